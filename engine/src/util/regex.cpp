@@ -25,6 +25,9 @@ constexpr uint32_t COMPILE_OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONL
 constexpr std::size_t USER_SIZE_LIMIT = 1024 * 1024;
 constexpr uint32_t USER_MATCH_LIMIT = 2'000'000;
 constexpr std::size_t SCRATCH_PAIRS = 64;
+// Bytes of candidate starts one prefiltered PCRE2 call covers at first, and at most after doubling.
+constexpr std::size_t FIRST_PIECE = 256;
+constexpr std::size_t LAST_PIECE = 16 * 1024;
 
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
@@ -457,13 +460,16 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
     };
     // Only starts within `before` chars ahead of an occurrence of the prefilter set can match. Each
     // cluster of occurrences whose start windows touch is searched with one PCRE2 call whose match
-    // must start inside the cluster's window.
+    // must start inside the cluster's window. A dense run of occurrences (a column of digits) is
+    // taken in pieces of growing size: the match usually sits near the start of the run, and walking
+    // the whole run on every search of a find-all would make the iteration quadratic.
     std::size_t pos = start;
     std::size_t q = first_at(pos);
+    std::size_t piece = FIRST_PIECE;
     while (q != std::string_view::npos) {
         std::size_t lo = std::max(pos, back_chars_in(text, q, c.before));
         std::size_t hi = q;
-        while (true) {
+        while (hi - lo < piece) {
             std::size_t after = hi + utf8_width(static_cast<unsigned char>(text[hi]));
             q = first_at(after);
             if (q == std::string_view::npos || back_chars_in(text, q, c.before) > after) break;
@@ -471,6 +477,8 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
         }
         if (int rc = pcre2_search(c.code, c.match_limit, text, lo, hi, data)) return rc;
         pos = hi + utf8_width(static_cast<unsigned char>(text[hi]));
+        if (q != std::string_view::npos && q < pos) q = first_at(pos);  // the piece ended inside a run
+        piece = std::min(piece * 2, LAST_PIECE);
     }
     return 0;
 }
