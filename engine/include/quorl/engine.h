@@ -22,6 +22,7 @@
 
 #include "quorl/aho_corasick.h"
 #include "quorl/char_text.h"
+#include "quorl/compact.h"
 #include "quorl/dict.h"
 #include "quorl/kinds.h"
 #include "quorl/ner.h"
@@ -77,6 +78,7 @@ public:
 
 private:
     bool is_disabled(Kind kind) const;
+    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<Compacted>& compacted);
 };
 
 // Vets a user pattern: compiles it (1 MiB limit), refuses one that matches the empty text or whose

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "names/host_names.h"
 #include "quorl/names.h"
 #include "quorl/rules.h"
 #include "quorl/wordtests.h"
@@ -176,11 +177,6 @@ void detect(const CharText& t, std::vector<Span>& out) {
 
 namespace domains {
 
-const Regex& D() {
-    static LazyRegex slot;
-    return rules::re(slot,
-                     R"re((?i)(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+(?:com\.cn|net\.cn|org\.cn|gov\.cn|edu\.cn|com|cn|net|org|io|top|xyz|info|vip|cc|tv|ai|app|tech|site|online|ltd|shop|club|wang|link))re");
-}
 const Regex& P() {
     static LazyRegex slot;
     return rules::re(slot, R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re");
@@ -200,15 +196,14 @@ bool glued(const CharText& t, std::size_t s, std::size_t e) {
 }
 
 void detect(const CharText& t, std::vector<Span>& out) {
-    D().for_each(t.text, [&](const Match& m) {
-        std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        if (glued(t, s, e)) return;
-        std::string_view host = t.text.substr(m.start, m.end - m.start);
-        if (host.size() >= 4 && brands::ascii_iequal(host.substr(0, 4), "www.")) return;
-        std::string_view first = host.substr(0, host.find('.'));
-        if (std::ranges::all_of(first, [](char c) { return c >= '0' && c <= '9'; })) return;
+    for (auto [s, e] : find_host_names(std::u32string_view(t.chars.data(), t.chars.size()))) {
+        if (glued(t, s, e)) continue;
+        const std::string host = t.slice(s, e);
+        if (host.size() >= 4 && brands::ascii_iequal(std::string_view(host).substr(0, 4), "www.")) continue;
+        std::string_view first = std::string_view(host).substr(0, host.find('.'));
+        if (std::ranges::all_of(first, [](char c) { return c >= '0' && c <= '9'; })) continue;
         if (e > s) push(out, s, e, Kind::Domain);
-    });
+    }
     P().for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
         if (!glued(t, s, e) && e > s) push(out, s, e, Kind::Domain);
