@@ -734,6 +734,94 @@ TEST_F(OpenFile, UnreadableFilesNameTheirPathOrKind) {
     EXPECT_EQ(odd.error().message(), "打不开 " + dir_.string() + "/a\xEF\xBF\xBD.pptx");
 }
 
+// Files made by other programs (engine/tests/fixtures/office/make_fixtures.py). The expected texts were
+// checked by hand against what the files hold: reading order, tables, notes, comments, headers and
+// footers where they belong.
+TEST(Fixtures, RealisticFilesOpen) {
+    struct Case {
+        const char* file;
+        FileKind::Value kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"contract.docx", FileKind::Word,
+         "房屋租赁合同\n"
+         "出租方（甲方）：王建国，身份证号 110101198507166514。\n"
+         "承租方（乙方）：李晓梅，手机 13912345678，邮箱 xiaomei.li@example.cn。\n"
+         "房屋地址：北京市海淀区中关村大街 27 号 3 单元 502 室。租金每月人民币 6,500 元。\n"
+         "合同说明见 合同网页（旧条款：押金 3 个月）\n"
+         "项目\t金额\t备注\n"
+         "押金\t13,000 元\t退房时退还\n"
+         "开户行：中国工商银行北京海淀支行\n账号 6222 0202 0001 2345 678\t\n"
+         "签订日期：2024 年 6 月 11 日\n甲方签字：\t王建国\n\n"
+         "请核对乙方身份证：320106199203041234\n\n"   // comments
+         "甲方联系电话：010-66668888\n\n"               // footer1
+         "\n 租金按 2024 年标准，经办人 赵立新。\n\n"  // footnotes: the separator, then the note
+         "保密合同 第 1 页\n\n"},                       // header1
+        {"roster.xlsx", FileKind::Excel,
+         "姓名\t部门\t手机\t身份证号\t\t月薪\n"
+         "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n"
+         "刘芳\t人事部\t15912345678\t510104198812125678\t\t9800\n"
+         "欧阳明\t技术部\t18688889999\t330106199507073456\t\t0.3\n"
+         "\t\t\t\t\t\n"                                   // the formula cell F5 has no cached value
+         "备注：工资按月发放 次月 10 日前\n"
+         "联系人：人事部 周婷 010-82345678\n"
+         "\t\t\t45473\n\n"                                 // a date is its serial number
+         "户名\t开户行\t账号\n"
+         "陈志强\t招商银行深圳分行\t6225 8812 3456 7890\n"
+         "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n\n"},
+        {"briefing.pptx", FileKind::PowerPoint,
+         "项目进展汇报\n"
+         "汇报人：孙浩然电话 13512349876\n"   // a line break with a child element is no token
+         "日期：2024 年 6 月 11 日\n\n"
+         "客户名单\n"
+         "客户\t联系人\t电话\n"
+         "上海申通贸易有限公司\t钱伟\t021-61234567\n"
+         "杭州云栖科技有限公司\t\t0571-88776655\n\n"
+         "讲稿：先介绍孙浩然的团队。\n\n"
+         "客户钱伟的邮箱 qianwei@example.com\n\n"
+         "请删掉钱伟的手机号 13700001111\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / c.file);
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_EQ(doc->kind, c.kind);
+        EXPECT_EQ(doc->text, c.text);
+        EXPECT_FALSE(doc->nodes.empty());
+        if (c.kind != FileKind::Excel) expect_run_map(*doc);
+    }
+}
+
+TEST(Fixtures, WorkbookCellsMapToTheirElements) {
+    auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / "roster.xlsx");
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    ASSERT_TRUE(doc->sst_part.has_value());
+    const CharText chars(doc->text);
+    std::size_t shared = 0, inline_strings = 0;
+    for (const auto& n : doc->nodes) {
+        SCOPED_TRACE(cell_node(*doc, n));
+        const std::string& xml = doc->parts.at(n.part);
+        const std::string element = xml.substr(n.byte_start, n.byte_end - n.byte_start);
+        EXPECT_TRUE(element.starts_with("<c r=\"" + n.cell_ref + "\"")) << "the element of the node's own cell";
+        EXPECT_TRUE(element.ends_with("</c>") || element.ends_with("/>"));
+        if (n.tag == 1) {
+            ++shared;
+            ASSERT_LT(n.sst_index, doc->sst_ranges.size());
+            const auto [s, e] = doc->sst_ranges[n.sst_index];
+            const std::string item = doc->parts.at(*doc->sst_part).substr(s, e - s);
+            EXPECT_EQ(office::si_text(item.substr(4, item.size() - 9)),
+                      chars.slice(n.char_start, n.char_start + n.char_count));
+        } else if (element.find("inlineStr") != std::string::npos) {
+            ++inline_strings;
+        }
+    }
+    EXPECT_EQ(shared, 9u);  // the second sheet
+    EXPECT_GT(inline_strings, 10u);
+    // The formula cell F5 gets no node; the merged cell A7 is one node.
+    for (const auto& n : doc->nodes) EXPECT_NE(n.cell_ref, "F5");
+}
+
 TEST_F(OpenFile, OpenOfficeDecidesByContent) {
     const std::string docx = test_zip::package({{"word/document.xml", body(para(run("x")))}});
     auto ok = OfficeDoc::open_office(FileKind::Word, "docx", docx);
