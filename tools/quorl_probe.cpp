@@ -12,6 +12,9 @@
 //                                          detects and prints the masked text; with FILE, numbering
 //                                          continues from it and the mapping is saved back there
 //   quorl-probe restore --mapping FILE     prints the text with the originals put back
+//   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
+//                                          with --nodes, its text map instead: one JSON object per
+//                                          node with its part, byte range, character range and text
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +34,12 @@
 #include "quorl/char_text.h"
 #include "quorl/dict.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/json.h"
 #include "quorl/kinds.h"
 #include "quorl/resolve.h"
 #include "quorl/mask.h"
+#include "quorl/office.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -46,7 +51,7 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... | "
-                 "resolve --spans FILE | check-pattern PATTERN\n";
+                 "resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE\n";
     return 2;
 }
 
@@ -89,13 +94,12 @@ int cmd_rules() {
 
 // Reads a whole file as UTF-8 (ill-formed bytes replaced); nullopt with a message when unreadable.
 std::optional<std::string> read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "quorl-probe: cannot read " << path << '\n';
+    auto read = quorl::files::read_text(path);
+    if (!read) {
+        std::cerr << "quorl-probe: " << read.error().full() << '\n';
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return quorl::utf8::sanitize(bytes);
+    return std::move(read->text);
 }
 
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
@@ -193,13 +197,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
         std::cerr << "usage: quorl-probe resolve --spans FILE\n";
         return 2;
     }
-    std::ifstream file(args[1], std::ios::binary);
-    if (!file) {
-        std::cerr << "quorl-probe: cannot read " << args[1] << '\n';
-        return 1;
-    }
-    std::string json_text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto parsed = quorl::json::parse_strict(json_text);
+    auto json_text = read_text_file(args[1]);
+    if (!json_text) return 1;
+    auto parsed = quorl::json::parse_strict(*json_text);
     if (!parsed) {
         std::cerr << "quorl-probe: " << args[1] << ": " << parsed.error().full() << '\n';
         return 1;
@@ -237,13 +237,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
 // leaves a half-written mapping.
 
 std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "quorl-probe: cannot open mapping file " << path << '\n';
-        return std::nullopt;
-    }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto mapping = quorl::mask::mapping_from_json(content);
+    auto content = read_text_file(path);
+    if (!content) return std::nullopt;
+    auto mapping = quorl::mask::mapping_from_json(*content);
     if (!mapping) {
         std::cerr << "quorl-probe: cannot read mapping file " << path << ": " << mapping.error().full() << '\n';
         return std::nullopt;
@@ -264,29 +260,11 @@ bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapp
     j["version"] = 1;
     const std::string data = j.dump();
 
-    std::filesystem::path target(path);
-    std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        std::cerr << "quorl-probe: cannot write mapping file " << path << ": " << std::strerror(errno) << '\n';
+    if (auto written = quorl::files::write_atomic(path, data, 0600); !written) {
+        std::cerr << "quorl-probe: cannot write mapping file: " << written.error().full() << '\n';
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::cerr << "quorl-probe: cannot write mapping file " << path << ": " << std::strerror(errno) << '\n';
-        ::unlink(tmp.c_str());
-    }
-    return ok;
+    return true;
 }
 
 int cmd_mask(const std::vector<std::string>& all_args) {
@@ -354,6 +332,45 @@ int cmd_restore(const std::vector<std::string>& args) {
     return 0;
 }
 
+int cmd_open(const std::vector<std::string>& args) {
+    bool nodes = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--nodes") nodes = true;
+        else files.push_back(a);
+    }
+    if (files.size() != 1) {
+        std::cerr << "usage: quorl-probe open [--nodes] FILE\n";
+        return 2;
+    }
+    auto doc = quorl::OfficeDoc::open(files[0]);
+    if (!doc) {
+        std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    if (!nodes) {
+        std::cout << doc->text;
+        return 0;
+    }
+    const quorl::CharText chars(doc->text);
+    for (const auto& n : doc->nodes) {
+        nlohmann::ordered_json j;
+        j["tag"] = n.tag;
+        j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
+        j["bytes"] = {n.byte_start, n.byte_end};
+        j["chars"] = {n.char_start, n.char_start + n.char_count};
+        if (n.tag != 2) {
+            j["cell"] = n.cell_ref;
+            if (n.style) j["style"] = *n.style;
+            if (n.tag == 1) j["sst"] = n.sst_index;
+        }
+        const std::size_t end = n.char_start + n.char_count;
+        j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();
+        std::cout << j.dump() << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +385,7 @@ int main(int argc, char** argv) {
         if (cmd == "check-pattern") return cmd_check_pattern(args);
         if (cmd == "mask") return cmd_mask(args);
         if (cmd == "restore") return cmd_restore(args);
+        if (cmd == "open") return cmd_open(args);
     } catch (const std::exception& e) {
         std::cerr << "quorl-probe: " << e.what() << '\n';
         return 1;

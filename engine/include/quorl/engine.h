@@ -22,13 +22,14 @@
 
 #include "quorl/aho_corasick.h"
 #include "quorl/char_text.h"
-#include "quorl/compact.h"
 #include "quorl/dict.h"
 #include "quorl/kinds.h"
 #include "quorl/ner.h"
 #include "quorl/regex.h"
 
 namespace quorl {
+
+struct Compacted;  // a compacted copy of a text, with the map back to it
 
 namespace ocr {
 class Ocr;  // the loaded OCR models; held here for the document readers, never used by detection

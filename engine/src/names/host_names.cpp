@@ -7,7 +7,7 @@
 // first success ends. Every start inside the chain (after s, up to dk) passes a subset of the same
 // dots, so once the walk from s has failed — or has matched and ended at or before dk — none of them
 // can give a match of its own, and the scan goes on after dk.
-#include "names/host_names.h"
+#include "host_names.h"
 
 #include <array>
 #include <optional>

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "names/host_names.h"
-#include "quorl/names.h"
-#include "quorl/rules.h"
-#include "quorl/wordtests.h"
-#include "rules/span_helpers.h"
+#include "names.h"
+#include "detect/patterns.h"
+#include "detect/vocabulary.h"
+#include "detect/wordtests.h"
+#include "detect/span_helpers.h"
+#include "host_names.h"
 
 namespace quorl::names {
 namespace {
