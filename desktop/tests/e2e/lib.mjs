@@ -108,7 +108,7 @@ export async function openPage({ clock = false, hook = true } = {}) {
   await page.goto(env.server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   // A test that holds the clock sees time move only when it says so, however slow the machine is.
-  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   if (!hook) return page;
   await page.evaluate(() => {
     const fakes = new Map();
