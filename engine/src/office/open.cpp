@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "office/office_internal.h"
+#include "office_internal.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "office/office_internal.h"
+#include "office_internal.h"
 #include "quorl/office.h"
 
 namespace quorl {

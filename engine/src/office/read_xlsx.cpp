@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "office/office_internal.h"
+#include "office_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 

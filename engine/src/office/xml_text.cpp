@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "office/office_internal.h"
+#include "office_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"

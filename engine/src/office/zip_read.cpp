@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "office/office_internal.h"
+#include "office_internal.h"
 
 namespace quorl::office {
 
