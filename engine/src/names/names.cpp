@@ -174,10 +174,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
 
 namespace domains {
 
-const Regex& P() {
-    static LazyRegex slot;
-    return rules::re(slot, R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re");
-}
+constinit Pattern P{R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re"};
 
 // True when the name is glued to the text around it: part of an e-mail address, a path, a longer word.
 bool glued(const CharText& t, std::size_t s, std::size_t e) {
