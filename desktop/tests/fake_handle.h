@@ -26,6 +26,8 @@ public:
     std::vector<std::string> refused_shortcuts;
     std::vector<std::string> shortcut_attempts;
     std::vector<std::pair<std::string, nlohmann::json>> events;
+    // Desktop notifications shown: (title, body).
+    std::vector<std::pair<std::string, std::string>> notifications;
     Dispatcher& dispatcher() { return dispatcher_; }
 
     // File dialogs: each one opened is recorded with its kind ("open", "open-many", "folder",
@@ -49,7 +51,10 @@ public:
     }
     std::optional<std::string> clipboard_read_text() override { return std::nullopt; }
     bool clipboard_write_text(const std::string&) override { return true; }
-    void notify(const std::string&, const std::string&) override {}
+    void notify(const std::string& title, const std::string& body) override {
+        std::lock_guard lock(mutex_);
+        notifications.emplace_back(title, body);
+    }
     std::optional<std::filesystem::path> pick_file(const DialogOptions& o) override { return first(dialog("open", o)); }
     std::vector<std::filesystem::path> pick_files(const DialogOptions& o) override { return dialog("open-many", o); }
     std::optional<std::filesystem::path> pick_folder(const DialogOptions& o) override { return first(dialog("folder", o)); }

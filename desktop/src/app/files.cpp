@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quorl/utf8.h"
+
 namespace quorl::desktop {
 
 namespace {
@@ -50,6 +52,34 @@ std::error_code write_file_atomically(const std::filesystem::path& path, std::st
         return ec;
     }
     return {};
+}
+
+Result<std::string> read_text_limited(const std::filesystem::path& path, std::uintmax_t cap) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(last_error().message());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fail(last_error().message());
+    if (!S_ISREG(st.st_mode)) return fail("不是普通文件");
+    if (static_cast<std::uintmax_t>(st.st_size) > cap) return fail("文件太大");
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return fail(last_error().message());
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > cap) return fail("文件太大");  // it grew while being read
+    }
+    if (!utf8::is_valid(bytes)) return fail("文件不是 UTF-8 文本");
+    return bytes;
 }
 
 }  // namespace quorl::desktop

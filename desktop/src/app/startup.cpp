@@ -1,8 +1,6 @@
 // The set-up hook, step by step in the order the running application needs them.
 #include "app/startup.h"
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "app/app_handle.h"
@@ -10,6 +8,7 @@
 #include "app/clipboard.h"
 #include "app/dict_file.h"
 #include "app/errq.h"
+#include "app/files.h"
 #include "app/models.h"
 #include "app/panic_hook.h"
 #include "app/paths.h"
@@ -17,7 +16,6 @@
 #include "app/settings.h"
 #include "app/state.h"
 #include "quorl/pdfium.h"
-#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
@@ -25,13 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !utf8::is_valid(bytes)) return std::nullopt;
-    return bytes;
-}
+// The dictionary is typed by hand; a file this large is not one.
+constexpr std::uintmax_t MAX_DICT_FILE = 64u << 20;
 
 }  // namespace
 
@@ -75,7 +68,7 @@ void setup_app(AppHandle& app) {
 
     // 9. Dictionary: the engine first, then the text that status and the editor read.
     if (auto path = dict_path(app)) {
-        if (auto text = read_text_file(*path)) {
+        if (auto text = read_text_limited(*path, MAX_DICT_FILE)) {
             {
                 auto engine = state.engine.lock();
                 apply_dict(*engine, *text);
