@@ -7,10 +7,11 @@
 
 #include "app/app_handle.h"
 #include "app/applog.h"
-#include "app/files.h"
 #include "app/state.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/json.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
@@ -220,10 +221,6 @@ Result<Settings> settings_from_text(std::string_view text) {
 
 namespace {
 
-// A settings file is a few kilobytes; one this large is not one, and reading it whole would only
-// exhaust memory.
-constexpr std::uintmax_t MAX_SETTINGS_FILE = 16u << 20;
-
 // Readers and writers of settings.json in this process take turns: a migration that rewrites the
 // file must not interleave with "save_settings", and two readers that find a damaged file must not
 // both move it aside.
@@ -251,8 +248,9 @@ FileRead read_settings_file(const fs::path& path) {
         if (ec && ec != std::errc::no_such_file_or_directory) return {FileRead::Unreadable, ec.message()};
         return {FileRead::Missing, {}};
     }
-    auto text = read_text_limited(path, MAX_SETTINGS_FILE);
-    if (!text) return {FileRead::Unreadable, text.error().message()};
+    auto text = files::read_bounded(path, files::kMaxTextFile);
+    if (!text) return {FileRead::Unreadable, text.error().chain().back()};
+    if (!utf8::is_valid(*text)) return {FileRead::Unreadable, "文件不是 UTF-8 文本"};
     return {FileRead::Text, std::move(*text)};
 }
 
@@ -272,7 +270,8 @@ Result<void> write_settings_file(const fs::path& path, const Settings& settings)
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return fail(ec.message());
-    if (auto written = write_file_atomically(path, settings_file_text(settings), 0600)) return fail(written.message());
+    if (auto written = files::write_atomic(path, settings_file_text(settings), 0600); !written)
+        return fail(written.error().chain().back());
     return {};
 }
 

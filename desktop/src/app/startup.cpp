@@ -8,25 +8,19 @@
 #include "app/clipboard.h"
 #include "app/dict_file.h"
 #include "app/errq.h"
-#include "app/files.h"
 #include "app/models.h"
 #include "app/panic_hook.h"
 #include "app/paths.h"
 #include "app/reports.h"
 #include "app/settings.h"
 #include "app/state.h"
+#include "quorl/files.h"
 #include "quorl/pdfium.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The dictionary is typed by hand; a file this large is not one.
-constexpr std::uintmax_t MAX_DICT_FILE = 64u << 20;
-
-}  // namespace
 
 std::unique_ptr<AppState> make_state() {
     auto state = std::make_unique<AppState>(Engine::create());
@@ -68,7 +62,8 @@ void setup_app(AppHandle& app) {
 
     // 9. Dictionary: the engine first, then the text that status and the editor read.
     if (auto path = dict_path(app)) {
-        if (auto text = read_text_limited(*path, MAX_DICT_FILE)) {
+        // A dictionary that is too large or not UTF-8 text is left unused, never applied in part.
+        if (auto text = files::read_bounded(*path, files::kMaxTextFile); text && utf8::is_valid(*text)) {
             {
                 auto engine = state.engine.lock();
                 apply_dict(*engine, *text);

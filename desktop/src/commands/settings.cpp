@@ -8,12 +8,13 @@
 #include "app/app_handle.h"
 #include "app/dict_file.h"
 #include "app/err.h"
-#include "app/files.h"
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/json.h"
 #include "quorl/schemes.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
@@ -24,8 +25,6 @@ namespace {
 constexpr const char* SCHEME_APP = "quorl-desensitize";
 constexpr const char* SCHEME_FILTER = "岚雀书卫方案";
 constexpr const char* NOT_A_SCHEME = "这不是岚雀书卫的方案文件";
-// A scheme file is a few kilobytes; a file this large is not one.
-constexpr std::uintmax_t MAX_SCHEME_FILE = 16u << 20;
 
 }  // namespace
 
@@ -69,7 +68,8 @@ Answer save_dict(AppHandle& app, const Args& args) {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return std::unexpected(err(ec));
-    if (const std::error_code written = write_file_atomically(*path, *text, 0600)) return std::unexpected(err(written));
+    if (auto written = files::write_atomic(*path, *text, 0600); !written)
+        return std::unexpected(written.error().chain().back());
     return nullptr;
 }
 
@@ -146,8 +146,8 @@ Answer export_scheme(AppHandle& app, const Args& args) {
     options.filters = {{SCHEME_FILTER, {"qlscheme"}}};
     const auto path = app.save_file(options);
     if (!path || path->empty()) return nullptr;
-    if (const std::error_code ec = write_file_atomically(*path, scheme_file_text(*scheme), 0600))
-        return std::unexpected("保存失败：" + err(ec));
+    if (auto written = files::write_atomic(*path, scheme_file_text(*scheme), 0600); !written)
+        return std::unexpected("保存失败：" + written.error().chain().back());
     return path->string();
 }
 
@@ -157,8 +157,9 @@ Answer import_scheme(AppHandle& app, const Args&) {
     options.filters = {{SCHEME_FILTER, {"qlscheme", "json"}}};
     const auto path = app.pick_file(options);
     if (!path || path->empty()) return nullptr;
-    auto text = read_text_limited(*path, MAX_SCHEME_FILE);
-    if (!text) return std::unexpected("读取失败：" + err(text.error()));
+    auto text = files::read_bounded(*path, files::kMaxTextFile);
+    if (!text) return std::unexpected("读取失败：" + text.error().chain().back());
+    if (!utf8::is_valid(*text)) return std::unexpected("读取失败：文件不是 UTF-8 文本");
     auto scheme = scheme_from_file_text(*text);
     if (!scheme) return std::unexpected(NOT_A_SCHEME);
     return to_json(*scheme);
