@@ -147,9 +147,6 @@ test("an update found at start shows the update pill, which opens the about dial
 
 test("notices: one at a time, a new one restarts the timer, errors lose a leading Error: and stay 7 s", async () => {
   const page = await openPage({ clock: true });
-  // The page's clock stands still between the steps below: timers of the start-up (the update check
-  // 4 s after start) take real time that would otherwise count against the notices' durations.
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
   await page.evaluate(() => toast("第一条"));
   await page.clock.runFor(1000);
   await page.evaluate(() => toast("第二条", 3000));

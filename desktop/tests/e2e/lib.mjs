@@ -105,6 +105,9 @@ export async function openPage({ clock = false } = {}) {
   if (clock) await page.clock.install();
   await page.goto(env.server.url);
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  // A test that holds the clock sees time move only when it says so, however slow the machine is. The
+  // pause lies a little ahead, so that real time passing before it takes effect cannot overtake it.
+  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 250));
   await page.evaluate(() => {
     const real = window.call;
     const fakes = new Map();
