@@ -253,7 +253,7 @@ TEST_F(ApplySettings, WhitelistRulesKindsAndStrictReachTheEngine) {
     apply_settings(state, s);
     EXPECT_TRUE(state.strict_mode.load());
     auto engine = state.engine.lock();
-    EXPECT_EQ(engine->whitelist, (std::vector<std::string>{"知页", "国务院"}));
+    EXPECT_EQ(engine->whitelist.words(), (std::vector<std::string>{"知页", "国务院"}));
     EXPECT_EQ(engine->disabled, std::vector<Kind>{Kind::Phone});
     ASSERT_EQ(engine->custom_rules.size(), 2u);
     EXPECT_EQ(engine->custom_rules[0].kind, Kind::OtherId);

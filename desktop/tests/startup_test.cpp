@@ -217,7 +217,7 @@ TEST(SetupApp, StoredSettingsAreAppliedAndADamagedFileIsKeptAndReported) {
         EXPECT_TRUE(app.state().strict_mode.load());
         auto engine = app.state().engine.lock();
         EXPECT_EQ(engine->disabled, std::vector<Kind>{Kind::Phone});
-        EXPECT_EQ(engine->whitelist, std::vector<std::string>{"王小明"});
+        EXPECT_EQ(engine->whitelist.words(), std::vector<std::string>{"王小明"});
         EXPECT_TRUE(app.notifications.empty());
     }
 

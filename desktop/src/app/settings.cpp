@@ -350,7 +350,8 @@ void apply_settings(AppState& state, const Settings& settings) {
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
     }
-    engine->set_whitelist(lines);
+    // A list too large for a matcher leaves the whitelist as it was; the other settings still apply.
+    if (auto set = engine->set_whitelist(lines); !set) applog::log("白名单未生效：" + set.error().message());
 
     std::vector<std::pair<std::string, Kind>> rules;
     rules.reserve(settings.custom_rules.size());
