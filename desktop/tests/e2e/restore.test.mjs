@@ -94,7 +94,7 @@ test("a restored value turned back stays a placeholder in the copy; editing the 
 
   await page.click("#copyRestored");
   await until(async () => (await clipboard(page)) === "一：张三；二：【手机号1】；三：zhang@example.com。", "the copy");
-  assert.equal(await toastText(page), "已复制（1 处保留占位符）");
+  await until(async () => (await toastText(page)) === "已复制（1 处保留占位符）", "the copy notice");
 
   // Clicking the turned-back placeholder restores it again.
   await page.locator("#restored .ph-off").click();
@@ -104,7 +104,7 @@ test("a restored value turned back stays a placeholder in the copy; editing the 
   await until(async () => (await info(page)) === "已还原 3 处", "the choice forgotten after an edit");
   await page.click("#copyRestored");
   await until(async () => (await clipboard(page)) === "一：张三；二：13812345678；三：zhang@example.com。 ", "the full copy");
-  assert.equal(await toastText(page), "已复制还原后的文本");
+  await until(async () => (await toastText(page)) === "已复制还原后的文本", "the copy notice");
 
   // A blank reply shows the empty result again.
   await page.fill("#reply", "  \n");
