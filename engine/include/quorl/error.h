@@ -21,7 +21,16 @@ namespace quorl {
 class Error {
 public:
     // Distinguishable error classes. Generic covers every error that callers only show.
-    enum class Code { Generic, NeedsOcr, Scanned, Cancelled, Unsupported };
+    enum class Code {
+        Generic,
+        NeedsOcr,     // a document without a text layer: it must go through OCR first
+        Scanned,      // a PDF whose pages are images
+        Cancelled,    // the user or a newer request stopped the work
+        Unsupported,  // a file kind or feature this build cannot handle
+        Password,     // a document that needs a password
+        TooLarge,     // an input over one of the size or count caps
+        NotFound,     // a file, library or symbol that is not there
+    };
 
     explicit Error(std::string message, Code code = Code::Generic)
         : chain_{std::move(message)}, code_(code) {}
