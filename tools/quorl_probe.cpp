@@ -31,6 +31,7 @@
 #include "quorl/char_text.h"
 #include "quorl/dict.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/json.h"
 #include "quorl/kinds.h"
 #include "quorl/resolve.h"
@@ -89,13 +90,12 @@ int cmd_rules() {
 
 // Reads a whole file as UTF-8 (ill-formed bytes replaced); nullopt with a message when unreadable.
 std::optional<std::string> read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "quorl-probe: cannot read " << path << '\n';
+    auto read = quorl::files::read_text(path);
+    if (!read) {
+        std::cerr << "quorl-probe: " << read.error().full() << '\n';
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return quorl::utf8::sanitize(bytes);
+    return std::move(read->text);
 }
 
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
@@ -193,13 +193,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
         std::cerr << "usage: quorl-probe resolve --spans FILE\n";
         return 2;
     }
-    std::ifstream file(args[1], std::ios::binary);
-    if (!file) {
-        std::cerr << "quorl-probe: cannot read " << args[1] << '\n';
-        return 1;
-    }
-    std::string json_text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto parsed = quorl::json::parse_strict(json_text);
+    auto json_text = read_text_file(args[1]);
+    if (!json_text) return 1;
+    auto parsed = quorl::json::parse_strict(*json_text);
     if (!parsed) {
         std::cerr << "quorl-probe: " << args[1] << ": " << parsed.error().full() << '\n';
         return 1;
@@ -237,13 +233,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
 // leaves a half-written mapping.
 
 std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "quorl-probe: cannot open mapping file " << path << '\n';
-        return std::nullopt;
-    }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto mapping = quorl::mask::mapping_from_json(content);
+    auto content = read_text_file(path);
+    if (!content) return std::nullopt;
+    auto mapping = quorl::mask::mapping_from_json(*content);
     if (!mapping) {
         std::cerr << "quorl-probe: cannot read mapping file " << path << ": " << mapping.error().full() << '\n';
         return std::nullopt;
@@ -264,29 +256,11 @@ bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapp
     j["version"] = 1;
     const std::string data = j.dump();
 
-    std::filesystem::path target(path);
-    std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        std::cerr << "quorl-probe: cannot write mapping file " << path << ": " << std::strerror(errno) << '\n';
+    if (auto written = quorl::files::write_atomic(path, data, 0600); !written) {
+        std::cerr << "quorl-probe: cannot write mapping file: " << written.error().full() << '\n';
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::cerr << "quorl-probe: cannot write mapping file " << path << ": " << std::strerror(errno) << '\n';
-        ::unlink(tmp.c_str());
-    }
-    return ok;
+    return true;
 }
 
 int cmd_mask(const std::vector<std::string>& all_args) {

@@ -1,8 +1,6 @@
 // The set-up hook, step by step in the order the running application needs them.
 #include "app/startup.h"
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "app/app_handle.h"
@@ -16,24 +14,13 @@
 #include "app/reports.h"
 #include "app/settings.h"
 #include "app/state.h"
+#include "quorl/files.h"
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<std::string> read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !utf8::is_valid(bytes)) return std::nullopt;
-    return bytes;
-}
-
-}  // namespace
 
 std::unique_ptr<AppState> make_state() {
     auto state = std::make_unique<AppState>(Engine::create());
@@ -75,7 +62,8 @@ void setup_app(AppHandle& app) {
 
     // 9. Dictionary: the engine first, then the text that status and the editor read.
     if (auto path = dict_path(app)) {
-        if (auto text = read_text_file(*path)) {
+        // A dictionary that is too large or not UTF-8 text is left unused, never applied in part.
+        if (auto text = files::read_bounded(*path, files::kMaxTextFile); text && utf8::is_valid(*text)) {
             {
                 auto engine = state.engine.lock();
                 apply_dict(*engine, *text);

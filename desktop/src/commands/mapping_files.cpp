@@ -2,17 +2,13 @@
 // session mapping is locked only to take the export's text and for the import's merge.
 #include "commands/mapping_files.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/app_handle.h"
-#include "app/files.h"
 #include "app/state.h"
 #include "commands/bodies.h"
+#include "quorl/files.h"
 #include "quorl/json.h"
 #include "quorl/utf8.h"
 
@@ -22,43 +18,20 @@ namespace {
 
 constexpr const char* FILTER_NAME = "岚雀书卫映射表";
 
-// A mapping file is a few bytes per masked value; anything this large is not one, and reading it
-// whole would only exhaust memory.
-constexpr std::size_t MAX_MAPPING_FILE = 64u << 20;
-
 std::string json_string(const std::string& s) {
     return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The whole file, or the reason it cannot be read as text.
+// The whole file, or the reason it cannot be read as text. A mapping file is a few bytes per masked
+// value: anything over the text cap is not one.
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
-    std::string bytes;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > MAX_MAPPING_FILE) {
-        ::close(fd);
-        return std::unexpected("文件太大，不是映射表");
+    auto bytes = files::read_bounded(path, files::kMaxTextFile);
+    if (!bytes) {
+        if (bytes.error().code() == Error::Code::TooLarge) return std::unexpected("文件太大，不是映射表");
+        return std::unexpected(bytes.error().chain().back());
     }
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            return std::unexpected(std::generic_category().message(e));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > MAX_MAPPING_FILE) {
-            ::close(fd);
-            return std::unexpected("文件太大，不是映射表");
-        }
-    }
-    ::close(fd);
-    if (!utf8::is_valid(bytes)) return std::unexpected("文件不是 UTF-8 文本");
-    return bytes;
+    if (!utf8::is_valid(*bytes)) return std::unexpected("文件不是 UTF-8 文本");
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -119,8 +92,8 @@ Answer export_mapping(AppHandle& app, const Args&) {
     options.filters = {{FILTER_NAME, {"qlmap"}}};
     const auto path = app.save_file(options);
     if (!path || path->empty()) return nullptr;
-    if (const std::error_code ec = write_file_atomically(*path, text, 0600))
-        return std::unexpected("保存失败：" + ec.message());
+    if (auto written = files::write_atomic(*path, text, 0600); !written)
+        return std::unexpected("保存失败：" + written.error().chain().back());
     return path->string();
 }
 

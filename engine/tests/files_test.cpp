@@ -1,0 +1,121 @@
+// The bounded reader, the atomic writer, same-file checks and the run-time library wrapper.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quorl/dylib.h"
+#include "quorl/files.h"
+
+namespace fs = std::filesystem;
+using quorl::Error;
+
+namespace {
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("quorl-files-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return dir_ / name;
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    fs::path dir_;
+};
+
+TEST_F(Folder, ReadBoundedReadsRegularFilesUpToTheCap) {
+    const auto path = put("a.txt", "0123456789");
+    ASSERT_TRUE(quorl::files::read_bounded(path, 10));
+    EXPECT_EQ(*quorl::files::read_bounded(path, 10), "0123456789");
+
+    auto over = quorl::files::read_bounded(path, 9);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().code(), Error::Code::TooLarge);
+    EXPECT_NE(over.error().full().find(path.string()), std::string::npos);
+    EXPECT_NE(over.error().full().find("9 字节"), std::string::npos);
+}
+
+TEST_F(Folder, ReadBoundedRefusesWhatIsNotARegularFileWithoutBlocking) {
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        Error::Code code;
+    } cases[] = {{fifo, Error::Code::Generic},
+                 {dir_, Error::Code::Generic},
+                 {"/dev/zero", Error::Code::Generic},
+                 {dir_ / "missing", Error::Code::NotFound}};
+    for (const auto& c : cases) {
+        auto read = quorl::files::read_bounded(c.path, quorl::files::kMaxTextFile);
+        ASSERT_FALSE(read) << c.path;
+        EXPECT_EQ(read.error().code(), c.code) << c.path;
+    }
+}
+
+TEST_F(Folder, ReadTextReplacesInvalidBytesAndSaysSo) {
+    auto clean = quorl::files::read_text(put("ok.txt", "张三"));
+    ASSERT_TRUE(clean);
+    EXPECT_FALSE(clean->replaced_invalid);
+    auto bad = quorl::files::read_text(put("bad.txt", "a\xff" "b"));
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(bad->replaced_invalid);
+    EXPECT_EQ(bad->text, "a\xEF\xBF\xBD" "b");
+}
+
+TEST_F(Folder, WriteAtomicReplacesWholeWithModeAndLeavesNoTemporary) {
+    const auto path = put("map.qlmap", "old");
+    ASSERT_TRUE(quorl::files::write_atomic(path, "new content", 0600));
+    EXPECT_EQ(*quorl::files::read_bounded(path, 100), "new content");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(), 1u);
+
+    // A folder that does not exist: an error, and nothing is left behind anywhere.
+    auto failed = quorl::files::write_atomic(dir_ / "no" / "such.txt", "x");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().full().find("such.txt"), std::string::npos);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Folder, SameFileSeesLinksAndOtherSpellings) {
+    const auto a = put("a.txt", "x");
+    const auto b = put("b.txt", "x");
+    fs::create_hard_link(a, dir_ / "hard");
+    fs::create_symlink(a, dir_ / "soft");
+    EXPECT_TRUE(quorl::files::same_file(a, dir_ / "hard"));
+    EXPECT_TRUE(quorl::files::same_file(a, dir_ / "soft"));
+    EXPECT_TRUE(quorl::files::same_file(a, dir_ / "." / "a.txt"));
+    EXPECT_FALSE(quorl::files::same_file(a, b));
+    EXPECT_FALSE(quorl::files::same_file(a, dir_ / "missing"));
+}
+
+TEST(Dylib, TypedSymbolsAndClearMessages) {
+    // The C library is always there; its strlen stands in for a run-time library's function.
+    auto libc = quorl::Dylib::open("libc.so.6");
+    ASSERT_TRUE(libc) << libc.error().full();
+    auto strlen_fn = libc->symbol<std::size_t(const char*)>("strlen");
+    ASSERT_TRUE(strlen_fn);
+    EXPECT_EQ((*strlen_fn)("岚雀"), 6u);
+
+    auto missing_symbol = libc->symbol<void()>("quorl_no_such_function");
+    ASSERT_FALSE(missing_symbol);
+    EXPECT_NE(missing_symbol.error().full().find("quorl_no_such_function"), std::string::npos);
+    EXPECT_EQ(missing_symbol.error().code(), Error::Code::NotFound);
+
+    auto missing_library = quorl::Dylib::open("/nonexistent/libquorl-missing.so");
+    ASSERT_FALSE(missing_library);
+    EXPECT_NE(missing_library.error().full().find("libquorl-missing.so"), std::string::npos);
+}
+
+}  // namespace
