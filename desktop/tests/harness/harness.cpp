@@ -62,6 +62,7 @@
 #include <libsoup/soup.h>
 
 #include "app/app_handle.h"
+#include "app/background.h"
 #include "app/clipboard.h"
 #include "app/config.h"
 #include "app/paths.h"
@@ -159,6 +160,7 @@ public:
     Result<void> register_shortcut(const Shortcut&) override { return {}; }
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
+    void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
 
 private:
     std::vector<fs::path> dialog(const char* kind, const DialogOptions& options) {
@@ -191,7 +193,8 @@ private:
     json dialogs_ = json::array();
     std::deque<std::vector<fs::path>> answers_;
 
-    Dispatcher dispatcher_;  // last: its threads stop before the rest goes
+    Dispatcher dispatcher_;  // its threads stop before the rest goes
+    BackgroundThreads background_;  // last: the model loader stops before anything it uses goes
 };
 
 // ---- The server ------------------------------------------------------------------------------------
