@@ -26,6 +26,16 @@ public:
         threads_.emplace_back(std::move(job));
     }
 
+    // Waits for every thread to finish its job.
+    void join() {
+        std::vector<std::jthread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto& t : threads) t.join();
+    }
+
     // Asks every thread to stop and waits for all of them.
     void stop_and_join() {
         std::vector<std::jthread> threads;
