@@ -17,6 +17,9 @@
 //                                          detects and prints the masked text; with FILE, numbering
 //                                          continues from it and the mapping is saved back there
 //   quorl-probe restore --mapping FILE     prints the text with the originals put back
+//   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
+//                                          with --nodes, its text map instead: one JSON object per
+//                                          node with its part, byte range, character range and text
 //
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
 #include <cerrno>
@@ -44,6 +47,7 @@
 #include "quorl/resolve.h"
 #include "quorl/mask.h"
 #include "quorl/ner.h"
+#include "quorl/office.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -55,8 +59,7 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
-                 "ner --model DIR | "
-                 "resolve --spans FILE | check-pattern PATTERN\n";
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE\n";
     return 2;
 }
 
@@ -380,6 +383,45 @@ int cmd_restore(const std::vector<std::string>& args) {
     return 0;
 }
 
+int cmd_open(const std::vector<std::string>& args) {
+    bool nodes = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--nodes") nodes = true;
+        else files.push_back(a);
+    }
+    if (files.size() != 1) {
+        std::cerr << "usage: quorl-probe open [--nodes] FILE\n";
+        return 2;
+    }
+    auto doc = quorl::OfficeDoc::open(files[0]);
+    if (!doc) {
+        std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    if (!nodes) {
+        std::cout << doc->text;
+        return 0;
+    }
+    const quorl::CharText chars(doc->text);
+    for (const auto& n : doc->nodes) {
+        nlohmann::ordered_json j;
+        j["tag"] = n.tag;
+        j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
+        j["bytes"] = {n.byte_start, n.byte_end};
+        j["chars"] = {n.char_start, n.char_start + n.char_count};
+        if (n.tag != 2) {
+            j["cell"] = n.cell_ref;
+            if (n.style) j["style"] = *n.style;
+            if (n.tag == 1) j["sst"] = n.sst_index;
+        }
+        const std::size_t end = n.char_start + n.char_count;
+        j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();
+        std::cout << j.dump() << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,6 +437,7 @@ int main(int argc, char** argv) {
         if (cmd == "check-pattern") return cmd_check_pattern(args);
         if (cmd == "mask") return cmd_mask(args);
         if (cmd == "restore") return cmd_restore(args);
+        if (cmd == "open") return cmd_open(args);
     } catch (const std::exception& e) {
         std::cerr << "quorl-probe: " << e.what() << '\n';
         return 1;

@@ -68,7 +68,10 @@ TEST(MakeState, StartsEmptyWithTheThreshold) {
 TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenNonTextDocument) {
     const std::string doc_text = "甲方：张三\n电话 138 1234 5678";
     auto open = [&](FileKind kind) {
-        return std::optional<OpenDocument>(OpenDocument{"/tmp/合同.docx", OfficeDoc{doc_text, kind, std::nullopt}});
+        OfficeDoc doc;
+        doc.kind = kind;
+        doc.text = doc_text;
+        return std::optional<OpenDocument>(OpenDocument{"/tmp/合同.docx", std::move(doc)});
     };
     struct Case {
         std::optional<OpenDocument> doc;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorl/aliases.h"
+#include "aliases/aliases.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/char_text.h"
-#include "quorl/compact.h"
+#include "core/compact.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "en/en.h"
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
-#include "rules/passes.h"
+#include "detect/passes.h"
 
 namespace {
 

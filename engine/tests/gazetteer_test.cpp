@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/char_text.h"
-#include "quorl/orgs.h"
+#include "orgs/orgs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
-#include "quorl/names.h"
+#include "names/names.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
-#include "quorl/orgs.h"
+#include "orgs/orgs.h"
 
 namespace {
 

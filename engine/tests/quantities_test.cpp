@@ -11,7 +11,7 @@
 #include "pass_test_support.h"
 #include "quantities/quantities.h"
 #include "quorl/char_text.h"
-#include "rules/passes.h"
+#include "detect/passes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/char_text.h"
-#include "quorl/rules.h"
+#include "detect/context.h"
 
 namespace {
 

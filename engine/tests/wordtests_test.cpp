@@ -9,7 +9,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
-#include "quorl/wordtests.h"
+#include "detect/wordtests.h"
 
 namespace {
 

@@ -1,16 +1,39 @@
 // Documents as the application sees them: the six kinds of input file and an opened document.
 //
-// The kind of a file is decided by its extension alone. An OfficeDoc holds the document text that
-// detection and every span position refer to, together with what writing the document back needs.
-// Reading and writing the formats themselves is not wired in yet: opening answers an error.
+// The kind of a file is decided by its file-name extension alone. Opening turns a file into one
+// OfficeDoc: the document text that detection, masking and every span position refer to, and what
+// writing a copy back into the same format needs.
+//
+// For Word, PowerPoint and Excel packages the text is tied to the file by a text map: one Node per
+// piece of text that can be written back, holding the byte range of that piece in the part's XML
+// text (as stored in `parts`) and its character range in `text`. The package's entries are handled
+// as text with patterns and byte offsets, never through an XML parser, so an untouched part can be
+// written back byte for byte and a changed one spliced at the recorded ranges.
+//
+// Invariants of the text map (Office kinds):
+//   * nodes come in non-decreasing char_start, their character ranges lie inside `text` and do not
+//     overlap; within one part they come in increasing byte_start and their byte ranges do not
+//     overlap;
+//   * a text run (tag 2): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
+//     the run's text element, and unescape() of them is exactly the node's characters of `text`;
+//   * an Excel cell (tags 0 and 1): the byte range is the whole cell element;
+//   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
+//     not written back;
+//   * `parts` holds every node's part and `sst_part`; `names` and `data` have the same length.
+//
+// An OfficeDoc is built whole by opening and not changed afterwards.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "quorl/error.h"
 
@@ -20,29 +43,114 @@ namespace ocr {
 class Ocr;
 }
 
-enum class FileKind : std::uint8_t { Word, Excel, PowerPoint, Text, Pdf, Image };
+// The kind of an input file. The numeric values are relied on: the command layer indexes its label
+// and output-extension tables by them.
+class FileKind {
+public:
+    enum Value : std::uint8_t { Word = 0, Excel = 1, PowerPoint = 2, Text = 3, Pdf = 4, Image = 5 };
 
-// The kind of a file by its extension, lower-cased in ASCII: doc docx docm, xls xlsx xlsm,
-// ppt pptx pptm, txt csv md, pdf, jpg jpeg png tif tiff bmp webp. Any other extension (or none)
-// gives "不支持的文件类型：.{ext}".
-Result<FileKind> file_kind_of(const std::filesystem::path& path);
+    constexpr FileKind(Value v = Word) : value_(v) {}
+    constexpr operator Value() const { return value_; }
+
+    // The kind by the extension of the file name (after the last dot, ASCII letters lower-cased):
+    // doc docx docm, xls xlsx xlsm, ppt pptx pptm, txt csv md, pdf, jpg jpeg png tif tiff bmp webp.
+    // Anything else fails with "不支持的文件类型：.{ext}" (ext lower-cased; empty when the name has no
+    // extension or it is not UTF-8). The file is not touched.
+    static Result<FileKind> of(const std::filesystem::path& path);
+
+    // The label the window shows: "Word", "Excel", "PowerPoint", "文本", "PDF", "图片".
+    std::string_view label() const;
+
+private:
+    Value value_;
+};
+
+// The same decision as FileKind::of.
+inline Result<FileKind> file_kind_of(const std::filesystem::path& path) { return FileKind::of(path); }
+
+// One piece of document text that can be written back.
+struct Node {
+    // 2: a text run of a Word or PowerPoint part; 1: an Excel cell showing a shared string;
+    // 0: any other Excel cell.
+    std::uint8_t tag = 2;
+    // Tag 1: the shared-string index the cell refers to.
+    std::size_t sst_index = 0;
+    // Tags 0 and 1: the raw `r` and `s` attribute values of the cell (empty / none when absent).
+    std::string cell_ref;
+    std::optional<std::string> style;
+    // Index in `names` of the part that holds the run or cell.
+    std::size_t part = 0;
+    // Byte range in parts[part], end exclusive.
+    std::size_t byte_start = 0;
+    std::size_t byte_end = 0;
+    // Character range in `text`: [char_start, char_start + char_count).
+    std::size_t char_start = 0;
+    std::size_t char_count = 0;
+
+    bool operator==(const Node&) const = default;
+};
 
 struct OfficeDoc {
-    // The document text; every span position is a character index into it.
-    std::string text;
     FileKind kind = FileKind::Text;
+    // The document text (UTF-8); every span position is a character index into it.
+    std::string text;
+    // Package entries in archive order: names and bytes, same index. Empty for other kinds.
+    std::vector<std::string> names;
+    std::vector<std::string> data;
+    // The text map (see the top of this file).
+    std::vector<Node> nodes;
+    // The XML text of every part read for text, by entry index. Node byte ranges refer to these.
+    std::map<std::size_t, std::string> parts;
+    // Excel: the entry index of "xl/sharedStrings.xml" when there is one, and the byte range of each
+    // string item in it; the position in sst_ranges is the shared-string index.
+    std::optional<std::size_t> sst_part;
+    std::vector<std::pair<std::size_t, std::size_t>> sst_ranges;
     // The lower-cased extension of an input that was converted on reading (a legacy Office file, a
-    // PDF, an image); none for OOXML and text files.
+    // PDF, an image); none for current Office packages and text files.
     std::optional<std::string> converted_from;
+    // True when the text came from text recognition of page images.
+    bool ocr = false;
 
-    // Called before each page that text recognition reads: (page number from 1, page count).
-    using Progress = std::function<void(std::size_t page, std::size_t pages)>;
+    // Called as pages are recognised: (pages done, pages in total).
+    using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
-    // Reads a document of any of the six kinds. `ocr` may be null (scans then fail with NeedsOcr).
+    // Opens a document of any of the six kinds. The kind comes from the extension; for Word, Excel
+    // and PowerPoint the content decides between a current package and a legacy compound file.
+    // `ocr` may be null; `progress` is called only on the PDF and image roads. Messages:
+    //   "不支持的文件类型：.{ext}"                     the extension is not one of the six kinds
+    //   "文件不是 UTF-8 文本"                          a text file that cannot be read or is not UTF-8
+    //   "打不开 {path}"                                any other file that cannot be read
+    //   "文件已损坏，或者不是 Office 97-2003 文件"     .doc/.xls/.ppt that is not a compound file
+    // and those of package reading (open_zip) and the other roads, unchanged.
     static Result<OfficeDoc> open_full(const std::filesystem::path& path, const ocr::Ocr* ocr,
                                        const Progress& progress);
-    // As open_full without text recognition; used to read a masked file back for restoring.
+    // open_full without text recognition and with a progress callback that does nothing.
     static Result<OfficeDoc> open(const std::filesystem::path& path);
+    // The Word, Excel or PowerPoint road for a file's bytes; `ext` is the lower-cased extension.
+    static Result<OfficeDoc> open_office(FileKind kind, std::string_view ext, std::string bytes);
+    // Reads a current Office package (a ZIP archive of XML parts): every entry into names/data, then
+    // the text of the kind's text parts. Messages: "文件已损坏，或者不是 Office 文件" (not a readable
+    // archive), the archive reader's error for an entry it cannot read, the size caps of the reader,
+    // "{name} 不是 UTF-8", "没有找到 Word 正文（word/document.xml）", "没有找到幻灯片",
+    // "没有找到 Excel 工作表", and the caps of the sheet reader.
+    static Result<OfficeDoc> open_zip(FileKind kind, std::string bytes);
+
+    // Entry `index` (below names.size()) as UTF-8 text, or "{name} 不是 UTF-8".
+    Result<std::string> part_str(std::size_t index) const;
+
+    // Text extraction of the three package kinds, into a document whose entries are loaded and whose
+    // text is still empty.
+    Result<void> read_docx();
+    Result<void> read_pptx();
+    Result<void> read_xlsx();
 };
+
+// Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).
+std::string escape(std::string_view text);
+// XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
+// (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
+// fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
+// of entity expansion exists here.
+std::string unescape(std::string_view text);
 
 }  // namespace quorl

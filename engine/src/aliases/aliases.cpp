@@ -9,11 +9,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "aliases/aliases_lists.h"
-#include "quorl/aliases.h"
-#include "quorl/rules.h"
-#include "rules/persons_lists.h"
-#include "rules/span_helpers.h"
+#include "aliases_lists.h"
+#include "aliases.h"
+#include "detect/patterns.h"
+#include "detect/context.h"
+#include "detect/vocabulary.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::aliases {
 namespace {

@@ -1,4 +1,4 @@
-#include "aliases/aliases_lists.h"
+#include "aliases_lists.h"
 
 namespace quorl::aliases::lists {
 

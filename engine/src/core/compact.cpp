@@ -1,5 +1,5 @@
 // Text compaction (see compact.h).
-#include "quorl/compact.h"
+#include "compact.h"
 
 #include <string_view>
 

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "quorl/aliases.h"
-#include "quorl/compact.h"
-#include "quorl/orgs.h"
+#include "compact.h"
+#include "detect/passes.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
 

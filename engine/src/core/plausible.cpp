@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/resolve_steps.h"
+#include "resolve_steps.h"
 #include "quorl/resolve.h"
-#include "quorl/wordtests.h"
+#include "detect/wordtests.h"
 
 namespace quorl {
 namespace {

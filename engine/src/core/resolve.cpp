@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/resolve_steps.h"
+#include "resolve_steps.h"
 
 namespace quorl {
 

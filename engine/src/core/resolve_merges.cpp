@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/resolve_steps.h"
+#include "resolve_steps.h"
 
 namespace quorl::resolve_steps {
 

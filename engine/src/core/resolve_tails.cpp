@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/resolve_steps.h"
-#include "quorl/wordtests.h"
+#include "resolve_steps.h"
+#include "detect/wordtests.h"
 
 namespace quorl::resolve_steps {
 namespace {

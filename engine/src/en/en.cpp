@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "en/en.h"
-#include "rules/passes.h"
+#include "en.h"
+#include "detect/passes.h"
 
 namespace quorl::en {
 

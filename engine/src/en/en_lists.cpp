@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "en/en.h"
+#include "en.h"
 
 namespace quorl::en {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "ids/ids.h"
-#include "rules/documents_lists.h"
-#include "rules/passes.h"
-#include "rules/span_helpers.h"
+#include "ids.h"
+#include "detect/vocabulary.h"
+#include "detect/passes.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::ids {
 namespace {

@@ -1,5 +1,5 @@
 // The table and word lists of the identifier detector, transcribed in their fixed order.
-#include "ids/ids.h"
+#include "ids.h"
 
 namespace quorl::ids {
 

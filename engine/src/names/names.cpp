@@ -7,10 +7,11 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "quorl/names.h"
-#include "quorl/rules.h"
-#include "quorl/wordtests.h"
-#include "rules/span_helpers.h"
+#include "names.h"
+#include "detect/patterns.h"
+#include "detect/vocabulary.h"
+#include "detect/wordtests.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::names {
 namespace {

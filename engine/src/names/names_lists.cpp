@@ -1,5 +1,5 @@
 // The platform names that the brand and media-list rules never report.
-#include "quorl/names.h"
+#include "names.h"
 
 namespace quorl::names {
 

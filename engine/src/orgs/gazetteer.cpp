@@ -4,7 +4,7 @@
 // separated by '|'. Names that are also ordinary words stay out and appear only in a full form with a
 // suffix, and short forms that sit inside common phrases are left out too (the list is matched without
 // a boundary test on Chinese text).
-#include "orgs/orgs_lists.h"
+#include "orgs_lists.h"
 
 namespace quorl::orgs::lists {
 

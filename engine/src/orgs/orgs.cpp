@@ -1,7 +1,7 @@
 // The organisation pass: the suffix rule's spans, then the built-in list's hits.
-#include "quorl/orgs.h"
+#include "orgs.h"
 
-#include "orgs/orgs_lists.h"
+#include "orgs_lists.h"
 #include "quorl/error.h"
 
 namespace quorl::orgs {

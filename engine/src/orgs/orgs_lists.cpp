@@ -1,6 +1,6 @@
 // Word lists of the organisation suffix rule. Order matters: a candidate's suffix is the first entry of
 // SUFFIXES it ends with, and the leading-word scan takes the first word that fits.
-#include "orgs/orgs_lists.h"
+#include "orgs_lists.h"
 
 namespace quorl::orgs::lists {
 

@@ -8,11 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "orgs/orgs_lists.h"
+#include "orgs_lists.h"
 #include "quorl/error.h"
-#include "quorl/orgs.h"
-#include "quorl/rules.h"
-#include "rules/span_helpers.h"
+#include "orgs.h"
+#include "detect/patterns.h"
+#include "detect/vocabulary.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::orgs {
 

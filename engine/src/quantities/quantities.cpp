@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "quantities/quantities.h"
-#include "rules/passes.h"
-#include "rules/span_helpers.h"
+#include "quantities.h"
+#include "detect/passes.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::quantities {
 

@@ -1,6 +1,6 @@
 // The pattern pieces and word lists of the quantity detector, transcribed in their fixed order
 // (alternations are leftmost-first, so order matters).
-#include "quantities/quantities.h"
+#include "quantities.h"
 
 namespace quorl::quantities {
 

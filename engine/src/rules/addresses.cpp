@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "rules/addresses_lists.h"
-#include "rules/near_anchors.h"
-#include "rules/passes.h"
-#include "rules/span_helpers.h"
+#include "addresses_lists.h"
+#include "near_anchors.h"
+#include "detect/passes.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::rules {
 namespace {

@@ -1,5 +1,5 @@
 // The place word lists of the address passes, in the order the patterns and tests use them.
-#include "rules/addresses_lists.h"
+#include "addresses_lists.h"
 
 #include "quorl/rules.h"
 

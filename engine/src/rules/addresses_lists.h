@@ -1,10 +1,15 @@
-// The place vocabulary of the address passes (addresses.cpp). PROVINCES and CITIES are declared in
-// quorl/rules.h because the organisation detector reads them too.
+// The place vocabulary of the address passes (addresses.cpp). PROVINCES and starts_with_place are
+// declared in detect/vocabulary.h because the organisation and names detectors read them too.
 #pragma once
 
 #include <string_view>
 
+#include "detect/vocabulary.h"
+
 namespace quorl::rules::addresses {
+
+// The major cities, joined with '|'.
+extern const std::string_view CITIES;
 
 // Chars that may not occur inside the free part of an address.
 extern const std::string_view STOP;

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "rules/documents_lists.h"
-#include "rules/passes.h"
-#include "rules/span_helpers.h"
+#include "documents_lists.h"
+#include "detect/context.h"
+#include "detect/passes.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::rules {
 namespace {

@@ -1,5 +1,5 @@
 // The lists of the case, document and reference number passes, transcribed in their fixed order.
-#include "rules/documents_lists.h"
+#include "documents_lists.h"
 
 namespace quorl::rules::docs {
 

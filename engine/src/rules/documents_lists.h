@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "detect/vocabulary.h"  // PROVINCE_ABBRS
+
 namespace quorl::rules::docs {
 
 // Chars that lead into a document number from the sentence before it ("根据", "按照", "依" …). The
@@ -13,8 +15,6 @@ inline constexpr std::size_t LEAD_IN_BEFORE_ZI = 13;
 extern const std::u32string_view CUT;
 // Brackets that open the year of a document number.
 extern const std::u32string_view LEFT_YEAR_BRACKETS;
-// The 31 one-char abbreviations of the provincial-level divisions.
-extern const std::u32string_view PROVINCE_ABBRS;
 // The labels of labelled reference numbers, joined with '|' (longer labels sharing a start come
 // first only where the order below puts them first: alternation is leftmost-first).
 extern const std::string_view CTXID_LABELS;

@@ -1,6 +1,5 @@
 // The rule hub: every rule pass in its fixed order over one text, appending to one list.
-#include "quorl/names.h"
-#include "rules/passes.h"
+#include "detect/passes.h"
 
 namespace quorl::rules {
 

@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rules/near_anchors.h"
-#include "rules/passes.h"
-#include "rules/persons_lists.h"
-#include "rules/span_helpers.h"
+#include "near_anchors.h"
+#include "detect/passes.h"
+#include "persons_lists.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::rules {
 namespace {

@@ -4,13 +4,14 @@
 // A run is first classified as a whole. When it is nothing as a whole (two numbers written side by
 // side, a number glued to an unrelated one), its separator-delimited groups are tried again in
 // windows, longest first and leftmost first, each group joining at most one span.
-#include "rules/numbers.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "rules/passes.h"
+#include "detect/context.h"
+#include "detect/passes.h"
 
 namespace quorl::rules {
 

@@ -1,6 +1,6 @@
 // The person-name word lists, in the order the patterns need them (compound surnames first: the
 // first matching alternative wins).
-#include "rules/persons_lists.h"
+#include "persons_lists.h"
 
 #include "quorl/rules.h"
 

@@ -1,14 +1,21 @@
-// The person-name vocabulary of the rule passes (persons.cpp, lists.cpp). The shared pieces
-// (SURNAMES, NAME_STOP_WORDS, is_surname, push_person) are declared in quorl/rules.h.
+// The person-name vocabulary of the rule passes (persons.cpp, lists.cpp, tab_tables.cpp). The test
+// other detectors share (starts_with_name_stop_word) is declared in detect/vocabulary.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "detect/vocabulary.h"
+#include "quorl/char_text.h"
+#include "quorl/kinds.h"
 
 namespace quorl::rules {
 
 namespace persons {
+// The surnames, compound ones first, joined with '|'.
+extern const std::string_view SURNAMES;
 // The most common single-char surnames, '|'-joined (all of them also in SURNAMES).
 extern const std::string_view COMMON_SURNAMES;
 // SURNAMES without the single-char entries that are also common words (AMBIGUOUS_SURNAMES), in order.
@@ -38,7 +45,11 @@ extern const std::u32string_view AMBIGUOUS_SURNAMES;
 // Chars that, after an ambiguous surname, show a verb phrase rather than a name (应给, 和被 …).
 extern const std::u32string_view VERB_CHARS;
 
-// True when the chars [begin, end) start with one of NAME_STOP_WORDS.
-bool starts_with_name_stop_word(const char32_t* begin, const char32_t* end);
+// Two-char words a person name may not start with, joined with '|'.
+extern const std::string_view NAME_STOP_WORDS;
+// True when c is one of the single-char surnames.
+bool is_surname(char32_t c);
+// Appends a Person span over [start, end) unless the candidate is a common word.
+void push_person(const CharText& text, std::vector<Span>& out, std::size_t start, std::size_t end);
 
 }  // namespace quorl::rules

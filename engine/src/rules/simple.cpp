@@ -3,8 +3,9 @@
 // Each pattern is followed by at most a few tests on the match and the chars next to it.
 #include <array>
 
-#include "rules/numbers.h"
-#include "rules/passes.h"
+#include "numbers.h"
+#include "detect/context.h"
+#include "detect/passes.h"
 
 namespace quorl::rules {
 

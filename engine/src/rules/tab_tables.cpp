@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/passes.h"
-#include "rules/span_helpers.h"
-#include "rules/tab_tables.h"
+#include "detect/passes.h"
+#include "detect/span_helpers.h"
+#include "persons_lists.h"
+#include "tab_tables.h"
 
 namespace quorl::rules::tab_tables {
 namespace {

@@ -1,5 +1,5 @@
 // The header word lists of the table passes, transcribed in their fixed order.
-#include "rules/tab_tables.h"
+#include "tab_tables.h"
 
 namespace quorl::rules::tab_tables {
 

@@ -12,7 +12,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
-#include "util/regex_internal.h"
+#include "regex_internal.h"
 
 namespace quorl {
 namespace {

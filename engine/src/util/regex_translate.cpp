@@ -30,7 +30,7 @@
 #include <unicode/uniset.h>
 
 #include "quorl/char_text.h"
-#include "util/regex_internal.h"
+#include "regex_internal.h"
 
 namespace quorl {
 namespace {

@@ -1,12 +1,15 @@
-// The rule passes the hub runs, one function per step, each in its own module. Every pass appends
-// Rule spans to `out` and never removes, reorders or changes what is already there (the landline
-// extensions of the last step are the one exception: they move the ends of Landline spans).
+// The detector passes, declared once for the modules that run them: the rule hub runs every pass
+// below in its fixed order, the pipeline runs the organisation and alias detectors. Each pass is
+// defined in its own module. Every pass appends Rule spans to `out` and never removes, reorders or
+// changes what is already there (the landline extensions of the last step are the one exception:
+// they move the ends of Landline spans).
 #pragma once
 
 #include <vector>
 
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
+#include "patterns.h"
 #include "quorl/rules.h"
 
 namespace quorl::rules {
@@ -46,17 +49,25 @@ void detect(const CharText& t, Spans& out);
 
 }  // namespace quorl::rules
 
-// Step 19: the detectors of identifiers, English-language data and quantities, with their own
-// compile-once accessors (twins of rules::re).
+// Step 19: the detectors of identifiers, regions and brands, English-language data and quantities.
 namespace quorl::ids {
 void detect(const CharText& t, std::vector<Span>& out);
-using rules::re;
-}  // namespace quorl::ids
+}
+namespace quorl::names {
+void detect(const CharText& text, std::vector<Span>& out);
+}
 namespace quorl::en {
 void detect(const CharText& t, std::vector<Span>& out);
-using rules::re;
-}  // namespace quorl::en
+}
 namespace quorl::quantities {
 void detect(const CharText& t, std::vector<Span>& out);
-using rules::re;
-}  // namespace quorl::quantities
+}
+
+// The detectors the pipeline runs after the rule hub (declared with their contracts in orgs/orgs.h and
+// aliases/aliases.h).
+namespace quorl::orgs {
+std::vector<Span> detect(const CharText& text, bool use_list);
+}
+namespace quorl::aliases {
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled);
+}

@@ -2,7 +2,7 @@
 // glued to the word before them.
 #include <string>
 
-#include "quorl/rules.h"
+#include "context.h"
 
 namespace quorl::rules {
 

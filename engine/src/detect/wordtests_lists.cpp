@@ -1,7 +1,7 @@
 // The fixed word lists behind the organisation, department, platform and English-name tests.
 //
 // Each list's declared size is part of its type, so an entry lost or added here fails to compile.
-#include "quorl/wordtests.h"
+#include "wordtests.h"
 
 namespace quorl {
 

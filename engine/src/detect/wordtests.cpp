@@ -4,7 +4,7 @@
 // All comparisons are on UTF-8 bytes of whole words. For valid UTF-8 a byte-wise prefix, suffix or
 // substring match of a whole word always lies on character boundaries, so no decoding is needed
 // except where single chars are tested.
-#include "quorl/wordtests.h"
+#include "wordtests.h"
 
 #include <algorithm>
 #include <string>

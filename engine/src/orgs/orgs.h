@@ -18,7 +18,7 @@
 #include "quorl/aho_corasick.h"
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
-#include "quorl/regex.h"
+#include "detect/patterns.h"
 
 namespace quorl::orgs {
 
@@ -29,9 +29,6 @@ std::vector<Span> detect(const CharText& text, bool use_list);
 // Org spans (source Rule) in the order of the pattern's matches; where one match holds two names joined
 // by 和, the left one comes first.
 std::vector<Span> suffix_rule(const CharText& text);
-
-// The compile-once accessor of the detector's patterns (a Panic "bad regex: …" if one does not compile).
-inline const Regex& re(LazyRegex& slot, std::string_view pattern) { return slot.get(pattern); }
 
 // The built-in list: its names in file order (duplicates kept) and a matcher whose word i is names[i].
 struct Gazetteer {

@@ -1,0 +1,59 @@
+// File kinds: decided by the file-name extension alone.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "office_internal.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+
+namespace quorl {
+
+namespace {
+
+struct ExtensionKind {
+    std::string_view extension;
+    FileKind::Value kind;
+};
+
+constexpr std::array<ExtensionKind, 20> kExtensions{{
+    {"doc", FileKind::Word},        {"docx", FileKind::Word},       {"docm", FileKind::Word},
+    {"xls", FileKind::Excel},       {"xlsx", FileKind::Excel},      {"xlsm", FileKind::Excel},
+    {"ppt", FileKind::PowerPoint},  {"pptx", FileKind::PowerPoint}, {"pptm", FileKind::PowerPoint},
+    {"txt", FileKind::Text},        {"csv", FileKind::Text},        {"md", FileKind::Text},
+    {"pdf", FileKind::Pdf},         {"jpg", FileKind::Image},       {"jpeg", FileKind::Image},
+    {"png", FileKind::Image},       {"tif", FileKind::Image},       {"tiff", FileKind::Image},
+    {"bmp", FileKind::Image},       {"webp", FileKind::Image},
+}};
+
+constexpr std::array<std::string_view, 6> kLabels{"Word", "Excel", "PowerPoint", "文本", "PDF", "图片"};
+
+}  // namespace
+
+namespace office {
+
+std::string lower_extension(const std::filesystem::path& path) {
+    // The part after the last dot of the file name; a name without a dot, or whose only dot is its
+    // first character (a hidden file), has none; a name ending in a dot has an empty one.
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot + 1);
+    if (!utf8::is_valid(ext)) return {};
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+}  // namespace office
+
+Result<FileKind> FileKind::of(const std::filesystem::path& path) {
+    const std::string ext = office::lower_extension(path);
+    for (const auto& e : kExtensions)
+        if (e.extension == ext) return FileKind(e.kind);
+    return fail("不支持的文件类型：." + ext, Error::Code::Unsupported);
+}
+
+std::string_view FileKind::label() const { return kLabels[value_]; }
+
+}  // namespace quorl

@@ -1,0 +1,129 @@
+// What the parts of the office module share: the compile-once pattern cells, the package reader
+// with its caps, and small text helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorl/error.h"
+#include "quorl/office.h"
+#include "quorl/regex.h"
+
+namespace quorl::office {
+
+// Caps on what a package may inflate to. A ZIP entry of a few kilobytes can inflate to gigabytes
+// (a zip bomb); each cap is checked on the bytes actually inflated, never on sizes the archive
+// claims, and every refusal names the cap.
+struct ZipLimits {
+    std::uint64_t entry_bytes = 256ull << 20;  // one entry, inflated
+    std::uint64_t total_bytes = 512ull << 20;  // all entries together, inflated
+    // Deflate cannot do better than about 1032:1, which only crafted, highly repetitive data comes
+    // near; real Office parts stay far below this ratio. Entries up to ratio_grace bytes are not
+    // checked, so tiny, very regular parts never trip it.
+    std::uint64_t ratio = 500;
+    std::uint64_t ratio_grace = 1ull << 20;
+    // Entries of one package; the central directory of a large file could otherwise list millions.
+    std::size_t entries = 100'000;
+};
+
+// Excel: the last column of the format is XFD, the 16,384th.
+inline constexpr std::uint64_t kMaxColumns = 16'384;
+// The document text of a workbook: column gaps turn a few bytes of XML into thousands of tabs, and a
+// cell of a few bytes can show a shared string of megabytes as often as it likes.
+inline constexpr std::size_t kMaxSheetText = 256ull << 20;
+
+// "256 MiB", "200 倍" and so on, for messages.
+std::string size_text(std::uint64_t bytes);
+
+// The entries of a ZIP archive held in memory, in archive order.
+struct ZipEntries {
+    std::vector<std::string> names;
+    std::vector<std::string> data;
+};
+
+// Reads every entry of the archive `bytes` (stored or Deflate, no password). Errors: "文件已损坏，或者
+// 不是 Office 文件" when the bytes are not a readable archive, the archive reader's own message for an
+// entry it cannot open or read, and the caps of `limits`.
+Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits = {});
+
+// The compiled pattern of a process-wide cell: compiled on first use, shared read-only afterwards.
+// A built-in pattern that does not compile is a programming error (Panic).
+inline const Regex& rx(LazyRegex& cell, std::string_view pattern) { return cell.get(pattern); }
+
+// The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
+std::string lower_extension(const std::filesystem::path& path);
+
+// Number of characters of valid UTF-8.
+inline std::size_t count_chars(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Appends to a document text while keeping its character count, so that node positions cost
+// nothing to find.
+class TextOut {
+public:
+    explicit TextOut(std::string& text) : text_(text), chars_(count_chars(text)) {}
+    std::size_t chars() const { return chars_; }
+    std::size_t bytes() const { return text_.size(); }
+    // `s` is valid UTF-8 of `n` characters.
+    void append(std::string_view s, std::size_t n) {
+        text_ += s;
+        chars_ += n;
+    }
+    // An ASCII separator, `n` times.
+    void push(char c, std::size_t n = 1) {
+        text_.append(n, c);
+        chars_ += n;
+    }
+    // Drops the last character when it is the separator `c` (once); nothing otherwise.
+    void drop_trailing(char c) {
+        if (!text_.empty() && text_.back() == c) {
+            text_.pop_back();
+            --chars_;
+        }
+    }
+
+private:
+    std::string& text_;
+    std::size_t chars_;
+};
+
+// A pattern walk over a part that gave up at the regex match limit would leave text out silently,
+// and text left out is never masked. Extraction fails instead, naming the part.
+class LimitWatch {
+public:
+    LimitWatch() : start_(Regex::limit_hits()) {}
+    Result<void> check(std::string_view part_name) const {
+        if (Regex::limit_hits() == start_) return {};
+        return fail(std::string(part_name) + " 的结构过于复杂，无法完整读取文字");
+    }
+
+private:
+    std::uint64_t start_;
+};
+
+// OfficeDoc::read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
+Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);
+
+// Excel cell helpers (also used when cells are written back).
+// The zero-based column of a cell reference: its leading ASCII letters read in base 26 (A = 1),
+// minus one; none when the reference does not begin with an ASCII letter. Very long letter runs
+// saturate instead of overflowing.
+std::optional<std::uint64_t> col_index(std::string_view cell_ref);
+// The text of a string item or inline string: phonetic runs removed, the text elements decoded and
+// joined.
+std::string si_text(std::string_view inner_xml);
+// The display text of a numeric cell's value: a decimal value with a fraction is shortened to the
+// fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
+// everything else stays as it is.
+std::string number_text(std::string_view value);
+
+}  // namespace quorl::office

@@ -1,0 +1,98 @@
+// Opening a document: the kind by extension, then one road per kind.
+#include <string>
+#include <utility>
+
+#include "office_internal.h"
+#include "quorl/files.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+
+namespace quorl {
+
+namespace {
+
+// Roads whose readers are not part of this build yet answer their own message.
+Result<OfficeDoc> legacy_road() {
+    return fail("暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开",
+                Error::Code::Unsupported);
+}
+Result<OfficeDoc> pdf_road() { return fail("暂时还不支持打开 PDF 文件", Error::Code::Unsupported); }
+Result<OfficeDoc> image_road() { return fail("暂时还不支持打开图片", Error::Code::Unsupported); }
+
+Result<OfficeDoc> open_text(const std::filesystem::path& path) {
+    auto bytes = files::read_bounded(path, files::kMaxTextFile);
+    if (!bytes) return std::unexpected(std::move(bytes.error()).context("文件不是 UTF-8 文本"));
+    if (!utf8::is_valid(*bytes))
+        return std::unexpected(Error("文件的字节不是有效的 UTF-8").context("文件不是 UTF-8 文本"));
+    OfficeDoc doc;
+    doc.kind = FileKind::Text;
+    doc.text = std::move(*bytes);
+    return doc;
+}
+
+}  // namespace
+
+Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const ocr::Ocr* ocr,
+                                       const Progress& progress) {
+    (void)ocr;
+    (void)progress;
+    auto kind = FileKind::of(path);
+    if (!kind) return std::unexpected(std::move(kind.error()));
+    if (*kind == FileKind::Text) return open_text(path);
+
+    auto bytes = files::read_bounded(path, files::kMaxDocumentFile);
+    if (!bytes) {
+        const std::string shown = utf8::sanitize(path.string());
+        return std::unexpected(std::move(bytes.error()).context("打不开 " + shown));
+    }
+    const std::string ext = office::lower_extension(path);
+    switch (*kind) {
+        case FileKind::Pdf: return pdf_road();
+        case FileKind::Image: return image_road();
+        default: return open_office(*kind, ext, std::move(*bytes));
+    }
+}
+
+Result<OfficeDoc> OfficeDoc::open(const std::filesystem::path& path) {
+    return open_full(path, nullptr, [](std::size_t, std::size_t) {});
+}
+
+Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, std::string bytes) {
+    // Only the first four bytes of the compound-file signature are compared.
+    const bool compound = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
+                          static_cast<unsigned char>(bytes[1]) == 0xCF &&
+                          static_cast<unsigned char>(bytes[2]) == 0x11 &&
+                          static_cast<unsigned char>(bytes[3]) == 0xE0;
+    if (compound) return legacy_road();
+    // A file with a legacy extension is never read as a package.
+    if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");
+    return open_zip(kind, std::move(bytes));
+}
+
+Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
+    auto entries = office::read_zip(bytes);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    bytes = std::string();  // the entries hold everything now
+
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.names = std::move(entries->names);
+    doc.data = std::move(entries->data);
+    Result<void> read;
+    switch (kind) {
+        case FileKind::Word: read = doc.read_docx(); break;
+        case FileKind::PowerPoint: read = doc.read_pptx(); break;
+        case FileKind::Excel: read = doc.read_xlsx(); break;
+        default: panic("open_zip called for a kind that is not a package");
+    }
+    if (!read) return std::unexpected(std::move(read.error()));
+    return doc;
+}
+
+Result<std::string> OfficeDoc::part_str(std::size_t index) const {
+    const std::string& bytes = data.at(index);
+    if (!utf8::is_valid(bytes)) return fail(names.at(index) + " 不是 UTF-8");
+    return bytes;
+}
+
+}  // namespace quorl

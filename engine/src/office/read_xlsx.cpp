@@ -1,0 +1,297 @@
+// Excel text: the cells of every worksheet laid out like a tab-separated table, one line per row
+// element, an empty line after each sheet, sheets by the number in their part name.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "office_internal.h"
+#include "quorl/char_text.h"
+#include "quorl/office.h"
+
+namespace quorl {
+
+namespace office {
+
+std::optional<std::uint64_t> col_index(std::string_view cell_ref) {
+    std::uint64_t value = 0;
+    std::size_t letters = 0;
+    constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+    for (char c : cell_ref) {
+        unsigned digit;
+        if (c >= 'A' && c <= 'Z') digit = static_cast<unsigned>(c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z') digit = static_cast<unsigned>(c - 'a' + 1);
+        else break;
+        ++letters;
+        value = value > (saturated - digit) / 26 ? saturated : value * 26 + digit;
+    }
+    if (letters == 0) return std::nullopt;
+    return value - 1;
+}
+
+namespace {
+
+LazyRegex RPH, T;
+
+const Regex& rph() { return rx(RPH, R"re((?s)<rPh\b.*?</rPh>)re"); }
+const Regex& t_element() { return rx(T, R"re(<t(?:\s[^>]*)?>([^<]*)</t>)re"); }
+
+std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.start, m.end - m.start); }
+
+}  // namespace
+
+std::string si_text(std::string_view inner_xml) {
+    // Phonetic runs carry their own text elements, which are not part of the shown text.
+    std::string without_phonetic;
+    std::size_t copied = 0;
+    rph().for_each(inner_xml, [&](const Match& m) {
+        without_phonetic.append(inner_xml.substr(copied, m.start - copied));
+        copied = m.end;
+    });
+    without_phonetic.append(inner_xml.substr(copied));
+
+    std::string out;
+    t_element().for_each_captures(without_phonetic, [&](const Captures& caps) {
+        out += unescape(sub(without_phonetic, *caps.get(1)));
+    });
+    return out;
+}
+
+namespace {
+
+// A decimal number with one decimal point and no exponent: [+-] digits . digits, at least one digit.
+std::optional<double> parse_decimal(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::size_t digits = 0, dots = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++dots;
+        else return std::nullopt;
+    }
+    if (digits == 0 || dots != 1) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::string number_text(std::string_view value) {
+    if (value.find('.') == std::string_view::npos || value.find_first_of("eE") != std::string_view::npos)
+        return std::string(value);
+    const std::string_view trimmed = chars::trim(value);
+    const auto parsed = parse_decimal(trimmed);
+    if (!parsed) return std::string(value);
+
+    // Round to 15 significant digits, as the cell's value is shown.
+    char buf[400];
+    double rounded = *parsed;
+    if (auto r = std::to_chars(buf, buf + sizeof buf, *parsed, std::chars_format::scientific, 14); r.ec == std::errc()) {
+        double back = 0;
+        if (auto p = std::from_chars(buf, r.ptr, back); p.ec == std::errc() && p.ptr == r.ptr) rounded = back;
+    }
+    // The shortest positional text that reads back as the same double.
+    const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+    if (r.ec != std::errc()) return std::string(value);
+    const std::string_view shortest(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (shortest.size() < trimmed.size()) return std::string(shortest);
+    return std::string(value);
+}
+
+}  // namespace office
+
+namespace {
+
+using office::sub;
+
+// The sheet number of a worksheet part name: ASCII decimal digits read as an unsigned 32-bit
+// number, 0 when too large or when other decimal digits stand there.
+std::uint32_t sheet_number(std::string_view digits) {
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 0xFFFF'FFFFu) return 0;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// An unsigned decimal index with an optional leading "+".
+std::optional<std::size_t> parse_index(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+Error text_too_large(std::size_t max_text) {
+    return Error("表格的文字超过 " + office::size_text(max_text) + " 的上限", Error::Code::TooLarge);
+}
+
+}  // namespace
+
+Result<void> OfficeDoc::read_xlsx() { return office::read_sheets(*this, office::kMaxSheetText); }
+
+Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
+    static LazyRegex SI, SHEET, ROW, CELL, ATTR, V;
+    const Regex& si_re = office::rx(SI, R"re((?s)<si>(.*?)</si>|<si/>)re");
+    const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
+    const Regex& row_re = office::rx(ROW, R"re((?s)<row\b[^>]*>(.*?)</row>)re");
+    const Regex& cell_re = office::rx(CELL, R"re((?s)<c\b([^>]*?)(?:/>|>(.*?)</c>))re");
+    const Regex& attr_re = office::rx(ATTR, R"re(\b(r|s|t)="([^"]*)")re");
+    const Regex& v_re = office::rx(V, R"re(<v>([^<]*)</v>)re");
+
+    // 1. Shared strings.
+    std::vector<std::string> table;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if (doc.names[i] != "xl/sharedStrings.xml") continue;
+        auto xml = doc.part_str(i);
+        if (!xml) return std::unexpected(std::move(xml.error()));
+        office::LimitWatch watch;
+        si_re.for_each_captures(*xml, [&](const Captures& caps) {
+            const Match whole = caps.whole();
+            doc.sst_ranges.emplace_back(whole.start, whole.end);
+            const auto inner = caps.get(1);
+            table.push_back(inner ? office::si_text(sub(*xml, *inner)) : std::string());
+        });
+        if (auto ok = watch.check(doc.names[i]); !ok) return ok;
+        doc.sst_part = i;
+        doc.parts.emplace(i, std::move(*xml));
+        break;
+    }
+
+    // 2. Sheets by the number in their part name (sheet2 before sheet10), ties by entry order.
+    std::vector<std::pair<std::uint32_t, std::size_t>> sheets;
+    Captures caps;
+    for (std::size_t i = 0; i < doc.names.size(); ++i)
+        if (sheet_re.captures_at(doc.names[i], 0, caps)) sheets.emplace_back(sheet_number(sub(doc.names[i], *caps.get(1))), i);
+    if (sheets.empty()) return fail("没有找到 Excel 工作表");
+    std::sort(sheets.begin(), sheets.end());
+
+    // 3. Rows and cells.
+    office::TextOut out(doc.text);
+    for (const auto& [number, index] : sheets) {
+        auto loaded = doc.part_str(index);
+        if (!loaded) return std::unexpected(std::move(loaded.error()));
+        const std::string& xml = *loaded;
+        const std::string_view name = doc.names[index];
+        office::LimitWatch watch;
+        std::optional<Error> failure;
+
+        row_re.for_each_captures(xml, [&](const Captures& row) -> bool {
+            const Match inner = *row.get(1);
+            const std::string_view row_xml = sub(xml, inner);
+            std::uint64_t next_column = 0;
+            bool has_cell = false;
+
+            cell_re.for_each_captures(row_xml, [&](const Captures& cell) -> bool {
+                std::map<std::string_view, std::string_view> attrs;
+                const std::string_view attr_text = sub(row_xml, *cell.get(1));
+                attr_re.for_each_captures(attr_text, [&](const Captures& a) {
+                    attrs[sub(attr_text, *a.get(1))] = sub(attr_text, *a.get(2));
+                });
+                const auto r = attrs.find("r");
+                std::optional<std::uint64_t> column;
+                if (r != attrs.end()) column = office::col_index(r->second);
+                const std::uint64_t col = column.value_or(next_column);
+                if (col >= office::kMaxColumns) {
+                    const std::string limit = "超出了 " + std::to_string(office::kMaxColumns) + " 列的上限";
+                    failure = Error(r != attrs.end()
+                                        ? std::string(name) + " 中的单元格 " + std::string(r->second) + " " + limit
+                                        : std::string(name) + " 中第 " + std::to_string(col + 1) + " 列的单元格" + limit,
+                                    Error::Code::TooLarge);
+                    return false;
+                }
+
+                std::uint64_t tabs = has_cell ? 1 : 0;
+                if (col > next_column) tabs += col - next_column;
+                if (out.bytes() + tabs > max_text) {
+                    failure = text_too_large(max_text);
+                    return false;
+                }
+                out.push('\t', static_cast<std::size_t>(tabs));
+
+                const std::string_view body = cell.get(2) ? sub(row_xml, *cell.get(2)) : std::string_view();
+                const bool formula = body.find("<f") != std::string_view::npos;
+
+                const auto t = attrs.find("t");
+                const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
+                std::string value;
+                std::uint8_t tag = 0;
+                std::size_t sst_index = 0;
+                Captures v;
+                const bool has_v = v_re.captures_at(body, 0, v);
+                if (type == "inlineStr") {
+                    value = office::si_text(body);
+                } else if (type == "str") {
+                    if (has_v) value = unescape(sub(body, *v.get(1)));
+                } else if (type == "n") {
+                    if (has_v) value = office::number_text(unescape(sub(body, *v.get(1))));
+                } else if (type == "s") {
+                    if (has_v) {
+                        if (auto idx = parse_index(chars::trim(sub(body, *v.get(1))))) {
+                            tag = 1;
+                            sst_index = *idx;
+                            if (*idx < table.size()) value = table[*idx];
+                        }
+                    }
+                }
+                // A cell never breaks the table layout.
+                std::replace_if(value.begin(), value.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+
+                if (out.bytes() + value.size() > max_text) {
+                    failure = text_too_large(max_text);
+                    return false;
+                }
+                const std::size_t char_start = out.chars();
+                const std::size_t char_count = office::count_chars(value);
+                out.append(value, char_count);
+
+                if (!formula && !value.empty()) {
+                    Node node;
+                    node.tag = tag;
+                    node.sst_index = sst_index;
+                    if (r != attrs.end()) node.cell_ref = std::string(r->second);
+                    if (auto s = attrs.find("s"); s != attrs.end()) node.style = std::string(s->second);
+                    node.part = index;
+                    const Match whole = cell.whole();
+                    node.byte_start = inner.start + whole.start;
+                    node.byte_end = inner.start + whole.end;
+                    node.char_start = char_start;
+                    node.char_count = char_count;
+                    doc.nodes.push_back(std::move(node));
+                }
+                next_column = col + 1;
+                has_cell = true;
+                return true;
+            });
+            if (failure) return false;
+            if (out.bytes() + 1 > max_text) {
+                failure = text_too_large(max_text);
+                return false;
+            }
+            out.push('\n');
+            return true;
+        });
+        if (failure) return std::unexpected(std::move(*failure));
+        if (auto ok = watch.check(name); !ok) return ok;
+        out.push('\n');
+        doc.parts.emplace(index, std::move(*loaded));
+    }
+    return {};
+}
+
+}  // namespace quorl
