@@ -153,6 +153,19 @@ Model::Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<
 
 Model::~Model() = default;
 
+std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (n == 0) return out;
+    std::size_t s = 0;
+    for (;;) {
+        const std::size_t e = std::min(s + kWindowTokens, n);
+        out.emplace_back(s, e);
+        if (e == n) break;
+        s = e - kWindowOverlap;
+    }
+    return out;
+}
+
 Result<std::vector<Span>> Model::detect(const CharText& text) {
     const std::vector<Tok> tokens = tokenizer_.tokenize(text);
     std::vector<Span> found;

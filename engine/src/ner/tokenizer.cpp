@@ -99,17 +99,4 @@ void Tokenizer::split_run(const CharText& text, std::size_t start, std::size_t e
     }
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    if (n == 0) return out;
-    std::size_t s = 0;
-    for (;;) {
-        const std::size_t e = std::min(s + kWindowTokens, n);
-        out.emplace_back(s, e);
-        if (e == n) break;
-        s = e - kWindowOverlap;
-    }
-    return out;
-}
-
 }  // namespace quorl::ner
