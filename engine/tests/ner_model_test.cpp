@@ -257,7 +257,7 @@ TEST_F(NerLoadFailure, SpecialTokensMissingFromTheVocabularyAre100) {
     EXPECT_EQ((*r)->tokenizer().unk_id(), 100);
 }
 
-TEST(NerRuntime, MissingLibraryIsAnErrorNotACrash) {
+TEST(NerRuntime, MissingLibraryIsAnErrorNotACrashAndIsNotRemembered) {
     // In a fresh process, so that no environment exists yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -268,7 +268,10 @@ TEST(NerRuntime, MissingLibraryIsAnErrorNotACrash) {
                             r.error().message().starts_with("无法加载 ONNX Runtime：") &&
                             r.error().message().find("/nonexistent/libonnxruntime.so") != std::string::npos;
             std::fprintf(stderr, "%s\n", r ? "loaded" : r.error().full().c_str());
-            std::_Exit(ok ? 0 : 1);
+            // Nothing of the failure is kept: with the library there, the next load succeeds.
+            setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 1);
+            const bool again = Ner::load(ort_testing::ner_model_dir("table"), true).has_value();
+            std::_Exit(ok && again ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "无法加载 ONNX Runtime");
 }
