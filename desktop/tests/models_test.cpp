@@ -10,6 +10,7 @@
 
 #include "app/background.h"
 #include "app/models.h"
+#include "app/startup.h"
 #include "app/state.h"
 #include "fake_handle.h"
 
@@ -83,6 +84,26 @@ TEST_F(ModelLoader, LoadedRecogniserFindsNamesThroughDetection) {
     bool found = false;
     for (const Span& sp : *spans) found |= sp.start == 0 && sp.end == 2 && sp.kind == Kind::Person;
     EXPECT_TRUE(found);
+}
+
+TEST_F(ModelLoader, SetupStartsTheLoaderOnAThreadTheHandleOwns) {
+    // The handle goes at the end of the scope while the loader may still be loading: its
+    // destruction waits for the loader (under the sanitizer build, a loader left running would be
+    // caught using the freed state).
+    {
+        FakeHandle app(tmp.path());
+        ::testing::internal::CaptureStderr();
+        setup_app(app);
+        ::testing::internal::GetCapturedStderr();
+    }
+    FakeHandle app(tmp.path());
+    ::testing::internal::CaptureStderr();
+    setup_app(app);
+    app.join_background();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(model_status_events(app), 1u);
+    const auto s = status(app.state());
+    EXPECT_NE(s["model_ready"].get<bool>(), s["model_error"].is_string());
 }
 
 TEST(BackgroundThreads, GoingAwayStopsAndWaitsForEveryThread) {
