@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "corpus_tables.h"
+#include "quorl/utf8.h"
 
 namespace quorl::bench {
 namespace {
@@ -1365,7 +1366,7 @@ CorpusStats generate_corpus(std::string& out, std::size_t target_bytes, std::uin
     CorpusStats stats;
     for (auto end : g.value_ends())
         if (end <= out.size()) ++stats.values;
-    for (unsigned char c : out) stats.chars += (c & 0xC0) != 0x80;
+    stats.chars = quorl::utf8::char_count(out);
     return stats;
 }
 
@@ -1382,7 +1383,7 @@ std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed) {
     }
     std::size_t seen = 0, i = 0;
     for (; i < out.size(); ++i) {
-        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80 && seen++ == chars) break;
+        if (!quorl::utf8::is_continuation(out[i]) && seen++ == chars) break;
     }
     out.resize(i);
     return out;

@@ -1,5 +1,6 @@
-// An AppHandle without a window: directories under a temporary folder, recorded events and
-// shortcut registrations, and the real command thread and task pool.
+// An AppHandle without a window: directories under a temporary folder, recorded events,
+// notifications and shortcut registrations, a clipboard the test sets and reads, and the real
+// command thread and task pool.
 #pragma once
 
 #include <deque>
@@ -26,7 +27,12 @@ public:
     // Shortcut labels that register_shortcut refuses.
     std::vector<std::string> refused_shortcuts;
     std::vector<std::string> shortcut_attempts;
-    std::vector<std::pair<std::string, nlohmann::json>> events;
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
+    // The clipboard: nothing is a clipboard without text. Writes are counted.
+    std::optional<std::string> clipboard;
+    int clipboard_writes = 0;
+    // Every notification shown, as (title, body).
+    std::vector<std::pair<std::string, std::string>> notifications;
     Dispatcher& dispatcher() { return dispatcher_; }
 
     // File dialogs: each one opened is recorded with its kind ("open", "open-many", "folder",
@@ -44,13 +50,24 @@ public:
     std::optional<std::filesystem::path> app_data_dir() const override { return root_ / "data"; }
     std::optional<std::filesystem::path> app_log_dir() const override { return root_ / "data" / "logs"; }
     std::optional<std::filesystem::path> resource_dir() const override { return root_ / "resources"; }
-    void emit(std::string_view event, const nlohmann::json& payload) override {
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events.emplace_back(std::string(event), payload);
     }
-    std::optional<std::string> clipboard_read_text() override { return std::nullopt; }
-    bool clipboard_write_text(const std::string&) override { return true; }
-    void notify(const std::string&, const std::string&) override {}
+    std::optional<std::string> clipboard_read_text() override {
+        std::lock_guard lock(mutex_);
+        return clipboard;
+    }
+    bool clipboard_write_text(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        clipboard = text;
+        ++clipboard_writes;
+        return true;
+    }
+    void notify(const std::string& title, const std::string& body) override {
+        std::lock_guard lock(mutex_);
+        notifications.emplace_back(title, body);
+    }
     std::optional<std::filesystem::path> pick_file(const DialogOptions& o) override { return first(dialog("open", o)); }
     std::vector<std::filesystem::path> pick_files(const DialogOptions& o) override { return dialog("open-many", o); }
     std::optional<std::filesystem::path> pick_folder(const DialogOptions& o) override { return first(dialog("folder", o)); }

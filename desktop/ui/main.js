@@ -1,11 +1,10 @@
-"use strict";
 // The page's frame: what every view shares. The vocabulary of kinds, the shared masking state, command
 // calls and events, notices, the clipboard, the status pills, tab switching, dropped files, dialogs,
 // the capture of script errors and the page's start-up.
 //
-// The views live in views/*.js, loaded after this file as plain scripts sharing the page's global scope.
-// Each view file defines the entry points that the frame calls (runDetect, openFile, batchAdd, ...);
-// the frame starts the page only once every script has run (DOMContentLoaded).
+// The views live in views/*.js, one module each. A view imports what it needs from this module and
+// registers itself with registerView (see there): the frame knows no view by its functions, only by
+// what the view registered. The frame starts the page once every module has run (DOMContentLoaded).
 //
 // Text from the core, the user, a document or a file name never goes into the page as markup: build
 // nodes with h() / textContent, or pass it through esc() where a view builds one string of markup.
@@ -13,20 +12,20 @@
 // ---------------------------------------------------------------------------------------------------
 // Small helpers
 
-const $ = (id) => document.getElementById(id);
+export const $ = (id) => document.getElementById(id);
 
-function hasOwn(object, key) {
+export function hasOwn(object, key) {
   return Object.prototype.hasOwnProperty.call(object, key);
 }
 
 // Escapes a text for use inside markup (element content or a double-quoted attribute).
-function esc(text) {
+export function esc(text) {
   return String(text).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 }
 
 // Builds an element: h("span", {class: "chip", title: t}, "text", otherNode). Strings become text nodes;
 // attributes are set as attributes (never as markup); null and false children are skipped.
-function h(tag, attrs, ...children) {
+export function h(tag, attrs, ...children) {
   const node = document.createElement(tag);
   if (attrs) {
     for (const [name, value] of Object.entries(attrs)) {
@@ -45,13 +44,13 @@ function h(tag, attrs, ...children) {
 }
 
 // The last part of a file-system path.
-function baseName(path) {
+export function baseName(path) {
   const parts = String(path).split(/[\\/]/);
   return parts[parts.length - 1] || String(path);
 }
 
 // A function that runs fn once ms have passed without another call.
-function debounce(fn, ms) {
+export function debounce(fn, ms) {
   let timer = 0;
   return function debounced(...args) {
     clearTimeout(timer);
@@ -60,12 +59,12 @@ function debounce(fn, ms) {
 }
 
 // Replaces lone surrogates, which the core's strict JSON reader refuses, with U+FFFD.
-function wellFormed(text) {
+export function wellFormed(text) {
   return String(text).replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
 }
 
 // The first n UTF-16 units of a text, without splitting a surrogate pair.
-function cutUnits(text, n) {
+export function cutUnits(text, n) {
   let s = String(text);
   if (s.length <= n) return s;
   s = s.slice(0, n);
@@ -77,7 +76,7 @@ function cutUnits(text, n) {
 // The kinds of sensitive data as the page knows them
 
 // Kind (JSON name) → label. The order is the order in which the review list groups kinds.
-const KIND_LABEL = {
+export const KIND_LABEL = {
   Person: "人名", Org: "机构", Address: "地址", Phone: "手机号", Landline: "座机", IdNumber: "身份证",
   BankCard: "银行卡", Passport: "护照", LicensePlate: "车牌", CreditCode: "信用代码", Email: "邮箱", Ip: "IP",
   WeChat: "微信号", QQ: "QQ", Custom: "自定义", CaseNo: "案号", OtherId: "编号", Url: "网址", Money: "金额",
@@ -88,7 +87,7 @@ const KIND_LABEL = {
 };
 
 // Kind → colour group (a CSS class).
-const KIND_CLASS = {
+export const KIND_CLASS = {
   Person: "k-person", Org: "k-org", Address: "k-addr", Phone: "k-num", Landline: "k-num", IdNumber: "k-num",
   BankCard: "k-num", Passport: "k-num", LicensePlate: "k-num", CreditCode: "k-num", Email: "k-net", Ip: "k-net",
   WeChat: "k-net", QQ: "k-net", Custom: "k-custom", CaseNo: "k-num", OtherId: "k-num", Url: "k-net", Money: "k-num",
@@ -99,21 +98,21 @@ const KIND_CLASS = {
   LawyerLicense: "k-num", BizRegNo: "k-num",
 };
 
-function kindLabel(kind) {
+export function kindLabel(kind) {
   return hasOwn(KIND_LABEL, kind) ? KIND_LABEL[kind] : String(kind);
 }
 
-function kindClass(kind) {
+export function kindClass(kind) {
   return hasOwn(KIND_CLASS, kind) ? KIND_CLASS[kind] : "k-custom";
 }
 
 // A kind's chip: its label (or the given text) in its colour.
-function kindChip(kind, text) {
+export function kindChip(kind, text) {
   return h("span", { class: "chip " + kindClass(kind) }, text === undefined ? kindLabel(kind) : text);
 }
 
 // The kinds that the recognition settings switch on and off, in seven groups.
-const SCOPE = [
+export const SCOPE = [
   { name: "个人信息", kinds: ["Person", "Phone", "Landline", "IdNumber", "Passport", "Permit", "Email", "WeChat", "QQ",
                             "Address", "Postcode", "Age", "Ethnicity", "Health"] },
   { name: "地区与品牌", kinds: ["Region", "Brand"] },
@@ -125,16 +124,16 @@ const SCOPE = [
 ];
 
 // Names that the scope list shows instead of the label.
-const SCOPE_NAME = { Region: "省市县" };
+export const SCOPE_NAME = { Region: "省市县" };
 
-const SCOPE_TIP = {
+export const SCOPE_TIP = {
   Region: "只写到省、市、县、区的地名，比如「河南省郑州市」。默认不替换；带路名门牌的完整地址一直会替换",
   Brand: "引号里、后面跟着 APP、软件、平台、商标的名字，比如「“知页”APP」；文中同名的地方一起替换",
   Domain: "不带 www 的域名和应用的包名，比如「zhiye.cn」「com.zhiye.reader」",
 };
 
 // The kind chooser of the masking view: headed groups, then Custom on its own (preselected).
-const MARK_GROUPS = [
+export const MARK_GROUPS = [
   { name: "个人信息", kinds: ["Person", "Phone", "Landline", "IdNumber", "Passport", "Email", "WeChat", "QQ", "Address",
                             "LicensePlate", "Position", "Age", "Ethnicity", "Health", "Region", "Brand", "Permit",
                             "Postcode"] },
@@ -147,17 +146,17 @@ const MARK_GROUPS = [
 ];
 
 // The kinds a custom rule may carry, in the order of the rule table's chooser.
-const RULE_KINDS = ["Custom", "OtherId", "Project", "Product", "Account", "Person", "Org", "Address", "Phone",
+export const RULE_KINDS = ["Custom", "OtherId", "Project", "Product", "Account", "Person", "Org", "Address", "Phone",
                     "IdNumber", "BankCard", "Money", "Date", "Number", "CaseNo", "DocNo", "MedicalNo", "Policy"];
 
 // Where a hit came from, as the review list shows it; manual marks show MANUAL_LABEL.
-const SOURCE_LABEL = { Rule: "规则", Ner: "模型", Dict: "名录", User: "词库", Unsure: "拿不准" };
-const MANUAL_LABEL = "手动";
+export const SOURCE_LABEL = { Rule: "规则", Ner: "模型", Dict: "名录", User: "词库", Unsure: "拿不准" };
+export const MANUAL_LABEL = "手动";
 
 // ---------------------------------------------------------------------------------------------------
 // The shared masking state, one object for the page's lifetime
 
-const state = {
+export const state = {
   text: "",            // the source text at the last detection run, as sent to "detect"
   chars: [],           // text split into code points; every offset on the page indexes this list
   detected: [],        // the SpanOut list of the last accepted detection
@@ -168,7 +167,6 @@ const state = {
   strict: false,       // strict mode: uncertain hits are replaced unless kept
   preview: null,       // the last Preview answer
   mode: "highlight",   // the result pane: "highlight", "list", "masked" or "page"
-  reply: "",           // the restore view's reply text at the last poll
   file: null,          // the open document's FileInfo
   undo: [],
   redo: [],
@@ -178,18 +176,18 @@ const state = {
 };
 
 // The application's version, from the last status answer ("" until then).
-let appVersion = "";
+export let appVersion = "";
 
-function spanKey(span) {
+export function spanKey(span) {
   return span.start + ":" + span.end;
 }
 
 // A span as the core takes it back.
-function spanOut(span) {
+export function spanOut(span) {
   return { start: span.start, end: span.end, kind: span.kind, source: span.source };
 }
 
-function isBlank(text) {
+export function isBlank(text) {
   return !/\S/.test(text);
 }
 
@@ -197,11 +195,15 @@ function isBlank(text) {
 // Commands and events
 
 // Calls a command of the core. Resolves with its JSON answer; rejects with its message string.
-function call(command, args) {
+export function call(command, args) {
+  if (callWatcher !== null) {
+    const answer = callWatcher(command, args);
+    if (answer !== undefined) return answer;
+  }
   return window.quorl.invoke(command, args === undefined ? {} : args);
 }
 
-function listen(event, handler) {
+export function listen(event, handler) {
   return window.quorl.listen(event, handler);
 }
 
@@ -211,7 +213,7 @@ function listen(event, handler) {
 let toastTimer = 0;
 
 // Shows one notice for ms milliseconds; a new notice replaces the text at once and restarts the timer.
-function toast(message, ms = 2200) {
+export function toast(message, ms = 2200) {
   const el = $("toast");
   el.textContent = String(message);
   el.classList.add("show");
@@ -220,7 +222,7 @@ function toast(message, ms = 2200) {
 }
 
 // The text of an error as the user sees it: a leading "Error:" and the blanks after it removed.
-function errorText(e) {
+export function errorText(e) {
   let text;
   try {
     text = String(e);
@@ -230,14 +232,14 @@ function errorText(e) {
   return text.replace(/^Error:\s*/, "");
 }
 
-function toastError(e) {
+export function toastError(e) {
   toast(errorText(e), 7000);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Clipboard: the shell's facility, else the web view's own
 
-async function copyText(text) {
+export async function copyText(text) {
   try {
     await window.quorl.clipboard.writeText(String(text));
   } catch (e) {
@@ -248,7 +250,7 @@ async function copyText(text) {
 // ---------------------------------------------------------------------------------------------------
 // Local storage: a failure to read or write is ignored
 
-const store = {
+export const store = {
   get(key) {
     try {
       return localStorage.getItem(key);
@@ -300,7 +302,7 @@ window.addEventListener("error", (e) => {
 
 // A rejected promise that nobody handled. A string is a command's message for the user that no caller
 // showed: not a fault of the page, and not reported.
-function reportRejection(reason) {
+export function reportRejection(reason) {
   if (typeof reason === "string") return;
   let text;
   try {
@@ -320,9 +322,9 @@ window.addEventListener("unhandledrejection", (e) => reportRejection(e.reason));
 // Status pills
 
 let statusSeen = false;
-let modelError = null; // the model error of the last status, for the pill's click
+export let modelError = null; // the model error of the last status, for the pill's click
 
-async function refreshStatus() {
+export async function refreshStatus() {
   let s;
   try {
     s = await call("status");
@@ -356,41 +358,73 @@ async function refreshStatus() {
   $("aboutVer").textContent = "v" + appVersion;
 }
 
-function onModelPillClick() {
-  if (modelError === null) return;
-  openErr(false, "岚雀书卫 v" + appVersion + "\n" + modelError);
+// ---------------------------------------------------------------------------------------------------
+// The registry of views
+
+// Registered views by id, in the order their modules ran. A view is a plain object:
+//   id          a tab's data-view ("mask", "batch", "restore", "dict", "mapping"), or the name of a part
+//               of the page that has no tab of its own ("dialogs")
+//   enter()     runs each time its tab is chosen
+//   drop(paths) files dropped while its tab shows (a non-empty list of paths); a tab view without it
+//               passes its drops to the masking view, which comes forward
+//   dropHint    the drop overlay's line while its tab shows
+//   events      {name: handler(payload)}: events from the core and the shell, and the page's own
+//               broadcasts; every view that names an event hears it
+//   start()     runs once at start-up, in registration order; may return a promise, which is awaited
+//   poll()      runs every 500 ms: text areas that change without an input event (input methods,
+//               dictation) are caught here
+const views = new Map();
+
+export function registerView(view) {
+  if (!view || typeof view.id !== "string" || view.id === "") throw new TypeError("a view needs an id");
+  if (views.has(view.id)) throw new Error("view registered twice: " + view.id);
+  views.set(view.id, view);
+}
+
+// Delivers a page event to every view that names it (after the frame's own handling, if any).
+export function broadcast(event, payload) {
+  for (const view of views.values()) {
+    const handler = view.events && hasOwn(view.events, event) ? view.events[event] : null;
+    if (typeof handler === "function") handler(payload);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Tabs and views
+// Tabs
 
-const VIEWS = ["mask", "batch", "restore", "dict", "mapping"];
+function tabNames() {
+  return [...document.querySelectorAll(".tab")].map((tab) => tab.dataset.view);
+}
 
-function activeView() {
+export function activeView() {
   const tab = document.querySelector(".tab.active");
   return tab ? tab.dataset.view : "mask";
 }
 
-function switchTab(name) {
-  if (!VIEWS.includes(name)) return;
+export function switchTab(name) {
+  const names = tabNames();
+  if (!names.includes(name)) return;
   for (const tab of document.querySelectorAll(".tab")) tab.classList.toggle("active", tab.dataset.view === name);
-  for (const view of VIEWS) $("view-" + view).classList.toggle("active", view === name);
-  if (name === "mapping") renderMapping();
-  if (name === "dict") loadDict();
+  for (const view of names) $("view-" + view).classList.toggle("active", view === name);
+  const view = views.get(name);
+  if (view && typeof view.enter === "function") view.enter();
+}
+
+// Brings the masking view forward and opens a file there.
+function openForMasking(path) {
+  switchTab("mask");
+  const mask = views.get("mask");
+  return mask && typeof mask.drop === "function" ? mask.drop([path]) : undefined;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Dropped files
 
-const DROP_SUB = {
-  batch: "添加到批量列表（可以一次拖多个文件或文件夹）",
-  restore: "把占位符换回原文后另存（需要本次会话的映射表）",
-  other: "支持 Word、Excel、PPT（含旧版）、PDF（含扫描件）、图片和文本文件",
-};
+const DROP_HINT = "支持 Word、Excel、PPT（含旧版）、PDF（含扫描件）、图片和文本文件";
 
 function onDragEnter() {
-  const view = activeView();
-  $("dropSub").textContent = hasOwn(DROP_SUB, view) ? DROP_SUB[view] : DROP_SUB.other;
+  const view = views.get(activeView());
+  $("dropSub").textContent = view && typeof view.dropHint === "string" ? view.dropHint : DROP_HINT;
   document.body.classList.add("dragging");
 }
 
@@ -402,19 +436,11 @@ function onDrop(payload) {
   document.body.classList.remove("dragging");
   const list = payload && Array.isArray(payload.paths) ? payload.paths : [];
   const paths = list.filter((p) => typeof p === "string" && p !== "");
-  const view = activeView();
-  if (view === "batch") {
-    if (paths.length) call("batch_expand", { paths }).then(batchAdd);
-    return;
-  }
   if (!paths.length) return;
-  if (view === "restore") {
-    restoreFile(paths[0]);
-    return;
-  }
-  // Opened for masking: from the settings or mapping view the masking view comes forward to show it.
-  if (view !== "mask") switchTab("mask");
-  openFile(paths[0]);
+  const view = views.get(activeView());
+  if (view && typeof view.drop === "function") view.drop(paths);
+  // Opened for masking: from a view that takes no drops the masking view comes forward to show it.
+  else openForMasking(paths[0]);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -422,17 +448,17 @@ function onDrop(payload) {
 // dialog; a dialog carrying data-veil-close also closes on a click on the veil. A view may refuse a
 // close (a download running) by setting modalGuards[id] to a function that returns false.
 
-const modalGuards = {};
+export const modalGuards = {};
 
-function openModal(id) {
+export function openModal(id) {
   $(id).hidden = false;
 }
 
-function isModalOpen(id) {
+export function isModalOpen(id) {
   return !$(id).hidden;
 }
 
-function closeModal(id) {
+export function closeModal(id) {
   const el = $(id);
   if (!el || el.hidden) return true;
   const guard = modalGuards[id];
@@ -472,36 +498,30 @@ function onOcrProgress(payload) {
   toast(pages > 1 ? "正在识别扫描件：第 " + page + " / " + pages + " 页…" : "正在识别图片里的文字…", 60000);
 }
 
+// The frame's own part of an event; the views' handlers run after it.
+const FRAME_EVENTS = {
+  "model-status": () => refreshStatus(),
+  "clipboard-action": onClipboardAction,
+  "ocr-progress": onOcrProgress,
+  "drag-enter": onDragEnter,
+  "drag-leave": onDragLeave,
+  "drag-drop": onDrop,
+};
+
 function registerListeners() {
   for (const tab of document.querySelectorAll(".tab")) tab.addEventListener("click", () => switchTab(tab.dataset.view));
-  $("modelPill").addEventListener("click", onModelPillClick);
-  $("aboutBtn").addEventListener("click", () => openAbout());
-  $("updatePill").addEventListener("click", () => openAbout());
-
-  listen("model-status", () => {
-    refreshStatus();
-    runDetect();
-  });
-  listen("clipboard-action", onClipboardAction);
-  listen("ocr-progress", onOcrProgress);
-  listen("batch-item", (item) => onBatchItem(item));
-  listen("batch-done", (done) => onBatchDone(done));
-  listen("update-progress", (progress) => onUpdateProgress(progress));
-  listen("drag-enter", onDragEnter);
-  listen("drag-leave", onDragLeave);
-  listen("drag-drop", onDrop);
+  const names = new Set(Object.keys(FRAME_EVENTS));
+  for (const view of views.values()) for (const name of Object.keys(view.events || {})) names.add(name);
+  for (const name of names) {
+    listen(name, (payload) => {
+      if (hasOwn(FRAME_EVENTS, name)) FRAME_EVENTS[name](payload);
+      broadcast(name, payload);
+    });
+  }
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Text areas that change without an input event (input methods, dictation) are caught by a poll.
-
-function pollTexts() {
-  if ($("src").value !== state.text) runDetect();
-  const reply = $("reply").value;
-  if (reply !== state.reply) {
-    state.reply = reply;
-    runRestore();
-  }
+function pollViews() {
+  for (const view of views.values()) if (typeof view.poll === "function") view.poll();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -510,7 +530,7 @@ function pollTexts() {
 const STATUS_POLL_MS = 3000;
 
 // Runs one step of the start-up; its failure is handled like an unhandled one and the next step runs.
-async function settle(step) {
+export async function settle(step) {
   try {
     await step();
   } catch (e) {
@@ -519,27 +539,42 @@ async function settle(step) {
 }
 
 async function startPage() {
+  installTestHook();
   registerListeners();
-  setTimeout(() => settle(checkMyReports), 8000);
-  setInterval(pollTexts, 500);
+  setInterval(pollViews, 500);
 
-  await settle(renderBatch);
-  await settle(renderSettings);
-  await settle(updateStyleHint);
-  setTimeout(() => settle(async () => {
-    const settings = await call("get_settings");
-    if (settings && settings.auto_update === true) await checkUpdate(false, true);
-  }), 4000);
+  for (const view of views.values()) if (typeof view.start === "function") await settle(() => view.start());
   await settle(async () => {
     const pending = await call("take_pending_file");
-    if (typeof pending === "string" && pending !== "") {
-      switchTab("mask");
-      settle(() => openFile(pending)); // opening (a scan: minutes of recognition) does not hold up the status
-    }
+    // Opening (a scan: minutes of recognition) does not hold up the status.
+    if (typeof pending === "string" && pending !== "") settle(() => openForMasking(pending));
   });
   refreshStatus();
   setInterval(refreshStatus, STATUS_POLL_MS);
   document.documentElement.dataset.ready = "1";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The browser tests' one way in. Only a page opened with "?test" in its address (the test server's
+// page; the window never opens one) gets window.quorlTest:
+//   module(path)      a module of the page ("main.js", "views/mask.js"): the instance the page runs
+//   watchCalls(fn)    every command call passes through fn(command, args) first; an answer other than
+//                     undefined (a value or a promise) stands in for the core's
+// Nothing else of the page is global.
+
+let callWatcher = null;
+
+function installTestHook() {
+  if (!new URLSearchParams(location.search).has("test")) return;
+  const base = new URL(".", import.meta.url);
+  Object.defineProperty(window, "quorlTest", {
+    value: Object.freeze({
+      module: (path) => import(new URL(String(path), base).href),
+      watchCalls(fn) {
+        callWatcher = typeof fn === "function" ? fn : null;
+      },
+    }),
+  });
 }
 
 document.addEventListener("DOMContentLoaded", startPage);

@@ -38,6 +38,13 @@ TEST(Compact, TableOfTexts) {
         {"姓名\t电话\n张三\t138", true, std::nullopt},       // tab: a table row
         {"a b c d\nefg", true, std::nullopt},               // two inner gaps: a word list
         {"我们在会议上讨论了\r\n合同的条款", true, std::nullopt},  // CR-LF is never joined
+        // A line that already ends in a whole number, or a next line whose digits carry a unit,
+        // keeps its break: the digits after it are a number of their own.
+        {"电话13812345678\n2号楼", true, std::nullopt},
+        {"-￥300\n3", true, std::nullopt},
+        {"共计12\n3号楼", true, std::nullopt},
+        {"共计12\n3月", true, std::nullopt},
+        {"电话1381234567\n8", true, "电话13812345678"},  // ten digits: the number goes on
     };
     for (const auto& c : cases) {
         auto r = run(c.in, c.compact);

@@ -126,6 +126,22 @@ TEST(Utf8, SanitizeReplacesIllFormedSequences) {
     EXPECT_FALSE(utf8::is_valid("\xe4\xb8"));
 }
 
+// Masking, the desktop's span checks and the detectors all count characters with the utf8 walk; it
+// must cut every text where CharText cuts it, broken bytes included, or positions drift.
+TEST(Utf8, WalkCutsWhereCharTextCuts) {
+    for (std::string s : {"", "a中b", "x\U0001F600", "\x80" "a", "a\xe4\xb8", "\xc3", "\xf0\x9f\x98"}) {
+        EXPECT_EQ(utf8::char_count(s), CharText(s).size()) << s;
+    }
+    const std::string s = "a中\U0001F600b";  // bytes: a | 中 1-3 | 😀 4-7 | b 8
+    struct Case {
+        std::size_t from, n, forward, back;
+    };
+    for (const Case& c : std::vector<Case>{{0, 2, 4, 0}, {4, 1, 8, 1}, {8, 1, 9, 4}, {0, 9, 9, 0}, {9, 9, 9, 0}}) {
+        EXPECT_EQ(utf8::forward_chars(s, c.from, c.n), c.forward) << c.from << "+" << c.n;
+        EXPECT_EQ(utf8::back_chars(s, c.from, c.n), c.back) << c.from << "-" << c.n;
+    }
+}
+
 TEST(Chars, WhiteSpaceIsTheUnicodeProperty) {
     for (char32_t c : {U'\t', U'\n', U' ', U'\u3000', U'\u00A0', U'\u2028', U'\u205F', U'\u0085'})
         EXPECT_TRUE(chars::is_white_space(c)) << static_cast<int>(c);

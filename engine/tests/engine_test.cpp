@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/engine.h"
+#include "quorl/mask.h"
 
 namespace {
 
@@ -175,6 +176,30 @@ TEST(Engine, CompactedHitsLandOnTheOriginalCharacters) {
     auto n = e.detect_with(wrapped, false);
     ASSERT_TRUE(n);
     EXPECT_EQ(texts(wrapped, *n).find("138 1234\n5678"), std::string::npos);
+}
+
+// A number that ends its line is not joined with the next line's digits: no hit reaches over the
+// break, and masking every hit keeps the break and the house or table number after it.
+TEST(Engine, NumbersAtALineEndStayOffTheNextLine) {
+    struct Case {
+        std::string text, tail;
+    };
+    const std::vector<Case> cases = {
+        {"电话13812345678\n2号楼", "\n2号楼"},
+        {"退款-￥300\n3", "\n3"},
+    };
+    for (const auto& c : cases) {
+        Engine e = Engine::create();
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r) << c.text;
+        EXPECT_EQ(texts(c.text, *r).find('\n'), std::string::npos) << texts(c.text, *r);
+        mask::Mapping mapping;
+        EXPECT_TRUE(mask::mask(c.text, *r, mapping).ends_with(c.tail)) << mask::mask(c.text, *r, mapping);
+    }
+    Engine e = Engine::create();
+    auto phone = e.detect_with("电话13812345678\n2号楼", true);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(texts("电话13812345678\n2号楼", *phone), "Phone:Rule:13812345678;");
 }
 
 TEST(Engine, RecogniserWindowsAroundCompactionOnly) {

@@ -12,6 +12,7 @@
 #include "office/office_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
+#include "quorl/regex.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -483,6 +484,111 @@ TEST(ExcelCells, SiText) {
     EXPECT_EQ(office::si_text("<t>a</t><rPh sb=\"0\"><t>ア</t></rPh><r><t>b&lt;</t></r>"), "ab<");
     EXPECT_EQ(office::si_text("<r><rPr/></r>"), "");
     EXPECT_EQ(office::si_text("<t/><t xml:space=\"preserve\"> x </t>"), " x ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile markup: the walks stay linear and give the same matches
+
+TEST(HostileMarkup, CutSearchFindsWhatTheWholeSearchFinds) {
+    const Regex cell = *Regex::compile(R"re((?s)<c\b([^>]*?)(?:/>|>(.*?)</c>))re");
+    const Regex cell_rest = *Regex::compile(R"re(<c\b([^>]*?)/>)re");
+    const Regex si = *Regex::compile(R"re((?s)<si>(.*?)</si>|<si/>)re");
+    const Regex si_rest = *Regex::compile(R"re(<si/>)re");
+    auto all = [](const Regex& re, std::string_view text) {
+        std::vector<std::string> out;
+        re.for_each_captures(text, [&](const Captures& caps) {
+            std::string m;
+            for (std::size_t g = 0; g < 3; ++g)
+                if (auto x = caps.get(g)) m += std::to_string(x->start) + "-" + std::to_string(x->end) + " ";
+            out.push_back(m);
+        });
+        return out;
+    };
+    auto cut = [](const Regex& re, std::string_view close, const Regex& rest, std::string_view text) {
+        std::vector<std::string> out;
+        office::for_each_closed(text, re, close, &rest, [&](const Captures& caps, std::size_t base) {
+            std::string m;
+            for (std::size_t g = 0; g < 3; ++g)
+                if (auto x = caps.get(g)) m += std::to_string(x->start + base) + "-" + std::to_string(x->end + base) + " ";
+            out.push_back(m);
+            return true;
+        });
+        return out;
+    };
+    const char* cells[] = {
+        R"(<c r="A1"><v>1</v></c><c r="B1"/>)",                      // self-closing after the last close
+        R"(<c r="A1"/><c r="B1"><v>1</v><c r="C1"/></c><c/>)",       // an opening swallowed by a lazy match
+        R"(<c r="A1"><v>1</v><c r="B1"><v>2</v>)",                    // no close at all
+        R"(<c r="A1"><v>1</v></c><c r="B1"><v>2</v><c r="C1" />x)",  // unclosed then self-closing
+        R"(<cols/><c:x/><c r="A1">)",
+        "",
+    };
+    for (const char* t : cells) EXPECT_EQ(cut(cell, "</c>", cell_rest, t), all(cell, t)) << t;
+    const char* items[] = {
+        "<si><t>a</t></si><si/><si><t>b</t>", "<si/><si><t>a</t><si/></si><si/>", "<si x=\"1\"><t>a</t></si><si/>", "<si>",
+    };
+    for (const char* t : items) EXPECT_EQ(cut(si, "</si>", si_rest, t), all(si, t)) << t;
+}
+
+TEST(HostileMarkup, UnclosedElementsAndFloodsOfOpenings) {
+    // Each of these would keep a plain pattern walk busy for hours; they either read as the patterns
+    // say or are refused for their markup.
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const int n = 100'000;
+    struct Case {
+        const char* what;
+        FileKind::Value kind;
+        Parts parts;
+        std::string text;     // when opening succeeds
+        std::string message;  // when it is refused
+    };
+    const Case cases[] = {
+        {"rows without an end", FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet(repeat("<row><c t=\"str\"><v>x</v></c>", n))}}, "\n", ""},
+        {"cells without an end", FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c t=\"str\"><v>x</v>", n) + "<c r=\"B1\"/></row>")}},
+         "\t\n\n", ""},
+        {"string items without an end", FileKind::Excel,
+         {{"xl/sharedStrings.xml", sst(repeat("<si><t>x</t>", n) + "<si/>")},
+          {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
+         "\n\n", ""},
+        {"phonetic runs without an end", FileKind::Excel,
+         {{"xl/sharedStrings.xml", sst("<si><t>a</t>" + repeat("<rPh><t>b</t>", n) + "</si>")},
+          {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
+         "a" + repeat("b", n) + "\n\n", ""},
+        {"openings of text elements without a >", FileKind::Word,
+         {{"word/document.xml", body(para(run("a")) + repeat("<w:t x", n) + ">")}}, "",
+         "word/document.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
+        {"openings of cells without a >", FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c r=\"A1\"", n) + "></row>")}}, "",
+         "xl/worksheets/sheet1.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
+        {"line breaks without a >", FileKind::PowerPoint,
+         {{"ppt/slides/slide1.xml", repeat("<a:br ", n) + "/>"}}, "",
+         "ppt/slides/slide1.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
+        {"shared strings flooded", FileKind::Excel,
+         {{"xl/sharedStrings.xml", repeat("<", 65)}, {"xl/worksheets/sheet1.xml", sheet("")}}, "",
+         "xl/sharedStrings.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
+        {"a few openings in a comment are fine", FileKind::Word,
+         {{"word/document.xml", body("<!-- <<<< a<b -->" + para(run("x")))}}, "x\n\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Stored, not deflated: repeated markup compresses beyond the ratio cap.
+        std::vector<test_zip::Entry> entries;
+        for (const auto& [name, content] : c.parts) entries.push_back({.name = name, .content = content, .deflate = false});
+        auto doc = OfficeDoc::open_zip(c.kind, test_zip::build(entries));
+        if (c.message.empty()) {
+            ASSERT_TRUE(doc.has_value()) << doc.error().full();
+            EXPECT_EQ(doc->text, c.text);
+        } else {
+            ASSERT_FALSE(doc.has_value());
+            EXPECT_EQ(doc.error().full(), c.message);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "quorl/char_text.h"
 #include "detect/context.h"
+#include "detect/span_helpers.h"
 
 namespace {
 
@@ -47,6 +48,15 @@ TEST(GluedSurname, CommonWordsAndDigits) {
         CharText t(c.text);
         EXPECT_EQ(rules::glued_surname(t, c.pos), c.expected) << c.text;
     }
+}
+
+// Word lists are '|'-joined; every reader of one goes through split_bars, so an empty piece must
+// stay visible (readers that skip empty words do so themselves).
+TEST(SplitBars, PiecesInOrderEmptyOnesKept) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(rules::split_bars("张|欧阳|王"), (V{"张", "欧阳", "王"}));
+    EXPECT_EQ(rules::split_bars("a||b|"), (V{"a", "", "b", ""}));
+    EXPECT_EQ(rules::split_bars(""), (V{""}));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ public:
 
     // Sends a named event with a JSON payload to every listener of the page. Never fails; an event
     // that cannot be delivered is dropped.
-    virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+    virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 
     // Clipboard text. Reading answers nothing when the clipboard holds no text or cannot be read.
     virtual std::optional<std::string> clipboard_read_text() = 0;

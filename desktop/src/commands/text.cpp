@@ -12,24 +12,14 @@
 #include "commands/bodies.h"
 #include "quorl/char_text.h"
 #include "quorl/mask.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop::commands {
 
 namespace {
 
-// Characters as the masking walk counts them: each one's width read from its lead byte.
-std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        i = width > text.size() - i ? text.size() : i + width;
-    }
-    return n;
-}
-
 std::optional<std::string> check_spans(std::string_view text, const std::vector<Span>& spans) {
-    const std::size_t n = char_count(text);
+    const std::size_t n = utf8::char_count(text);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& s = spans[i];
         if (s.start <= s.end && s.end <= n) continue;

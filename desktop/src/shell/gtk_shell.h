@@ -36,7 +36,7 @@ public:
     std::optional<std::filesystem::path> app_data_dir() const override;
     std::optional<std::filesystem::path> app_log_dir() const override;
     std::optional<std::filesystem::path> resource_dir() const override;
-    void emit(std::string_view event, const nlohmann::json& payload) override;
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
     std::optional<std::string> clipboard_read_text() override;
     bool clipboard_write_text(const std::string& text) override;
     void notify(const std::string& title, const std::string& body) override;

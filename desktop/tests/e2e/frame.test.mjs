@@ -43,6 +43,19 @@ test("the header carries the brand, the five tabs in order and the three pills",
   await finish(page);
 });
 
+test("the page's code lives in modules: nothing of it is global, and the test hook needs ?test", async () => {
+  const globals = () => ["state", "call", "toastError", "runDetect", "openFile", "renderMapping", "KIND_LABEL", "SET", "batch"]
+    .filter((name) => name in window);
+  const plain = await openPage({ hook: false });
+  assert.deepEqual(await plain.evaluate(globals), []);
+  assert.equal(await plain.evaluate(() => "quorlTest" in window), false);
+  await plain.close();
+  const page = await openPage();
+  assert.deepEqual(await page.evaluate(globals), []);
+  assert.equal(await page.inPage(({ frame, mask }) => typeof frame.registerView + typeof mask.runDetect), "functionfunction");
+  await finish(page);
+});
+
 test("a tab shows its view and only that one; the mapping and the dictionary are fetched on every entry", async () => {
   const page = await openPage();
   await page.clearCalls();
@@ -70,7 +83,7 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
     classes: await page.$eval("#modelPill", (p) => ["ok", "err", "clickable"].filter((c) => p.classList.contains(c))),
     title: await page.getAttribute("#modelPill", "title"),
   });
-  const refresh = () => page.evaluate(() => refreshStatus());
+  const refresh = () => page.inPage(({ frame }) => frame.refreshStatus());
   const [maskKey, restoreKey] = status.shortcuts;
 
   // The first answer, whatever the test server's model did.
@@ -147,9 +160,9 @@ test("an update found at start shows the update pill, which opens the about dial
 
 test("notices: one at a time, a new one restarts the timer, errors lose a leading Error: and stay 7 s", async () => {
   const page = await openPage({ clock: true });
-  await page.evaluate(() => toast("第一条"));
+  await page.inPage(({ frame }) => frame.toast("第一条"));
   await page.clock.runFor(1000);
-  await page.evaluate(() => toast("第二条", 3000));
+  await page.inPage(({ frame }) => frame.toast("第二条", 3000));
   assert.equal(await toastText(page), "第二条");
   await page.clock.runFor(1500); // past the first notice's 2.2 s
   assert.equal(await toastShown(page), true);
@@ -167,12 +180,12 @@ test("notices: one at a time, a new one restarts the timer, errors lose a leadin
     ["没有前缀的消息", "没有前缀的消息"],
   ];
   for (const [given, shown] of cases) {
-    await page.evaluate((m) => toastError(m), given);
+    await page.inPage(({ frame }, m) => frame.toastError(m), given);
     assert.equal(await toastText(page), shown, given);
   }
-  await page.evaluate(() => toastError(new TypeError("类型不对")));
+  await page.inPage(({ frame }) => frame.toastError(new TypeError("类型不对")));
   assert.equal(await toastText(page), "TypeError: 类型不对");
-  await page.evaluate(() => toastError(new Error("一个 Error 对象")));
+  await page.inPage(({ frame }) => frame.toastError(new Error("一个 Error 对象")));
   assert.equal(await toastText(page), "一个 Error 对象");
   await page.clock.runFor(6900);
   assert.equal(await toastShown(page), true);
@@ -198,9 +211,9 @@ test("script errors are reported once per message and at most 31; a command's me
   await page.clearCalls();
   const reports = async () => (await page.calls("log_client_error")).map((a) => a.message);
 
-  await page.evaluate(() => {
+  await page.inPage(({ frame }) => {
     for (let i = 0; i < 3; i++) setTimeout(() => { throw new Error("同一个错误"); });
-    call("no_such_command"); // rejected with the core's message string, caught by nobody
+    frame.call("no_such_command"); // rejected with the core's message string, caught by nobody
     Promise.reject("给用户看的消息");
   });
   await until(async () => (await reports()).length >= 1, "the first report");
@@ -373,9 +386,10 @@ function coreKinds() {
 test("the page's kind tables: the core's labels, six colour groups and the stated groupings", async () => {
   const core = coreKinds();
   const page = await openPage();
-  const t = await page.evaluate(() => ({
-    KIND_LABEL, KIND_CLASS, SCOPE, SCOPE_NAME, SCOPE_TIP, MARK_GROUPS, RULE_KINDS, SOURCE_LABEL,
-    fallback: [kindLabel("NoSuchKind"), kindClass("NoSuchKind")],
+  const t = await page.inPage(({ frame }) => ({
+    KIND_LABEL: frame.KIND_LABEL, KIND_CLASS: frame.KIND_CLASS, SCOPE: frame.SCOPE, SCOPE_NAME: frame.SCOPE_NAME,
+    SCOPE_TIP: frame.SCOPE_TIP, MARK_GROUPS: frame.MARK_GROUPS, RULE_KINDS: frame.RULE_KINDS,
+    SOURCE_LABEL: frame.SOURCE_LABEL, fallback: [frame.kindLabel("NoSuchKind"), frame.kindClass("NoSuchKind")],
   }));
   assert.deepEqual({ ...t.KIND_LABEL }, core);
   assert.equal(Object.keys(t.KIND_LABEL)[0], "Person");

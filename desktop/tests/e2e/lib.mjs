@@ -95,30 +95,43 @@ function recorder() {
   });
 }
 
-// Opens the page and waits for its start-up. The page's command function is wrapped so that the test
-// sees every call (page.calls()) and can answer chosen commands itself (page.fake()).
-export async function openPage({ clock = false } = {}) {
+// Opens the page and waits for its start-up. The page is opened with its test hook (window.quorlTest):
+// every command call passes the test first, so that the test sees every call (page.calls()) and can
+// answer chosen commands itself (page.fake()); page.inPage() reaches the page's modules. With
+// {hook: false} the page is opened as the window opens it, without the hook (and without these helpers).
+export async function openPage({ clock = false, hook = true } = {}) {
   const context = await env.browser.newContext({ viewport: { width: 1180, height: 760 }, locale: "zh-CN" });
   const page = await context.newPage();
   page.on("close", () => context.close().catch(() => {}));
   await page.addInitScript(recorder);
   if (clock) await page.clock.install();
-  await page.goto(env.server.url);
+  await page.goto(env.server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  // A test that holds the clock sees time move only when it says so, however slow the machine is.
+  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  if (!hook) return page;
   await page.evaluate(() => {
-    const real = window.call;
     const fakes = new Map();
     window.__e2eCalls = [];
     window.__e2eFakes = fakes;
-    window.call = function (command, args) {
+    window.quorlTest.watchCalls((command, args) => {
       window.__e2eCalls.push([command, args === undefined ? null : JSON.parse(JSON.stringify(args))]);
       const fake = fakes.get(command);
-      if (!fake) return real(command, args);
+      if (!fake) return undefined;
       // Answered later, like a real call, without a timer (a test may hold the page's clock).
       return Promise.resolve().then(() => (fake.error !== undefined ? Promise.reject(fake.error) : fake.value));
-    };
+    });
+  });
+  // The frame's and the views' modules, as the page runs them.
+  const modules = await page.evaluateHandle(async () => {
+    const load = (path) => window.quorlTest.module(path);
+    return { frame: await load("main.js"), mask: await load("views/mask.js") };
   });
   return Object.assign(page, {
+    // Runs fn({frame, mask}, arg) in the page: frame is main.js's exports, mask the masking view's.
+    async inPage(fn, arg) {
+      return modules.evaluate(fn, arg);
+    },
     async scriptErrors() {
       return page.evaluate(() => window.__e2eScriptErrors);
     },

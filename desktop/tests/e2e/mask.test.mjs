@@ -32,20 +32,22 @@ const summary = (page) => page.$$eval("#summary > *", (els) => els.map((e) => e.
 
 // Waits until the spans on the page belong to the text area's content and a preview is shown.
 async function detected(page) {
-  await until(() => page.evaluate(() => !!state.preview && spansText === $("src").value && state.text === spansText),
+  await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview &&
+                                  mask.spansText === document.getElementById("src").value &&
+                                  frame.state.text === mask.spansText),
               "the detection of the source text");
   // The detection can be done before its preview is drawn (the preview shown may still be the last
   // text's): ask for the preview of these hits and wait until it is drawn.
-  await page.evaluate(() => updatePreview());
+  await previewed(page);
 }
 
 // Waits for the answer of the newest preview (the page shows the newest request's answer).
 async function previewed(page) {
-  await page.evaluate(() => updatePreview());
+  await page.inPage(({ mask }) => mask.updatePreview());
 }
 
 // The choices a snapshot holds, as plain values.
-const choices = (page) => page.evaluate(() => ({
+const choices = (page) => page.inPage(({ frame: { state } }) => ({
   manual: state.manual.map((m) => [m.start, m.end, m.kind, m.text]),
   kept: [...state.kept].sort(),
   unsureOn: [...state.unsureOn].sort(),
@@ -59,7 +61,7 @@ async function clipboard(page) {
 
 async function freshSession(page) {
   await page.evaluate(() => window.quorl.invoke("reset_session"));
-  await page.evaluate(() => state.customs.clear());
+  await page.inPage(({ frame }) => frame.state.customs.clear());
 }
 
 test("typed text is detected 220 ms after the last change; hits carry their kind's colour and placeholder", async () => {
@@ -93,7 +95,7 @@ test("typed text is detected 220 ms after the last change; hits carry their kind
 
   // A change that raises no input event is caught by the poll.
   await page.clearCalls();
-  await page.evaluate(() => { $("src").value = "李四的邮箱是lisi@example.com。"; });
+  await page.evaluate(() => { document.getElementById("src").value = "李四的邮箱是lisi@example.com。"; });
   await page.clock.runFor(500 + 220);
   assert.deepEqual(await page.calls("detect"), [{ text: "李四的邮箱是lisi@example.com。" }]);
   await finish(page);
@@ -135,7 +137,7 @@ test("a choice belongs to the value: another text at the same offsets starts mas
   await detected(page);
   const phone = (await hits(page)).find((x) => x.text === "13987654321");
   assert.equal(phone.kept, false, "the new number inherited the old one's choice");
-  assert.ok((await page.evaluate(() => activeSpans())).some((s) => s.kind === "Phone"));
+  assert.ok((await page.inPage(({ mask }) => mask.activeSpans())).some((s) => s.kind === "Phone"));
 
   // The same value back at its offsets keeps its choice.
   await page.fill("#src", "张三的手机号是13812345678。");
@@ -157,10 +159,10 @@ test("a failed detection clears the hits, shows the error and copies nothing", a
   assert.equal(await toastText(page), "识别引擎出错了");
   assert.deepEqual(await summary(page), ["识别失败"]);
   assert.equal(await page.isEnabled("#copyBtn"), false);
-  assert.deepEqual(await page.evaluate(() => [state.detected.length, state.preview]), [0, null]);
+  assert.deepEqual(await page.inPage(({ frame }) => [frame.state.detected.length, frame.state.preview]), [0, null]);
   await page.shot("mask-detect-failed");
   await page.clearCalls();
-  await page.evaluate(() => copyMasked());
+  await page.inPage(({ mask }) => mask.copyMasked());
   assert.deepEqual(await page.calls("commit"), [], "a copy after a failed detection");
 
   await page.unfake("detect");
@@ -238,7 +240,7 @@ test("the sample shows persons, numbers, an address, an e-mail and more, all hig
 // Selects the n-th occurrence (from 0) of a text in the source text area.
 async function select(page, text, n = 0) {
   await page.evaluate(([t, i]) => {
-    const src = $("src");
+    const src = document.getElementById("src");
     let at = -1;
     for (let k = 0; k <= i; k++) at = src.value.indexOf(t, at + 1);
     src.focus();
@@ -255,7 +257,7 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   await page.click("#markBtn");
   await until(async () => (await hits(page)).filter((x) => x.manual).length === 3, "three marks");
   assert.equal(await toastText(page), "已标记 3 处「蓝鲸计划」");
-  const marks = await page.evaluate(() => state.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
+  const marks = await page.inPage(({ frame }) => frame.state.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
   assert.deepEqual(marks, [[8, 12, "Project", "Dict", "蓝鲸计划"], [1, 5, "Project", "Dict", "蓝鲸计划"],
                            [32, 36, "Project", "Dict", "蓝鲸计划"]]);
   const marked = (await hits(page)).filter((x) => x.manual);
@@ -264,7 +266,7 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   // A mark over part of a detected hit hides the hit in every mode.
   await page.uncheck("#markAll");
   await page.selectOption("#markKind", "Custom");
-  await page.evaluate(() => toast(""));
+  await page.inPage(({ frame }) => frame.toast(""));
   await select(page, "8123");
   await page.click("#markBtn");
   await until(async () => (await hits(page)).some((x) => x.text === "8123"), "the mark inside the phone");
@@ -281,12 +283,12 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   assert.ok(!(await hits(page)).some((x) => x.text === "8123"));
 
   // Notices of marking without a selection or on blanks.
-  await page.evaluate(() => $("src").setSelectionRange(2, 2));
+  await page.evaluate(() => document.getElementById("src").setSelectionRange(2, 2));
   await page.click("#markBtn");
   assert.equal(await toastText(page), "先在左边选中要隐藏的文字");
   await page.fill("#src", "甲  乙");
   await detected(page);
-  await page.evaluate(() => $("src").setSelectionRange(1, 3));
+  await page.evaluate(() => document.getElementById("src").setSelectionRange(1, 3));
   await page.click("#markBtn");
   assert.equal(await toastText(page), "选中的是空白");
   await finish(page);
@@ -311,7 +313,12 @@ test("a mark stays while its characters do; a shift drops it at the next detecti
 
 test("undo and redo restore the exact states, 100 steps deep; Ctrl+Z in the text area is the text's own", async () => {
   const page = await openPage();
-  await page.fill("#src", "张三的手机号是13812345678，邮箱zhang@example.com，王五也在。");
+  // Put in without an editing history of the text area's own, so that its Ctrl+Z below has nothing of
+  // its own to undo and leaves the text as it is.
+  await page.$eval("#src", (src) => {
+    src.value = "张三的手机号是13812345678，邮箱zhang@example.com，王五也在。";
+    src.dispatchEvent(new Event("input"));
+  });
   await detected(page);
   assert.deepEqual([await page.isEnabled("#undoBtn"), await page.isEnabled("#redoBtn")], [false, false]);
   const states = [await choices(page)];
@@ -349,11 +356,11 @@ test("undo and redo restore the exact states, 100 steps deep; Ctrl+Z in the text
   await previewed(page);
   assert.deepEqual(await choices(page), states[states.length - 2], "Ctrl+Z in the text area undid a choice");
   // A read-only text area (an open document) is not a text being edited: the choice is undone.
-  await page.evaluate(() => { $("src").readOnly = true; });
+  await page.evaluate(() => { document.getElementById("src").readOnly = true; });
   await page.keyboard.press("Control+Z");
   await previewed(page);
   assert.deepEqual(await choices(page), states[states.length - 3], "Ctrl+Z in the read-only text area");
-  await page.evaluate(() => { $("src").readOnly = false; });
+  await page.evaluate(() => { document.getElementById("src").readOnly = false; });
 
   // A new change empties the redo branch.
   await page.focus("#copyBtn");
@@ -363,14 +370,14 @@ test("undo and redo restore the exact states, 100 steps deep; Ctrl+Z in the text
   assert.equal(await page.isEnabled("#redoBtn"), false);
 
   // 101 recorded steps keep the newest 100.
-  const depth = await page.evaluate(() => {
+  const depth = await page.inPage(({ frame: { state }, mask }) => {
     state.undo = [];
     for (let i = 0; i < 101; i++) {
       state.kept = new Set(["step " + i]);
-      snapshot();
+      mask.snapshot();
     }
     let n = 0;
-    while (state.undo.length) { undo(); n++; }
+    while (state.undo.length) { mask.undo(); n++; }
     return [n, [...state.kept]];
   });
   assert.deepEqual(depth, [100, ["step 1"]]);
@@ -397,7 +404,7 @@ test("uncertain hits: dashed and off until chosen, counted as pending; strict mo
   assert.deepEqual(await summary(page), ["共 2 处", "人名 2"]);
   await page.click("#undoBtn");
   await previewed(page);
-  await page.evaluate(() => { state.strict = true; });
+  await page.inPage(({ frame }) => { frame.state.strict = true; });
   await previewed(page);
   zhao = (await hits(page)).find((x) => x.text === "赵某某");
   assert.deepEqual([zhao.kept, zhao.title], [false, `模型拿不准，严格模式下替换为 ${zhao.ph}；点击改为保留原文`]);
@@ -467,8 +474,9 @@ test("the list's text jumps to each occurrence in turn, in the result and the so
   for (let i = 0; i < 4; i++) {
     await page.click('#modeSwitch [data-mode="list"]');
     await page.click("#out .locate");
-    seen.push(await page.evaluate(() => [state.mode, $("src").selectionStart, $("src").selectionEnd,
-                                          document.querySelector("#out .hit.flash").getAttribute("data-key")]));
+    seen.push(await page.inPage(({ frame }) => [frame.state.mode, document.getElementById("src").selectionStart,
+                                                 document.getElementById("src").selectionEnd,
+                                                 document.querySelector("#out .hit.flash").getAttribute("data-key")]));
   }
   assert.deepEqual(seen, [["highlight", 0, 2, "0:2"], ["highlight", 8, 10, "8:10"], ["highlight", 16, 18, "16:18"],
                           ["highlight", 0, 2, "0:2"]]);
@@ -512,15 +520,15 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   await edit("   ");
   assert.deepEqual((await page.calls("set_replacement")).at(-1), { kind: "Phone", original: "13812345678", replacement: "" });
   assert.match(await row.locator(".repl").textContent(), /^\[手机号\d+\]$/);
-  assert.equal(await page.evaluate(() => state.customs.size), 0);
+  assert.equal(await page.inPage(({ frame }) => frame.state.customs.size), 0);
 
   // A failure keeps the field and the remembered replacements.
   await page.fake("set_replacement", { error: "Error: 不行" });
-  await page.evaluate(() => toast(""));
+  await page.inPage(({ frame }) => frame.toast(""));
   await edit("失败的", "Enter", true);
   assert.equal(await toastText(page), "不行");
   assert.equal(await page.locator("#out .repl-input").count(), 1);
-  assert.equal(await page.evaluate(() => state.customs.size), 0);
+  assert.equal(await page.inPage(({ frame }) => frame.state.customs.size), 0);
   await finish(page);
 });
 

@@ -117,8 +117,11 @@ public:
         return resource_dir_for(exe);
     }
 
-    void emit(std::string_view event, const nlohmann::json& payload) override {
-        broadcast_(dump(json{{"event", std::string(event)}, {"payload", payload}}));
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+        nlohmann::ordered_json message;
+        message["event"] = std::string(event);
+        message["payload"] = payload;
+        broadcast_(message.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     std::optional<std::string> clipboard_read_text() override {

@@ -1,8 +1,8 @@
-"use strict";
 // The batch view (tab 批量): the candidate list, the run and its progress.
 //
-// Entry points used elsewhere: batchAdd (a list of BatchFile), renderBatch, onBatchItem, onBatchDone.
 // What is here is the base the view grows from: adding candidates and listing them.
+
+import { $, call, h, registerView, toast } from "../main.js";
 
 const batch = {
   files: [],   // BatchFile records, no path twice
@@ -63,3 +63,11 @@ function renderBatch() {
 function onBatchItem() {}
 
 function onBatchDone() {}
+
+registerView({
+  id: "batch",
+  dropHint: "添加到批量列表（可以一次拖多个文件或文件夹）",
+  drop: (paths) => call("batch_expand", { paths }).then(batchAdd),
+  start: renderBatch,
+  events: { "batch-item": onBatchItem, "batch-done": onBatchDone },
+});

@@ -1,14 +1,16 @@
-"use strict";
 // Documents in the masking view: opening and closing, the file bar, exports and the page view.
 //
-// Entry points used elsewhere: openFile (a path, or none for the dialog), closeFile, hasPages.
+// Exported for the masking view: openFile (a path, or none for the dialog), closeFile, hasPages.
 // What is here is the base the view grows from: opening a document into the source pane and closing it.
 
-function hasPages() {
+import { $, call, h, state, toast, toastError } from "../main.js";
+import { runDetect } from "./mask.js";
+
+export function hasPages() {
   return !!(state.file && Array.isArray(state.file.pages) && state.file.pages.length);
 }
 
-async function openFile(path) {
+export async function openFile(path) {
   let info;
   try {
     info = path === undefined ? await call("open_file") : await call("open_path", { path });
@@ -38,7 +40,7 @@ function showFile(info) {
   runDetect();
 }
 
-async function closeFile() {
+export async function closeFile() {
   await call("close_file");
   state.file = null;
   const src = $("src");

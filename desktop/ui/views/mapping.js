@@ -1,7 +1,8 @@
-"use strict";
 // The mapping view (tab 映射表): the session mapping shown, saved, loaded and emptied.
 //
-// Entry point used elsewhere: renderMapping (fetches the mapping and fills the table).
+// Entering the tab fetches the mapping and fills the table.
+
+import { $, call, h, registerView } from "../main.js";
 
 async function renderMapping() {
   const pairs = await call("mapping");
@@ -12,3 +13,5 @@ async function renderMapping() {
     h("thead", null, h("tr", null, h("th", null, "占位符"), h("th", null, "原文"))),
     h("tbody", null, rows)));
 }
+
+registerView({ id: "mapping", enter: renderMapping });

@@ -1,11 +1,11 @@
-"use strict";
 // The masking view (tab 脱敏): live detection of the source text, the on/off choice of each hit, manual
 // marks, undo and redo, the result pane in its modes (核对, 清单, 发送给 AI 的文本), own replacement texts,
 // the whitelist, copying the masked text, and the two panes scrolling together.
 //
-// Entry points used elsewhere: runDetect, updatePreview, render, snapshot, isOn, setOn, activeSpans,
-// allSpans. The document view supplies openFile, closeFile, hasPages and, when it has them, renderPages
-// (mode "page") and jumpToPageSpan (a jump from the review list on a paged document).
+// Exported for the document part of the view: runDetect, updatePreview, render, snapshot, isOn, setOn,
+// activeSpans, allSpans. The document module (document.js) supplies openFile, closeFile, hasPages and,
+// when it has them, renderPages (mode "page") and jumpToPageSpan (a jump from the review list on a paged
+// document).
 //
 // Which text the offsets belong to: `state.text` is what the last detection run read from the text area
 // (the frame's poll compares the text area with it), but the detected spans, the manual marks and the
@@ -16,6 +16,13 @@
 // A choice (kept, uncertain hit chosen) is keyed by the span's offsets and its characters, so a
 // different value that later lands on the same offsets starts out with the default choice.
 
+import {
+  $, KIND_LABEL, MANUAL_LABEL, MARK_GROUPS, SOURCE_LABEL, activeView, broadcast, call, copyText, cutUnits, errorText,
+  h, hasOwn, isBlank, kindChip, kindClass, kindLabel, refreshStatus, registerView, spanKey, spanOut, state, toast,
+  toastError,
+} from "../main.js";
+import * as doc from "./document.js";
+
 // ---------------------------------------------------------------------------------------------------
 // Spans and choices
 
@@ -24,7 +31,7 @@ const UNDO_LIMIT = 100;
 const SCROLL_LEAD_MS = 120;
 const FLASH_MS = 1600;
 
-let spansText = "";      // the text the detected spans, the manual marks and the preview belong to
+export let spansText = "";      // the text the detected spans, the manual marks and the preview belong to
 let detectError = null;  // the message of the failed detection of spansText, or null
 
 function overlaps(a, b) {
@@ -52,14 +59,14 @@ function isUnsure(span) {
   return span.source === "Unsure" && !isManual(span);
 }
 
-function isOn(span) {
+export function isOn(span) {
   if (isManual(span)) return true;
   if (span.source === "Unsure" && !state.strict) return state.unsureOn.has(choiceKey(span));
   return !state.kept.has(choiceKey(span));
 }
 
 // Records a choice where isOn reads it. A manual mark cannot be off: turning it off removes it.
-function setOn(span, on) {
+export function setOn(span, on) {
   if (isManual(span)) {
     if (!on) state.manual = state.manual.filter((m) => m !== span);
     return;
@@ -82,12 +89,12 @@ function freeDetected() {
 }
 
 // Every span shown, on or off, by start.
-function allSpans() {
+export function allSpans() {
   return freeDetected().concat(state.manual).sort(byStart);
 }
 
 // The spans that are replaced, by start.
-function activeSpans() {
+export function activeSpans() {
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
@@ -133,7 +140,7 @@ function applySnapshot(snap) {
 }
 
 // Records an undo step; called before every change of the choices.
-function snapshot() {
+export function snapshot() {
   state.undo.push(takeSnapshot());
   if (state.undo.length > UNDO_LIMIT) state.undo.shift();
   state.redo = [];
@@ -145,7 +152,7 @@ function updateUndoButtons() {
   $("redoBtn").disabled = state.redo.length === 0;
 }
 
-function undo() {
+export function undo() {
   if (!state.undo.length) return;
   state.redo.push(takeSnapshot());
   applySnapshot(state.undo.pop());
@@ -184,17 +191,18 @@ function onUndoKey(e) {
 // ---------------------------------------------------------------------------------------------------
 // Detection: 220 ms after the last change
 
-let detectTimer = 0;
+let detectTimer = 0; // the pending run's timer, 0 when none is pending
 let detectSeq = 0;
 
-function runDetect() {
+export function runDetect() {
   clearTimeout(detectTimer);
   detectTimer = setTimeout(() => detectNow(), DETECT_DELAY_MS);
 }
 
 // Runs a detection on the text area's content at once; resolves when its answer was used or dropped.
-async function detectNow() {
+export async function detectNow() {
   clearTimeout(detectTimer);
+  detectTimer = 0;
   const seq = ++detectSeq;
   const src = $("src");
   const text = src.value;
@@ -264,7 +272,7 @@ async function catchUp() {
 
 let previewSeq = 0;
 
-async function updatePreview() {
+export async function updatePreview() {
   const seq = ++previewSeq;
   const text = spansText;
   if (isBlank(text) || detectError !== null) {
@@ -287,7 +295,7 @@ async function updatePreview() {
 
 const INTRO = "识别出的敏感信息会在这里高亮。点击某一处可以改为保留原文。";
 
-function render() {
+export function render() {
   const out = $("out");
   $("copyBtn").disabled = isBlank(state.text) || detectError !== null;
   out.classList.remove("failed");
@@ -307,7 +315,7 @@ function render() {
   out.classList.remove("empty");
   if (state.mode === "masked") out.textContent = String(state.preview.masked ?? "");
   else if (state.mode === "list") renderList(out);
-  else if (state.mode === "page" && typeof renderPages === "function") renderPages();
+  else if (state.mode === "page" && typeof doc.renderPages === "function") doc.renderPages();
   else renderHighlight(out);
   renderSummary();
 }
@@ -543,8 +551,8 @@ function jumpTo(g) {
   const i = jumpCounters.get(g.key) || 0;
   jumpCounters.set(g.key, i + 1);
   const span = g.spans[i % g.spans.length];
-  if (hasPages() && typeof jumpToPageSpan === "function") {
-    jumpToPageSpan(span);
+  if (doc.hasPages() && typeof doc.jumpToPageSpan === "function") {
+    doc.jumpToPageSpan(span);
     return;
   }
   holdScrollSync();
@@ -621,7 +629,7 @@ async function addToWhitelist(text) {
     if (!lines.includes(text)) lines.push(text);
     settings.whitelist = lines.join("\n");
     await call("save_settings", { settings });
-    if (typeof SET === "object" && SET) SET.st = settings;
+    broadcast("settings-saved", settings);
   } catch (e) {
     toastError(e);
     return;
@@ -639,7 +647,7 @@ function charOffset(text, unit) {
 }
 
 async function markSelection() {
-  if (hasPages() && state.srcView === "pages") {
+  if (doc.hasPages() && state.srcView === "pages") {
     toast("左边切到「文字」，选中文字后再标记；也可以在右边页面上「框选涂抹」", 4000);
     return;
   }
@@ -685,7 +693,7 @@ async function markSelection() {
 // ---------------------------------------------------------------------------------------------------
 // Copying the masked text
 
-async function copyMasked() {
+export async function copyMasked() {
   if (!(await catchUp())) return;
   if (detectError !== null) {
     toast("识别失败，没有复制：" + detectError, 7000);
@@ -723,7 +731,7 @@ const SAMPLE_TEXT = [
 async function closeOpenFile() {
   if (!state.file) return true;
   try {
-    await closeFile();
+    await doc.closeFile();
     return true;
   } catch (e) {
     toastError(e);
@@ -835,7 +843,7 @@ buildMarkKind();
 $("src").addEventListener("input", () => runDetect());
 $("src").addEventListener("compositionend", () => runDetect());
 $("markBtn").addEventListener("click", () => markSelection());
-$("openBtn").addEventListener("click", () => openFile());
+$("openBtn").addEventListener("click", () => doc.openFile());
 $("sampleBtn").addEventListener("click", () => showSample());
 $("clearBtn").addEventListener("click", () => clearSource());
 $("copyBtn").addEventListener("click", () => copyMasked());
@@ -845,3 +853,13 @@ for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.addEvent
 $("out").addEventListener("click", onOutClick);
 for (const id of ["src", "srcPages", "out"]) $(id).addEventListener("scroll", onPaneScroll);
 document.addEventListener("keydown", onUndoKey);
+
+registerView({
+  id: "mask",
+  drop: (paths) => doc.openFile(paths[0]),
+  events: { "model-status": () => runDetect() },
+  // A change that raised no input event; a run already pending reads the text area when it starts.
+  poll() {
+    if (detectTimer === 0 && $("src").value !== state.text) runDetect();
+  },
+});

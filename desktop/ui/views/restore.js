@@ -1,8 +1,10 @@
-"use strict";
 // The restore view (tab 还原): placeholders in an AI reply or a masked file put back.
 //
-// Entry points used elsewhere: runRestore (the debounced restore of the reply), restoreFile (a path, or
-// none for the dialog). What is here is the base the view grows from: restoring a file.
+// What is here is the base the view grows from: restoring a file (a path, or none for the dialog).
+
+import { $, baseName, call, debounce, registerView, toast, toastError } from "../main.js";
+
+let reply = ""; // the reply text at the last poll
 
 const runRestore = debounce(() => {}, 200);
 
@@ -17,3 +19,15 @@ async function restoreFile(path) {
   if (!result) return;
   toast("已还原 " + result.count + " 处，保存为 " + baseName(result.path));
 }
+
+registerView({
+  id: "restore",
+  dropHint: "把占位符换回原文后另存（需要本次会话的映射表）",
+  drop: (paths) => restoreFile(paths[0]),
+  poll() {
+    const now = $("reply").value;
+    if (now === reply) return;
+    reply = now;
+    runRestore();
+  },
+});

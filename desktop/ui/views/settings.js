@@ -1,9 +1,11 @@
-"use strict";
 // The recognition-settings view (tab 识别设置) and the scheme bar of the masking view.
 //
-// Entry points used elsewhere: renderSettings, saveSettings, loadDict (on entering the tab),
-// updateStyleHint (the copy button's label). What is here is the base the view grows from: the
-// settings copy and strict mode.
+// Entering the tab loads the dictionary and draws the settings again; at start-up the settings are read
+// and the copy button gets its label (updateStyleHint). What is here is the base the view grows from:
+// the settings copy and strict mode.
+
+import { $, call, refreshStatus, registerView, settle, state, toast } from "../main.js";
+import { runDetect } from "./mask.js";
 
 const SET = { schemes: null, auto: [], st: null, dict: "" };
 
@@ -33,3 +35,16 @@ async function updateStyleHint() {
   if (!st) return;
   $("copyBtn").textContent = st.style && st.style !== "Placeholder" ? "复制脱敏文本（不可还原）" : "复制脱敏文本";
 }
+
+registerView({
+  id: "dict",
+  enter: loadDict,
+  async start() {
+    await settle(renderSettings);
+    await settle(updateStyleHint);
+  },
+  events: {
+    // The masking view saved the settings (a word added to the whitelist).
+    "settings-saved": (settings) => { SET.st = settings; },
+  },
+});

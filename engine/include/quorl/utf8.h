@@ -1,6 +1,13 @@
-// UTF-8 validation for text that enters from outside (clipboard, files, JSON, standard input).
+// UTF-8: validation for text that enters from outside (clipboard, files, JSON, standard input), and
+// the one way the program walks UTF-8 text character by character.
+//
+// The walking helpers split a text exactly as CharText does: a character's width is read from its
+// lead byte and clipped at the end of the text. On well-formed text that is the text's characters;
+// on anything else it is still a split every part of the program agrees on, so character positions
+// taken from a CharText cut another copy of the same bytes at the same places.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,5 +18,60 @@ bool is_valid(std::string_view bytes);
 // The bytes with every ill-formed sequence replaced by U+FFFD (maximal-subpart replacement, as the
 // Unicode standard recommends); valid input comes back unchanged.
 std::string sanitize(std::string_view bytes);
+
+// --- Walking ---
+
+// The byte length of the character whose first byte is `lead`: 1 below 0x80, 2 below 0xE0 (a stray
+// continuation byte included), 3 below 0xF0, else 4. Callers clip it at the end of the text.
+constexpr std::size_t lead_width(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+// The byte length of code point c written as UTF-8.
+constexpr std::size_t encoded_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+// True for a continuation byte (10xxxxxx), a byte that starts no character.
+constexpr bool is_continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
+
+// One character of a text: its code point and the bytes it takes.
+struct Decoded {
+    char32_t c;
+    std::size_t width;
+};
+// The character at byte `at` (at < text.size()): lead_width clipped at the end of the text, and the
+// code point those bytes spell (on well-formed text, the character itself).
+inline Decoded decode_at(std::string_view text, std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::size_t w = lead_width(b);
+    if (w > text.size() - at) w = text.size() - at;
+    char32_t c = w == 1 ? b : w == 2 ? (b & 0x1F) : w == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < w; ++k) c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return {c, w};
+}
+// The number of characters of `text`.
+inline std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) {
+        const std::size_t w = lead_width(static_cast<unsigned char>(text[i]));
+        i = w > text.size() - i ? text.size() : i + w;
+    }
+    return n;
+}
+// The byte offset `n` characters before / after byte offset `b`, clamped to the text (characters
+// start at bytes that are no continuation byte).
+inline std::size_t back_chars(std::string_view text, std::size_t b, std::size_t n) {
+    while (n > 0 && b > 0) {
+        --b;
+        while (b > 0 && is_continuation(text[b])) --b;
+        --n;
+    }
+    return b;
+}
+inline std::size_t forward_chars(std::string_view text, std::size_t b, std::size_t n) {
+    while (n > 0 && b < text.size()) {
+        ++b;
+        while (b < text.size() && is_continuation(text[b])) ++b;
+        --n;
+    }
+    return b;
+}
 
 }  // namespace quorl::utf8

@@ -15,6 +15,7 @@
 #include "detect/context.h"
 #include "detect/vocabulary.h"
 #include "detect/span_helpers.h"
+#include "quorl/utf8.h"
 
 namespace quorl::aliases {
 namespace {
@@ -54,9 +55,7 @@ const Regex& ADMIN() {
 
 // --- Small text helpers ---
 
-std::size_t char_count(std::string_view s) {
-    return static_cast<std::size_t>(std::ranges::count_if(s, [](char b) { return (b & 0xC0) != 0x80; }));
-}
+using utf8::char_count;
 
 template <std::size_t N>
 bool is_one_of(std::string_view word, const std::array<std::string_view, N>& list) {
@@ -111,7 +110,7 @@ std::size_t leading_region(std::string_view s) {
     std::size_t ends[5] = {};
     std::size_t n = 0;
     for (std::size_t i = 0; i <= s.size() && n <= 4; ++i)
-        if (i == s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ends[n++] = i;
+        if (i == s.size() || !utf8::is_continuation(s[i])) ends[n++] = i;
     for (std::size_t k = std::min<std::size_t>(n - 1, 4); k >= 2; --k)
         if (set.contains(s.substr(0, ends[k]))) return ends[k];
     return 0;

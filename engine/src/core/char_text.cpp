@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "quorl/error.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 
@@ -14,11 +15,7 @@ CharText::CharText(std::string_view t) : text(t) {
     byte_to_char.assign(t.size() + 1, 0);
     std::size_t n = 0;
     for (std::size_t i = 0; i < t.size();) {
-        auto b = static_cast<unsigned char>(t[i]);
-        std::size_t w = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (i + w > t.size()) w = t.size() - i;
-        char32_t c = w == 1 ? b : w == 2 ? (b & 0x1F) : w == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < w; ++k) c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        const auto [c, w] = utf8::decode_at(t, i);
         chars.push_back(c);
         for (std::size_t k = 0; k < w; ++k) byte_to_char[i + k] = n;
         ++n;
@@ -64,27 +61,21 @@ namespace {
 
 // Decodes the well-formed character that occupies all of `bytes`; anything else gives U+FFFD.
 char32_t decode_one(std::string_view bytes) {
-    auto b = static_cast<unsigned char>(bytes[0]);
-    std::size_t w = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (w != bytes.size()) return 0xFFFD;
-    char32_t c = w == 1 ? b : w == 2 ? (b & 0x1F) : w == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < w; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
-    return c;
+    if (utf8::lead_width(static_cast<unsigned char>(bytes[0])) != bytes.size()) return 0xFFFD;
+    return utf8::decode_at(bytes, 0).c;
 }
-
-std::size_t lead_width(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
 }  // namespace
 
 std::string_view trim(std::string_view text) {
     while (!text.empty()) {
-        std::size_t w = std::min(lead_width(static_cast<unsigned char>(text[0])), text.size());
+        std::size_t w = std::min(utf8::lead_width(static_cast<unsigned char>(text[0])), text.size());
         if (!is_white_space(decode_one(text.substr(0, w)))) break;
         text.remove_prefix(w);
     }
     while (!text.empty()) {
         std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        while (start > 0 && text.size() - start < 4 && utf8::is_continuation(text[start])) --start;
         if (!is_white_space(decode_one(text.substr(start)))) break;
         text.remove_suffix(text.size() - start);
     }

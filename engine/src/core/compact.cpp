@@ -13,6 +13,10 @@ using chars::is_ascii_digit;
 using chars::is_cjk;
 using chars::is_white_space;
 
+// Currency signs before an amount, and the units after a number that make it a number of its own.
+constexpr char32_t CURRENCY_SIGNS[] = U"￥¥$€£";
+constexpr char32_t UNITS[] = U"号楼栋幢层室单户月日年岁期";
+
 bool is_blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
 bool cjk_or_digit(char32_t c) { return is_cjk(c) || is_ascii_digit(c); }
 bool cjk_or_alnum(char32_t c) { return is_cjk(c) || is_ascii_alnum(c); }
@@ -55,12 +59,33 @@ bool starts_numbered_item(const std::vector<char32_t>& c, const Line& m) {
     return std::u32string_view(U".)、．）").find(c[i]) != std::u32string_view::npos;
 }
 
+// Does the line end in a number that stands whole: a mobile number (11 digits, 1 then 3–9), or an
+// amount after a currency sign ("-￥300")? Its digits end there, and a digit on the next line is
+// something else (a house number, a count), never the rest of it.
+bool ends_in_whole_number(const std::vector<char32_t>& c, const Line& l) {
+    std::size_t i = l.end;
+    while (i > l.begin && is_ascii_digit(c[i - 1])) --i;
+    const std::size_t run = l.end - i;
+    if (run == 11 && c[i] == U'1' && c[i + 1] >= U'3' && c[i + 1] <= U'9') return true;
+    return run > 0 && i > l.begin && std::u32string_view(CURRENCY_SIGNS).find(c[i - 1]) != std::u32string_view::npos;
+}
+
+// Do the next line's leading digits carry a unit (2号楼, 3月, 5栋)? Then they are a number of their own.
+bool starts_with_unit_number(const std::vector<char32_t>& c, const Line& m) {
+    std::size_t i = m.begin;
+    while (i < m.end && is_ascii_digit(c[i])) ++i;
+    return i > m.begin && i < m.end && std::u32string_view(UNITS).find(c[i]) != std::u32string_view::npos;
+}
+
 bool keep_break(const std::vector<char32_t>& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
     if (l.end == l.begin || is_white_space(c[l.end - 1])) return true;
     char32_t last = c[l.end - 1];
-    // 2. A digit run split over the break is joined.
+    // 2. A digit run split over the break is joined, unless the line already ends in a whole number
+    //    or the next line's digits carry a unit: joining those would put a number over the break
+    //    (电话13812345678 / 2号楼).
     if ((is_ascii_digit(last) || last == U'-') && l.end - l.begin >= 2 && m.end > m.begin && is_ascii_digit(c[m.begin])) {
+        if (ends_in_whole_number(c, l) || starts_with_unit_number(c, m)) return true;
         std::size_t digits = 0;
         for (std::size_t i = l.end; i > l.begin; --i) {
             char32_t x = c[i - 1];

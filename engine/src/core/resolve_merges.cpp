@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "resolve_steps.h"
+#include "quorl/utf8.h"
 
 namespace quorl::resolve_steps {
 
@@ -14,9 +15,7 @@ std::size_t window_match(const Regex& pattern, const CharText& text, std::size_t
     const std::string window = text.slice(from, std::min(from + width, n));
     const auto m = pattern.find_at(window, 0);
     if (!m || m->start != 0) return 0;
-    // Count the chars of the match: every byte that is no UTF-8 continuation byte starts one.
-    return static_cast<std::size_t>(std::count_if(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(m->end),
-                                                  [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+    return utf8::char_count(std::string_view(window).substr(0, m->end));
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // Small helpers the pattern passes share (the rule passes and the entity detectors): appending a rule
-// span, and looking at the chars in and around a char range.
+// span, looking at the chars in and around a char range, and reading '|'-joined word lists.
 #pragma once
 
 #include <algorithm>
@@ -31,11 +31,27 @@ inline std::u32string_view chars_after(const CharText& t, std::size_t end, std::
     return std::u32string_view(t.chars.data() + end, to - end);
 }
 
-// `s` without the white space at either end.
-inline std::u32string_view trim_white(std::u32string_view s) {
+// `s` without the white space at its start, at its end, at either end.
+inline std::u32string_view trim_white_start(std::u32string_view s) {
     while (!s.empty() && chars::is_white_space(s.front())) s.remove_prefix(1);
+    return s;
+}
+inline std::u32string_view trim_white_end(std::u32string_view s) {
     while (!s.empty() && chars::is_white_space(s.back())) s.remove_suffix(1);
     return s;
+}
+inline std::u32string_view trim_white(std::u32string_view s) { return trim_white_end(trim_white_start(s)); }
+
+// The pieces of a '|'-joined word list in order, empty pieces included: "a||b" gives "a", "", "b",
+// and "" gives one empty piece.
+inline std::vector<std::string_view> split_bars(std::string_view list) {
+    std::vector<std::string_view> out;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = list.find('|', from);
+        out.push_back(list.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+        if (bar == std::string_view::npos) return out;
+        from = bar + 1;
+    }
 }
 
 // Whether `c` is one of the chars of `set`.

@@ -13,6 +13,7 @@
 #include <unicode/uscript.h>
 
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 namespace {
@@ -37,26 +38,12 @@ bool contains_any(std::string_view s, const List& list) {
     return std::ranges::any_of(list, [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }
 
-// Byte length of the UTF-8 sequence that starts with byte b (1 for a stray continuation byte).
-std::size_t utf8_width(unsigned char b) { return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
-
-// The first char of s and its byte length; s must not be empty.
-std::pair<char32_t, std::size_t> first_char(std::string_view s) {
-    std::size_t w = std::min(utf8_width(static_cast<unsigned char>(s[0])), s.size());
-    auto b = static_cast<unsigned char>(s[0]);
-    char32_t c = w == 1 ? b : w == 2 ? (b & 0x1F) : w == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < w; ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
-    return {c, w};
-}
-
-std::size_t char_count(std::string_view s) {
-    return static_cast<std::size_t>(std::ranges::count_if(s, [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
-}
+using utf8::char_count;
 
 // s without its leading chars that belong to `set`.
 std::string_view strip_leading(std::string_view s, std::u32string_view set) {
     while (!s.empty()) {
-        auto [c, w] = first_char(s);
+        auto [c, w] = utf8::decode_at(s, 0);
         if (set.find(c) == std::u32string_view::npos) break;
         s.remove_prefix(w);
     }
@@ -66,7 +53,7 @@ std::string_view strip_leading(std::string_view s, std::u32string_view set) {
 // s without its trailing chars that belong to `set` (a set of three-byte chars).
 std::string_view strip_trailing_3(std::string_view s, std::u32string_view set) {
     while (s.size() >= 3) {
-        auto [c, w] = first_char(s.substr(s.size() - 3));
+        auto [c, w] = utf8::decode_at(s.substr(s.size() - 3), 0);
         if (w != 3 || set.find(c) == std::u32string_view::npos) break;
         s.remove_suffix(3);
     }
@@ -195,7 +182,7 @@ bool college_words_only(std::string_view name) {
 bool is_internal_college(std::string_view name) {
     if (college_words_only(name)) return true;
     if (char_count(name) < 2) return false;
-    return college_words_only(name.substr(first_char(name).second));
+    return college_words_only(name.substr(utf8::decode_at(name, 0).width));
 }
 
 // --- Platforms ---

@@ -12,6 +12,7 @@
 
 #include "en.h"
 #include "detect/passes.h"
+#include "quorl/utf8.h"
 
 namespace quorl::en {
 
@@ -40,12 +41,7 @@ bool has_ascii_digit(std::string_view s) { return std::ranges::any_of(s, is_asci
 // Length in bytes of the Unicode white-space character starting at byte i of s, or 0 when the
 // character there is not white space. s is valid UTF-8.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) return chars::is_white_space(b) ? 1 : 0;
-    std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    if (i + len > s.size()) return 0;
-    char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    const auto [c, len] = utf8::decode_at(s, i);
     return chars::is_white_space(c) ? len : 0;
 }
 

@@ -24,14 +24,6 @@ using rules::re_with;
 using chars::is_ascii_digit;
 using chars::is_white_space;
 
-std::u32string_view trim_end(std::u32string_view s) {
-    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-std::u32string_view trim_start(std::u32string_view s) {
-    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
-    return s;
-}
 
 bool ends_with_any(std::u32string_view s, std::initializer_list<std::u32string_view> words) {
     for (auto w : words)
@@ -123,8 +115,8 @@ void ages(const CharText& t, std::vector<Span>& out) {
 
         std::u32string_view after = chars_after(t, e, 6);
         std::u32string_view before = chars_before(t, s, 5);
-        std::u32string_view after_trimmed = trim_start(after);
-        std::u32string_view before_trimmed = trim_end(before);
+        std::u32string_view after_trimmed = rules::trim_white_start(after);
+        std::u32string_view before_trimmed = rules::trim_white_end(before);
         if (starts_with_any(after_trimmed, {U"以上", U"以下", U"以内", U"之间", U"及以", U"至", U"到", U"-", U"~",
                                             U"（含）", U"(含)", U"含）"}))
             return;
@@ -169,7 +161,7 @@ void ethnic_groups(const CharText& t, std::vector<Span>& out) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
         std::u32string_view before = chars_before(t, s, 10);
         std::u32string_view after = chars_after(t, e, 1);
-        std::u32string_view before_trimmed = trim_end(before);
+        std::u32string_view before_trimmed = rules::trim_white_end(before);
 
         std::u32string squeezed;
         for (char32_t c : before_trimmed)

@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <string_view>
 #include <vector>
+#include "quorl/utf8.h"
 
 namespace quorl::mask::detail {
-
-inline std::size_t char_width(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
 // The byte offset of every character, plus one last entry holding the byte length: character i is
 // text.substr(offsets[i], offsets[i + 1] - offsets[i]), and the text has offsets.size() - 1 characters.
@@ -18,7 +17,7 @@ inline std::vector<std::size_t> char_offsets(std::string_view text) {
     out.reserve(text.size() / 2 + 2);
     for (std::size_t i = 0; i < text.size();) {
         out.push_back(i);
-        std::size_t w = char_width(static_cast<unsigned char>(text[i]));
+        std::size_t w = utf8::lead_width(static_cast<unsigned char>(text[i]));
         i = w > text.size() - i ? text.size() : i + w;
     }
     out.push_back(text.size());

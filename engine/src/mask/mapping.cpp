@@ -5,9 +5,9 @@
 #include <charconv>
 #include <optional>
 
-#include "char_offsets.h"
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace quorl::mask {
 namespace {
@@ -47,17 +47,6 @@ std::optional<std::size_t> clash_position(Kind kind, std::string_view base, std:
     return n - 1;
 }
 
-std::size_t char_count(std::string_view s) { return detail::char_offsets(s).size() - 1; }
-
-// The text without leading and trailing Unicode white space.
-std::string_view trim_white_space(std::string_view s) {
-    auto off = detail::char_offsets(s);
-    auto chars = chars::decode(s);
-    std::size_t a = 0, b = chars.size();
-    while (a < b && chars::is_white_space(chars[a])) ++a;
-    while (b > a && chars::is_white_space(chars[b - 1])) --b;
-    return s.substr(off[a], off[b] - off[a]);
-}
 
 }  // namespace
 
@@ -103,7 +92,7 @@ std::string Mapping::placeholder(Kind kind, std::string_view original) {
     switch (style) {
         case Style::Placeholder: replacement = next_numbered(kind, original); break;
         case Style::Partial: replacement = unique_partial(kind, original); break;
-        case Style::Stars: replacement.assign(std::clamp<std::size_t>(char_count(original), 2, 10), '*'); break;
+        case Style::Stars: replacement.assign(std::clamp<std::size_t>(utf8::char_count(original), 2, 10), '*'); break;
     }
     lookup_.insert_or_assign(LookupKey{kind, std::string(original)}, replacement);
     return replacement;
@@ -176,7 +165,7 @@ std::string Mapping::unique_partial(Kind kind, std::string_view original) {
 // --- User replacements ---
 
 void Mapping::set_custom(Kind kind, std::string_view original, std::string_view replacement) {
-    const std::string_view r = trim_white_space(replacement);
+    const std::string_view r = chars::trim(replacement);
 
     auto same_pair = [&](const CustomReplacement& c) { return c.kind == kind && c.original == original; };
     if (auto it = std::ranges::find_if(custom, same_pair); it != custom.end()) {

@@ -56,13 +56,9 @@ const Regex& R() {
 const std::vector<std::u32string>& provinces() {
     static const std::vector<std::u32string> list = [] {
         std::vector<std::u32string> out;
-        std::string_view all = rules::addresses::PROVINCES;
-        while (true) {
-            std::size_t bar = all.find('|');
-            auto cs = chars::decode(all.substr(0, bar));
+        for (std::string_view name : rules::split_bars(rules::addresses::PROVINCES)) {
+            auto cs = chars::decode(name);
             out.emplace_back(cs.begin(), cs.end());
-            if (bar == std::string_view::npos) break;
-            all.remove_prefix(bar + 1);
         }
         return out;
     }();

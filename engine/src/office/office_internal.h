@@ -96,6 +96,31 @@ private:
     std::size_t chars_;
 };
 
+// The find-all iteration of `re` over `text`, for a pattern of the form "open (.*?) close" whose
+// lazy middle would otherwise make it quadratic: every attempt at an opening without a closing tag
+// after it scans to the end of the text, and a few kilobytes of unclosed "<row>" would never finish.
+// No match ends past the last `close` except through the alternatives that need no closing tag, so
+// the text is cut after the last `close`: before the cut `re` runs (each lazy scan now ends in the
+// match it finds, so the work is linear), after it only `rest` (those other alternatives; null when
+// there are none). The matches are exactly those of re.for_each_captures over the whole text.
+// fn(caps, base) gets offsets relative to `base`; it returns false to stop.
+template <class Fn>
+void for_each_closed(std::string_view text, const Regex& re, std::string_view close, const Regex* rest, Fn&& fn) {
+    const std::size_t last = text.rfind(close);
+    const std::size_t cut = last == std::string_view::npos ? 0 : last + close.size();
+    bool go = true;
+    if (cut > 0) re.for_each_captures(text.substr(0, cut), [&](const Captures& caps) { return go = fn(caps, std::size_t{0}); });
+    if (go && rest) rest->for_each_captures(text.substr(cut), [&](const Captures& caps) { return fn(caps, cut); });
+}
+
+// The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
+// attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
+// at most inside comments. A crafted part with thousands of "<" and no ">" would make every one of
+// them scan the same stretch again: quadratic work that never ends for a megabyte of it. Such a part
+// is refused; this bounds all scanning by kMaxOpenTags times the part's length.
+inline constexpr std::size_t kMaxOpenTags = 64;
+Result<void> check_markup(std::string_view xml, std::string_view part_name);
+
 // A pattern walk over a part that gave up at the regex match limit would leave text out silently,
 // and text left out is never masked. Extraction fails instead, naming the part.
 class LimitWatch {

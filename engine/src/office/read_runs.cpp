@@ -78,6 +78,7 @@ Result<void> OfficeDoc::read_docx() {
     for (std::size_t index : order) {
         auto xml = part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
+        if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
         office::LimitWatch watch;
         walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
             if (t == "</w:p>" || t == "<w:cr/>" || t.starts_with("<w:br")) return Effect::LineFeed;
@@ -136,6 +137,7 @@ Result<void> OfficeDoc::read_pptx() {
     for (const auto& [group, number, index] : order) {
         auto xml = part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
+        if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
         office::LimitWatch watch;
         walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
             if (t == "</a:p>" || t.starts_with("<a:br")) return Effect::LineFeed;

@@ -40,6 +40,8 @@ namespace {
 LazyRegex RPH, T;
 
 const Regex& rph() { return rx(RPH, R"re((?s)<rPh\b.*?</rPh>)re"); }
+
+Match shifted(const Match& m, std::size_t base) { return Match{m.start + base, m.end + base}; }
 const Regex& t_element() { return rx(T, R"re(<t(?:\s[^>]*)?>([^<]*)</t>)re"); }
 
 std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.start, m.end - m.start); }
@@ -50,9 +52,11 @@ std::string si_text(std::string_view inner_xml) {
     // Phonetic runs carry their own text elements, which are not part of the shown text.
     std::string without_phonetic;
     std::size_t copied = 0;
-    rph().for_each(inner_xml, [&](const Match& m) {
+    for_each_closed(inner_xml, rph(), "</rPh>", nullptr, [&](const Captures& caps, std::size_t) {
+        const Match m = caps.whole();
         without_phonetic.append(inner_xml.substr(copied, m.start - copied));
         copied = m.end;
+        return true;
     });
     without_phonetic.append(inner_xml.substr(copied));
 
@@ -113,6 +117,7 @@ std::string number_text(std::string_view value) {
 
 namespace {
 
+using office::shifted;
 using office::sub;
 
 // The sheet number of a worksheet part name: ASCII decimal digits read as an unsigned 32-bit
@@ -146,11 +151,13 @@ Error text_too_large(std::size_t max_text) {
 Result<void> OfficeDoc::read_xlsx() { return office::read_sheets(*this, office::kMaxSheetText); }
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
-    static LazyRegex SI, SHEET, ROW, CELL, ATTR, V;
+    static LazyRegex SI, SI_REST, SHEET, ROW, CELL, CELL_REST, ATTR, V;
     const Regex& si_re = office::rx(SI, R"re((?s)<si>(.*?)</si>|<si/>)re");
+    const Regex& si_rest = office::rx(SI_REST, R"re(<si/>)re");
     const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
     const Regex& row_re = office::rx(ROW, R"re((?s)<row\b[^>]*>(.*?)</row>)re");
     const Regex& cell_re = office::rx(CELL, R"re((?s)<c\b([^>]*?)(?:/>|>(.*?)</c>))re");
+    const Regex& cell_rest = office::rx(CELL_REST, R"re(<c\b([^>]*?)/>)re");
     const Regex& attr_re = office::rx(ATTR, R"re(\b(r|s|t)="([^"]*)")re");
     const Regex& v_re = office::rx(V, R"re(<v>([^<]*)</v>)re");
 
@@ -160,12 +167,14 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         if (doc.names[i] != "xl/sharedStrings.xml") continue;
         auto xml = doc.part_str(i);
         if (!xml) return std::unexpected(std::move(xml.error()));
+        if (auto ok = office::check_markup(*xml, doc.names[i]); !ok) return ok;
         office::LimitWatch watch;
-        si_re.for_each_captures(*xml, [&](const Captures& caps) {
-            const Match whole = caps.whole();
+        office::for_each_closed(*xml, si_re, "</si>", &si_rest, [&](const Captures& caps, std::size_t base) {
+            const Match whole = shifted(caps.whole(), base);
             doc.sst_ranges.emplace_back(whole.start, whole.end);
             const auto inner = caps.get(1);
-            table.push_back(inner ? office::si_text(sub(*xml, *inner)) : std::string());
+            table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base))) : std::string());
+            return true;
         });
         if (auto ok = watch.check(doc.names[i]); !ok) return ok;
         doc.sst_part = i;
@@ -188,18 +197,19 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         const std::string& xml = *loaded;
         const std::string_view name = doc.names[index];
+        if (auto ok = office::check_markup(xml, name); !ok) return ok;
         office::LimitWatch watch;
         std::optional<Error> failure;
 
-        row_re.for_each_captures(xml, [&](const Captures& row) -> bool {
+        office::for_each_closed(xml, row_re, "</row>", nullptr, [&](const Captures& row, std::size_t) -> bool {
             const Match inner = *row.get(1);
             const std::string_view row_xml = sub(xml, inner);
             std::uint64_t next_column = 0;
             bool has_cell = false;
 
-            cell_re.for_each_captures(row_xml, [&](const Captures& cell) -> bool {
+            office::for_each_closed(row_xml, cell_re, "</c>", &cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
                 std::map<std::string_view, std::string_view> attrs;
-                const std::string_view attr_text = sub(row_xml, *cell.get(1));
+                const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
                 attr_re.for_each_captures(attr_text, [&](const Captures& a) {
                     attrs[sub(attr_text, *a.get(1))] = sub(attr_text, *a.get(2));
                 });
@@ -224,7 +234,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 }
                 out.push('\t', static_cast<std::size_t>(tabs));
 
-                const std::string_view body = cell.get(2) ? sub(row_xml, *cell.get(2)) : std::string_view();
+                const std::string_view body = cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
                 const bool formula = body.find("<f") != std::string_view::npos;
 
                 const auto t = attrs.find("t");
@@ -267,7 +277,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                     if (r != attrs.end()) node.cell_ref = std::string(r->second);
                     if (auto s = attrs.find("s"); s != attrs.end()) node.style = std::string(s->second);
                     node.part = index;
-                    const Match whole = cell.whole();
+                    const Match whole = shifted(cell.whole(), base);
                     node.byte_start = inner.start + whole.start;
                     node.byte_end = inner.start + whole.end;
                     node.char_start = char_start;

@@ -73,4 +73,18 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
+namespace office {
+
+Result<void> check_markup(std::string_view xml, std::string_view part_name) {
+    std::size_t open = 0;
+    for (char c : xml) {
+        if (c == '>') open = 0;
+        else if (c == '<' && ++open > kMaxOpenTags)
+            return fail(std::string(part_name) + " 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的");
+    }
+    return {};
+}
+
+}  // namespace office
+
 }  // namespace quorl

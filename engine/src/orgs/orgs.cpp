@@ -3,19 +3,11 @@
 
 #include "orgs_lists.h"
 #include "quorl/error.h"
+#include "detect/span_helpers.h"
 
 namespace quorl::orgs {
 
 namespace {
-
-// The piece without Unicode white space at either end.
-std::string trimmed(std::string_view piece) {
-    std::vector<char32_t> cs = chars::decode(piece);
-    std::size_t a = 0, b = cs.size();
-    while (a < b && chars::is_white_space(cs[a])) ++a;
-    while (b > a && chars::is_white_space(cs[b - 1])) --b;
-    return chars::to_utf8(cs.data() + a, cs.data() + b);
-}
 
 bool ascii_alnum_byte(char c) { return chars::is_ascii_alnum(static_cast<unsigned char>(c)); }
 
@@ -32,14 +24,9 @@ std::vector<std::string> parse_gazetteer(std::string_view text) {
         from = nl == std::string_view::npos ? text.size() : nl + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.starts_with('#')) continue;
-        std::size_t p = 0;
-        while (true) {
-            std::size_t bar = line.find('|', p);
-            std::string name =
-                trimmed(line.substr(p, bar == std::string_view::npos ? std::string_view::npos : bar - p));
-            if (!name.empty()) names.push_back(std::move(name));
-            if (bar == std::string_view::npos) break;
-            p = bar + 1;
+        for (std::string_view piece : rules::split_bars(line)) {
+            std::string_view name = chars::trim(piece);
+            if (!name.empty()) names.emplace_back(name);
         }
     }
     return names;

@@ -63,6 +63,14 @@ constexpr std::string_view CATEGORY_WORDS_LIST[] = {
     "甲方", "乙方", "指导", "就业指导", "营销", "交付", "成功", "客户成功", "实习", "中医", "中小", "地区", "地区党委",
 };
 
+constexpr std::u32string_view PARTNERSHIP_TAILS_LIST[] = {
+    U"（普通合伙）", U"（特殊普通合伙）", U"（有限合伙）", U"(普通合伙)", U"(特殊普通合伙)", U"(有限合伙)",
+};
+
+constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
+
+constexpr std::u32string_view SCOPE_WORDS_LIST[] = {U"以上", U"以下", U"有关", U"相关", U"所属", U"各级"};
+
 }  // namespace
 
 const std::string_view STOP_CHARS =
@@ -89,5 +97,20 @@ const std::span<const std::string_view> GENERIC_REFS{GENERIC_REFS_LIST};
 const std::span<const std::string_view> SHOP_SUFFIXES{SHOP_SUFFIXES_LIST};
 const std::span<const std::string_view> GENERIC_WORDS{GENERIC_WORDS_LIST};
 const std::span<const std::string_view> CATEGORY_WORDS{CATEGORY_WORDS_LIST};
+
+const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位品门下里外内署";
+const std::u32string_view PLACE_AFTER_SUFFIX = U"路街道巷弄镇乡村区县";
+const std::span<const std::u32string_view> PARTNERSHIP_TAILS{PARTNERSHIP_TAILS_LIST};
+const std::u32string_view ROLE_BEFORE_REN = U"请告诉理表任系件货款保护";
+const std::u32string_view PLACE_AFTER_HE = U"市省县区国中";
+const std::u32string_view CLOSING_MARKS = U"）)、";
+const std::span<const std::u32string_view> CUT_OFF_STARTS{CUT_OFF_STARTS_LIST};
+const std::u32string_view WORD_BEFORE_JU = U"开格布结大全时僵骗饭赌当残终变对";
+const std::u32string_view COUNT_CHARS = U"一二三四五六七八九十几多数两各0123456789";
+const std::u32string_view WORD_BEFORE_BU = U"全外内干局细腹胸背头顶底面东西南北中首";
+const std::u32string_view PLACE_UNITS = U"省市区县镇乡";
+const std::u32string_view OPENING_QUOTES = U"“「『\"";
+const std::u32string_view CLOSING_QUOTES = U"”」』\"";
+const std::span<const std::u32string_view> SCOPE_WORDS{SCOPE_WORDS_LIST};
 
 }  // namespace quorl::orgs::lists

@@ -26,6 +26,33 @@ extern const std::span<const std::string_view> GENERIC_WORDS;
 // Words that, alone before the suffix, name a category rather than an organisation (科技公司, 三甲医院).
 extern const std::span<const std::string_view> CATEGORY_WORDS;
 
+// The char and word tests of the trims and filters, in the order they run:
+// a char after a one-char suffix that makes it a longer word (局长, 店员, 部门), and a char after any
+// suffix that starts a street or place name;
+extern const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX;
+extern const std::u32string_view PLACE_AFTER_SUFFIX;
+// partnership forms that belong to a firm's name;
+extern const std::span<const std::u32string_view> PARTNERSHIP_TAILS;
+// chars before 人 that make a role word in front of the name (申请人, 代理人, 联系人 …);
+extern const std::u32string_view ROLE_BEFORE_REN;
+// chars after 和 that start a second name (张三和市教育局);
+extern const std::u32string_view PLACE_AFTER_HE;
+// closing brackets and enumeration commas left at the front;
+extern const std::u32string_view CLOSING_MARKS;
+// starts of a court's or government's name cut short after 人 (民法院 of 人民法院);
+extern const std::span<const std::u32string_view> CUT_OFF_STARTS;
+// chars before 局 and before 部 that make a common word (格局, 结局; 全部, 内部);
+extern const std::u32string_view WORD_BEFORE_JU;
+extern const std::u32string_view WORD_BEFORE_BU;
+// numerals and count words before 家 (三家公司);
+extern const std::u32string_view COUNT_CHARS;
+// the place units that let a shop name stand, and the quotation marks that let it stand too;
+extern const std::u32string_view PLACE_UNITS;
+extern const std::u32string_view OPENING_QUOTES;
+extern const std::u32string_view CLOSING_QUOTES;
+// words of scope that make a candidate a description (以上, 有关, 各级 …).
+extern const std::span<const std::u32string_view> SCOPE_WORDS;
+
 // The built-in organisation list as text: '#' comment lines, other lines names separated by '|'.
 extern const std::string_view GAZETTEER;
 

@@ -14,6 +14,7 @@
 #include "detect/patterns.h"
 #include "detect/vocabulary.h"
 #include "detect/span_helpers.h"
+#include "quorl/utf8.h"
 
 namespace quorl::orgs {
 
@@ -75,18 +76,6 @@ std::vector<std::u32string> decode_all(std::span<const std::string_view> words) 
     return out;
 }
 
-std::vector<std::u32string> split_bar(std::string_view joined) {
-    std::vector<std::string_view> parts;
-    std::size_t from = 0;
-    while (true) {
-        std::size_t bar = joined.find('|', from);
-        parts.push_back(joined.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
-        if (bar == std::string_view::npos) break;
-        from = bar + 1;
-    }
-    return decode_all(parts);
-}
-
 // The word lists as characters, built once.
 struct Vocab {
     std::u32string stop_chars;
@@ -107,7 +96,7 @@ const Vocab& vocab() {
         Vocab v;
         auto stops = chars::decode(lists::STOP_CHARS);
         v.stop_chars.assign(stops.begin(), stops.end());
-        v.suffixes = split_bar(lists::SUFFIXES);
+        v.suffixes = decode_all(rules::split_bars(lists::SUFFIXES));
         for (const auto& suf : v.suffixes)
             if (!suf.empty()) v.suffixes_by_last[suf.back()].push_back(&suf);
         for (char32_t c : v.stop_chars) {
@@ -162,206 +151,216 @@ std::string_view bytes_of(const CharText& t, std::size_t start, std::size_t end)
     return t.text.substr(b0, b1 - b0);
 }
 
-// Partnership forms that belong to a firm's name.
-constexpr Chars PARTNERSHIP_TAILS[] = {U"（普通合伙）", U"（特殊普通合伙）", U"（有限合伙）",
-                                       U"(普通合伙)",   U"(特殊普通合伙)",   U"(有限合伙)"};
+// One raw match of R on its way through the trims: the char range [start, end) moves, the raw match's
+// suffix and the char after the raw match stay as they were.
+struct Candidate {
+    const CharText& t;
+    const char32_t* text;
+    std::size_t len;  // chars in the text
+    std::size_t start, end;
+    bool has_next;  // a char follows the raw match
+    char32_t next;  // that char (0 when none)
+    Chars suf;      // the raw match's suffix
+    std::size_t n;  // its length
 
-// One raw match [start, end) of R: trims, filters, and the spans it yields.
-void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<Span>& out) {
-    const Vocab& v = vocab();
-    const std::size_t len = t.size();
-    const char32_t* text = t.chars.data();
-    auto cand = [&] { return Chars(text + start, end - start); };
-    // The character after the raw match and the raw match's suffix stay fixed while start and end move.
-    const bool has_next = end < len;
-    const char32_t next = has_next ? text[end] : 0;
+    Chars chars() const { return Chars(text + start, end - start); }
+    std::string_view bytes() const { return bytes_of(t, start, end); }
+    std::size_t size() const { return end - start; }
+};
 
-    // The suffix: the first list entry the candidate ends with.
-    const std::u32string* suffix = suffix_of(cand());
-    if (!suffix) return;
-    const Chars suf = *suffix;
-    const std::size_t n = suf.size();
+// A word continues after the suffix (局长, 店员, 部门), or a street or place name follows.
+bool word_goes_on(const Candidate& c) {
+    if (!c.has_next) return false;
+    if (c.n == 1 && in_set(c.next, lists::WORD_AFTER_ONE_CHAR_SUFFIX)) return true;
+    if (in_set(c.next, lists::PLACE_AFTER_SUFFIX)) return true;
+    if (c.suf == U"证券" && c.next == U'交') return true;
+    return c.suf == U"银行" && (c.next == U'卡' || c.next == U'账');
+}
 
-    // A word continues after the suffix (局长, 店员, 部门), or a street or place name follows.
-    if (has_next) {
-        if (n == 1 && in_set(next, U"长员任分属件位品门下里外内署")) return;
-        if (in_set(next, U"路街道巷弄镇乡村区县")) return;
-        if (suf == U"证券" && next == U'交') return;
-        if (suf == U"银行" && (next == U'卡' || next == U'账')) return;
+// An opening bracket inside the name takes the closing one after it; a partnership form after the
+// name belongs to it.
+void take_closing_parts(Candidate& c) {
+    std::size_t opens = 0, closes = 0;
+    for (char32_t ch : c.chars()) {
+        if (ch == U'（' || ch == U'(') ++opens;
+        if (ch == U'）' || ch == U')') ++closes;
     }
-
-    // An opening bracket inside the name takes the closing one after it.
-    {
-        std::size_t opens = 0, closes = 0;
-        for (char32_t c : cand()) {
-            if (c == U'（' || c == U'(') ++opens;
-            if (c == U'）' || c == U')') ++closes;
-        }
-        if (opens > closes && end < len && (text[end] == U'）' || text[end] == U')')) ++end;
-    }
-
-    // A partnership form after the name belongs to it.
-    for (Chars tail : PARTNERSHIP_TAILS) {
-        if (end + tail.size() <= len && Chars(text + end, tail.size()) == tail) {
-            end += tail.size();
+    if (opens > closes && c.end < c.len && (c.text[c.end] == U'）' || c.text[c.end] == U')')) ++c.end;
+    for (Chars tail : lists::PARTNERSHIP_TAILS) {
+        if (c.end + tail.size() <= c.len && Chars(c.text + c.end, tail.size()) == tail) {
+            c.end += tail.size();
             break;
         }
     }
+}
 
-    // What stands before a house or floor number is an address.
-    {
-        const std::string_view bytes = bytes_of(t, start, end);
-        std::optional<Match> last;
-        ADDR_CUT().for_each(bytes, [&](const Match& m) { last = m; });
-        if (last) {
-            const std::size_t k = t.ch(byte_of(t, start) + last->end) - start;
-            if (end - start - k >= n + 2) start += k;
-        }
-    }
+// What stands before a house or floor number is an address.
+void cut_address(Candidate& c) {
+    const std::string_view bytes = c.bytes();
+    std::optional<Match> last;
+    ADDR_CUT().for_each(bytes, [&](const Match& m) { last = m; });
+    if (!last) return;
+    const std::size_t k = c.t.ch(byte_of(c.t, c.start) + last->end) - c.start;
+    if (c.size() - k >= c.n + 2) c.start += k;
+}
 
-    // A role ending in 人 (申请人, 代理人, 联系人 …) before the name.
-    if (start > 0 && start < end && text[start] == U'人' && in_set(text[start - 1], U"请告诉理表任系件货款保护")) ++start;
-
-    // Leading words, as long as one fits and enough of the name stays.
+// A role ending in 人 (申请人, 代理人, 联系人 …) before the name, then leading words, as long as one
+// fits and enough of the name stays.
+void skip_leading_words(Candidate& c, const Vocab& v) {
+    if (c.start > 0 && c.start < c.end && c.text[c.start] == U'人' && in_set(c.text[c.start - 1], lists::ROLE_BEFORE_REN))
+        ++c.start;
     for (bool again = true; again;) {
         again = false;
-        const Chars c = cand();
+        const Chars cs = c.chars();
         for (const auto& w : v.leading) {
-            if (!c.starts_with(w) || c.size() - w.size() < n + 2) continue;
-            if (w == U"有" && c.starts_with(U"有限")) continue;
-            if ((w == U"同" || w == U"和" || w == U"都") && !(start > 0 && chars::is_cjk(text[start - 1]))) continue;
-            start += w.size();
+            if (!cs.starts_with(w) || cs.size() - w.size() < c.n + 2) continue;
+            if (w == U"有" && cs.starts_with(U"有限")) continue;
+            if ((w == U"同" || w == U"和" || w == U"都") && !(c.start > 0 && chars::is_cjk(c.text[c.start - 1]))) continue;
+            c.start += w.size();
             again = true;
             break;
         }
     }
+}
 
-    // A first name ends at an inner suffix when a cut verb follows it (A公司委托B公司 keeps A公司).
-    {
-        const Chars c = cand();
-        for (std::size_t p = 3; p < c.size(); ++p) {
-            if (!ends_with_suffix(c.substr(0, p), 2)) continue;
-            const Chars rest = c.substr(p);
-            for (const auto& verb : v.cut_verbs) {
-                if (rest.find(verb) != Chars::npos) {
-                    end = start + p;
-                    break;
-                }
+// A first name ends at an inner suffix when a cut verb follows it (A公司委托B公司 keeps A公司); the
+// name starts after the last verb in it.
+void cut_at_verbs(Candidate& c, const Vocab& v) {
+    const Chars cs = c.chars();
+    for (std::size_t p = 3; p < cs.size(); ++p) {
+        if (!ends_with_suffix(cs.substr(0, p), 2)) continue;
+        const Chars rest = cs.substr(p);
+        for (const auto& verb : v.cut_verbs) {
+            if (rest.find(verb) != Chars::npos) {
+                c.end = c.start + p;
+                break;
             }
-            break;
         }
+        break;
     }
-
-    // The name starts after the last verb in it.
     while (true) {
-        const Chars c = cand();
+        const Chars now = c.chars();
         std::optional<std::size_t> k;
         for (const auto& verb : v.verbs) {
-            std::size_t pos = c.rfind(verb);
+            std::size_t pos = now.rfind(verb);
             if (pos == Chars::npos || (pos == 0 && verb.size() == 1)) continue;
             k = std::max(k.value_or(0), pos + verb.size());
         }
-        if (!k || *k >= c.size()) break;
-        start += *k;
+        if (!k || *k >= now.size()) break;
+        c.start += *k;
     }
+}
 
-    // Two names joined by 和, or a person and a name (张三和市教育局).
-    {
-        const Chars c = cand();
-        const std::size_t m = c.size();
-        if (m >= 4) {
-            std::size_t j = 0;
-            for (std::size_t i = m - 3; i >= 1; --i) {
-                if (c[i] == U'和') {
-                    j = i;
-                    break;
-                }
-            }
-            if (j > 0) {
-                if (j >= 3 && ends_with_suffix(c.substr(0, j))) {
-                    out.push_back(Span{start, start + j, Kind::Org, Source::Rule});
-                    start += j + 1;
-                } else if (in_set(c[j + 1], U"市省县区国中") && !(j + 2 < m && c[j + 2] == U'场')) {
-                    start += j + 1;
-                }
-            }
-        }
-    }
-
-    while (start < end && in_set(text[start], U"）)、")) ++start;
-
-    if (start < end) {
-        if (auto m = ENUM().find_at(bytes_of(t, start, end))) start = t.ch(byte_of(t, start) + m->end);
-    }
-
-    if (end <= start) return;
-    const Chars after2(text + end, std::min(end + 2, len) - end);
-
-    if (start > 0) {
-        // A law's or a document's title in 《》 is no organisation.
-        if (text[start - 1] == U'《' && has_next && next != U'》') {
-            if (cand().starts_with(U"中华人民共和国") || after2 == U"关于") return;
-        }
-        if (end - start > 4) {
-            bool short_now = false;
-            // 地 or 致 in front of a place name belongs to the sentence (致上海某某公司).
-            if ((text[start] == U'地' || text[start] == U'致') &&
-                rules::starts_with_place(bytes_of(t, start + 1, end))) {
-                ++start;
-                short_now = end - start <= 4;
-            }
-            // A stop character before the name that forms a verb with its first character (对接, 从事),
-            // or a first character that hides a place name after it.
-            if (!short_now && in_set(text[start - 1], v.stop_chars)) {
-                const char32_t pair_chars[] = {text[start - 1], text[start]};
-                const Chars pair(pair_chars, 2);
-                const std::size_t rest_len = end - start - 1;
-                const bool move = contains(v.verb_pairs, pair) ||
-                                  (rules::starts_with_place(bytes_of(t, start + 1, end)) &&
-                                   !rules::starts_with_place(bytes_of(t, start, end)));
-                if (move && rest_len >= n + 2) ++start;
-            }
-        }
-    }
-
-    // Final filters on the settled candidate.
-    const Chars c = cand();
-    const std::size_t cs = c.size();
-    const std::string_view bytes = bytes_of(t, start, end);
-    for (const auto& ref : v.generic_refs) {
-        if (c.ends_with(ref)) {
-            if (cs - ref.size() <= 4) return;
+// Two names joined by 和 (the left one is a span of its own), or a person and a name (张三和市教育局).
+void split_at_he(Candidate& c, std::vector<Span>& out) {
+    const Chars cs = c.chars();
+    const std::size_t m = cs.size();
+    if (m < 4) return;
+    std::size_t j = 0;
+    for (std::size_t i = m - 3; i >= 1; --i) {
+        if (cs[i] == U'和') {
+            j = i;
             break;
         }
     }
-    if (suf == U"中心" && end < len && text[end] == U'组') return;
-    if (c.starts_with(U"民法院") || c.starts_with(U"民检察院") || c.starts_with(U"民政府") || c.ends_with(U"上市公司"))
-        return;
-    if (YEAR().is_match(bytes)) return;
-    if (suf == U"局" && cs >= 2 && in_set(c[cs - 2], U"开格布结大全时僵骗饭赌当残终变对")) return;
-    {
-        std::size_t i = 0;
-        while (i < cs && in_set(c[i], U"一二三四五六七八九十几多数两各0123456789")) ++i;
-        if (i < cs && c[i] == U'家') return;
+    if (j == 0) return;
+    if (j >= 3 && ends_with_suffix(cs.substr(0, j))) {
+        out.push_back(Span{c.start, c.start + j, Kind::Org, Source::Rule});
+        c.start += j + 1;
+    } else if (in_set(cs[j + 1], lists::PLACE_AFTER_HE) && !(j + 2 < m && cs[j + 2] == U'场')) {
+        c.start += j + 1;
     }
-    if (suf == U"部" && cs >= 2 && in_set(c[cs - 2], U"全外内干局细腹胸背头顶底面东西南北中首")) return;
-    if (contains(v.shop, suf)) {
-        const Chars head = c.substr(0, cs > n ? cs - n : 0);
-        const bool placed = head.find_first_of(U"省市区县镇乡") != Chars::npos;
-        const bool quoted = start > 0 && in_set(text[start - 1], U"“「『\"") && end < len && in_set(text[end], U"”」』\"");
-        if (!placed && !quoted) return;
+}
+
+// Closing brackets and enumeration marks ("（一）", "(2)") at the front.
+void skip_enumeration(Candidate& c) {
+    while (c.start < c.end && in_set(c.text[c.start], lists::CLOSING_MARKS)) ++c.start;
+    if (c.start < c.end) {
+        if (auto m = ENUM().find_at(c.bytes())) c.start = c.t.ch(byte_of(c.t, c.start) + m->end);
+    }
+}
+
+// The sentence around the name: false for a law's or a document's title in 《》; otherwise 地 or 致 in
+// front of a place name (致上海某某公司), a stop character that forms a verb with the first character
+// (对接, 从事), or a first character that hides a place name after it, moves the start on.
+bool fit_to_sentence(Candidate& c, const Vocab& v) {
+    if (c.start == 0) return true;
+    const std::size_t end = c.end;
+    if (c.text[c.start - 1] == U'《' && c.has_next && c.next != U'》') {
+        const Chars after2(c.text + end, std::min(end + 2, c.len) - end);
+        if (c.chars().starts_with(U"中华人民共和国") || after2 == U"关于") return false;
+    }
+    if (c.size() <= 4) return true;
+    if ((c.text[c.start] == U'地' || c.text[c.start] == U'致') && rules::starts_with_place(bytes_of(c.t, c.start + 1, end))) {
+        ++c.start;
+        if (c.size() <= 4) return true;
+    }
+    if (in_set(c.text[c.start - 1], v.stop_chars)) {
+        const char32_t pair_chars[] = {c.text[c.start - 1], c.text[c.start]};
+        const Chars pair(pair_chars, 2);
+        const bool move = contains(v.verb_pairs, pair) || (rules::starts_with_place(bytes_of(c.t, c.start + 1, end)) &&
+                                                           !rules::starts_with_place(c.bytes()));
+        if (move && c.size() - 1 >= c.n + 2) ++c.start;
+    }
+    return true;
+}
+
+// The final filters on the settled candidate: true when it names no organisation (a generic reference,
+// a court or government word cut short, a year, a quantity, a shop without a place, a category …).
+bool rejected(const Candidate& c, const Vocab& v) {
+    const Chars cs = c.chars();
+    const std::size_t size = cs.size(), n = c.n;
+    for (const auto& ref : v.generic_refs) {
+        if (cs.ends_with(ref)) {
+            if (size - ref.size() <= 4) return true;
+            break;
+        }
+    }
+    if (c.suf == U"中心" && c.end < c.len && c.text[c.end] == U'组') return true;
+    if (std::ranges::any_of(lists::CUT_OFF_STARTS, [&](Chars w) { return cs.starts_with(w); }) ||
+        cs.ends_with(U"上市公司"))
+        return true;
+    const std::string_view bytes = c.bytes();
+    if (YEAR().is_match(bytes)) return true;
+    if (c.suf == U"局" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_JU)) return true;
+    std::size_t i = 0;
+    while (i < size && in_set(cs[i], lists::COUNT_CHARS)) ++i;
+    if (i < size && cs[i] == U'家') return true;
+    if (c.suf == U"部" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_BU)) return true;
+    if (contains(v.shop, c.suf)) {
+        const Chars head = cs.substr(0, size > n ? size - n : 0);
+        const bool placed = head.find_first_of(lists::PLACE_UNITS) != Chars::npos;
+        const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
+                            in_set(c.text[c.end], lists::CLOSING_QUOTES);
+        if (!placed && !quoted) return true;
     }
     for (const auto& w : v.leading)
-        if (w.size() >= 2 && c.starts_with(w)) return;
-    if (cs < n + 2) return;
-    if (contains(v.generic_words, c)) return;
-    if (c[cs - n - 1] == U'之') return;
-    for (Chars w : {Chars(U"以上"), Chars(U"以下"), Chars(U"有关"), Chars(U"相关"), Chars(U"所属"), Chars(U"各级")})
-        if (c.find(w) != Chars::npos) return;
-    if (QUANTITY().is_match(bytes)) return;
-    if (contains(v.categories, c.substr(0, cs - n))) return;
+        if (w.size() >= 2 && cs.starts_with(w)) return true;
+    if (size < n + 2) return true;
+    if (contains(v.generic_words, cs)) return true;
+    if (cs[size - n - 1] == U'之') return true;
+    if (std::ranges::any_of(lists::SCOPE_WORDS, [&](Chars w) { return cs.find(w) != Chars::npos; })) return true;
+    if (QUANTITY().is_match(bytes)) return true;
+    return contains(v.categories, cs.substr(0, size - n));
+}
 
-    out.push_back(Span{start, end, Kind::Org, Source::Rule});
+// One raw match [start, end) of R: trims, filters, and the spans it yields.
+void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<Span>& out) {
+    const Vocab& v = vocab();
+    const std::u32string* suffix = suffix_of(Chars(t.chars.data() + start, end - start));
+    if (!suffix) return;
+    const bool has_next = end < t.size();
+    Candidate c{t, t.chars.data(), t.size(), start, end, has_next, has_next ? t.chars[end] : 0, *suffix, suffix->size()};
+    if (word_goes_on(c)) return;
+    take_closing_parts(c);
+    cut_address(c);
+    skip_leading_words(c, v);
+    cut_at_verbs(c, v);
+    split_at_he(c, out);
+    skip_enumeration(c);
+    if (c.end <= c.start) return;
+    if (!fit_to_sentence(c, v) || rejected(c, v)) return;
+    out.push_back(Span{c.start, c.end, Kind::Org, Source::Rule});
 }
 
 }  // namespace
@@ -397,7 +396,7 @@ std::vector<Span> suffix_rule(const CharText& text) {
         if (breaks && in_stretch) search(stretch, b);
         if (!breaks && !in_stretch) stretch = b;
         in_stretch = !breaks;
-        b += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        b += utf8::encoded_width(c);
     }
     if (in_stretch) search(stretch, size);
     return out;

@@ -5,6 +5,7 @@
 //
 // Every pass appends Rule spans; overlaps between passes are left to span resolution.
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "addresses_lists.h"
@@ -168,16 +169,13 @@ void communities(const CharText& t, Spans& out) {
 }
 
 bool starts_with_place(std::string_view s) {
-    for (auto list : {addresses::PROVINCES, addresses::CITIES}) {
-        std::size_t from = 0;
-        while (from <= list.size()) {
-            std::size_t bar = std::min(list.find('|', from), list.size());
-            auto name = list.substr(from, bar - from);
-            if (!name.empty() && s.starts_with(name)) return true;
-            from = bar + 1;
-        }
-    }
-    return false;
+    static const std::vector<std::string_view> places = [] {
+        std::vector<std::string_view> v = split_bars(addresses::PROVINCES);
+        std::ranges::copy(split_bars(addresses::CITIES), std::back_inserter(v));
+        std::erase(v, std::string_view());
+        return v;
+    }();
+    return std::ranges::any_of(places, [&](std::string_view name) { return s.starts_with(name); });
 }
 
 }  // namespace quorl::rules

@@ -23,30 +23,11 @@
 
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace quorl::rules {
 
 namespace near_detail {
-
-inline bool is_continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
-
-// The byte offset `n` chars before / after byte offset `b` (clamped to the text).
-inline std::size_t back_chars(std::string_view s, std::size_t b, std::size_t n) {
-    while (n > 0 && b > 0) {
-        --b;
-        while (b > 0 && is_continuation(s[b])) --b;
-        --n;
-    }
-    return b;
-}
-inline std::size_t forward_chars(std::string_view s, std::size_t b, std::size_t n) {
-    while (n > 0 && b < s.size()) {
-        ++b;
-        while (b < s.size() && is_continuation(s[b])) ++b;
-        --n;
-    }
-    return b;
-}
 
 // The merge-and-search loop: window_end(anchor match) gives the byte offset where the window around
 // that anchor ends.
@@ -60,7 +41,7 @@ void for_each_in_windows(std::string_view text, const Regex& anchor, std::size_t
         pattern.for_each_captures(window, [&](const Captures& caps) { fn(caps, win_start); });
     };
     anchor.for_each(text, [&](Match a) {
-        std::size_t s = near_detail::back_chars(text, a.start, before);
+        std::size_t s = utf8::back_chars(text, a.start, before);
         std::size_t e = window_end(a);
         if (open && s <= win_end) {
             if (e > win_end) win_end = e;
@@ -82,7 +63,7 @@ template <class Fn>
 void for_each_near(std::string_view text, const Regex& anchor, std::size_t before, std::size_t after,
                    const Regex& pattern, Fn&& fn) {
     near_detail::for_each_in_windows(
-        text, anchor, before, [&](Match a) { return near_detail::forward_chars(text, a.end, after + 1); }, pattern,
+        text, anchor, before, [&](Match a) { return utf8::forward_chars(text, a.end, after + 1); }, pattern,
         fn);
 }
 
@@ -99,12 +80,12 @@ void for_each_near_until(const CharText& t, const Regex& anchor, std::size_t bef
     near_detail::for_each_in_windows(
         t.text, anchor, before,
         [&](Match a) {
-            if (a.start < scanned) return near_detail::forward_chars(t.text, break_at, 1);
+            if (a.start < scanned) return utf8::forward_chars(t.text, break_at, 1);
             std::size_t b = a.start;
-            while (b < t.text.size() && !is_break(t.chars[t.ch(b)])) b = near_detail::forward_chars(t.text, b, 1);
+            while (b < t.text.size() && !is_break(t.chars[t.ch(b)])) b = utf8::forward_chars(t.text, b, 1);
             scanned = b;
             break_at = b;
-            return near_detail::forward_chars(t.text, b, 1);
+            return utf8::forward_chars(t.text, b, 1);
         },
         pattern, fn);
 }

@@ -21,17 +21,6 @@ namespace quorl::rules {
 namespace {
 
 
-std::vector<std::string_view> split_bar(std::string_view list) {
-    std::vector<std::string_view> out;
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        std::size_t bar = list.find('|', from);
-        if (bar == std::string_view::npos) bar = list.size();
-        out.push_back(list.substr(from, bar - from));
-        from = bar + 1;
-    }
-    return out;
-}
 
 // The surname list split once: the single-char entries as one set of chars, the compound ones as
 // decoded pairs.
@@ -43,7 +32,7 @@ struct SurnameSets {
 const SurnameSets& surname_sets() {
     static const SurnameSets sets = [] {
         SurnameSets s;
-        for (auto entry : split_bar(persons::SURNAMES)) {
+        for (auto entry : split_bars(persons::SURNAMES)) {
             auto cs = chars::decode(entry);
             if (cs.size() == 1)
                 s.single.push_back(cs[0]);
@@ -236,7 +225,7 @@ struct StopWords {
 const StopWords& stop_words() {
     static const StopWords sw = [] {
         StopWords s;
-        for (auto w : split_bar(NAME_STOP_WORDS)) {
+        for (auto w : split_bars(NAME_STOP_WORDS)) {
             auto cs = chars::decode(w);
             if (cs.empty()) continue;
             s.words.emplace(cs.begin(), cs.end());
@@ -262,7 +251,7 @@ void person_names(const CharText& t, Spans& out) {
 const std::string& persons::weak_surnames() {
     static const std::string weak = [] {
         std::string w;
-        for (auto entry : split_bar(SURNAMES)) {
+        for (auto entry : split_bars(SURNAMES)) {
             auto cs = chars::decode(entry);
             if (cs.size() == 1 && in_set(cs[0], AMBIGUOUS_SURNAMES)) continue;
             if (!w.empty()) w += '|';

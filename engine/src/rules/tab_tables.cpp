@@ -44,15 +44,8 @@ std::string utf8(std::u32string_view s) { return chars::to_utf8(s.data(), s.data
 // would match every name).
 const std::vector<std::string_view>& stop_words() {
     static const std::vector<std::string_view> words = [] {
-        std::vector<std::string_view> v;
-        std::string_view all = NAME_STOP_WORDS;
-        while (!all.empty()) {
-            std::size_t bar = all.find('|');
-            std::string_view w = all.substr(0, bar);
-            if (!w.empty()) v.push_back(w);
-            if (bar == std::string_view::npos) break;
-            all.remove_prefix(bar + 1);
-        }
+        std::vector<std::string_view> v = split_bars(NAME_STOP_WORDS);
+        std::erase(v, std::string_view());
         return v;
     }();
     return words;

@@ -12,6 +12,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 #include "regex_internal.h"
 
 namespace quorl {
@@ -63,19 +64,6 @@ struct Scratch {
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
-}
-
-std::size_t utf8_width(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
-bool is_continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
-
-// The byte offset `n` characters before byte offset `b`.
-std::size_t back_chars(std::string_view s, std::size_t b, std::size_t n) {
-    while (n > 0 && b > 0) {
-        --b;
-        while (b > 0 && is_continuation(s[b])) --b;
-        --n;
-    }
-    return b;
 }
 
 class CharScanner;
@@ -156,7 +144,7 @@ public:
                 }
                 continue;
             }
-            std::size_t w = utf8_width(b);
+            std::size_t w = utf8::lead_width(b);
             if (i + w > n) return std::string_view::npos;
             char32_t c = w == 1 ? b : w == 2 ? (b & 0x1F) : (b & 0x07);
             bool ok = true;
@@ -261,7 +249,7 @@ void ScanScope::Index::build() {
         }
         cls[i] = id;
         byte_of[i] = byte;
-        byte += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        byte += utf8::encoded_width(c);
     }
     block_bits.assign((cs.size() + BLOCK - 1) / BLOCK * words, 0);
     for (std::size_t i = 0; i < cs.size(); ++i) {
@@ -307,7 +295,7 @@ std::size_t back_chars_in(std::string_view text, std::size_t b, std::size_t n) {
             return target < index->byte_of.size() ? index->byte_of[target] - offset : b;
         }
     }
-    return back_chars(text, b, n);
+    return utf8::back_chars(text, b, n);
 }
 
 std::size_t CharScanner::next(std::string_view text, std::size_t from) const {
@@ -464,13 +452,13 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
         std::size_t lo = std::max(pos, back_chars_in(text, q, c.before));
         std::size_t hi = q;
         while (true) {
-            std::size_t after = hi + utf8_width(static_cast<unsigned char>(text[hi]));
+            std::size_t after = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
             q = first_at(after);
             if (q == std::string_view::npos || back_chars_in(text, q, c.before) > after) break;
             hi = q;
         }
         if (int rc = pcre2_search(c.code, c.match_limit, text, lo, hi, data)) return rc;
-        pos = hi + utf8_width(static_cast<unsigned char>(text[hi]));
+        pos = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
     }
     return 0;
 }
@@ -507,7 +495,7 @@ bool Regex::next(std::string_view text, IterState& st, Captures* caps, Match& m)
             // An empty match right where the previous match ended is not taken: retry one
             // character further on.
             if (found->start >= text.size()) return false;
-            st.pos = found->start + utf8_width(static_cast<unsigned char>(text[found->start]));
+            st.pos = found->start + utf8::lead_width(static_cast<unsigned char>(text[found->start]));
             continue;
         }
         m = *found;

@@ -30,6 +30,7 @@
 #include <unicode/uniset.h>
 
 #include "quorl/char_text.h"
+#include "quorl/utf8.h"
 #include "regex_internal.h"
 
 namespace quorl {
@@ -354,12 +355,10 @@ private:
     // Decodes the character at i_ (the pattern is valid UTF-8; a stray byte is taken as itself).
     char32_t peek(std::size_t* width = nullptr) const {
         auto b = static_cast<unsigned char>(p_[i_]);
-        std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        if (i_ + n > p_.size()) n = 1;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(p_[i_ + k]) & 0x3F);
-        if (width) *width = n;
-        return c;
+        utf8::Decoded d{b, 1};
+        if (i_ + utf8::lead_width(b) <= p_.size()) d = utf8::decode_at(p_, i_);
+        if (width) *width = d.width;
+        return d.c;
     }
     char32_t advance() {
         std::size_t w;
