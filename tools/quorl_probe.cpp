@@ -481,6 +481,9 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         }
         std::cout << j.dump() << '\n';
     }
+    return 0;
+}
+
 // --style S: the masking style, or nullopt after a message.
 std::optional<quorl::mask::Style> parse_style(const std::string& v) {
     if (v == "placeholder") return quorl::mask::Style::Placeholder;
