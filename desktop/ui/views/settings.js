@@ -11,7 +11,7 @@
 // scheme bar and the copy button's label).
 
 import {
-  $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, baseName, call, debounce, errorText, h, hasOwn, isBlank,
+  $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, baseName, call, debounce, h, hasOwn, isBlank,
   kindLabel, refreshStatus, registerView, settle, state, switchTab, toast, toastError,
 } from "../main.js";
 import { runDetect } from "./mask.js";
@@ -503,7 +503,7 @@ async function testRule() {
   }
   if (seq !== testSeq) return;
   if (failure !== null) {
-    out.textContent = errorText(failure);
+    out.textContent = String(failure);
     out.className = "rule-result bad";
     return;
   }
@@ -784,11 +784,8 @@ function buildView() {
   table.addEventListener("focusin", (e) => {
     const row = e.target instanceof Element ? e.target.closest("tr[data-row]") : null;
     if (!row) return;
-    const index = Number(row.dataset.row);
-    if (index !== testIndex) {
-      testIndex = index;
-      testRule();
-    }
+    testIndex = Number(row.dataset.row);
+    testRule();
   });
   table.addEventListener("input", () => testSoon());
   table.addEventListener("change", (e) => { if (e.target instanceof HTMLSelectElement) testSoon(); });
