@@ -27,7 +27,7 @@ constexpr std::size_t USER_SIZE_LIMIT = 1024 * 1024;
 constexpr uint32_t USER_MATCH_LIMIT = 2'000'000;
 constexpr std::size_t SCRATCH_PAIRS = 64;
 // Bytes of candidate starts one prefiltered PCRE2 call covers at first, and at most after doubling.
-constexpr std::size_t FIRST_PIECE = 256;
+constexpr std::size_t FIRST_PIECE = 16;
 constexpr std::size_t LAST_PIECE = 16 * 1024;
 // Occurrences whose start windows are at most this many bytes apart share one PCRE2 call. Each call
 // begins with PCRE2's scan for a byte every match needs, which may run far ahead; one call per
