@@ -576,3 +576,16 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
 
 }  // namespace
 }  // namespace quorl::pdfium
+
+namespace quorl::pdfium {
+namespace {
+
+TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {
+    EXPECT_THROW(with_pdfium([](const Pdfium&) -> Result<int> { panic("an operation broke"); }), Panic);
+    auto after = layout(two_pages());
+    ASSERT_TRUE(after) << after.error().full();
+    EXPECT_EQ(after->text, "AB\n\nCD");
+}
+
+}  // namespace
+}  // namespace quorl::pdfium
