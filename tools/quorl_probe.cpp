@@ -153,7 +153,10 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             std::vector<std::string> lines;
             std::istringstream in(*text);
             for (std::string line; std::getline(in, line);) lines.push_back(line);
-            engine.set_whitelist(lines);
+            if (auto set = engine.set_whitelist(lines); !set) {
+                std::cerr << "quorl-probe: " << *v << ": " << set.error().full() << '\n';
+                return std::nullopt;
+            }
         } else if (rest) {
             rest->push_back(a);
         } else {

@@ -97,8 +97,8 @@ TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
 TEST(Engine, WhitelistRemovesContainedHitsOnly) {
     std::string text = "客服电话13812345678，备用13900001111。";
     Engine e = Engine::create();
-    e.set_whitelist({"  客服电话13812345678 ", "", "   ", "备用139"});
-    EXPECT_EQ(e.whitelist, (std::vector<std::string>{"客服电话13812345678", "备用139"}));
+    ASSERT_TRUE(e.set_whitelist({"  客服电话13812345678 ", "", "   ", "备用139"}));
+    EXPECT_EQ(e.whitelist.words(), (std::vector<std::string>{"客服电话13812345678", "备用139"}));
     auto r = e.detect_with(text, true);
     ASSERT_TRUE(r);
     // The first phone lies inside a whitelist word; the second only overlaps one.
@@ -106,16 +106,16 @@ TEST(Engine, WhitelistRemovesContainedHitsOnly) {
 
     // A user hit inside a whitelist word stays; letter case matters.
     Engine u = Engine::create();
-    u.set_whitelist({"Code ABC"});
+    ASSERT_TRUE(u.set_whitelist({"Code ABC"}));
     ASSERT_TRUE(u.set_custom_rules({{"ABC", Kind::Custom}}).empty());
     auto r3 = u.detect_with("Code ABC, code abc", true);
     ASSERT_TRUE(r3);
     EXPECT_EQ(texts("Code ABC, code abc", *r3), "Custom:User:ABC;");
 
     Engine blank = Engine::create();
-    blank.set_whitelist({"", "  \t"});
+    ASSERT_TRUE(blank.set_whitelist({"", "  \t"}));
     EXPECT_TRUE(blank.whitelist.empty());
-    EXPECT_FALSE(blank.whitelist_matcher.has_value());
+    EXPECT_TRUE(blank.whitelist.occurrences(CharText("  \t")).empty());
 }
 
 TEST(Engine, RecogniserHitsUncertainHitsAndDisabledKinds) {

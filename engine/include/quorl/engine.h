@@ -46,6 +46,24 @@ struct RuleRejection {
     bool operator==(const RuleRejection&) const = default;
 };
 
+// The whitelist: trimmed, non-blank words (order and duplicates kept) and a leftmost-longest,
+// case-sensitive matcher over exactly those words. Only set() changes them, and always both: the
+// matcher never finds a word the list lacks, nor misses one it holds.
+class Whitelist {
+public:
+    // Replaces the words with the trimmed, non-blank lines. When no matcher can be built over them
+    // (a list too large), the error is returned and the whitelist stays as it was.
+    Result<void> set(const std::vector<std::string>& lines);
+    const std::vector<std::string>& words() const { return words_; }
+    bool empty() const { return words_.empty(); }
+    // Where the words occur in the text: char ranges in text order, never overlapping.
+    std::vector<std::pair<std::size_t, std::size_t>> occurrences(const CharText& text) const;
+
+private:
+    std::vector<std::string> words_;
+    std::optional<AhoCorasick> matcher_;  // absent exactly when words_ is empty
+};
+
 class Engine {
 public:
     // A fresh engine: empty dictionary, whitelist and rules, Region disabled, the given recogniser
@@ -54,8 +72,7 @@ public:
 
     dict::Dict dict;
     std::vector<Kind> disabled{Kind::Region};
-    std::vector<std::string> whitelist;
-    std::optional<AhoCorasick> whitelist_matcher;
+    Whitelist whitelist;
     std::vector<CustomRule> custom_rules;
     std::unique_ptr<ner::Ner> ner;
     std::shared_ptr<ocr::Ocr> ocr;
@@ -72,8 +89,9 @@ public:
 
     // Replaces the user's patterns; blank ones are skipped silently, rejected ones reported by index.
     std::vector<RuleRejection> set_custom_rules(const std::vector<std::pair<std::string, Kind>>& rules);
-    // Replaces the whitelist with the trimmed, non-blank lines (order and duplicates kept).
-    void set_whitelist(const std::vector<std::string>& lines);
+    // Replaces the whitelist with the trimmed, non-blank lines (order and duplicates kept); see
+    // Whitelist::set for the error.
+    Result<void> set_whitelist(const std::vector<std::string>& lines) { return whitelist.set(lines); }
 
 private:
     bool is_disabled(Kind kind) const;

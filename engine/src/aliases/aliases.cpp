@@ -43,15 +43,9 @@ const Regex& EXPLICIT_EN() {
         R"re(\(\s*(?:hereinafter(?:\s+referred\s+to\s+as|\s+called)?\s+)?(?:the\s+)?[“"]([A-Z][A-Za-z0-9&.\- ]{1,30})[”"]\s*\))re");
 }
 // A bracketed stretch, full-width or half-width brackets in any pairing.
-const Regex& PAREN() {
-    static LazyRegex slot;
-    return rules::re(slot, R"re([（(][^）)]*[）)])re");
-}
+constinit Pattern PAREN{R"re([（(][^）)]*[）)])re"};
 // A leading administrative-division name (朝阳区, 余杭县 …), as short as possible.
-const Regex& ADMIN() {
-    static LazyRegex slot;
-    return rules::re(slot, R"re(^[\p{Han}]{1,6}?(?:省|市|自治区|自治州|地区|区|县|旗|镇|乡))re");
-}
+constinit Pattern ADMIN{R"re(^[\p{Han}]{1,6}?(?:省|市|自治区|自治州|地区|区|县|旗|镇|乡))re"};
 
 // --- Small text helpers ---
 

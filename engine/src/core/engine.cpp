@@ -158,11 +158,7 @@ std::vector<Span> Engine::finish(const std::vector<Span>& candidates, const Char
 
 void Engine::drop_whitelisted(std::vector<Span>& spans, const CharText& text) const {
     std::erase_if(spans, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
-    if (!whitelist_matcher) return;
-    std::vector<std::pair<std::size_t, std::size_t>> words;
-    whitelist_matcher->for_each(text.text, [&](const AhoCorasick::Hit& h) {
-        words.emplace_back(text.ch(h.start), text.ch(h.end));
-    });
+    const auto words = whitelist.occurrences(text);
     if (words.empty()) return;
     std::erase_if(spans, [&](const Span& s) {
         if (s.source == Source::User) return false;

@@ -75,16 +75,29 @@ std::vector<RuleRejection> Engine::set_custom_rules(const std::vector<std::pair<
     return rejected;
 }
 
-void Engine::set_whitelist(const std::vector<std::string>& lines) {
+Result<void> Whitelist::set(const std::vector<std::string>& lines) {
     std::vector<std::string> words;
     for (const auto& line : lines) {
         auto w = trim(line);
         if (!w.empty()) words.emplace_back(w);
     }
-    whitelist = std::move(words);
-    whitelist_matcher.reset();
-    if (whitelist.empty()) return;
-    if (auto ac = AhoCorasick::build(whitelist)) whitelist_matcher = std::move(*ac);
+    std::optional<AhoCorasick> matcher;
+    if (!words.empty()) {
+        auto ac = AhoCorasick::build(words);
+        if (!ac) return std::unexpected(std::move(ac.error()));
+        matcher = std::move(*ac);
+    }
+    words_ = std::move(words);
+    matcher_ = std::move(matcher);
+    return {};
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Whitelist::occurrences(const CharText& text) const {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    if (matcher_) {
+        matcher_->for_each(text.text, [&](const AhoCorasick::Hit& h) { found.emplace_back(text.ch(h.start), text.ch(h.end)); });
+    }
+    return found;
 }
 
 bool migrate_disabled(std::vector<Kind>& disabled, std::vector<Kind>& known) {

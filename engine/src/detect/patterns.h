@@ -1,14 +1,31 @@
-// Pattern slots: the compile-once accessor every detector uses for its built-in patterns.
+// Pattern slots: how the detectors declare their built-in patterns, each compiled on first use
+// (thread-safe); a built-in pattern that does not compile is a programming error (a Panic
+// "bad regex: …").
 //
-// A pass keeps one function-local `static LazyRegex` per pattern and reaches it through re() or
-// re_with(); the pattern is compiled on first use (thread-safe) and a built-in pattern that does not
-// compile is a programming error (a Panic "bad regex: …").
+// A fixed pattern is one line at namespace scope, used as YEAR() (the compiled Regex):
+//     constinit Pattern YEAR{R"re(\d{4}\s?年)re"};
+// A pattern assembled from pieces, or one kept inside a function, has a `static LazyRegex` slot and is
+// reached through re() or re_with().
 #pragma once
 
 #include <string_view>
 #include <utility>
 
 #include "quorl/regex.h"
+
+namespace quorl {
+
+class Pattern {
+public:
+    constexpr explicit Pattern(std::string_view text) : text_(text) {}
+    const Regex& operator()() const { return slot_.get(text_); }
+
+private:
+    std::string_view text_;
+    mutable LazyRegex slot_;
+};
+
+}  // namespace quorl
 
 namespace quorl::rules {
 

@@ -173,15 +173,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
 
 namespace domains {
 
-const Regex& D() {
-    static LazyRegex slot;
-    return rules::re(slot,
-                     R"re((?i)(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+(?:com\.cn|net\.cn|org\.cn|gov\.cn|edu\.cn|com|cn|net|org|io|top|xyz|info|vip|cc|tv|ai|app|tech|site|online|ltd|shop|club|wang|link))re");
-}
-const Regex& P() {
-    static LazyRegex slot;
-    return rules::re(slot, R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re");
-}
+constinit Pattern D{R"re((?i)(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+(?:com\.cn|net\.cn|org\.cn|gov\.cn|edu\.cn|com|cn|net|org|io|top|xyz|info|vip|cc|tv|ai|app|tech|site|online|ltd|shop|club|wang|link))re"};
+constinit Pattern P{R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re"};
 
 // True when the name is glued to the text around it: part of an e-mail address, a path, a longer word.
 bool glued(const CharText& t, std::size_t s, std::size_t e) {

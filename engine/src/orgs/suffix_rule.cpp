@@ -47,24 +47,12 @@ const Regex& R() {
     });
 }
 // A house, building, floor or room number: what stands before it is an address.
-const Regex& ADDR_CUT() {
-    static LazyRegex slot;
-    return re(slot, R"re(\d+(?:号楼|号院|号|楼|层|室|栋|幢|单元))re");
-}
+constinit Pattern ADDR_CUT{R"re(\d+(?:号楼|号院|号|楼|层|室|栋|幢|单元))re"};
 // An enumeration mark such as （一） or (2) at the front.
-const Regex& ENUM() {
-    static LazyRegex slot;
-    return re(slot, R"re(^[（(][一二三四五六七八九十\d]{1,3}[）)])re");
-}
+constinit Pattern ENUM{R"re(^[（(][一二三四五六七八九十\d]{1,3}[）)])re"};
 // The count filters: a year ("2023年") and a counted quantity ("3家", "2 所").
-const Regex& YEAR() {
-    static LazyRegex slot;
-    return re(slot, R"re(\d{4}\s?年)re");
-}
-const Regex& QUANTITY() {
-    static LazyRegex slot;
-    return re(slot, R"re(\d+\s?[家个所座])re");
-}
+constinit Pattern YEAR{R"re(\d{4}\s?年)re"};
+constinit Pattern QUANTITY{R"re(\d+\s?[家个所座])re"};
 
 std::vector<std::u32string> decode_all(std::span<const std::string_view> words) {
     std::vector<std::u32string> out;

@@ -121,10 +121,7 @@ const Regex& anchor_q() {
 }
 
 // T2: the polite title, after a surname of at most 2 chars.
-const Regex& anchor_t2() {
-    static LazyRegex slot;
-    return re(slot, "先生|女士|小姐");
-}
+constinit Pattern anchor_t2{"先生|女士|小姐"};
 
 // T: 老 or 小 at the start (then at most 4 chars: prefix, compound surname, follower), or a title
 // after a surname of at most 2 chars (at most 3 chars from the title's start).
