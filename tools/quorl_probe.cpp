@@ -3,8 +3,13 @@
 //   quorl-probe kinds                      one line per kind: number, variant, label
 //   quorl-probe rules                      the rule hub's raw spans, one JSON object per line
 //   quorl-probe detect [--no-compact] [--rule PATTERN=Kind]... [--dict FILE] [--whitelist FILE]
-//                      [--disable Kind]... [--enable Kind]...
-//                                          the final spans of the detection pipeline
+//                      [--disable Kind]... [--enable Kind]... [--model DIR]
+//                                          the final spans of the detection pipeline; with DIR, the
+//                                          recogniser of DIR (model.int8.onnx, vocab.txt, labels.json)
+//                                          takes part, its uncertain-hit threshold at 0.1 as in the
+//                                          application
+//   quorl-probe ner --model DIR            the recogniser's own spans, then its uncertain ones (threshold
+//                                          0.1) marked "unsure": true, one JSON object per line
 //   quorl-probe resolve --spans FILE       the candidate spans of FILE (a JSON array of spans) settled
 //                                          over the text by span resolution
 //   quorl-probe check-pattern PATTERN      "ok", or the message a user would see for the pattern
@@ -15,6 +20,8 @@
 //   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
+//
+// ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +46,7 @@
 #include "quorl/kinds.h"
 #include "quorl/resolve.h"
 #include "quorl/mask.h"
+#include "quorl/ner.h"
 #include "quorl/office.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
@@ -50,8 +58,8 @@ using quorl::Span;
 
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
-                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... | "
-                 "resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE\n";
+                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE\n";
     return 2;
 }
 
@@ -60,7 +68,7 @@ std::string read_stdin() {
     return quorl::utf8::sanitize(in);
 }
 
-void print_spans(const quorl::CharText& text, const std::vector<Span>& spans) {
+void print_spans(const quorl::CharText& text, const std::vector<Span>& spans, bool unsure = false) {
     for (const auto& s : spans) {
         nlohmann::ordered_json j;
         j["start"] = s.start;
@@ -69,6 +77,7 @@ void print_spans(const quorl::CharText& text, const std::vector<Span>& spans) {
         j["label"] = quorl::label(s.kind);
         j["source"] = quorl::source_name(s.source);
         j["text"] = s.start <= s.end && s.end <= text.size() ? text.slice(s.start, s.end) : std::string();
+        if (unsure) j["unsure"] = true;
         std::cout << j.dump() << '\n';
     }
 }
@@ -102,8 +111,25 @@ std::optional<std::string> read_text_file(const std::string& path) {
     return std::move(read->text);
 }
 
+// The application's threshold of the uncertain-hit pass.
+constexpr float kUnsureThreshold = 0.1f;
+
+// The recogniser of a model folder, as the application loads it (the int8 model file). ONNX Runtime
+// is the one ORT_DYLIB_PATH names, else the copy scripts/setup fetched.
+std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::string& dir) {
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto loaded = quorl::ner::Ner::load(dir, true);
+    if (!loaded) {
+        std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
+        return std::nullopt;
+    }
+    return std::move(*loaded);
+}
+
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
-// --no-compact, --rule PATTERN=Kind, --dict FILE, --whitelist FILE, --disable Kind, --enable Kind.
+// --no-compact, --rule PATTERN=Kind, --dict FILE, --whitelist FILE, --disable Kind, --enable Kind,
+// --model DIR.
 // Returns nullopt (after a message) on a bad option.
 std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>& args, bool& compact,
                                                  std::vector<std::string>* rest = nullptr) {
@@ -145,6 +171,13 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             auto text = read_text_file(*v);
             if (!text) return std::nullopt;
             for (auto& [word, kind] : quorl::dict::parse_lines(*text)) engine.dict.add(word, kind);
+        } else if (a == "--model") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto recogniser = load_recogniser(*v);
+            if (!recogniser) return std::nullopt;
+            engine.ner = std::move(*recogniser);
+            engine.unsure_threshold = kUnsureThreshold;
         } else if (a == "--whitelist") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -183,6 +216,24 @@ int cmd_detect(const std::vector<std::string>& args) {
     }
     quorl::CharText ct(text);
     print_spans(ct, *spans);
+    return 0;
+}
+
+int cmd_ner(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[0] != "--model") return usage();
+    auto recogniser = load_recogniser(args[1]);
+    if (!recogniser) return 2;
+    quorl::ner::Ner& ner = **recogniser;
+    ner.threshold = kUnsureThreshold;
+    const std::string text = read_stdin();
+    const quorl::CharText ct(text);
+    auto spans = ner.detect(ct);
+    if (!spans) {
+        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
+        return 1;
+    }
+    print_spans(ct, *spans);
+    print_spans(ct, ner.unsure, true);
     return 0;
 }
 
@@ -384,6 +435,7 @@ int main(int argc, char** argv) {
         if (cmd == "kinds") return cmd_kinds();
         if (cmd == "rules") return cmd_rules();
         if (cmd == "detect") return cmd_detect(args);
+        if (cmd == "ner") return cmd_ner(args);
         if (cmd == "resolve") return cmd_resolve(args);
         if (cmd == "check-pattern") return cmd_check_pattern(args);
         if (cmd == "mask") return cmd_mask(args);

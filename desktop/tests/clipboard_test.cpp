@@ -79,7 +79,7 @@ TEST_F(ClipboardAction, MaskThenRestoreGivesBackTheCopiedTextWithItsWhiteSpace) 
                                              {"ok", true},
                                              {"message", "已脱敏 " + std::to_string(count) + " 处，直接粘贴给 AI"}};
     EXPECT_EQ(payload.dump(), expected.dump()) << "keys in their order";
-    EXPECT_EQ(last_notice(), expected["message"]);
+    EXPECT_EQ(last_notice(), expected["message"].get<std::string>());
 
     const std::string masked = app.clipboard.value();
     EXPECT_TRUE(masked.starts_with("  \n")) << masked;

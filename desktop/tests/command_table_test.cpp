@@ -113,7 +113,7 @@ TEST_F(Arguments, TypesAreCheckedBeforeTheBodyRuns) {
         {"batch_start", {{"files", json::array()}, {"outDir", 3}}, "命令 batch_start 的参数 outDir 应是字符串"},
         {"export_redacted", {{"spans", json::array()}, {"manual", json::array({json::array({0, json::array({0, 0, 1})})})}},
          "命令 export_redacted 的参数 manual 应是[页码, [x0, y0, x1, y1]] 的列表"},
-        {"save_settings", {{"settings", json::array()}}, "命令 save_settings 的参数 settings 应是对象"},
+        {"save_settings", {{"settings", json::array()}}, "命令 save_settings 的参数 settings 应是设置记录（含 auto_update 等字段的对象）"},
     });
 }
 
@@ -151,8 +151,8 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
 }
 
 TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"get_dict", "schemes", "get_settings", "take_pending_file", "close_file",
-                             "batch_cancel", "reveal_log", "check_update", "open_file", "import_scheme"}) {
+    for (const char* name : {"take_pending_file", "close_file", "batch_cancel", "reveal_log", "check_update",
+                             "open_file"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
         EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_handle.h"
+#include "app/background.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "commands/commands.h"
@@ -79,6 +80,9 @@ public:
     }
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
+    void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
+    // Waits for the background threads (the model loader) to finish.
+    void join_background() { background_.stop_and_join(); }
 
 private:
     std::vector<std::filesystem::path> dialog(const char* kind, const DialogOptions& options) {
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<AppState> state_;
     std::mutex mutex_;
     Dispatcher dispatcher_;
+    BackgroundThreads background_;  // last: its threads stop before anything they use goes
 };
 
 // One call straight through the command table, on the calling thread: the name looked up exactly,

@@ -72,13 +72,13 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        // The screen of the run stays for a look: build/test-output/shortcuts.png.
+        // The screens of the run stay for a look: build/test-output/shortcuts-*.png.
         std::error_code ec;
-        if (fs::exists(out / "screen.png")) {
-            fs::create_directories(QUORL_TEST_OUTPUT, ec);
-            fs::copy_file(out / "screen.png", fs::path(QUORL_TEST_OUTPUT) / "shortcuts.png",
+        fs::create_directories(QUORL_TEST_OUTPUT, ec);
+        for (const char* shot : {"screen", "restore", "mapping"})
+            fs::copy_file(out / (std::string(shot) + ".png"),
+                          fs::path(QUORL_TEST_OUTPUT) / ("shortcuts-" + std::string(shot) + ".png"),
                           fs::copy_options::overwrite_existing, ec);
-        }
         const auto* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
         if (!root.empty() && suite && suite->failed_test_count() == 0) fs::remove_all(root, ec);
     }

@@ -101,6 +101,15 @@ TEST_F(DesktopSmoke, LocalStorageOutlivesTheWindow) {
 }
 
 TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
+    // The build's resource directory has no recogniser model: the loader either has not finished yet
+    // (no error) or has recorded why the model did not load.
+    ordered_json status = page()["status"];
+    ASSERT_TRUE(status.contains("ok")) << status.dump();
+    ordered_json& model_error = status["ok"]["model_error"];
+    if (model_error.is_string()) {
+        EXPECT_TRUE(model_error.get<std::string>().starts_with("加载模型失败: ")) << model_error;
+        model_error = nullptr;
+    }
     const ordered_json expected = ordered_json::parse(R"({"ok": {
         "version": "0.9.2",
         "shortcuts": ["Ctrl+Alt+M", "Ctrl+Alt+R"],
@@ -108,7 +117,7 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
         "model_error": null,
         "mapping_count": 0,
         "dict_count": 3}})");
-    EXPECT_EQ(page()["status"].dump(), expected.dump());
+    EXPECT_EQ(status.dump(), expected.dump());
 }
 
 TEST_F(DesktopSmoke, DetectAnswersSpanRecords) {

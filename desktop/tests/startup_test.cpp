@@ -2,6 +2,7 @@
 // hook run against a handle without a window.
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -200,6 +201,40 @@ TEST(SetupApp, MissingDictionaryLeavesTheTextEmpty) {
     EXPECT_TRUE(app.state().dict_text.lock()->empty());
     EXPECT_EQ(status(app.state())["dict_count"], 0);
     EXPECT_FALSE(app.state().pending_file.lock()->has_value());
+}
+
+TEST(SetupApp, StoredSettingsAreAppliedAndADamagedFileIsKeptAndReported) {
+    TempDir tmp;
+    const fs::path data = tmp.path() / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "settings.json")
+        << R"({"auto_update":true,"disabled_kinds":["Phone"],"whitelist":"王小明","strict":true,"known_kinds":["Region"]})";
+    {
+        FakeHandle app(tmp.path());
+        ::testing::internal::CaptureStderr();
+        setup_app(app);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(app.state().strict_mode.load());
+        auto engine = app.state().engine.lock();
+        EXPECT_EQ(engine->disabled, std::vector<Kind>{Kind::Phone});
+        EXPECT_EQ(engine->whitelist.words(), std::vector<std::string>{"王小明"});
+        EXPECT_TRUE(app.notifications.empty());
+    }
+
+    // A hand edit with one typing error: the application still starts, on the defaults, and says why.
+    const std::string damaged = R"({"auto_update":true,"whitelist":"王小明",})";
+    std::ofstream(data / "settings.json", std::ios::trunc) << damaged;
+    FakeHandle app(tmp.path());
+    ::testing::internal::CaptureStderr();
+    setup_app(app);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::ifstream kept(data / "settings.json.bak");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), damaged);
+    ASSERT_EQ(app.notifications.size(), 1u);
+    EXPECT_EQ(app.notifications[0].second, "设置文件读不出来，已另存为 settings.json.bak，现在使用默认设置");
+    EXPECT_NE(log.find("已另存为 settings.json.bak"), std::string::npos) << log;
+    EXPECT_EQ(app.state().engine.lock()->disabled, std::vector<Kind>{Kind::Region});
+    EXPECT_FALSE(app.state().strict_mode.load());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ public:
     virtual void run_in_order(std::function<void()> job) = 0;
     // Runs a job on the task pool.
     virtual void spawn_task(std::function<void()> job) = 0;
+    // Starts a plain thread for long background work (the model loader). The handle asks it to stop
+    // and waits for it before it lets go of the state, so the thread never outlives what it uses.
+    virtual void start_background(std::function<void(std::stop_token)> job) = 0;
 };
 
 }  // namespace quorl::desktop

@@ -1,7 +1,6 @@
 // The set-up hook, step by step in the order the running application needs them.
 #include "app/startup.h"
 
-#include <thread>
 
 #include "app/app_handle.h"
 #include "app/applog.h"
@@ -82,15 +81,16 @@ void setup_app(AppHandle& app) {
             applog::log("快捷键注册失败: " + bound.error().message());
     }
 
-    // 12. The model loader, on its own thread, last: the window and commands are live already.
+    // 12. The model loader, on its own thread, last: the window and commands are live already. The
+    // handle owns the thread, so it never outlives the state it loads into.
     const fs::path ner_folder = choose_ner_dir(resources);
-    std::thread([&app, ner_folder] {
+    app.start_background([&app, ner_folder](std::stop_token stop) {
         try {
-            load_models(app, ner_folder);
+            load_models(app, ner_folder, stop);
         } catch (...) {
             report_panic(panic_info(std::current_exception()));
         }
-    }).detach();
+    });
 }
 
 }  // namespace quorl::desktop

@@ -23,4 +23,15 @@ Answer reset_session(AppHandle& app, const Args& args);
 Answer export_mapping(AppHandle& app, const Args& args);
 Answer import_mapping(AppHandle& app, const Args& args);
 
+// settings.cpp
+Answer get_dict(AppHandle& app, const Args& args);
+Answer save_dict(AppHandle& app, const Args& args);
+Answer test_rule(AppHandle& app, const Args& args);
+Answer check_rules(AppHandle& app, const Args& args);
+Answer schemes(AppHandle& app, const Args& args);
+Answer get_settings(AppHandle& app, const Args& args);
+Answer save_settings(AppHandle& app, const Args& args);
+Answer export_scheme(AppHandle& app, const Args& args);
+Answer import_scheme(AppHandle& app, const Args& args);
+
 }  // namespace quorl::desktop::commands

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/panic_hook.h"
+#include "app/settings.h"
 #include "commands/bodies.h"
 
 namespace quorl::desktop {
@@ -32,19 +33,19 @@ constexpr std::array COMMANDS{
     Command{"reset_session", {}, AT_ONCE, reset_session},
     Command{"status", {}, AT_ONCE, status},
     // Dictionary, rules and presets.
-    Command{"get_dict", {}, AT_ONCE, not_built},
-    Command{"save_dict", {{{"text", String}}}, AT_ONCE, not_built},
-    Command{"test_rule", {{{"pattern", String}, {"text", String}}}, AT_ONCE, not_built},
-    Command{"check_rules", {{{"patterns", Strings}}}, AT_ONCE, not_built},
-    Command{"schemes", {}, AT_ONCE, not_built},
+    Command{"get_dict", {}, AT_ONCE, get_dict},
+    Command{"save_dict", {{{"text", String}}}, AT_ONCE, save_dict},
+    Command{"test_rule", {{{"pattern", String}, {"text", String}}}, AT_ONCE, test_rule},
+    Command{"check_rules", {{{"patterns", Strings}}}, AT_ONCE, check_rules},
+    Command{"schemes", {}, AT_ONCE, schemes},
     // Mapping files.
     Command{"export_mapping", {}, TASK, export_mapping},
     Command{"import_mapping", {}, TASK, import_mapping},
     // Settings and scheme files.
-    Command{"get_settings", {}, AT_ONCE, not_built},
-    Command{"save_settings", {{{"settings", Record}}}, AT_ONCE, not_built},
-    Command{"export_scheme", {{{"scheme", Record}}}, TASK, not_built},
-    Command{"import_scheme", {}, TASK, not_built},
+    Command{"get_settings", {}, AT_ONCE, get_settings},
+    Command{"save_settings", {{{"settings", SettingsRecord}}}, AT_ONCE, save_settings},
+    Command{"export_scheme", {{{"scheme", SchemeRecord}}}, TASK, export_scheme},
+    Command{"import_scheme", {}, TASK, import_scheme},
     // The open document.
     Command{"open_file", {}, TASK, not_built},
     Command{"open_path", {{{"path", String}}}, TASK, not_built},
@@ -90,6 +91,8 @@ std::string_view type_phrase(ArgType type) {
         case PageBoxes: return "[页码, [x0, y0, x1, y1]] 的列表";
         case Jobs: return "文件列表（每项含 path、rel）";
         case Record: return "对象";
+        case SettingsRecord: return "设置记录（含 auto_update 等字段的对象）";
+        case SchemeRecord: return "方案记录（含 name、kinds、style 的对象）";
     }
     return "";
 }
@@ -136,6 +139,8 @@ bool has_type(const nlohmann::json& v, ArgType type) {
                 return path != j.end() && path->is_string() && rel != j.end() && rel->is_string();
             });
         case Record: return v.is_object();
+        case SettingsRecord: return settings_from_json(v).has_value();
+        case SchemeRecord: return my_scheme_from_json(v).has_value();
     }
     return false;
 }

@@ -42,6 +42,8 @@ enum class ArgType : std::uint8_t {
     PageBoxes,   // a list of [page, [x0, y0, x1, y1]]
     Jobs,        // a list of {"path": string, "rel": string} records
     Record,      // a JSON object (its fields are read by the command's own record reader)
+    SettingsRecord,  // an object that reads strictly as the stored settings
+    SchemeRecord,    // an object that reads strictly as an own scheme
 };
 
 struct Param {

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "app/app_handle.h"
+#include "app/background.h"
 #include "app/state.h"
 #include "commands/dispatch.h"
 
@@ -46,6 +47,7 @@ public:
     Result<void> register_shortcut(const Shortcut& shortcut) override;
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
+    void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
 
 private:
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -83,6 +85,10 @@ private:
     bool dragging_ = false;
     bool dropping_ = false;
     bool leave_pending_ = false;
+
+    // Last: the model loader stops before anything it uses goes (the running application ends with
+    // _exit and never destroys the shell, so there it just ends with the process).
+    BackgroundThreads background_;
 };
 
 }  // namespace quorl::desktop::shell

@@ -35,3 +35,4 @@ after(teardown);
 
 await import("./frame.test.mjs");
 await import("./mask.test.mjs");
+await import("./restore.test.mjs");

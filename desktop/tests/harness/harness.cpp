@@ -62,6 +62,7 @@
 #include <libsoup/soup.h>
 
 #include "app/app_handle.h"
+#include "app/background.h"
 #include "app/clipboard.h"
 #include "app/config.h"
 #include "app/paths.h"
@@ -164,6 +165,9 @@ public:
     Result<void> register_shortcut(const Shortcut&) override { return {}; }
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
+    void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
+    // Waits for the model loader to finish its work.
+    void wait_for_background() { background_.join(); }
 
 private:
     std::vector<fs::path> dialog(const char* kind, const DialogOptions& options) {
@@ -196,7 +200,8 @@ private:
     json dialogs_ = json::array();
     std::deque<std::vector<fs::path>> answers_;
 
-    Dispatcher dispatcher_;  // last: its threads stop before the rest goes
+    Dispatcher dispatcher_;  // its threads stop before the rest goes
+    BackgroundThreads background_;  // last: the model loader stops before anything it uses goes
 };
 
 // ---- The server ------------------------------------------------------------------------------------
@@ -557,7 +562,13 @@ int run_harness(int argc, char** argv) {
             g_unix_signal_add(SIGINT, quit, loop);
             g_unix_signal_add(SIGTERM, quit, loop);
             // The start-up hook, as the window runs it once the loop has started.
-            post_to_loop([&server] { setup_app(server.handle()); });
+            // The harness then waits for the model loader, so that every page sees the same settled
+            // model state from its first status on (the loader's one "model-status" goes out before
+            // any page listens; tests send that event themselves through /__quorl/emit).
+            post_to_loop([&server] {
+                setup_app(server.handle());
+                server.handle().wait_for_background();
+            });
             std::cout << "http://127.0.0.1:" << *bound << "/" << std::endl;
             g_main_loop_run(loop);
         } else {

@@ -153,7 +153,7 @@ TEST_F(Harness, CommandsAnswerAsThroughTheWindowsBridge) {
     EXPECT_EQ(post("/__quorl/message", {{"op", "invoke"}, {"cmd", "Detect"}, {"args", {{"text", "x"}}}}),
               json({{"err", "没有这个命令：Detect"}}));
     EXPECT_EQ(invoke("preview", {{"text", "张三"}}), json({{"err", "命令 preview 缺少参数 spans"}}));
-    EXPECT_EQ(invoke("get_dict", nullptr), json({{"err", "尚未完成：get_dict"}}));
+    EXPECT_EQ(invoke("get_dict", nullptr), json({{"ok", ""}}));
     EXPECT_EQ(invoke("status", nullptr)["ok"]["mapping_count"], 2);
 
     const json hits = invoke("detect", {{"text", "电话13812345678"}})["ok"];

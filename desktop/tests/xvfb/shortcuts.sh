@@ -9,7 +9,9 @@
 #   empty.notice         the notifications seen after Ctrl+Alt+M on an empty clipboard
 #   masked.txt           the clipboard after copying copied.txt and pressing Ctrl+Alt+M
 #   restored.txt         the clipboard after pressing Ctrl+Alt+R on that
-#   screen.png           the screen at the end
+#   screen.png           the screen after the two shortcuts
+#   restore.png          the restore tab after pasting masked.txt into the reply area
+#   mapping.png          the mapping tab
 #   app.log, steps.log   the application's output and this script's
 set -u
 app=$1 helper=$2 out=$3
@@ -62,4 +64,17 @@ step "restored"
 
 sleep 0.5
 "$helper" screenshot "$out/screen.png" 2>>"$out/steps.log"
+
+# 4. The window's own views: paste the masked text as a reply into the restore tab, then the mapping
+#    tab. Positions are those of the window's fixed layout at the top left of the screen.
+xclip -selection clipboard -i <"$out/masked.txt"
+xdotool mousemove --window "$window" 277 28 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 300 300 click 1
+xdotool key ctrl+v
+sleep 1.5
+"$helper" screenshot "$out/restore.png" 2>>"$out/steps.log"
+xdotool mousemove --window "$window" 428 28 click 1
+sleep 1
+"$helper" screenshot "$out/mapping.png" 2>>"$out/steps.log"
 step "done"

@@ -920,7 +920,8 @@ document.addEventListener("keydown", onUndoKey);
 registerView({
   id: "mask",
   drop: (paths) => doc.openFile(paths[0]),
-  events: { "model-status": () => runDetect() },
+  // An emptied mapping forgets the numbers the preview showed: the preview is asked for again.
+  events: { "model-status": () => runDetect(), "mapping-reset": () => updatePreview() },
   // A change that raised no input event; a run already pending reads the text area when it starts.
   poll() {
     if (detectTimer === 0 && $("src").value !== state.text) runDetect();

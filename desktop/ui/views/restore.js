@@ -1,29 +1,145 @@
 // The restore view (tab 还原): placeholders in an AI reply or a masked file put back.
 //
-// What is here is the base the view grows from: restoring a file (a path, or none for the dialog).
+// The reply is restored live, 200 ms after its last change, against the session mapping as the core
+// holds it at that moment (masking done meanwhile in other views or by the clipboard shortcut is
+// followed). Each restored value can be turned back into its placeholder with a click; the copy
+// button copies the text as shown.
 
-import { $, baseName, call, debounce, registerView, toast, toastError } from "../main.js";
+import { $, baseName, call, copyText, debounce, h, isBlank, registerView, toast, toastError } from "../main.js";
+
+// A numbered placeholder as a reply may write it: any of the three opening brackets, white space
+// around the label and the number, any of the three closing brackets. ASCII digits only: [人名１] is
+// not a placeholder. The canonical key, as the mapping holds it, is "[" label number "]".
+const PH_RE = /[\[【［]\s*([\p{Script=Han}A-Za-z]+?)\s*(\d+)\s*[\]】］]/gu;
+
+const restore = {
+  map: new Map(), // placeholder → real value, from the last "mapping" answer
+  off: new Set(), // indexes of found placeholders the user turned back
+  text: "",       // the reply text these belong to
+};
 
 let reply = ""; // the reply text at the last poll
 
-const runRestore = debounce(() => {}, 200);
+// The reply cut into pieces: plain text, and each match with its canonical key, its index among the
+// found matches (null for a match the mapping does not know) and its real value.
+function scan(text) {
+  const pieces = [];
+  let last = 0;
+  let index = 0;
+  for (const m of text.matchAll(PH_RE)) {
+    if (m.index > last) pieces.push({ text: text.slice(last, m.index) });
+    const key = "[" + m[1] + m[2] + "]";
+    const found = restore.map.has(key);
+    pieces.push({ text: m[0], key, index: found ? index++ : null, value: found ? restore.map.get(key) : null });
+    last = m.index + m[0].length;
+  }
+  if (last < text.length) pieces.push({ text: text.slice(last) });
+  return pieces;
+}
 
-async function restoreFile(path) {
+function renderRestored() {
+  const out = $("restored");
+  const pieces = scan(restore.text);
+  let restored = 0;
+  let turned = 0;
+  let missing = 0;
+  const nodes = pieces.map((p) => {
+    if (p.key === undefined) return p.text;
+    if (p.index === null) {
+      missing++;
+      return p.text;
+    }
+    const flip = () => {
+      if (restore.off.has(p.index)) restore.off.delete(p.index);
+      else restore.off.add(p.index);
+      renderRestored();
+    };
+    if (restore.off.has(p.index)) {
+      turned++;
+      const node = h("span", { class: "ph-off", title: "点击还原", dataset: { index: p.index } }, p.text);
+      node.addEventListener("click", flip);
+      return node;
+    }
+    restored++;
+    const node = h("span", { class: "ph-on", title: p.text + "，点击改回占位符", dataset: { index: p.index } }, p.value);
+    node.addEventListener("click", flip);
+    return node;
+  });
+  out.classList.remove("empty");
+  out.replaceChildren(...nodes);
+  $("copyRestored").disabled = false;
+  let info = "已还原 " + restored + " 处";
+  if (turned) info += "，" + turned + " 处保留占位符";
+  if (missing) info += "，" + missing + " 处在映射表里找不到";
+  $("restoreInfo").textContent = info;
+}
+
+function showEmpty() {
+  const out = $("restored");
+  out.classList.add("empty");
+  out.textContent = "还原结果会出现在这里。";
+  $("copyRestored").disabled = true;
+  $("restoreInfo").textContent = "";
+}
+
+async function restoreNow() {
+  const text = $("reply").value;
+  if (text !== restore.text) {
+    restore.off.clear();
+    restore.text = text;
+  }
+  if (isBlank(text)) {
+    showEmpty();
+    return;
+  }
+  const pairs = await call("mapping");
+  restore.map = new Map(Array.isArray(pairs) ? pairs.map(([k, v]) => [String(k), String(v)]) : []);
+  // The reply may have changed while the mapping was on its way; the next run catches up.
+  if (text !== restore.text) return;
+  renderRestored();
+}
+
+export const runRestore = debounce(() => {
+  restoreNow().catch(() => {}); // a failed "mapping" ends the action; the page stays as it was
+}, 200);
+
+// The text as shown: every found placeholder that is not turned back becomes its real value.
+function restoredText() {
+  return scan(restore.text).map((p) => (p.index === null || p.index === undefined || restore.off.has(p.index) ? p.text : p.value)).join("");
+}
+
+async function copyRestored() {
+  const turned = scan(restore.text).filter((p) => p.index !== null && p.index !== undefined && restore.off.has(p.index)).length;
+  await copyText(restoredText());
+  toast(turned ? "已复制（" + turned + " 处保留占位符）" : "已复制还原后的文本");
+}
+
+// Files come back through the document commands; until the core can open and write documents, the
+// button and a drop say so plainly instead of showing the core's internal message.
+const FILES_NOT_YET = "暂时还不能还原文件：请把文件里的文字复制到左边，在这里还原";
+
+export async function restoreFile(path) {
   let result;
   try {
     result = path === undefined ? await call("restore_file") : await call("restore_path", { path });
   } catch (e) {
-    toastError(e);
+    if (String(e).startsWith("尚未完成")) toast(FILES_NOT_YET, 4000);
+    else toastError(e);
     return;
   }
   if (!result) return;
   toast("已还原 " + result.count + " 处，保存为 " + baseName(result.path));
 }
 
+$("reply").addEventListener("input", () => runRestore());
+$("restoreFileBtn").addEventListener("click", () => restoreFile());
+$("copyRestored").addEventListener("click", () => copyRestored());
+
 registerView({
   id: "restore",
   dropHint: "把占位符换回原文后另存（需要本次会话的映射表）",
   drop: (paths) => restoreFile(paths[0]),
+  events: { "mapping-imported": () => runRestore() },
   poll() {
     const now = $("reply").value;
     if (now === reply) return;

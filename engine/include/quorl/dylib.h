@@ -18,7 +18,8 @@ namespace quorl {
 class Dylib {
 public:
     // Loads the library at `path` (RTLD_NOW | RTLD_LOCAL: every reference resolves now, and its
-    // symbols do not leak into later loads). A bare file name is searched for as dlopen does.
+    // symbols do not leak into later loads). A bare file name is searched for as dlopen does. Once
+    // loaded, the library stays mapped until the process ends, even after the last Dylib goes.
     static Result<Dylib> open(const std::filesystem::path& path);
 
     // The function or object `name` as a `T*`, e.g. `lib.symbol<const OrtApiBase*()>("OrtGetApiBase")`.

@@ -29,6 +29,8 @@
 
 namespace quorl {
 
+struct Compacted;  // a compacted copy of a text, with the map back to it
+
 namespace ocr {
 class Ocr;  // the loaded OCR models; held here for the document readers, never used by detection
 }
@@ -95,6 +97,7 @@ public:
 
 private:
     bool is_disabled(Kind kind) const;
+    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<Compacted>& compacted);
 };
 
 // Vets a user pattern: compiles it (1 MiB limit), refuses one that matches the empty text or whose

@@ -2,10 +2,13 @@
 //
 // A loaded recogniser finds Person, Address and Org hits (source Ner). When `threshold` is set,
 // every detect call also appends its uncertain hits to `unsure`; the pipeline sets the threshold and
-// empties `unsure` around its calls. The model-backed recogniser and test fakes derive from Ner.
+// empties `unsure` around its calls. The model-backed recogniser (Ner::load) and test fakes derive
+// from Ner.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quorl/char_text.h"
@@ -17,6 +20,13 @@ namespace quorl::ner {
 class Ner {
 public:
     virtual ~Ner() = default;
+
+    // Loads the recogniser of a model directory: "model.int8.onnx" (int8) or "model.onnx", then
+    // "vocab.txt" and "labels.json", in that order; the first failure ends the load. The errors: the
+    // runtime's text for the environment and the session options; "加载模型失败: <model path>" with
+    // the runtime's text as its cause for the model; the system's message alone for a text file that
+    // cannot be read; the JSON reader's message for labels that are not an array of strings.
+    static Result<std::unique_ptr<Ner>> load(const std::string& dir, bool int8);
 
     std::optional<float> threshold;
     std::vector<Span> unsure;

@@ -14,8 +14,10 @@
 // previous match ended; an empty match that starts where the previous match ended is skipped.
 //
 // Searches never crash or hang: every search runs under a match limit, and hitting it counts as
-// "no (further) match". Built-in patterns get a generous limit; user patterns (compile_user) a tighter
-// one plus a compiled-size check.
+// "no (further) match". Built-in patterns get a generous limit and are fail-closed: a search of
+// theirs that gives up is counted (unfinished_searches), so that a detection can report it instead of
+// passing the text as clean. User patterns (compile_user) get a tighter limit plus a compiled-size
+// check.
 //
 // A Regex is immutable after compiling and safe to share between threads.
 #pragma once
@@ -70,6 +72,15 @@ struct RegexOptions {
     // Let the prefilter use the shared character index of a ScanScope. Meant for the built-in
     // patterns, which live as long as the process.
     bool shared_scan = false;
+    // A search that gives up at a limit is remembered as an unfinished search (see
+    // unfinished_searches()) instead of passing silently for "no match". Built-in patterns set it:
+    // a detection that could not finish must not report its text as clean.
+    bool fail_closed = false;
+    // PCRE2 text put before the translated pattern: an assertion (no capturing groups) that rules
+    // out start positions where a find-all iteration from the start of a text never finds a match
+    // anyway, so that a search does not try them one by one (inside a run of digits, say). It may
+    // change what a search from a chosen start finds, never what for_each finds.
+    std::string start_guard;
 };
 
 class Regex {
@@ -109,12 +120,20 @@ public:
     // How many searches on this thread so far gave up at the match limit (and so reported no match).
     // Compare the count before and after a piece of work to learn whether it was cut short.
     static std::uint64_t limit_hits();
+    // Searches of fail-closed patterns on this thread so far that could not finish (a match, depth,
+    // heap or JIT-stack limit), and where the last of them began: a pointer into the text searched.
+    struct Unfinished {
+        std::uint64_t count = 0;
+        const char* at = nullptr;
+    };
+    static Unfinished unfinished_searches();
     const std::string& pattern() const { return pattern_; }
     // The PCRE2 text the pattern was translated into (for tests and diagnostics).
     const std::string& translated() const { return translated_; }
 
+    struct Code;  // the compiled form, opaque
+
 private:
-    struct Code;
     std::shared_ptr<const Code> code_;
     std::string pattern_;
     std::string translated_;
@@ -124,6 +143,9 @@ private:
     struct ScanHint {
         std::size_t from = std::string_view::npos;
         std::size_t at = std::string_view::npos;
+        // The same for the byte every match needs.
+        std::size_t needed_from = std::string_view::npos;
+        std::size_t needed_at = std::string_view::npos;
     };
     struct IterState {
         std::size_t pos = 0;
@@ -146,6 +168,21 @@ Result<std::string> translate_pattern(std::string_view pattern);
 // The texts of the built-in patterns compiled so far in this process, in compile order (for tests
 // that check every pattern the detectors use).
 std::vector<std::string> compiled_builtin_patterns();
+// The built-in patterns compiled so far, as the detectors use them (start guards included).
+std::vector<const Regex*> compiled_builtin_regexes();
+
+// While one lives, every search of a fail-closed pattern on this thread runs under this match limit
+// instead of the pattern's own (tests and benchmarks that prove a bound on the work of a search).
+class ScopedMatchLimit {
+public:
+    explicit ScopedMatchLimit(std::uint32_t limit);
+    ~ScopedMatchLimit();
+    ScopedMatchLimit(const ScopedMatchLimit&) = delete;
+    ScopedMatchLimit& operator=(const ScopedMatchLimit&) = delete;
+
+private:
+    std::uint32_t previous_;
+};
 
 template <class Fn>
 void Regex::for_each(std::string_view text, Fn&& fn) const {
@@ -195,6 +232,14 @@ private:
     std::unique_ptr<Index> own_;
 };
 
+// A start guard for patterns whose every match that starts with a digit begins with a run of digits
+// the pattern reads to its end (\d+, \d{2,}, a number with optional thousands groups of at most
+// three leading digits) and whose matches never end just before a digit. A start inside a run of
+// digits, four or more of them still ahead, is never where the find-all iteration finds a match: the
+// start one digit earlier matches too. Without the guard a backtracking search reads the rest of the
+// run from every digit of it, which is quadratic in the run's length.
+inline constexpr std::string_view NOT_INSIDE_DIGIT_RUN = R"((?!(?<=\p{Nd})\p{Nd}{4}))";
+
 // A compile-once slot for a built-in pattern: empty until first use, then shared read-only.
 class LazyRegex {
 public:
@@ -205,19 +250,29 @@ public:
     // Compiles `pattern` on first use (thread-safe, exactly once). A built-in pattern that fails to
     // compile is a programming error: Panic "bad regex: <error>".
     const Regex& get(std::string_view pattern);
+    // Same with a start guard (RegexOptions::start_guard) in PCRE2 syntax.
+    const Regex& get(std::string_view pattern, std::string_view start_guard);
     // Same, with the pattern text assembled by `build` on first use only.
     template <class Build>
     const Regex& get_with(Build&& build);
+    template <class Build>
+    const Regex& get_with(Build&& build, std::string_view start_guard);
 
 private:
     std::once_flag once_;
     std::optional<Regex> regex_;
-    void compile_or_panic(std::string_view pattern);
+    void compile_or_panic(std::string_view pattern, std::string_view start_guard = {});
 };
 
 template <class Build>
 const Regex& LazyRegex::get_with(Build&& build) {
     std::call_once(once_, [&] { compile_or_panic(build()); });
+    return *regex_;
+}
+
+template <class Build>
+const Regex& LazyRegex::get_with(Build&& build, std::string_view start_guard) {
+    std::call_once(once_, [&] { compile_or_panic(build(), start_guard); });
     return *regex_;
 }
 

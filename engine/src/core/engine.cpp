@@ -58,6 +58,26 @@ std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::v
     return windows;
 }
 
+// The character of the input where a search that could not finish began: in the text itself or in
+// its compacted copy; nothing when it was another string (a piece cut from the text).
+std::optional<std::size_t> place_of(const char* at, const CharText& ct, const std::optional<Compacted>& compacted) {
+    auto inside = [&](std::string_view s) { return at && at >= s.data() && at <= s.data() + s.size(); };
+    if (inside(ct.text)) return ct.byte_to_char[static_cast<std::size_t>(at - ct.text.data())];
+    if (compacted && inside(compacted->text)) {
+        const std::size_t byte = static_cast<std::size_t>(at - compacted->text.data());
+        const std::size_t c = CharText(compacted->text).byte_to_char[byte];
+        if (c < compacted->map.size()) return compacted->map[c];
+        return ct.size();
+    }
+    return std::nullopt;
+}
+
+std::string unfinished_message(std::optional<std::size_t> at) {
+    std::string m = "这段文字太长或太复杂，无法可靠识别";
+    if (at) m += "：第 " + std::to_string(*at + 1) + " 个字起的一段没能查完";
+    return m + "。请把文字分成几段再识别。";
+}
+
 }  // namespace
 
 Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
@@ -71,6 +91,17 @@ bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, k
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
     const CharText ct(text);
     const ScanScope scope(ct);  // one character index of the text for the detectors' searches
+    const std::uint64_t unfinished = Regex::unfinished_searches().count;
+    std::optional<Compacted> compacted;
+    auto result = detect_in(ct, compact, compacted);
+    // A built-in search that could not finish may have left a value unfound: the detection fails
+    // rather than pass the text as clean.
+    if (const auto u = Regex::unfinished_searches(); u.count != unfinished)
+        return fail(unfinished_message(place_of(u.at, ct, compacted)));
+    return result;
+}
+
+Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, std::optional<Compacted>& compacted) {
     if (ner) {
         ner->threshold = unsure_threshold;
         ner->unsure.clear();
@@ -90,7 +121,7 @@ Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compac
     }
 
     // Second pass over the compacted copy, mapped back to input positions.
-    if (auto compacted = compact_text(ct.chars, compact)) {
+    if ((compacted = compact_text(ct.chars, compact))) {
         const auto& map = compacted->map;
         const std::size_t n = map.size();
         const CharText second(compacted->text);

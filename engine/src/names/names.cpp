@@ -12,6 +12,7 @@
 #include "detect/vocabulary.h"
 #include "detect/wordtests.h"
 #include "detect/span_helpers.h"
+#include "host_names.h"
 
 namespace quorl::names {
 namespace {
@@ -173,7 +174,6 @@ void detect(const CharText& t, std::vector<Span>& out) {
 
 namespace domains {
 
-constinit Pattern D{R"re((?i)(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+(?:com\.cn|net\.cn|org\.cn|gov\.cn|edu\.cn|com|cn|net|org|io|top|xyz|info|vip|cc|tv|ai|app|tech|site|online|ltd|shop|club|wang|link))re"};
 constinit Pattern P{R"re((?:com|cn|org|net|io|me|top)\.[a-z][a-z0-9_]*(?:\.[a-z][a-z0-9_]*)+)re"};
 
 // True when the name is glued to the text around it: part of an e-mail address, a path, a longer word.
@@ -190,15 +190,14 @@ bool glued(const CharText& t, std::size_t s, std::size_t e) {
 }
 
 void detect(const CharText& t, std::vector<Span>& out) {
-    D().for_each(t.text, [&](const Match& m) {
-        std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        if (glued(t, s, e)) return;
-        std::string_view host = t.text.substr(m.start, m.end - m.start);
-        if (host.size() >= 4 && brands::ascii_iequal(host.substr(0, 4), "www.")) return;
-        std::string_view first = host.substr(0, host.find('.'));
-        if (std::ranges::all_of(first, [](char c) { return c >= '0' && c <= '9'; })) return;
+    for (auto [s, e] : find_host_names(std::u32string_view(t.chars.data(), t.chars.size()))) {
+        if (glued(t, s, e)) continue;
+        const std::string host = t.slice(s, e);
+        if (host.size() >= 4 && brands::ascii_iequal(std::string_view(host).substr(0, 4), "www.")) continue;
+        std::string_view first = std::string_view(host).substr(0, host.find('.'));
+        if (std::ranges::all_of(first, [](char c) { return c >= '0' && c <= '9'; })) continue;
         if (e > s) push(out, s, e, Kind::Domain);
-    });
+    }
     P().for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
         if (!glued(t, s, e) && e > s) push(out, s, e, Kind::Domain);

@@ -37,10 +37,10 @@ const Regex& PREFIXED() {
 }
 const Regex& SUFFIXED() {
     static LazyRegex R;
-    return rules::re_with(R, [] {
+    return R.get_with([] {
         return cat({"(?:", NUM, R"re()(?:\s*[-~～—至到]\s*(?:)re", NUM, R"re())?\s*)re", MAGNITUDE, R"re(\s*(?:)re",
                     CUR, ")", JIAOFEN});
-    });
+    }, NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& CHINESE() {
     static LazyRegex R;
@@ -81,7 +81,8 @@ const Regex& EN() {
 namespace numbers {
 const Regex& PERCENT() {
     static LazyRegex R;
-    return rules::re_with(R, [] { return cat({"[-+]?(?:", NUM, R"re()\s*(?:[%％‰]|个百分点|个基点|基点|BP|bp))re"}); });
+    return R.get_with([] { return cat({"[-+]?(?:", NUM, R"re()\s*(?:[%％‰]|个百分点|个基点|基点|BP|bp))re"}); },
+                      NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& CN_RATIO() {
     static LazyRegex R;
@@ -89,30 +90,30 @@ const Regex& CN_RATIO() {
 }
 const Regex& BIG() {
     static LazyRegex R;
-    return rules::re_with(R, [] {
+    return R.get_with([] {
         return cat({"(?:", NUM,
                     R"re()(?:多|余)?\s*(?:十万|百万|千万|万亿|万|亿)(?:[\p{Han}]{0,4}?(?:吨|千克|公斤|平方公里|平方米|立方米|千瓦时|千瓦|公里|人次|户|人|个|台|辆|件|套|元))?(?:/[日天月年])?)re"});
-    });
+    }, NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& MEASURE() {
     static LazyRegex R;
-    return rules::re_with(R, [] {
+    return R.get_with([] {
         return cat({"(?:", NUM,
                     R"re()(?:多|余)?\s*(?:平方公里|平方千米|平方米|平米|㎡|立方米|公顷|千瓦时|千瓦|兆瓦|吨|千克|公斤|公里|千米|亩|毫米|厘米|米|斤))re"});
-    });
+    }, NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& COUNT() {
     static LazyRegex R;
-    return rules::re(
-        R,
-        R"re(\d{2,}(?:\.\d+)?(?:多|余)?\s*(?:个社区|个村|个小区|个乡镇|座|个|项|家|户|台|套|件|辆|名|人|次|场|轮|批|笔|份|株|所|条|篇|节|款|间|张|册|吨|处|口|头|床|路|栋|只|棵|匹))re");
+    return R.get(
+        R"re(\d{2,}(?:\.\d+)?(?:多|余)?\s*(?:个社区|个村|个小区|个乡镇|座|个|项|家|户|台|套|件|辆|名|人|次|场|轮|批|笔|份|株|所|条|篇|节|款|间|张|册|吨|处|口|头|床|路|栋|只|棵|匹))re",
+        NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& PERIOD() {
     static LazyRegex R;
-    return rules::re_with(R, [] {
+    return R.get_with([] {
         return cat({R"re((?:\d+(?:\.\d+)?|)re", CN_NUM,
                     R"re()\s*(?:个)?\s*(?:(?:工作日|自然日|日历天|日|天|个月|年|小时)(?:内|以内|之内)?|(?:周|星期)(?:内|以内|之内)))re"});
-    });
+    }, NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& GROUPED() {
     static LazyRegex R;

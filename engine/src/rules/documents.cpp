@@ -256,11 +256,13 @@ void romanised_names(const CharText& t, Spans& out) {
 }
 
 // 16. Building, unit and room sequences ("3栋2单元501室"); a run of only 号/层/楼/座 groups is not one.
+//
+// The start guard keeps a long run of digits from costing one pass over the run per digit.
 void building_units(const CharText& t, Spans& out) {
     static LazyRegex UNIT;
-    const Regex& r = re(
-        UNIT,
-        R"re((?:[\p{Han}]{1,4}楼)?(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)(?:[、,]?\s?)){2,})re");
+    const Regex& r = UNIT.get(
+        R"re((?:[\p{Han}]{1,4}楼)?(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)(?:[、,]?\s?)){2,})re",
+        NOT_INSIDE_DIGIT_RUN);
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         // The pattern's last separator may be any white space; a line break or tab taken into the
         // span would be swallowed by its placeholder, so all white space is trimmed, not only blanks.

@@ -95,10 +95,12 @@ void masked_numbers(const CharText& t, Spans& out) {
 
 void number_lists(const CharText& t, Spans& out) {
     static LazyRegex l_slot, one_slot;
-    const auto& l_re = re_with(l_slot, [] {
-        const std::string item = "\\d{8,}(?:\\s?-\\s?\\d{8,})?";
-        return item + "(?:\\s?[,，、;；]\\s?" + item + "){2,}";
-    });
+    const auto& l_re = l_slot.get_with(
+        [] {
+            const std::string item = "\\d{8,}(?:\\s?-\\s?\\d{8,})?";
+            return item + "(?:\\s?[,，、;；]\\s?" + item + "){2,}";
+        },
+        NOT_INSIDE_DIGIT_RUN);
     const auto& one_re = re(one_slot, "\\d{8,}");
     l_re.for_each(t.text, [&](Match list) {
         std::string_view v = t.text.substr(list.start, list.end - list.start);

@@ -6,7 +6,10 @@ namespace quorl {
 
 Result<Dylib> Dylib::open(const std::filesystem::path& path) {
     dlerror();  // clear a stale message
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the library stays mapped after the last dlclose. ONNX Runtime and PDFium keep
+    // process-wide state (loggers, thread pools, caches) that is never torn down on unload; unmapping
+    // it would leave that memory unreachable and their exit handlers pointing at freed code.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char* why = dlerror();
         return fail("无法加载运行库 " + path.string() + "：" + (why ? why : "未知原因"), Error::Code::NotFound);

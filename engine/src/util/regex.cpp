@@ -26,6 +26,13 @@ constexpr uint32_t COMPILE_OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONL
 constexpr std::size_t USER_SIZE_LIMIT = 1024 * 1024;
 constexpr uint32_t USER_MATCH_LIMIT = 2'000'000;
 constexpr std::size_t SCRATCH_PAIRS = 64;
+// Bytes of candidate starts one prefiltered PCRE2 call covers at first, and at most after doubling.
+constexpr std::size_t FIRST_PIECE = 256;
+constexpr std::size_t LAST_PIECE = 16 * 1024;
+// Occurrences whose start windows are at most this many bytes apart share one PCRE2 call. Each call
+// begins with PCRE2's scan for a byte every match needs, which may run far ahead; one call per
+// occurrence in a text full of them (digits) would repeat that scan for each.
+constexpr std::size_t MERGE_GAP = 64;
 
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
@@ -44,11 +51,15 @@ struct Scratch {
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* jit_stack = nullptr;
     std::uint64_t limit_hits = 0;  // searches on this thread that gave up at a limit
+    Regex::Unfinished unfinished;  // the same for fail-closed patterns, with the last place
+    std::uint32_t limit_override = 0;  // ScopedMatchLimit: 0 = none
 
     Scratch() {
         data = pcre2_match_data_create(SCRATCH_PAIRS, nullptr);
         context = pcre2_match_context_create(nullptr);
-        jit_stack = pcre2_jit_stack_create(64 * 1024, 8 * 1024 * 1024, nullptr);
+        // Reserved, not committed: pages are touched only as deep as a search needs (a long run
+        // matched by a repeated group, "1-1-1-…", needs tens of megabytes).
+        jit_stack = pcre2_jit_stack_create(64 * 1024, 256 * 1024 * 1024, nullptr);
         if (!data || !context) throw std::bad_alloc();
         if (jit_stack) pcre2_jit_stack_assign(context, nullptr, jit_stack);
     }
@@ -333,12 +344,16 @@ std::size_t CharScanner::next(std::string_view text, std::size_t from) const {
 struct Regex::Code {
     pcre2_code* code = nullptr;
     uint32_t match_limit = 0;
+    bool fail_closed = false;
     uint32_t groups = 0;
     std::size_t size = 0;
     // With a prefilter: every match holds a character the scanner finds, at most `before`
     // characters after the match's start.
     std::unique_ptr<CharScanner> scanner;
     std::size_t before = 0;
+    // A byte every match holds at or after its start (-1: none known); an ASCII letter stands for
+    // both its cases.
+    int needed = -1;
     ~Code() { pcre2_code_free(code); }
 };
 
@@ -354,6 +369,8 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
         translation.pcre2 = std::string(pattern);
     }
     if (!options.prefilter) translation.prefilter.reset();
+    // The guard only removes matches, so every match still holds a prefilter character.
+    translation.pcre2.insert(0, options.start_guard);
 
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
@@ -368,6 +385,7 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     auto holder = std::make_shared<Code>();
     holder->code = code;
     holder->match_limit = options.match_limit;
+    holder->fail_closed = options.fail_closed;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &holder->groups);
     pcre2_pattern_info(code, PCRE2_INFO_SIZE, &holder->size);
     if (options.size_limit && holder->size > options.size_limit) {
@@ -376,6 +394,10 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     if (translation.prefilter) {
         holder->scanner = std::make_unique<CharScanner>(*translation.prefilter);
         holder->before = translation.prefilter->before;
+        uint32_t has = 0, unit = 0;
+        pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &has);
+        pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &unit);
+        if (has == 1 && unit < 256) holder->needed = static_cast<int>(unit);
         if (options.shared_scan) {
             std::lock_guard lock(registry().lock);
             holder->scanner->id = registry().scanners.size();
@@ -405,23 +427,48 @@ bool Regex::has_prefilter() const { return code_->scanner != nullptr; }
 
 namespace {
 
+// Heap for the interpreter's backtracking frames when a search is retried without JIT (KiB).
+constexpr uint32_t RETRY_HEAP_LIMIT = 256 * 1024;
+
+bool is_limit(int rc) {
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
 // One PCRE2 search from `start`; with `limit` set, a match must start at or before it. Returns the
-// number of pairs filled (> 0), or 0 for no match (a limit hit included).
-int pcre2_search(const pcre2_code* code, uint32_t match_limit, std::string_view text, std::size_t start,
-                 std::size_t limit, pcre2_match_data* data) {
+// number of pairs filled (> 0), or 0 for no match (a limit hit included, and counted).
+int pcre2_search(const Regex::Code& c, std::string_view text, std::size_t start, std::size_t limit,
+                 pcre2_match_data* data) {
     Scratch& s = scratch();
-    pcre2_set_match_limit(s.context, match_limit);
+    pcre2_set_match_limit(s.context, c.fail_closed && s.limit_override ? s.limit_override : c.match_limit);
     pcre2_set_offset_limit(s.context, limit);
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data, s.context);
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    int rc = pcre2_match(c.code, subject, text.size(), start, 0, data, s.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // A long repetition of a group needs a deep backtracking stack; the interpreter keeps its
+        // frames on the heap, where a larger (but still bounded) amount fits.
+        pcre2_set_heap_limit(s.context, RETRY_HEAP_LIMIT);
+        rc = pcre2_match(c.code, subject, text.size(), start, PCRE2_NO_JIT, data, s.context);
+    }
+    if (is_limit(rc)) {
         s.limit_hits++;
+        if (c.fail_closed) {
+            s.unfinished.count++;
+            s.unfinished.at = text.data() + start;
+        }
+    }
     return rc > 0 ? rc : 0;
 }
 
 }  // namespace
 
 std::uint64_t Regex::limit_hits() { return scratch().limit_hits; }
+Regex::Unfinished Regex::unfinished_searches() { return scratch().unfinished; }
+
+ScopedMatchLimit::ScopedMatchLimit(std::uint32_t limit) : previous_(scratch().limit_override) {
+    scratch().limit_override = limit;
+}
+ScopedMatchLimit::~ScopedMatchLimit() { scratch().limit_override = previous_; }
 
 int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_data_8*& data,
                   std::unique_ptr<pcre2_real_match_data_8, void (*)(pcre2_real_match_data_8*)>& owned,
@@ -432,7 +479,7 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
         owned.reset(pcre2_match_data_create(c.groups + 1, nullptr));
         data = owned.get();
     }
-    if (!c.scanner) return pcre2_search(c.code, c.match_limit, text, start, PCRE2_UNSET, data);
+    if (!c.scanner) return pcre2_search(c, text, start, PCRE2_UNSET, data);
 
     // The first prefilter character at or after `from`, from the hint when it covers `from`.
     auto first_at = [&](std::size_t from) {
@@ -444,21 +491,49 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
         return q;
     };
     // Only starts within `before` chars ahead of an occurrence of the prefilter set can match. Each
-    // cluster of occurrences whose start windows touch is searched with one PCRE2 call whose match
-    // must start inside the cluster's window.
+    // cluster of occurrences whose start windows touch (or nearly) is searched with one PCRE2 call
+    // whose match must start inside the cluster's window. A search ends early when the byte every
+    // match needs no longer occurs. A dense run of occurrences (a column of digits) is
+    // taken in pieces of growing size: the match usually sits near the start of the run, and walking
+    // the whole run on every search of a find-all would make the iteration quadratic.
+    // Where the needed byte next occurs at or after `from` (npos: nowhere), from the hint when it
+    // covers `from`.
+    auto needed_at = [&](std::size_t from) {
+        if (hint && hint->needed_from != std::string_view::npos && from >= hint->needed_from &&
+            (hint->needed_at == std::string_view::npos || hint->needed_at >= from))
+            return hint->needed_at;
+        std::size_t at = std::string_view::npos;
+        if (from < text.size()) {
+            const char b = static_cast<char>(c.needed);
+            const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            const std::string_view rest = text.substr(from);
+            at = rest.find(b);
+            if (letter) at = std::min(at, rest.find(static_cast<char>(b ^ 0x20)));
+            if (at != std::string_view::npos) at += from;
+        }
+        if (hint) {
+            hint->needed_from = from;
+            hint->needed_at = at;
+        }
+        return at;
+    };
     std::size_t pos = start;
     std::size_t q = first_at(pos);
+    std::size_t piece = FIRST_PIECE;
     while (q != std::string_view::npos) {
         std::size_t lo = std::max(pos, back_chars_in(text, q, c.before));
+        if (c.needed >= 0 && needed_at(lo) == std::string_view::npos) return 0;
         std::size_t hi = q;
-        while (true) {
+        while (hi - lo < piece) {
             std::size_t after = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
             q = first_at(after);
-            if (q == std::string_view::npos || back_chars_in(text, q, c.before) > after) break;
+            if (q == std::string_view::npos || back_chars_in(text, q, c.before) > after + MERGE_GAP) break;
             hi = q;
         }
-        if (int rc = pcre2_search(c.code, c.match_limit, text, lo, hi, data)) return rc;
+        if (int rc = pcre2_search(c, text, lo, hi, data)) return rc;
         pos = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
+        if (q != std::string_view::npos && q < pos) q = first_at(pos);  // the piece ended inside a run
+        piece = std::min(piece * 2, LAST_PIECE);
     }
     return 0;
 }
@@ -514,29 +589,43 @@ std::vector<Match> Regex::find_all(std::string_view text) const {
 
 namespace {
 std::mutex builtin_lock;
-std::vector<std::string>& builtin_list() {
-    static std::vector<std::string> list;
+std::vector<const Regex*>& builtin_list() {
+    static std::vector<const Regex*> list;
     return list;
 }
 }  // namespace
 
 std::vector<std::string> compiled_builtin_patterns() {
     std::lock_guard lock(builtin_lock);
+    std::vector<std::string> out;
+    for (const Regex* r : builtin_list()) out.push_back(r->pattern());
+    return out;
+}
+
+std::vector<const Regex*> compiled_builtin_regexes() {
+    std::lock_guard lock(builtin_lock);
     return builtin_list();
 }
 
-void LazyRegex::compile_or_panic(std::string_view pattern) {
+void LazyRegex::compile_or_panic(std::string_view pattern, std::string_view start_guard) {
     RegexOptions options;
     options.shared_scan = true;  // built-in patterns live as long as the process
+    options.fail_closed = true;
+    options.start_guard = std::string(start_guard);
     auto r = Regex::compile(pattern, options);
     if (!r) panic("bad regex: " + r.error().message());
     regex_.emplace(std::move(*r));
     std::lock_guard lock(builtin_lock);
-    builtin_list().emplace_back(pattern);
+    builtin_list().push_back(&*regex_);
 }
 
 const Regex& LazyRegex::get(std::string_view pattern) {
     std::call_once(once_, [&] { compile_or_panic(pattern); });
+    return *regex_;
+}
+
+const Regex& LazyRegex::get(std::string_view pattern, std::string_view start_guard) {
+    std::call_once(once_, [&] { compile_or_panic(pattern, start_guard); });
     return *regex_;
 }
 

@@ -1,0 +1,180 @@
+// The restore and mapping views, as a user drives them: mask and copy a text, paste an AI reply that
+// writes the placeholders in the bracket forms the engine accepts, get the real values back, turn one
+// back and copy; save the mapping, empty it, load it again and restore once more.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+
+import { openPage, until } from "./lib.mjs";
+
+const SOURCE = "张三的手机号是13812345678，邮箱zhang@example.com。";
+
+async function finish(page) {
+  assert.deepEqual(await page.violations(), [], "the security policy refused something");
+  assert.deepEqual(await page.scriptErrors(), [], "the page raised script errors");
+  await page.close();
+}
+
+async function post(page, route, body) {
+  const response = await fetch(new URL("__quorl/" + route, page.url()), { method: "POST", body: JSON.stringify(body) });
+  return response.json();
+}
+
+async function clipboard(page) {
+  const response = await fetch(new URL("__quorl/clipboard", page.url()));
+  return (await response.json()).text;
+}
+
+const toastText = (page) => page.textContent("#toast");
+const restored = (page) => page.textContent("#restored");
+const info = (page) => page.textContent("#restoreInfo");
+const mapRows = (page) => page.$$eval("#mapTable tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+
+// Masks SOURCE in the masking view and copies it, as the user would; answers the masked text.
+async function maskAndCopy(page) {
+  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  await page.click('.tab[data-view="mask"]');
+  await page.fill("#src", SOURCE);
+  await page.locator("#out .hit", { hasText: "zhang@example.com" }).first().waitFor();
+  await page.click("#copyBtn");
+  await until(async () => (await toastText(page)).startsWith("已复制"), "the copy notice");
+  const masked = await clipboard(page);
+  for (const placeholder of ["[人名1]", "[手机号1]", "[邮箱1]"]) assert.ok(masked.includes(placeholder), masked);
+  return masked;
+}
+
+async function typeReply(page, text) {
+  await page.fill("#reply", text);
+  await until(async () => (await info(page)) !== "" && (await page.isEnabled("#copyRestored")), "the restored reply");
+}
+
+test("a pasted reply is restored live in every bracket form; unknown placeholders stay as written", async () => {
+  const page = await openPage();
+  const masked = await maskAndCopy(page);
+  await page.click('.tab[data-view="restore"]');
+  assert.equal(await restored(page), "还原结果会出现在这里。");
+  assert.equal(await page.isEnabled("#copyRestored"), false);
+
+  // The masked text itself comes back whole.
+  await typeReply(page, masked);
+  await until(async () => (await restored(page)) === SOURCE, "the masked text restored");
+  assert.equal(await info(page), "已还原 3 处");
+
+  const forms = ["[人名1]", "【人名1】", "［人名 1］", "[ 人名1 ]", "【人名 1]", "［ 人名 1 】"];
+  for (const form of forms) {
+    await typeReply(page, `请转告${form}，明天开会。`);
+    await until(async () => (await restored(page)) === "请转告张三，明天开会。", form);
+    assert.equal(await info(page), "已还原 1 处", form);
+  }
+
+  // A placeholder the mapping does not know, and one with a full-width digit (no placeholder at all).
+  await typeReply(page, "[人名9]和[人名１]都不是张三，[邮箱1]才是邮箱。");
+  await until(async () => (await restored(page)) === "[人名9]和[人名１]都不是张三，zhang@example.com才是邮箱。", "the unknown placeholder");
+  assert.equal(await info(page), "已还原 1 处，1 处在映射表里找不到");
+  await page.shot("restore-view");
+  await finish(page);
+});
+
+test("a restored value turned back stays a placeholder in the copy; editing the reply forgets the choice", async () => {
+  const page = await openPage();
+  await maskAndCopy(page);
+  await page.click('.tab[data-view="restore"]');
+  const reply = "一：[人名1]；二：【手机号1】；三：［邮箱1］。";
+  await typeReply(page, reply);
+  await until(async () => (await info(page)) === "已还原 3 处", "three values");
+  const second = page.locator("#restored .ph-on").nth(1);
+  assert.equal(await second.getAttribute("title"), "【手机号1】，点击改回占位符");
+  await second.click();
+  assert.equal(await info(page), "已还原 2 处，1 处保留占位符");
+  assert.equal(await page.locator("#restored .ph-off").getAttribute("title"), "点击还原");
+  assert.equal(await restored(page), "一：张三；二：【手机号1】；三：zhang@example.com。");
+  await page.shot("restore-turned-back");
+
+  await page.click("#copyRestored");
+  await until(async () => (await clipboard(page)) === "一：张三；二：【手机号1】；三：zhang@example.com。", "the copy");
+  await until(async () => (await toastText(page)) === "已复制（1 处保留占位符）", "the copy notice");
+
+  // Clicking the turned-back placeholder restores it again.
+  await page.locator("#restored .ph-off").click();
+  assert.equal(await info(page), "已还原 3 处");
+  await page.locator("#restored .ph-on").first().click();
+  await page.fill("#reply", reply + " ");
+  await until(async () => (await info(page)) === "已还原 3 处", "the choice forgotten after an edit");
+  await page.click("#copyRestored");
+  await until(async () => (await clipboard(page)) === "一：张三；二：13812345678；三：zhang@example.com。 ", "the full copy");
+  await until(async () => (await toastText(page)) === "已复制还原后的文本", "the copy notice");
+
+  // A blank reply shows the empty result again.
+  await page.fill("#reply", "  \n");
+  await until(async () => (await restored(page)) === "还原结果会出现在这里。", "the empty result");
+  assert.equal(await page.isEnabled("#copyRestored"), false);
+  assert.equal(await info(page), "");
+  await finish(page);
+});
+
+test("the mapping is saved, emptied and loaded again; the reply is restored from the loaded file", async () => {
+  const page = await openPage();
+  await maskAndCopy(page);
+  await page.click('.tab[data-view="mapping"]');
+  await until(async () => (await mapRows(page)).length === 3, "the three pairs");
+  assert.deepEqual((await mapRows(page)).map((r) => r[1]).sort(), ["13812345678", "zhang@example.com", "张三"].sort());
+  assert.equal(await page.textContent("#mapCount"), "3");
+  assert.ok((await page.textContent(".map-note")).startsWith("映射表用来把 AI 回复里的占位符换回原文"));
+  await page.shot("mapping-view");
+
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-map-"));
+  const file = path.join(dir, "案子.qlmap");
+  await page.dialog({ path: file });
+  await page.click("#exportMapBtn");
+  await until(async () => (await toastText(page)) === "映射表已保存：案子.qlmap", "the save notice");
+  assert.equal(JSON.parse(fs.readFileSync(file, "utf8")).entries["[人名1]"], "张三");
+
+  await page.click("#resetMapBtn");
+  await until(async () => (await toastText(page)) === "映射表已清空", "the empty notice");
+  assert.deepEqual(await mapRows(page), [["还没有脱敏记录"]]);
+  await until(async () => (await page.textContent("#mapCount")) === "0", "the count after emptying");
+
+  // Against the empty mapping nothing is restored.
+  await page.click('.tab[data-view="restore"]');
+  await typeReply(page, "[人名1]的邮箱是【邮箱1】。");
+  await until(async () => (await info(page)) === "已还原 0 处，2 处在映射表里找不到", "nothing to restore");
+  assert.equal(await restored(page), "[人名1]的邮箱是【邮箱1】。");
+
+  // A cancelled dialog changes nothing; the file brings the pairs back and the reply follows at once.
+  await page.click('.tab[data-view="mapping"]');
+  await page.dialog({ paths: [] });
+  await page.click("#importMapBtn");
+  await page.dialog({ path: file });
+  await page.click("#importMapBtn");
+  await until(async () => (await toastText(page)) === "已导入 3 条，可以还原以前的占位符了", "the import notice");
+  await until(async () => (await mapRows(page)).length === 3, "the pairs loaded");
+  await page.click('.tab[data-view="restore"]');
+  await until(async () => (await restored(page)) === "张三的邮箱是zhang@example.com。", "the reply restored after the import");
+  assert.equal(await info(page), "已还原 2 处");
+  fs.rmSync(dir, { recursive: true, force: true });
+  await finish(page);
+});
+
+test("the clipboard shortcut masks into the same mapping; restoring files says plainly it is not there yet", async () => {
+  const page = await openPage();
+  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  await post(page, "clipboard", { text: "李四的手机号是13900001111。" });
+  await post(page, "shortcut", { key: "M" });
+  await until(async () => (await toastText(page)) === "已脱敏 2 处，直接粘贴给 AI", "the shortcut's notice");
+  assert.equal(await clipboard(page), "[人名1]的手机号是[手机号1]。");
+  await page.click('.tab[data-view="restore"]');
+  await typeReply(page, "【人名1】的手机号是[手机号 1]");
+  await until(async () => (await restored(page)) === "李四的手机号是13900001111", "the shortcut's values restored");
+
+  const built = await page.evaluate(() => window.quorl.invoke("restore_path", { path: "" }).then(
+    () => true, (e) => !String(e).startsWith("尚未完成")));
+  if (!built) {
+    await page.click("#restoreFileBtn");
+    await until(async () => (await toastText(page)).startsWith("暂时还不能还原文件"), "the plain notice");
+    await page.event("drag-drop", { paths: ["/tmp/回复（脱敏）.docx"] });
+    assert.ok((await toastText(page)).startsWith("暂时还不能还原文件"));
+  }
+  await finish(page);
+});

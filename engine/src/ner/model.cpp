@@ -1,0 +1,273 @@
+// Loading a recogniser model and running it over a text, window by window.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ner_model.h"
+#include "quorl/utf8.h"
+#include "util/ort_api.h"
+
+namespace quorl::ner {
+
+namespace {
+
+// vocab.txt and labels.json of a real model are a few hundred KiB; anything past this is not a model.
+constexpr std::uint64_t kMaxModelText = 64ull << 20;
+
+// The text of a file, or the system's message alone (the callers' contract: no file name added).
+Result<std::string> read_model_text(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(std::strerror(errno), Error::Code::NotFound);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxModelText)
+        return fail(std::strerror(EFBIG), Error::Code::TooLarge);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (!utf8::is_valid(bytes)) return fail("stream did not contain valid UTF-8");
+    return bytes;
+}
+
+// labels.json: a JSON array of strings, nothing else.
+Result<std::vector<std::string>> parse_labels(const std::string& text) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return fail(e.what());
+    }
+    if (!doc.is_array()) return fail(std::string("invalid type: ") + doc.type_name() + ", expected a sequence");
+    std::vector<std::string> labels;
+    labels.reserve(doc.size());
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        if (!doc[i].is_string())
+            return fail(std::string("invalid type: ") + doc[i].type_name() + ", expected a string (element " +
+                        std::to_string(i) + ")");
+        labels.push_back(doc[i].get<std::string>());
+    }
+    return labels;
+}
+
+// The machine's available parallelism capped at 8, or 4 when it cannot be read.
+int intra_op_threads() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return std::min(n, 8);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 4 : static_cast<int>(std::min(hw, 8u));
+}
+
+}  // namespace
+
+// The inference session and what running it needs; released in the reverse order of making.
+struct Model::Session {
+    std::shared_ptr<const ort::Env> env;  // keeps the runtime library loaded
+    ort::OrtSession* session = nullptr;
+    ort::OrtMemoryInfo* memory = nullptr;
+
+    const ort::Runtime& rt() const { return env->runtime; }
+    ~Session() {
+        if (memory) rt().api().ReleaseMemoryInfo(memory);
+        if (session) rt().api().ReleaseSession(session);
+    }
+};
+
+Result<std::unique_ptr<Ner>> Ner::load(const std::string& dir, bool int8) {
+    auto model = Model::load(dir, int8);
+    if (!model) return std::unexpected(std::move(model.error()));
+    return std::unique_ptr<Ner>(std::move(*model));
+}
+
+Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
+    const std::filesystem::path folder(dir);
+    const std::filesystem::path model_path = folder / (int8 ? "model.int8.onnx" : "model.onnx");
+
+    auto env = ort_env();
+    if (!env) return std::unexpected(std::move(env.error()));
+    const ort::Runtime& rt = (*env)->runtime;
+    const ort::Api& api = rt.api();
+
+    ort::OrtSessionOptions* options = nullptr;
+    if (auto made = rt.check(api.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
+    struct OptionsGuard {
+        const ort::Api& api;
+        ort::OrtSessionOptions* options;
+        ~OptionsGuard() { api.ReleaseSessionOptions(options); }
+    } options_guard{api, options};
+    if (auto set = rt.check(api.SetIntraOpNumThreads(options, intra_op_threads())); !set)
+        return std::unexpected(set.error());
+    if (auto set = rt.check(api.SessionOptionsSetEpSelectionPolicy(options, ort::kDevicePolicyPreferCpu)); !set)
+        return std::unexpected(set.error());
+    if (auto set = rt.check(api.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
+        return std::unexpected(set.error());
+
+    auto session = std::make_unique<Session>();
+    session->env = *env;
+    if (auto built = rt.check(api.CreateSession((*env)->env, model_path.c_str(), options, &session->session)); !built)
+        return std::unexpected(std::move(built.error()).context("加载模型失败: " + model_path.string()));
+    if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &session->memory));
+        !mem)
+        return std::unexpected(mem.error());
+
+    // The two text files come only after the session: a missing vocabulary shows after the model loaded.
+    auto vocab = read_model_text(folder / "vocab.txt");
+    if (!vocab) return std::unexpected(std::move(vocab.error()));
+    auto labels_text = read_model_text(folder / "labels.json");
+    if (!labels_text) return std::unexpected(std::move(labels_text.error()));
+    auto labels = parse_labels(*labels_text);
+    if (!labels) return std::unexpected(std::move(labels.error()));
+
+    return std::unique_ptr<Model>(new Model(std::move(session), Tokenizer(*vocab), std::move(*labels)));
+}
+
+Model::Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels)
+    : session_(std::move(session)), tokenizer_(std::move(tokenizer)), labels_(std::move(labels)) {
+    outside_ = outside_label(labels_);
+    cls_id_ = tokenizer_.special("[CLS]");
+    sep_id_ = tokenizer_.special("[SEP]");
+}
+
+Model::~Model() = default;
+
+std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (n == 0) return out;
+    std::size_t s = 0;
+    for (;;) {
+        const std::size_t e = std::min(s + kWindowTokens, n);
+        out.emplace_back(s, e);
+        if (e == n) break;
+        s = e - kWindowOverlap;
+    }
+    return out;
+}
+
+Result<std::vector<Span>> Model::detect(const CharText& text) {
+    const std::vector<Tok> tokens = tokenizer_.tokenize(text);
+    std::vector<Span> found;
+    if (tokens.empty()) return found;
+
+    std::vector<std::int64_t> ids;
+    std::vector<std::size_t> best, relabelled;
+    for (auto [s, e] : windows(tokens.size())) {
+        const std::span<const Tok> window(tokens.data() + s, e - s);
+        ids.clear();
+        for (const Tok& t : window) ids.push_back(t.id);
+        auto predictions = run_ort(ids);
+        if (!predictions) return std::unexpected(std::move(predictions.error()));
+
+        best.clear();
+        for (const Prediction& p : *predictions) best.push_back(p.best);
+        decode(window, best, labels_, found);
+
+        if (threshold) {
+            // Tokens labelled outside that still lean towards an entity by at least the threshold
+            // take their best other label; a NaN score never qualifies.
+            relabelled = best;
+            bool changed = false;
+            for (std::size_t k = 0; k < predictions->size(); ++k) {
+                const Prediction& p = (*predictions)[k];
+                if (p.best == outside_ && p.score >= *threshold && p.best_other != p.best) {
+                    relabelled[k] = p.best_other;
+                    changed = true;
+                }
+            }
+            if (changed) decode(window, relabelled, labels_, unsure);
+        }
+    }
+    return found;
+}
+
+Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> token_ids) {
+    const ort::Runtime& rt = session_->rt();
+    const ort::Api& api = rt.api();
+    const std::size_t k = token_ids.size();
+    const std::size_t m = k + 2;
+
+    std::vector<std::int64_t> input_ids;
+    input_ids.reserve(m);
+    input_ids.push_back(cls_id_);
+    input_ids.insert(input_ids.end(), token_ids.begin(), token_ids.end());
+    input_ids.push_back(sep_id_);
+    std::vector<std::int64_t> attention_mask(m, 1);
+    std::vector<std::int64_t> token_type_ids(m, 0);
+    const std::int64_t shape[2] = {1, static_cast<std::int64_t>(m)};
+
+    struct Values {
+        const ort::Api& api;
+        ort::OrtValue* v[4] = {nullptr, nullptr, nullptr, nullptr};
+        ~Values() {
+            for (auto* value : v)
+                if (value) api.ReleaseValue(value);
+        }
+    } values{api};
+    std::vector<std::int64_t>* inputs[3] = {&input_ids, &attention_mask, &token_type_ids};
+    for (int i = 0; i < 3; ++i) {
+        auto made = rt.check(api.CreateTensorWithDataAsOrtValue(session_->memory, inputs[i]->data(),
+                                                                inputs[i]->size() * sizeof(std::int64_t), shape, 2,
+                                                                ort::kTensorInt64, &values.v[i]));
+        if (!made) return std::unexpected(made.error());
+    }
+
+    static const char* const kInputNames[3] = {"input_ids", "attention_mask", "token_type_ids"};
+    static const char* const kOutputNames[1] = {"logits"};
+    const ort::OrtValue* const in[3] = {values.v[0], values.v[1], values.v[2]};
+    if (auto ran = rt.check(api.Run(session_->session, nullptr, kInputNames, in, 3, kOutputNames, 1, &values.v[3]));
+        !ran)
+        return std::unexpected(ran.error());
+
+    // The output must be float logits of shape [1, rows >= m, labels >= 1].
+    ort::OrtTensorTypeAndShapeInfo* info = nullptr;
+    if (auto got = rt.check(api.GetTensorTypeAndShape(values.v[3], &info)); !got) return std::unexpected(got.error());
+    struct InfoGuard {
+        const ort::Api& api;
+        ort::OrtTensorTypeAndShapeInfo* info;
+        ~InfoGuard() { api.ReleaseTensorTypeAndShapeInfo(info); }
+    } info_guard{api, info};
+    int type = 0;
+    std::size_t rank = 0;
+    if (auto got = rt.check(api.GetTensorElementType(info, &type)); !got) return std::unexpected(got.error());
+    if (auto got = rt.check(api.GetDimensionsCount(info, &rank)); !got) return std::unexpected(got.error());
+    if (type != ort::kTensorFloat) return fail("模型输出 logits 不是 32 位浮点数");
+    if (rank != 3) return fail("模型输出 logits 的维数是 " + std::to_string(rank) + "，应为 3");
+    std::int64_t dims[3] = {0, 0, 0};
+    if (auto got = rt.check(api.GetDimensions(info, dims, 3)); !got) return std::unexpected(got.error());
+    if (dims[0] != 1 || dims[1] < static_cast<std::int64_t>(m) || dims[2] < 1)
+        return fail("模型输出 logits 的形状 [" + std::to_string(dims[0]) + ", " + std::to_string(dims[1]) + ", " +
+                    std::to_string(dims[2]) + "] 与输入的 " + std::to_string(m) + " 个位置不符");
+    void* data = nullptr;
+    if (auto got = rt.check(api.GetTensorMutableData(values.v[3], &data)); !got) return std::unexpected(got.error());
+
+    const auto* logits = static_cast<const float*>(data);
+    const auto labels = static_cast<std::size_t>(dims[2]);
+    std::vector<Prediction> out;
+    out.reserve(k);
+    for (std::size_t r = 1; r <= k; ++r) out.push_back(predict({logits + r * labels, labels}, outside_));
+    return out;
+}
+
+}  // namespace quorl::ner

@@ -1,0 +1,124 @@
+// The model-backed named-entity recogniser: the tokeniser, the windows fed to the model, the
+// per-token predictions, and the decoding of label sequences into spans.
+//
+// A model directory holds the ONNX model ("model.int8.onnx" or "model.onnx": three int64 inputs
+// "input_ids", "attention_mask", "token_type_ids" of shape [1, n], one float output "logits" of
+// shape [1, n, labels]), "vocab.txt" (one token per line, the line number is its id) and
+// "labels.json" (a JSON array of label texts such as "B-ORG"; "O" is outside any entity).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "quorl/char_text.h"
+#include "quorl/error.h"
+#include "quorl/kinds.h"
+#include "quorl/ner.h"
+
+namespace quorl::ner {
+
+// One token: its vocabulary id and the characters [start, end) it covers.
+struct Tok {
+    std::int64_t id = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool operator==(const Tok&) const = default;
+};
+
+// The id a special token gets when the vocabulary lacks it.
+inline constexpr std::int64_t kMissingSpecialId = 100;
+
+// The vocabulary and the rules that cut a text into its tokens.
+class Tokenizer {
+public:
+    // Builds the vocabulary from the text of vocab.txt: line i (0-based) is token i; lines end at a
+    // line feed with a carriage return before it dropped, a final line without one counts, and a
+    // token on several lines keeps its last line's number.
+    explicit Tokenizer(std::string_view vocab_text);
+
+    // The id of a token text, or nothing.
+    std::optional<std::int64_t> find(const std::string& token) const;
+    // The id of a special token, or 100.
+    std::int64_t special(const std::string& token) const { return find(token).value_or(kMissingSpecialId); }
+    std::int64_t unk_id() const { return unk_id_; }
+
+    // White space yields nothing; a run of ASCII letters and digits is lower-cased and split into the
+    // longest word pieces the vocabulary has ("##" before every piece but the first), the rest of a
+    // run without a piece being one [UNK]; every other character is one token, looked up lower-cased.
+    std::vector<Tok> tokenize(const CharText& text) const;
+
+private:
+    void split_run(const CharText& text, std::size_t start, std::size_t end, std::vector<Tok>& out) const;
+
+    std::unordered_map<std::string, std::int64_t> vocab_;
+    std::int64_t unk_id_ = kMissingSpecialId;
+};
+
+// Windows of at most 254 tokens, each but the first starting 16 tokens before the end of the one
+// before it: [0, 254), [238, 492), [476, 730), ... for n tokens.
+inline constexpr std::size_t kWindowTokens = 254;
+inline constexpr std::size_t kWindowOverlap = 16;
+std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n);
+
+// What the model says about one token.
+struct Prediction {
+    std::size_t best = 0;        // the label with the largest logit (IEEE total order; later index on a tie)
+    std::size_t best_other = 0;  // the same over every label but the outside label (the outside label when it is the only one)
+    float score = 0;             // 1 - the probability of the outside label
+    bool operator==(const Prediction&) const = default;
+};
+
+// The prediction of one row of logits, `outside` being the outside label's index.
+Prediction predict(std::span<const float> row, std::size_t outside);
+
+// The index of the first label that is exactly "O", else 0.
+std::size_t outside_label(const std::vector<std::string>& labels);
+
+// The kind an entity type stands for ("PERSON", "name"; "LOC", "GPE", "FAC", "address"; "ORG",
+// "company", "government", "organization"), or nothing for any other type.
+std::optional<Kind> entity_kind(std::string_view type);
+
+// Appends the spans that the label sequence spells over the tokens (B/I/E/S prefixes; an id past
+// the labels reads as "O"; types outside the table give no span), source Ner.
+void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids,
+            const std::vector<std::string>& labels, std::vector<Span>& out);
+
+// The recogniser over a loaded model.
+class Model : public Ner {
+public:
+    // Loads the directory (see Ner::load for the order and the errors).
+    static Result<std::unique_ptr<Model>> load(const std::string& dir, bool int8);
+    ~Model() override;
+
+    Result<std::vector<Span>> detect(const CharText& text) override;
+
+    // One window through the model: [CLS], the token ids, [SEP] in; one prediction per token out
+    // (the rows of [CLS] and [SEP] skipped).
+    Result<std::vector<Prediction>> run_ort(std::span<const std::int64_t> token_ids);
+
+    const Tokenizer& tokenizer() const { return tokenizer_; }
+    const std::vector<std::string>& labels() const { return labels_; }
+    std::int64_t cls_id() const { return cls_id_; }
+    std::int64_t sep_id() const { return sep_id_; }
+
+private:
+    struct Session;
+    Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels);
+
+    std::unique_ptr<Session> session_;
+    Tokenizer tokenizer_;
+    std::vector<std::string> labels_;
+    std::size_t outside_ = 0;
+    std::int64_t cls_id_ = kMissingSpecialId;
+    std::int64_t sep_id_ = kMissingSpecialId;
+};
+
+}  // namespace quorl::ner

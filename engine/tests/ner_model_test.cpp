@@ -1,0 +1,325 @@
+// The recogniser over small generated models (tools/ner/make_test_models.py) through the real ONNX
+// Runtime: loading and its failures, windows, decoding of the model's labels, the uncertain pass.
+//
+// The "table" model labels a token by its id alone: 人 S-PERSON, 张/三 B-/E-PERSON, 公/司 B-/E-ORG,
+// 京 S-LOC, acme/##corp B-/E-ORG, bob S-PERSON, 的 and unknown characters O; 平 ties O with S-ORG,
+// 零 holds +0 on O and -0 on S-ORG, 奇 has NaN on S-PERSON; 疑 is O with 27 % on S-PERSON, 弱 is O with
+// under 1 % elsewhere. [CLS] and [SEP] lean to S-ORG, so reading their rows would show.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include "ner/ner_model.h"
+#include "ort_test_support.h"
+#include "util/ort_api.h"
+
+namespace {
+
+using namespace quorl;
+using namespace quorl::ner;
+namespace fs = std::filesystem;
+
+std::string show(const std::vector<Span>& spans) {
+    std::string out;
+    for (const Span& s : spans) {
+        if (!out.empty()) out += ", ";
+        out += std::string(kind_name(s.kind)) + " " + std::to_string(s.start) + "-" + std::to_string(s.end);
+    }
+    return out;
+}
+
+std::string repeat(const std::string& piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+class NerModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+        auto loaded = Model::load(ort_testing::ner_model_dir("table"), true);
+        ASSERT_TRUE(loaded) << loaded.error().full();
+        model = std::move(*loaded);
+    }
+
+    Result<std::vector<Span>> detect(const std::string& text) { return model->detect(CharText(text)); }
+
+    std::unique_ptr<Model> model;
+};
+
+TEST_F(NerModel, LabelsFromTheModelBecomeSpans) {
+    struct Case {
+        const char* text;
+        const char* spans;
+    } cases[] = {
+        {"张三在公司", "Person 0-2, Org 3-5"},
+        // One token: exactly one span, so the [CLS] and [SEP] rows are not read.
+        {"人", "Person 0-1"},
+        {"京 人", "Address 0-1, Person 2-3"},
+        {"ACMECorp 与 Bob", "Org 0-8, Person 11-14"},
+        // O and S-ORG tie: the later label wins.
+        {"平", "Org 0-1"},
+        // +0 on O beats -0 on S-ORG in total order.
+        {"零", ""},
+        // NaN is the largest logit.
+        {"奇", "Person 0-1"},
+        {"的的的", ""},
+    };
+    for (const auto& c : cases) {
+        auto spans = detect(c.text);
+        ASSERT_TRUE(spans) << spans.error().full();
+        EXPECT_EQ(show(*spans), c.spans) << c.text;
+        for (const Span& s : *spans) EXPECT_EQ(s.source, Source::Ner);
+    }
+}
+
+TEST_F(NerModel, TextWithoutTokensRunsNoModel) {
+    for (const char* text : {"", "   ", "\u3000\n\t"}) {
+        auto spans = detect(text);
+        ASSERT_TRUE(spans);
+        EXPECT_TRUE(spans->empty());
+    }
+}
+
+TEST_F(NerModel, WindowsOf254OverlapBy16) {
+    // Every 人 is a person of its own, so the spans list each window's tokens in order.
+    for (std::size_t n : {253u, 254u, 255u, 600u}) {
+        auto spans = detect(repeat("人", n));
+        ASSERT_TRUE(spans) << spans.error().full();
+        std::vector<std::size_t> expected;
+        std::size_t s = 0;
+        for (;;) {  // [0, 254), [238, 492), [476, 730), ...
+            const std::size_t e = std::min(s + 254, n);
+            for (std::size_t i = s; i < e; ++i) expected.push_back(i);
+            if (e == n) break;
+            s = e - 16;
+        }
+        std::vector<std::size_t> starts;
+        for (const Span& sp : *spans) {
+            starts.push_back(sp.start);
+            EXPECT_EQ(sp.end, sp.start + 1);
+        }
+        EXPECT_EQ(starts, expected) << n << " tokens";
+    }
+}
+
+TEST_F(NerModel, UncertainHitsOnlyWithAThreshold) {
+    // Without a threshold the list is left as it was.
+    const Span before{9, 10, Kind::Org, Source::Ner};
+    model->unsure = {before};
+    auto spans = detect("疑弱人");
+    ASSERT_TRUE(spans);
+    EXPECT_EQ(show(*spans), "Person 2-3");
+    EXPECT_EQ(model->unsure, std::vector<Span>{before});
+
+    // At 0.1, 疑 (27 % elsewhere) takes S-PERSON and 弱 (under 1 %) stays outside; the uncertain list
+    // gets every entity of the relabelled window, the sure one included, after what it held.
+    model->threshold = 0.1f;
+    spans = detect("疑弱人");
+    ASSERT_TRUE(spans);
+    EXPECT_EQ(show(*spans), "Person 2-3");
+    EXPECT_EQ(show(model->unsure), "Org 9-10, Person 0-1, Person 2-3");
+
+    // Above 疑's score nothing changes, and a window that does not change adds nothing.
+    model->unsure.clear();
+    model->threshold = 0.5f;
+    ASSERT_TRUE(detect("疑弱人"));
+    EXPECT_TRUE(model->unsure.empty());
+}
+
+TEST_F(NerModel, UncertainPassCoversOnlyTheWindowsThatChanged) {
+    model->threshold = 0.1f;
+    struct Case {
+        std::size_t doubt;  // where 疑 stands among 300 tokens (windows [0, 254) and [238, 300))
+        const char* unsure;
+    } cases[] = {
+        {0, "Person 0-1, Person 100-101"},            // first window only (人 at 100 comes with it)
+        {245, "Person 100-101, Person 245-246, Person 245-246"},  // in the overlap: both windows
+        {280, "Person 280-281"},                      // second window only
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < 300; ++i) text += i == c.doubt ? "疑" : i == 100 ? "人" : "的";
+        model->unsure.clear();
+        auto spans = detect(text);
+        ASSERT_TRUE(spans);
+        EXPECT_EQ(show(*spans), "Person 100-101");
+        EXPECT_EQ(show(model->unsure), c.unsure) << c.doubt;
+    }
+}
+
+TEST(NerModelContract, OutputsThatBreakTheContractAreErrors) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    struct Case {
+        const char* model;
+        const char* message_part;
+    } cases[] = {
+        {"no-logits", "logits"},                 // the runtime's own text about the missing output
+        {"flat-logits", "维数是 2"},             // [n, labels] instead of [1, n, labels]
+    };
+    for (const auto& c : cases) {
+        auto model = Model::load(ort_testing::ner_model_dir(c.model), true);
+        ASSERT_TRUE(model) << model.error().full();
+        auto spans = (*model)->detect(CharText("张三"));
+        ASSERT_FALSE(spans) << c.model;
+        EXPECT_NE(spans.error().full().find(c.message_part), std::string::npos) << spans.error().full();
+    }
+}
+
+// A model folder put together in a temporary directory from the table model's files.
+class NerLoadFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+        std::string pattern = (fs::temp_directory_path() / "quorl-ner-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void copy(const char* file) { fs::copy_file(fs::path(ort_testing::ner_model_dir("table")) / file, dir / file); }
+    void write(const char* file, const std::string& text) { std::ofstream(dir / file, std::ios::binary) << text; }
+    Result<std::unique_ptr<Ner>> load(bool int8 = true) { return Ner::load(dir.string(), int8); }
+
+    fs::path dir;
+};
+
+TEST_F(NerLoadFailure, MissingModelFileNamesThePathWithTheRuntimesReason) {
+    copy("vocab.txt");
+    copy("labels.json");
+    for (bool int8 : {true, false}) {
+        auto r = load(int8);
+        ASSERT_FALSE(r);
+        const std::string path = (dir / (int8 ? "model.int8.onnx" : "model.onnx")).string();
+        ASSERT_EQ(r.error().chain().size(), 2u) << r.error().full();
+        EXPECT_EQ(r.error().message(), "加载模型失败: " + path);
+        EXPECT_NE(r.error().chain()[1].find("model"), std::string::npos) << r.error().full();
+    }
+}
+
+TEST_F(NerLoadFailure, TextFilesAreReadAfterTheModel) {
+    copy("model.int8.onnx");
+    // No vocabulary: the system's message alone, no file name.
+    copy("labels.json");
+    auto r = load();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full(), std::strerror(ENOENT));
+
+    copy("vocab.txt");
+    fs::remove(dir / "labels.json");
+    r = load();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full(), std::strerror(ENOENT));
+}
+
+TEST_F(NerLoadFailure, LabelsMustBeAJsonArrayOfStrings) {
+    copy("model.int8.onnx");
+    copy("vocab.txt");
+    struct Case {
+        const char* labels;
+        const char* message_part;
+    } cases[] = {
+        {R"({"0": "O"})", "invalid type: object, expected a sequence"},
+        {R"(["O", 1])", "invalid type: number, expected a string"},
+        {R"(["O", "B-ORG")", "line 1, column 14"},
+        {"", "line 1, column 1"},
+    };
+    for (const auto& c : cases) {
+        write("labels.json", c.labels);
+        auto r = load();
+        ASSERT_FALSE(r) << c.labels;
+        EXPECT_NE(r.error().full().find(c.message_part), std::string::npos) << r.error().full();
+    }
+    write("labels.json", R"(["O", "S-ORG"])");
+    auto r = load();
+    ASSERT_TRUE(r) << r.error().full();
+}
+
+TEST_F(NerLoadFailure, SpecialTokensMissingFromTheVocabularyAre100) {
+    copy("model.int8.onnx");
+    copy("labels.json");
+    write("vocab.txt", "a\nb\n");
+    auto r = Model::load(dir.string(), true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ((*r)->cls_id(), 100);
+    EXPECT_EQ((*r)->sep_id(), 100);
+    EXPECT_EQ((*r)->tokenizer().unk_id(), 100);
+}
+
+TEST(NerRuntime, MissingLibraryIsAnErrorNotACrashAndIsNotRemembered) {
+    // In a fresh process, so that no environment exists yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ORT_DYLIB_PATH", "/nonexistent/libonnxruntime.so", 1);
+            auto r = Ner::load(ort_testing::ner_model_dir("table"), true);
+            const bool ok = !r && r.error().chain().size() == 1 &&
+                            r.error().message().starts_with("无法加载 ONNX Runtime：") &&
+                            r.error().message().find("/nonexistent/libonnxruntime.so") != std::string::npos;
+            std::fprintf(stderr, "%s\n", r ? "loaded" : r.error().full().c_str());
+            // Nothing of the failure is kept: with the library there, the next load succeeds.
+            setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 1);
+            const bool again = Ner::load(ort_testing::ner_model_dir("table"), true).has_value();
+            std::_Exit(ok && again ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "无法加载 ONNX Runtime");
+}
+
+// Runs in a child process: loads the table model after making a logged environment, and exits 0
+// when the runtime's log shows the session options the recogniser sets.
+[[noreturn]] void load_and_check_session_log(int threads) {
+    auto rt = ort::Runtime::open(QUORL_ORT_LIBRARY);
+    ort::OrtEnv* logged = nullptr;
+    if (!rt || !ort_testing::make_logged_env(*rt, &logged).empty()) std::_Exit(2);
+    auto r = Ner::load(ort_testing::ner_model_dir("table"), true);
+    if (!r) std::_Exit(3);
+    const std::string& log = ort_testing::runtime_log();
+    const std::string wanted[] = {
+        "intra_op_param:OrtThreadPoolParams { thread_pool_size: " + std::to_string(threads) + " ",
+        "ep_selection_policy:1", "mlas.disable_kleidiai: 0"};
+    bool ok = true;
+    for (const auto& w : wanted)
+        if (log.find(w) == std::string::npos) {
+            std::fprintf(stderr, "the session log lacks: %s\n", w.c_str());
+            ok = false;
+        }
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(NerRuntime, SessionsGetTheirThreadsDevicePolicyAndConfiguration) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    cpu_set_t cpus;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    const int threads = std::min(CPU_COUNT(&cpus), 8);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(load_and_check_session_log(threads), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(NerRuntime, OneEnvironmentForTheWholeProcess) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto first = ort_env();
+    ASSERT_TRUE(first) << first.error().full();
+    const ort::OrtEnv* env = (*first)->env;
+    {
+        auto a = Model::load(ort_testing::ner_model_dir("table"), true);
+        auto b = Model::load(ort_testing::ner_model_dir("table"), true);
+        ASSERT_TRUE(a && b);
+    }
+    first->reset();
+    auto again = ort_env();
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->env, env);
+}
+
+}  // namespace
