@@ -36,3 +36,4 @@ after(teardown);
 await import("./frame.test.mjs");
 await import("./mask.test.mjs");
 await import("./restore.test.mjs");
+await import("./document.test.mjs");
