@@ -20,6 +20,13 @@
 //   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
+//   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
+//                                          detects the document text of FILE as the window does and
+//                                          writes the masked copy to OUT; prints the number of spans;
+//                                          with M, numbering continues from it and it is saved back
+//   quorl-probe restore-file FILE OUT --mapping M
+//                                          writes the restored copy of FILE to OUT; prints the number
+//                                          of placeholders put back
 //
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
 #include <cerrno>
@@ -48,6 +55,7 @@
 #include "quorl/mask.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
+#include "quorl/office_write.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -59,7 +67,7 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE\n";
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M\n";
     return 2;
 }
 
@@ -425,6 +433,108 @@ int cmd_open(const std::vector<std::string>& args) {
     return 0;
 }
 
+// --style S: the masking style, or nullopt after a message.
+std::optional<quorl::mask::Style> parse_style(const std::string& v) {
+    if (v == "placeholder") return quorl::mask::Style::Placeholder;
+    if (v == "partial") return quorl::mask::Style::Partial;
+    if (v == "stars") return quorl::mask::Style::Stars;
+    std::cerr << "quorl-probe: unknown style " << v << " (placeholder, partial or stars)\n";
+    return std::nullopt;
+}
+
+int cmd_export(const std::vector<std::string>& all_args) {
+    bool compact;
+    std::vector<std::string> args;
+    auto engine = engine_from_options(all_args, compact, &args);
+    if (!engine) return 2;
+    quorl::mask::Mapping mapping;
+    std::optional<std::string> mapping_path;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--style" || a == "--mapping") && i + 1 >= args.size()) {
+            std::cerr << "quorl-probe: " << a << " needs a value\n";
+            return 2;
+        }
+        if (a == "--style") {
+            auto style = parse_style(args[++i]);
+            if (!style) return 2;
+            mapping.style = *style;
+        } else if (a == "--mapping") {
+            mapping_path = args[++i];
+        } else if (a.starts_with("--")) {
+            std::cerr << "quorl-probe: unknown option " << a << '\n';
+            return 2;
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (paths.size() != 2) {
+        std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
+        return 2;
+    }
+    if (mapping_path && std::filesystem::exists(*mapping_path)) {
+        auto loaded = load_mapping_file(*mapping_path);
+        if (!loaded) return 1;
+        mapping.merge(*loaded);
+    }
+    auto doc = quorl::OfficeDoc::open(paths[0]);
+    if (!doc) {
+        std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    // As in the window: only a plain text may be compacted for detection.
+    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    if (!spans) {
+        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
+        return 1;
+    }
+    auto copy = doc->write_masked(*spans, mapping);
+    if (!copy) {
+        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+        return 1;
+    }
+    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+        std::cerr << "quorl-probe: " << saved.error().full() << '\n';
+        return 1;
+    }
+    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
+    std::cout << spans->size() << '\n';
+    return 0;
+}
+
+int cmd_restore_file(const std::vector<std::string>& args) {
+    std::optional<std::string> mapping_path;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--mapping" && i + 1 < args.size()) mapping_path = args[++i];
+        else paths.push_back(args[i]);
+    }
+    if (paths.size() != 2 || !mapping_path) {
+        std::cerr << "usage: quorl-probe restore-file FILE OUT --mapping M\n";
+        return 2;
+    }
+    auto mapping = load_mapping_file(*mapping_path);
+    if (!mapping) return 1;
+    mapping->rebuild();
+    auto doc = quorl::OfficeDoc::open(paths[0]);
+    if (!doc) {
+        std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    auto copy = doc->write_restored(*mapping);
+    if (!copy) {
+        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+        return 1;
+    }
+    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+        std::cerr << "quorl-probe: " << saved.error().full() << '\n';
+        return 1;
+    }
+    std::cout << copy->count << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -441,6 +551,8 @@ int main(int argc, char** argv) {
         if (cmd == "mask") return cmd_mask(args);
         if (cmd == "restore") return cmd_restore(args);
         if (cmd == "open") return cmd_open(args);
+        if (cmd == "export") return cmd_export(args);
+        if (cmd == "restore-file") return cmd_restore_file(args);
     } catch (const std::exception& e) {
         std::cerr << "quorl-probe: " << e.what() << '\n';
         return 1;

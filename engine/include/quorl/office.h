@@ -21,7 +21,9 @@
 //     not written back;
 //   * `parts` holds every node's part and `sst_part`; `names` and `data` have the same length.
 //
-// An OfficeDoc is built whole by opening and not changed afterwards.
+// An OfficeDoc is built whole by opening and not changed afterwards. Writing a copy (apply,
+// write_masked, write_restored) only reads it and returns new bytes, so one opened document can be
+// written any number of times; saving the bytes is the caller's (office_write.h: save_copy).
 #pragma once
 
 #include <cstddef>
@@ -30,17 +32,22 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/kinds.h"
 
 namespace quorl {
 
 namespace ocr {
 class Ocr;
+}
+namespace mask {
+class Mapping;
 }
 
 // The kind of an input file. The numeric values are relied on: the command layer indexes its label
@@ -88,6 +95,36 @@ struct Node {
     std::size_t char_count = 0;
 
     bool operator==(const Node&) const = default;
+};
+
+// One replacement on a document text: the characters [start, end) are to be replaced by `text`.
+// An edit list is ordered by start, its edits do not overlap (each start is at least the end of the
+// edit before) and every end lies within the text.
+struct Edit {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string text;
+
+    bool operator==(const Edit&) const = default;
+};
+
+// Called by the writer with each value found inside a link target, a Word field instruction or a
+// tooltip (decoded: entities and percent escapes), once per value; answers the plain text to write
+// in its place. An answer equal to the value leaves the value's bytes as they stood.
+using LinkCallback = std::function<std::string(std::string_view value)>;
+
+// A masked copy: the file's bytes in the document's output format, and the document text with the
+// same replacements (what the window shows as the masked text).
+struct MaskedCopy {
+    std::string bytes;
+    std::string text;
+};
+
+// A restored copy: the file's bytes and how many placeholders of the document text were put back
+// (values restored inside links are not counted).
+struct RestoredCopy {
+    std::string bytes;
+    std::size_t count = 0;
 };
 
 struct OfficeDoc {
@@ -143,6 +180,31 @@ struct OfficeDoc {
     Result<void> read_docx();
     Result<void> read_pptx();
     Result<void> read_xlsx();
+
+    // --- Writing copies (the document is only read) ---
+
+    // The bytes of a new file: this document with `edits` applied to its text. Word, Excel and
+    // PowerPoint give a new package with the same entries in the same order, the changed text
+    // spliced into the part XML, and every XML part passed through the privacy scrub and then the
+    // link rewrite with `link`; a text file gives the edited text; a PDF or image gives a Word
+    // document of the edited text, one paragraph per line. Errors: an edit list that breaks its
+    // ordering, a replacement holding characters XML cannot carry (control characters), a part whose
+    // markup is too damaged to scan safely, and the archive writer's own errors. No partial output
+    // is ever returned.
+    Result<std::string> apply(std::span<const Edit> edits, const LinkCallback& link) const;
+
+    // The masked copy: every kept span (any order, may overlap; spans outside the text, overlapping
+    // an earlier one or only white space are skipped) replaced by Mapping::placeholder of its kind
+    // and text, cut at tabs and line breaks and trimmed of white space; the same values, and phone
+    // numbers, landlines, identity numbers, bank cards, e-mail addresses and passport numbers, are
+    // masked inside links, field codes and tooltips. `mapping` grows by every new replacement and
+    // keeps them even when writing fails afterwards.
+    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping) const;
+
+    // The restored copy: every bracketed placeholder of the document text that the mapping holds
+    // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
+    // value; values inside links are restored with mask::restore.
+    Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

@@ -113,6 +113,43 @@ void for_each_closed(std::string_view text, const Regex& re, std::string_view cl
     if (go && rest) rest->for_each_captures(text.substr(cut), [&](const Captures& caps) { return fn(caps, cut); });
 }
 
+// Replaces every match of `re` in text[0, cut) by what fn(caps, out) appends to `out` (offsets in
+// caps are relative to `text`); the text between matches and everything from `cut` on is copied.
+// Callers pass as `cut` the end of the last closing tag that a lazy "open (.*?) close" pattern can
+// end on, so that no attempt scans to the end of the text in vain (see for_each_closed).
+template <class Fn>
+std::string replace_all(std::string_view text, const Regex& re, Fn&& fn, std::size_t cut = std::string_view::npos) {
+    if (cut > text.size()) cut = text.size();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    re.for_each_captures(text.substr(0, cut), [&](const Captures& caps) {
+        const Match m = caps.whole();
+        out.append(text.substr(copied, m.start - copied));
+        fn(caps, out);
+        copied = m.end;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
+// The text of capture group `g`, empty when the group took no part.
+inline std::string_view group_text(std::string_view text, const Captures& caps, std::size_t g) {
+    const auto m = caps.get(g);
+    return m ? text.substr(m->start, m->end - m->start) : std::string_view();
+}
+
+// The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
+std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
+
+// True when `text` (UTF-8) holds only characters an XML 1.0 document can carry: no control
+// characters other than tab, line feed and carriage return, no U+FFFE or U+FFFF, valid UTF-8.
+bool xml_chars_ok(std::string_view text);
+
+// escape, and characters that XML cannot carry raw written as numeric references (they can only
+// come from references of the part itself, which unescape decoded).
+std::string escape_keep_refs(std::string_view text);
+
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
 // at most inside comments. A crafted part with thousands of "<" and no ">" would make every one of

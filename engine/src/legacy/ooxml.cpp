@@ -1,0 +1,387 @@
+// Minimal OOXML packages and the one archive writer of every package the system writes.
+#include "quorl/ooxml.h"
+
+#include <zip.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "quorl/char_text.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+
+namespace quorl::legacy {
+
+namespace {
+
+constexpr std::string_view kDecl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+constexpr std::string_view kNsPackageRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr std::string_view kNsContentTypes = "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view kNsOfficeRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kNsDrawing = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view kNsPresentation = "http://schemas.openxmlformats.org/presentationml/2006/main";
+constexpr std::string_view kNsWord = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kNsSheet = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::size_t n = 0;
+    for (auto p : pieces) n += p.size();
+    std::string out;
+    out.reserve(n);
+    for (auto p : pieces) out += p;
+    return out;
+}
+
+std::string content_types_open() {
+    return cat({kDecl, R"(<Types xmlns=")", kNsContentTypes,
+                R"("><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                R"(<Default Extension="xml" ContentType="application/xml"/>)"});
+}
+
+// A relationships part around `content` (which ends before "</Relationships>").
+std::string rels(std::string_view content) {
+    return cat({kDecl, R"(<Relationships xmlns=")", kNsPackageRels, R"(">)", content, "</Relationships>"});
+}
+
+std::string office_rel(std::string_view target) {
+    return rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels, R"(/officeDocument" Target=")", target,
+                     R"("/>)"}));
+}
+
+// The three presentation namespaces as the root attributes of a PresentationML part.
+std::string p_namespaces() {
+    return cat({R"(xmlns:a=")", kNsDrawing, R"(" xmlns:r=")", kNsOfficeRels, R"(" xmlns:p=")", kNsPresentation, "\""});
+}
+
+// Archive owners for the writer.
+struct ArchiveDiscard {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+struct SourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+
+Error writer_error(zip_error_t* e) { return Error(zip_error_strerror(e)); }
+
+// Column letters of a zero-based column: 0 A, 25 Z, 26 AA, 701 ZZ, 702 AAA.
+std::string column_letters(std::size_t c) {
+    std::string out;
+    for (;;) {
+        out += static_cast<char>('A' + c % 26);
+        if (c < 26) break;
+        c = c / 26 - 1;
+    }
+    return {out.rbegin(), out.rend()};
+}
+
+// The shortest decimal that reads back as `v`, never in exponent notation.
+std::string number_value(double v) {
+    char buf[512];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buf, end);
+}
+
+}  // namespace
+
+std::string esc(std::string_view text) {
+    const std::string valid = utf8::is_valid(text) ? std::string() : utf8::sanitize(text);
+    const std::string_view in = valid.empty() ? text : std::string_view(valid);
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) continue;
+        // U+0080..U+009F are C2 80 .. C2 9F in UTF-8.
+        if (b == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(in[i + 1]) >= 0x80) {
+            ++i;
+            continue;
+        }
+        switch (b) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+std::string word_runs(std::string_view text) {
+    std::string out;
+    std::size_t k = 0;
+    for (std::size_t from = 0;; ++k) {
+        const std::size_t lf = text.find('\n', from);
+        const std::string_view piece = text.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
+        if (k > 0) out += "<w:r><w:br/></w:r>";
+        out += R"(<w:r><w:t xml:space="preserve">)";
+        out += esc(piece);
+        out += "</w:t></w:r>";
+        if (lf == std::string_view::npos) break;
+        from = lf + 1;
+    }
+    return out;
+}
+
+std::string theme_xml() {
+    static constexpr std::pair<std::string_view, std::string_view> kColours[] = {
+        {"dk1", "000000"},     {"lt1", "FFFFFF"},     {"dk2", "1F2937"},     {"lt2", "F3F4F6"},
+        {"accent1", "2563EB"}, {"accent2", "16A34A"}, {"accent3", "D97706"}, {"accent4", "DC2626"},
+        {"accent5", "7C3AED"}, {"accent6", "0891B2"}, {"hlink", "2563EB"},   {"folHlink", "7C3AED"},
+    };
+    std::string colours;
+    for (const auto& [name, colour] : kColours)
+        colours += cat({"<a:", name, R"(><a:srgbClr val=")", colour, R"("/></a:)", name, ">"});
+    const std::string fill = R"(<a:solidFill><a:schemeClr val="phClr"/></a:solidFill>)";
+    const std::string fills = fill + fill + fill;
+    const std::string line = R"(<a:ln w="9525"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>)";
+    return cat({kDecl, R"(<a:theme xmlns:a=")", kNsDrawing, R"(" name="岚雀书卫"><a:themeElements><a:clrScheme name="岚雀书卫">)",
+                colours,
+                R"(</a:clrScheme><a:fontScheme name="岚雀书卫"><a:majorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:majorFont><a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:minorFont></a:fontScheme><a:fmtScheme name="岚雀书卫"><a:fillStyleLst>)",
+                fills, "</a:fillStyleLst><a:lnStyleLst>", line + line + line,
+                "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:"
+                "effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></"
+                "a:effectStyleLst><a:bgFillStyleLst>",
+                fills, "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>"});
+}
+
+Result<std::string> build_docx(const std::vector<Block>& blocks) {
+    std::string body;
+    for (const Block& block : blocks) {
+        if (const auto* para = std::get_if<Para>(&block)) {
+            body += "<w:p>" + word_runs(para->text) + "</w:p>";
+            continue;
+        }
+        const auto& rows = std::get<Table>(block).rows;
+        std::size_t n = 1;
+        for (const auto& row : rows) n = std::max(n, row.size());
+        const std::size_t width = n <= 9000 ? 9000 / n : 0;
+        body += R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid>)";
+        const std::string col = R"(<w:gridCol w:w=")" + std::to_string(width) + R"("/>)";
+        for (std::size_t j = 0; j < n; ++j) body += col;
+        body += "</w:tblGrid>";
+        for (const auto& row : rows) {
+            body += "<w:tr>";
+            for (std::size_t j = 0; j < n; ++j)
+                body += "<w:tc><w:p>" + word_runs(j < row.size() ? std::string_view(row[j]) : std::string_view()) +
+                        "</w:p></w:tc>";
+            body += "</w:tr>";
+        }
+        body += "</w:tbl><w:p/>";
+    }
+    PartList parts;
+    parts.emplace_back("[Content_Types].xml",
+                       content_types_open() +
+                           R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    parts.emplace_back("_rels/.rels", office_rel("word/document.xml"));
+    parts.emplace_back(
+        "word/document.xml",
+        cat({kDecl, R"(<w:document xmlns:w=")", kNsWord, R"("><w:body>)", body,
+             R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr></w:body></w:document>)"}));
+    return zip_parts(parts);
+}
+
+Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
+    if (sheets.empty()) return fail("Excel 文件里没有工作表");
+    PartList parts;
+    std::string types = content_types_open() +
+                        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
+    std::string sheet_list, workbook_rels;
+    for (std::size_t i = 1; i <= sheets.size(); ++i) {
+        const Sheet& sheet = sheets[i - 1];
+        const std::string n = std::to_string(i);
+        std::string rows;
+        for (std::size_t r = 1; r <= sheet.rows.size(); ++r) {
+            const auto& row = sheet.rows[r - 1];
+            bool any = false;
+            for (const auto& slot : row) any = any || slot.has_value();
+            if (!any) continue;
+            const std::string rn = std::to_string(r);
+            rows += R"(<row r=")" + rn + R"(">)";
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (!row[c]) continue;
+                const std::string ref = column_letters(c) + rn;
+                if (const double* num = std::get_if<double>(&*row[c]); num && std::isfinite(*num)) {
+                    rows += cat({R"(<c r=")", ref, R"("><v>)", number_value(*num), "</v></c>"});
+                } else {
+                    // Text, and the values a number cell cannot hold (infinities and NaN), as text.
+                    const std::string text = num ? number_value(*num) : std::get<std::string>(*row[c]);
+                    rows += cat({R"(<c r=")", ref, R"(" t="inlineStr"><is><t xml:space="preserve">)", esc(text),
+                                 "</t></is></c>"});
+                }
+            }
+            rows += "</row>";
+        }
+        parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
+                           cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"("><sheetData>)", rows,
+                                "</sheetData></worksheet>"}));
+        types += R"(<Override PartName="/xl/worksheets/sheet)" + n +
+                 R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
+
+        // The name without the seven characters a sheet name cannot hold, at most 31 characters.
+        std::string name;
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < sheet.name.size() && kept < 31;) {
+            const auto d = utf8::decode_at(sheet.name, at);
+            const std::string_view ch = std::string_view(sheet.name).substr(at, d.width);
+            at += d.width;
+            if (ch.size() == 1 && std::string_view("[]:*?/\\").find(ch[0]) != std::string_view::npos) continue;
+            name += ch;
+            ++kept;
+        }
+        bool blank = true;
+        for (std::size_t at = 0; at < name.size();) {
+            const auto d = utf8::decode_at(name, at);
+            at += d.width;
+            if (!chars::is_white_space(d.c)) blank = false;
+        }
+        if (blank) name = "Sheet" + n;
+        sheet_list += cat({R"(<sheet name=")", esc(name), R"(" sheetId=")", n, R"(" r:id="rId)", n, R"("/>)"});
+        workbook_rels += cat({R"(<Relationship Id="rId)", n, R"(" Type=")", kNsOfficeRels, R"(/worksheet" Target="worksheets/sheet)",
+                              n, R"(.xml"/>)"});
+    }
+    types += "</Types>";
+    parts.emplace_back("[Content_Types].xml", std::move(types));
+    parts.emplace_back("_rels/.rels", office_rel("xl/workbook.xml"));
+    parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
+                                               R"("><sheets>)", sheet_list, "</sheets></workbook>"}));
+    parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
+    return zip_parts(parts);
+}
+
+Result<std::string> build_pptx(const std::vector<Slide>& given) {
+    const std::vector<Slide> one_empty{Slide{std::string()}};
+    const std::vector<Slide>& slides = given.empty() ? one_empty : given;
+    const std::string group =
+        R"(<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/><a:chOff x="0" y="0"/><a:chExt cx="0" cy="0"/></a:xfrm></p:grpSpPr>)";
+    const std::string ns = p_namespaces();
+    std::string types =
+        content_types_open() +
+        R"(<Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/><Override PartName="/ppt/slideMasters/slideMaster1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"/><Override PartName="/ppt/slideLayouts/slideLayout1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"/><Override PartName="/ppt/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)";
+    std::string pres_rels = cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                 R"(/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type=")",
+                                 kNsOfficeRels, R"(/theme" Target="theme/theme1.xml"/>)"});
+    std::string slide_ids;
+    PartList parts;
+    for (std::size_t n = 1; n <= slides.size(); ++n) {
+        const std::string num = std::to_string(n);
+        std::string paragraphs;
+        bool first = true;
+        for (const std::string& s : slides[n - 1]) {
+            for (std::size_t from = 0;;) {
+                const std::size_t lf = s.find('\n', from);
+                const std::string_view line =
+                    std::string_view(s).substr(from, lf == std::string::npos ? std::string::npos : lf - from);
+                paragraphs += cat({"<a:p><a:r>",
+                                   first ? R"(<a:rPr lang="zh-CN" sz="2800" b="1"/>)" : R"(<a:rPr lang="zh-CN" sz="1800"/>)",
+                                   "<a:t>", esc(line), "</a:t></a:r></a:p>"});
+                first = false;
+                if (lf == std::string::npos) break;
+                from = lf + 1;
+            }
+        }
+        if (paragraphs.empty()) paragraphs = "<a:p/>";
+        parts.emplace_back(
+            "ppt/slides/slide" + num + ".xml",
+            cat({kDecl, "<p:sld ", ns, "><p:cSld><p:spTree>", group,
+                 R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="文本"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/><a:ext cx="8229600" cy="5943600"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square"><a:normAutofit/></a:bodyPr><a:lstStyle/>)",
+                 paragraphs,
+                 "</p:txBody></p:sp></p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>"}));
+        parts.emplace_back("ppt/slides/_rels/slide" + num + ".xml.rels",
+                           rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                     R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/>)"})));
+        types += R"(<Override PartName="/ppt/slides/slide)" + num +
+                 R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>)";
+        slide_ids += R"(<p:sldId id=")" + std::to_string(n + 255) + R"(" r:id="rId)" + std::to_string(n + 2) + R"("/>)";
+        pres_rels += cat({R"(<Relationship Id="rId)", std::to_string(n + 2), R"(" Type=")", kNsOfficeRels,
+                          R"(/slide" Target="slides/slide)", num, R"(.xml"/>)"});
+    }
+    types += "</Types>";
+    parts.emplace_back("[Content_Types].xml", std::move(types));
+    parts.emplace_back("_rels/.rels", office_rel("ppt/presentation.xml"));
+    parts.emplace_back(
+        "ppt/presentation.xml",
+        cat({kDecl, "<p:presentation ", ns,
+             R"(><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/></p:sldMasterIdLst><p:sldIdLst>)",
+             slide_ids,
+             R"(</p:sldIdLst><p:sldSz cx="9144000" cy="6858000" type="screen4x3"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>)"}));
+    parts.emplace_back("ppt/_rels/presentation.xml.rels", rels(pres_rels));
+    parts.emplace_back(
+        "ppt/slideMasters/slideMaster1.xml",
+        cat({kDecl, "<p:sldMaster ", ns,
+             R"(><p:cSld><p:bg><p:bgPr><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill><a:effectLst/></p:bgPr></p:bg><p:spTree>)",
+             group,
+             R"(</p:spTree></p:cSld><p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/></p:sldLayoutIdLst></p:sldMaster>)"}));
+    parts.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+                       rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                 R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/><Relationship Id="rId2" Type=")",
+                                 kNsOfficeRels, R"(/theme" Target="../theme/theme1.xml"/>)"})));
+    parts.emplace_back("ppt/slideLayouts/slideLayout1.xml",
+                       cat({kDecl, "<p:sldLayout ", ns, R"( type="blank" preserve="1"><p:cSld name="空白"><p:spTree>)",
+                            group, "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>"}));
+    parts.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+                       rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                 R"(/slideMaster" Target="../slideMasters/slideMaster1.xml"/>)"})));
+    parts.emplace_back("ppt/theme/theme1.xml", theme_xml());
+    return zip_parts(parts);
+}
+
+Result<std::string> zip_parts(const PartList& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, SourceFree> target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target) {
+        Error e = writer_error(&error);
+        zip_error_fini(&error);
+        return std::unexpected(std::move(e));
+    }
+    // The archive takes a reference when it opens the source; keep ours to read the result.
+    zip_source_keep(target.get());
+    std::unique_ptr<zip_t, ArchiveDiscard> archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(target.get());  // the reference the archive would have held
+        Error e = writer_error(&error);
+        zip_error_fini(&error);
+        return std::unexpected(std::move(e));
+    }
+    zip_error_fini(&error);
+    const auto archive_error = [&] { return std::unexpected(Error(zip_strerror(archive.get()))); };
+
+    // DOS date 1980-01-01 (year 0 from 1980, month 1, day 1), time 00:00:00.
+    constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
+    constexpr zip_uint32_t kMode = (S_IFREG | 0644u) << 16;
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* source = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
+        if (!source) return archive_error();
+        const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            return archive_error();
+        }
+        const auto i = static_cast<zip_uint64_t>(index);
+        if (zip_set_file_compression(archive.get(), i, ZIP_CM_DEFLATE, 6) != 0 ||
+            zip_file_set_dostime(archive.get(), i, 0, kDosDate, 0) != 0 ||
+            zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX, kMode) != 0)
+            return archive_error();
+    }
+    if (zip_close(archive.get()) != 0) return archive_error();
+    archive.release();  // closed and freed by zip_close
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(target.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(target.get()) != 0)
+        return std::unexpected(writer_error(zip_source_error(target.get())));
+    std::string out(static_cast<std::size_t>(st.size), '\0');
+    const zip_int64_t n = zip_source_read(target.get(), out.data(), out.size());
+    zip_source_close(target.get());
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size)
+        return std::unexpected(writer_error(zip_source_error(target.get())));
+    return out;
+}
+
+}  // namespace quorl::legacy

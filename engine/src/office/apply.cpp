@@ -1,0 +1,256 @@
+// Applying edits to a document: the new texts of the runs and cells that the edits touch are
+// spliced into copies of the part XML, every XML part is scrubbed and link-rewritten, and a new
+// package is written. Text files and paged documents get their own simple outputs.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "office_internal.h"
+#include "quorl/files.h"
+#include "quorl/office.h"
+#include "quorl/office_write.h"
+#include "quorl/ooxml.h"
+#include "quorl/utf8.h"
+
+namespace quorl {
+
+namespace office {
+
+bool xml_chars_ok(std::string_view text) {
+    if (!utf8::is_valid(text)) return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = utf8::decode_at(text, i);
+        i += d.width;
+        if (d.c < 0x20 && d.c != '\t' && d.c != '\n' && d.c != '\r') return false;
+        if (d.c == 0xFFFE || d.c == 0xFFFF) return false;
+    }
+    return true;
+}
+
+std::string escape_keep_refs(std::string_view text) {
+    if (xml_chars_ok(text)) return escape(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = utf8::decode_at(text, i);
+        const std::string_view ch = text.substr(i, d.width);
+        i += d.width;
+        if ((d.c < 0x20 && d.c != '\t' && d.c != '\n' && d.c != '\r') || d.c == 0xFFFE || d.c == 0xFFFF) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "&#x%X;", static_cast<unsigned>(d.c));
+            out += buf;
+        } else {
+            out += escape(ch);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The byte offset of every character boundary of valid UTF-8: entry k is where character k starts,
+// the last entry is the text's size.
+std::vector<std::size_t> char_offsets(std::string_view text) {
+    std::vector<std::size_t> off;
+    off.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!utf8::is_continuation(text[i])) off.push_back(i);
+    off.push_back(text.size());
+    return off;
+}
+
+}  // namespace
+
+std::string apply_text(std::string_view text, std::span<const Edit> edits) {
+    const auto off = char_offsets(text);
+    const std::size_t n = off.size() - 1;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t cursor = 0;
+    for (const Edit& e : edits) {
+        // An edit that breaks the list's order or reaches past the text is not applied.
+        if (e.start < cursor || e.start > e.end || e.end > n) continue;
+        out.append(text.substr(off[cursor], off[e.start] - off[cursor]));
+        out += e.text;
+        cursor = e.end;
+    }
+    out.append(text.substr(off[cursor]));
+    return out;
+}
+
+Result<void> save_copy(const std::filesystem::path& input, const std::filesystem::path& output,
+                       std::string_view bytes, mode_t mode) {
+    if (output == input || files::same_file(input, output)) return fail("不能覆盖原文件，请换一个文件名");
+    return files::write_atomic(output, bytes, mode);
+}
+
+}  // namespace office
+
+namespace {
+
+using office::char_offsets;
+
+Error broken_edits() { return Error("要写入的修改列表无效（程序内部错误）"); }
+Error broken_map(std::string_view what) {
+    return Error("文档的文字映射无效（程序内部错误）：" + std::string(what));
+}
+
+// The PDF or image road: one Word paragraph per line of the edited text.
+Result<std::string> paged_copy(std::string_view text, std::span<const Edit> edits) {
+    const std::string edited = office::apply_text(text, edits);
+    std::vector<legacy::Block> blocks;
+    std::size_t from = 0;
+    while (from < edited.size()) {
+        std::size_t lf = edited.find('\n', from);
+        const bool last = lf == std::string::npos;
+        if (last) lf = edited.size();
+        std::size_t end = lf;
+        if (!last && end > from && edited[end - 1] == '\r') --end;
+        blocks.push_back(legacy::Para{edited.substr(from, end - from)});
+        from = lf + 1;
+    }
+    return legacy::build_docx(blocks);
+}
+
+}  // namespace
+
+Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
+    const auto off = char_offsets(text);
+    const std::size_t n_chars = off.size() - 1;
+    {
+        std::size_t prev_end = 0;
+        for (const Edit& e : edits) {
+            if (e.start > e.end || e.end > n_chars || e.start < prev_end) return std::unexpected(broken_edits());
+            prev_end = e.end;
+        }
+    }
+    if (kind == FileKind::Pdf || kind == FileKind::Image) return paged_copy(text, edits);
+    if (kind == FileKind::Text) return office::apply_text(text, edits);
+
+    // A replacement that XML cannot carry would make the part ill-formed.
+    for (const Edit& e : edits)
+        if (!office::xml_chars_ok(e.text))
+            return fail("替换文字中含有 Office 文件不能容纳的控制字符，无法写入");
+    if (names.size() != data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
+
+    const auto slice = [&](std::size_t a, std::size_t b) { return std::string_view(text).substr(off[a], off[b] - off[a]); };
+
+    // New texts of the nodes that edits overlap. Each replacement goes into the first node its edit
+    // overlaps; later nodes lose the characters the edit covers.
+    std::map<std::size_t, std::string> changed;
+    std::vector<bool> used(edits.size(), false);
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const Node& node = nodes[k];
+        const std::size_t s = node.char_start, e = node.char_start + node.char_count;
+        if (e > n_chars || s > e) return std::unexpected(broken_map("节点超出文字范围"));
+        while (j < edits.size() && edits[j].end <= s) ++j;
+        if (j == edits.size() || edits[j].start >= e) continue;
+        std::string t;
+        std::size_t p = s;
+        for (std::size_t m = j; m < edits.size() && edits[m].start < e; ++m) {
+            const std::size_t a = std::max(edits[m].start, s);
+            if (a > p) t += slice(p, a);
+            if (!used[m]) {
+                t += edits[m].text;
+                used[m] = true;
+            }
+            p = std::max(p, std::min(edits[m].end, e));
+        }
+        t += slice(p, e);
+        changed.emplace(k, std::move(t));
+    }
+
+    // Shared strings that a changed cell showed and no unchanged cell shows any more.
+    std::set<std::size_t> rewritten, shown;
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        if (nodes[k].tag == 1) (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
+
+    std::map<std::size_t, std::string> out_parts = parts;
+    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+        const Node& node = nodes[it->first];
+        const std::string& new_text = it->second;
+        auto part = out_parts.find(node.part);
+        if (part == out_parts.end() || node.byte_start > node.byte_end || node.byte_end > part->second.size())
+            return std::unexpected(broken_map("节点的字节范围无效"));
+        std::string& xml = part->second;
+        std::string markup;
+        if (node.tag == 2) {
+            markup = office::escape_keep_refs(new_text);
+        } else {
+            markup = "<c r=\"" + node.cell_ref + "\"";
+            if (node.style) markup += " s=\"" + *node.style + "\"";
+            markup += " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + office::escape_keep_refs(new_text) +
+                      "</t></is></c>";
+        }
+        xml.replace(node.byte_start, node.byte_end - node.byte_start, markup);
+
+        // Word drops spaces at the edges of a run's text unless its element preserves them.
+        if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
+            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0) {
+            const std::size_t lt = xml.rfind('<', node.byte_start - 1);
+            if (lt != std::string::npos &&
+                std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {
+                std::size_t at = xml.find_first_of(" >", lt + 1);
+                if (at == std::string::npos || at >= node.byte_start) at = node.byte_start;
+                xml.insert(at, " xml:space=\"preserve\"");
+            }
+        }
+    }
+
+    if (kind == FileKind::Excel && sst_part) {
+        auto part = out_parts.find(*sst_part);
+        if (part == out_parts.end()) return std::unexpected(broken_map("缺少共享字符串部件"));
+        for (std::size_t i = sst_ranges.size(); i-- > 0;) {
+            if (!rewritten.count(i) || shown.count(i)) continue;
+            const auto [a, b] = sst_ranges[i];
+            if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
+            part->second.replace(a, b - a, "<si><t></t></si>");
+        }
+    }
+
+    // A link answer that XML cannot carry is not written; the copy fails instead.
+    bool bad_answer = false;
+    const LinkCallback guarded = [&](std::string_view value) {
+        std::string answer = link(value);
+        if (!office::xml_chars_ok(answer)) {
+            bad_answer = true;
+            return std::string(value);
+        }
+        return answer;
+    };
+
+    legacy::PartList entries;
+    entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        std::string xml;
+        bool from_data = false, valid = true;
+        if (auto part = out_parts.find(i); part != out_parts.end()) {
+            xml = std::move(part->second);
+        } else if (name.ends_with(".xml") || name.ends_with(".rels")) {
+            from_data = true;
+            valid = utf8::is_valid(data[i]);
+            xml = valid ? data[i] : utf8::sanitize(data[i]);
+        } else {
+            entries.emplace_back(name, data[i]);
+            continue;
+        }
+        if (auto ok = office::check_markup(xml, name); !ok) return std::unexpected(std::move(ok.error()));
+        office::LimitWatch watch;
+        std::string written = office::rewrite_links(name, office::scrub_part(name, xml), guarded);
+        if (!watch.check(name)) return fail(name + " 的结构过于复杂，无法完整处理");
+        if (bad_answer) return fail(name + " 中链接的替换文字含有 Office 文件不能容纳的控制字符，无法写入");
+        // A part that is not UTF-8 (another encoding, or damaged) and that no rule changed keeps
+        // its bytes; only a part that had to change is written as the repaired UTF-8 text.
+        if (from_data && !valid && written == xml) entries.emplace_back(name, data[i]);
+        else entries.emplace_back(name, std::move(written));
+    }
+    return legacy::zip_parts(entries);
+}
+
+}  // namespace quorl

@@ -1,0 +1,116 @@
+// The privacy scrub: document properties emptied, dates fixed, author identities removed, one part
+// at a time on its XML text.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "office_internal.h"
+#include "quorl/office_write.h"
+
+namespace quorl::office {
+
+std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers) {
+    std::size_t end = 0;
+    for (std::string_view c : closers) {
+        const std::size_t at = text.rfind(c);
+        if (at != std::string_view::npos) end = std::max(end, at + c.size());
+    }
+    return end;
+}
+
+namespace {
+
+// The attribute group of the two property patterns may not end in "/": a self-closing element
+// (<dc:title/>, <dc:title />) is already empty, and taking it for a start tag would run on to the
+// next closing tag of the list, swallow the elements between and leave a stray end tag behind.
+std::string scrub_core(std::string_view xml) {
+    static LazyRegex C, T;
+    const Regex& c = rx(
+        C,
+        R"re((?s)<(dc:creator|cp:lastModifiedBy|dc:title|dc:subject|cp:keywords|dc:description|cp:category|cp:contentStatus|Manager|Company|Template|HyperlinkBase)(\s(?:[^>]*[^>/])?)?>.*?</(?:dc:creator|cp:lastModifiedBy|dc:title|dc:subject|cp:keywords|dc:description|cp:category|cp:contentStatus|Manager|Company|Template|HyperlinkBase)>)re");
+    const Regex& t = rx(
+        T,
+        R"re((?s)<(dcterms:created|dcterms:modified|cp:lastPrinted)(\s(?:[^>]*[^>/])?)?>.*?</(?:dcterms:created|dcterms:modified|cp:lastPrinted)>)re");
+
+    const std::size_t c_cut = last_closer_end(
+        xml, {"</dc:creator>", "</cp:lastModifiedBy>", "</dc:title>", "</dc:subject>", "</cp:keywords>",
+              "</dc:description>", "</cp:category>", "</cp:contentStatus>", "</Manager>", "</Company>", "</Template>",
+              "</HyperlinkBase>"});
+    std::string out = replace_all(
+        xml, c,
+        [&](const Captures& caps, std::string& o) {
+            const std::string_view name = group_text(xml, caps, 1);
+            o += '<';
+            o += name;
+            o += group_text(xml, caps, 2);
+            o += "></";
+            o += name;
+            o += '>';
+        },
+        c_cut);
+    const std::string_view mid = out;
+    const std::size_t t_cut = last_closer_end(mid, {"</dcterms:created>", "</dcterms:modified>", "</cp:lastPrinted>"});
+    return replace_all(
+        mid, t,
+        [&](const Captures& caps, std::string& o) {
+            const std::string_view name = group_text(mid, caps, 1);
+            o += '<';
+            o += name;
+            o += group_text(mid, caps, 2);
+            o += '>';
+            o += kScrubDate;
+            o += "</";
+            o += name;
+            o += '>';
+        },
+        t_cut);
+}
+
+}  // namespace
+
+std::string scrub_part(std::string_view name, std::string_view xml) {
+    if (name == "docProps/core.xml" || name == "docProps/app.xml") return scrub_core(xml);
+    if (name == "docProps/custom.xml") {
+        static LazyRegex CUSTOM;
+        const Regex& custom =
+            rx(CUSTOM, R"re((?s)<(vt:lpwstr|vt:lpstr|vt:bstr)>.*?</(?:vt:lpwstr|vt:lpstr|vt:bstr)>)re");
+        return replace_all(
+            xml, custom,
+            [&](const Captures& caps, std::string& o) {
+                const std::string_view element = group_text(xml, caps, 1);
+                o += '<';
+                o += element;
+                o += "></";
+                o += element;
+                o += '>';
+            },
+            last_closer_end(xml, {"</vt:lpwstr>", "</vt:lpstr>", "</vt:bstr>"}));
+    }
+
+    static LazyRegex ATTR, XL_AUTHOR, PPT_AUTHOR;
+    const Regex& attr = rx(ATTR, R"re(\b(w:author|w:initials|w15:userId|w15:providerId|w:date)="[^"]*")re");
+    std::string out = replace_all(xml, attr, [&](const Captures& caps, std::string& o) {
+        const std::string_view attribute = group_text(xml, caps, 1);
+        o += attribute;
+        o += "=\"";
+        if (attribute == "w:date") o += kScrubDate;
+        o += '"';
+    });
+    if (name.starts_with("xl/comments") || name.starts_with("xl/threadedComments") || name.starts_with("xl/persons")) {
+        const Regex& author = rx(XL_AUTHOR, R"re((?s)<author>.*?</author>)re");
+        out = replace_all(
+            out, author, [](const Captures&, std::string& o) { o += "<author></author>"; },
+            last_closer_end(out, {"</author>"}));
+    }
+    if (name.starts_with("ppt/commentAuthors") || name.starts_with("ppt/authors") || name.starts_with("xl/persons")) {
+        const Regex& person = rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)="[^"]*")re");
+        const std::string in = std::move(out);
+        out = replace_all(in, person, [&](const Captures& caps, std::string& o) {
+            o += group_text(in, caps, 1);
+            o += "=\"\"";
+        });
+    }
+    return out;
+}
+
+}  // namespace quorl::office
