@@ -363,6 +363,44 @@ TEST_F(Documents, ABlackedOutCopyNeedsPagesAndShowsNoDialog) {
     EXPECT_TRUE(app.dialogs.empty());
 }
 
+TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
+    const fs::path source = copy_fixture("contract.docx", "租房合同.DOCX");
+    auto info = open(source);
+    ASSERT_TRUE(info) << info.error();
+    const std::string text = (*info)["text"];
+    auto spans = call_command(app, "detect", {{"text", text}});
+    ASSERT_TRUE(spans) << spans.error();
+    json request = json::array();
+    for (const auto& s : *spans) request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
+    ASSERT_GE(request.size(), 5u);
+
+    const fs::path masked = dir.path() / "租房合同（脱敏）.DOCX";
+    app.answer_next_dialog(masked);
+    auto result = call_command(app, "export_file", {{"spans", request}});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(app.dialogs.back().options.file_name, "租房合同（脱敏）.DOCX");
+    EXPECT_EQ((*result)["count"], request.size());
+    EXPECT_EQ(read_file(source), read_file(FIXTURES / "contract.docx"));
+
+    // The copy is a Word file that opens, without the values it masked.
+    auto reread = OfficeDoc::open(masked);
+    ASSERT_TRUE(reread) << reread.error().full();
+    for (const char* value : {"13912345678", "110101198507166514", "xiaomei.li@example.cn", "6222 0202 0001 2345 678"})
+        EXPECT_EQ(reread->text.find(value), std::string::npos) << value;
+    EXPECT_NE(reread->text.find("[手机号1]"), std::string::npos);
+
+    // Restoring it gives the values back in a Word file beside it.
+    const fs::path restored = dir.path() / "租房合同（还原）.DOCX";
+    app.answer_next_dialog(restored);
+    auto back = call_command(app, "restore_path", {{"path", masked.string()}});
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(app.dialogs.back().options.file_name, "租房合同（还原）.DOCX");
+    auto restored_doc = OfficeDoc::open(restored);
+    ASSERT_TRUE(restored_doc) << restored_doc.error().full();
+    EXPECT_EQ(restored_doc->text, text);
+    EXPECT_EQ(permissions(restored), 0600u);
+}
+
 // ---- Restored copies ---------------------------------------------------------------------------------
 
 TEST_F(Documents, AMaskedFileComesBackWithItsValues) {

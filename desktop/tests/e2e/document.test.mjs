@@ -8,7 +8,9 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { openPage, until } from "./lib.mjs";
+import { spawnSync } from "node:child_process";
+
+import { openPage, options, until } from "./lib.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const OFFICE = path.join(REPO, "engine/tests/fixtures/office");
@@ -70,6 +72,23 @@ test("a Word file opened through the dialog shows its hits, read-only, in the fi
   assert.equal(await page.isVisible("#exportBtn"), true);
   assert.equal(await page.isVisible("#exportRedBtn"), false);
   await page.shot("document-word");
+
+  // 导出 writes a masked Word file beside the original; it opens and holds none of the masked values.
+  const masked = path.join(dir, "租房合同（脱敏）.docx");
+  await page.dialog({ path: masked });
+  await page.click("#exportBtn");
+  await until(async () => (await toastText(page)).startsWith("已导出脱敏文件"), "the export notice");
+  assert.match(await toastText(page), /^已导出脱敏文件（\d+ 处）：租房合同（脱敏）\.docx$/);
+  assert.equal(fs.readFileSync(masked).subarray(0, 2).toString(), "PK");
+  const probe = path.join(path.dirname(options.harness), "..", "tools", "quorl-probe");
+  if (fs.existsSync(probe)) {
+    const opened = spawnSync(probe, ["open", masked], { encoding: "utf8" });
+    assert.equal(opened.status, 0, opened.stderr);
+    for (const value of ["13912345678", "110101198507166514", "xiaomei.li@example.cn"]) {
+      assert.ok(!opened.stdout.includes(value), value);
+    }
+    assert.ok(opened.stdout.includes("[手机号1]"), opened.stdout);
+  }
 
   // Closing forgets the document: the text area is editable and empty, the bar and exports go.
   await page.click("#closeFileBtn");
