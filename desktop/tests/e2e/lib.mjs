@@ -45,8 +45,9 @@ export async function teardown() {
 }
 
 // The test server: its executable serves the embedded page and answers commands from the real command
-// table; events reach the page as the core's would. It prints the page's address once it listens.
-async function startServer(root) {
+// table; events reach the page as the core's would. It prints the page's address once it listens. Its
+// user data lives in root/data, so a second server on the same root is the application started again.
+export async function startServer(root) {
   if (!options.harness) throw new Error("no test server given (--harness)");
   const data = path.join(root, "data");
   fs.mkdirSync(data, { recursive: true });
@@ -99,13 +100,14 @@ function recorder() {
 // every command call passes the test first, so that the test sees every call (page.calls()) and can
 // answer chosen commands itself (page.fake()); page.inPage() reaches the page's modules. With
 // {hook: false} the page is opened as the window opens it, without the hook (and without these helpers).
-export async function openPage({ clock = false, hook = true } = {}) {
+// {server} opens the page of another server than the shared one (see startServer).
+export async function openPage({ clock = false, hook = true, server = env.server } = {}) {
   const context = await env.browser.newContext({ viewport: { width: 1180, height: 760 }, locale: "zh-CN" });
   const page = await context.newPage();
   page.on("close", () => context.close().catch(() => {}));
   await page.addInitScript(recorder);
   if (clock) await page.clock.install();
-  await page.goto(env.server.url + (hook ? "?test" : ""));
+  await page.goto(server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   // A test that holds the clock sees time move only when it says so, however slow the machine is.
   if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
@@ -158,7 +160,7 @@ export async function openPage({ clock = false, hook = true } = {}) {
     },
     // Queues the answer of the next file dialog that the core opens.
     async dialog(answer) {
-      await post(env.server.url + "__quorl/dialog", answer);
+      await post(server.url + "__quorl/dialog", answer);
     },
     async unfake(name) {
       await page.evaluate((n) => window.__e2eFakes.delete(n), name);
@@ -173,7 +175,7 @@ export async function openPage({ clock = false, hook = true } = {}) {
         const off = window.quorl.listen(n, () => { window.__e2eHeard[i] = true; off(); });
       }, [name, id]);
       for (let attempt = 0; attempt < 20; attempt++) {
-        await post(env.server.url + "__quorl/emit", { event: name, payload: payload === undefined ? null : payload });
+        await post(server.url + "__quorl/emit", { event: name, payload: payload === undefined ? null : payload });
         for (let waited = 0; waited < 1000; waited += 25) {
           if (await page.evaluate((i) => window.__e2eHeard[i] === true, id)) return;
           await sleep(25);

@@ -36,4 +36,5 @@ after(teardown);
 await import("./frame.test.mjs");
 await import("./mask.test.mjs");
 await import("./restore.test.mjs");
+await import("./settings.test.mjs");
 await import("./document.test.mjs");
