@@ -23,6 +23,23 @@ async function finish(page) {
   await page.close();
 }
 
+// The default settings, an empty dictionary and an empty session: earlier test files may have left
+// other schemes, kinds or styles in the shared core.
+const DEFAULTS = {
+  auto_update: true, disabled_kinds: ["Region"], scheme: "general", style: "Placeholder", whitelist: "",
+  custom_rules: [], my_schemes: [], strict: false, known_kinds: ["Region"], auto_report: true,
+};
+
+async function freshPage() {
+  const page = await openPage();
+  await page.evaluate(async (settings) => {
+    await window.quorl.invoke("save_settings", { settings });
+    await window.quorl.invoke("save_dict", { text: "" });
+    await window.quorl.invoke("reset_session");
+  }, DEFAULTS);
+  return page;
+}
+
 function folder() {
   return fs.mkdtempSync(path.join(os.tmpdir(), "quorl-doc-e2e-"));
 }
@@ -51,8 +68,7 @@ test("a Word file opened through the dialog shows its hits, read-only, in the fi
   const dir = folder();
   const docx = path.join(dir, "租房合同.docx");
   fs.copyFileSync(path.join(OFFICE, "contract.docx"), docx);
-  const page = await openPage();
-  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  const page = await freshPage();
 
   await page.dialog({ path: docx });
   await page.click("#openBtn");
@@ -106,8 +122,7 @@ test("a dropped text file is masked into a copy beside it, which restores to the
   const source = path.join(dir, "联系人.txt");
   const original = "联系人张三，手机 13812345678，邮箱 zhang@example.com。\n";
   fs.writeFileSync(source, original);
-  const page = await openPage();
-  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  const page = await freshPage();
 
   await page.event("drag-drop", { paths: [source] });
   await detected(page);
@@ -162,7 +177,7 @@ test("改文字 keeps the text editable without exports; a failed open keeps the
   const dir = folder();
   const source = path.join(dir, "说明.txt");
   fs.writeFileSync(source, "王五的电话是13900001111。");
-  const page = await openPage();
+  const page = await freshPage();
   await page.event("drag-drop", { paths: [source] });
   await detected(page);
 
@@ -213,7 +228,7 @@ async function openPdf(page) {
 }
 
 test("a paged document shows its pages with boxes; painting adds boxes that undo removes and the export carries", async () => {
-  const page = await openPage();
+  const page = await freshPage();
   await openPdf(page);
   await detected(page);
   // The page view and the page list, each page with its picture.
@@ -243,25 +258,28 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   await page.click("#paintBtn");
   assert.equal(await page.textContent("#paintBtn"), "完成涂抹");
   const first = page.locator("#out .page").first();
-  const box = await first.boundingBox();
+  // The page moves when the statistics line above it wraps: measured anew for every drag.
   const drag = async (x0, y0, x1, y1) => {
+    const box = await first.boundingBox();
     await page.mouse.move(box.x + x0 * box.width, box.y + y0 * box.height);
     await page.mouse.down();
     await page.mouse.move(box.x + x1 * box.width, box.y + y1 * box.height, { steps: 3 });
     await page.mouse.up();
   };
-  await drag(0.5, 0.5, 0.5 + 1 / box.width, 0.6);  // about one pixel wide
+  const width = (await first.boundingBox()).width;
+  // The upper half of the first page is on screen whatever the bar's height.
+  await drag(0.5, 0.3, 0.5 + 1 / width, 0.4);  // about one pixel wide
   assert.equal(await page.locator("#out .box.paint").count(), 0);
-  await drag(0.2, 0.4, 0.5, 0.5);
+  await drag(0.2, 0.3, 0.5, 0.4);
   await until(async () => (await page.locator("#out .box.paint").count()) === 1, "the painted box");
-  await drag(0.2, 0.6, 0.4, 0.7);
+  await drag(0.2, 0.42, 0.4, 0.48);
   await drag(0.6, 0.2, 0.7, 0.3);
   await until(async () => (await page.locator("#out .box.paint").count()) === 3, "three painted boxes");
   assert.match(await page.textContent("#out .page-stats"), /；手动涂抹 3 块/);
   const painted = await page.inPage(({ frame }) => frame.state.pageBoxes);
   assert.equal(painted[0].page, 0);
   const [x0, y0, x1, y1] = painted[0].r;
-  assert.ok(Math.abs(x0 - 0.2) < 0.01 && Math.abs(y0 - 0.4) < 0.01 && Math.abs(x1 - 0.5) < 0.01 && Math.abs(y1 - 0.5) < 0.01,
+  assert.ok(Math.abs(x0 - 0.2) < 0.01 && Math.abs(y0 - 0.3) < 0.01 && Math.abs(x1 - 0.5) < 0.01 && Math.abs(y1 - 0.4) < 0.01,
             JSON.stringify(painted[0]));
   await page.shot("document-pages");
 
@@ -292,7 +310,7 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
 });
 
 test("the hover tip switches a hit; a jump to a hit without a place on the pages says so", async () => {
-  const page = await openPage();
+  const page = await freshPage();
   await openPdf(page);
   await detected(page);
   await until(async () => (await page.locator("#out .box.span.on").count()) >= 1, "the hit boxes");
