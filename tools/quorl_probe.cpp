@@ -20,6 +20,10 @@
 //   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
+//   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
+//                                          page (size, and whether the layer is usable), then one per
+//                                          character with its page box in points (top-left origin);
+//                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
 //                                          detects the document text of FILE as the window does and
 //                                          writes the masked copy to OUT; prints the number of spans;
@@ -28,6 +32,7 @@
 //                                          writes the restored copy of FILE to OUT; prints the number
 //                                          of placeholders put back
 //
+// PDFium comes from QUORL_PDFIUM, else from the copy scripts/setup fetched.
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +60,7 @@
 #include "quorl/mask.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
+#include "quorl/pdfium.h"
 #include "quorl/office_write.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
@@ -67,7 +73,8 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M\n";
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
+                 "pdf-layout [--reflow] FILE\n";
     return 2;
 }
 
@@ -433,6 +440,50 @@ int cmd_open(const std::vector<std::string>& args) {
     return 0;
 }
 
+int cmd_pdf_layout(const std::vector<std::string>& args) {
+    bool flow = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--reflow") flow = true;
+        else files.push_back(a);
+    }
+    if (files.size() != 1) {
+        std::cerr << "usage: quorl-probe pdf-layout [--reflow] FILE\n";
+        return 2;
+    }
+    auto bytes = quorl::files::read_bounded(files[0], quorl::files::kMaxDocumentFile);
+    if (!bytes) {
+        std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
+        return 1;
+    }
+    auto layer = quorl::pdfium::layout(*bytes);
+    if (!layer) {
+        std::cerr << "quorl-probe: " << layer.error().full() << '\n';
+        return 1;
+    }
+    const bool usable = quorl::pdfium::has_text(*layer);
+    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(*layer) : std::move(*layer);
+    for (std::size_t p = 0; p < shown.pages.size(); ++p) {
+        nlohmann::ordered_json j;
+        j["page"] = p;
+        j["size"] = {shown.pages[p].width, shown.pages[p].height};
+        j["usable"] = usable;
+        std::cout << j.dump() << '\n';
+    }
+    const quorl::CharText chars(shown.text);
+    for (std::size_t i = 0; i < chars.size() && i < shown.boxes.size(); ++i) {
+        nlohmann::ordered_json j;
+        j["i"] = i;
+        j["char"] = chars.slice(i, i + 1);
+        if (const auto& b = shown.boxes[i]) {
+            j["page"] = b->page;
+            j["box"] = {b->rect.x0, b->rect.y0, b->rect.x1, b->rect.y1};
+        }
+        std::cout << j.dump() << '\n';
+    }
+    return 0;
+}
+
 // --style S: the masking style, or nullopt after a message.
 std::optional<quorl::mask::Style> parse_style(const std::string& v) {
     if (v == "placeholder") return quorl::mask::Style::Placeholder;
@@ -551,6 +602,7 @@ int main(int argc, char** argv) {
         if (cmd == "mask") return cmd_mask(args);
         if (cmd == "restore") return cmd_restore(args);
         if (cmd == "open") return cmd_open(args);
+        if (cmd == "pdf-layout") return cmd_pdf_layout(args);
         if (cmd == "export") return cmd_export(args);
         if (cmd == "restore-file") return cmd_restore_file(args);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "app/clipboard.h"
 #include "fake_handle.h"
 
@@ -132,7 +133,7 @@ TEST_F(ClipboardAction, SharesTheSessionMappingWithTheWindow) {
     auto committed = testing::call_command(
         app, "commit",
         {{"text", "请联系李雷。"}, {"spans", {{{"start", 3}, {"end", 5}, {"kind", "Person"}, {"source", "Dict"}}}}});
-    ASSERT_TRUE(committed) << committed.error();
+    ASSERT_TRUE(committed) << page_text(committed.error());
     ASSERT_EQ(*committed, "请联系[人名1]。");
     app.clipboard = "好的，［人名 1］明天到。";
     press(RESTORE_SHORTCUT);

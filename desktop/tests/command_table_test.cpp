@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "commands/commands.h"
 #include "fake_handle.h"
 
@@ -55,7 +56,7 @@ TEST(CommandTable, NamesMatchByteForByte) {
         EXPECT_EQ(find_command(name), nullptr) << '"' << name << '"';
     const Answer a = call_command(app, "Status");
     ASSERT_FALSE(a.has_value());
-    EXPECT_EQ(a.error(), "没有这个命令：Status");
+    EXPECT_EQ(page_text(a.error()), "没有这个命令：Status");
 }
 
 struct ArgCase {
@@ -72,7 +73,7 @@ protected:
     void check(const std::vector<ArgCase>& cases) {
         for (const auto& c : cases) {
             const Answer a = call_command(app, c.command, c.args);
-            const std::string got = a ? a->dump() : a.error();
+            const std::string got = a ? a->dump() : page_text(a.error());
             EXPECT_EQ(got, c.answer) << c.command << " " << c.args.dump();
         }
     }
@@ -155,7 +156,8 @@ TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
     for (const char* name : {"batch_cancel", "reveal_log", "check_update", "batch_pick_files"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
-        EXPECT_EQ(a.error(), std::string("尚未完成：") + name);
+        EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);
+        EXPECT_EQ(a.error().code(), Error::Code::Unsupported) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "app/panic_hook.h"
 #include "commands/commands.h"
 #include "commands/dispatch.h"
@@ -15,7 +16,7 @@ namespace {
 
 using testing::FakeHandle;
 using testing::TempDir;
-using Outcome = std::expected<std::string, std::string>;
+using Outcome = Result<std::string>;
 
 // Calls a command and waits for its answer.
 Outcome call(Dispatcher& d, const std::string& name, nlohmann::json args, bool* taken = nullptr) {
@@ -38,7 +39,7 @@ TEST_F(DispatchTest, NamesMatchExactly) {
         const Outcome o = call(app.dispatcher(), name, {{"text", "x"}}, &taken);
         EXPECT_FALSE(taken) << name;
         ASSERT_FALSE(o.has_value()) << name;
-        EXPECT_EQ(o.error(), unknown_command_message(name));
+        EXPECT_EQ(page_text(o.error()), unknown_command_message(name));
     }
     bool taken = false;
     EXPECT_TRUE(call(app.dispatcher(), "status", nlohmann::json::object(), &taken).has_value());
@@ -61,7 +62,7 @@ TEST_F(DispatchTest, ArgumentErrorsNameTheArgumentAndTheCommand) {
     for (const auto& c : cases) {
         const Outcome o = call(app.dispatcher(), "detect", c.args);
         ASSERT_FALSE(o.has_value()) << c.args.dump();
-        EXPECT_EQ(o.error(), c.error) << c.args.dump();
+        EXPECT_EQ(page_text(o.error()), c.error) << c.args.dump();
     }
 }
 

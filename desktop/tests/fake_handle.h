@@ -111,7 +111,7 @@ private:
 inline Answer call_command(AppHandle& app, std::string_view name,
                            const nlohmann::json& args = nlohmann::json::object()) {
     const Command* command = find_command(name);
-    if (!command) return std::unexpected(unknown_command_message(name));
+    if (!command) return fail(unknown_command_message(name));
     return run_command(app, *command, args);
 }
 

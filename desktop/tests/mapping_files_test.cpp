@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "commands/mapping_files.h"
 #include "fake_handle.h"
+#include "quorl/files.h"
 
 namespace quorl::desktop {
 namespace {
@@ -96,7 +98,7 @@ protected:
 TEST_F(MappingFiles, ExportOfAnEmptyMappingOpensNoDialog) {
     const Answer a = call_command(app, "export_mapping");
     ASSERT_FALSE(a.has_value());
-    EXPECT_EQ(a.error(), "映射表是空的：先脱敏一些内容再保存");
+    EXPECT_EQ(page_text(a.error()), "映射表是空的：先脱敏一些内容再保存");
     EXPECT_TRUE(app.dialogs.empty());
 }
 
@@ -108,7 +110,7 @@ TEST_F(MappingFiles, ExportWritesTheFileForItsOwnerOnly) {
     app.answer_next_dialog(target);
 
     const Answer a = call_command(app, "export_mapping");
-    ASSERT_TRUE(a.has_value()) << a.error();
+    ASSERT_TRUE(a.has_value()) << page_text(a.error());
     EXPECT_EQ(*a, target.string());
     EXPECT_EQ(read_file(target),
               R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[人名2]":"李四","[手机号1]":"13812345678"},"version":1})");
@@ -136,12 +138,12 @@ TEST_F(MappingFiles, ExportCancelledOrUnwritable) {
     app.answer_next_dialog(folder / "没有这个文件夹" / "映射表.qlmap");
     const Answer missing = call_command(app, "export_mapping");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), "保存失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "保存失败：No such file or directory");
 
     app.answer_next_dialog(folder);  // a folder cannot be replaced by the file
     const Answer onto_folder = call_command(app, "export_mapping");
     ASSERT_FALSE(onto_folder.has_value());
-    EXPECT_EQ(onto_folder.error().rfind("保存失败：", 0), 0u);
+    EXPECT_EQ(page_text(onto_folder.error()).rfind("保存失败：", 0), 0u);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);
     EXPECT_EQ(pairs().size(), 3u);
@@ -157,7 +159,7 @@ TEST_F(MappingFiles, ExportResetImportRestoresTheSessionAndNumberingGoesOn) {
     EXPECT_EQ(pairs(), json::array());
 
     const Answer a = import_file(file);
-    ASSERT_TRUE(a.has_value()) << a.error();
+    ASSERT_TRUE(a.has_value()) << page_text(a.error());
     EXPECT_EQ(*a, 3);
     EXPECT_EQ(pairs(), before);
     EXPECT_EQ(app.dialogs.back().kind, "open");
@@ -211,16 +213,26 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
         write_file(file, c.bytes);
         const Answer a = import_file(file);
         ASSERT_FALSE(a.has_value()) << c.what;
-        EXPECT_EQ(a.error(), c.error) << c.what;
+        EXPECT_EQ(page_text(a.error()), c.error) << c.what;
         EXPECT_EQ(pairs(), before) << c.what;
     }
 
     const Answer missing = import_file(folder / "不存在.qlmap");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error(), "读取失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "读取失败：No such file or directory");
     const Answer a_folder = import_file(folder);
     ASSERT_FALSE(a_folder.has_value());
-    EXPECT_EQ(a_folder.error(), "读取失败：Is a directory");
+    EXPECT_EQ(page_text(a_folder.error()), "读取失败：Is a directory");
+    // A file over the cap is refused before it is read (a sparse file: its size costs no disk), and
+    // the refusal keeps its code on the way to the page.
+    const fs::path huge = folder / "huge.qlmap";
+    write_file(huge, "");
+    fs::resize_file(huge, files::kMaxTextFile + 1);
+    const Answer too_large = import_file(huge);
+    ASSERT_FALSE(too_large.has_value());
+    EXPECT_EQ(page_text(too_large.error()), "读取失败：文件太大，不是映射表");
+    EXPECT_EQ(too_large.error().code(), Error::Code::TooLarge);
+    EXPECT_EQ(missing.error().code(), Error::Code::NotFound);
 
     const Answer cancelled = call_command(app, "import_mapping");
     ASSERT_TRUE(cancelled.has_value());

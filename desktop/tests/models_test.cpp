@@ -80,7 +80,7 @@ TEST_F(ModelLoader, LoadedRecogniserFindsNamesThroughDetection) {
 
     // The test model calls 张三 a person; the engine adopts the recogniser's hit.
     auto spans = detect_spans(app.state(), "张三");
-    ASSERT_TRUE(spans) << spans.error();
+    ASSERT_TRUE(spans) << spans.error().full();
     bool found = false;
     for (const Span& sp : *spans) found |= sp.start == 0 && sp.end == 2 && sp.kind == Kind::Person;
     EXPECT_TRUE(found);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "app/settings.h"
 #include "commands/settings.h"
 #include "quorl/schemes.h"
@@ -43,13 +44,13 @@ protected:
 
     json ok(std::string_view name, const json& args = json::object()) {
         const Answer a = call_command(app, name, args);
-        EXPECT_TRUE(a.has_value()) << name << " " << args.dump() << ": " << (a ? "" : a.error());
+        EXPECT_TRUE(a.has_value()) << name << " " << args.dump() << ": " << (a ? "" : page_text(a.error()));
         return a ? json::parse(a->dump()) : json();
     }
     std::string error(std::string_view name, const json& args = json::object()) {
         const Answer a = call_command(app, name, args);
         EXPECT_FALSE(a.has_value()) << name << " " << args.dump();
-        return a ? "" : a.error();
+        return a ? "" : page_text(a.error());
     }
     // The kinds of the User hits that detection finds in a text.
     std::vector<std::pair<std::string, std::string>> user_hits(const std::string& text) {
@@ -325,7 +326,7 @@ TEST_F(SettingsCommands, ImportTakesAnyFileWhoseSchemeReadsAndRefusesTheRest) {
         put(file, c.text);
         app.answer_next_dialog(file);
         const Answer a = call_command(app, "import_scheme");
-        EXPECT_EQ(a ? a->dump() : a.error(), c.answer);
+        EXPECT_EQ(a ? a->dump() : page_text(a.error()), c.answer);
     }
     app.answer_next_dialog(tmp.path() / "missing.qlscheme");
     EXPECT_EQ(error("import_scheme"), "读取失败：" + std::generic_category().message(ENOENT));

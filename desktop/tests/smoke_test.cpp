@@ -142,6 +142,13 @@ TEST_F(DesktopSmoke, FailuresRejectWithPlainMessageStrings) {
     EXPECT_EQ(page()["wrongType"], ordered_json({{"err", "命令 detect 的参数 text 应是字符串"}, {"type", "string"}}));
 }
 
+TEST_F(DesktopSmoke, BadlyTypedMessagesAreAnsweredWithAnErrorAndTheWindowLives) {
+    // Each reply is the bridge's answer text; the status call after them shows the window still runs.
+    const std::string unreadable = R"({"err":"无法读取的调用"})";
+    EXPECT_EQ(page()["badMessages"], ordered_json::array({unreadable, unreadable, unreadable, unreadable, unreadable}));
+    EXPECT_TRUE(page()["status"].contains("ok")) << page()["status"].dump();
+}
+
 TEST_F(DesktopSmoke, EventsReachEveryRemainingListenerInOrder) {
     const ordered_json payload = {{"n", 1}, {"text", "岚雀"}};
     const ordered_json heard = ordered_json::array(

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "app/state.h"
 #include "quorl/char_text.h"
 #include "fake_handle.h"
@@ -29,13 +30,13 @@ protected:
 
     json ok(std::string_view name, const json& args = json::object()) {
         const Answer a = call_command(app, name, args);
-        EXPECT_TRUE(a.has_value()) << name << " " << args.dump() << ": " << (a ? "" : a.error());
+        EXPECT_TRUE(a.has_value()) << name << " " << args.dump() << ": " << (a ? "" : page_text(a.error()));
         return a ? json::parse(a->dump()) : json();
     }
     std::string error(std::string_view name, const json& args) {
         const Answer a = call_command(app, name, args);
         EXPECT_FALSE(a.has_value()) << name << " " << args.dump();
-        return a ? "" : a.error();
+        return a ? "" : page_text(a.error());
     }
     json pairs() { return ok("mapping"); }
 };
@@ -189,7 +190,7 @@ TEST_F(TextCommands, RestorePutsRealValuesBack) {
 TEST_F(TextCommands, DetectAnswersHitsWithTheirOwnText) {
     const std::string text = "😀𠀀电话13812345678，邮箱 a.b@example.com";
     const Answer answer = call_command(app, "detect", {{"text", text}});
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << page_text(answer.error());
     const nlohmann::ordered_json& hits = *answer;
     ASSERT_TRUE(hits.is_array());
     const std::vector<char32_t> chars = chars::decode(text);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/err.h"
 #include "app/state.h"
 #include "quorl/char_text.h"
 #include "quorl/mask.h"
@@ -52,7 +53,7 @@ Outcome mask_text(AppState& state, const std::string& text) {
     out.event.action = "mask";
     auto spans = detect_spans(state, text);
     if (!spans) {
-        out.event.message = spans.error();
+        out.event.message = page_text(spans.error());
         return out;
     }
     std::vector<Span> kept = std::move(*spans);

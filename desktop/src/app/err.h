@@ -1,22 +1,22 @@
-// The shared conversion of an error into a command's error string.
+// Errors on the desktop side: the engine's quorl::Error, with its chain and its code, all the way to
+// the page. Commands answer Result<T>; the bridge turns a failure into the text the page shows
+// (page_text) only when it writes the answer, so everything before it can still tell NeedsOcr,
+// Cancelled, Password and TooLarge refusals apart by code.
 #pragma once
 
 #include <string>
-#include <system_error>
 
 #include "quorl/error.h"
 
 namespace quorl::desktop {
 
-// An error with a chain of messages gives its outermost message only; callers that want the causes
-// format them themselves.
-inline std::string err(const Error& e) { return e.message(); }
+// The text the page receives for a failed call: the whole chain, outermost first, joined with ": ".
+inline std::string page_text(const Error& e) { return e.full(); }
 
-// The whole chain, outermost first, joined with ": " (opening, exporting and restoring documents,
-// batch files).
-inline std::string err_chain(const Error& e) { return e.full(); }
-
-// A system error gives the system's description of it.
-inline std::string err(const std::error_code& e) { return e.message(); }
+// A failure that says what was being done in front of the cause's last (innermost) message, as one
+// message ("读取失败：文件不存在"); the cause's code is kept.
+inline Error with_prefix(std::string prefix, const Error& cause) {
+    return Error(std::move(prefix) + cause.chain().back(), cause.code());
+}
 
 }  // namespace quorl::desktop

@@ -2,7 +2,6 @@
 #include "app/state.h"
 
 #include "app/app_handle.h"
-#include "app/err.h"
 #include "quorl/char_text.h"
 
 namespace quorl::desktop {
@@ -53,16 +52,14 @@ bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view te
     return doc->doc.text != text;
 }
 
-std::expected<std::vector<Span>, std::string> detect_spans(AppState& state, std::string_view text) {
+Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text) {
     bool compact = true;
     {
         auto doc = state.open_doc.lock();
         compact = compact_allowed(*doc, text);
     }
     auto engine = state.engine.lock();
-    auto spans = engine->detect_with(text, compact);
-    if (!spans) return std::unexpected(err(spans.error()));
-    return std::move(*spans);
+    return engine->detect_with(text, compact);
 }
 
 }  // namespace quorl::desktop

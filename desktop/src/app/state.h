@@ -72,6 +72,6 @@ bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view te
 
 // The one way the application runs detection on a text. The error is the engine error's outermost
 // message.
-std::expected<std::vector<Span>, std::string> detect_spans(AppState& state, std::string_view text);
+Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text);
 
 }  // namespace quorl::desktop

@@ -192,45 +192,45 @@ std::optional<std::string> check_arguments(const Command& command, const nlohman
 Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args) {
     static const nlohmann::json EMPTY = nlohmann::json::object();
     const nlohmann::json& object = args.is_null() ? EMPTY : args;
-    if (!object.is_object()) return std::unexpected(bad_arguments_message(command.name));
-    if (auto bad = check_arguments(command, object)) return std::unexpected(std::move(*bad));
+    if (!object.is_object()) return fail(bad_arguments_message(command.name));
+    if (auto bad = check_arguments(command, object)) return fail(std::move(*bad));
     try {
         return command.body(app, Args(command.name, object));
     } catch (...) {
         PanicInfo info = panic_info(std::current_exception());
         report_panic(info);
-        return std::unexpected("程序出错：" + info.message);
+        return fail("程序出错：" + info.message);
     }
 }
 
 // ---- Reading arguments ----------------------------------------------------------------------------
 
-std::expected<const nlohmann::json*, std::string> Args::get(std::string_view key, ArgType type) const {
+Result<const nlohmann::json*> Args::get(std::string_view key, ArgType type) const {
     auto it = object_.find(key);
-    if (it == object_.end()) return std::unexpected(missing_argument_message(command_, key));
-    if (!has_type(*it, type)) return std::unexpected(wrong_argument_message(command_, key, type));
+    if (it == object_.end()) return fail(missing_argument_message(command_, key));
+    if (!has_type(*it, type)) return fail(wrong_argument_message(command_, key, type));
     return &*it;
 }
 
-std::expected<std::string, std::string> Args::string(std::string_view key) const {
+Result<std::string> Args::string(std::string_view key) const {
     auto v = get(key, String);
     if (!v) return std::unexpected(v.error());
     return (*v)->get<std::string>();
 }
 
-std::expected<std::uint64_t, std::string> Args::unsigned_integer(std::string_view key) const {
+Result<std::uint64_t> Args::unsigned_integer(std::string_view key) const {
     auto v = get(key, Unsigned);
     if (!v) return std::unexpected(v.error());
     return (*v)->get<std::uint64_t>();
 }
 
-std::expected<Kind, std::string> Args::kind(std::string_view key) const {
+Result<Kind> Args::kind(std::string_view key) const {
     auto v = get(key, KindName);
     if (!v) return std::unexpected(v.error());
     return *kind_from_name((*v)->get_ref<const std::string&>());
 }
 
-std::expected<std::vector<Span>, std::string> Args::spans(std::string_view key) const {
+Result<std::vector<Span>> Args::spans(std::string_view key) const {
     auto v = get(key, Spans);
     if (!v) return std::unexpected(v.error());
     std::vector<Span> out;
@@ -239,26 +239,26 @@ std::expected<std::vector<Span>, std::string> Args::spans(std::string_view key) 
     return out;
 }
 
-std::expected<nlohmann::json, std::string> Args::list(std::string_view key) const {
+Result<nlohmann::json> Args::list(std::string_view key) const {
     auto it = object_.find(key);
-    if (it == object_.end()) return std::unexpected(missing_argument_message(command_, key));
+    if (it == object_.end()) return fail(missing_argument_message(command_, key));
     if (!it->is_array()) {
         ArgType type = Strings;
         if (const Command* c = find_command(command_))
             for (const Param& p : c->arguments())
                 if (p.key == key) type = p.type;
-        return std::unexpected(wrong_argument_message(command_, key, type));
+        return fail(wrong_argument_message(command_, key, type));
     }
     return *it;
 }
 
-std::expected<nlohmann::json, std::string> Args::record(std::string_view key) const {
+Result<nlohmann::json> Args::record(std::string_view key) const {
     auto v = get(key, Record);
     if (!v) return std::unexpected(v.error());
     return **v;
 }
 
-std::expected<std::optional<std::string>, std::string> Args::optional_string(std::string_view key) const {
+Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {
     auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return std::optional<std::string>();
     auto v = string(key);
@@ -266,7 +266,7 @@ std::expected<std::optional<std::string>, std::string> Args::optional_string(std
     return std::optional<std::string>(std::move(*v));
 }
 
-std::expected<std::optional<nlohmann::json>, std::string> Args::optional_list(std::string_view key) const {
+Result<std::optional<nlohmann::json>> Args::optional_list(std::string_view key) const {
     auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return std::optional<nlohmann::json>();
     auto v = list(key);

@@ -5,8 +5,8 @@
 // the table lists are read by key, in the table's order: the first one that is missing (a required
 // one) or has the wrong JSON type ends the call with the bridge's argument error, and the body does
 // not run. An optional argument that is absent or null counts as absent; keys the command does not
-// list are ignored. A body then reads its arguments through Args and answers a JSON value or the
-// message string that the page shows.
+// list are ignored. A body then reads its arguments through Args and answers a JSON value or an
+// Error, whose text (page_text) the page shows and whose code tells refusals apart inside.
 #pragma once
 
 #include <array>
@@ -20,13 +20,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quorl/error.h"
 #include "quorl/kinds.h"
 
 namespace quorl::desktop {
 
 class AppHandle;
 
-using Answer = std::expected<nlohmann::ordered_json, std::string>;
+using Answer = Result<nlohmann::ordered_json>;
 
 // The JSON type an argument must have.
 enum class ArgType : std::uint8_t {
@@ -59,19 +60,19 @@ public:
 
     std::string_view command() const { return command_; }
 
-    std::expected<std::string, std::string> string(std::string_view key) const;
-    std::expected<std::uint64_t, std::string> unsigned_integer(std::string_view key) const;
-    std::expected<Kind, std::string> kind(std::string_view key) const;
-    std::expected<std::vector<Span>, std::string> spans(std::string_view key) const;
-    std::expected<nlohmann::json, std::string> list(std::string_view key) const;
-    std::expected<nlohmann::json, std::string> record(std::string_view key) const;
+    Result<std::string> string(std::string_view key) const;
+    Result<std::uint64_t> unsigned_integer(std::string_view key) const;
+    Result<Kind> kind(std::string_view key) const;
+    Result<std::vector<Span>> spans(std::string_view key) const;
+    Result<nlohmann::json> list(std::string_view key) const;
+    Result<nlohmann::json> record(std::string_view key) const;
 
     // Absent or null: nothing; present: the value when it has the type, else the argument error.
-    std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) const;
-    std::expected<std::optional<nlohmann::json>, std::string> optional_list(std::string_view key) const;
+    Result<std::optional<std::string>> optional_string(std::string_view key) const;
+    Result<std::optional<nlohmann::json>> optional_list(std::string_view key) const;
 
 private:
-    std::expected<const nlohmann::json*, std::string> get(std::string_view key, ArgType type) const;
+    Result<const nlohmann::json*> get(std::string_view key, ArgType type) const;
 
     std::string_view command_;
     const nlohmann::json& object_;
@@ -112,7 +113,7 @@ std::string bad_arguments_message(std::string_view name);
 std::string missing_argument_message(std::string_view command, std::string_view key);
 std::string wrong_argument_message(std::string_view command, std::string_view key, ArgType type);
 
-// The answer of a command whose work is not in this build yet.
+// The answer of a command whose work is not in this build yet (code Unsupported).
 std::string not_built_message(std::string_view name);
 
 }  // namespace quorl::desktop

@@ -52,7 +52,7 @@ Dispatcher::Dispatcher(AppHandle& app, std::size_t task_threads)
 bool Dispatcher::invoke(const std::string& name, nlohmann::json args, Reply reply) {
     const Command* command = find_command(name);
     if (!command) {
-        reply(std::unexpected(unknown_command_message(name)));
+        reply(fail(unknown_command_message(name)));
         return false;
     }
     auto job = [this, command, args = std::move(args), reply = std::move(reply)] {

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quorl/error.h"
+
 namespace quorl::desktop {
 
 class AppHandle;
@@ -42,8 +44,8 @@ private:
 
 class Dispatcher {
 public:
-    // The answer of a call: the result as JSON text, or the message the page shows.
-    using Reply = std::function<void(std::expected<std::string, std::string>)>;
+    // The answer of a call: the result as JSON text, or the error whose page_text the page shows.
+    using Reply = std::function<void(Result<std::string>)>;
 
     explicit Dispatcher(AppHandle& app, std::size_t task_threads = 4);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/app_handle.h"
+#include "app/err.h"
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "quorl/files.h"
@@ -24,13 +25,13 @@ std::string json_string(const std::string& s) {
 
 // The whole file, or the reason it cannot be read as text. A mapping file is a few bytes per masked
 // value: anything over the text cap is not one.
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
+Result<std::string> read_text_file(const std::filesystem::path& path) {
     auto bytes = files::read_bounded(path, files::kMaxTextFile);
     if (!bytes) {
-        if (bytes.error().code() == Error::Code::TooLarge) return std::unexpected("文件太大，不是映射表");
-        return std::unexpected(bytes.error().chain().back());
+        if (bytes.error().code() == Error::Code::TooLarge) return fail("文件太大，不是映射表", Error::Code::TooLarge);
+        return std::unexpected(std::move(bytes.error()));
     }
-    if (!utf8::is_valid(*bytes)) return std::unexpected("文件不是 UTF-8 文本");
+    if (!utf8::is_valid(*bytes)) return fail("文件不是 UTF-8 文本");
     return std::move(*bytes);
 }
 
@@ -83,7 +84,7 @@ Answer export_mapping(AppHandle& app, const Args&) {
     std::string text;
     {
         auto session = app.state().session_mapping.lock();
-        if (session->entries.empty()) return std::unexpected("映射表是空的：先脱敏一些内容再保存");
+        if (session->entries.empty()) return fail("映射表是空的：先脱敏一些内容再保存");
         text = mapping_file_text(*session);
     }
     DialogOptions options;
@@ -93,7 +94,7 @@ Answer export_mapping(AppHandle& app, const Args&) {
     const auto path = app.save_file(options);
     if (!path || path->empty()) return nullptr;
     if (auto written = files::write_atomic(*path, text, 0600); !written)
-        return std::unexpected("保存失败：" + written.error().chain().back());
+        return std::unexpected(with_prefix("保存失败：", written.error()));
     return path->string();
 }
 
@@ -105,12 +106,12 @@ Answer import_mapping(AppHandle& app, const Args&) {
     if (!path || path->empty()) return nullptr;
 
     auto text = read_text_file(*path);
-    if (!text) return std::unexpected("读取失败：" + text.error());
+    if (!text) return std::unexpected(with_prefix("读取失败：", text.error()));
     auto value = json::parse_strict(*text);
-    if (!value || !value->is_object()) return std::unexpected("这不是岚雀书卫保存的映射表");
+    if (!value || !value->is_object()) return fail("这不是岚雀书卫保存的映射表");
     auto file = mask::mapping_from_value(*value);
-    if (!file) return std::unexpected("这不是岚雀书卫保存的映射表");
-    if (file->entries.empty()) return std::unexpected("这个映射表是空的");
+    if (!file) return fail("这不是岚雀书卫保存的映射表");
+    if (file->entries.empty()) return fail("这个映射表是空的");
 
     // Entries the session has already keep their value; numbering goes on after the file's.
     {

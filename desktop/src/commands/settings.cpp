@@ -67,9 +67,9 @@ Answer save_dict(AppHandle& app, const Args& args) {
     if (!path) return nullptr;
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
-    if (ec) return std::unexpected(err(ec));
+    if (ec) return fail(ec.message());
     if (auto written = files::write_atomic(*path, *text, 0600); !written)
-        return std::unexpected(written.error().chain().back());
+        return fail(written.error().chain().back(), written.error().code());
     return nullptr;
 }
 
@@ -81,7 +81,7 @@ Answer test_rule(AppHandle&, const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
     auto hits = test_pattern(*pattern, *text);
-    if (!hits) return std::unexpected(std::move(hits.error()));
+    if (!hits) return fail(std::move(hits.error()));
     return nlohmann::ordered_json(*hits);
 }
 
@@ -91,7 +91,7 @@ Answer check_rules(AppHandle&, const Args& args) {
     std::vector<std::string> patterns;
     patterns.reserve(list->size());
     for (const auto& p : *list) {
-        if (!p.is_string()) return std::unexpected(wrong_argument_message(args.command(), "patterns", ArgType::Strings));
+        if (!p.is_string()) return fail(wrong_argument_message(args.command(), "patterns", ArgType::Strings));
         patterns.push_back(p.get<std::string>());
     }
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
@@ -125,10 +125,10 @@ Answer save_settings(AppHandle& app, const Args& args) {
     auto record = args.record("settings");
     if (!record) return std::unexpected(record.error());
     auto settings = settings_from_json(*record);
-    if (!settings) return std::unexpected(wrong_argument_message(args.command(), "settings", ArgType::SettingsRecord));
+    if (!settings) return fail(wrong_argument_message(args.command(), "settings", ArgType::SettingsRecord));
     // In force at once, even when the file cannot be written below.
     apply_settings(app.state(), *settings);
-    if (auto stored = store_settings(app, *settings); !stored) return std::unexpected(err(stored.error()));
+    if (auto stored = store_settings(app, *settings); !stored) return std::unexpected(stored.error());
     return nullptr;
 }
 
@@ -138,7 +138,7 @@ Answer export_scheme(AppHandle& app, const Args& args) {
     auto record = args.record("scheme");
     if (!record) return std::unexpected(record.error());
     auto scheme = my_scheme_from_json(*record);
-    if (!scheme) return std::unexpected(wrong_argument_message(args.command(), "scheme", ArgType::SchemeRecord));
+    if (!scheme) return fail(wrong_argument_message(args.command(), "scheme", ArgType::SchemeRecord));
 
     DialogOptions options;
     options.title = "导出方案";
@@ -147,7 +147,7 @@ Answer export_scheme(AppHandle& app, const Args& args) {
     const auto path = app.save_file(options);
     if (!path || path->empty()) return nullptr;
     if (auto written = files::write_atomic(*path, scheme_file_text(*scheme), 0600); !written)
-        return std::unexpected("保存失败：" + written.error().chain().back());
+        return std::unexpected(with_prefix("保存失败：", written.error()));
     return path->string();
 }
 
@@ -158,10 +158,10 @@ Answer import_scheme(AppHandle& app, const Args&) {
     const auto path = app.pick_file(options);
     if (!path || path->empty()) return nullptr;
     auto text = files::read_bounded(*path, files::kMaxTextFile);
-    if (!text) return std::unexpected("读取失败：" + text.error().chain().back());
-    if (!utf8::is_valid(*text)) return std::unexpected("读取失败：文件不是 UTF-8 文本");
+    if (!text) return std::unexpected(with_prefix("读取失败：", text.error()));
+    if (!utf8::is_valid(*text)) return fail("读取失败：文件不是 UTF-8 文本");
     auto scheme = scheme_from_file_text(*text);
-    if (!scheme) return std::unexpected(NOT_A_SCHEME);
+    if (!scheme) return fail(NOT_A_SCHEME);
     return to_json(*scheme);
 }
 

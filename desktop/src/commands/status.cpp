@@ -7,6 +7,8 @@ namespace quorl::desktop::commands {
 
 Answer status(AppHandle& app, const Args&) { return desktop::status(app.state()); }
 
-Answer not_built(AppHandle&, const Args& args) { return std::unexpected(not_built_message(args.command())); }
+Answer not_built(AppHandle&, const Args& args) {
+    return fail(not_built_message(args.command()), Error::Code::Unsupported);
+}
 
 }  // namespace quorl::desktop::commands

@@ -18,15 +18,15 @@ namespace quorl::desktop::commands {
 
 namespace {
 
-std::optional<std::string> check_spans(std::string_view text, const std::vector<Span>& spans) {
+Result<void> check_spans(std::string_view text, const std::vector<Span>& spans) {
     const std::size_t n = utf8::char_count(text);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const Span& s = spans[i];
         if (s.start <= s.end && s.end <= n) continue;
-        return "第 " + std::to_string(i + 1) + " 个命中的位置 [" + std::to_string(s.start) + ", " +
-               std::to_string(s.end) + ") 不在文本之内（文本共 " + std::to_string(n) + " 个字符），请重新识别后再试";
+        return fail("第 " + std::to_string(i + 1) + " 个命中的位置 [" + std::to_string(s.start) + ", " +
+               std::to_string(s.end) + ") 不在文本之内（文本共 " + std::to_string(n) + " 个字符），请重新识别后再试");
     }
-    return std::nullopt;
+    return {};
 }
 
 struct TextAndSpans {
@@ -34,12 +34,12 @@ struct TextAndSpans {
     std::vector<Span> spans;
 };
 
-std::expected<TextAndSpans, std::string> text_and_spans(const Args& args) {
+Result<TextAndSpans> text_and_spans(const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
     auto spans = args.spans("spans");
     if (!spans) return std::unexpected(spans.error());
-    if (auto bad = check_spans(*text, *spans)) return std::unexpected(std::move(*bad));
+    if (auto ok = check_spans(*text, *spans); !ok) return std::unexpected(std::move(ok.error()));
     return TextAndSpans{std::move(*text), std::move(*spans)};
 }
 

@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <future>
+#include <memory>
+#include <variant>
 
 #include <gdk/gdkx.h>
 #include <keybinder.h>
@@ -13,8 +16,9 @@
 #include "app/applog.h"
 #include "app/clipboard.h"
 #include "app/config.h"
+#include "app/panic_hook.h"
 #include "app/paths.h"
-#include "quorl/json.h"
+#include "commands/page_message.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/main_loop.h"
@@ -34,13 +38,6 @@ bool is_app_uri(const char* uri) {
     if (!uri) return false;
     const std::string prefix = app_origin() + "/";
     return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
-}
-
-std::string envelope(const std::expected<std::string, std::string>& answer) {
-    if (answer) return "{\"ok\":" + *answer + "}";
-    nlohmann::json j;
-    j["err"] = answer.error();
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Answers a script message; must run on the main thread. Takes over the references held.
@@ -196,15 +193,20 @@ void GtkShell::show() {
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     static const unsigned char empty[1] = {0};
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const assets::Asset* asset = nullptr;
-    if (is_app_uri(uri)) asset = assets::find(webkit_uri_scheme_request_get_path(request));
-    if (!asset) {
-        finish_with(request, 404, "text/plain; charset=utf-8", empty, 0);
-        return;
+    try {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const assets::Asset* asset = nullptr;
+        if (is_app_uri(uri)) asset = assets::find(webkit_uri_scheme_request_get_path(request));
+        if (!asset) {
+            finish_with(request, 404, "text/plain; charset=utf-8", empty, 0);
+            return;
+        }
+        // Module scripts load only with a JavaScript content type.
+        finish_with(request, 200, std::string(assets::content_type(asset->path)).c_str(), asset->data,
+                    asset->size);
+    } catch (...) {
+        report_panic(panic_info(std::current_exception()));
     }
-    finish_with(request, 200, std::string(assets::content_type(asset->path)).c_str(), asset->data,
-                asset->size);
 }
 
 // ---- Command bridge ----------------------------------------------------------------------------
@@ -214,30 +216,36 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     auto* self = static_cast<GtkShell*>(self_ptr);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    auto answer = [reply, context](const std::expected<std::string, std::string>& result) {
-        std::string text = envelope(result);
+    // Answers exactly once, from whichever thread finishes the call.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto answer = [reply, context, answered](const Result<std::string>& result) {
+        if (answered->exchange(true)) return;
+        std::string text = answer_text(result);
         post_to_main([reply, context, text = std::move(text)] { send_reply(reply, context, text); });
     };
 
-    char* raw = jsc_value_to_string(value);
-    auto message = json::parse_strict(raw ? raw : "");
-    g_free(raw);
-    if (!message || !message->is_object()) {
-        answer(std::unexpected<std::string>("无法读取的调用"));
-        return TRUE;
-    }
-    const nlohmann::json& m = *message;
-    const std::string op = m.value("op", "");
-    if (op == "invoke" && m.contains("cmd") && m["cmd"].is_string()) {
-        nlohmann::json args = m.contains("args") ? m["args"] : nlohmann::json();
-        self->dispatcher_.invoke(m["cmd"].get<std::string>(), std::move(args), answer);
-    } else if (op == "clipboard-write" && m.contains("text") && m["text"].is_string()) {
-        if (self->clipboard_write_text(m["text"].get<std::string>()))
-            answer(std::string("null"));
-        else
-            answer(std::unexpected<std::string>("无法写入剪贴板"));
-    } else {
-        answer(std::unexpected<std::string>("无法读取的调用"));
+    // Nothing thrown may leave a WebKit callback: a message that fails here is logged and answered
+    // with an error, and the window goes on.
+    try {
+        char* raw = jsc_value_to_string(value);
+        const std::string text = raw ? raw : "";
+        g_free(raw);
+        auto message = read_page_message(text);
+        if (!message) {
+            answer(std::unexpected(std::move(message.error())));
+            return TRUE;
+        }
+        if (auto* call = std::get_if<InvokeMessage>(&*message)) {
+            self->dispatcher_.invoke(call->command, std::move(call->args), answer);
+        } else if (auto* write = std::get_if<ClipboardWriteMessage>(&*message)) {
+            if (self->clipboard_write_text(write->text))
+                answer(std::string("null"));
+            else
+                answer(fail("无法写入剪贴板"));
+        }
+    } catch (...) {
+        report_panic(panic_info(std::current_exception()));
+        answer(fail(std::string(UNREADABLE_MESSAGE)));
     }
     return TRUE;
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/panic_hook.h"
 #include "quorl/json.h"
 #include "shell/gtk_shell.h"
 
@@ -41,6 +42,14 @@ const char* const PROBE_SCRIPT = R"JS((function () {
       r.localStorage = localStorage.getItem("quorl.smoke");
     } catch (e) {
       r.localStorage = "failed: " + e;
+    }
+
+    // Messages the bridge cannot read, posted past the page's API: each is answered with an error,
+    // and the window lives on to answer the next call.
+    const channel = window.webkit.messageHandlers.quorl;
+    r.badMessages = [];
+    for (const bad of ['{"op":5}', '{"op":"invoke","name":7}', '{"op":"invoke","cmd":["status"]}', "[1]", "{"]) {
+      r.badMessages.push(await channel.postMessage(bad).then((reply) => reply, (e) => "rejected: " + e));
     }
 
     r.status = await settle(quorl.invoke("status"));
@@ -169,13 +178,14 @@ void start_drag(Smoke* smoke) {
     }
 }
 
-void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* js, gpointer data) {
+void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* js, gpointer data) try {
     auto* smoke = static_cast<Smoke*>(data);
     char* raw = jsc_value_to_string(webkit_javascript_result_get_js_value(js));
     auto message = json::parse_strict_ordered(raw ? raw : "");
     g_free(raw);
     if (!message || !message->is_object()) return;
-    const std::string op = message->value("op", "");
+    auto op_field = message->find("op");
+    const std::string op = op_field != message->end() && op_field->is_string() ? op_field->get<std::string>() : "";
     if (op == "emit") {
         smoke->shell->emit("smoke-echo", nlohmann::json{{"n", 1}, {"text", "岚雀"}});
     } else if (op == "drag") {
@@ -183,8 +193,12 @@ void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* js, gpo
     } else if (op == "shrink") {
         gtk_window_resize(smoke->shell->window(), 400, 300);
     } else if (op == "done") {
-        finish(smoke, message->value("result", nlohmann::ordered_json()));
+        auto result = message->find("result");
+        finish(smoke, result != message->end() ? *result : nlohmann::ordered_json());
     }
+} catch (...) {
+    // Nothing thrown may leave a WebKit callback.
+    report_panic(panic_info(std::current_exception()));
 }
 
 }  // namespace

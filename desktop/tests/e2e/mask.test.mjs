@@ -139,10 +139,11 @@ test("a choice belongs to the value: another text at the same offsets starts mas
   assert.equal(phone.kept, false, "the new number inherited the old one's choice");
   assert.ok((await page.inPage(({ mask }) => mask.activeSpans())).some((s) => s.kind === "Phone"));
 
-  // The same value back at its offsets keeps its choice.
+  // The edit changed the kept value's own characters: its choice was dropped, and the user was told.
+  assert.equal(await toastText(page), "有 1 处标记或「保留原文」的文字被改动，已取消这些选择");
   await page.fill("#src", "张三的手机号是13812345678。");
   await detected(page);
-  assert.equal((await hits(page)).find((x) => x.text === "13812345678").kept, true);
+  assert.equal((await hits(page)).find((x) => x.text === "13812345678").kept, false);
   await finish(page);
 });
 
@@ -294,20 +295,52 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   await finish(page);
 });
 
-test("a mark stays while its characters do; a shift drops it at the next detection", async () => {
+test("marks and kept hits move with their text when it is edited; those whose own text changed are dropped and counted", async () => {
   const page = await openPage();
-  await page.fill("#src", "合同编号甲乙丙丁在此。");
-  await detected(page);
-  await page.uncheck("#markAll");
-  await select(page, "甲乙丙丁");
-  await page.click("#markBtn");
-  await until(async () => (await hits(page)).some((x) => x.manual), "the mark");
-  await page.fill("#src", "合同编号甲乙丙丁在这。");
-  await detected(page);
-  assert.deepEqual((await hits(page)).filter((x) => x.manual).map((x) => x.text), ["甲乙丙丁"]);
-  await page.fill("#src", "新合同编号甲乙丙丁在这。");
-  await detected(page);
-  assert.deepEqual((await hits(page)).filter((x) => x.manual), []);
+  const base = "合同编号甲乙丙丁在此，电话13812345678。";
+  const dropNotice = (n) => `有 ${n} 处标记或「保留原文」的文字被改动，已取消这些选择`;
+  const cases = [
+    // [what, edited text, mark kept, phone kept, notice]
+    ["an insertion above both", "新的合同编号甲乙丙丁在此，电话13812345678。", true, true, ""],
+    ["a deletion above both", "合同甲乙丙丁在此，电话13812345678。", true, true, ""],
+    ["a line added in front", "第一行\n" + base, true, true, ""],
+    ["a change between them", "合同编号甲乙丙丁在这里，电话13812345678。", true, true, ""],
+    ["a change after both", base + "另起一段。", true, true, ""],
+    ["an insertion right before the mark", "合同编号：甲乙丙丁在此，电话13812345678。", true, true, ""],
+    ["a change inside the mark", "合同编号甲乙X丁在此，电话13812345678。", false, true, dropNotice(1)],
+    ["a change inside the kept number", "合同编号甲乙丙丁在此，电话13812345679。", true, false, dropNotice(1)],
+    ["one edit across both", "合同编号甲乙丙，电话13812345670。", false, false, dropNotice(2)],
+  ];
+  for (const [what, edited, markStays, phoneKept, notice] of cases) {
+    // A fresh start: a blank text clears every mark and choice.
+    await page.fill("#src", "");
+    await until(async () => (await page.textContent("#charCount")) === "0 字", "the cleared text");
+    await page.fill("#src", base);
+    await detected(page);
+    await page.uncheck("#markAll");
+    await select(page, "甲乙丙丁");
+    await page.click("#markBtn");
+    await until(async () => (await hits(page)).some((x) => x.manual), "the mark");
+    await hitNamed(page, "13812345678").click();
+    await until(async () => (await hits(page)).some((x) => x.text === "13812345678" && x.kept), "the kept phone");
+    await page.inPage(({ frame }) => frame.toast(""));
+
+    await page.fill("#src", edited);
+    await detected(page);
+    const shown = await hits(page);
+    const marks = shown.filter((x) => x.manual).map((x) => x.text);
+    assert.deepEqual(marks, markStays ? ["甲乙丙丁"] : [], what);
+    const phone = shown.find((x) => /^1381234567\d$/.test(x.text));
+    assert.ok(phone, what + ": the number is not highlighted");
+    assert.equal(phone.kept, phoneKept, what);
+    assert.equal(await toastText(page), notice, what);
+    if (markStays) {
+      // The mark moved with its characters: it still covers exactly them.
+      const [mark] = await page.inPage(({ frame }) => frame.state.manual.map((m) => [m.start, m.end, m.text]));
+      assert.equal([...edited].slice(mark[0], mark[1]).join(""), "甲乙丙丁", what);
+    }
+  }
+  await page.shot("mask-marks-through-edit");
   await finish(page);
 });
 

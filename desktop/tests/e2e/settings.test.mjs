@@ -465,6 +465,14 @@ test("a scheme is exported to a file and imported back; a preset's name gets （
     await saved(page, `已导入并启用方案「${presets[1].name}（导入）」`);
     st = await stored(page);
     assert.deepEqual([st.scheme, st.style, st.whitelist, st.custom_rules], ["my:" + presets[1].name + "（导入）", "Stars", "", []]);
+    // A name made of markup is shown as text, in the view and in the bar.
+    fs.writeFileSync(bare, JSON.stringify({ name: HOSTILE, kinds: ["Person"], style: "Placeholder" }));
+    await page.dialog({ path: bare });
+    await page.click("#importSchemeBtn");
+    await saved(page, `已导入并启用方案「${HOSTILE}」`);
+    assert.deepEqual((await viewSchemes(page)).at(-1), { name: HOSTILE, current: true, own: true });
+    assert.equal((await barSchemes(page)).at(-1).name, HOSTILE);
+    st = await stored(page);
     const junk = path.join(dir, "junk.qlscheme");
     fs.writeFileSync(junk, "not json");
     await page.dialog({ path: junk });

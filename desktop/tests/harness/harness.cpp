@@ -68,7 +68,9 @@
 #include "app/paths.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "app/panic_hook.h"
 #include "commands/dispatch.h"
+#include "commands/page_message.h"
 #include "quorl/json.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
@@ -296,8 +298,21 @@ public:
     }
 
 private:
+    // Nothing thrown may leave the server's callback: a request that fails here is logged and
+    // answered with an error, and the server goes on.
     static void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self) {
-        static_cast<Server*>(self)->route(msg, path ? path : "/");
+        try {
+            static_cast<Server*>(self)->route(msg, path ? path : "/");
+        } catch (...) {
+            report_panic(panic_info(std::current_exception()));
+            respond(msg, 500, "text/plain; charset=utf-8", "the request failed");
+        }
+    }
+
+    // The string at a key of a request body, or "" when it is absent or not a string.
+    static std::string string_field(const json& body, const char* key) {
+        auto it = body.find(key);
+        return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     }
 
     static void respond(SoupServerMessage* msg, guint status, const char* type, const std::string& body) {
@@ -310,11 +325,8 @@ private:
     static void respond_json(SoupServerMessage* msg, const json& value) {
         respond(msg, 200, "application/json; charset=utf-8", dump(value));
     }
-    static void respond_answer(SoupServerMessage* msg, const std::expected<std::string, std::string>& answer) {
-        if (answer)
-            respond(msg, 200, "application/json; charset=utf-8", "{\"ok\":" + *answer + "}");
-        else
-            respond_json(msg, json{{"err", answer.error()}});
+    static void respond_answer(SoupServerMessage* msg, const Result<std::string>& answer) {
+        respond(msg, 200, "application/json; charset=utf-8", answer_text(answer));
     }
 
     static std::optional<json> body_of(SoupServerMessage* msg) {
@@ -353,7 +365,7 @@ private:
                 if (what == "invoke") return invoke(msg, *body);
                 if (what == "message") return message(msg, *body);
                 if (what == "emit") {
-                    handle_.emit(body->value("event", ""), body->contains("payload") ? (*body)["payload"] : json());
+                    handle_.emit(string_field(*body, "event"), body->contains("payload") ? (*body)["payload"] : json());
                     return respond_json(msg, json{{"ok", nullptr}});
                 }
                 if (what == "dialog") return queue_dialog(msg, *body);
@@ -363,7 +375,7 @@ private:
                     return respond_json(msg, json{{"ok", nullptr}});
                 }
                 if (what == "shortcut") {
-                    const std::string key = body->value("key", "");
+                    const std::string key = string_field(*body, "key");
                     if (key != "M" && key != "R") return respond(msg, 400, "text/plain; charset=utf-8", "key must be M or R");
                     on_global_shortcut(handle_, key == "M" ? MASK_SHORTCUT : RESTORE_SHORTCUT, true);
                     return respond_json(msg, json{{"ok", nullptr}});
@@ -395,9 +407,25 @@ private:
 
     // A call answered later, from whichever thread ran it; the answer is written on the loop, unless
     // the page went away meanwhile.
-    void invoke(SoupServerMessage* msg, const json& body) {
-        if (!body.contains("cmd") || !body["cmd"].is_string()) return respond_json(msg, json{{"err", "无法读取的调用"}});
-        json args = body.contains("args") ? body["args"] : json();
+    // POST /__quorl/invoke: {"cmd", "args"}, read as the bridge reads an "invoke" message.
+    void invoke(SoupServerMessage* msg, json body) {
+        if (body.is_object()) body["op"] = "invoke";
+        message(msg, body);
+    }
+
+    // The bridge's own message, read as the window's bridge reads it.
+    void message(SoupServerMessage* msg, const json& body) {
+        auto message = page_message_from_json(body);
+        if (!message) return respond_answer(msg, std::unexpected(std::move(message.error())));
+        if (auto* write = std::get_if<ClipboardWriteMessage>(&*message)) {
+            handle_.clipboard_write_text(write->text);
+            return respond_answer(msg, std::string("null"));
+        }
+        auto& call = std::get<InvokeMessage>(*message);
+        run_call(msg, std::move(call.command), std::move(call.args));
+    }
+
+    void run_call(SoupServerMessage* msg, std::string command, json args) {
         struct Pending {
             SoupServerMessage* msg;
             bool finished = false;
@@ -410,8 +438,8 @@ private:
             new std::shared_ptr<Pending>(pending),
             [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Pending>*>(p); }, static_cast<GConnectFlags>(0));
         soup_server_message_pause(msg);
-        handle_.dispatcher().invoke(body["cmd"].get<std::string>(), std::move(args),
-                                    [pending](std::expected<std::string, std::string> answer) {
+        handle_.dispatcher().invoke(command, std::move(args),
+                                    [pending](Result<std::string> answer) {
                                         post_to_loop([pending, answer = std::move(answer)] {
                                             if (!pending->finished) {
                                                 respond_answer(pending->msg, answer);
@@ -420,16 +448,6 @@ private:
                                             g_object_unref(pending->msg);
                                         });
                                     });
-    }
-
-    void message(SoupServerMessage* msg, const json& body) {
-        const std::string op = body.value("op", "");
-        if (op == "invoke") return invoke(msg, body);
-        if (op == "clipboard-write" && body.contains("text") && body["text"].is_string()) {
-            handle_.clipboard_write_text(body["text"].get<std::string>());
-            return respond_answer(msg, std::string("null"));
-        }
-        respond_json(msg, json{{"err", "无法读取的调用"}});
     }
 
     void queue_dialog(SoupServerMessage* msg, const json& body) {

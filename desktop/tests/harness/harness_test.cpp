@@ -162,6 +162,26 @@ TEST_F(Harness, CommandsAnswerAsThroughTheWindowsBridge) {
     EXPECT_EQ(hits[0]["text"], "13812345678");
 }
 
+TEST_F(Harness, BadlyTypedMessagesAreAnsweredWithAnErrorAndTheHarnessLives) {
+    const json unreadable = {{"err", "无法读取的调用"}};
+    const json cases[] = {
+        {{"op", 5}},
+        {{"op", "invoke"}, {"name", 7}},
+        {{"op", "invoke"}, {"cmd", 7}},
+        {{"op", "invoke"}, {"cmd", json::array({"status"})}},
+        {{"op", json::object()}, {"cmd", "status"}},
+        {{"op", "clipboard-write"}, {"text", 1}},
+        {{"op", "clipboard-write"}},
+    };
+    for (const json& bad : cases) EXPECT_EQ(post("/__quorl/message", bad), unreadable) << bad.dump();
+    EXPECT_EQ(post("/__quorl/invoke", {{"cmd", 7}}), unreadable);
+    // The test endpoints take a field of the wrong type as absent instead of failing.
+    EXPECT_EQ(post("/__quorl/emit", {{"event", 5}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(request("POST", "/__quorl/shortcut", R"({"key":5})").status, 400u);
+    // Still serving.
+    EXPECT_TRUE(invoke("status", json::object()).contains("ok"));
+}
+
 TEST_F(Harness, ScriptedDialogsServeTheMappingFileCommands) {
     invoke("commit", {{"text", "李四"}, {"spans", json::array({{{"start", 0}, {"end", 2}, {"kind", "Person"}, {"source", "Rule"}}})}});
     const fs::path file = root / "导出.qlmap";

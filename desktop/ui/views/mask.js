@@ -14,7 +14,9 @@
 // Marking and copying while a newer text waits for its detection first run that detection.
 //
 // A choice (kept, uncertain hit chosen) is keyed by the span's offsets and its characters, so a
-// different value that later lands on the same offsets starts out with the default choice.
+// different value that later lands on the same offsets starts out with the default choice. When the
+// text is edited, marks and choices move with their characters (carryThroughEdit); those whose own
+// characters the edit changed are dropped, and the user is told how many.
 
 import {
   $, KIND_LABEL, MANUAL_LABEL, MARK_GROUPS, SOURCE_LABEL, activeView, broadcast, call, copyText, cutUnits, errorText,
@@ -110,6 +112,66 @@ function placeholderMap() {
   const map = new Map();
   activeSpans().forEach((span, i) => map.set(span, i < queue.length ? queue[i] : ""));
   return map;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Marks and choices through an edit of the text
+
+// The edit that turns one version of the text into the next, in characters: both keep the same
+// characters in front of `head` and behind `oldEnd` (the old text's offset; the new text's is moved by
+// `shift`); what lies between was replaced.
+function editBetween(before, after) {
+  const most = Math.min(before.length, after.length);
+  let head = 0;
+  while (head < most && before[head] === after[head]) head++;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
+  return { head, oldEnd: before.length - tail, shift: after.length - before.length };
+}
+
+// A range of the old text in the new one, or null when the edit touched its characters. A range that
+// ends where an insertion begins, or begins where it ends, is not touched.
+function throughEdit(edit, start, end) {
+  if (end <= edit.head) return { start, end };
+  if (start >= edit.oldEnd) return { start: start + edit.shift, end: end + edit.shift };
+  return null;
+}
+
+// A choice key's offsets and characters.
+function parseChoiceKey(key) {
+  const nul = key.indexOf("\u0000");
+  const [start, end] = key.slice(0, nul).split(":").map(Number);
+  return { start, end, text: key.slice(nul + 1) };
+}
+
+// Moves the manual marks and the choice keys from the text of `before` (characters) to that of
+// `after`; answers how many of them were dropped because the edit changed their own characters. A
+// choice key that did not match its characters before the edit applied to nothing and goes silently.
+function carryThroughEdit(before, after) {
+  const edit = editBetween(before, after);
+  const textOf = (chars, r) => chars.slice(r.start, r.end).join("");
+  let dropped = 0;
+  const marks = [];
+  for (const m of state.manual) {
+    const moved = throughEdit(edit, m.start, m.end);
+    if (moved && moved.end <= after.length && textOf(after, moved) === m.text) marks.push({ ...m, ...moved });
+    else dropped++;
+  }
+  state.manual = marks;
+  const carry = (keys) => {
+    const out = new Set();
+    for (const key of keys) {
+      const k = parseChoiceKey(key);
+      if (!(k.start < k.end && k.end <= before.length && textOf(before, k) === k.text)) continue;
+      const moved = throughEdit(edit, k.start, k.end);
+      if (moved && textOf(after, moved) === k.text) out.add(spanKey(moved) + "\u0000" + k.text);
+      else dropped++;
+    }
+    return out;
+  };
+  state.kept = carry(state.kept);
+  state.unsureOn = carry(state.unsureOn);
+  return dropped;
 }
 
 function clearChoices() {
@@ -236,10 +298,11 @@ export async function detectNow() {
   if (seq !== detectSeq || src.value !== text) return;
   if (failure === null && !Array.isArray(spans)) return;
 
+  // Marks and choices move with their characters; those whose characters changed are gone.
+  const dropped = text === spansText ? 0 : carryThroughEdit(state.chars, chars);
   spansText = text;
   state.chars = chars;
-  // Marks stay where their characters are unchanged.
-  state.manual = state.manual.filter((m) => m.end <= chars.length && spanChars(m) === m.text);
+  if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
   if (failure !== null) {
     // Nothing found in an earlier text may stand for this one: no spans, no preview, no copy.
     detectError = errorText(failure);

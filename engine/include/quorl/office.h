@@ -40,6 +40,7 @@
 
 #include "quorl/error.h"
 #include "quorl/kinds.h"
+#include "quorl/pdfium.h"
 
 namespace quorl {
 
@@ -97,6 +98,18 @@ struct Node {
     bool operator==(const Node&) const = default;
 };
 
+// The paged payload of a PDF opened through its text layer: the file's bytes (page views and the
+// blacked-out copy render from them) and the reflowed text layer, whose text is the document text, so
+// a character index into the document text indexes `layout.boxes`.
+struct PdfData {
+    std::string bytes;
+    pdfium::Layout layout;
+};
+
+// The message of a scan or image that needs text recognition while no recognition models are loaded
+// (code NeedsOcr).
+inline constexpr const char* kNeedsOcrMessage =
+    "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试";
 // One replacement on a document text: the characters [start, end) are to be replaced by `text`.
 // An edit list is ordered by start, its edits do not overlap (each start is at least the end of the
 // edit before) and every end lies within the text.
@@ -147,6 +160,8 @@ struct OfficeDoc {
     std::optional<std::string> converted_from;
     // True when the text came from text recognition of page images.
     bool ocr = false;
+    // A PDF opened through its text layer; none for every other document.
+    std::optional<PdfData> pdf;
 
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = std::function<void(std::size_t done, std::size_t total)>;

@@ -1,0 +1,46 @@
+#include "commands/page_message.h"
+
+#include "app/err.h"
+#include "quorl/json.h"
+
+namespace quorl::desktop {
+
+namespace {
+
+// The string at a key, or null when the key is absent or holds another JSON type.
+const std::string* string_at(const nlohmann::json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return nullptr;
+    return &it->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+Result<PageMessage> page_message_from_json(const nlohmann::json& message) {
+    if (!message.is_object()) return fail(std::string(UNREADABLE_MESSAGE));
+    const std::string* op = string_at(message, "op");
+    if (op && *op == "invoke") {
+        if (const std::string* command = string_at(message, "cmd")) {
+            auto args = message.find("args");
+            return InvokeMessage{*command, args == message.end() ? nlohmann::json() : *args};
+        }
+    } else if (op && *op == "clipboard-write") {
+        if (const std::string* text = string_at(message, "text")) return ClipboardWriteMessage{*text};
+    }
+    return fail(std::string(UNREADABLE_MESSAGE));
+}
+
+Result<PageMessage> read_page_message(std::string_view text) {
+    auto message = json::parse_strict(text);
+    if (!message) return fail(std::string(UNREADABLE_MESSAGE));
+    return page_message_from_json(*message);
+}
+
+std::string answer_text(const Result<std::string>& answer) {
+    if (answer) return "{\"ok\":" + *answer + "}";
+    nlohmann::json j;
+    j["err"] = page_text(answer.error());
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace quorl::desktop

@@ -1,0 +1,239 @@
+// Binding PDFium: the library folder, the process-wide slot and lock, opening documents, rendering.
+#include "binding.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "quorl/pdfium.h"
+#include "quorl/utf8.h"
+
+namespace quorl::pdfium {
+
+namespace {
+
+// The folder given to init: set at most once.
+std::mutex lib_mutex;
+std::optional<std::filesystem::path> lib_dir;
+
+// The slot: empty until the first successful binding, then filled for the life of the process.
+std::optional<Pdfium> slot;
+// FPDF_InitLibrary runs once per process, whatever happens to the slot.
+bool library_initialised = false;
+
+const std::string kBindMessage = "PDF 组件没有加载成功（{}），请重新安装岚雀书卫";
+const std::string kPasswordMessage = "这个 PDF 加了密：请在 PDF 阅读器里取消密码，或「打印为 PDF」后再试";
+const std::string kDamagedMessage = "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试";
+
+std::string fill(std::string pattern, const std::string& value) {
+    const auto at = pattern.find("{}");
+    if (at != std::string::npos) pattern.replace(at, 2, value);
+    return pattern;
+}
+
+Result<Pdfium> bind(const std::filesystem::path& dir) {
+    auto lib = Dylib::open(dir / "libpdfium.so");
+    if (!lib) return fail(fill(kBindMessage, lib.error().full()), Error::Code::NotFound);
+    Pdfium p{std::move(*lib), {}};
+#define QUORL_FPDF_RESOLVE(field, name)                                                   \
+    if (auto fn = p.lib.symbol<fpdf::field##_fn>(name)) {                                              \
+        p.f.field = *fn;                                                                        \
+    } else {                                                                                    \
+        return fail(fill(kBindMessage, fn.error().full()), Error::Code::NotFound);              \
+    }
+    QUORL_FPDF_FUNCTIONS(QUORL_FPDF_RESOLVE)
+#undef QUORL_FPDF_RESOLVE
+    return p;
+}
+
+// Rounds half away from zero and clamps to the range of int.
+int to_pixels(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::round(v);
+    if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+}  // namespace
+
+std::filesystem::path default_dir() {
+    if (const char* env = std::getenv("QUORL_PDFIUM"); env != nullptr && utf8::is_valid(env))
+        return std::filesystem::path(env);
+    return std::filesystem::path(QUORL_PDFIUM_DEV_BASE) / "pdfium" / "linux-x64" / "lib";
+}
+
+void init(const std::filesystem::path& dir) {
+    std::lock_guard guard(lib_mutex);
+    if (!lib_dir) lib_dir = dir;
+}
+
+std::filesystem::path library_dir() {
+    {
+        std::lock_guard guard(lib_mutex);
+        if (lib_dir) return *lib_dir;
+    }
+    return default_dir();
+}
+
+namespace detail {
+
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+
+Result<const Pdfium*> bind_locked() {
+    if (slot) return &*slot;
+    auto bound = bind(library_dir());
+    if (!bound) return std::unexpected(std::move(bound.error()));
+    if (!library_initialised) {
+        bound->f.InitLibrary();
+        library_initialised = true;
+    }
+    slot.emplace(std::move(*bound));
+    return &*slot;
+}
+
+}  // namespace detail
+
+Result<void> check() {
+    auto bound = with_pdfium([](const Pdfium&) -> Result<void> { return {}; });
+    if (bound) return bound;
+    // The folder is read again after the lock is released: it names the one the next try will use.
+    return fail(bound.error().full() + "（目录 " + library_dir().string() + "）", bound.error().code());
+}
+
+std::string last_error_text(const Pdfium& pdfium) {
+    const unsigned long code = pdfium.f.GetLastError();
+    const char* what = "未知错误";
+    switch (code) {
+        case fpdf::FPDF_ERR_SUCCESS: what = "没有报告错误"; break;
+        case fpdf::FPDF_ERR_FILE: what = "文件找不到或打不开"; break;
+        case fpdf::FPDF_ERR_FORMAT: what = "文件格式不对或已损坏"; break;
+        case fpdf::FPDF_ERR_PASSWORD: what = "需要密码"; break;
+        case fpdf::FPDF_ERR_SECURITY: what = "不支持的加密方式"; break;
+        case fpdf::FPDF_ERR_PAGE: what = "页面找不到或内容有错"; break;
+        default: break;
+    }
+    return std::string(what) + "（PDFium 错误 " + std::to_string(code) + "）";
+}
+
+// --- Documents and pages ---
+
+Document& Document::operator=(Document&& other) noexcept {
+    if (this != &other) {
+        close();
+        pdfium_ = other.pdfium_;
+        doc_ = std::exchange(other.doc_, nullptr);
+        form_ = std::exchange(other.form_, nullptr);
+        form_info_ = std::move(other.form_info_);
+    }
+    return *this;
+}
+
+Document::~Document() { close(); }
+
+void Document::close() {
+    if (form_) pdfium_->f.ExitFormFillEnvironment(form_);
+    if (doc_) pdfium_->f.CloseDocument(doc_);
+    form_ = nullptr;
+    doc_ = nullptr;
+    form_info_.reset();
+}
+
+Result<Document> open(const Pdfium& pdfium, std::string_view bytes) {
+    Document doc;
+    doc.pdfium_ = &pdfium;
+    doc.doc_ = pdfium.f.LoadMemDocument64(bytes.data(), bytes.size(), nullptr);
+    if (!doc.doc_) {
+        if (pdfium.f.GetLastError() == fpdf::FPDF_ERR_PASSWORD) return fail(kPasswordMessage, Error::Code::Password);
+        return fail(kDamagedMessage);
+    }
+    if (pdfium.f.GetFormType(doc.doc_) != fpdf::FORMTYPE_NONE) {
+        // Form fields are drawn only through a form-fill environment; a rendering host implements
+        // none of its callbacks.
+        doc.form_info_ = std::make_unique<fpdf::FPDF_FORMFILLINFO>();
+        doc.form_info_->version = 1;
+        doc.form_ = pdfium.f.InitFormFillEnvironment(doc.doc_, doc.form_info_.get());
+    }
+    return doc;
+}
+
+Page::~Page() {
+    if (!page_) return;
+    const Pdfium& p = doc_->pdfium();
+    if (doc_->form()) p.f.OnBeforeClosePage(page_, doc_->form());
+    p.f.ClosePage(page_);
+}
+
+std::optional<Page> load_page(const Document& doc, int index) {
+    const Pdfium& p = doc.pdfium();
+    fpdf::FPDF_PAGE page = p.f.LoadPage(doc.handle(), index);
+    if (!page) return std::nullopt;
+    if (doc.form()) p.f.OnAfterLoadPage(page, doc.form());
+    return Page(doc, page);
+}
+
+// --- Rendering ---
+
+Result<RgbImage> render_page(std::string_view pdf, std::size_t index, float scale) {
+    return with_pdfium([&](const Pdfium& p) -> Result<RgbImage> {
+        auto doc = open(p, pdf);
+        if (!doc) return std::unexpected(std::move(doc.error()));
+        const std::string number = std::to_string(index + 1);
+
+        const int count = p.f.GetPageCount(doc->handle());
+        if (index >= static_cast<std::size_t>(std::max(count, 0)))
+            return fail("没有第 " + number + " 页：文件只有 " + std::to_string(std::max(count, 0)) + " 页");
+        auto page = load_page(*doc, static_cast<int>(index));
+        if (!page) return fail("没有第 " + number + " 页：" + last_error_text(p));
+
+        const double w_points = p.f.GetPageWidthF(page->handle());
+        const double h_points = p.f.GetPageHeightF(page->handle());
+        const int width = to_pixels(w_points * scale);
+        const int height = to_pixels(h_points * scale);
+        if (width <= 0 || height <= 0)
+            return fail("第 " + number + " 页渲染失败：页面尺寸无效（" + std::to_string(width) + "×" +
+                        std::to_string(height) + " 像素）");
+        if (width > kMaxRenderSide || height > kMaxRenderSide)
+            return fail("第 " + number + " 页太大，无法渲染：" + std::to_string(width) + "×" + std::to_string(height) +
+                            " 像素，每边最多 " + std::to_string(kMaxRenderSide) + " 像素",
+                        Error::Code::TooLarge);
+
+        std::unique_ptr<fpdf::Bitmap_, fpdf::BitmapDestroy_fn*> bitmap(
+            p.f.BitmapCreateEx(width, height, fpdf::FPDFBitmap_BGRA, nullptr, 0), p.f.BitmapDestroy);
+        if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
+                                 std::to_string(height) + " 像素的位图");
+        p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
+        const int flags = fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER;
+        p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+        if (doc->form()) p.f.FFLDraw(doc->form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+
+        // With the reversed byte order the pixels are R, G, B, A in memory.
+        const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));
+        const int stride = p.f.BitmapGetStride(bitmap.get());
+        if (!buffer || p.f.BitmapGetWidth(bitmap.get()) != width || p.f.BitmapGetHeight(bitmap.get()) != height ||
+            stride < width * 4)
+            return fail("位图数据不完整，无法转成图片");
+        RgbImage image;
+        image.width = static_cast<std::uint32_t>(width);
+        image.height = static_cast<std::uint32_t>(height);
+        image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        std::uint8_t* out = image.pixels.data();
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = row[4 * x];
+                out[1] = row[4 * x + 1];
+                out[2] = row[4 * x + 2];
+            }
+        }
+        return image;
+    });
+}
+
+}  // namespace quorl::pdfium

@@ -1,0 +1,154 @@
+// The text layer of a PDF: characters with their page boxes, the usable-text test, reflow with
+// boxes, and span rectangles.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <unicode/uchar.h>
+
+#include "binding.h"
+#include "quorl/pdfium.h"
+#include "quorl/pdftext.h"
+#include "quorl/utf8.h"
+
+namespace quorl::pdfium {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool is_scalar(unsigned int u) { return u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF); }
+
+bool counts_as_text(char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+}
+
+// Reads one page's characters into the layout. Fails with the page's message.
+Result<void> read_page(const Document& doc, int p, Layout& out) {
+    const Pdfium& pdf = doc.pdfium();
+    const std::string unreadable = "第 " + std::to_string(p + 1) + " 页的文字读不出来：";
+    // A page the library cannot load fails the whole reading: dropping it (and every page after it)
+    // would hide text that detection never saw.
+    auto page = load_page(doc, p);
+    if (!page) return fail(unreadable + "页面载入失败，" + last_error_text(pdf));
+
+    const float height = pdf.f.GetPageHeightF(page->handle());
+    out.pages.push_back({pdf.f.GetPageWidthF(page->handle()), height});
+    if (p > 0) {
+        out.text += "\n\n";
+        out.boxes.insert(out.boxes.end(), 2, std::nullopt);
+    }
+
+    fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
+    if (!text) return fail(unreadable + "文字层载入失败，" + last_error_text(pdf));
+    std::unique_ptr<fpdf::TextPage_, fpdf::TextClosePage_fn*> text_guard(text, pdf.f.TextClosePage);
+
+    const int count = pdf.f.TextCountChars(text);
+    for (int k = 0; k < count; ++k) {
+        const unsigned int u = pdf.f.TextGetUnicode(text, k);
+        if (!is_scalar(u) || u == 0x0002 || u == 0x000D || u == 0xFFFE) continue;
+        const auto c = static_cast<char32_t>(u);
+        std::optional<PageBox> box;
+        if (c != U'\n' && pdf.f.TextIsGenerated(text, k) != 1 && !u_isUWhiteSpace(static_cast<UChar32>(c))) {
+            fpdf::FS_RECTF r{};
+            if (pdf.f.TextGetLooseCharBox(text, k, &r)) {
+                const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+                const float bottom = std::min(r.bottom, r.top), top = std::max(r.bottom, r.top);
+                box = PageBox{static_cast<std::size_t>(p), Rect{left, height - top, right, height - bottom}};
+            }
+        }
+        append_utf8(out.text, c);
+        out.boxes.push_back(box);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<Layout> layout(std::string_view pdf) {
+    return with_pdfium([&](const Pdfium& p) -> Result<Layout> {
+        auto doc = open(p, pdf);
+        if (!doc) return std::unexpected(std::move(doc.error()));
+        Layout out;
+        const int pages = p.f.GetPageCount(doc->handle());
+        for (int i = 0; i < pages; ++i) {
+            if (auto read = read_page(*doc, i, out); !read) return std::unexpected(std::move(read.error()));
+        }
+        return out;
+    });
+}
+
+bool has_text(const Layout& layout) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (std::size_t at = 0; at < layout.text.size() && i < layout.boxes.size(); ++i) {
+        const auto d = utf8::decode_at(layout.text, at);
+        at += d.width;
+        if (layout.boxes[i] && counts_as_text(d.c)) ++count;
+    }
+    const std::size_t pages = std::max<std::size_t>(layout.pages.size(), 1);
+    return count >= 200 || count >= 20 * pages;
+}
+
+Layout reflow(const Layout& layout) {
+    pdftext::Indexed flowed = pdftext::reflow_indexed(layout.text);
+    Layout out;
+    out.text = std::move(flowed.text);
+    out.boxes.reserve(flowed.source.size());
+    for (const auto& source : flowed.source) {
+        if (source && *source < layout.boxes.size()) out.boxes.push_back(layout.boxes[*source]);
+        else out.boxes.push_back(std::nullopt);
+    }
+    out.pages = layout.pages;
+    return out;
+}
+
+std::vector<PageBox> spans_to_rects(const Layout& layout,
+                                    const std::vector<std::pair<std::size_t, std::size_t>>& spans) {
+    std::vector<PageBox> out;
+    for (const auto& [start, span_end] : spans) {
+        const std::size_t end = std::min(span_end, layout.boxes.size());
+        if (start >= end) continue;
+        std::optional<PageBox> run;
+        for (std::size_t i = start; i < end; ++i) {
+            const auto& box = layout.boxes[i];
+            if (!box) continue;
+            const Rect& r = box->rect;
+            if (!run) {
+                run = *box;
+                continue;
+            }
+            Rect& cr = run->rect;
+            const bool same_page = box->page == run->page;
+            const bool overlap = std::min(r.y1, cr.y1) > std::max(r.y0, cr.y0);
+            const bool near = 2 * (r.y1 - r.y0) > std::fabs(r.x0 - cr.x1);
+            if (same_page && overlap && near) {
+                cr = Rect{std::min(cr.x0, r.x0), std::min(cr.y0, r.y0), std::max(cr.x1, r.x1), std::max(cr.y1, r.y1)};
+            } else {
+                out.push_back(*run);
+                run = *box;
+            }
+        }
+        if (run) out.push_back(*run);
+    }
+    return out;
+}
+
+}  // namespace quorl::pdfium

@@ -1,0 +1,563 @@
+// PDFium bound at run time: every declared function against the real library, the text layer of
+// generated PDFs (Latin and non-embedded CJK fonts, page separators, line breaks, reflow and span
+// rectangles), encrypted, damaged and truncated files, page rendering and its size cap, and the
+// binding's folder rules and missing-library message (in child processes: the binding is
+// process-wide and set once).
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "pdf_writer.h"
+#include "pdfium/binding.h"
+#include "quorl/files.h"
+#include "quorl/pdfium.h"
+
+namespace quorl::pdfium {
+namespace {
+
+namespace fs = std::filesystem;
+using testpdf::Page;
+using testpdf::Text;
+
+const fs::path kLibDir = QUORL_PDFIUM_DIR;
+const fs::path kFixtures = fs::path(QUORL_FIXTURES) / "pdf";
+
+bool library_present() { return fs::exists(kLibDir / "libpdfium.so"); }
+
+class PdfiumTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!library_present()) GTEST_SKIP() << "libpdfium.so is not in " << kLibDir << " (run scripts/setup)";
+        init(kLibDir);
+    }
+};
+
+Page text_page(std::vector<Text> texts) {
+    Page p;
+    p.texts = std::move(texts);
+    return p;
+}
+Page sized_page(double w, double h, std::vector<Text> texts = {}) {
+    Page p = text_page(std::move(texts));
+    p.width = w;
+    p.height = h;
+    return p;
+}
+Page form_page() {
+    Page p;
+    p.fields.push_back(testpdf::Field{});
+    return p;
+}
+
+std::string fixture(const std::string& name) {
+    auto bytes = files::read_bounded(kFixtures / name, 1 << 20);
+    if (!bytes) ADD_FAILURE() << bytes.error().full();
+    return bytes ? *bytes : std::string();
+}
+
+// "AB" on page 1 and "CD" on page 2, one line each.
+std::string two_pages() {
+    return testpdf::write({text_page({Text{72, 700, 24, "AB", false}}),
+                           text_page({Text{72, 700, 24, "CD", false}})});
+}
+
+// --- Every declaration, called the way only the right function answers ---
+
+TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
+    const std::string pdf = testpdf::write(
+        {sized_page(300, 400, testpdf::lines({"Hi", "Yo"}, false, 50, 300, 20, 30)),
+         form_page()});
+    const std::string damaged = "%PDF-1.7\nthis is no PDF at all";
+    const std::string locked = fixture("user-password.pdf");
+    auto problem = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        const auto& f = p.f;
+        // LoadMemDocument64 and GetLastError: a failed load reports format and password errors.
+        EXPECT_EQ(f.LoadMemDocument64(damaged.data(), damaged.size(), nullptr), nullptr);
+        EXPECT_EQ(f.GetLastError(), fpdf::FPDF_ERR_FORMAT);
+        EXPECT_EQ(f.LoadMemDocument64(locked.data(), locked.size(), nullptr), nullptr);
+        EXPECT_EQ(f.GetLastError(), fpdf::FPDF_ERR_PASSWORD);
+        fpdf::FPDF_DOCUMENT doc = f.LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        EXPECT_EQ(f.GetPageCount(doc), 2);
+        EXPECT_EQ(f.GetFormType(doc), 1);  // an AcroForm
+
+        // Page sizes: width and height differ, so swapped declarations show.
+        fpdf::FPDF_PAGE page = f.LoadPage(doc, 0);
+        if (!page) return std::string("page 0 did not load");
+        EXPECT_FLOAT_EQ(f.GetPageWidthF(page), 300.0f);
+        EXPECT_FLOAT_EQ(f.GetPageHeightF(page), 400.0f);
+        EXPECT_EQ(f.LoadPage(doc, 2), nullptr);
+
+        // Text: "Hi", a generated line break, "Yo".
+        fpdf::FPDF_TEXTPAGE text = f.TextLoadPage(page);
+        if (!text) return std::string("text page did not load");
+        const int n = f.TextCountChars(text);
+        std::u32string got;
+        for (int k = 0; k < n; ++k) got.push_back(static_cast<char32_t>(f.TextGetUnicode(text, k)));
+        EXPECT_EQ(got, U"Hi\r\nYo");
+        EXPECT_EQ(f.TextIsGenerated(text, 0), 0);
+        EXPECT_EQ(f.TextIsGenerated(text, 2), 1);
+        EXPECT_EQ(f.TextIsGenerated(text, 999), -1);
+        fpdf::FS_RECTF r{};
+        EXPECT_TRUE(f.TextGetLooseCharBox(text, 0, &r));
+        // 'H' at x = 50, baseline 300, 20 points: left near 50, top above the baseline, bottom below it.
+        EXPECT_NEAR(r.left, 50.0f, 1.0f);
+        EXPECT_GT(r.right, r.left);
+        EXPECT_GT(r.top, 300.0f);
+        EXPECT_LT(r.bottom, 300.0f);
+        EXPECT_LT(r.top - r.bottom, 40.0f);
+        EXPECT_FALSE(f.TextGetLooseCharBox(text, 999, &r));
+        f.TextClosePage(text);
+
+        // A bitmap: its size, stride and buffer, and FillRect's ARGB colour as B, G, R, A bytes.
+        fpdf::FPDF_BITMAP bitmap = f.BitmapCreateEx(30, 40, fpdf::FPDFBitmap_BGRA, nullptr, 0);
+        if (!bitmap) return std::string("no bitmap");
+        EXPECT_EQ(f.BitmapGetWidth(bitmap), 30);
+        EXPECT_EQ(f.BitmapGetHeight(bitmap), 40);
+        const int stride = f.BitmapGetStride(bitmap);
+        EXPECT_GE(stride, 120);
+        f.BitmapFillRect(bitmap, 0, 0, 30, 40, 0xFF112233ul);
+        const auto* px = static_cast<const unsigned char*>(f.BitmapGetBuffer(bitmap));
+        if (!px) return std::string("no buffer");
+        EXPECT_EQ(px[0], 0x33);
+        EXPECT_EQ(px[1], 0x22);
+        EXPECT_EQ(px[2], 0x11);
+        EXPECT_EQ(px[3], 0xFF);
+        f.BitmapDestroy(bitmap);
+        f.ClosePage(page);
+
+        // The form page: the environment (FPDF_FORMFILLINFO's layout), the page hooks and FFLDraw draw
+        // the field's black appearance.
+        auto info = std::make_unique<fpdf::FPDF_FORMFILLINFO>();
+        info->version = 1;
+        fpdf::FPDF_FORMHANDLE form = f.InitFormFillEnvironment(doc, info.get());
+        if (!form) return std::string("no form environment");
+        fpdf::FPDF_PAGE form_page = f.LoadPage(doc, 1);
+        if (!form_page) return std::string("page 1 did not load");
+        f.OnAfterLoadPage(form_page, form);
+        fpdf::FPDF_BITMAP canvas = f.BitmapCreateEx(595, 842, fpdf::FPDFBitmap_BGRA, nullptr, 0);
+        f.BitmapFillRect(canvas, 0, 0, 595, 842, 0xFFFFFFFFul);
+        f.FFLDraw(form, canvas, form_page, 0, 0, 595, 842, 0, fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER);
+        const auto* cpx = static_cast<const unsigned char*>(f.BitmapGetBuffer(canvas));
+        const int cstride = f.BitmapGetStride(canvas);
+        // The field spans x 100..200 and y 100..130 from the bottom: pixel (150, 842 - 115).
+        const unsigned char* mid = cpx + static_cast<std::size_t>(842 - 115) * cstride + 150 * 4;
+        EXPECT_LT(mid[0] + mid[1] + mid[2], 100) << "the field's appearance was not drawn";
+        // RenderPageBitmap with reversed byte order: R, G, B, A on white.
+        f.BitmapFillRect(canvas, 0, 0, 595, 842, 0xFFFFFFFFul);
+        f.RenderPageBitmap(canvas, form_page, 0, 0, 595, 842, 0, fpdf::FPDF_REVERSE_BYTE_ORDER);
+        EXPECT_EQ(cpx[0] + cpx[1] + cpx[2], 3 * 255);
+        f.BitmapDestroy(canvas);
+        f.OnBeforeClosePage(form_page, form);
+        f.ClosePage(form_page);
+        f.ExitFormFillEnvironment(form);
+        f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(problem) << problem.error().full();
+    EXPECT_EQ(*problem, "");
+}
+
+// --- The text layer ---
+
+TEST_F(PdfiumTest, TwoPagesAreSeparatedByOneBlankLine) {
+    auto l = layout(two_pages());
+    ASSERT_TRUE(l) << l.error().full();
+    EXPECT_EQ(l->text, "AB\n\nCD");
+    ASSERT_EQ(l->boxes.size(), 6u);
+    EXPECT_FALSE(l->boxes[2]);
+    EXPECT_FALSE(l->boxes[3]);
+    for (std::size_t i : {0, 1}) {
+        ASSERT_TRUE(l->boxes[i]);
+        EXPECT_EQ(l->boxes[i]->page, 0u);
+    }
+    for (std::size_t i : {4, 5}) {
+        ASSERT_TRUE(l->boxes[i]);
+        EXPECT_EQ(l->boxes[i]->page, 1u);
+    }
+    ASSERT_EQ(l->pages.size(), 2u);
+    EXPECT_EQ(l->pages[0], (PageSize{595, 842}));
+    // Boxes are in points from the top-left corner: "A" at x 72, baseline 842 - 700 = 142 from the top.
+    const Rect& a = l->boxes[0]->rect;
+    EXPECT_NEAR(a.x0, 72.0f, 1.0f);
+    EXPECT_LT(a.x0, a.x1);
+    EXPECT_LT(a.y0, 142.0f);
+    EXPECT_GT(a.y1, 142.0f);
+    EXPECT_LE(l->boxes[1]->rect.x0 + 0.01f, l->boxes[1]->rect.x1);
+    EXPECT_GE(l->boxes[1]->rect.x0, a.x0);
+}
+
+TEST_F(PdfiumTest, LineBreaksAndSpacesHaveNoBox) {
+    auto l = layout(testpdf::write({text_page(testpdf::lines({"Hello world", "again"}, false))}));
+    ASSERT_TRUE(l) << l.error().full();
+    EXPECT_EQ(l->text, "Hello world\nagain");  // the generated CR LF became one line feed
+    ASSERT_EQ(l->boxes.size(), 17u);
+    EXPECT_FALSE(l->boxes[5]);   // the space
+    EXPECT_FALSE(l->boxes[11]);  // the line feed
+    EXPECT_TRUE(l->boxes[12]);
+}
+
+TEST_F(PdfiumTest, ChineseTextInANonEmbeddedFont) {
+    auto l = layout(testpdf::write({text_page(testpdf::lines({"甲方：张三", "电话 13800138000"}, true))}));
+    ASSERT_TRUE(l) << l.error().full();
+    EXPECT_EQ(l->text, "甲方：张三\n电话 13800138000");
+    ASSERT_TRUE(l->boxes[0]);
+    EXPECT_NEAR(l->boxes[0]->rect.x0, 72.0f, 1.0f);
+}
+
+// A layout of `n` characters `c` spread over `pages` pages, each with a box or none.
+Layout counted(std::size_t n, std::size_t pages, const std::string& c = "x", bool boxed = true) {
+    Layout l;
+    for (std::size_t i = 0; i < n; ++i) {
+        l.text += c;
+        if (boxed) l.boxes.push_back(PageBox{i % std::max<std::size_t>(pages, 1), Rect{0, 0, 1, 1}});
+        else l.boxes.push_back(std::nullopt);
+    }
+    l.pages.assign(pages, PageSize{595, 842});
+    return l;
+}
+
+TEST(PdfiumText, HasTextCountsBoxedLettersDigitsAndIdeographs) {
+    struct Case {
+        const char* why;
+        Layout layout;
+        bool usable;
+    } cases[] = {
+        {"19 on one page", counted(19, 1), false},
+        {"20 on one page", counted(20, 1), true},
+        {"45 on three pages", counted(45, 3), false},
+        {"60 on three pages", counted(60, 3), true},
+        {"199 on twenty pages", counted(199, 20), false},
+        {"200 on twenty pages", counted(200, 20), true},
+        {"ideographs count", counted(20, 1, "中"), true},
+        {"digits count", counted(20, 1, "7"), true},
+        {"punctuation does not", counted(300, 1, "。"), false},
+        {"full-width letters do not", counted(300, 1, "Ａ"), false},
+        {"characters without boxes never count", counted(300, 1, "x", false), false},
+        {"no pages counts as one", counted(20, 0), true},
+        {"nothing", Layout{}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_text(c.layout), c.usable) << c.why;
+}
+
+TEST_F(PdfiumTest, HasTextOnRealPages) {
+    auto one = layout(testpdf::write({text_page(testpdf::lines({std::string(19, 'x')}, false))}));
+    auto two = layout(testpdf::write({text_page(testpdf::lines({std::string(20, 'x')}, false))}));
+    ASSERT_TRUE(one && two);
+    EXPECT_FALSE(has_text(*one));
+    EXPECT_TRUE(has_text(*two));
+    auto blank = layout(testpdf::write({Page(), Page()}));
+    ASSERT_TRUE(blank) << blank.error().full();
+    EXPECT_EQ(blank->text, "\n\n");
+    EXPECT_FALSE(has_text(*blank));
+}
+
+TEST_F(PdfiumTest, ReflowOfAChineseDocument) {
+    // A letter-spaced heading, a paragraph broken over two lines, a page-number line, a label line and
+    // a table row.
+    const std::vector<std::string> rows = {
+        "合 同 条 款",
+        "本合同由甲方与乙方在平等自愿的基础上签订双方应",
+        "当遵守合同约定的全部条款。",
+        "- 1 -",
+        "联系人：张三",
+        "姓名 电话 地址 备注",
+    };
+    const std::string pdf = testpdf::write({text_page(testpdf::lines(rows, true))});
+    auto l = layout(pdf);
+    ASSERT_TRUE(l) << l.error().full();
+    const Layout flowed = reflow(*l);
+    EXPECT_EQ(flowed.text,
+              "合同条款\n本合同由甲方与乙方在平等自愿的基础上签订双方应当遵守合同约定的全部条款。\n联系人：张三\n"
+              "姓名 电话 地址 备注\n");
+    ASSERT_EQ(flowed.boxes.size(), 4 + 1 + 36 + 1 + 6 + 1 + 11 + 1);
+    // Every boxed character kept the box it had in the layout, on its own line.
+    ASSERT_TRUE(flowed.boxes[0] && flowed.boxes[1]);
+    EXPECT_LT(flowed.boxes[0]->rect.x1, flowed.boxes[1]->rect.x0 + 1.0f);
+    EXPECT_FALSE(flowed.boxes[4]);  // the line feed after the heading
+
+    // The joined paragraph covers two printed lines: one span, two rectangles; one word on one line,
+    // one rectangle.
+    const auto rects = spans_to_rects(flowed, {{5, 41}, {0, 4}});
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_LT(rects[0].rect.y1, rects[1].rect.y1);
+    EXPECT_NEAR(rects[2].rect.x0, 72.0f, 1.0f);
+    EXPECT_EQ(flowed.pages, l->pages);
+}
+
+TEST_F(PdfiumTest, EncryptedFiles) {
+    auto locked = layout(fixture("user-password.pdf"));
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().full(), "这个 PDF 加了密：请在 PDF 阅读器里取消密码，或「打印为 PDF」后再试");
+    EXPECT_EQ(locked.error().code(), Error::Code::Password);
+    // An empty user password opens, whatever the cipher.
+    for (const char* name : {"empty-rc4.pdf", "empty-aes128.pdf", "empty-aes256.pdf"}) {
+        auto l = layout(fixture(name));
+        ASSERT_TRUE(l) << name << ": " << l.error().full();
+        EXPECT_EQ(l->text, "Encrypted text 42") << name;
+    }
+}
+
+TEST_F(PdfiumTest, DamagedAndTruncatedFiles) {
+    const std::string damaged = "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试";
+    std::string noise(4096, '\0');
+    unsigned state = 12345;
+    for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    for (const std::string& bytes : {noise, std::string(), std::string("%PDF-1.7\n")}) {
+        auto l = layout(bytes);
+        ASSERT_FALSE(l);
+        EXPECT_EQ(l.error().full(), damaged);
+        auto r = render_page(bytes, 0, 1.0f);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().full(), damaged);
+    }
+    // Cut anywhere, a file either opens (the library repairs what it can) or gives the damaged message.
+    const std::string whole = two_pages();
+    for (std::size_t cut = 0; cut < whole.size(); cut += 37) {
+        auto l = layout(whole.substr(0, cut));
+        if (!l) {
+            EXPECT_EQ(l.error().full(), damaged) << "cut at " << cut;
+        }
+    }
+}
+
+// --- Rendering ---
+
+TEST_F(PdfiumTest, RenderPage) {
+    const std::string pdf = two_pages();
+    auto image = render_page(pdf, 0, 2.0f);
+    ASSERT_TRUE(image) << image.error().full();
+    EXPECT_EQ(image->width, 1190u);
+    EXPECT_EQ(image->height, 1684u);
+    ASSERT_EQ(image->pixels.size(), 1190u * 1684u * 3u);
+    const std::uint8_t* corner = image->at(5, 5);
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255);
+    // Somewhere in "AB" (24 points at x 72, baseline 142 from the top) a pixel is dark.
+    int darkest = 3 * 255;
+    for (std::uint32_t y = 2 * 120; y < 2 * 142; ++y)
+        for (std::uint32_t x = 2 * 72; x < 2 * 100; ++x) darkest = std::min(darkest, image->at(x, y)[0] + image->at(x, y)[1] + image->at(x, y)[2]);
+    EXPECT_LT(darkest, 100);
+
+    auto missing = render_page(pdf, 2, 1.0f);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().full().rfind("没有第 3 页：", 0), 0u) << missing.error().full();
+}
+
+TEST_F(PdfiumTest, RenderPageRefusesHugePagesBeforeAllocating) {
+    const std::string pdf = testpdf::write({sized_page(14400, 14400)});
+    auto image = render_page(pdf, 0, 200.0f / 72.0f);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().code(), Error::Code::TooLarge);
+    EXPECT_NE(image.error().full().find("第 1 页太大"), std::string::npos) << image.error().full();
+}
+
+TEST_F(PdfiumTest, FormFieldsAreDrawn) {
+    auto image = render_page(testpdf::write({form_page()}), 0, 1.0f);
+    ASSERT_TRUE(image) << image.error().full();
+    const std::uint8_t* mid = image->at(150, 842 - 115);
+    EXPECT_LT(mid[0] + mid[1] + mid[2], 100);
+}
+
+// --- Binding rules, each in a fresh process (the folder and the bound library are process-wide) ---
+
+// Runs `body` in a new run of this test program (the "threadsafe" death-test style re-executes it, so
+// nothing is bound and no folder is set yet); body answers what went wrong, or nothing.
+void in_fresh_process(const std::function<std::string()>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string problem = body();
+            if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+            std::exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PdfiumBindingDeathTest, MissingLibraryThenPutInPlace) {
+    if (!library_present()) GTEST_SKIP() << "libpdfium.so is not in " << kLibDir;
+    in_fresh_process([]() -> std::string {
+        char tmpl[] = "/tmp/quorl-pdfium-XXXXXX";
+        if (!::mkdtemp(tmpl)) return "no temporary folder";
+        const fs::path dir = tmpl;
+        init(dir);
+        auto first = check();
+        if (first) return "check succeeded without a library";
+        const std::string msg = first.error().full();
+        const std::string head = "PDF 组件没有加载成功（";
+        const std::string tail = "），请重新安装岚雀书卫（目录 " + dir.string() + "）";
+        if (msg.rfind(head, 0) != 0 || msg.size() < tail.size() || msg.substr(msg.size() - tail.size()) != tail)
+            return "check message: " + msg;
+        auto l = layout(two_pages());
+        if (l || l.error().full().rfind(head, 0) != 0) return "layout without a library did not give the binding message";
+        if (auto r = render_page(two_pages(), 0, 1.0f); r || r.error().full().rfind(head, 0) != 0)
+            return "render_page without a library did not give the binding message";
+        // The file put in place later is found without a restart; a second check loads nothing.
+        fs::copy_file(kLibDir / "libpdfium.so", dir / "libpdfium.so");
+        if (auto again = check(); !again) return "check after the file was put in place: " + again.error().full();
+        fs::remove(dir / "libpdfium.so");
+        if (auto third = check(); !third) return "a bound library was bound again: " + third.error().full();
+        auto text = layout(two_pages());
+        fs::remove_all(dir);
+        if (!text || text->text != "AB\n\nCD") return "layout after binding failed";
+        return {};
+    });
+}
+
+TEST(PdfiumBindingDeathTest, LibraryFolderRules) {
+    in_fresh_process([]() -> std::string {
+        ::unsetenv("QUORL_PDFIUM");
+        if (default_dir() != kLibDir) return "build-tree default: " + default_dir().string();
+        ::setenv("QUORL_PDFIUM", "/opt/pdfium", 1);
+        if (default_dir() != "/opt/pdfium" || library_dir() != "/opt/pdfium") return "environment folder not used";
+        ::setenv("QUORL_PDFIUM", "", 1);
+        if (default_dir() != "") return "an empty value is used as it is";
+        ::setenv("QUORL_PDFIUM", "/opt/\xff", 1);
+        if (default_dir() != kLibDir) return "a value that is not UTF-8 is ignored";
+        init("/first");
+        init("/second");
+        if (library_dir() != "/first") return "the first init wins, got " + library_dir().string();
+        return {};
+    });
+}
+
+}  // namespace
+}  // namespace quorl::pdfium
+
+namespace quorl::pdfium {
+namespace {
+
+// Characters of 10 × 10 points laid out from (x, y) to the right, one box each (spaces: none).
+void add_line(Layout& l, std::size_t page, float x, float y, const std::string& ascii) {
+    for (char c : ascii) {
+        l.text += c;
+        if (c == ' ') l.boxes.push_back(std::nullopt);
+        else l.boxes.push_back(PageBox{page, Rect{x, y, x + 10, y + 10}});
+        x += 10;
+    }
+}
+
+TEST(PdfiumText, SpansToRects) {
+    Layout l;
+    add_line(l, 0, 0, 0, "ab cd");       // 0..5
+    l.text += '\n';
+    l.boxes.push_back(std::nullopt);     // 5
+    add_line(l, 0, 0, 20, "ef");         // 6..8: the next line
+    add_line(l, 0, 100, 20, "gh");       // 8..10: same line, far to the right
+    l.text += "\n\n";
+    l.boxes.insert(l.boxes.end(), 2, std::nullopt);  // 10, 11
+    add_line(l, 1, 0, 0, "ij");          // 12..14 on the next page
+    l.pages.assign(2, PageSize{100, 100});
+
+    struct Case {
+        const char* why;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        std::vector<PageBox> rects;
+    } cases[] = {
+        {"two words and the space between: one rectangle", {{0, 5}}, {{0, {0, 0, 50, 10}}}},
+        {"two lines: two rectangles", {{3, 8}}, {{0, {30, 0, 50, 10}}, {0, {0, 20, 20, 30}}}},
+        {"a gap of twice the height splits a line", {{6, 10}}, {{0, {0, 20, 20, 30}}, {0, {100, 20, 120, 30}}}},
+        {"across a page break: one per page", {{8, 14}}, {{0, {100, 20, 120, 30}}, {1, {0, 0, 20, 10}}}},
+        {"only characters without boxes", {{2, 3}, {10, 12}}, {}},
+        {"start at or past the end", {{14, 20}, {99, 100}}, {}},
+        {"end past the text is cut", {{13, 1000}}, {{1, {10, 0, 20, 10}}}},
+        {"empty and reversed spans", {{3, 3}, {5, 2}}, {}},
+        {"spans in their order", {{12, 13}, {0, 1}}, {{1, {0, 0, 10, 10}}, {0, {0, 0, 10, 10}}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(spans_to_rects(l, c.spans), c.rects) << c.why;
+}
+
+TEST(PdfiumText, ReflowCarriesBoxes) {
+    // "公 司 名 称" letter-spaced, then a page-number line: the ideographs keep their boxes, the
+    // separators have none, the page sizes are copied.
+    Layout l;
+    l.text = "公 司 名 称\n- 1 -";
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (i % 2 == 0) l.boxes.push_back(PageBox{0, Rect{float(i), 0, float(i) + 1, 1}});
+        else l.boxes.push_back(std::nullopt);
+    }
+    for (std::size_t i = 0; i < 6; ++i) l.boxes.push_back(std::nullopt);
+    l.pages = {PageSize{595, 842}};
+    const Layout r = reflow(l);
+    EXPECT_EQ(r.text, "公司名称\n");
+    ASSERT_EQ(r.boxes.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(r.boxes[i]);
+        EXPECT_EQ(r.boxes[i]->rect.x0, float(2 * i));
+    }
+    EXPECT_FALSE(r.boxes[4]);
+    EXPECT_EQ(r.pages, l.pages);
+
+    // A layout whose boxes list is shorter than its text (not one `layout` makes) loses the boxes it
+    // does not have instead of reading past them.
+    Layout short_boxes = l;
+    short_boxes.boxes.resize(3);
+    const Layout s = reflow(short_boxes);
+    ASSERT_EQ(s.boxes.size(), 5u);
+    EXPECT_TRUE(s.boxes[1]);
+    EXPECT_FALSE(s.boxes[2]);
+}
+
+}  // namespace
+}  // namespace quorl::pdfium
+
+#include "quorl/office.h"
+
+namespace quorl::pdfium {
+namespace {
+
+// contract.pdf: contract.html printed to PDF by Chromium (embedded subset font with a ToUnicode map, a
+// letter-spaced heading, paragraphs wrapped by the browser, a table).
+TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
+    auto doc = OfficeDoc::open(kFixtures / "contract.pdf");
+    ASSERT_TRUE(doc) << doc.error().full();
+    EXPECT_EQ(doc->kind, FileKind::Pdf);
+    EXPECT_EQ(doc->converted_from, "pdf");
+    EXPECT_FALSE(doc->ocr);
+    ASSERT_TRUE(doc->pdf);
+    EXPECT_EQ(doc->pdf->layout.text, doc->text);
+    EXPECT_EQ(doc->pdf->bytes, fixture("contract.pdf"));
+    // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart.
+    EXPECT_EQ(doc->text.rfind("房屋租赁合同\n出租方（甲方）：北京市朝阳区", 0), 0u) << doc->text;
+    EXPECT_NE(doc->text.find("世纪大道100号。双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。\n"),
+              std::string::npos)
+        << doc->text;
+    EXPECT_NE(doc->text.find("\n姓名 电话 地址\n王芳 13800138000 广州市天河区\n"), std::string::npos) << doc->text;
+    // Every boxed character of the phone number lies on page 0, in one rectangle.
+    const std::size_t at = doc->text.find("13912345678");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = utf8::char_count(std::string_view(doc->text).substr(0, at));
+    const auto rects = spans_to_rects(doc->pdf->layout, {{start, start + 11}});
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].page, 0u);
+}
+
+TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
+    char tmpl[] = "/tmp/quorl-pdf-open-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl));
+    const fs::path dir = tmpl;
+    ASSERT_TRUE(files::write_atomic(dir / "blank.pdf", testpdf::write({Page(), Page()})));
+    ASSERT_TRUE(files::write_atomic(dir / "damaged.pdf", std::string("%PDF-1.4\n1 0 obj\n<<")));
+    ASSERT_TRUE(files::write_atomic(dir / "locked.pdf", fixture("user-password.pdf")));
+
+    auto blank = OfficeDoc::open(dir / "blank.pdf");
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error().code(), Error::Code::NeedsOcr);
+    EXPECT_EQ(blank.error().full(), kNeedsOcrMessage);
+    auto damaged = OfficeDoc::open(dir / "damaged.pdf");
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().full(), "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试");
+    auto locked = OfficeDoc::open(dir / "locked.pdf");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().code(), Error::Code::Password);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorl::pdfium
