@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/err.h"
 #include "commands/documents.h"
 #include "fake_handle.h"
 
@@ -91,7 +92,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         SCOPED_TRACE(c.name);
         const fs::path p = c.fixture.empty() ? put(c.name, CONTRACT) : copy_fixture(c.fixture, c.name);
         auto info = open(p);
-        ASSERT_TRUE(info) << info.error();
+        ASSERT_TRUE(info) << page_text(info.error());
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
@@ -131,9 +132,9 @@ TEST_F(Documents, AFailedOpenAnswersTheReadersMessageAndKeepsTheOpenDocument) {
         auto answer = open(c.path);
         ASSERT_FALSE(answer);
         if (c.prefix)
-            EXPECT_EQ(answer.error().rfind(c.message, 0), 0u) << answer.error();
+            EXPECT_EQ(page_text(answer.error()).rfind(c.message, 0), 0u) << page_text(answer.error());
         else
-            EXPECT_EQ(answer.error(), c.message);
+            EXPECT_EQ(page_text(answer.error()), c.message);
         EXPECT_EQ(open_path(), good);  // still open, still exportable
     }
 }
@@ -141,7 +142,7 @@ TEST_F(Documents, AFailedOpenAnswersTheReadersMessageAndKeepsTheOpenDocument) {
 TEST_F(Documents, ANameThatIsNotUtf8IsEmptyAndTheFileStillOpens) {
     const fs::path p = put(std::string("bad\xff\xfe.txt"), CONTRACT);
     auto info = open(p);
-    ASSERT_TRUE(info) << info.error();
+    ASSERT_TRUE(info) << page_text(info.error());
     EXPECT_EQ((*info)["name"], "");
     EXPECT_EQ((*info)["text"], CONTRACT);
 }
@@ -165,7 +166,7 @@ TEST_F(Documents, OpenFileUsesTheDialogAndACancelIsNull) {
     const fs::path p = copy_fixture("contract.docx", "合同.docx");
     app.answer_next_dialog(p);
     auto info = call_command(app, "open_file");
-    ASSERT_TRUE(info) << info.error();
+    ASSERT_TRUE(info) << page_text(info.error());
     EXPECT_EQ((*info)["kind"], "Word");
     EXPECT_EQ(open_path(), p);
 }
@@ -289,7 +290,7 @@ TEST_F(Documents, ExportWritesAMaskedCopyBesideTheSource) {
     // Three spans, one overlapping another: all three are counted.
     auto result = call_command(app, "export_file",
                                {{"spans", {span(3, 5, "Person"), span(9, 20, "Phone"), span(10, 12, "Number")}}});
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << page_text(result.error());
     EXPECT_EQ(result->dump(), nlohmann::ordered_json({{"path", out.string()}, {"count", 3}}).dump());
     EXPECT_EQ(read_file(out), "联系人[人名1]，手机 [手机号1]。\n");
     EXPECT_EQ(read_file(source), CONTRACT);
@@ -313,7 +314,7 @@ TEST_F(Documents, ExportRefusesTheSourceByAnyNameAndWritesNothing) {
         app.answer_next_dialog(chosen);
         auto result = call_command(app, "export_file", {{"spans", {span(3, 5, "Person")}}});
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), WOULD_OVERWRITE);
+        EXPECT_EQ(page_text(result.error()), WOULD_OVERWRITE);
         EXPECT_EQ(read_file(source), CONTRACT);
     }
     EXPECT_TRUE(app.state().session_mapping.lock()->entries.empty());
@@ -326,7 +327,7 @@ TEST_F(Documents, ExportRefusesSpansOutsideTheDocumentBeforeAnyDialog) {
         SCOPED_TRACE(bad.dump());
         auto result = call_command(app, "export_file", {{"spans", {span(3, 5, "Person"), bad}}});
         ASSERT_FALSE(result);
-        EXPECT_NE(result.error().find("不在文档里"), std::string::npos) << result.error();
+        EXPECT_NE(page_text(result.error()).find("不在文档里"), std::string::npos) << page_text(result.error());
     }
     EXPECT_TRUE(app.dialogs.empty());
     // The last character is still inside.
@@ -337,10 +338,10 @@ TEST_F(Documents, ExportRefusesSpansOutsideTheDocumentBeforeAnyDialog) {
 TEST_F(Documents, ExportWithoutADocumentOrWithACancelledDialog) {
     auto none = call_command(app, "export_file", {{"spans", json::array()}});
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), NO_OPEN_FILE);
+    EXPECT_EQ(page_text(none.error()), NO_OPEN_FILE);
     auto redacted = call_command(app, "export_redacted", {{"spans", json::array()}});
     ASSERT_FALSE(redacted);
-    EXPECT_EQ(redacted.error(), NO_OPEN_FILE);
+    EXPECT_EQ(page_text(redacted.error()), NO_OPEN_FILE);
 
     ASSERT_TRUE(open(put("合同.txt", CONTRACT)));
     auto cancelled = call_command(app, "export_file", {{"spans", {span(3, 5, "Person")}}});
@@ -355,21 +356,21 @@ TEST_F(Documents, ABlackedOutCopyNeedsPagesAndShowsNoDialog) {
                              json{{"spans", json::array()}, {"manual", {{0, {0.1, 0.1, 0.2, 0.2}}}}}}) {
         auto result = call_command(app, "export_redacted", args);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), "只有 PDF、扫描件和图片可以导出涂黑版");
+        EXPECT_EQ(page_text(result.error()), "只有 PDF、扫描件和图片可以导出涂黑版");
     }
     auto outside = call_command(app, "export_redacted", {{"spans", json::array()}, {"manual", {{0, {0.1, 0.1, 1.5, 0.2}}}}});
     ASSERT_FALSE(outside);
-    EXPECT_EQ(outside.error(), "涂抹框的坐标应在 0 到 1 之间");
+    EXPECT_EQ(page_text(outside.error()), "涂抹框的坐标应在 0 到 1 之间");
     EXPECT_TRUE(app.dialogs.empty());
 }
 
 TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
     const fs::path source = copy_fixture("contract.docx", "租房合同.DOCX");
     auto info = open(source);
-    ASSERT_TRUE(info) << info.error();
+    ASSERT_TRUE(info) << page_text(info.error());
     const std::string text = (*info)["text"];
     auto spans = call_command(app, "detect", {{"text", text}});
-    ASSERT_TRUE(spans) << spans.error();
+    ASSERT_TRUE(spans) << page_text(spans.error());
     json request = json::array();
     for (const auto& s : *spans) request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
     ASSERT_GE(request.size(), 5u);
@@ -377,7 +378,7 @@ TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
     const fs::path masked = dir.path() / "租房合同（脱敏）.DOCX";
     app.answer_next_dialog(masked);
     auto result = call_command(app, "export_file", {{"spans", request}});
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << page_text(result.error());
     EXPECT_EQ(app.dialogs.back().options.file_name, "租房合同（脱敏）.DOCX");
     EXPECT_EQ((*result)["count"], request.size());
     EXPECT_EQ(read_file(source), read_file(FIXTURES / "contract.docx"));
@@ -393,7 +394,7 @@ TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
     const fs::path restored = dir.path() / "租房合同（还原）.DOCX";
     app.answer_next_dialog(restored);
     auto back = call_command(app, "restore_path", {{"path", masked.string()}});
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << page_text(back.error());
     EXPECT_EQ(app.dialogs.back().options.file_name, "租房合同（还原）.DOCX");
     auto restored_doc = OfficeDoc::open(restored);
     ASSERT_TRUE(restored_doc) << restored_doc.error().full();
@@ -416,7 +417,7 @@ TEST_F(Documents, AMaskedFileComesBackWithItsValues) {
     const fs::path restored = dir.path() / "合同（还原）.txt";
     app.answer_next_dialog(restored);
     auto result = call_command(app, "restore_path", {{"path", masked.string()}});
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << page_text(result.error());
     EXPECT_EQ(result->dump(), nlohmann::ordered_json({{"path", restored.string()}, {"count", 3}}).dump());
     EXPECT_EQ(read_file(restored), "联系人张三，手机 13812345678。\n请张三回电。[人名9]\n");
     EXPECT_EQ(permissions(restored), 0600u);
@@ -429,19 +430,19 @@ TEST_F(Documents, AMaskedFileComesBackWithItsValues) {
     app.answer_next_dialog(masked);
     auto self = call_command(app, "restore_path", {{"path", masked.string()}});
     ASSERT_FALSE(self);
-    EXPECT_EQ(self.error(), WOULD_OVERWRITE);
+    EXPECT_EQ(page_text(self.error()), WOULD_OVERWRITE);
 }
 
 TEST_F(Documents, RestoreWithoutKnownPlaceholdersShowsNoDialog) {
     const fs::path plain = put("回复.txt", "这里没有占位符，只有[人名7]。");
     auto result = call_command(app, "restore_path", {{"path", plain.string()}});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), NO_PLACEHOLDERS);
+    EXPECT_EQ(page_text(result.error()), NO_PLACEHOLDERS);
     EXPECT_TRUE(app.dialogs.empty());
 
     auto unreadable = call_command(app, "restore_path", {{"path", (dir.path() / "x.xyz").string()}});
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error(), "不支持的文件类型：.xyz");
+    EXPECT_EQ(page_text(unreadable.error()), "不支持的文件类型：.xyz");
 
     auto cancelled = call_command(app, "restore_file");
     ASSERT_TRUE(cancelled);
@@ -454,7 +455,7 @@ TEST_F(Documents, RestoreWithoutKnownPlaceholdersShowsNoDialog) {
 TEST_F(Documents, PageCommandsOnDocumentsWithoutPages) {
     auto no_doc = call_command(app, "page_image", {{"page", 0}, {"width", 800}});
     ASSERT_FALSE(no_doc);
-    EXPECT_EQ(no_doc.error(), NO_OPEN_FILE);
+    EXPECT_EQ(page_text(no_doc.error()), NO_OPEN_FILE);
     auto boxes_none = call_command(app, "span_boxes", {{"ranges", {{0, 2}, {999, 1000}}}});
     ASSERT_TRUE(boxes_none);
     EXPECT_EQ(*boxes_none, json::array());
@@ -463,14 +464,14 @@ TEST_F(Documents, PageCommandsOnDocumentsWithoutPages) {
     for (const char* command : {"page_image", "auto_boxes"}) {
         auto answer = call_command(app, command, {{"page", 0}, {"width", 800}});
         ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), "这个文件没有页面");
+        EXPECT_EQ(page_text(answer.error()), "这个文件没有页面");
     }
     auto boxes = call_command(app, "span_boxes", {{"ranges", {{0, 2}, {3, 5}}}});
     ASSERT_TRUE(boxes);
     EXPECT_EQ(boxes->dump(), "[[],[]]");
     auto outside = call_command(app, "span_boxes", {{"ranges", {{0, 2}, {3, 100000}}}});
     ASSERT_FALSE(outside);
-    EXPECT_NE(outside.error().find("不在文档里"), std::string::npos);
+    EXPECT_NE(page_text(outside.error()).find("不在文档里"), std::string::npos);
 }
 
 TEST(Pages, WidthIsClampedAndBase64IsStandard) {
@@ -500,7 +501,7 @@ TEST(Reveal, ShowsTheFolderAndSaysWhenTheOpenerIsMissing) {
     auto answer = call_command(app, "reveal", {{"path", file.string()}});
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().rfind("无法打开文件夹：", 0), 0u) << answer.error();
+    EXPECT_EQ(page_text(answer.error()).rfind("无法打开文件夹：", 0), 0u) << page_text(answer.error());
 }
 
 }  // namespace

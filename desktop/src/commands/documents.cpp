@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_handle.h"
+#include "app/err.h"
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "commands/doc_writing.h"
@@ -22,8 +23,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The answer of a refused or failed call.
-std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
+// The answer of a refused call.
+std::unexpected<Error> refuse(std::string_view message) { return fail(std::string(message)); }
 
 constexpr std::array<std::string_view, 6> OUTPUT_EXT{"docx", "xlsx", "pptx", "txt", "docx", "docx"};
 
@@ -57,7 +58,7 @@ std::optional<std::string> bad_spans(const std::vector<Span>& spans, std::string
 }
 
 // Painted boxes: a page index and four fractions of the page between 0 and 1.
-std::expected<std::vector<docs::PageBox>, std::string> read_boxes(const std::optional<nlohmann::json>& list) {
+Result<std::vector<docs::PageBox>> read_boxes(const std::optional<nlohmann::json>& list) {
     std::vector<docs::PageBox> boxes;
     if (!list) return boxes;
     for (const auto& item : *list) {
@@ -65,13 +66,13 @@ std::expected<std::vector<docs::PageBox>, std::string> read_boxes(const std::opt
             item.is_array() && item.size() == 2 &&
             (item[0].is_number_unsigned() || (item[0].is_number_integer() && item[0].get<std::int64_t>() >= 0));
         if (!page_ok || !item[1].is_array() || item[1].size() != 4)
-            return std::unexpected("涂抹框应是 [页码, [x0, y0, x1, y1]]");
+            return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
         docs::PageBox box;
         box.page = item[0].get<std::size_t>();
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!item[1][i].is_number()) return std::unexpected("涂抹框应是 [页码, [x0, y0, x1, y1]]");
+            if (!item[1][i].is_number()) return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
             const double v = item[1][i].get<double>();
-            if (!(v >= 0.0 && v <= 1.0)) return std::unexpected("涂抹框的坐标应在 0 到 1 之间");
+            if (!(v >= 0.0 && v <= 1.0)) return fail("涂抹框的坐标应在 0 到 1 之间");
             box.rect[i] = v;
         }
         boxes.push_back(box);
@@ -86,7 +87,7 @@ ordered_json file_result(const fs::path& path, std::size_t count) {
     return out;
 }
 
-Answer save_failed(const Error& e) { return refuse("保存失败：" + e.chain().back()); }
+Answer save_failed(const Error& e) { return std::unexpected(with_prefix("保存失败：", e)); }
 
 // Opens are serialised among themselves (never with detection).
 std::mutex& open_serial() {
@@ -183,7 +184,7 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         app.emit("ocr-progress", ordered_json::array({done, total}));
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
-    if (!opened) return refuse(opened.error().full());
+    if (!opened) return std::unexpected(std::move(opened.error()));
     ordered_json info = file_info(path, *opened);
     {
         auto doc = state.open_doc.lock();
@@ -194,12 +195,12 @@ Answer load_file(AppHandle& app, const fs::path& path) {
 
 Answer restore_at(AppHandle& app, const fs::path& path) {
     auto read = OfficeDoc::open(path);
-    if (!read) return refuse(read.error().full());
+    if (!read) return std::unexpected(std::move(read.error()));
     Result<docs::Restored> restored = [&] {
         auto mapping = app.state().session_mapping.lock();
         return docs::write_restored(*read, *mapping);
     }();
-    if (!restored) return refuse(restored.error().full());
+    if (!restored) return std::unexpected(std::move(restored.error()));
     if (restored->count == 0) return refuse(NO_PLACEHOLDERS);
 
     auto chosen = save_as(app, path, "还原", export_ext(path, *read));
@@ -268,7 +269,7 @@ Answer export_file(AppHandle& app, const Args& args) {
         auto mapping = app.state().session_mapping.lock();
         masked = docs::write_masked((*doc)->doc, *spans, *mapping);
     }
-    if (!masked) return refuse(masked.error().full());
+    if (!masked) return std::unexpected(std::move(masked.error()));
     if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());
 }
@@ -290,7 +291,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
         redacted = docs::write_redacted_with((*doc)->doc, *spans, *boxes);
         source = (*doc)->path;
     }
-    if (!redacted) return refuse(redacted.error().full());
+    if (!redacted) return std::unexpected(std::move(redacted.error()));
 
     const ProposedName name = sibling(source, "涂黑", redacted->ext);
     DialogOptions options;

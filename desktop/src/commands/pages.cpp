@@ -23,7 +23,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::unexpected<std::string> refuse(std::string_view message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> refuse(std::string_view message) { return fail(std::string(message)); }
 
 ordered_json rect_json(const docs::Rect& r) { return ordered_json::array({r[0], r[1], r[2], r[3]}); }
 
@@ -74,7 +74,7 @@ Answer page_image(AppHandle& app, const Args& args) {
     auto doc = app.state().open_doc.lock();
     if (!*doc) return refuse(NO_OPEN_FILE);
     auto jpeg = docs::page_image((*doc)->doc, *page, clamp_page_width(*width));
-    if (!jpeg) return refuse(jpeg.error().full());
+    if (!jpeg) return std::unexpected(std::move(jpeg.error()));
     return "data:image/jpeg;base64," + base64(*jpeg);
 }
 
@@ -84,7 +84,7 @@ Answer auto_boxes(AppHandle& app, const Args& args) {
     auto doc = app.state().open_doc.lock();
     if (!*doc) return refuse(NO_OPEN_FILE);
     auto found = docs::auto_boxes((*doc)->doc, *page);
-    if (!found) return refuse(found.error().full());
+    if (!found) return std::unexpected(std::move(found.error()));
     ordered_json out = ordered_json::array();
     for (const auto& [label, rect] : *found) out.push_back({label, rect_json(rect)});
     return out;
