@@ -554,7 +554,7 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->text, doc->text);
 
-    // Masking again with a copy of the same mapping gives the same bytes.
+    // Masking again with a fresh mapping gives the same bytes.
     mask::Mapping again;
     EXPECT_EQ(doc->write_masked(*spans, again)->bytes, copy->bytes);
 }
