@@ -401,18 +401,25 @@ int cmd_restore(const std::vector<std::string>& args) {
     return 0;
 }
 
-int cmd_open(const std::vector<std::string>& args) {
-    bool nodes = false;
+// The one FILE of a command that takes one optional flag; the flag's presence goes to `flag_set`.
+// Anything else prints the command's usage and gives nothing.
+std::optional<std::string> flag_and_file(const std::vector<std::string>& args, std::string_view flag, bool& flag_set,
+                                         std::string_view usage) {
     std::vector<std::string> files;
     for (const auto& a : args) {
-        if (a == "--nodes") nodes = true;
+        if (a == flag) flag_set = true;
         else files.push_back(a);
     }
-    if (files.size() != 1) {
-        std::cerr << "usage: quorl-probe open [--nodes] FILE\n";
-        return 2;
-    }
-    auto doc = quorl::OfficeDoc::open(files[0]);
+    if (files.size() == 1) return files[0];
+    std::cerr << "usage: quorl-probe " << usage << '\n';
+    return std::nullopt;
+}
+
+int cmd_open(const std::vector<std::string>& args) {
+    bool nodes = false;
+    const auto file = flag_and_file(args, "--nodes", nodes, "open [--nodes] FILE");
+    if (!file) return 2;
+    auto doc = quorl::OfficeDoc::open(*file);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
@@ -442,16 +449,9 @@ int cmd_open(const std::vector<std::string>& args) {
 
 int cmd_pdf_layout(const std::vector<std::string>& args) {
     bool flow = false;
-    std::vector<std::string> files;
-    for (const auto& a : args) {
-        if (a == "--reflow") flow = true;
-        else files.push_back(a);
-    }
-    if (files.size() != 1) {
-        std::cerr << "usage: quorl-probe pdf-layout [--reflow] FILE\n";
-        return 2;
-    }
-    auto bytes = quorl::files::read_bounded(files[0], quorl::files::kMaxDocumentFile);
+    const auto file = flag_and_file(args, "--reflow", flow, "pdf-layout [--reflow] FILE");
+    if (!file) return 2;
+    auto bytes = quorl::files::read_bounded(*file, quorl::files::kMaxDocumentFile);
     if (!bytes) {
         std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
         return 1;

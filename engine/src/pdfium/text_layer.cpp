@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include "binding.h"
+#include "quorl/char_text.h"
 #include "quorl/pdfium.h"
 #include "quorl/pdftext.h"
 #include "quorl/utf8.h"
@@ -14,24 +15,6 @@
 namespace quorl::pdfium {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 bool is_scalar(unsigned int u) { return u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF); }
 
@@ -76,7 +59,7 @@ Result<void> read_page(const Document& doc, int p, Layout& out) {
                 box = PageBox{static_cast<std::size_t>(p), Rect{left, height - top, right, height - bottom}};
             }
         }
-        append_utf8(out.text, c);
+        chars::append_utf8(out.text, c);
         out.boxes.push_back(box);
     }
     return {};
