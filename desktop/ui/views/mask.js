@@ -676,7 +676,6 @@ async function saveReplacement(g, shown, value) {
     await call("set_replacement", { kind: g.kind, original: g.text, replacement, text: spansText });
   } catch (e) {
     toast(errorText(e), 5000);
-    render();
     return;
   }
   if (replacement !== "" && replacement !== g.text) state.customs.set(g.key, replacement);
