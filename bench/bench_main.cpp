@@ -100,6 +100,44 @@ BENCHMARK(BM_DetectWithDocument100k)->Unit(benchmark::kMillisecond);
 void BM_DetectWithPaste2k(benchmark::State& state) { detect_with_chars(state, 2'000); }
 BENCHMARK(BM_DetectWithPaste2k)->Unit(benchmark::kMicrosecond);
 
+// A megabyte of each adversarial run (bench/corpus.h) through the whole detection pipeline: the time
+// must stay linear in the length, well under a second per megabyte.
+void BM_DetectAdversarial1MB(benchmark::State& state) {
+    const auto& run = quorl::bench::adversarial_runs().at(static_cast<std::size_t>(state.range(0)));
+    const std::string text = quorl::bench::adversarial_text(run, 1 << 20);
+    auto engine = quorl::Engine::create();
+    for (auto _ : state) benchmark::DoNotOptimize(engine.detect_with(text, true));
+    state.SetLabel(run.name);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DetectAdversarial1MB)
+    ->DenseRange(0, static_cast<int>(quorl::bench::adversarial_runs().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// Each built-in pattern alone over a megabyte of CSV export (filter "BM_Pattern"): which searches the
+// CSV time goes to.
+void register_pattern_benchmarks() {
+    auto engine = quorl::Engine::create();
+    (void)engine.detect_with("张三 13812345678 Mr. John Smith, 10 Downing Street, a.com", true);  // compiles them
+    const auto patterns = quorl::compiled_builtin_regexes();
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const quorl::Regex* re = patterns[i];
+        benchmark::RegisterBenchmark(("BM_PatternOnCsv/" + std::to_string(i)).c_str(), [re](benchmark::State& state) {
+            static const std::string text = quorl::bench::csv_export(1 << 20);
+            const quorl::CharText ct(text);
+            const quorl::ScanScope scope(ct);
+            for (auto _ : state) re->for_each(text, [](const quorl::Match& m) { benchmark::DoNotOptimize(m); });
+            state.SetLabel(re->pattern().substr(0, 60));
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    register_pattern_benchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,6 +14,8 @@
 #include "corpus.h"
 
 #include <array>
+#include <cstdio>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -1386,6 +1388,42 @@ std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed) {
         if (!quorl::utf8::is_continuation(out[i]) && seen++ == chars) break;
     }
     out.resize(i);
+    return out;
+}
+
+const std::vector<AdversarialRun>& adversarial_runs() {
+    static const std::vector<AdversarialRun> runs = {
+        {"digits", "1"},           {"letters", "a"},           {"dotted labels", "a."},
+        {"digit dash", "1-"},      {"digit blank", "1 "},      {"full-width digits", "１"},
+        {"surname digit", "张1"},  {"csv lines", "csv"},       {"placeholders", "[人名1]"},
+        {"unit words", "1号"},
+    };
+    return runs;
+}
+
+std::string adversarial_text(const AdversarialRun& run, std::size_t bytes) {
+    if (std::string_view(run.unit) == "csv") return csv_export(bytes);
+    const std::string_view unit = run.unit;
+    std::string s;
+    s.reserve(bytes + unit.size());
+    while (s.size() < bytes) s += unit;
+    return s;
+}
+
+std::string csv_export(std::size_t bytes, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto digits = [&](std::size_t n) {
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
+        return d;
+    };
+    std::string out = "id,date,mobile,card,amount\n";
+    for (unsigned id = 10000; out.size() < bytes; ++id) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2024-%02u-%02u", 1 + rng() % 12, 1 + rng() % 28);
+        out += std::to_string(id) + ',' + date + ",138" + digits(8) + ",6222" + digits(15) + ',' +
+               std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
+    }
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorl::bench {
 
@@ -31,5 +32,18 @@ CorpusStats generate_corpus(std::string& out, std::size_t target_bytes, std::uin
 // The first `chars` characters (code points) of a corpus: a document or a paste of a given length.
 // The cut may fall inside a value.
 std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed = 20261214);
+
+// Texts that make backtracking searches slow: a unit repeated to a length, and the units that matter.
+struct AdversarialRun {
+    const char* name;
+    const char* unit;  // repeated; "csv" stands for a CSV export (csv_export) instead
+};
+// Runs of digits, letters, dotted labels, "1-", "1 ", full-width digits, "张1", CSV lines, pasted-back
+// placeholders and digits with a unit word.
+const std::vector<AdversarialRun>& adversarial_runs();
+// `unit` repeated until the text is at least `bytes` long; a "csv" unit gives csv_export(bytes).
+std::string adversarial_text(const AdversarialRun& run, std::size_t bytes);
+// A CSV export of about `bytes`: per line an id, a date, a mobile number, a bank card and an amount.
+std::string csv_export(std::size_t bytes, std::uint32_t seed = 20261214);
 
 }  // namespace quorl::bench

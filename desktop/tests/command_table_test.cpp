@@ -124,8 +124,10 @@ TEST_F(Arguments, OptionalArgumentsAbsentOrNullAndUnknownKeysIgnored) {
         {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "尚未完成：batch_start"},
         {"report_error", {{"message", "出错了"}, {"kind", nullptr}, {"contact", nullptr}}, "尚未完成：report_error"},
         {"report_status", {{"ids", json::array({-3, 9007199254740993ll})}}, "尚未完成：report_status"},
+        // No document is open: the arguments passed the check and the body answered.
         {"export_redacted", {{"spans", json::array()}, {"manual", json::array({json::array({2, json::array({0, 0.5, 1, 1})})})}},
-         "尚未完成：export_redacted"},
+         "没有打开的文件"},
+        {"export_redacted", {{"spans", json::array()}, {"manual", nullptr}}, "没有打开的文件"},
         // A required argument is never optional, null included.
         {"save_dict", {{"text", nullptr}}, "命令 save_dict 的参数 text 应是字符串"},
         {"save_dict", json::object(), "命令 save_dict 缺少参数 text"},
@@ -151,8 +153,7 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
 }
 
 TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"take_pending_file", "close_file", "batch_cancel", "reveal_log", "check_update",
-                             "open_file"}) {
+    for (const char* name : {"batch_cancel", "reveal_log", "check_update", "batch_pick_files"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
         EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);

@@ -3,6 +3,10 @@
 #include <libxml/parser.h>
 #include <zip.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -550,7 +554,7 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->text, doc->text);
 
-    // Masking again with a copy of the same mapping gives the same bytes.
+    // Masking again with a fresh mapping gives the same bytes.
     mask::Mapping again;
     EXPECT_EQ(doc->write_masked(*spans, again)->bytes, copy->bytes);
 }
@@ -655,6 +659,58 @@ TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
     auto ok = legacy::zip_parts({{"中文/名.xml", "x"}, {"b", ""}});
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(unzip(*ok), (std::map<std::string, std::string>{{"中文/名.xml", "x"}, {"b", ""}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another office program opens what we write (only where LibreOffice is installed)
+
+std::optional<fs::path> find_soffice() {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
+TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
+    const auto soffice = find_soffice();
+    if (!soffice) GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path dir = fs::temp_directory_path() / ("quorl-lo-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "out");
+    std::vector<std::string> files;
+    const auto keep = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        files.push_back((dir / name).string());
+    };
+    Engine engine = Engine::create();
+    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx"}) {
+        auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / name);
+        ASSERT_TRUE(doc.has_value());
+        mask::Mapping mapping;
+        auto copy = doc->write_masked(*engine.detect_with(doc->text, false), mapping);
+        ASSERT_TRUE(copy.has_value());
+        keep(std::string("masked_") + name, copy->bytes);
+    }
+    keep("minimal.docx", *legacy::build_docx({legacy::Para{"甲\n乙"}, legacy::Table{{{"1", "2"}, {"3"}}}}));
+    keep("minimal.xlsx", *legacy::build_xlsx({{"表一", {{legacy::CellVal{1.5}, legacy::CellVal{std::string("文字")}}}}}));
+    keep("minimal.pptx", *legacy::build_pptx({{"标题", "正文"}}));
+
+    std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
+                          " --headless --convert-to pdf --outdir " + (dir / "out").string();
+    for (const auto& f : files) command += " " + f;
+    command += " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const auto& f : files) {
+        const fs::path pdf = dir / "out" / fs::path(f).filename().replace_extension(".pdf");
+        EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 1000) << pdf;
+    }
+    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -328,6 +328,21 @@ TEST_F(PdfiumTest, DamagedAndTruncatedFiles) {
     }
 }
 
+TEST_F(PdfiumTest, APageThatCannotBeLoadedFailsNamingIt) {
+    // The page tree claims two pages but holds one: the second cannot be loaded. Reading the layer
+    // fails as a whole instead of leaving the rest of the document out unseen.
+    std::string pdf = testpdf::write({text_page(testpdf::lines({"Only page"}, false))});
+    const auto at = pdf.find("/Count 1");
+    ASSERT_NE(at, std::string::npos);
+    pdf.replace(at, 8, "/Count 2");
+    auto l = layout(pdf);
+    ASSERT_FALSE(l);
+    EXPECT_EQ(l.error().full(), "第 2 页的文字读不出来：页面无法载入");
+    auto r = render_page(pdf, 1, 1.0f);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full(), "没有第 2 页：页面无法载入");
+}
+
 // --- Rendering ---
 
 TEST_F(PdfiumTest, RenderPage) {
@@ -557,6 +572,19 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.error().code(), Error::Code::Password);
     fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quorl::pdfium
+
+namespace quorl::pdfium {
+namespace {
+
+TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {
+    EXPECT_THROW(with_pdfium([](const Pdfium&) -> Result<int> { panic("an operation broke"); }), Panic);
+    auto after = layout(two_pages());
+    ASSERT_TRUE(after) << after.error().full();
+    EXPECT_EQ(after->text, "AB\n\nCD");
 }
 
 }  // namespace

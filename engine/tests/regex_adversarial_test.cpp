@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus.h"
 #include "names/host_names.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
@@ -16,34 +17,6 @@
 namespace {
 
 using quorl::Regex;
-
-std::string repeat(std::string_view unit, std::size_t bytes) {
-    std::string s;
-    s.reserve(bytes + unit.size());
-    while (s.size() < bytes) s += unit;
-    return s;
-}
-
-struct Run {
-    const char* name;
-    std::string unit;
-};
-
-const std::vector<Run>& runs() {
-    static const std::vector<Run> r = {
-        {"digits", "1"},
-        {"letters", "a"},
-        {"dotted labels", "a."},
-        {"digit dash", "1-"},
-        {"digit blank", "1 "},
-        {"full-width digits", "１"},
-        {"surname digit", "张1"},
-        {"csv lines", "10023,2024-03-05,13812345678,6222021234567890123,1280.50\n"},
-        {"placeholders", "[人名1]"},
-        {"unit words", "1号"},
-    };
-    return r;
-}
 
 // Every built-in pattern, as the detectors compile it, runs over each run of 10 KB and 100 KB under a
 // match limit proportional to the length: a search that needs more gives up, and is counted.
@@ -55,8 +28,8 @@ TEST(RegexAdversarial, EveryBuiltInPatternFinishesOnDenseRuns) {
 
     for (std::size_t bytes : {10'000u, 100'000u}) {
         const quorl::ScopedMatchLimit limit(static_cast<std::uint32_t>(20 * bytes));
-        for (const auto& run : runs()) {
-            const std::string text = repeat(run.unit, bytes);
+        for (const auto& run : quorl::bench::adversarial_runs()) {
+            const std::string text = quorl::bench::adversarial_text(run, bytes);
             const quorl::CharText ct(text);
             const quorl::ScanScope scope(ct);
             for (const Regex* re : patterns) {
@@ -96,8 +69,8 @@ TEST(RegexAdversarial, HostNameScannerMatchesThePattern) {
         "A.COM \u212A.cn \u017Fite.io ſhop.\u212Aa.ſite",  // case folding, Kelvin sign, long s
         "邮箱 zhang@qq.com 和 网站 qq.com。",
         "1.2.3.4.cn a.b.c",
-        repeat("a.", 300) + "com",
-        repeat("a-", 40) + "a.com",
+        quorl::bench::adversarial_text({"", "a."}, 600) + "com",
+        quorl::bench::adversarial_text({"", "a-"}, 80) + "a.com",
     };
     for (const auto& text : cases) EXPECT_EQ(scanned_host_names(text), regex_host_names(*re, text)) << text;
 

@@ -113,11 +113,30 @@ TEST(RegexPrefilter, AnalysisTable) {
         {R"((?i:abc)d)", true},               // case-insensitive letters with their other cases
         {R"(\b[A-Z][a-z]+)", true},
         {"a|.", false},
+        {R"(\d+万元)", true},              // a unit after a number of any length: found by walking back
+        {R"((?:\d+|[一二三]+)元)", true},  // ... over either alternative's characters
+        {R"(.+元)", false},                 // ... but not over any character at all
     };
     for (const auto& c : cases) {
         auto re = Regex::compile(c.pattern);
         ASSERT_TRUE(re) << c.pattern;
         EXPECT_EQ(re->has_prefilter(), c.prefiltered) << c.pattern;
+    }
+    // Walking back from the unit finds the same matches as trying every start.
+    const std::string run(5000, '7');
+    for (const char* pattern : {R"((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s*万?元)", R"((?:\d+|[一二三]+)元)"}) {
+        quorl::RegexOptions plain_options;
+        plain_options.prefilter = false;
+        auto fast = Regex::compile(pattern);
+        auto plain = Regex::compile(pattern, plain_options);
+        ASSERT_TRUE(fast && plain && fast->has_prefilter()) << pattern;
+        for (const std::string& text : {std::string("12元 1,234,567.5 万元 x元 元 一二元 1,23元 ,5元"), run + "元" + run,
+                                        run + "x元", "元" + run + "元元", std::string("1 元 1\n元 ９元")}) {
+            std::vector<std::pair<std::size_t, std::size_t>> a, b;
+            fast->for_each(text, [&](const quorl::Match& m) { a.emplace_back(m.start, m.end); });
+            plain->for_each(text, [&](const quorl::Match& m) { b.emplace_back(m.start, m.end); });
+            EXPECT_EQ(a, b) << pattern << " on " << text.substr(0, 60);
+        }
     }
     // Case-insensitive prefilters keep every case form, including the Kelvin sign for k.
     auto k = Regex::compile("(?i)k9");

@@ -190,6 +190,40 @@ TEST(DigitRuns, SplitIntoWindows) {
               (std::vector<Hit>{{Kind::Landline, "021 1234 5678"}, {Kind::Phone, "13912345678"}}));
 }
 
+TEST(DigitRuns, OnlySevenEightAndTenToTwentyFiveDigitsAreEverClassified) {
+    // Windows of other lengths are skipped unasked; this holds them to it, with every keyword before
+    // the candidate and digit strings of each shape the classifications look at.
+    std::vector<char32_t> chars;
+    for (char32_t c : std::u32string(U"身份证证件号卡号银行卡账号电话手机座机传真分机")) chars.push_back(c);
+    const std::size_t pos = chars.size();
+    for (std::size_t len = 1; len <= 40; ++len) {
+        const bool accepted = len == 7 || len == 8 || (len >= 10 && len <= 25);
+        if (accepted) continue;
+        for (std::string lead : {"1", "13", "86", "8613", "0", "62", "9"}) {
+            std::string d = lead;
+            while (d.size() < len) d += '7';
+            d.resize(len);
+            for (bool separated : {false, true})
+                EXPECT_FALSE(rules::classify_digits(chars, pos, d, separated)) << d << " separated " << separated;
+        }
+    }
+}
+
+TEST(DigitRuns, LongRunsOfSmallGroupsKeepTheirWindows) {
+    // One run of 61 groups: thirty zeros, a mobile number, thirty zeros. Longest windows first: 19
+    // zeros pass Luhn (a card), the mobile number stands alone, and the 11 zeros left on each side
+    // are a landline; no group joins two spans. Spans come out longest window first.
+    std::string zeros;
+    for (int i = 0; i < 30; ++i) zeros += "0 ";
+    const std::string card = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", rest = "0 0 0 0 0 0 0 0 0 0 0";
+    EXPECT_EQ(run(rules::digit_runs, zeros + "13812345678 " + zeros),
+              (std::vector<Hit>{{Kind::BankCard, card},
+                                {Kind::BankCard, card},
+                                {Kind::Landline, rest},
+                                {Kind::Landline, rest},
+                                {Kind::Phone, "13812345678"}}));
+}
+
 TEST(DigitRuns, ParenthesisedLandlines) {
     struct Case {
         std::string text;

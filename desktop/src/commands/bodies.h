@@ -34,4 +34,20 @@ Answer save_settings(AppHandle& app, const Args& args);
 Answer export_scheme(AppHandle& app, const Args& args);
 Answer import_scheme(AppHandle& app, const Args& args);
 
+// documents.cpp
+Answer open_file(AppHandle& app, const Args& args);
+Answer open_path(AppHandle& app, const Args& args);
+Answer take_pending_file(AppHandle& app, const Args& args);
+Answer close_file(AppHandle& app, const Args& args);
+Answer export_file(AppHandle& app, const Args& args);
+Answer export_redacted(AppHandle& app, const Args& args);
+Answer restore_file(AppHandle& app, const Args& args);
+Answer restore_path(AppHandle& app, const Args& args);
+
+// pages.cpp
+Answer page_image(AppHandle& app, const Args& args);
+Answer auto_boxes(AppHandle& app, const Args& args);
+Answer span_boxes(AppHandle& app, const Args& args);
+Answer reveal(AppHandle& app, const Args& args);
+
 }  // namespace quorl::desktop::commands

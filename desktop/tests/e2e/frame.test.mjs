@@ -333,14 +333,18 @@ test("a drag shows the overlay with the active view's line; a drop reaches the v
   const message = await toastText(page);
   assert.ok(message.length > 0 && !message.startsWith("Error:"), message);
   assert.deepEqual(await page.calls("log_client_error"), [], "a command's message is not a script error");
+  // A file that holds a placeholder of this session: the core proposes the restored copy's name in a
+  // save dialog.
   const restored = path.join(f.dir, HOSTILE + "（还原）.txt");
-  // The core proposes the restored copy's name in a save dialog.
-  if (await page.fakeUntilBuilt("restore_path", { path: f.missing }, { value: { path: restored, count: 0 } })) {
-    await page.dialog({ path: restored });
-  }
+  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  const masked = await page.evaluate(() => window.quorl.invoke("commit", {
+    text: "王五", spans: [{ start: 0, end: 2, kind: "Person", source: "Rule" }] }));
+  fs.writeFileSync(f.hostile, masked + "的邮箱是wangwu@example.com。");
+  await page.dialog({ path: restored });
   await page.event("drag-drop", { paths: [f.hostile] });
   await until(async () => (await toastText(page)).includes("保存为"), "the restore notice");
-  assert.equal(await toastText(page), "已还原 0 处，保存为 " + path.basename(restored));
+  assert.equal(await toastText(page), "已还原 1 处，保存为 " + path.basename(restored));
+  assert.equal(fs.readFileSync(restored, "utf8"), "王五的邮箱是wangwu@example.com。");
   await page.shot("drop-restore");
 
   // Settings view: the file opens for masking, which comes forward.

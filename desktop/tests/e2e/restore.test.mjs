@@ -157,7 +157,7 @@ test("the mapping is saved, emptied and loaded again; the reply is restored from
   await finish(page);
 });
 
-test("the clipboard shortcut masks into the same mapping; restoring files says plainly it is not there yet", async () => {
+test("the clipboard shortcut masks into the same mapping that the restore view reads", async () => {
   const page = await openPage();
   await page.evaluate(() => window.quorl.invoke("reset_session"));
   await post(page, "clipboard", { text: "李四的手机号是13900001111。" });
@@ -167,14 +167,5 @@ test("the clipboard shortcut masks into the same mapping; restoring files says p
   await page.click('.tab[data-view="restore"]');
   await typeReply(page, "【人名1】的手机号是[手机号 1]");
   await until(async () => (await restored(page)) === "李四的手机号是13900001111", "the shortcut's values restored");
-
-  const built = await page.evaluate(() => window.quorl.invoke("restore_path", { path: "" }).then(
-    () => true, (e) => !String(e).startsWith("尚未完成")));
-  if (!built) {
-    await page.click("#restoreFileBtn");
-    await until(async () => (await toastText(page)).startsWith("暂时还不能还原文件"), "the plain notice");
-    await page.event("drag-drop", { paths: ["/tmp/回复（脱敏）.docx"] });
-    assert.ok((await toastText(page)).startsWith("暂时还不能还原文件"));
-  }
   await finish(page);
 });

@@ -37,3 +37,4 @@ await import("./frame.test.mjs");
 await import("./mask.test.mjs");
 await import("./restore.test.mjs");
 await import("./settings.test.mjs");
+await import("./document.test.mjs");

@@ -2,8 +2,8 @@
 // marks, undo and redo, the result pane in its modes (核对, 清单, 发送给 AI 的文本), own replacement texts,
 // the whitelist, copying the masked text, and the two panes scrolling together.
 //
-// Exported for the document part of the view: runDetect, updatePreview, render, snapshot, isOn, setOn,
-// activeSpans, allSpans. The document module (document.js) supplies openFile, closeFile, hasPages and,
+// Exported for the document part of the view: runDetect, detectNow, catchUp, detectFailed, updatePreview,
+// render, setMode, snapshot, isOn, isManual, isUnsure, setOn, spanChars, activeSpans, allSpans, spansText. The document module (document.js) supplies openFile, closeFile, hasPages and,
 // when it has them, renderPages (mode "page") and jumpToPageSpan (a jump from the review list on a paged
 // document).
 //
@@ -44,7 +44,7 @@ function byStart(a, b) {
   return a.start - b.start;
 }
 
-function spanChars(span) {
+export function spanChars(span) {
   return state.chars.slice(span.start, span.end).join("");
 }
 
@@ -53,11 +53,11 @@ function choiceKey(span) {
   return spanKey(span) + "\u0000" + spanChars(span);
 }
 
-function isManual(span) {
+export function isManual(span) {
   return state.manual.includes(span);
 }
 
-function isUnsure(span) {
+export function isUnsure(span) {
   return span.source === "Unsure" && !isManual(span);
 }
 
@@ -318,6 +318,11 @@ export async function detectNow() {
   await updatePreview();
 }
 
+// Whether the last detection of the spans' text failed (nothing may be copied or exported then).
+export function detectFailed() {
+  return detectError !== null;
+}
+
 // Whether the spans on the page belong to what the text area now holds.
 function upToDate() {
   return $("src").value === spansText && state.text === spansText;
@@ -325,7 +330,7 @@ function upToDate() {
 
 // Detects the text area's content now unless the spans already belong to it. A run superseded by a
 // newer one (the user typed meanwhile) is followed by another try.
-async function catchUp() {
+export async function catchUp() {
   for (let tries = 0; tries < 3 && !upToDate(); tries++) await detectNow();
   return upToDate();
 }
@@ -464,7 +469,7 @@ function onOutClick(e) {
   updatePreview();
 }
 
-function setMode(mode) {
+export function setMode(mode) {
   state.mode = mode;
   for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.classList.toggle("active", b.dataset.mode === mode);
   render();

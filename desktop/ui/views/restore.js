@@ -114,17 +114,14 @@ async function copyRestored() {
   toast(turned ? "已复制（" + turned + " 处保留占位符）" : "已复制还原后的文本");
 }
 
-// Files come back through the document commands; until the core can open and write documents, the
-// button and a drop say so plainly instead of showing the core's internal message.
-const FILES_NOT_YET = "暂时还不能还原文件：请把文件里的文字复制到左边，在这里还原";
-
+// A masked file (chosen in a dialog, or dropped on the view) comes back with its real values, saved
+// where the user says.
 export async function restoreFile(path) {
   let result;
   try {
     result = path === undefined ? await call("restore_file") : await call("restore_path", { path });
   } catch (e) {
-    if (String(e).startsWith("尚未完成")) toast(FILES_NOT_YET, 4000);
-    else toastError(e);
+    toastError(e);
     return;
   }
   if (!result) return;

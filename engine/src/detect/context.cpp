@@ -1,23 +1,32 @@
 // Shared helpers of the rule passes: the keyword window before a candidate, and surnames that are
 // glued to the word before them.
+#include <array>
 #include <string>
 
 #include "context.h"
 
 namespace quorl::rules {
 
-bool context_has(const std::vector<char32_t>& chars, std::size_t pos, std::span<const std::string_view> words) {
-    // The last 12 non-blank chars among the 24 before pos.
-    std::size_t from = pos > 24 ? pos - 24 : 0;
-    std::vector<char32_t> kept;
-    kept.reserve(24);
+std::string context_window(const std::vector<char32_t>& chars, std::size_t pos) {
+    constexpr std::size_t LOOK_BACK = 24, KEEP = 12;
+    const std::size_t from = pos > LOOK_BACK ? pos - LOOK_BACK : 0;
+    std::array<char32_t, LOOK_BACK> kept;
+    std::size_t n = 0;
     for (std::size_t i = from; i < pos; ++i)
-        if (!chars::is_white_space(chars[i])) kept.push_back(chars[i]);
-    std::size_t skip = kept.size() > 12 ? kept.size() - 12 : 0;
-    std::string window = chars::to_utf8(kept.data() + skip, kept.data() + kept.size());
+        if (!chars::is_white_space(chars[i])) kept[n++] = chars[i];
+    std::string window;
+    for (std::size_t k = n > KEEP ? n - KEEP : 0; k < n; ++k) chars::append_utf8(window, kept[k]);
+    return window;
+}
+
+bool window_has(std::string_view window, std::span<const std::string_view> words) {
     for (auto w : words)
-        if (window.find(w) != std::string::npos) return true;
+        if (window.find(w) != std::string_view::npos) return true;
     return false;
+}
+
+bool context_has(const std::vector<char32_t>& chars, std::size_t pos, std::span<const std::string_view> words) {
+    return window_has(context_window(chars, pos), words);
 }
 
 bool glued_surname(const CharText& text, std::size_t pos) {

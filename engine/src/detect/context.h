@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,12 @@
 
 namespace quorl::rules {
 
-// True when one of `words` occurs in the last 12 non-blank chars among the 24 chars before `pos`.
+// The keyword window before `pos`: the last 12 non-blank chars among the 24 chars before it, as UTF-8.
+std::string context_window(const std::vector<char32_t>& chars, std::size_t pos);
+// True when one of `words` occurs in a keyword window.
+bool window_has(std::string_view window, std::span<const std::string_view> words);
+
+// True when one of `words` occurs in the keyword window before `pos`.
 bool context_has(const std::vector<char32_t>& chars, std::size_t pos, std::span<const std::string_view> words);
 inline bool context_has(const std::vector<char32_t>& chars, std::size_t pos,
                         std::initializer_list<std::string_view> words) {

@@ -170,14 +170,35 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
     for (std::size_t k = 0; k < nodes.size(); ++k)
         if (nodes[k].tag == 1) (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
 
-    std::map<std::size_t, std::string> out_parts = parts;
-    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
-        const Node& node = nodes[it->first];
-        const std::string& new_text = it->second;
-        auto part = out_parts.find(node.part);
-        if (part == out_parts.end() || node.byte_start > node.byte_end || node.byte_end > part->second.size())
+    // The byte ranges to replace in each part, in increasing order; every part is then built once
+    // from its stored text and its splices (replacing one range after another in place would move
+    // the rest of the part each time, quadratic in a large part).
+    struct Splice {
+        std::size_t start, end;
+        std::string text;
+    };
+    std::map<std::size_t, std::vector<Splice>> splices;
+    for (const auto& [k, new_text] : changed) {
+        const Node& node = nodes[k];
+        const auto part = parts.find(node.part);
+        if (part == parts.end() || node.byte_start > node.byte_end || node.byte_end > part->second.size())
             return std::unexpected(broken_map("节点的字节范围无效"));
-        std::string& xml = part->second;
+        const std::string& xml = part->second;
+        auto& list = splices[node.part];
+
+        // Word drops spaces at the edges of a run's text unless its element preserves them: the
+        // attribute goes into the start tag of the run's text element, before its first attribute
+        // or its ">".
+        if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
+            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0) {
+            const std::size_t lt = xml.rfind('<', node.byte_start - 1);
+            if (lt != std::string::npos &&
+                std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {
+                std::size_t at = xml.find_first_of(" >", lt + 1);
+                if (at == std::string::npos || at >= node.byte_start) at = node.byte_start;
+                list.push_back(Splice{at, at, " xml:space=\"preserve\""});
+            }
+        }
         std::string markup;
         if (node.tag == 2) {
             markup = office::escape_keep_refs(new_text);
@@ -187,30 +208,32 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             markup += " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + office::escape_keep_refs(new_text) +
                       "</t></is></c>";
         }
-        xml.replace(node.byte_start, node.byte_end - node.byte_start, markup);
-
-        // Word drops spaces at the edges of a run's text unless its element preserves them.
-        if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
-            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0) {
-            const std::size_t lt = xml.rfind('<', node.byte_start - 1);
-            if (lt != std::string::npos &&
-                std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {
-                std::size_t at = xml.find_first_of(" >", lt + 1);
-                if (at == std::string::npos || at >= node.byte_start) at = node.byte_start;
-                xml.insert(at, " xml:space=\"preserve\"");
-            }
-        }
+        list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
-
     if (kind == FileKind::Excel && sst_part) {
-        auto part = out_parts.find(*sst_part);
-        if (part == out_parts.end()) return std::unexpected(broken_map("缺少共享字符串部件"));
-        for (std::size_t i = sst_ranges.size(); i-- > 0;) {
+        const auto part = parts.find(*sst_part);
+        if (part == parts.end()) return std::unexpected(broken_map("缺少共享字符串部件"));
+        for (std::size_t i = 0; i < sst_ranges.size(); ++i) {
             if (!rewritten.count(i) || shown.count(i)) continue;
             const auto [a, b] = sst_ranges[i];
             if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
-            part->second.replace(a, b - a, "<si><t></t></si>");
+            splices[*sst_part].push_back(Splice{a, b, "<si><t></t></si>"});
         }
+    }
+    std::map<std::size_t, std::string> rebuilt;
+    for (auto& [index, list] : splices) {
+        const std::string& xml = parts.at(index);
+        std::string out;
+        out.reserve(xml.size() + 64 * list.size());
+        std::size_t cursor = 0;
+        for (const Splice& sp : list) {
+            if (sp.start < cursor) return std::unexpected(broken_map("节点的字节范围重叠"));
+            out.append(xml, cursor, sp.start - cursor);
+            out += sp.text;
+            cursor = sp.end;
+        }
+        out.append(xml, cursor);
+        rebuilt.emplace(index, std::move(out));
     }
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
@@ -230,8 +253,10 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         const std::string& name = names[i];
         std::string xml;
         bool from_data = false, valid = true;
-        if (auto part = out_parts.find(i); part != out_parts.end()) {
+        if (auto part = rebuilt.find(i); part != rebuilt.end()) {
             xml = std::move(part->second);
+        } else if (auto stored = parts.find(i); stored != parts.end()) {
+            xml = stored->second;
         } else if (name.ends_with(".xml") || name.ends_with(".rels")) {
             from_data = true;
             valid = utf8::is_valid(data[i]);

@@ -107,21 +107,6 @@ Result<void> check() {
     return fail(bound.error().full() + "（目录 " + library_dir().string() + "）", bound.error().code());
 }
 
-std::string last_error_text(const Pdfium& pdfium) {
-    const unsigned long code = pdfium.f.GetLastError();
-    const char* what = "未知错误";
-    switch (code) {
-        case fpdf::FPDF_ERR_SUCCESS: what = "没有报告错误"; break;
-        case fpdf::FPDF_ERR_FILE: what = "文件找不到或打不开"; break;
-        case fpdf::FPDF_ERR_FORMAT: what = "文件格式不对或已损坏"; break;
-        case fpdf::FPDF_ERR_PASSWORD: what = "需要密码"; break;
-        case fpdf::FPDF_ERR_SECURITY: what = "不支持的加密方式"; break;
-        case fpdf::FPDF_ERR_PAGE: what = "页面找不到或内容有错"; break;
-        default: break;
-    }
-    return std::string(what) + "（PDFium 错误 " + std::to_string(code) + "）";
-}
-
 // --- Documents and pages ---
 
 Document& Document::operator=(Document&& other) noexcept {
@@ -190,7 +175,7 @@ Result<RgbImage> render_page(std::string_view pdf, std::size_t index, float scal
         if (index >= static_cast<std::size_t>(std::max(count, 0)))
             return fail("没有第 " + number + " 页：文件只有 " + std::to_string(std::max(count, 0)) + " 页");
         auto page = load_page(*doc, static_cast<int>(index));
-        if (!page) return fail("没有第 " + number + " 页：" + last_error_text(p));
+        if (!page) return fail("没有第 " + number + " 页：" + "页面无法载入");
 
         const double w_points = p.f.GetPageWidthF(page->handle());
         const double h_points = p.f.GetPageHeightF(page->handle());

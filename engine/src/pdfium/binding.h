@@ -41,9 +41,6 @@ auto with_pdfium(Op&& op) -> decltype(op(std::declval<const Pdfium&>())) {
     return op(**bound);
 }
 
-// The library's last error as a short text for messages.
-std::string last_error_text(const Pdfium& pdfium);
-
 // An open document; closed (after its form environment) when it goes. Lives inside one with_pdfium.
 class Document {
 public:

@@ -44,10 +44,12 @@ bool counts_as_text(char32_t c) {
 Result<void> read_page(const Document& doc, int p, Layout& out) {
     const Pdfium& pdf = doc.pdfium();
     const std::string unreadable = "第 " + std::to_string(p + 1) + " 页的文字读不出来：";
+    // The library reports no reason for a page or text page it cannot load (its last-error value
+    // belongs to document loading), so the message says which step failed.
     // A page the library cannot load fails the whole reading: dropping it (and every page after it)
     // would hide text that detection never saw.
     auto page = load_page(doc, p);
-    if (!page) return fail(unreadable + "页面载入失败，" + last_error_text(pdf));
+    if (!page) return fail(unreadable + "页面无法载入");
 
     const float height = pdf.f.GetPageHeightF(page->handle());
     out.pages.push_back({pdf.f.GetPageWidthF(page->handle()), height});
@@ -57,7 +59,7 @@ Result<void> read_page(const Document& doc, int p, Layout& out) {
     }
 
     fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
-    if (!text) return fail(unreadable + "文字层载入失败，" + last_error_text(pdf));
+    if (!text) return fail(unreadable + "文字层无法载入");
     std::unique_ptr<fpdf::TextPage_, fpdf::TextClosePage_fn*> text_guard(text, pdf.f.TextClosePage);
 
     const int count = pdf.f.TextCountChars(text);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "detect/context.h"
@@ -47,6 +48,19 @@ constexpr std::array<std::string_view, 8> PHONE_WORDS = {"电话", "手机", "�
 constexpr std::array<std::string_view, 5> LANDLINE_WORDS = {"电话", "座机", "传真", "Tel", "tel"};
 constexpr std::array<std::string_view, 4> SHORT_LANDLINE_WORDS = {"电话", "座机", "传真", "分机"};
 
+// The lists by number, for the bit set of the lists found before one position.
+enum KeywordList : std::uint8_t { ID, ID15, CARD, ACCOUNT, PHONE, LANDLINE, SHORT_LANDLINE, LIST_COUNT };
+constexpr std::array<std::span<const std::string_view>, LIST_COUNT> KEYWORD_LISTS = {
+    ID_WORDS, ID15_WORDS, CARD_WORDS, ACCOUNT_WORDS, PHONE_WORDS, LANDLINE_WORDS, SHORT_LANDLINE_WORDS};
+
+std::uint8_t keyword_lists_before(const std::vector<char32_t>& chars, std::size_t pos) {
+    const std::string window = context_window(chars, pos);
+    std::uint8_t found = 0;
+    for (std::uint8_t l = 0; l < LIST_COUNT; ++l)
+        if (window_has(window, KEYWORD_LISTS[l])) found |= static_cast<std::uint8_t>(1u << l);
+    return found;
+}
+
 // No classification accepts a digit string longer than this (accounts stop at 25 digits).
 constexpr std::size_t MAX_CLASSIFIED_LEN = 25;
 
@@ -60,6 +74,9 @@ bool is_mobile_second(char c) { return c >= '3' && c <= '9'; }
 
 bool is_separator(char32_t c) { return c == U' ' || c == U'-' || c == U'—' || c == U'－'; }
 
+// The digit-string lengths classify_digits can accept: 7 and 8 (short landlines) and 10 to 25.
+constexpr bool classifiable_length(std::size_t len) { return len == 7 || len == 8 || (len >= 10 && len <= MAX_CLASSIFIED_LEN); }
+
 // The ASCII letters and digits of chars [a, b).
 std::string digit_string(const std::vector<char32_t>& ch, std::size_t a, std::size_t b) {
     std::string s;
@@ -67,6 +84,45 @@ std::string digit_string(const std::vector<char32_t>& ch, std::size_t a, std::si
     for (std::size_t i = a; i < b; ++i)
         if (is_ascii_alnum(ch[i])) s.push_back(static_cast<char>(ch[i]));
     return s;
+}
+
+// Classifies windows of consecutive groups (each [start, end) of chars), longest first and leftmost
+// first; a group joins at most one span. Windows whose digit string is longer than any
+// classification accepts, or of a length none accepts (below 7, and 9), are skipped without asking:
+// they would all be nothing. Lengths and taken groups are read from prefix sums, so a long run costs
+// a bounded amount per group and window length.
+void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                      Spans& out) {
+    const std::size_t n = groups.size();
+    std::vector<std::size_t> len_before(n + 1, 0);  // chars in groups [0, i)
+    for (std::size_t i = 0; i < n; ++i) len_before[i + 1] = len_before[i] + (groups[i].second - groups[i].first);
+    std::vector<bool> taken(n, false);
+    std::vector<std::size_t> taken_before(n + 1, 0);  // taken groups in [0, i) when the pass began
+    bool stale = false;
+    std::vector<std::optional<std::uint8_t>> keywords(n);  // the keyword lists before each group, on need
+    std::array<char, MAX_CLASSIFIED_LEN> digits;
+    for (std::size_t w = std::min(n, MAX_CLASSIFIED_LEN); w >= 1; --w) {
+        if (stale) {
+            for (std::size_t i = 0; i < n; ++i) taken_before[i + 1] = taken_before[i] + taken[i];
+            stale = false;
+        }
+        std::size_t blocked_until = 0;  // windows starting before it overlap a span of this pass
+        for (std::size_t i = 0; i + w <= n; ++i) {
+            const std::size_t len = len_before[i + w] - len_before[i];
+            if (len > MAX_CLASSIFIED_LEN || !classifiable_length(len)) continue;
+            if (i < blocked_until || taken_before[i + w] != taken_before[i]) continue;
+            const std::size_t a = groups[i].first, b = groups[i + w - 1].second;
+            std::size_t d = 0;
+            for (std::size_t k = a; k < b; ++k)
+                if (is_ascii_alnum(ch[k])) digits[d++] = static_cast<char>(ch[k]);
+            if (auto kind = classify_digits(ch, a, std::string_view(digits.data(), d), w > 1, &keywords[i])) {
+                out.push_back(Span{a, b, *kind, Source::Rule});
+                for (std::size_t k = i; k < i + w; ++k) taken[k] = true;
+                blocked_until = i + w;
+                stale = true;
+            }
+        }
+    }
 }
 
 // Classifies the whole run [cs, ce) and, failing that, windows of its groups.
@@ -81,11 +137,7 @@ void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out)
     }
 
     // The groups: maximal runs of ASCII letters and digits, divided by '+' and the separators.
-    struct Group {
-        std::size_t start, end;
-        bool taken = false;
-    };
-    std::vector<Group> groups;
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t i = cs; i < ce;) {
         if (!is_ascii_alnum(ch[i])) {
             ++i;
@@ -93,28 +145,10 @@ void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out)
         }
         std::size_t j = i;
         while (j < ce && is_ascii_alnum(ch[j])) ++j;
-        groups.push_back(Group{i, j});
+        groups.emplace_back(i, j);
         i = j;
     }
-    const std::size_t n = groups.size();
-    // Windows whose digit string is longer than any classification accepts are skipped without
-    // asking: they would all be nothing, and skipping them keeps very long runs linear.
-    for (std::size_t w = std::min(n, MAX_CLASSIFIED_LEN); w >= 1; --w) {
-        for (std::size_t i = 0; i + w <= n; ++i) {
-            std::size_t len = 0;
-            bool free = true;
-            for (std::size_t k = i; k < i + w; ++k) {
-                if (groups[k].taken) free = false;
-                len += groups[k].end - groups[k].start;
-            }
-            if (!free || len > MAX_CLASSIFIED_LEN) continue;
-            std::size_t a = groups[i].start, b = groups[i + w - 1].end;
-            if (auto kind = classify_digits(ch, a, digit_string(ch, a, b), w > 1)) {
-                out.push_back(Span{a, b, *kind, Source::Rule});
-                for (std::size_t k = i; k < i + w; ++k) groups[k].taken = true;
-            }
-        }
-    }
+    classify_windows(ch, groups, out);
 }
 
 }  // namespace
@@ -147,8 +181,13 @@ bool id_checksum_ok(std::string_view s) {
 }
 
 std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::size_t pos, std::string_view d,
-                                    bool separated) {
-    auto ctx = [&](std::span<const std::string_view> words) { return context_has(chars, pos, words); };
+                                    bool separated, std::optional<std::uint8_t>* keywords) {
+    std::optional<std::uint8_t> own;
+    if (!keywords) keywords = &own;
+    auto ctx = [&](KeywordList list) {
+        if (!*keywords) *keywords = keyword_lists_before(chars, pos);
+        return (**keywords >> list) & 1;
+    };
     const std::size_t L = d.size();
     if (pos > 0) {
         char32_t prev = chars[pos - 1];
@@ -165,22 +204,22 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     if (separated && (L == 11 || L == 12 || L == 13) && d.starts_with("86") && d[2] != '1' && pos < chars.size() &&
         chars[pos] == U'+')
         return Kind::Landline;
-    if (L == 15 && ctx(ID15_WORDS)) return Kind::IdNumber;
-    if (L == 18 && (id_checksum_ok(d) || ctx(ID_WORDS))) return Kind::IdNumber;
+    if (L == 15 && ctx(ID15)) return Kind::IdNumber;
+    if (L == 18 && (id_checksum_ok(d) || ctx(ID))) return Kind::IdNumber;
     const bool digits_only = all_ascii_digits(d);
-    if (L >= 15 && L <= 19 && digits_only && (luhn_ok(d) || d.starts_with("62") || ctx(CARD_WORDS)))
+    if (L >= 15 && L <= 19 && digits_only && (luhn_ok(d) || d.starts_with("62") || ctx(CARD)))
         return Kind::BankCard;
-    if (L >= 10 && L <= 25 && digits_only && ctx(ACCOUNT_WORDS)) return Kind::BankCard;
+    if (L >= 10 && L <= 25 && digits_only && ctx(ACCOUNT)) return Kind::BankCard;
     if ((L == 10 || L == 12) && d[0] == '1') {
-        if (is_mobile_second(d[1]) && ctx(PHONE_WORDS)) return Kind::Phone;
+        if (is_mobile_second(d[1]) && ctx(PHONE)) return Kind::Phone;
         return std::nullopt;
     }
     if ((L == 10 || L == 11 || L == 12) && d[0] == '0') {
-        if (separated || ctx(LANDLINE_WORDS)) return Kind::Landline;
+        if (separated || ctx(LANDLINE)) return Kind::Landline;
         return std::nullopt;
     }
     if (L == 7 || L == 8) {
-        if (ctx(SHORT_LANDLINE_WORDS)) return Kind::Landline;
+        if (ctx(SHORT_LANDLINE)) return Kind::Landline;
         return std::nullopt;
     }
     return std::nullopt;

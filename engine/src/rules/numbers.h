@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +17,10 @@ namespace quorl::rules {
 // `digits` holds the candidate's ASCII letters and digits in order ('+' and separators removed);
 // `separated` says whether the candidate was written with separators (a whole run containing a space,
 // '-', '—' or '－', or a piece of a run spanning more than one group). Keywords are looked for in the
-// chars just before `pos`.
+// chars just before `pos`; a caller that classifies several candidates at one `pos` passes
+// `keywords`, which is filled on first need with the keyword lists found there and reused.
 std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::size_t pos, std::string_view digits,
-                                    bool separated);
+                                    bool separated, std::optional<std::uint8_t>* keywords = nullptr);
 
 // A well-formed 18-char resident identity number: 17 ASCII digits, the check character of the
 // weighted sum modulo 11 (x and X alike), a month 01–12 and a day 01–31.

@@ -27,7 +27,7 @@ constexpr std::size_t USER_SIZE_LIMIT = 1024 * 1024;
 constexpr uint32_t USER_MATCH_LIMIT = 2'000'000;
 constexpr std::size_t SCRATCH_PAIRS = 64;
 // Bytes of candidate starts one prefiltered PCRE2 call covers at first, and at most after doubling.
-constexpr std::size_t FIRST_PIECE = 256;
+constexpr std::size_t FIRST_PIECE = 16;
 constexpr std::size_t LAST_PIECE = 16 * 1024;
 // Occurrences whose start windows are at most this many bytes apart share one PCRE2 call. Each call
 // begins with PCRE2's scan for a byte every match needs, which may run far ahead; one call per
@@ -351,6 +351,9 @@ struct Regex::Code {
     // characters after the match's start.
     std::unique_ptr<CharScanner> scanner;
     std::size_t before = 0;
+    // Set when the prefilter character may lie any distance after the start: the chars a match
+    // can hold before it, walked back over to find the earliest start.
+    std::unique_ptr<CharScanner> lead;
     // A byte every match holds at or after its start (-1: none known); an ASCII letter stands for
     // both its cases.
     int needed = -1;
@@ -394,6 +397,11 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     if (translation.prefilter) {
         holder->scanner = std::make_unique<CharScanner>(*translation.prefilter);
         holder->before = translation.prefilter->before;
+        if (translation.prefilter->lead) {
+            Prefilter lead;
+            lead.ranges = *translation.prefilter->lead;
+            holder->lead = std::make_unique<CharScanner>(lead);
+        }
         uint32_t has = 0, unit = 0;
         pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &has);
         pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &unit);
@@ -517,17 +525,31 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
         }
         return at;
     };
+    // The earliest start a match holding the prefilter character at `q` can have, not before
+    // `floor`: `before` chars back, or back over the lead chars. Every walk back stops at the
+    // previous search position or piece end, so a find-all walks each stretch once.
+    auto window_start = [&](std::size_t q, std::size_t floor) {
+        if (!c.lead) return std::max(floor, back_chars_in(text, q, c.before));
+        std::size_t b = q;
+        while (b > floor) {
+            std::size_t p = b - 1;
+            while (p > floor && utf8::is_continuation(text[p])) --p;
+            if (!c.lead->contains(utf8::decode_at(text, p).c)) break;
+            b = p;
+        }
+        return b;
+    };
     std::size_t pos = start;
     std::size_t q = first_at(pos);
     std::size_t piece = FIRST_PIECE;
     while (q != std::string_view::npos) {
-        std::size_t lo = std::max(pos, back_chars_in(text, q, c.before));
+        std::size_t lo = window_start(q, pos);
         if (c.needed >= 0 && needed_at(lo) == std::string_view::npos) return 0;
         std::size_t hi = q;
         while (hi - lo < piece) {
             std::size_t after = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
             q = first_at(after);
-            if (q == std::string_view::npos || back_chars_in(text, q, c.before) > after + MERGE_GAP) break;
+            if (q == std::string_view::npos || window_start(q, after) > after + MERGE_GAP) break;
             hi = q;
         }
         if (int rc = pcre2_search(c, text, lo, hi, data)) return rc;

@@ -14,10 +14,14 @@
 namespace quorl {
 
 // Every match holds a character of `ranges` starting at most `before` characters after the match's
-// own start.
+// own start; or, when `lead` is set, a character of `ranges` that only characters of `lead` precede
+// within the match (a number of any length before a unit word: the set is far from the start, but
+// the start is found by walking back over `lead`).
 struct Prefilter {
-    std::vector<std::pair<char32_t, char32_t>> ranges;  // sorted, disjoint, inclusive
+    using Ranges = std::vector<std::pair<char32_t, char32_t>>;  // sorted, disjoint, inclusive
+    Ranges ranges;
     std::size_t before = 0;
+    std::optional<Ranges> lead;
 };
 
 struct Translation {

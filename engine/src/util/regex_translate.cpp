@@ -839,14 +839,17 @@ double weight(const CharSet& s) {
 struct Factor {
     CharSet chars;
     std::size_t before = 0;  // the factor's char starts at most this many chars after the match start
+    // With `before` INF: the chars a match can hold before the factor's char (never `all`).
+    std::optional<CharSet> lead;
     double cost = std::numeric_limits<double>::infinity();
 };
 
 struct Info {
     std::size_t min = 0, max = 0;  // match length in chars (max INF when unbounded)
     std::optional<Factor> factor;  // a set every match holds, the nearer and rarer the better
-    CharSet first = CharSet::empty();  // the chars a non-empty match can start with
-    bool nullable = true;              // whether the piece can match nothing at all
+    CharSet first = CharSet::empty();     // the chars a non-empty match can start with
+    CharSet alphabet = CharSet::empty();  // every char the piece can match
+    bool nullable = true;                 // whether the piece can match nothing at all
 };
 
 std::size_t add_len(std::size_t a, std::size_t b) { return a == INF || b == INF ? INF : a + b; }
@@ -864,10 +867,26 @@ Factor make_factor(CharSet chars, std::size_t before) {
     return f;
 }
 
+// What walking back over a factor's lead adds to its cost: it must find a much rarer set than a
+// factor at a known distance to be preferred.
+constexpr double WALK_BACK_COST = 40;
+double effective_cost(const Factor& f) { return f.cost + (f.before == INF ? WALK_BACK_COST : 0); }
+
+// The rarer set (walking back counted), then the nearer one.
 bool better(const Factor& a, const std::optional<Factor>& b) {
     if (!b) return true;
-    if (a.cost != b->cost) return a.cost < b->cost;
+    if (effective_cost(a) != effective_cost(*b)) return effective_cost(a) < effective_cost(*b);
     return a.before < b->before;
+}
+
+// The same factor, reached after a stretch of unknown length over `lead` chars.
+std::optional<Factor> after_unbounded(const Factor& f, const CharSet& lead) {
+    CharSet all_lead = f.lead ? set_union(lead, *f.lead) : lead;
+    if (all_lead.all) return std::nullopt;
+    Factor g = f;
+    g.before = INF;
+    g.lead = std::move(all_lead);
+    return g;
 }
 
 Info analyse(const Node& n) {
@@ -877,6 +896,7 @@ Info analyse(const Node& n) {
             if (!n.consumes) return info;
             info.min = info.max = 1;
             info.first = n.chars;
+            info.alphabet = n.chars;
             info.nullable = false;
             if (!n.chars.all) info.factor = make_factor(n.chars, 0);
             return info;
@@ -888,11 +908,15 @@ Info analyse(const Node& n) {
                 Info ki = analyse(k);
                 if (first_open) info.first = set_union(info.first, ki.first);
                 first_open = first_open && ki.nullable;
-                if (offset != INF && ki.factor) {
-                    Factor f = *ki.factor;
-                    f.before = add_len(offset, f.before);
-                    if (f.before != INF && better(f, info.factor)) info.factor = std::move(f);
+                if (ki.factor) {
+                    std::optional<Factor> f = *ki.factor;
+                    f->before = add_len(offset, f->before);
+                    // Past a stretch of unknown length, every char before the factor's is one the
+                    // kids so far, or this kid, can match.
+                    if (f->before == INF) f = after_unbounded(*f, set_union(info.alphabet, ki.alphabet));
+                    if (f && better(*f, info.factor)) info.factor = std::move(f);
                 }
+                info.alphabet = set_union(info.alphabet, ki.alphabet);
                 info.min = add_len(info.min, ki.min);
                 info.max = add_len(info.max, ki.max);
                 offset = info.max;
@@ -910,6 +934,7 @@ Info analyse(const Node& n) {
                 info.min = i == 0 ? ki.min : std::min(info.min, ki.min);
                 info.max = i == 0 ? ki.max : std::max(info.max, ki.max);
                 info.first = set_union(info.first, ki.first);
+                info.alphabet = set_union(info.alphabet, ki.alphabet);
                 info.nullable = i == 0 ? ki.nullable : info.nullable || ki.nullable;
                 if (!ki.factor) {
                     all_have = false;
@@ -918,7 +943,16 @@ Info analyse(const Node& n) {
                 chars = set_union(chars, ki.factor->chars);
                 before = std::max(before, ki.factor->before);
             }
-            if (all_have && !chars.all) info.factor = make_factor(std::move(chars), before);
+            if (all_have && !chars.all) {
+                Factor f = make_factor(std::move(chars), before);
+                // One alternative's factor lies past a stretch of unknown length: the union is found
+                // by walking back over any char the alternatives can match.
+                if (before == INF) {
+                    if (auto g = after_unbounded(f, info.alphabet)) info.factor = std::move(g);
+                } else {
+                    info.factor = std::move(f);
+                }
+            }
             return info;
         }
         case Node::Type::Repeat: {
@@ -926,6 +960,7 @@ Info analyse(const Node& n) {
             info.min = mul_len(ki.min, n.min);
             info.max = n.max == 0 ? 0 : mul_len(ki.max, n.max);
             info.first = ki.first;
+            if (n.max != 0) info.alphabet = ki.alphabet;
             info.nullable = n.min == 0 || ki.nullable;
             if (n.min >= 1) info.factor = ki.factor;  // the first repetition holds it
             return info;
@@ -952,13 +987,23 @@ Result<Translation> translate(std::string_view pattern) {
             Factor start = make_factor(info.first, 0);
             if (better(start, info.factor)) info.factor = std::move(start);
         }
-        if (info.factor && info.factor->cost <= MAX_FACTOR_COST && info.factor->before <= MAX_FACTOR_DISTANCE &&
-            !info.factor->chars.set.isEmpty()) {
+        const bool walk_back = info.factor && info.factor->before == INF && info.factor->lead;
+        if (info.factor && effective_cost(*info.factor) <= MAX_FACTOR_COST &&
+            (info.factor->before <= MAX_FACTOR_DISTANCE || walk_back) && !info.factor->chars.set.isEmpty()) {
+            auto ranges_of = [](const icu::UnicodeSet& s) {
+                Prefilter::Ranges out;
+                for (int32_t r = 0; r < s.getRangeCount(); ++r)
+                    out.emplace_back(static_cast<char32_t>(s.getRangeStart(r)), static_cast<char32_t>(s.getRangeEnd(r)));
+                return out;
+            };
             Prefilter pf;
-            pf.before = info.factor->before;
-            const auto& s = info.factor->chars.set;
-            for (int32_t r = 0; r < s.getRangeCount(); ++r)
-                pf.ranges.emplace_back(static_cast<char32_t>(s.getRangeStart(r)), static_cast<char32_t>(s.getRangeEnd(r)));
+            pf.ranges = ranges_of(info.factor->chars.set);
+            if (walk_back) {
+                pf.before = INF;
+                pf.lead = ranges_of(info.factor->lead->set);
+            } else {
+                pf.before = info.factor->before;
+            }
             t.prefilter = std::move(pf);
         }
         return t;

@@ -1,0 +1,322 @@
+// "open_file", "open_path", "take_pending_file", "close_file", "export_file", "export_redacted",
+// "restore_file" and "restore_path", in the order a user meets them.
+#include "commands/documents.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/app_handle.h"
+#include "app/err.h"
+#include "app/state.h"
+#include "commands/bodies.h"
+#include "commands/doc_writing.h"
+#include "quorl/files.h"
+#include "quorl/utf8.h"
+
+namespace quorl::desktop {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+// The answer of a refused call.
+std::unexpected<Error> refuse(std::string_view message) { return fail(std::string(message)); }
+
+constexpr std::array<std::string_view, 6> OUTPUT_EXT{"docx", "xlsx", "pptx", "txt", "docx", "docx"};
+
+constexpr const char* FILTER_NAME = "Word / Excel / PPT / PDF / 图片 / 文本";
+const std::vector<std::string>& supported_extensions() {
+    static const std::vector<std::string> list{"docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf",
+                                               "jpg",  "jpeg", "png", "tif", "tiff", "bmp", "webp",
+                                               "docm", "xlsm", "pptm", "txt", "md", "csv"};
+    return list;
+}
+
+// A text as the name of a file: valid UTF-8 or nothing.
+std::optional<std::string> utf8_text(const fs::path& part) {
+    std::string s = part.string();
+    if (!utf8::is_valid(s)) return std::nullopt;
+    return s;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// Positions from the page index the document text: one outside it is refused, never used.
+std::optional<std::string> bad_spans(const std::vector<Span>& spans, std::string_view text) {
+    const std::size_t n = utf8::char_count(text);
+    for (const Span& s : spans)
+        if (s.start > s.end || s.end > n)
+            return "命中的位置 " + std::to_string(s.start) + "–" + std::to_string(s.end) + " 不在文档里（文档共 " +
+                   std::to_string(n) + " 个字），请重新识别后再导出";
+    return std::nullopt;
+}
+
+// Painted boxes: a page index and four fractions of the page between 0 and 1.
+Result<std::vector<docs::PageBox>> read_boxes(const std::optional<nlohmann::json>& list) {
+    std::vector<docs::PageBox> boxes;
+    if (!list) return boxes;
+    for (const auto& item : *list) {
+        const bool page_ok =
+            item.is_array() && item.size() == 2 &&
+            (item[0].is_number_unsigned() || (item[0].is_number_integer() && item[0].get<std::int64_t>() >= 0));
+        if (!page_ok || !item[1].is_array() || item[1].size() != 4)
+            return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
+        docs::PageBox box;
+        box.page = item[0].get<std::size_t>();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!item[1][i].is_number()) return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
+            const double v = item[1][i].get<double>();
+            if (!(v >= 0.0 && v <= 1.0)) return fail("涂抹框的坐标应在 0 到 1 之间");
+            box.rect[i] = v;
+        }
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+ordered_json file_result(const fs::path& path, std::size_t count) {
+    ordered_json out;
+    out["path"] = display_path(path);
+    out["count"] = count;
+    return out;
+}
+
+Answer save_failed(const Error& e) { return std::unexpected(with_prefix("保存失败：", e)); }
+
+// Opens are serialised among themselves (never with detection).
+std::mutex& open_serial() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+std::string_view kind_output_ext(FileKind kind) { return OUTPUT_EXT.at(static_cast<std::size_t>(kind)); }
+
+std::string display_path(const fs::path& path) { return utf8::sanitize(path.string()); }
+
+ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
+    ordered_json info;
+    info["name"] = utf8_text(path.filename()).value_or("");
+    info["kind"] = std::string(doc.kind.label());
+    info["text"] = doc.text;
+    info["converted_from"] = doc.converted_from ? ordered_json(*doc.converted_from) : ordered_json(nullptr);
+    info["export_ext"] = std::string(kind_output_ext(doc.kind));
+    info["ocr"] = doc.ocr;
+    info["redactable"] = docs::has_page_data(doc);
+    ordered_json pages = ordered_json::array();
+    for (const auto& [w, h] : docs::page_sizes(doc)) pages.push_back({w, h});
+    info["pages"] = std::move(pages);
+    return info;
+}
+
+std::string export_ext(const fs::path& source, const OfficeDoc& doc) {
+    const std::string own(kind_output_ext(doc.kind));
+    if (doc.converted_from) return own;
+    auto ext = utf8_text(source.extension());
+    if (!ext || ext->size() < 2) return own;  // none, or only the dot
+    return ext->substr(1);
+}
+
+ProposedName sibling(const fs::path& source, std::string_view tag, std::string_view ext) {
+    std::string stem = utf8_text(source.stem()).value_or("");
+    if (stem.empty()) stem = "文件";
+    for (std::string_view old : {"（脱敏）", "（还原）", "（涂黑）"})
+        while (ends_with(stem, old)) stem.erase(stem.size() - old.size());
+    ProposedName out;
+    out.folder = source.parent_path();
+    out.file_name = stem + "（" + std::string(tag) + "）." + std::string(ext);
+    return out;
+}
+
+bool would_replace(const fs::path& chosen, const fs::path& source) {
+    auto parts = [](const fs::path& p) {
+        std::vector<std::string> out;
+        for (const auto& c : p) {
+            const std::string s = c.string();
+            if (s.empty() || s == ".") continue;
+            // Repeated separators show up as extra root-less "/" parts only at the root.
+            if (s == "/" && !out.empty()) continue;
+            out.push_back(s);
+        }
+        return out;
+    };
+    if (parts(chosen) == parts(source)) return true;
+    return files::same_file(chosen, source);
+}
+
+std::optional<fs::path> pick(AppHandle& app, std::string title) {
+    DialogOptions options;
+    options.title = std::move(title);
+    options.filters = {{FILTER_NAME, supported_extensions()}};
+    auto path = app.pick_file(options);
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+std::optional<fs::path> save_as(AppHandle& app, const fs::path& source, std::string_view tag, std::string_view ext) {
+    const ProposedName name = sibling(source, tag, ext);
+    DialogOptions options;
+    options.title = tag == "脱敏" ? "保存脱敏后的文件" : "保存还原后的文件";
+    if (!name.folder.empty()) options.folder = name.folder;
+    options.file_name = name.file_name;
+    auto path = app.save_file(options);
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+Answer load_file(AppHandle& app, const fs::path& path) {
+    AppState& state = app.state();
+    std::lock_guard serial(open_serial());
+    // The OCR models are shared with the engine; the engine itself stays free for detection.
+    std::shared_ptr<ocr::Ocr> models;
+    {
+        auto engine = state.engine.lock();
+        models = engine->ocr;
+    }
+    auto progress = [&app](std::size_t done, std::size_t total) {
+        app.emit("ocr-progress", ordered_json::array({done, total}));
+    };
+    auto opened = OfficeDoc::open_full(path, models.get(), progress);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    ordered_json info = file_info(path, *opened);
+    {
+        auto doc = state.open_doc.lock();
+        *doc = OpenDocument{path, std::move(*opened)};
+    }
+    return info;
+}
+
+Answer restore_at(AppHandle& app, const fs::path& path) {
+    auto read = OfficeDoc::open(path);
+    if (!read) return std::unexpected(std::move(read.error()));
+    Result<docs::Restored> restored = [&] {
+        auto mapping = app.state().session_mapping.lock();
+        return docs::write_restored(*read, *mapping);
+    }();
+    if (!restored) return std::unexpected(std::move(restored.error()));
+    if (restored->count == 0) return refuse(NO_PLACEHOLDERS);
+
+    auto chosen = save_as(app, path, "还原", export_ext(path, *read));
+    if (!chosen) return nullptr;
+    if (would_replace(*chosen, path)) return refuse(WOULD_OVERWRITE);
+    if (auto written = files::write_atomic(*chosen, restored->bytes, 0600); !written) return save_failed(written.error());
+    return file_result(*chosen, restored->count);
+}
+
+namespace commands {
+
+Answer open_file(AppHandle& app, const Args&) {
+    auto path = pick(app, "选择要脱敏的文件");
+    if (!path) return nullptr;
+    return load_file(app, *path);
+}
+
+Answer open_path(AppHandle& app, const Args& args) {
+    auto path = args.string("path");
+    if (!path) return std::unexpected(path.error());
+    return load_file(app, fs::path(*path));
+}
+
+Answer take_pending_file(AppHandle& app, const Args&) {
+    std::optional<fs::path> taken;
+    {
+        auto pending = app.state().pending_file.lock();
+        taken = std::exchange(*pending, std::nullopt);
+    }
+    if (!taken) return nullptr;
+    return display_path(*taken);
+}
+
+Answer close_file(AppHandle& app, const Args&) {
+    std::optional<OpenDocument> dropped;
+    {
+        auto doc = app.state().open_doc.lock();
+        dropped = std::exchange(*doc, std::nullopt);
+    }
+    return nullptr;  // the document goes after the lock is released
+}
+
+Answer export_file(AppHandle& app, const Args& args) {
+    auto spans = args.spans("spans");
+    if (!spans) return std::unexpected(spans.error());
+    fs::path source;
+    std::string ext;
+    {
+        auto doc = app.state().open_doc.lock();
+        if (!*doc) return refuse(NO_OPEN_FILE);
+        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
+        source = (*doc)->path;
+        ext = export_ext(source, (*doc)->doc);
+    }
+    auto chosen = save_as(app, source, "脱敏", ext);
+    if (!chosen) return nullptr;
+    if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
+
+    // The document open now is the one masked: it may have changed while the dialog was up.
+    Result<docs::Masked> masked = fail("");
+    {
+        auto doc = app.state().open_doc.lock();
+        if (!*doc) return refuse(NO_OPEN_FILE);
+        if ((*doc)->path != source && would_replace(*chosen, (*doc)->path)) return refuse(WOULD_OVERWRITE);
+        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
+        auto mapping = app.state().session_mapping.lock();
+        masked = docs::write_masked((*doc)->doc, *spans, *mapping);
+    }
+    if (!masked) return std::unexpected(std::move(masked.error()));
+    if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());
+    return file_result(*chosen, spans->size());
+}
+
+Answer export_redacted(AppHandle& app, const Args& args) {
+    auto spans = args.spans("spans");
+    if (!spans) return std::unexpected(spans.error());
+    auto manual = args.optional_list("manual");
+    if (!manual) return std::unexpected(manual.error());
+    auto boxes = read_boxes(*manual);
+    if (!boxes) return std::unexpected(boxes.error());
+
+    fs::path source;
+    Result<docs::Redacted> redacted = fail("");
+    {
+        auto doc = app.state().open_doc.lock();
+        if (!*doc) return refuse(NO_OPEN_FILE);
+        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
+        redacted = docs::write_redacted_with((*doc)->doc, *spans, *boxes);
+        source = (*doc)->path;
+    }
+    if (!redacted) return std::unexpected(std::move(redacted.error()));
+
+    const ProposedName name = sibling(source, "涂黑", redacted->ext);
+    DialogOptions options;
+    options.title = "保存涂黑版";
+    if (!name.folder.empty()) options.folder = name.folder;
+    options.file_name = name.file_name;
+    auto chosen = app.save_file(options);
+    if (!chosen || chosen->empty()) return nullptr;
+    if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
+    if (auto written = files::write_atomic(*chosen, redacted->bytes, 0644); !written) return save_failed(written.error());
+    return file_result(*chosen, spans->size());
+}
+
+Answer restore_file(AppHandle& app, const Args&) {
+    auto path = pick(app, "选择要还原的文件");
+    if (!path) return nullptr;
+    return restore_at(app, *path);
+}
+
+Answer restore_path(AppHandle& app, const Args& args) {
+    auto path = args.string("path");
+    if (!path) return std::unexpected(path.error());
+    return restore_at(app, fs::path(*path));
+}
+
+}  // namespace commands
+
+}  // namespace quorl::desktop

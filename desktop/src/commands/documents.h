@@ -1,0 +1,84 @@
+// The open document and the files written from it: opening (dialog, path, the start-up file),
+// closing, masked and blacked-out copies, and restored copies of masked files.
+//
+// At most one document is open at a time; it lives in the state's open_doc with the path it was
+// opened from. Reading a file never holds the engine lock: only the OCR models are taken from the
+// engine (a shared handle), so detection and every command that answers at once keep running while a
+// long document is read. Opens are serialised among themselves; the one that finishes last stays
+// open, and a failed open leaves the open document as it was.
+//
+// Every written file goes through a temporary file in the target folder and a rename, so the target
+// is never half-written, and is refused when it is the source file itself, whether by the same path
+// or by another name of the same file (a hard or symbolic link). Restored copies hold real values and
+// are created readable by the owner only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/commands.h"
+#include "quorl/office.h"
+
+namespace quorl::desktop {
+
+class AppHandle;
+
+inline constexpr std::string_view NO_OPEN_FILE = "没有打开的文件";
+inline constexpr std::string_view WOULD_OVERWRITE = "不能覆盖原文件，请换一个文件名";
+inline constexpr std::string_view NO_PLACEHOLDERS =
+    "这个文件里没有找到映射表里的占位符。映射表只在本次打开应用期间有效。";
+
+// The extension of a kind's output format: docx, xlsx, pptx, txt, docx, docx.
+std::string_view kind_output_ext(FileKind kind);
+
+// A path as text for the page: bytes that are not UTF-8 become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+// The FileInfo record of an opened document: name, kind, text, converted_from, export_ext, ocr,
+// redactable, pages.
+nlohmann::ordered_json file_info(const std::filesystem::path& path, const OfficeDoc& doc);
+
+// The extension of a masked or restored copy: the kind's output format for a converted input or a
+// source without a (UTF-8) extension, else the source's own extension with its letter case.
+std::string export_ext(const std::filesystem::path& source, const OfficeDoc& doc);
+
+// The proposed output: the source's folder and "{stem}（{tag}）.{ext}", earlier tags taken off the
+// stem first (（脱敏）, then （还原）, then （涂黑）, each as often as it repeats at the end).
+struct ProposedName {
+    std::filesystem::path folder;  // empty when the source has none
+    std::string file_name;
+};
+ProposedName sibling(const std::filesystem::path& source, std::string_view tag, std::string_view ext);
+
+// True when writing to `chosen` would replace `source`: the same components (repeated separators and
+// "." do not count), or the same existing file (device and inode: links, "..", other spellings).
+bool would_replace(const std::filesystem::path& chosen, const std::filesystem::path& source);
+
+// The open dialog for documents with its filter of the 20 supported extensions; none when cancelled.
+std::optional<std::filesystem::path> pick(AppHandle& app, std::string title);
+
+// The save dialog in the source's folder with the proposed name; titled "保存脱敏后的文件" for the tag
+// 脱敏 and "保存还原后的文件" for any other.
+std::optional<std::filesystem::path> save_as(AppHandle& app, const std::filesystem::path& source,
+                                             std::string_view tag, std::string_view ext);
+
+// Opens the file and makes it the open document; answers its FileInfo or the reader's whole message
+// chain.
+Answer load_file(AppHandle& app, const std::filesystem::path& path);
+
+// Reads a masked file (no OCR), puts the session mapping's placeholders back and saves the copy where
+// the user chooses; answers FileResult, null when the dialog was cancelled, or the message.
+Answer restore_at(AppHandle& app, const std::filesystem::path& path);
+
+// Pages: a JPEG in standard Base64 with padding; the requested width held to 200 … 2400 pixels; the
+// folder "reveal" shows (the path when it is a folder, else its parent).
+std::string base64(std::string_view bytes);
+std::uint32_t clamp_page_width(std::uint64_t width);
+std::filesystem::path folder_to_reveal(const std::filesystem::path& path);
+
+}  // namespace quorl::desktop

@@ -1,0 +1,135 @@
+// "page_image", "auto_boxes", "span_boxes" and "reveal". The page commands hold the open-document
+// lock for their whole work, rendering included, and take no other lock of the state.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "app/app_handle.h"
+#include "app/state.h"
+#include "commands/bodies.h"
+#include "commands/doc_writing.h"
+#include "commands/documents.h"
+#include "quorl/utf8.h"
+
+extern char** environ;
+
+namespace quorl::desktop {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::unexpected<Error> refuse(std::string_view message) { return fail(std::string(message)); }
+
+ordered_json rect_json(const docs::Rect& r) { return ordered_json::array({r[0], r[1], r[2], r[3]}); }
+
+}  // namespace
+
+std::string base64(std::string_view bytes) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += ALPHABET[(v >> 6) & 63];
+        out += ALPHABET[v & 63];
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += ALPHABET[(v >> 18) & 63];
+        out += ALPHABET[(v >> 12) & 63];
+        out += rest == 2 ? ALPHABET[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::uint32_t clamp_page_width(std::uint64_t width) {
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(width, 200, 2400));
+}
+
+fs::path folder_to_reveal(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return path;
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? path : parent;
+}
+
+namespace commands {
+
+Answer page_image(AppHandle& app, const Args& args) {
+    auto page = args.unsigned_integer("page");
+    if (!page) return std::unexpected(page.error());
+    auto width = args.unsigned_integer("width");
+    if (!width) return std::unexpected(width.error());
+    auto doc = app.state().open_doc.lock();
+    if (!*doc) return refuse(NO_OPEN_FILE);
+    auto jpeg = docs::page_image((*doc)->doc, *page, clamp_page_width(*width));
+    if (!jpeg) return std::unexpected(std::move(jpeg.error()));
+    return "data:image/jpeg;base64," + base64(*jpeg);
+}
+
+Answer auto_boxes(AppHandle& app, const Args& args) {
+    auto page = args.unsigned_integer("page");
+    if (!page) return std::unexpected(page.error());
+    auto doc = app.state().open_doc.lock();
+    if (!*doc) return refuse(NO_OPEN_FILE);
+    auto found = docs::auto_boxes((*doc)->doc, *page);
+    if (!found) return std::unexpected(std::move(found.error()));
+    ordered_json out = ordered_json::array();
+    for (const auto& [label, rect] : *found) out.push_back({label, rect_json(rect)});
+    return out;
+}
+
+Answer span_boxes(AppHandle& app, const Args& args) {
+    auto ranges = args.list("ranges");
+    if (!ranges) return std::unexpected(ranges.error());
+    auto doc = app.state().open_doc.lock();
+    if (!*doc) return ordered_json::array();
+    const std::size_t n = utf8::char_count((*doc)->doc.text);
+    ordered_json out = ordered_json::array();
+    for (const auto& range : *ranges) {
+        const auto start = range[0].get<std::uint64_t>();
+        const auto end = range[1].get<std::uint64_t>();
+        if (start > end || end > n)
+            return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
+                          std::to_string(n) + " 个字）");
+        ordered_json boxes = ordered_json::array();
+        for (const docs::PageBox& b : docs::span_boxes((*doc)->doc, start, end))
+            boxes.push_back({b.page, rect_json(b.rect)});
+        out.push_back(std::move(boxes));
+    }
+    return out;
+}
+
+Answer reveal(AppHandle&, const Args& args) {
+    auto path = args.string("path");
+    if (!path) return std::unexpected(path.error());
+    const std::string folder = folder_to_reveal(fs::path(*path)).string();
+    // The folder is one argument of the program, never a command line for a shell.
+    char program[] = "xdg-open";
+    std::vector<char*> argv{program, const_cast<char*>(folder.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return refuse("无法打开文件夹：" + std::string(std::strerror(rc)));
+    // Not waited for here; a watcher collects its exit so that it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return nullptr;
+}
+
+}  // namespace commands
+
+}  // namespace quorl::desktop
