@@ -441,6 +441,8 @@ TEST(Copies, MaskEdits) {
          {{0, 2, "[人名1]"}, {4, 6, "[人名2]"}}},
         {"the same value twice gets one placeholder, cut at tab and CR", "王五\t王五\r\n", {{0, 6, Kind::Person}},
          {{0, 2, "[人名1]"}, {3, 5, "[人名1]"}}},
+        {"numbers the document already shows as placeholders are skipped", "【人名1】和［人名 2］见张三",
+         {{13, 15, Kind::Person}}, {{13, 15, "[人名3]"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,6 +21,9 @@ namespace quorl {
 namespace office {
 
 std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping) {
+    // A placeholder the document already shows keeps its number out of use, so restoring the copy
+    // never turns the document's own text into a value.
+    mapping.avoid_placeholders_in(text);
     const CharText ct(text);
     std::vector<Span> sorted(spans.begin(), spans.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
