@@ -15,7 +15,8 @@
 //   quorl-probe check-pattern PATTERN      "ok", or the message a user would see for the pattern
 //   quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE] [detect options]
 //                                          detects and prints the masked text; with FILE, numbering
-//                                          continues from it and the mapping is saved back there
+//                                          continues from it and the mapping is saved back there;
+//                                          runs on one FILE take turns through the lock FILE.lock
 //   quorl-probe restore --mapping FILE     prints the text with the originals put back
 //   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
 //                                          with --nodes, its text map instead: one JSON object per
@@ -45,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +308,40 @@ int cmd_resolve(const std::vector<std::string>& args) {
 // same folder, readable by the owner only, and renamed over the old one, so an interrupted run never
 // leaves a half-written mapping.
 
+// Holds an exclusive lock on "FILE.lock" beside a mapping file while a run reads, merges and writes
+// the mapping, so that two runs on one file never lose each other's entries. The file itself cannot
+// carry the lock: each save renames a new file over it, and a run waiting on the old one would then
+// read a file that is already replaced. The lock file stays (empty) for the next run.
+class MappingFileLock {
+public:
+    static std::optional<MappingFileLock> take(const std::string& mapping_path) {
+        const std::string path = mapping_path + ".lock";
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            std::cerr << "quorl-probe: cannot open lock file " << path << ": " << std::strerror(errno) << '\n';
+            return std::nullopt;
+        }
+        int rc;
+        do rc = ::flock(fd, LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            std::cerr << "quorl-probe: cannot lock " << path << ": " << std::strerror(errno) << '\n';
+            ::close(fd);
+            return std::nullopt;
+        }
+        return MappingFileLock(fd);
+    }
+    MappingFileLock(MappingFileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    MappingFileLock& operator=(MappingFileLock&&) = delete;
+    ~MappingFileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+    }
+
+private:
+    explicit MappingFileLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
     auto content = read_text_file(path);
     if (!content) return std::nullopt;
@@ -367,6 +404,16 @@ int cmd_mask(const std::vector<std::string>& all_args) {
         }
     }
 
+    std::string text = read_stdin();
+    auto spans = engine->detect_with(text, compact);
+    if (!spans) {
+        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
+        return 1;
+    }
+
+    // From reading the mapping file to writing it back, no other run may write it.
+    auto lock = mapping_path ? MappingFileLock::take(*mapping_path) : std::nullopt;
+    if (mapping_path && !lock) return 1;
     quorl::mask::Mapping mapping;
     mapping.style = style;
     if (mapping_path && std::filesystem::exists(*mapping_path)) {
@@ -374,15 +421,9 @@ int cmd_mask(const std::vector<std::string>& all_args) {
         if (!loaded) return 1;
         mapping.merge(*loaded);  // rebuilds: numbering continues after the file's placeholders
     }
-
-    std::string text = read_stdin();
-    auto spans = engine->detect_with(text, compact);
-    if (!spans) {
-        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
-        return 1;
-    }
     std::string masked = quorl::mask::mask(text, *spans, mapping);
     if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
+    lock.reset();
     std::cout << masked;
     return 0;
 }
@@ -524,11 +565,6 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
         return 2;
     }
-    if (mapping_path && std::filesystem::exists(*mapping_path)) {
-        auto loaded = load_mapping_file(*mapping_path);
-        if (!loaded) return 1;
-        mapping.merge(*loaded);
-    }
     auto doc = quorl::OfficeDoc::open(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
@@ -540,6 +576,16 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
+    // From reading the mapping file to writing it back, no other run may write it.
+    auto lock = mapping_path ? MappingFileLock::take(*mapping_path) : std::nullopt;
+    if (mapping_path && !lock) return 1;
+    if (mapping_path && std::filesystem::exists(*mapping_path)) {
+        auto loaded = load_mapping_file(*mapping_path);
+        if (!loaded) return 1;
+        mapping.merge(*loaded);
+    }
+    // Placeholders the document already holds are not handed out again.
+    mapping.avoid_placeholders_in(doc->text);
     auto copy = doc->write_masked(*spans, mapping);
     if (!copy) {
         std::cerr << "quorl-probe: " << copy.error().full() << '\n';

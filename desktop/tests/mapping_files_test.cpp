@@ -43,9 +43,10 @@ TEST(MappingFileText, OneCompactLineWithEntriesInByteOrder) {
     mask::Mapping m;
     m.entries["[手机号1]"] = "13812345678";
     m.entries["[人名1]"] = "张三";
-    m.set_custom(Kind::Org, "岚雀科技", "某公司");  // entered too; only the triple itself is not written
+    m.set_custom(Kind::Org, "岚雀科技", "某公司");  // entered, and its triple follows the entries
     EXPECT_EQ(mapping_file_text(m),
-              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[手机号1]":"13812345678","某公司":"岚雀科技"},"version":1})");
+              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[手机号1]":"13812345678","某公司":"岚雀科技"},)"
+              R"("custom":[["Org","岚雀科技","某公司"]],"version":1})");
 
     mask::Mapping odd;
     odd.entries["[人名2]"] = "引号\"反斜杠\\换行\n制表\t响铃\x07/斜杠";
@@ -173,6 +174,28 @@ TEST_F(MappingFiles, ExportResetImportRestoresTheSessionAndNumberingGoesOn) {
     EXPECT_EQ(pairs(), now);
 }
 
+// The table lists a user replacement after an import, so restore must put its value back too: the
+// file carries the user replacements as "custom" triples.
+TEST_F(MappingFiles, ExportKeepsUserReplacementsForRestore) {
+    mask_some();
+    ASSERT_TRUE(call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "李四"}, {"replacement", "甲某"}}));
+    const fs::path file = folder / "m.qlmap";
+    app.answer_next_dialog(file);
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    EXPECT_EQ(read_file(file),
+              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[人名2]":"李四","[手机号1]":"13812345678",)"
+              R"("甲某":"李四"},"custom":[["Person","李四","甲某"]],"version":1})");
+    const json before = pairs();
+    EXPECT_EQ(*call_command(app, "restore", {{"text", "甲某和[人名1]"}}), "李四和张三");
+
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(pairs(), before);
+    EXPECT_EQ(*call_command(app, "restore", {{"text", "甲某和[人名1]"}}), "李四和张三");
+    // The value keeps its replacement when masked again.
+    EXPECT_EQ(*call_command(app, "commit", {{"text", "李四"}, {"spans", json::array({span(0, 2, "Person")})}}), "甲某");
+}
+
 TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
     mask_some();
     const fs::path file = folder / "other.json";
@@ -207,6 +230,12 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
         {"a repeated key", R"({"entries":{"[人名9]":"甲","[人名9]":"乙"}})", "这不是岚雀书卫保存的映射表"},
         {"trailing text", R"({"entries":{"[人名9]":"甲"}} x)", "这不是岚雀书卫保存的映射表"},
         {"not UTF-8", "{\"entries\":{\"[人名9]\":\"\xC0\xAF\"}}", "读取失败：文件不是 UTF-8 文本"},
+        // Values that would restore as nothing, or numbers the counter cannot hold.
+        {"an empty value", R"({"entries":{"[人名9]":"王五","[人名8]":""}})", "这个映射表不能导入：映射表里「[人名8]」的原文是空的"},
+        {"a user replacement of nothing", R"({"entries":{"[人名9]":"王五"},"custom":[["Person","","某人"]]})",
+         "这个映射表不能导入：映射表里替换文字「某人」的原文是空的"},
+        {"a number beyond 2^53", R"({"entries":{"[人名9007199254740993]":"王五"}})",
+         "这个映射表不能导入：映射表里「[人名9007199254740993]」的编号太大（最大 9007199254740992）"},
     };
     for (const auto& c : cases) {
         const fs::path file = folder / "bad.qlmap";

@@ -166,6 +166,37 @@ TEST_F(TextCommands, SetReplacementSetsAndBlankClears) {
     }
 }
 
+// Replacements that restore could not tell apart from other text are refused with the reason, and
+// the mapping stays exactly as it was.
+TEST_F(TextCommands, SetReplacementRefusesWhatRestoreWouldConfuse) {
+    const std::string text = "张三和李四是同事，甲某也在";
+    ok("commit", {{"text", text}, {"spans", json::array({span(0, 2)})}});
+    ok("set_replacement", {{"kind", "Person"}, {"original", "王五"}, {"replacement", "乙某人"}});
+    const json before = pairs();
+    struct Case {
+        const char* replacement;
+        bool with_text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[人名1]", false, "「[人名1]」已是「张三」的替换文字，还原时两者会混在一起，请换一个"},
+        {"乙某人", false, "「乙某人」已是「王五」的替换文字，还原时两者会混在一起，请换一个"},
+        {"【人名1】", false, "「【人名1】」里的「【人名1】」是「张三」的占位符，还原时会换成它，请换一个"},
+        {"甲", false, "替换文字至少要两个字：「甲」太短，还原时会把回复里别处的同一个字也换掉"},
+        {"甲某", true, "原文里别处也有「甲某」：还原时那里也会被换成「李四」，请换一个替换文字"},
+    };
+    for (const Case& c : cases) {
+        json args = {{"kind", "Person"}, {"original", "李四"}, {"replacement", c.replacement}};
+        if (c.with_text) args["text"] = text;
+        EXPECT_EQ(error("set_replacement", args), c.error);
+        EXPECT_EQ(pairs(), before) << c.replacement;
+        EXPECT_EQ(ok("restore", {{"text", "[人名1]"}}), "张三") << c.replacement;
+    }
+    // Without the clash the same replacement is taken.
+    ok("set_replacement", {{"kind", "Person"}, {"original", "李四"}, {"replacement", "甲某"}, {"text", "李四来了"}});
+    EXPECT_EQ(ok("restore", {{"text", "甲某和[人名1]"}}), "李四和张三");
+}
+
 TEST_F(TextCommands, ResetEmptiesTheMappingAndNumberingStartsAgain) {
     ok("commit", {{"text", "张三和李四"}, {"spans", json::array({span(0, 2), span(3, 5)})}});
     EXPECT_EQ(ok("status")["mapping_count"], 2);

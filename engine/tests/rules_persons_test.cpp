@@ -164,6 +164,14 @@ TEST(PersonNames, TitlesAndFormsOfAddress) {
         {"时任局长", {}},                  // the 任 of 时任 is a verb
         {"任局长", {"任局长"}},
         {"公司董事长", {}},                // 司 glued to 公
+        // A surname char at one end of a common word is that word, not a name.
+        {"国家主席今天发表讲话", {}},
+        {"中国国家主席", {}},
+        {"本报温哥华电", {}},
+        {"大家主任好", {}},
+        {"中国医生", {}},
+        {"家主任说", {"家主任"}},          // no word around it: still a name and title
+        {"温哥说", {"温哥"}},
         // Each title match extends over the list after it, so later names repeat.
         {"王总、李总、张总", {"王总", "李总", "李总", "张总", "张总", "张总"}},
         {"王总、李经理", {"王总", "李经理"}},

@@ -85,7 +85,7 @@ enum class Runs {
 
 struct Command {
     std::string_view name;
-    std::array<Param, 3> params;  // in reading order; unused slots have an empty key
+    std::array<Param, 4> params;  // in reading order; unused slots have an empty key
     Runs runs;
     Answer (*body)(AppHandle& app, const Args& args);
 

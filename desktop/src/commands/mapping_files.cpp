@@ -47,7 +47,27 @@ std::string mapping_file_text(const mask::Mapping& mapping) {
         out += ':';
         out += json_string(original);
     }
-    out += R"(},"version":1})";
+    out += '}';
+    // The user's own replacements: restore finds them by these triples, not by their entries, so a
+    // file without them would list 甲某→李四 after an import yet leave 甲某 in restored text. Written
+    // only when there are some, so other files stay as they were; readers that do not know the member
+    // ignore it.
+    if (!mapping.custom.empty()) {
+        out += R"(,"custom":[)";
+        for (std::size_t i = 0; i < mapping.custom.size(); ++i) {
+            const auto& c = mapping.custom[i];
+            if (i > 0) out += ',';
+            out += '[';
+            out += json_string(std::string(kind_name(c.kind)));
+            out += ',';
+            out += json_string(c.original);
+            out += ',';
+            out += json_string(c.replacement);
+            out += ']';
+        }
+        out += ']';
+    }
+    out += R"(,"version":1})";
     return out;
 }
 
@@ -112,6 +132,7 @@ Answer import_mapping(AppHandle& app, const Args&) {
     auto file = mask::mapping_from_value(*value);
     if (!file) return fail("这不是岚雀书卫保存的映射表");
     if (file->entries.empty()) return fail("这个映射表是空的");
+    if (auto ok = mask::check_values(*file); !ok) return fail("这个映射表不能导入：" + ok.error().message());
 
     // Entries the session has already keep their value; numbering goes on after the file's.
     {

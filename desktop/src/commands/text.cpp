@@ -113,6 +113,8 @@ Answer mapping(AppHandle& app, const Args&) {
 }
 
 // A blank replacement, or one equal to the original, clears the user's replacement of the value.
+// A replacement that restore could not tell from other text is refused and the mapping left as it
+// is: see Mapping::check_custom. "text", when sent, is the text the value is masked in.
 Answer set_replacement(AppHandle& app, const Args& args) {
     auto kind = args.kind("kind");
     if (!kind) return std::unexpected(kind.error());
@@ -120,7 +122,12 @@ Answer set_replacement(AppHandle& app, const Args& args) {
     if (!original) return std::unexpected(original.error());
     auto replacement = args.string("replacement");
     if (!replacement) return std::unexpected(replacement.error());
+    auto text = args.optional_string("text");
+    if (!text) return std::unexpected(text.error());
     auto session = app.state().session_mapping.lock();
+    if (auto ok = session->check_custom(*kind, *original, *replacement, text->value_or(std::string()));
+        !ok)
+        return std::unexpected(std::move(ok.error()));
     session->set_custom(*kind, *original, *replacement);
     return nullptr;
 }

@@ -534,7 +534,8 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   };
   await page.clearCalls();
   await edit("  客户电话  ");
-  assert.deepEqual(await page.calls("set_replacement"), [{ kind: "Phone", original: "13812345678", replacement: "客户电话" }]);
+  assert.deepEqual(await page.calls("set_replacement"), [{ kind: "Phone", original: "13812345678", replacement: "客户电话",
+                                                       text: "张三的手机号是13812345678。" }]);
   const row = page.locator("#out tr.group-row", { hasText: "13812345678" });
   assert.equal(await row.locator(".repl").textContent(), "客户电话已改");
   await page.shot("mask-own-replacement");
@@ -551,7 +552,8 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   await until(async () => (await toastText(page)).startsWith("替换文字"), "the bracket warning");
   assert.equal(await toastText(page), "替换文字不要用方括号开头，以免和自动编号的占位符混淆");
   await edit("   ");
-  assert.deepEqual((await page.calls("set_replacement")).at(-1), { kind: "Phone", original: "13812345678", replacement: "" });
+  assert.deepEqual((await page.calls("set_replacement")).at(-1), { kind: "Phone", original: "13812345678", replacement: "",
+                                                                 text: "张三的手机号是13812345678。" });
   assert.match(await row.locator(".repl").textContent(), /^\[手机号\d+\]$/);
   assert.equal(await page.inPage(({ frame }) => frame.state.customs.size), 0);
 

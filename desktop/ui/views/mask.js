@@ -678,7 +678,7 @@ async function saveReplacement(g, shown, value) {
     return;
   }
   try {
-    await call("set_replacement", { kind: g.kind, original: g.text, replacement });
+    await call("set_replacement", { kind: g.kind, original: g.text, replacement, text: spansText });
   } catch (e) {
     toast(errorText(e), 5000);
     return;

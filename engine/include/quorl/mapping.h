@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -104,7 +105,8 @@ public:
     // the same replacement within this Mapping. In order: the user's replacement for the pair; the
     // replacement handed out before; else a new one in the current style:
     //   Placeholder  "[" label number "]", the kind's counter raised by one, entered in `entries`
-    //                (a number whose key already stands for another original is passed over);
+    //                (a number whose key already stands for another original, or that a masked
+    //                text held in a placeholder form, is passed over);
     //   Partial      the partial mask of the kind (partial_mask), made unique among all partial
     //                masks handed out by a suffix 乙, 丙, … 癸, 11, 12, … (full-width parentheses
     //                around it for every kind but Person), remembered in `used`;
@@ -119,6 +121,24 @@ public:
     // counter at once, so a later placeholder never takes over its entry.
     void set_custom(Kind kind, std::string_view original, std::string_view replacement);
 
+    // Whether set_custom(kind, original, replacement) keeps every text restorable, for the text the
+    // value is masked in (empty when unknown). A blank replacement or one equal to the original
+    // only clears and always passes. Refused, with a message for the user:
+    //   * one of fewer than two characters;
+    //   * one that stands for another value already: an entry, a user replacement or a partial mask
+    //     of another original, or a placeholder form ("【人名1】") of an entry inside it;
+    //   * one that occurs in `text` outside the places of the original (restore would rewrite
+    //     those places too).
+    Result<void> check_custom(Kind kind, std::string_view original, std::string_view replacement,
+                              std::string_view text = {}) const;
+
+    // Records every placeholder form ([人名1], 【人名 1】, ［人名1］…, as restore accepts them) that
+    // `text` holds, so that no numbered placeholder handed out later equals one of them: the user's
+    // own "【人名1】" must not come back as another value. mask() and segments() call it for their
+    // text; a caller that hands out placeholders for a text by itself calls it first. The record
+    // lasts as long as the Mapping and is not written to JSON.
+    void avoid_placeholders_in(std::string_view text);
+
     // Adds what `other` has and this Mapping lacks: entries with new keys (an existing key keeps its
     // value) and user replacements of new (kind, original) pairs; then rebuilds. `other`'s style
     // and derived tables are not used.
@@ -126,7 +146,8 @@ public:
 
     // Derives `lookup` and `counters` again from `entries`: every key of the form "[" label digits "]"
     // whose label names a kind sets lookup[(kind, original)] = key and raises the kind's counter to
-    // its number (a number above 2^64 − 1 or in non-ASCII digits counts as 0). Partial masks and
+    // its number (a number above kMaxPlaceholderNumber or in non-ASCII digits counts as 0, so the
+    // counter never wraps). Partial masks and
     // stars handed out before are forgotten by `lookup`; `used` keeps every partial mask.
     void rebuild();
 
@@ -150,6 +171,8 @@ private:
     // so both stay true.
     std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> clash_taken_;
     std::unordered_map<std::string, std::vector<std::string>, StringHash, std::equal_to<>> held_by_;
+    // Placeholder keys seen in masked texts (avoid_placeholders_in); never handed out.
+    std::unordered_set<std::string, StringHash, std::equal_to<>> avoided_;
 
     std::string next_numbered(Kind kind, std::string_view original);
     std::string unique_partial(Kind kind, std::string_view original);
@@ -159,12 +182,18 @@ private:
 // The partial mask of one value by its kind, before the clash suffix (Mapping::placeholder adds it).
 std::string partial_mask(Kind kind, std::string_view original);
 
+// The largest placeholder number a Mapping counts (2^53, the largest integer every JSON reader
+// keeps exactly). Larger numbers count as 0 and are refused in mapping files.
+inline constexpr std::uint64_t kMaxPlaceholderNumber = std::uint64_t{1} << 53;
+
 // If `key` is a numbered placeholder "[" label digits "]" (a label of Han characters only or of ASCII
-// letters only), its label's kind and number; a number that does not fit, or is written in non-ASCII
-// digits, is 0. Nothing for other keys and for labels that name no kind.
+// letters only), its label's kind and number; a number above kMaxPlaceholderNumber, or written in
+// non-ASCII digits, is 0 (`too_large` tells the first case). Nothing for other keys and for labels
+// that name no kind.
 struct NumberedKey {
     Kind kind;
     std::uint64_t number;
+    bool too_large = false;
 };
 std::optional<NumberedKey> parse_numbered_key(std::string_view key);
 
@@ -173,9 +202,16 @@ std::optional<NumberedKey> parse_numbered_key(std::string_view key);
 // triples), other members ignored; or an array [entries, style?, custom?]. A member given twice,
 // a wrong type, an unknown style or kind name, or a missing "entries" fails the whole reading.
 // User replacements that are empty or blank are dropped (restoring them would put the original
-// between every pair of characters). The derived tables of the result are empty.
+// between every pair of characters). The derived tables of the result are empty. The text form
+// also refuses what check_values refuses.
 Result<Mapping> mapping_from_json(std::string_view text);
-// The same for an already parsed value (parse it with json::parse_strict to refuse repeated members).
+// The form alone, for an already parsed value (parse it with json::parse_strict to refuse repeated
+// members); check the values with check_values before using the result.
 Result<Mapping> mapping_from_value(const nlohmann::json& value);
+// The values of a Mapping read from a file, which could restore the wrong text: an empty original
+// (of an entry or a user replacement) would make its replacement vanish on restoring, and a
+// placeholder number above kMaxPlaceholderNumber (in an entry or a user replacement) cannot be
+// counted on. The message names the first such entry.
+Result<void> check_values(const Mapping& mapping);
 
 }  // namespace quorl::mask

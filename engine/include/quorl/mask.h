@@ -13,7 +13,9 @@
 // past the end of the text are skipped (a stale span list must not corrupt or crash the masking).
 //
 // mask and segments ask the Mapping for exactly the same values in the same order, so a preview made
-// on a copy of a Mapping shows what mask will then hand out on the Mapping itself.
+// on a copy of a Mapping shows what mask will then hand out on the Mapping itself. Both first tell
+// the Mapping the placeholder forms the text already holds (Mapping::avoid_placeholders_in), so that
+// no new placeholder equals one the user wrote and restore leaves the user's own text alone.
 #pragma once
 
 #include <optional>

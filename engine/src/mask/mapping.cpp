@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "placeholder_forms.h"
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
@@ -77,7 +78,8 @@ std::optional<NumberedKey> parse_numbered_key(std::string_view key) {
     std::string_view digits = key.substr(dm.start, dm.end - dm.start);
     std::uint64_t n = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || ptr != digits.data() + digits.size()) n = 0;  // too large, or not ASCII digits
+    if (ptr != digits.data() + digits.size()) return NumberedKey{*kind, 0};  // not ASCII digits
+    if (ec != std::errc() || n > kMaxPlaceholderNumber) return NumberedKey{*kind, 0, true};
     return NumberedKey{*kind, n};
 }
 
@@ -110,7 +112,9 @@ std::string Mapping::next_numbered(Kind kind, std::string_view original) {
         key += ']';
         // A key that already stands for another original (a user replacement of that shape, or an
         // entry the counter did not account for) is passed over: taking it would make the earlier
-        // original unrestorable.
+        // original unrestorable. So is a key that a masked text held in some placeholder form:
+        // restoring would turn the user's own text into this original.
+        if (avoided_.contains(key)) continue;
         auto it = entries.find(key);
         if (it == entries.end() || it->second == original) break;
     }
@@ -181,6 +185,71 @@ void Mapping::set_custom(Kind kind, std::string_view original, std::string_view 
     custom.push_back({kind, std::string(original), std::string(r)});
     entries.insert_or_assign(std::string(r), std::string(original));
     if (auto numbered = parse_numbered_key(r)) raise_counter(numbered->kind, numbered->number);
+}
+
+Result<void> Mapping::check_custom(Kind kind, std::string_view original, std::string_view replacement,
+                                   std::string_view text) const {
+    // Restore puts back originals, whatever their kind: a replacement shared by one original under
+    // two kinds restores right, so only the original decides what clashes.
+    (void)kind;
+    const std::string_view r = chars::trim(replacement);
+    if (r.empty() || r == original) return {};  // only clears
+    const std::string quoted = "「" + std::string(r) + "」";
+
+    if (utf8::char_count(r) < 2)
+        return fail("替换文字至少要两个字：" + quoted + "太短，还原时会把回复里别处的同一个字也换掉");
+
+    auto taken_by = [&](const std::string& other) {
+        return fail(quoted + "已是「" + other + "」的替换文字，还原时两者会混在一起，请换一个");
+    };
+    if (auto e = entries.find(r); e != entries.end() && e->second != original) return taken_by(e->second);
+    for (const auto& c : custom)
+        if (c.replacement == r && c.original != original) return taken_by(c.original);
+    if (auto u = used_.find(r); u != used_.end() && u->second != original) return taken_by(u->second);
+
+    // Placeholder forms inside the replacement come back before user replacements do, so a form of
+    // any entry there would break the replacement apart; only the whole replacement being this
+    // original's own placeholder restores as intended.
+    std::optional<Error> form_error;
+    detail::for_each_placeholder_form(r, [&](std::string_view key, std::size_t start, std::size_t end) {
+        if (form_error) return;
+        auto e = entries.find(key);
+        if (e == entries.end()) return;
+        if (start == 0 && end == r.size() && e->second == original) return;
+        form_error = Error(quoted + "里的「" + std::string(r.substr(start, end - start)) + "」是「" + e->second +
+                           "」的占位符，还原时会换成它，请换一个");
+    });
+    if (form_error) return std::unexpected(std::move(*form_error));
+
+    // Where the text holds the replacement outside the original's places, restoring the masked text
+    // would put the original there too. Mask the text with the replacement alone (every place of the
+    // original) and look for the replacement as restore does, leftmost first: every find must be one
+    // of the places just written.
+    if (!text.empty() && !original.empty()) {
+        std::string masked;
+        std::vector<std::size_t> written;
+        std::size_t pos = 0;
+        for (std::size_t f; (f = text.find(original, pos)) != std::string_view::npos; pos = f + original.size()) {
+            masked.append(text.substr(pos, f - pos));
+            written.push_back(masked.size());
+            masked.append(r);
+        }
+        masked.append(text.substr(pos));
+        auto next_written = written.begin();
+        for (std::size_t f, from = 0; (f = masked.find(r, from)) != std::string::npos; from = f + r.size()) {
+            while (next_written != written.end() && *next_written < f) ++next_written;
+            if (next_written == written.end() || *next_written != f)
+                return fail("原文里别处也有" + quoted + "：还原时那里也会被换成「" + std::string(original) +
+                            "」，请换一个替换文字");
+        }
+    }
+    return {};
+}
+
+void Mapping::avoid_placeholders_in(std::string_view text) {
+    detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t, std::size_t) {
+        if (!avoided_.contains(key)) avoided_.emplace(key);
+    });
 }
 
 // --- Whole-table operations ---

@@ -106,10 +106,30 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     return m;
 }
 
+Result<void> check_values(const Mapping& mapping) {
+    auto too_large = [](std::string_view key) {
+        auto numbered = parse_numbered_key(key);
+        return numbered && numbered->too_large;
+    };
+    const std::string limit = std::to_string(kMaxPlaceholderNumber);
+    for (const auto& [key, original] : mapping.entries) {
+        if (original.empty()) return fail("映射表里「" + key + "」的原文是空的");
+        if (too_large(key)) return fail("映射表里「" + key + "」的编号太大（最大 " + limit + "）");
+    }
+    for (const auto& c : mapping.custom) {
+        if (c.original.empty()) return fail("映射表里替换文字「" + c.replacement + "」的原文是空的");
+        if (too_large(c.replacement)) return fail("映射表里「" + c.replacement + "」的编号太大（最大 " + limit + "）");
+    }
+    return {};
+}
+
 Result<Mapping> mapping_from_json(std::string_view text) {
     auto value = json::parse_strict(text);
     if (!value) return std::unexpected(value.error());
-    return mapping_from_value(*value);
+    auto mapping = mapping_from_value(*value);
+    if (!mapping) return mapping;
+    if (auto ok = check_values(*mapping); !ok) return std::unexpected(std::move(ok.error()));
+    return mapping;
 }
 
 }  // namespace quorl::mask

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "char_offsets.h"
+#include "placeholder_forms.h"
 #include "quorl/aho_corasick.h"
 #include "quorl/regex.h"
 
@@ -58,6 +59,7 @@ void to_json(nlohmann::json& j, const Segment& segment) { segment_to_json(j, seg
 // --- Masking ---
 
 std::string mask(std::string_view text, std::span<const Span> spans, Mapping& mapping) {
+    mapping.avoid_placeholders_in(text);
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     walk(
@@ -67,6 +69,7 @@ std::string mask(std::string_view text, std::span<const Span> spans, Mapping& ma
 }
 
 std::vector<Segment> segments(std::string_view text, std::span<const Span> spans, Mapping& mapping) {
+    mapping.avoid_placeholders_in(text);
     std::vector<Segment> out;
     walk(
         text, spans,
@@ -85,31 +88,15 @@ std::vector<Segment> segments(std::string_view text, std::span<const Span> spans
 
 namespace {
 
-// A numbered placeholder as people and chat services write it back: ASCII or full-width brackets
-// (either side independently), white space around the label and the number.
-constexpr std::string_view PLACEHOLDER_PATTERN = R"([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])";
-
 struct Restored {
     std::size_t start, end;      // byte range in the masked text
     const std::string* original;  // the value of the entry
 };
 
 std::vector<Restored> find_placeholders(std::string_view text, const Mapping& mapping) {
-    static LazyRegex slot;
-    const Regex& re = slot.get(PLACEHOLDER_PATTERN);
     std::vector<Restored> found;
-    std::string key;
-    re.for_each_captures(text, [&](const Captures& caps) {
-        auto label = *caps.get(1), digits = *caps.get(2);
-        key.clear();
-        key += '[';
-        key.append(text.substr(label.start, label.end - label.start));
-        key.append(text.substr(digits.start, digits.end - digits.start));
-        key += ']';
-        if (auto it = mapping.entries.find(key); it != mapping.entries.end()) {
-            auto whole = caps.whole();
-            found.push_back({whole.start, whole.end, &it->second});
-        }
+    detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t start, std::size_t end) {
+        if (auto it = mapping.entries.find(key); it != mapping.entries.end()) found.push_back({start, end, &it->second});
     });
     return found;
 }

@@ -178,6 +178,18 @@ void pass_t2(const CharText& t, Spans& out) {
     });
 }
 
+// Whether the char at `pos` belongs to one of the common words that hold a surname char at one end.
+bool inside_common_word(const CharText& t, std::size_t pos) {
+    const auto& c = t.chars;
+    for (std::u32string_view w : persons::WORDS_HOLDING_A_SURNAME) {
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            if (w[k] != c[pos] || k > pos || pos - k + w.size() > c.size()) continue;
+            if (std::u32string_view(c.data() + pos - k, w.size()) == w) return true;
+        }
+    }
+    return false;
+}
+
 void pass_t(const CharText& t, Spans& out) {
     const auto& c = t.chars;
     for_each_near(t.text, anchor_t(), 2, 4, pattern_t(), [&](const Captures& caps, std::size_t base) {
@@ -194,6 +206,7 @@ void pass_t(const CharText& t, Spans& out) {
 
         if (c[cs] == U'任' && in_set(prev, persons::APPOINTMENT_CHARS)) return;  // 时任, 兼任 …
         if (glued_surname(t, cs)) return;
+        if (inside_common_word(t, familiar ? cs + 1 : cs)) return;  // 国家主席, 温哥华
         if (in_set(surname, persons::FUNCTION_CHARS)) return;
         if (familiar && in_set(surname, persons::WORDS_AFTER_LAO_XIAO)) return;  // 小区, 老师 …
         if (title == U"总" && in_set(next, persons::AFTER_ZONG)) return;           // 总额 …

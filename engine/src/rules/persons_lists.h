@@ -38,6 +38,9 @@ extern const std::u32string_view FUNCTION_CHARS;     // never a surname in a for
 extern const std::u32string_view WORDS_AFTER_LAO_XIAO;  // 小区, 老师, 老公 …
 extern const std::u32string_view AFTER_ZONG;            // 总额, 总计 …
 extern const std::u32string_view AFTER_GONG;            // 工作, 工程 …
+// Common words that begin or end with a surname char (国家, 专家, 中国, 温哥华 …): a surname inside one
+// of them is that word, not a name before a title (国家主席, 中国医生, 温哥华电).
+extern const std::vector<std::u32string_view> WORDS_HOLDING_A_SURNAME;
 }  // namespace persons
 
 // Single-char surnames that are also common words ('和', '后', '公' …).

@@ -1,0 +1,169 @@
+// Restoring never invents or swaps a value: placeholders already in a text are not handed out again,
+// user replacements that restore could confuse are refused, mapping files with values that cannot be
+// restored are refused, and placeholder numbers never wrap.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorl/mapping.h"
+#include "quorl/mask.h"
+#include "quorl/utf8.h"
+
+namespace {
+
+using namespace quorl;
+using mask::Mapping;
+
+// A Person span over the first occurrence of `name` in `text` (character positions).
+Span person_at(std::string_view text, std::string_view name) {
+    const std::size_t byte = text.find(name);
+    const std::size_t start = utf8::char_count(text.substr(0, byte));
+    return Span{start, start + utf8::char_count(name), Kind::Person, Source::Rule};
+}
+
+// --- Placeholders the text already holds ---
+
+TEST(PlaceholdersInText, NewNumbersSkipEveryFormTheRestorerAccepts) {
+    struct Case {
+        const char* text;      // holds 贾桂 and some placeholder forms of the user's own
+        const char* expected;  // the placeholder 贾桂 gets
+    };
+    const Case cases[] = {
+        {"【人名1】说车主贾桂不在", "[人名2]"},
+        {"[人名1]和车主贾桂", "[人名2]"},
+        {"［人名1］、【 人名 2 】、[人名1］与车主贾桂", "[人名3]"},
+        {"[人名2]与车主贾桂", "[人名1]"},  // only the taken number is skipped
+        {"[手机号1]与车主贾桂", "[人名1]"},  // another kind's number is free
+        {"[人名01]与车主贾桂", "[人名1]"},  // restore reads [人名01] as its own key, not [人名1]
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Mapping m;
+        const std::string text = c.text;
+        const std::vector<Span> spans = {person_at(text, "贾桂")};
+        std::string masked = mask::mask(text, spans, m);
+        EXPECT_EQ(m.looked_up(Kind::Person, "贾桂"), c.expected);
+        // Restore gives exactly the text back: the user's own placeholders stay as they were.
+        EXPECT_EQ(mask::restore(masked, m), text);
+
+        // A preview on a copy hands out the same as the commit.
+        Mapping fresh, copy;
+        auto pieces = mask::segments(text, spans, copy);
+        std::string joined;
+        for (const auto& p : pieces) joined += p.placeholder ? *p.placeholder : p.text;
+        EXPECT_EQ(joined, mask::mask(text, spans, fresh));
+    }
+}
+
+// A later text does not get a number that an earlier text held as the user's own: the reply to the
+// earlier text may still come back with it.
+TEST(PlaceholdersInText, AvoidedNumbersStayAvoidedForLaterTexts) {
+    Mapping m;
+    const std::string first = "草稿里写着【人名1】";
+    EXPECT_EQ(mask::mask(first, std::vector<Span>{}, m), first);
+    const std::string second = "车主贾桂";
+    EXPECT_EQ(mask::mask(second, std::vector<Span>{person_at(second, "贾桂")}, m), "车主[人名2]");
+    EXPECT_EQ(mask::restore("回复：【人名1】和[人名2]", m), "回复：【人名1】和贾桂");
+
+    // Copies carry the record; a rebuild keeps it.
+    Mapping copy = m;
+    copy.rebuild();
+    EXPECT_EQ(copy.placeholder(Kind::Person, "李四"), "[人名3]");
+}
+
+// --- User replacements that restore could confuse ---
+
+TEST(CheckCustom, RefusesReplacementsRestoreCouldConfuse) {
+    Mapping m;
+    EXPECT_EQ(m.placeholder(Kind::Person, "张三"), "[人名1]");
+    m.set_custom(Kind::Person, "王五", "乙某人");
+    m.style = mask::Style::Partial;
+    EXPECT_EQ(m.placeholder(Kind::Person, "赵六"), "赵某");
+    m.style = mask::Style::Placeholder;
+
+    struct Case {
+        const char* original;
+        const char* replacement;
+        const char* text;
+        const char* message;  // a part of the message, or nullptr when accepted
+    };
+    const Case cases[] = {
+        // Another value's placeholder, user replacement or partial mask.
+        {"李四", "[人名1]", "", "已是「张三」的替换文字"},
+        {"李四", " [人名1] ", "", "已是「张三」的替换文字"},
+        {"李四", "乙某人", "", "已是「王五」的替换文字"},
+        {"李四", "赵某", "", "已是「赵六」的替换文字"},
+        // A placeholder form of an entry inside the replacement.
+        {"李四", "【人名1】", "", "是「张三」的占位符"},
+        {"李四", "甲[人名 1]", "", "是「张三」的占位符"},
+        {"张三", "老[人名1]", "", "是「张三」的占位符"},
+        // Too short.
+        {"李四", "甲", "", "至少要两个字"},
+        {"李四", "A", "", "至少要两个字"},
+        // Also in the text outside the value; or made of the text around it.
+        {"李四", "甲某", "李四和甲某是同事", "原文里别处也有「甲某」"},
+        {"李四", "甲甲", "甲李四", "原文里别处也有「甲甲」"},
+        // Accepted: free replacements, the value's own placeholder, and clearing in any form.
+        {"李四", "甲某", "李四和乙某是同事，李四", nullptr},
+        {"张三", "[人名1]", "", nullptr},
+        {"王五", "乙某人", "王五", nullptr},
+        {"李四", "[人名5]", "", nullptr},
+        {"李四", "", "", nullptr},
+        {"李四", "   ", "", nullptr},
+        {"李四", "李四", "", nullptr},
+        {"张三", "甲某", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.original) + " → " + c.replacement);
+        auto checked = m.check_custom(Kind::Person, c.original, c.replacement, c.text);
+        if (c.message) {
+            ASSERT_FALSE(checked.has_value());
+            EXPECT_NE(checked.error().message().find(c.message), std::string::npos) << checked.error().message();
+        } else {
+            EXPECT_TRUE(checked.has_value()) << checked.error().message();
+        }
+    }
+}
+
+// --- Mapping files ---
+
+TEST(MappingFileValues, EmptyOriginalsAndHugeNumbersAreRefused) {
+    struct Case {
+        const char* json;
+        const char* message;  // a part of the message, or nullptr when accepted
+    };
+    const Case cases[] = {
+        {R"({"entries":{"[人名1]":""}})", "「[人名1]」的原文是空的"},
+        {R"({"entries":{"甲某":"李四"},"custom":[["Person","","甲某"]]})", "的原文是空的"},
+        {R"({"entries":{"[人名9007199254740993]":"张三"}})", "编号太大"},
+        {R"({"entries":{"[人名99999999999999999999]":"张三"}})", "编号太大"},
+        {R"({"entries":{"[人名1]":"张三"},"custom":[["Person","李四","[人名18446744073709551615]"]]})", "编号太大"},
+        {R"({"entries":{"[人名9007199254740992]":"张三","[未知99999999999999999999]":"x"}})", nullptr},
+        {R"({"entries":{"[人名1]":"张三","甲某":"李四"},"custom":[["Person","李四","甲某"]]})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto m = mask::mapping_from_json(c.json);
+        if (c.message) {
+            ASSERT_FALSE(m.has_value());
+            EXPECT_NE(m.error().message().find(c.message), std::string::npos) << m.error().message();
+        } else {
+            EXPECT_TRUE(m.has_value()) << m.error().full();
+        }
+    }
+}
+
+// The highest number a Mapping counts is 2^53; a larger one counts as 0, so numbering goes on from
+// the numbers it can count and never wraps round to [人名0] or to a number held by another value.
+TEST(MappingFileValues, CounterNeverWraps) {
+    Mapping m;
+    m.set_custom(Kind::Person, "张三", "[人名18446744073709551615]");
+    m.entries.emplace("[人名9007199254740993]", "李四");
+    m.rebuild();
+    EXPECT_EQ(m.placeholder(Kind::Person, "王五"), "[人名1]");
+    EXPECT_EQ(m.placeholder(Kind::Person, "赵六"), "[人名2]");
+}
+
+}  // namespace
