@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A Word file named on the command line, in the real application under a virtual X server: the
+# window opens it at start, detects its hits, and 导出脱敏文件 writes a masked Word file beside it
+# through the save dialog. Run inside a virtual X server (xvfb-run -a this script):
+#
+#   open_at_start.sh APP HELPER PROBE FIXTURE OUT
+#
+# OUT (emptied first) receives the copy of FIXTURE that is opened, the masked copy, the screens
+# opened.png, dialog.png and exported.png, app.log and steps.log. Exits non-zero on the first
+# failed check.
+set -u
+app=$1 helper=$2 probe=$3 fixture=$4 out=$5
+rm -rf "$out" && mkdir -p "$out" || exit 1
+exec 3>"$out/steps.log"
+fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
+step() { echo "$*" >&3; }
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+
+source="$out/租房合同.docx"
+masked="$out/租房合同（脱敏）.docx"
+cp "$fixture" "$source" || fail "no fixture"
+export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
+"$app" "$source" >"$out/app.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+[ -n "$window" ] || fail "no window"
+step "window $window"
+# The page takes the start-up file, opens it and detects its text.
+sleep 5
+"$helper" screenshot "$out/opened.png" 2>&3
+
+# 导出脱敏文件 sits at a fixed place from the bottom right of the window's fixed layout.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 63)) click 1
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
+[ -n "$dialog" ] || fail "no save dialog: the file was not open, or the export button is elsewhere"
+sleep 1
+"$helper" screenshot "$out/dialog.png" 2>&3
+# The proposed name is filled in; Return saves it (keys go to the window under the pointer).
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 20))
+xdotool key Return
+for _ in $(seq 100); do [ -s "$masked" ] && break; sleep 0.1; done
+[ -s "$masked" ] || fail "no masked copy beside the source"
+sleep 1
+"$helper" screenshot "$out/exported.png" 2>&3
+
+cmp -s "$fixture" "$source" || fail "the source changed"
+text=$("$probe" open "$masked") || fail "the masked copy does not open"
+for value in 13912345678 110101198507166514 xiaomei.li@example.cn "6222 0202 0001 2345 678" 320106199203041234; do
+  case "$text" in *"$value"*) fail "the masked copy still holds $value" ;; esac
+done
+case "$text" in *"[手机号1]"*) ;; *) fail "the masked copy has no placeholder" ;; esac
+step "done"
