@@ -91,8 +91,9 @@ std::string digit_string(const std::vector<char32_t>& ch, std::size_t a, std::si
 // classification accepts, or of a length none accepts (below 7, and 9), are skipped without asking:
 // they would all be nothing. Lengths and taken groups are read from prefix sums, so a long run costs
 // a bounded amount per group and window length.
+// `digits` is the groups' chars one after another (the run's digit string).
 void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pair<std::size_t, std::size_t>>& groups,
-                      Spans& out) {
+                      std::string_view digits, Spans& out) {
     const std::size_t n = groups.size();
     std::vector<std::size_t> len_before(n + 1, 0);  // chars in groups [0, i)
     for (std::size_t i = 0; i < n; ++i) len_before[i + 1] = len_before[i] + (groups[i].second - groups[i].first);
@@ -100,7 +101,6 @@ void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pa
     std::vector<std::size_t> taken_before(n + 1, 0);  // taken groups in [0, i) when the pass began
     bool stale = false;
     std::vector<std::optional<std::uint8_t>> keywords(n);  // the keyword lists before each group, on need
-    std::array<char, MAX_CLASSIFIED_LEN> digits;
     for (std::size_t w = std::min(n, MAX_CLASSIFIED_LEN); w >= 1; --w) {
         if (stale) {
             for (std::size_t i = 0; i < n; ++i) taken_before[i + 1] = taken_before[i] + taken[i];
@@ -112,10 +112,7 @@ void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pa
             if (len > MAX_CLASSIFIED_LEN || !classifiable_length(len)) continue;
             if (i < blocked_until || taken_before[i + w] != taken_before[i]) continue;
             const std::size_t a = groups[i].first, b = groups[i + w - 1].second;
-            std::size_t d = 0;
-            for (std::size_t k = a; k < b; ++k)
-                if (is_ascii_alnum(ch[k])) digits[d++] = static_cast<char>(ch[k]);
-            if (auto kind = classify_digits(ch, a, std::string_view(digits.data(), d), w > 1, &keywords[i])) {
+            if (auto kind = classify_digits(ch, a, digits.substr(len_before[i], len), w > 1, &keywords[i])) {
                 out.push_back(Span{a, b, *kind, Source::Rule});
                 for (std::size_t k = i; k < i + w; ++k) taken[k] = true;
                 blocked_until = i + w;
@@ -148,7 +145,7 @@ void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out)
         groups.emplace_back(i, j);
         i = j;
     }
-    classify_windows(ch, groups, out);
+    classify_windows(ch, groups, whole, out);
 }
 
 }  // namespace
