@@ -1,4 +1,5 @@
 // The command bridge's dispatch: names, arguments, answers, and the threads commands run on.
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -116,6 +117,31 @@ TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {
         EXPECT_EQ(id, threads.front());
         EXPECT_NE(id, std::this_thread::get_id());
     }
+}
+
+// A detection that cannot get the engine (held here, as a long detection holds it) keeps no other
+// command waiting, and of the detections queued behind it only the newest runs.
+TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestTextWins) {
+    auto answer_of = [](std::promise<Outcome>& p) { return [&p](Outcome o) { p.set_value(std::move(o)); }; };
+    std::promise<Outcome> first, second, third, status;
+    {
+        auto engine = app.state().engine.lock();
+        app.dispatcher().invoke("detect", {{"text", "电话 13812345678"}}, answer_of(first));
+        app.dispatcher().invoke("detect", {{"text", "电话 13912345678"}}, answer_of(second));
+        app.dispatcher().invoke("detect", {{"text", "联系人：张三，电话 13712345678"}}, answer_of(third));
+        app.dispatcher().invoke("status", nlohmann::json::object(), answer_of(status));
+        auto status_answer = status.get_future();
+        ASSERT_EQ(status_answer.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "status waited behind a detection";
+        EXPECT_TRUE(status_answer.get().has_value());
+    }
+    first.get_future().get();  // ran, or was overtaken if it had not started yet
+    const Outcome overtaken = second.get_future().get();
+    ASSERT_FALSE(overtaken.has_value());
+    EXPECT_EQ(overtaken.error().code(), Error::Code::Cancelled);
+    const Outcome newest = third.get_future().get();
+    ASSERT_TRUE(newest.has_value()) << page_text(newest.error());
+    EXPECT_NE(newest->find("13712345678"), std::string::npos) << *newest;
 }
 
 TEST_F(DispatchTest, AFailingJobIsReportedAndTheThreadGoesOn) {

@@ -14,6 +14,7 @@ namespace {
 using enum ArgType;
 constexpr Runs AT_ONCE = Runs::AtOnce;
 constexpr Runs TASK = Runs::Task;
+constexpr Runs DETECTION = Runs::Detection;
 
 constexpr Param opt(std::string_view key, ArgType type) { return Param{key, type, true}; }
 
@@ -23,7 +24,7 @@ using namespace commands;
 // not_built_message until it is.
 constexpr std::array COMMANDS{
     // The text in the masking view.
-    Command{"detect", {{{"text", String}}}, AT_ONCE, detect},
+    Command{"detect", {{{"text", String}}}, DETECTION, detect},
     Command{"preview", {{{"text", String}, {"spans", Spans}}}, AT_ONCE, preview},
     Command{"commit", {{{"text", String}, {"spans", Spans}}}, AT_ONCE, commit},
     Command{"restore", {{{"text", String}}}, AT_ONCE, restore},

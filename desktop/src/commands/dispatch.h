@@ -1,11 +1,14 @@
 // Running the page's calls: commands that answer at once run in order on one command thread (never
 // the shell's main thread, which must keep painting while a command waits for the engine), tasks
-// run on a small pool. The answer goes to a reply callback on the thread that ran the call; the
+// run on a small pool, and detections in order on a thread of their own, so that a long one holds
+// up no other command. The answer goes to a reply callback on the thread that ran the call; the
 // shell moves it to its main loop.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -61,6 +64,8 @@ private:
     AppHandle& app_;
     WorkQueue in_order_;
     WorkQueue tasks_;
+    std::atomic<std::uint64_t> detections_asked_{0};  // numbers the detection calls (outlives the queue)
+    WorkQueue detections_;
 };
 
 }  // namespace quorl::desktop
