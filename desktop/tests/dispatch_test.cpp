@@ -120,8 +120,8 @@ TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {
 }
 
 // A detection that cannot get the engine (held here, as a long detection holds it) keeps no other
-// command waiting, and of the detections queued behind it only the newest runs.
-TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestTextWins) {
+// command waiting; the detections queued behind it all answer, in order.
+TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommand) {
     auto answer_of = [](std::promise<Outcome>& p) { return [&p](Outcome o) { p.set_value(std::move(o)); }; };
     std::promise<Outcome> first, second, third, status;
     {
@@ -135,13 +135,13 @@ TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestTextWins) {
             << "status waited behind a detection";
         EXPECT_TRUE(status_answer.get().has_value());
     }
-    first.get_future().get();  // ran, or was overtaken if it had not started yet
-    const Outcome overtaken = second.get_future().get();
-    ASSERT_FALSE(overtaken.has_value());
-    EXPECT_EQ(overtaken.error().code(), Error::Code::Cancelled);
-    const Outcome newest = third.get_future().get();
-    ASSERT_TRUE(newest.has_value()) << page_text(newest.error());
-    EXPECT_NE(newest->find("13712345678"), std::string::npos) << *newest;
+    const std::pair<std::promise<Outcome>*, const char*> detections[] = {
+        {&first, "13812345678"}, {&second, "13912345678"}, {&third, "13712345678"}};
+    for (auto [promise, number] : detections) {
+        const Outcome answer = promise->get_future().get();
+        ASSERT_TRUE(answer.has_value()) << page_text(answer.error());
+        EXPECT_NE(answer->find(number), std::string::npos) << *answer;
+    }
 }
 
 TEST_F(DispatchTest, AFailingJobIsReportedAndTheThreadGoesOn) {

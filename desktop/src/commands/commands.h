@@ -81,8 +81,7 @@ private:
 enum class Runs {
     AtOnce,     // in order on the command thread
     Task,       // on the task pool; may block on a dialog, the disk or the network
-    Detection,  // in order on the detection thread, so that a long detection holds up no other
-                // command; a call overtaken by a newer one before it starts is answered Cancelled
+    Detection,  // in order on the detection thread, so that a long detection holds up no other command
 };
 
 struct Command {

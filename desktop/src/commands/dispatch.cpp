@@ -46,10 +46,6 @@ void WorkQueue::work() {
     }
 }
 
-namespace {
-constexpr const char* OVERTAKEN_MESSAGE = "有更新的文字要识别，这次识别没有运行";
-}  // namespace
-
 Dispatcher::Dispatcher(AppHandle& app, std::size_t task_threads)
     : app_(app), in_order_(1), tasks_(task_threads), detections_(1) {}
 
@@ -59,7 +55,6 @@ bool Dispatcher::invoke(const std::string& name, nlohmann::json args, Reply repl
         reply(fail(unknown_command_message(name)));
         return false;
     }
-    Reply overtaken = command->runs == Runs::Detection ? reply : Reply{};
     auto job = [this, command, args = std::move(args), reply = std::move(reply)] {
         Answer answer = run_command(app_, *command, args);
         if (!answer) {
@@ -71,19 +66,7 @@ bool Dispatcher::invoke(const std::string& name, nlohmann::json args, Reply repl
     switch (command->runs) {
         case Runs::AtOnce: in_order_.post(std::move(job)); break;
         case Runs::Task: tasks_.post(std::move(job)); break;
-        case Runs::Detection: {
-            // The page only uses the answer to its newest text: a call that a newer one overtook
-            // while it waited is not run at all.
-            const std::uint64_t number = ++detections_asked_;
-            detections_.post([this, number, job = std::move(job), overtaken = std::move(overtaken)] {
-                if (number != detections_asked_.load()) {
-                    overtaken(fail(OVERTAKEN_MESSAGE, Error::Code::Cancelled));
-                    return;
-                }
-                job();
-            });
-            break;
-        }
+        case Runs::Detection: detections_.post(std::move(job)); break;
     }
     return true;
 }

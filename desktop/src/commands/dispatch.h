@@ -5,10 +5,8 @@
 // shell moves it to its main loop.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -64,7 +62,6 @@ private:
     AppHandle& app_;
     WorkQueue in_order_;
     WorkQueue tasks_;
-    std::atomic<std::uint64_t> detections_asked_{0};  // numbers the detection calls (outlives the queue)
     WorkQueue detections_;
 };
 
