@@ -236,6 +236,10 @@ TEST(Resolve, OrgStartsAfterRulePerson) {
         // The first rule person in list order that the organisation starts inside decides.
         {{person, {1, 5, P, Rule}, org}, 4},
         {{{1, 5, P, Rule}, person, org}, 5},
+        // A person reaching the organisation's end is passed over for the next one; copies of a
+        // person change nothing.
+        {{{1, 13, P, Rule}, person, person, org}, 4},
+        {{person, person, {1, 5, P, Rule}, person, org}, 4},
     };
     for (const auto& c : cases) {
         std::vector<Span> spans = c.spans;

@@ -4,6 +4,7 @@
 #include "quorl/resolve.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -85,31 +86,23 @@ void trim_white_space(std::vector<Span>& spans, const CharText& text) {
 }
 
 void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text) {
-    // For every position strictly inside a rule person, the persons covering it, in list order, so
-    // that each organisation finds the first person it starts inside without scanning them all.
-    struct Inside {
-        std::size_t pos;
-        std::size_t order;
-        std::size_t person_end;
-    };
-    std::vector<Inside> inside;
-    std::size_t order = 0;
-    for (const Span& s : spans) {
-        if (s.kind != Kind::Person || s.source != Source::Rule) continue;
-        for (std::size_t p = s.start + 1; p < s.end; ++p) inside.push_back({p, order, s.end});
-        ++order;
-    }
-    if (inside.empty()) return;
-    std::ranges::sort(inside, [](const Inside& a, const Inside& b) {
-        return std::pair(a.pos, a.order) < std::pair(b.pos, b.order);
-    });
+    // Each organisation that starts strictly inside a rule person, and reaches past its end, starts
+    // after the first such person in list order. A person that repeats an earlier one exactly can
+    // never be that first one, so each distinct person is kept once: many copies of one long span
+    // cost nothing per character.
+    if (std::ranges::none_of(spans, [](const Span& s) { return s.kind == Kind::Org && s.source != Source::User; }))
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> persons;  // distinct, in list order
+    std::set<std::pair<std::size_t, std::size_t>> seen;
+    for (const Span& s : spans)
+        if (s.kind == Kind::Person && s.source == Source::Rule && seen.emplace(s.start, s.end).second)
+            persons.emplace_back(s.start, s.end);
 
     for (Span& s : spans) {
         if (s.kind != Kind::Org || s.source == Source::User || !in_text(s, text)) continue;
-        auto lo = std::ranges::lower_bound(inside, s.start, {}, &Inside::pos);
-        for (auto it = lo; it != inside.end() && it->pos == s.start; ++it) {
-            if (it->person_end >= s.end) continue;
-            s.start = it->person_end;
+        for (auto [start, end] : persons) {
+            if (!(start < s.start && s.start < end) || end >= s.end) continue;
+            s.start = end;
             while (s.start < s.end && (text.chars[s.start] == U'（' || text.chars[s.start] == U'(')) ++s.start;
             break;
         }
