@@ -21,27 +21,12 @@ using nlohmann::json;
 using testing::call_command;
 using testing::FakeHandle;
 using testing::TempDir;
+using testing::permissions;
+using testing::read_file;
+using testing::span;
+using testing::write_file;
 
 const fs::path FIXTURES = QUORL_OFFICE_FIXTURES;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-unsigned permissions(const fs::path& p) {
-    struct stat st{};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
-
-json span(std::size_t start, std::size_t end, const char* kind) {
-    return {{"start", start}, {"end", end}, {"kind", kind}, {"source", "Rule"}};
-}
 
 // The text of a small contract as a plain-text file: 张三 at 3..5, 13812345678 at 9..20.
 constexpr std::string_view CONTRACT = "联系人张三，手机 13812345678。\n";

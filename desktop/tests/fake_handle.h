@@ -3,10 +3,15 @@
 // command thread and task pool.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,5 +136,29 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A whole file's bytes ("" when it cannot be read).
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` to `p`, making its folder first.
+inline void write_file(const std::filesystem::path& p, std::string_view bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The permission bits of a file (0 when it cannot be read).
+inline unsigned permissions(const std::filesystem::path& p) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+// A span record as the page sends it.
+inline nlohmann::json span(std::size_t start, std::size_t end, const char* kind) {
+    return {{"start", start}, {"end", end}, {"kind", kind}, {"source", "Rule"}};
+}
 
 }  // namespace quorl::desktop::testing

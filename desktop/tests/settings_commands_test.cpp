@@ -20,16 +20,8 @@ using nlohmann::json;
 using testing::call_command;
 using testing::FakeHandle;
 using testing::TempDir;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_file;
+using testing::write_file;
 
 unsigned mode_of(const fs::path& path) {
     struct stat st{};
@@ -67,7 +59,7 @@ TEST_F(SettingsCommands, SaveDictStoresTheTextByteForByteAndAppliesIt) {
     const std::string text = "  星火计划 \t\r\n老李烧烤，机构\n\t王小明,人名  \n";
     EXPECT_EQ(ok("save_dict", {{"text", text}}), nullptr);
     EXPECT_EQ(ok("get_dict"), text);
-    EXPECT_EQ(slurp(data / "dict.txt"), text);
+    EXPECT_EQ(read_file(data / "dict.txt"), text);
     EXPECT_EQ(mode_of(data / "dict.txt"), 0600u);
     EXPECT_EQ(ok("status")["dict_count"], 3);
     EXPECT_EQ(user_hits("星火计划由老李烧烤承办"),
@@ -75,12 +67,12 @@ TEST_F(SettingsCommands, SaveDictStoresTheTextByteForByteAndAppliesIt) {
 
     EXPECT_EQ(ok("save_dict", {{"text", ""}}), nullptr);
     EXPECT_EQ(ok("get_dict"), "");
-    EXPECT_EQ(slurp(data / "dict.txt"), "");
+    EXPECT_EQ(read_file(data / "dict.txt"), "");
     EXPECT_TRUE(app.state().engine.lock()->dict.empty());
 }
 
 TEST_F(SettingsCommands, SaveDictThatCannotWriteAnswersTheSystemMessageButTheWordsAreInForce) {
-    put(data, "a file where the data folder should be");
+    write_file(data, "a file where the data folder should be");
     EXPECT_EQ(error("save_dict", {{"text", "星火计划"}}), std::generic_category().message(ENOTDIR));
     EXPECT_EQ(ok("get_dict"), "星火计划");
     EXPECT_EQ(user_hits("启动星火计划"), (std::vector<std::pair<std::string, std::string>>{{"星火计划", "Custom"}}));
@@ -166,7 +158,7 @@ TEST_F(SettingsCommands, SaveSettingsAppliesStoresAndGetSettingsReadsBack) {
                                        {"known_kinds", {"Region"}}});
     EXPECT_EQ(ok("save_settings", {{"settings", chosen}}), nullptr);
     EXPECT_EQ(ok("get_settings"), chosen);
-    EXPECT_EQ(slurp(data / "settings.json"), settings_file_text(*settings_from_json(chosen)));
+    EXPECT_EQ(read_file(data / "settings.json"), settings_file_text(*settings_from_json(chosen)));
     EXPECT_EQ(mode_of(data / "settings.json"), 0600u);
     EXPECT_TRUE(app.state().strict_mode.load());
 
@@ -176,7 +168,7 @@ TEST_F(SettingsCommands, SaveSettingsAppliesStoresAndGetSettingsReadsBack) {
 }
 
 TEST_F(SettingsCommands, SaveSettingsThatCannotWriteAnswersTheSystemMessageButIsInForce) {
-    put(data, "a file where the data folder should be");
+    write_file(data, "a file where the data folder should be");
     EXPECT_EQ(error("save_settings", {{"settings", settings_with({{"disabled_kinds", {"Phone"}}})}}),
               std::generic_category().message(ENOTDIR));
     EXPECT_EQ(app.state().engine.lock()->disabled, std::vector<Kind>{Kind::Phone});
@@ -238,7 +230,7 @@ TEST_F(SettingsCommands, ExportWritesTheSchemeWithSortedKeysAndImportReadsItBack
     ASSERT_EQ(app.dialogs[0].options.filters.size(), 1u);
     EXPECT_EQ(app.dialogs[0].options.filters[0].name, "岚雀书卫方案");
     EXPECT_EQ(app.dialogs[0].options.filters[0].extensions, std::vector<std::string>{"qlscheme"});
-    EXPECT_EQ(slurp(out), R"({
+    EXPECT_EQ(read_file(out), R"({
   "app": "quorl-desensitize",
   "scheme": {
     "custom_rules": [
@@ -323,7 +315,7 @@ TEST_F(SettingsCommands, ImportTakesAnyFileWhoseSchemeReadsAndRefusesTheRest) {
     const fs::path file = tmp.path() / "in.qlscheme";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        put(file, c.text);
+        write_file(file, c.text);
         app.answer_next_dialog(file);
         const Answer a = call_command(app, "import_scheme");
         EXPECT_EQ(a ? a->dump() : page_text(a.error()), c.answer);

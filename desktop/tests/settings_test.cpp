@@ -17,16 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeHandle;
 using testing::TempDir;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_file;
+using testing::write_file;
 
 // The defaults as a new installation writes them.
 constexpr std::string_view DEFAULT_FILE = R"({
@@ -66,18 +58,18 @@ TEST_F(SettingsFile, NewInstallationWritesTheDefaultsOnceWithRegionOff) {
     EXPECT_EQ(default_scheme(), "general");
 
     EXPECT_EQ(get_settings(app), migrated_defaults());
-    EXPECT_EQ(slurp(file), DEFAULT_FILE);
+    EXPECT_EQ(read_file(file), DEFAULT_FILE);
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Region is known now: reading again writes nothing (a compact file stays compact).
     const std::string compact = R"({"auto_update":true,"known_kinds":["Region"]})";
-    put(file, compact);
+    write_file(file, compact);
     Settings expected;
     expected.known_kinds = {Kind::Region};
     EXPECT_EQ(get_settings(app), expected);
-    EXPECT_EQ(slurp(file), compact);
+    EXPECT_EQ(read_file(file), compact);
     EXPECT_TRUE(app.notifications.empty());
     EXPECT_FALSE(fs::exists(backup));
 }
@@ -104,25 +96,25 @@ TEST_F(SettingsFile, ReadableFilesAreMigratedOnlyWhenRegionIsNotKnown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        put(file, c.text);
+        write_file(file, c.text);
         const Settings s = get_settings(app);
         EXPECT_EQ(s.disabled_kinds, c.disabled);
         EXPECT_EQ(s.known_kinds, c.known);
-        EXPECT_EQ(slurp(file) != c.text, c.rewritten);
+        EXPECT_EQ(read_file(file) != c.text, c.rewritten);
         if (c.rewritten) {
-            EXPECT_EQ(settings_from_text(slurp(file)), s);
+            EXPECT_EQ(settings_from_text(read_file(file)), s);
         }
         EXPECT_FALSE(fs::exists(backup));
     }
 
     // The rewrite of an only-auto_update file carries all ten keys in order; an unknown key would be dropped.
-    put(file, R"({"auto_update": false, "theme": "dark"})");
+    write_file(file, R"({"auto_update": false, "theme": "dark"})");
     Settings expected = migrated_defaults();
     expected.auto_update = false;
     EXPECT_EQ(get_settings(app), expected);
     std::string text(DEFAULT_FILE);
     text.replace(text.find("true"), 4, "false");
-    EXPECT_EQ(slurp(file), text);
+    EXPECT_EQ(read_file(file), text);
 }
 
 TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
@@ -144,12 +136,12 @@ TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        put(file, text);
+        write_file(file, text);
         app.notifications.clear();
         EXPECT_EQ(get_settings(app), migrated_defaults());
-        EXPECT_EQ(slurp(file), DEFAULT_FILE);
+        EXPECT_EQ(read_file(file), DEFAULT_FILE);
         // The user's file is kept byte for byte, and the user is told once.
-        EXPECT_EQ(slurp(backup), text);
+        EXPECT_EQ(read_file(backup), text);
         ASSERT_EQ(app.notifications.size(), 1u);
         EXPECT_NE(app.notifications[0].second.find("settings.json.bak"), std::string::npos);
         get_settings(app);
@@ -159,13 +151,13 @@ TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
 }
 
 TEST_F(SettingsFile, AnOlderBackupIsNeverReplaced) {
-    put(file, "{broken");
+    write_file(file, "{broken");
     get_settings(app);
-    put(file, "{broken again");
+    write_file(file, "{broken again");
     get_settings(app);
-    EXPECT_EQ(slurp(backup), "{broken");
-    EXPECT_EQ(slurp(tmp.path() / "data" / "settings.json.bak2"), "{broken again");
-    EXPECT_EQ(slurp(file), DEFAULT_FILE);
+    EXPECT_EQ(read_file(backup), "{broken");
+    EXPECT_EQ(read_file(tmp.path() / "data" / "settings.json.bak2"), "{broken again");
+    EXPECT_EQ(read_file(file), DEFAULT_FILE);
 }
 
 TEST(SettingsJson, FullRecordIsWrittenPrettyInFieldOrderAndReadsBack) {
