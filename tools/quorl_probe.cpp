@@ -373,6 +373,15 @@ bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapp
     return true;
 }
 
+// --style S: the masking style, or nullopt after a message.
+std::optional<quorl::mask::Style> parse_style(const std::string& v) {
+    if (v == "placeholder") return quorl::mask::Style::Placeholder;
+    if (v == "partial") return quorl::mask::Style::Partial;
+    if (v == "stars") return quorl::mask::Style::Stars;
+    std::cerr << "quorl-probe: unknown style " << v << " (placeholder, partial or stars)\n";
+    return std::nullopt;
+}
+
 int cmd_mask(const std::vector<std::string>& all_args) {
     // Detection options as for `detect`; the rest are the masking options.
     bool compact;
@@ -388,14 +397,9 @@ int cmd_mask(const std::vector<std::string>& all_args) {
             return 2;
         }
         if (a == "--style") {
-            const std::string& v = args[++i];
-            if (v == "placeholder") style = quorl::mask::Style::Placeholder;
-            else if (v == "partial") style = quorl::mask::Style::Partial;
-            else if (v == "stars") style = quorl::mask::Style::Stars;
-            else {
-                std::cerr << "quorl-probe: unknown style " << v << " (placeholder, partial or stars)\n";
-                return 2;
-            }
+            auto parsed = parse_style(args[++i]);
+            if (!parsed) return 2;
+            style = *parsed;
         } else if (a == "--mapping") {
             mapping_path = args[++i];
         } else {
@@ -523,15 +527,6 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cout << j.dump() << '\n';
     }
     return 0;
-}
-
-// --style S: the masking style, or nullopt after a message.
-std::optional<quorl::mask::Style> parse_style(const std::string& v) {
-    if (v == "placeholder") return quorl::mask::Style::Placeholder;
-    if (v == "partial") return quorl::mask::Style::Partial;
-    if (v == "stars") return quorl::mask::Style::Stars;
-    std::cerr << "quorl-probe: unknown style " << v << " (placeholder, partial or stars)\n";
-    return std::nullopt;
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
