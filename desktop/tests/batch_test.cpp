@@ -317,7 +317,10 @@ TEST_F(BatchRun, MixedFolderWithADamagedFileInTheMiddle) {
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ((*contact)["count"], 2);
     EXPECT_EQ((*contact)["kinds"].dump(), R"([["人名",1],["手机号",1]])");
-    EXPECT_EQ(read_file((*contact)["out"].get<std::string>()), "联系人[人名1]，手机 [手机号1]。\n");
+    // Numbered after the values of the files before it: one mapping for the whole run.
+    const std::string copy = read_file((*contact)["out"].get<std::string>());
+    EXPECT_TRUE(copy.starts_with("联系人[人名") && copy.find("，手机 [手机号") != std::string::npos) << copy;
+    EXPECT_EQ(copy.find("张三"), std::string::npos);
 }
 
 TEST_F(BatchRun, NamesBesideSourcesAndInOneFolder) {
@@ -391,8 +394,9 @@ TEST_F(BatchRun, CancelFinishesTheFileInHandAndStartsNoOther) {
     EXPECT_EQ((*done)["failed"], 0);
     EXPECT_EQ((*done)["cancelled"], true);
     EXPECT_TRUE((*done)["out_dir"].is_null());
-    for (const auto& [event, payload] : app.recorded())
+    for (const auto& [event, payload] : app.recorded()) {
         if (event == "batch-item") EXPECT_EQ(payload["index"], 0) << payload.dump();
+    }
     EXPECT_TRUE(fs::exists(dir.path() / "1（脱敏）.txt"));
     EXPECT_FALSE(fs::exists(dir.path() / "2（脱敏）.txt"));
     // Nothing half-written is left beside the sources.

@@ -97,7 +97,7 @@ test("a dropped folder is masked into a chosen folder, row by row; a damaged fil
 
   // The copies mirror the picked folder under the output folder; the sources are untouched.
   const contact = path.join(f.out, "案卷", "附件", "联系人（脱敏）.txt");
-  assert.equal(fs.readFileSync(contact, "utf8"), "联系人[人名1]，手机 [手机号1]。\n");
+  assert.match(fs.readFileSync(contact, "utf8"), /^联系人\[人名\d+\]，手机 \[手机号\d+\]。\n$/);
   assert.ok(fs.existsSync(path.join(f.out, "案卷", "合同（脱敏）.docx")));
   assert.equal(fs.readFileSync(path.join(f.src, "附件", "联系人.txt"), "utf8"), "联系人张三，手机 13812345678。\n");
 
