@@ -1,7 +1,7 @@
 // Batch runs over 200 generated Word files of about ten pages each (the corpus generator's contracts,
 // judgments and lists, one paragraph per line): the whole run through the desktop's batch worker, and
 // its three stages on their own (opening, detection, writing the masked copy), so that the report
-// says which stage dominates. Counters: files/s and MB/s of input.
+// says which stage dominates. Counters: files/s, bytes/s of the Word files and MB/s of their text.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,7 +33,8 @@ constexpr std::size_t BYTES_PER_FILE = 30'000;
 struct Batch {
     fs::path dir;
     std::vector<fs::path> files;
-    std::uint64_t bytes = 0;  // input size on disk
+    std::uint64_t bytes = 0;       // input size on disk
+    std::uint64_t text_bytes = 0;  // the documents' text (UTF-8)
 };
 
 fs::path made_dir;  // removed at the end
@@ -59,6 +60,7 @@ const Batch& batch() {
             std::ofstream(p, std::ios::binary) << bytes;
             out.files.push_back(p);
             out.bytes += bytes.size();
+            out.text_bytes += text.size();
         }
         return out;
     }();
@@ -68,6 +70,8 @@ const Batch& batch() {
 void counters(benchmark::State& state, std::uint64_t bytes) {
     state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * FILES, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["text_MB/s"] = benchmark::Counter(double(state.iterations()) * double(batch().text_bytes) / 1e6,
+                                                     benchmark::Counter::kIsRate);
 }
 
 // A shell with nothing behind it: events are dropped, dialogs cancelled, threads run at once.
