@@ -63,7 +63,7 @@ TEST(Compact, MapPointsBackToTheInputCharacters) {
     auto r = run(in);
     ASSERT_TRUE(r);
     // 张三 in the copy is [0, 2): the input range [map[0], map[1] + 1) = [0, 3) includes the blank.
-    EXPECT_EQ(r->map, (std::vector<std::size_t>{0, 2, 4, 6, 8}));
+    EXPECT_EQ(r->map, (std::vector<std::uint32_t>{0, 2, 4, 6, 8}));
     auto chars = CharText(in).chars;
     for (std::size_t k = 0; k < r->map.size(); ++k)
         EXPECT_EQ(CharText(r->text).chars[k], chars[r->map[k]]);

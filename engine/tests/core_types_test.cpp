@@ -88,12 +88,12 @@ TEST(Json, StrictParsingReportsPositionAndRepeatedKeys) {
 TEST(CharText, Tables) {
     CharText empty("");
     EXPECT_TRUE(empty.chars.empty());
-    EXPECT_EQ(empty.byte_to_char, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(empty.byte_to_char, (std::vector<std::uint32_t>{0}));
 
     std::string s = "a中b";
     CharText t(s);
     EXPECT_EQ(t.chars.size(), 3u);
-    EXPECT_EQ(t.byte_to_char, (std::vector<std::size_t>{0, 1, 1, 1, 2, 3}));
+    EXPECT_EQ(t.byte_to_char, (std::vector<std::uint32_t>{0, 1, 1, 1, 2, 3}));
     EXPECT_EQ(t.ch(1), 1u);
     EXPECT_EQ(t.ch(4), 2u);
     EXPECT_EQ(t.slice(1, 2), "中");
@@ -104,7 +104,7 @@ TEST(CharText, Tables) {
     std::string astral = "x\U0001F600";
     CharText u(astral);
     EXPECT_EQ(u.chars.size(), 2u);
-    EXPECT_EQ(u.byte_to_char, (std::vector<std::size_t>{0, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(u.byte_to_char, (std::vector<std::uint32_t>{0, 1, 1, 1, 1, 2}));
 }
 
 TEST(Utf8, SanitizeReplacesIllFormedSequences) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "quorl/char_text.h"
 #include "quorl/regex.h"
 
@@ -183,6 +185,17 @@ TEST(LazyRegex, BadBuiltInPatternPanics) {
     const Regex& a = good.get("x+");
     const Regex& b = good.get("ignored once compiled");
     EXPECT_EQ(&a, &b);
+}
+
+TEST(LazyRegex, ASlotThatGoesAwayLeavesTheListOfBuiltInPatterns) {
+    const std::string pattern = "only-in-this-test-[0-9]+";
+    {
+        quorl::LazyRegex slot;
+        slot.get(pattern);
+        EXPECT_EQ(std::ranges::count(quorl::compiled_builtin_patterns(), pattern), 1);
+    }
+    // The list must not keep a pointer to the destroyed regex (reading it was a use after free).
+    EXPECT_EQ(std::ranges::count(quorl::compiled_builtin_patterns(), pattern), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,15 @@ namespace quorl {
 
 class CharText {
 public:
+    // Character positions are 32-bit; a text of MAX_BYTES or more is a programming error (panics):
+    // callers refuse such texts before (see Engine::detect_with).
+    static constexpr std::size_t MAX_BYTES = 0xFFFF'FFFFu;
+
     explicit CharText(std::string_view text);
 
     std::string_view text;
     std::vector<char32_t> chars;
-    std::vector<std::size_t> byte_to_char;
+    std::vector<std::uint32_t> byte_to_char;
 
     std::size_t size() const { return chars.size(); }
     // The characters [start, end) as UTF-8. Bounds outside 0 <= start <= end <= size() are a

@@ -244,6 +244,7 @@ inline constexpr std::string_view NOT_INSIDE_DIGIT_RUN = R"((?!(?<=\p{Nd})\p{Nd}
 class LazyRegex {
 public:
     LazyRegex() = default;
+    ~LazyRegex();
     LazyRegex(const LazyRegex&) = delete;
     LazyRegex& operator=(const LazyRegex&) = delete;
 

@@ -11,17 +11,27 @@
 namespace quorl {
 
 CharText::CharText(std::string_view t) : text(t) {
-    chars.reserve(t.size());
-    byte_to_char.assign(t.size() + 1, 0);
-    std::size_t n = 0;
+    // Positions are 32-bit: half the memory of the per-byte table, which is the largest one a
+    // detection holds. Texts reach the engine through bounded readers, far below this.
+    if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
+    chars.reserve(utf8::char_count(t));
+    byte_to_char.resize(t.size() + 1);
+    std::uint32_t n = 0;
+    std::uint32_t* table = byte_to_char.data();
     for (std::size_t i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        if (b < 0x80) {
+            chars.push_back(b);
+            table[i++] = n++;
+            continue;
+        }
         const auto [c, w] = utf8::decode_at(t, i);
         chars.push_back(c);
-        for (std::size_t k = 0; k < w; ++k) byte_to_char[i + k] = n;
+        for (std::size_t k = 0; k < w; ++k) table[i + k] = n;
         ++n;
         i += w;
     }
-    byte_to_char[t.size()] = n;
+    table[t.size()] = n;
 }
 
 std::string CharText::slice(std::size_t start, std::size_t end) const {

@@ -132,37 +132,51 @@ bool keep_break(const std::vector<char32_t>& c, const Line& l, const Line& m, bo
 }  // namespace
 
 std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggressive) {
-    auto lines = split_lines(c);
-    Compacted out;
-    out.map.reserve(c.size());
-    bool changed = false;
-    for (std::size_t li = 0; li < lines.size(); ++li) {
-        const Line& l = lines[li];
-        bool spaced = is_spaced(c, l);
-        for (std::size_t i = l.begin; i < l.end; ++i) {
-            if (spaced && is_blank(c[i])) {
-                // Removed when the nearest non-blank chars on both sides are ideographs or digits.
-                std::size_t b = i;
-                while (b > l.begin && is_white_space(c[b - 1])) --b;
-                std::size_t a = i + 1;
-                while (a < l.end && is_white_space(c[a])) ++a;
-                if (b > l.begin && a < l.end && cjk_or_digit(c[b - 1]) && cjk_or_digit(c[a])) {
-                    changed = true;
-                    continue;
+    const auto lines = split_lines(c);
+    // One walk decides; with `out` it also writes the copy. The first walk has no `out`, so a text
+    // that compaction leaves alone costs no copy.
+    auto walk = [&](Compacted* out) {
+        bool changed = false;
+        for (std::size_t li = 0; li < lines.size(); ++li) {
+            const Line& l = lines[li];
+            const bool spaced = is_spaced(c, l);
+            for (std::size_t i = l.begin; i < l.end; ++i) {
+                if (spaced && is_blank(c[i])) {
+                    // Removed when the nearest non-blank chars on both sides are ideographs or digits.
+                    std::size_t b = i;
+                    while (b > l.begin && is_white_space(c[b - 1])) --b;
+                    std::size_t a = i + 1;
+                    while (a < l.end && is_white_space(c[a])) ++a;
+                    if (b > l.begin && a < l.end && cjk_or_digit(c[b - 1]) && cjk_or_digit(c[a])) {
+                        changed = true;
+                        continue;
+                    }
+                }
+                if (out) {
+                    chars::append_utf8(out->text, c[i]);
+                    out->map.push_back(static_cast<std::uint32_t>(i));
                 }
             }
-            chars::append_utf8(out.text, c[i]);
-            out.map.push_back(i);
+            if (!l.has_break) continue;
+            if (!aggressive || keep_break(c, l, lines[li + 1], spaced)) {
+                if (out) {
+                    out->text += '\n';
+                    out->map.push_back(static_cast<std::uint32_t>(l.end));
+                }
+            } else {
+                changed = true;
+            }
+            if (!out && changed) return true;  // the deciding walk can stop at the first change
         }
-        if (!l.has_break) continue;
-        if (!aggressive || keep_break(c, l, lines[li + 1], spaced)) {
-            out.text += '\n';
-            out.map.push_back(l.end);
-        } else {
-            changed = true;
-        }
-    }
-    if (!changed) return std::nullopt;
+        return changed;
+    };
+    if (!walk(nullptr)) return std::nullopt;
+    Compacted out;
+    out.map.reserve(c.size());
+    out.text.reserve(c.size() * 3);
+    walk(&out);
+    out.map.shrink_to_fit();
+    out.text.shrink_to_fit();
     return out;
 }
 
@@ -191,12 +205,12 @@ std::optional<Compacted> compact_text(const std::vector<char32_t>& c, bool compa
 
     // Wrapped lines with a blank line after each: collapse the blank lines first.
     std::vector<char32_t> collapsed;
-    std::vector<std::size_t> collapse_map;
+    std::vector<std::uint32_t> collapse_map;
     collapsed.reserve(c.size());
     collapse_map.reserve(c.size());
     for (std::size_t i = 0; i < c.size(); ++i) {
         collapsed.push_back(c[i]);
-        collapse_map.push_back(i);
+        collapse_map.push_back(static_cast<std::uint32_t>(i));
         if (c[i] != U'\n') continue;
         std::size_t j = i + 1;
         bool has_lf = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace quorl {
 
 struct Compacted {
     std::string text;
-    std::vector<std::size_t> map;  // one entry per character of `text`, strictly increasing
+    std::vector<std::uint32_t> map;  // one entry per character of `text`, strictly increasing
 };
 
 // Nothing when compaction would not change the text. With `compact` false only spaced-out lines

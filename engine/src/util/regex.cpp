@@ -641,6 +641,13 @@ void LazyRegex::compile_or_panic(std::string_view pattern, std::string_view star
     builtin_list().push_back(&*regex_);
 }
 
+LazyRegex::~LazyRegex() {
+    // A slot that does not live as long as the process (a test's, say) leaves the list with its regex.
+    if (!regex_) return;
+    std::lock_guard lock(builtin_lock);
+    std::erase(builtin_list(), &*regex_);
+}
+
 const Regex& LazyRegex::get(std::string_view pattern) {
     std::call_once(once_, [&] { compile_or_panic(pattern); });
     return *regex_;
