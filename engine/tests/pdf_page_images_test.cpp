@@ -231,7 +231,9 @@ TEST(PageImages, RefusalsNameTheirReason) {
         ASSERT_FALSE(images);
         EXPECT_EQ(images.error().message(), "第 1 页");
         EXPECT_TRUE(images.error().chain().back().starts_with(c.message)) << images.error().full();
-        if (c.code != Error::Code::Generic) EXPECT_EQ(images.error().code(), c.code);
+        if (c.code != Error::Code::Generic) {
+            EXPECT_EQ(images.error().code(), c.code);
+        }
     }
     auto damaged = page_images("garbage, not a PDF");
     ASSERT_FALSE(damaged);

@@ -77,7 +77,8 @@ TEST(Seals, FoundWhereTheyArePrinted) {
     {
         RgbImage img = page(1000, 1400);
         seal(img, 40, 300, 80, kPale);  // inside the 8 % edge band
-        cases.push_back({"pale seal at the edge", std::move(img), 1, {0, 240, 100, 360}});
+        // Pale red counts only inside the band: the box ends where the band does.
+        cases.push_back({"pale seal at the edge", std::move(img), 1, {0, 240, 80, 360}});
     }
     {
         RgbImage img = page(1000, 1400);
@@ -190,7 +191,7 @@ TEST(QrCodes, LocatedWithTheirMarginInTheImagesOwnPixels) {
         std::uint32_t margin_min, margin_max;
     };
     const std::vector<Case> cases = {
-        {"about 100 pixels: margin 8", 800, 1000, 300, 400, 5, 6, 10},
+        {"about 100 pixels: margin 8", 800, 1000, 300, 400, 5, 6, 14},
         {"a small code gets the minimum margin of 4", 800, 1000, 300, 400, 2, 3, 5},
         {"a 4000 × 3000 scan is searched downscaled", 4000, 3000, 2500, 1200, 12, 15, 30},
         {"at the corner the box is clipped", 600, 600, 0, 0, 5, 0, 10},

@@ -191,6 +191,8 @@ std::string number_text(std::string_view value);
 
 // The PDF road and the image road of opening (ext: the lower-cased extension).
 Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+// The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
+Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
                              const OfficeDoc::Progress& progress);
 // Every page of a PDF rendered at 200 dots per inch, for recognition; the first page that fails ends it.

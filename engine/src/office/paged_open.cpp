@@ -62,6 +62,10 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
         return scanned(std::move(*pages), FileKind::Pdf, "pdf", ocr, progress);
     }
     // The rendering library is not bound (start-up has reported why): the fallback reader.
+    return pdf_fallback_road(std::move(bytes), ocr, progress);
+}
+
+Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
     auto text = pdf::read_pdf(bytes);
     if (text) {
         OfficeDoc doc;

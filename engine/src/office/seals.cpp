@@ -176,8 +176,21 @@ private:
         return {q ? static_cast<float>(sum) / static_cast<float>(q) : 0.0f, q};
     }
 
+    // A whole ring lies inside the copy, so all 72 samples count and a mean of at least 0.82 needs 60
+    // of them on the mask: 13 misses settle it.
+    bool hopeless(float cx, float cy, float r) const {
+        int misses = 0;
+        for (int k = 0; k < 72; ++k) {
+            const auto x = static_cast<std::size_t>(std::round(cx + r * cos_[k]));
+            const auto y = static_cast<std::size_t>(std::round(cy + r * sin_[k]));
+            if (!mask_[y * kWidth + x] && ++misses > 12) return true;
+        }
+        return false;
+    }
+
     void test(float cx, float cy, std::uint32_t r, bool partial, std::vector<Ring>& found) const {
         const float rf = static_cast<float>(r);
+        if (!partial && hopeless(cx, cy, rf)) return;
         const auto [ring, q] = mean(cx, cy, rf);
         if (partial) {
             const float share = static_cast<float>(q) / 72.0f;
