@@ -53,6 +53,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quorl/image.h"
+#include "quorl/seals.h"
 #include "quorl/char_text.h"
 #include "quorl/dict.h"
 #include "quorl/engine.h"
@@ -77,7 +79,7 @@ int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
-                 "pdf-layout [--reflow] FILE\n";
+                 "pdf-layout [--reflow] FILE | marks IMAGE\n";
     return 2;
 }
 
@@ -492,6 +494,35 @@ int cmd_open(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The seals and QR codes found on a picture, one JSON object per box in pixels.
+int cmd_marks(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: quorl-probe marks IMAGE\n";
+        return 2;
+    }
+    auto bytes = quorl::files::read_bounded(args[0], quorl::files::kMaxDocumentFile);
+    if (!bytes) {
+        std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
+        return 1;
+    }
+    auto img = quorl::image::decode(*bytes);
+    if (!img) {
+        std::cerr << "quorl-probe: " << img.error().full() << '\n';
+        return 1;
+    }
+    auto print = [&](const char* label, const std::vector<quorl::office::PixelBox>& boxes) {
+        for (const auto& b : boxes) {
+            nlohmann::ordered_json j;
+            j["label"] = label;
+            j["box"] = {b.x0, b.y0, b.x1, b.y1};
+            std::cout << j.dump() << '\n';
+        }
+    };
+    print("印章", quorl::office::find_seals(*img));
+    print("二维码", quorl::office::find_qr_codes(*img));
+    return 0;
+}
+
 int cmd_pdf_layout(const std::vector<std::string>& args) {
     bool flow = false;
     const auto file = flag_and_file(args, "--reflow", flow, "pdf-layout [--reflow] FILE");
@@ -644,6 +675,7 @@ int main(int argc, char** argv) {
         if (cmd == "restore") return cmd_restore(args);
         if (cmd == "open") return cmd_open(args);
         if (cmd == "pdf-layout") return cmd_pdf_layout(args);
+        if (cmd == "marks") return cmd_marks(args);
         if (cmd == "export") return cmd_export(args);
         if (cmd == "restore-file") return cmd_restore_file(args);
     } catch (const std::exception& e) {

@@ -796,13 +796,13 @@ TEST_F(OpenFile, Roads) {
          "暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开", ""},
         {"compound file under a current name", "old.docx", compound,
          "暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开", ""},
-        // With PDFium bound a header alone is a damaged PDF; without it the fallback reader is missing.
+        // With PDFium bound a header alone is a damaged PDF; without it the fallback reader says so.
         {"pdf", "a.pdf", "%PDF-1.4\n",
          fs::exists(fs::path(QUORL_PDFIUM_DIR) / "libpdfium.so")
              ? "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试"
-             : "PDF 组件没有加载，暂时无法打开 PDF 文件（备用的 PDF 读取方式还没有提供）",
+             : "PDF 文件结构损坏，请用 PDF 阅读器「另存为」或「打印为 PDF」后再试",
          ""},
-        {"image", "a.png", "\x89PNG", "暂时还不支持打开图片", ""},
+        {"image", "a.png", "\x89PNG", "图片无法打开，可能已损坏或格式不支持", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

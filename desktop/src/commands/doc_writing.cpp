@@ -1,6 +1,5 @@
 // The document services behind the commands: masked and restored copies come from the engine's
-// document writers. No kind read by this build carries page data yet (PDFs are read as text, scans
-// and images need the OCR road), so the page services answer as for a document without pages.
+// document writers, page sizes, pictures and boxes from the opened document's page views.
 #include "commands/doc_writing.h"
 
 #include "quorl/mask.h"
@@ -9,8 +8,9 @@ namespace quorl::desktop::docs {
 
 namespace {
 
-constexpr const char* NO_PAGES = "这个文件没有页面";
 constexpr const char* NOT_REDACTABLE = "只有 PDF、扫描件和图片可以导出涂黑版";
+
+Rect widen(const PageRect& r) { return {r[0], r[1], r[2], r[3]}; }
 
 }  // namespace
 
@@ -30,14 +30,30 @@ Result<Redacted> write_redacted_with(const OfficeDoc&, const std::vector<Span>&,
     return fail(NOT_REDACTABLE);
 }
 
-std::vector<std::pair<float, float>> page_sizes(const OfficeDoc&) { return {}; }
+std::vector<std::pair<float, float>> page_sizes(const OfficeDoc& doc) {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& size : doc.page_sizes()) out.emplace_back(size.width, size.height);
+    return out;
+}
 
-bool has_page_data(const OfficeDoc&) { return false; }
+bool has_page_data(const OfficeDoc& doc) { return !doc.page_sizes().empty(); }
 
-Result<std::string> page_image(const OfficeDoc&, std::size_t, std::uint32_t) { return fail(NO_PAGES); }
+Result<std::string> page_image(const OfficeDoc& doc, std::size_t page, std::uint32_t width) {
+    return doc.page_image(page, width);
+}
 
-Result<std::vector<std::pair<std::string, Rect>>> auto_boxes(const OfficeDoc&, std::size_t) { return fail(NO_PAGES); }
+Result<std::vector<std::pair<std::string, Rect>>> auto_boxes(const OfficeDoc& doc, std::size_t page) {
+    auto found = doc.auto_boxes(page);
+    if (!found) return std::unexpected(std::move(found.error()));
+    std::vector<std::pair<std::string, Rect>> out;
+    for (auto& [label, rect] : *found) out.emplace_back(std::move(label), widen(rect));
+    return out;
+}
 
-std::vector<PageBox> span_boxes(const OfficeDoc&, std::size_t, std::size_t) { return {}; }
+std::vector<PageBox> span_boxes(const OfficeDoc& doc, std::size_t start, std::size_t end) {
+    std::vector<PageBox> out;
+    for (const auto& [page, rect] : doc.span_boxes(start, end)) out.push_back({page, widen(rect)});
+    return out;
+}
 
 }  // namespace quorl::desktop::docs

@@ -26,6 +26,7 @@
 // written any number of times; saving the bytes is the caller's (office_write.h: save_copy).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -110,6 +111,10 @@ struct PdfData {
     std::string bytes;
     pdfium::Layout layout;
 };
+
+// A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
+// left, y growing downwards; not clamped to 0..1.
+using PageRect = std::array<float, 4>;
 
 // The message of a scan or image that needs text recognition while no recognition models are loaded
 // (code NeedsOcr).
@@ -225,6 +230,20 @@ struct OfficeDoc {
     // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
     // value; values inside links are restored with mask::restore.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
+
+    // --- Page views (a PDF read through its text layer; documents without pages answer as such) ---
+
+    // One size per page: points for a PDF. Empty for a document without pages.
+    std::vector<pdfium::PageSize> page_sizes() const;
+    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide, rendered anew each
+    // time. "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
+    // library's errors.
+    Result<std::string> page_image(std::size_t page, std::uint32_t width) const;
+    // The seals ("印章") then the QR codes ("二维码") found on the page rendered at scale 2.
+    Result<std::vector<std::pair<std::string, PageRect>>> auto_boxes(std::size_t page) const;
+    // The page rectangles covering characters [start, end) of the text, in text order; the part of
+    // the range outside the text is ignored. Empty for a document without pages.
+    std::vector<std::pair<std::size_t, PageRect>> span_boxes(std::size_t start, std::size_t end) const;
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

@@ -13,6 +13,7 @@
 #include "quorl/error.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
+#include "quorl/rgb_image.h"
 
 namespace quorl::office {
 
@@ -187,5 +188,14 @@ std::string si_text(std::string_view inner_xml);
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.
 std::string number_text(std::string_view value);
+
+// The PDF road and the image road of opening (ext: the lower-cased extension).
+Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+// The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
+Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
+                             const OfficeDoc::Progress& progress);
+// Every page of a PDF rendered at 200 dots per inch, for recognition; the first page that fails ends it.
+Result<std::vector<RgbImage>> render_all_pages(std::string_view pdf, std::size_t pages);
 
 }  // namespace quorl::office

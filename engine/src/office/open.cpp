@@ -17,24 +17,6 @@ Result<OfficeDoc> legacy_road() {
     return fail("暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开",
                 Error::Code::Unsupported);
 }
-// The PDF road as far as this build has it: the text layer through PDFium. A PDF without a usable text
-// layer needs recognition (not in this build yet: NeedsOcr), and without PDFium the fallback reader
-// would take over (not in this build yet either).
-Result<OfficeDoc> pdf_road(std::string bytes) {
-    if (!pdfium::check())
-        return fail("PDF 组件没有加载，暂时无法打开 PDF 文件（备用的 PDF 读取方式还没有提供）", Error::Code::Unsupported);
-    auto layer = pdfium::layout(bytes);
-    if (!layer) return std::unexpected(std::move(layer.error()));
-    if (!pdfium::has_text(*layer)) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
-    pdfium::Layout flowed = pdfium::reflow(*layer);
-    OfficeDoc doc;
-    doc.kind = FileKind::Pdf;
-    doc.text = flowed.text;
-    doc.converted_from = "pdf";
-    doc.pdf = PdfData{std::move(bytes), std::move(flowed)};
-    return doc;
-}
-Result<OfficeDoc> image_road() { return fail("暂时还不支持打开图片", Error::Code::Unsupported); }
 
 Result<OfficeDoc> open_text(const std::filesystem::path& path) {
     auto bytes = files::read_bounded(path, files::kMaxTextFile);
@@ -51,8 +33,6 @@ Result<OfficeDoc> open_text(const std::filesystem::path& path) {
 
 Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const ocr::Ocr* ocr,
                                        const Progress& progress) {
-    (void)ocr;
-    (void)progress;
     auto kind = FileKind::of(path);
     if (!kind) return std::unexpected(std::move(kind.error()));
     if (*kind == FileKind::Text) return open_text(path);
@@ -64,8 +44,8 @@ Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const 
     }
     const std::string ext = office::lower_extension(path);
     switch (*kind) {
-        case FileKind::Pdf: return pdf_road(std::move(*bytes));
-        case FileKind::Image: return image_road();
+        case FileKind::Pdf: return office::pdf_road(std::move(*bytes), ocr, progress);
+        case FileKind::Image: return office::image_road(*bytes, ext, ocr, progress);
         default: return open_office(*kind, ext, std::move(*bytes));
     }
 }

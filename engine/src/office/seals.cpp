@@ -1,0 +1,297 @@
+// Seal detection: red-ink cells grouped into components, dark rings on a 400-pixel-wide copy, and the
+// merge of nearby fragments into the seals they belong to.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "quorl/image.h"
+#include "quorl/seals.h"
+
+namespace quorl::office {
+
+namespace {
+
+// Toward zero; negative values become 0, values beyond 32 bits the largest 32-bit value.
+std::uint32_t truncate(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(v);
+}
+
+bool overlap(const PixelBox& a, const PixelBox& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+constexpr std::uint32_t kCell = 12;
+
+struct Component {
+    std::uint32_t cells = 0, min_c = 0, max_c = 0, min_r = 0, max_r = 0;
+};
+
+// Red cells and their components; appends seal boxes and fragment boxes.
+void red_ink(const RgbImage& img, std::vector<PixelBox>& seals, std::vector<PixelBox>& fragments) {
+    const std::uint32_t w = img.width, h = img.height;
+    const std::uint32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
+    const std::uint32_t b = truncate(0.08f * static_cast<float>(w));
+    const std::int64_t rb = std::max<std::int64_t>(0, std::int64_t{w} - b);
+
+    std::vector<std::uint32_t> counts(std::size_t{cw} * ch, 0);
+    std::vector<std::uint8_t> edge(cw, 0);
+    for (std::uint32_t cx = 0; cx < cw; ++cx)
+        edge[cx] = (kCell * cx < b) || (std::int64_t{kCell} * (cx + 1) > rb);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* p = img.at(0, y);
+        std::uint32_t* row = counts.data() + std::size_t{y / kCell} * cw;
+        for (std::uint32_t x = 0; x < w; ++x, p += 3) {
+            const int r = p[0], g = p[1], bl = p[2];
+            const bool strong = r > 140 && r - g > 50 && r - bl > 40;
+            const bool light = r > 170 && r - g > 25 && r - bl > 15;
+            if (strong || (light && edge[x / kCell])) ++row[x / kCell];
+        }
+    }
+    std::vector<std::uint8_t> red(counts.size(), 0), visited(counts.size(), 0);
+    for (std::uint32_t cy = 0; cy < ch; ++cy)
+        for (std::uint32_t cx = 0; cx < cw; ++cx) {
+            const std::uint32_t pw = std::min(kCell * cx + kCell, w) - kCell * cx;
+            const std::uint32_t ph = std::min(kCell * cy + kCell, h) - kCell * cy;
+            red[std::size_t{cy} * cw + cx] = counts[std::size_t{cy} * cw + cx] * 25 >= pw * ph;
+        }
+
+    const std::uint32_t m = std::max<std::uint32_t>(40, w / 16) / kCell;
+    const std::uint32_t e = std::max<std::uint32_t>(1, w / 300);
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < red.size(); ++start) {
+        if (!red[start] || visited[start]) continue;
+        visited[start] = 1;
+        stack.push_back(start);
+        Component c{0, std::numeric_limits<std::uint32_t>::max(), 0, std::numeric_limits<std::uint32_t>::max(), 0};
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            const std::uint32_t cx = static_cast<std::uint32_t>(i % cw), cy = static_cast<std::uint32_t>(i / cw);
+            ++c.cells;
+            c.min_c = std::min(c.min_c, cx);
+            c.max_c = std::max(c.max_c, cx);
+            c.min_r = std::min(c.min_r, cy);
+            c.max_r = std::max(c.max_r, cy);
+            const std::uint32_t x0 = cx >= 2 ? cx - 2 : 0, x1 = std::min(cx + 2, cw - 1);
+            const std::uint32_t y0 = cy >= 2 ? cy - 2 : 0, y1 = std::min(cy + 2, ch - 1);
+            for (std::uint32_t ny = y0; ny <= y1; ++ny)
+                for (std::uint32_t nx = x0; nx <= x1; ++nx) {
+                    const std::size_t j = std::size_t{ny} * cw + nx;
+                    if (red[j] && !visited[j]) {
+                        visited[j] = 1;
+                        stack.push_back(j);
+                    }
+                }
+        }
+        const std::uint32_t wc = c.max_c - c.min_c + 1, hc = c.max_r - c.min_r + 1, n = c.cells;
+        const PixelBox box{kCell * c.min_c, kCell * c.min_r, std::min(kCell * c.max_c + kCell, w),
+                           std::min(kCell * c.max_r + kCell, h)};
+        const bool shape = wc >= m && hc >= m && n >= 12 && std::max(wc, hc) <= 3 * std::min(wc, hc);
+        const bool at_edge = (c.min_c <= e || c.max_c + e + 1 >= cw) && hc >= m && n >= 6;
+        bool seal;
+        if (at_edge) seal = !(kCell * wc > w / 8 && !shape);
+        else seal = shape;
+        (seal ? seals : fragments).push_back(box);
+    }
+}
+
+struct Ring {
+    float score;
+    std::int32_t cx, cy;
+    std::uint32_t r;
+};
+
+class RingSearch {
+public:
+    RingSearch(const RgbImage& img) {
+        const std::uint32_t w = img.width, h = img.height;
+        s_ = static_cast<float>(w) / 400.0f;
+        nh_ = std::max<std::uint32_t>(1, truncate(static_cast<float>(h) / s_));
+        const RgbImage copy = image::resize(img, kWidth, nh_);
+        std::vector<std::uint8_t> dark(std::size_t{kWidth} * nh_, 0);
+        for (std::uint32_t y = 0; y < nh_; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                const std::uint8_t* p = copy.at(x, y);
+                dark[std::size_t{y} * kWidth + x] = 30 * p[0] + 59 * p[1] + 11 * p[2] < 15000;
+            }
+        mask_ = dark;
+        if (nh_ >= 3)
+            for (std::uint32_t y = 1; y + 1 < nh_; ++y)
+                for (std::uint32_t x = 1; x <= 398; ++x) {
+                    if (!dark[std::size_t{y} * kWidth + x]) continue;
+                    mask_[std::size_t{y} * kWidth + x - 1] = 1;
+                    mask_[std::size_t{y} * kWidth + x + 1] = 1;
+                    mask_[std::size_t{y - 1} * kWidth + x] = 1;
+                    mask_[std::size_t{y + 1} * kWidth + x] = 1;
+                }
+        for (int k = 0; k < 72; ++k) {
+            const float a = static_cast<float>(k) * 6.2831855f / 72.0f;
+            cos_[k] = std::cos(a);
+            sin_[k] = std::sin(a);
+        }
+    }
+
+    float scale() const { return s_; }
+
+    std::vector<Ring> whole() const {
+        std::vector<Ring> found;
+        for (std::uint32_t cy = 22; cy + 22 < nh_; cy += 2)
+            for (std::uint32_t cx = 22; cx <= 376; cx += 2)
+                for (std::uint32_t r = 22; r <= 62; r += 2) {
+                    if (cy + r >= nh_ || r > std::min(cx, cy) || cx + r >= kWidth) break;
+                    test(static_cast<float>(cx), static_cast<float>(cy), r, false, found);
+                }
+        return found;
+    }
+
+    std::vector<Ring> partial() const {
+        std::vector<Ring> found;
+        for (std::int32_t r = 22; r <= 62; r += 2) {
+            const std::int32_t d = 4 * r / 5;
+            std::vector<std::int32_t> columns;
+            for (std::int32_t c = -d; c <= r; c += 2) columns.push_back(c);
+            for (std::int32_t c = 400 - r; c <= 400 + d; c += 2) columns.push_back(c);
+            for (std::int32_t cy = r; cy < static_cast<std::int32_t>(nh_) - r; cy += 2)
+                for (std::int32_t cx : columns)
+                    test(static_cast<float>(cx), static_cast<float>(cy), static_cast<std::uint32_t>(r), true, found);
+        }
+        return found;
+    }
+
+private:
+    static constexpr std::uint32_t kWidth = 400;
+
+    // The mean of the thickened mask along a circle, and how many samples fell on the copy.
+    std::pair<float, int> mean(float cx, float cy, float r) const {
+        int q = 0, sum = 0;
+        for (int k = 0; k < 72; ++k) {
+            const float x = std::round(cx + r * cos_[k]);
+            const float y = std::round(cy + r * sin_[k]);
+            if (x < 0 || x > 399 || y < 0 || y >= static_cast<float>(nh_)) continue;
+            ++q;
+            sum += mask_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
+        }
+        return {q ? static_cast<float>(sum) / static_cast<float>(q) : 0.0f, q};
+    }
+
+    // A whole ring lies inside the copy, so all 72 samples count and a mean of at least 0.82 needs 60
+    // of them on the mask: 13 misses settle it.
+    bool hopeless(float cx, float cy, float r) const {
+        int misses = 0;
+        for (int k = 0; k < 72; ++k) {
+            const auto x = static_cast<std::size_t>(std::round(cx + r * cos_[k]));
+            const auto y = static_cast<std::size_t>(std::round(cy + r * sin_[k]));
+            if (!mask_[y * kWidth + x] && ++misses > 12) return true;
+        }
+        return false;
+    }
+
+    void test(float cx, float cy, std::uint32_t r, bool partial, std::vector<Ring>& found) const {
+        const float rf = static_cast<float>(r);
+        if (!partial && hopeless(cx, cy, rf)) return;
+        const auto [ring, q] = mean(cx, cy, rf);
+        if (partial) {
+            const float share = static_cast<float>(q) / 72.0f;
+            if (share < 0.3f || share > 0.95f) return;
+        }
+        if (q == 0 || ring < 0.82f) return;
+        const auto [outer, oq] = mean(cx, cy, rf + 6);
+        if (outer > 0.35f) return;
+        const auto [inner, iq] = mean(cx, cy, 0.55f * rf);
+        if (iq > 0 && inner > 0.75f) return;
+        found.push_back({ring - outer, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), r});
+    }
+
+    float s_ = 1;
+    std::uint32_t nh_ = 1;
+    std::vector<std::uint8_t> mask_;
+    std::array<float, 72> cos_{}, sin_{};
+};
+
+std::vector<Ring> suppress(std::vector<Ring> rings) {
+    std::stable_sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return a.score > b.score; });
+    std::vector<Ring> kept;
+    for (const Ring& c : rings) {
+        bool near = false;
+        for (const Ring& k : kept) {
+            const float dx = static_cast<float>(c.cx - k.cx), dy = static_cast<float>(c.cy - k.cy);
+            if (std::sqrt(dx * dx + dy * dy) < static_cast<float>(c.r + k.r)) {
+                near = true;
+                break;
+            }
+        }
+        if (!near) kept.push_back(c);
+    }
+    return kept;
+}
+
+void ring_seals(const RgbImage& img, std::vector<PixelBox>& seals) {
+    if (img.width < 200 || img.height < 200) return;
+    const RingSearch search(img);
+    const float s = search.scale();
+    for (const auto& list : {suppress(search.whole()), suppress(search.partial())}) {
+        for (const Ring& ring : list) {
+            const float g = 1.12f * static_cast<float>(ring.r) + 3;
+            const float cx = static_cast<float>(ring.cx), cy = static_cast<float>(ring.cy);
+            const PixelBox box{std::min(truncate((cx - g) * s), img.width), std::min(truncate((cy - g) * s), img.height),
+                               std::min(truncate((cx + g) * s), img.width), std::min(truncate((cy + g) * s), img.height)};
+            if (std::none_of(seals.begin(), seals.end(), [&](const PixelBox& b) { return overlap(b, box); }))
+                seals.push_back(box);
+        }
+    }
+}
+
+void merge_fragments(std::vector<PixelBox>& seals, std::vector<PixelBox>& fragments) {
+    std::vector<std::uint32_t> limits;
+    for (const PixelBox& b : seals) limits.push_back(3 * std::max(b.x1 - b.x0, b.y1 - b.y0) / 2);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < seals.size(); ++i) {
+            const std::uint64_t g = limits[i], t = g / 3;
+            PixelBox& b = seals[i];
+            for (auto f = fragments.begin(); f != fragments.end();) {
+                const bool near = b.x1 + t >= f->x0 && f->x1 + t >= b.x0 && b.y1 + t >= f->y0 && f->y1 + t >= b.y0;
+                const PixelBox u{std::min(b.x0, f->x0), std::min(b.y0, f->y0), std::max(b.x1, f->x1),
+                                 std::max(b.y1, f->y1)};
+                if (near && u.x1 - u.x0 <= g && u.y1 - u.y0 <= g) {
+                    b = u;
+                    f = fragments.erase(f);
+                    merged = true;
+                } else {
+                    ++f;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<PixelBox> find_seals(const RgbImage& image) {
+    std::vector<PixelBox> seals, fragments;
+    if (image.width == 0 || image.height == 0 ||
+        image.pixels.size() < std::size_t{image.width} * image.height * 3)
+        return seals;
+    red_ink(image, seals, fragments);
+    ring_seals(image, seals);
+    merge_fragments(seals, fragments);
+    return seals;
+}
+
+void cover_seals(RgbImage& image) {
+    for (const PixelBox& b : find_seals(image)) {
+        const std::uint32_t p = std::max<std::uint32_t>(1, (b.y1 - b.y0) / 8);
+        const std::uint32_t x0 = b.x0 > p ? b.x0 - p : 0, y0 = b.y0 > p ? b.y0 - p : 0;
+        const std::uint32_t x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + p, image.width));
+        const std::uint32_t y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + p, image.height));
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                std::uint8_t* px = image.pixels.data() + (std::size_t{y} * image.width + x) * 3;
+                px[0] = px[1] = px[2] = 0;
+            }
+    }
+}
+
+}  // namespace quorl::office
