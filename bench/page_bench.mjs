@@ -2,15 +2,19 @@
 // against the test server (the embedded page with the real command table behind it). Run by hand:
 //
 //   node bench/page_bench.mjs --harness build/desktop/quorl-harness --corpus build/bench/quorl-corpus
-//                             [--sizes 204800,2097152] [--repeat 3] [--typed 12] [--chromium /usr/bin/chromium]
+//                             [--sizes 204800,2097152] [--repeat 3] [--typed 12] [--raw-bridge]
+//                             [--chromium /usr/bin/chromium]
 //
 // For each size the corpus generator writes a text of about that many bytes. The real core detects
 // it once; after that the page's "detect" is answered by the page itself with those spans (moved
 // through the edit when the text is typed into), so that the figures are the page's own and not the
-// engine's. "preview" goes to the real core. Figures, each the median (and the worst) of --repeat runs:
+// engine's. "preview" goes to the real core, sent after the next frame (see the bridge's line in the
+// output; --raw-bridge sends it at once). Figures, each the median (and the worst) of --repeat runs:
 //
 //   hits shown       from the detection's answer reaching the page to the frame after the first hits
-//                    are in the result pane (the preview's round trip to the core included)
+//                    are in the result pane
+//   placeholders     the same, to the frame after the preview's placeholders are on the hits (the
+//                    preview's round trip to the core included)
 //   清单             from the click on the mode button to the frame after the list is drawn
 //   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
 //                    (the preview's round trip included); also a click on one hit in the text
@@ -30,10 +34,11 @@ const { values } = parseArgs({
     sizes: { type: "string", default: "204800,2097152" },
     repeat: { type: "string", default: "3" },
     typed: { type: "string", default: "12" },
+    "raw-bridge": { type: "boolean", default: false },
   },
 });
 if (!values.harness || !values.corpus) {
-  console.error("usage: node bench/page_bench.mjs --harness PATH --corpus PATH [--sizes B,B] [--repeat N] [--typed N]");
+  console.error("usage: node bench/page_bench.mjs --harness PATH --corpus PATH [--sizes B,B] [--repeat N] [--typed N] [--raw-bridge]");
   process.exit(2);
 }
 process.env.QUORL_E2E_HARNESS = path.resolve(values.harness);
@@ -54,7 +59,7 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 // Installed in the page: "detect" answers with the spans of the base text moved through the edit that
 // turned the base text into the asked one (spans the edit touched are dropped), recording when it
 // answered; long tasks and long animation frames are recorded from now on.
-function installPageSide([baseText, baseSpans]) {
+function installPageSide([baseText, baseSpans, rawBridge]) {
   const baseChars = Array.from(baseText);
   window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [] };
   const moved = (text) => {
@@ -73,8 +78,16 @@ function installPageSide([baseText, baseSpans]) {
     }
     return out;
   };
+  // The test server's bridge hands a command's arguments to fetch as one string, which costs the
+  // page's main thread tens of milliseconds for a long text (not so the window's message channel):
+  // unless --raw-bridge, the other commands go out after the next frame is painted.
+  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+  }));
   window.quorlTest.watchCalls((command, args) => {
-    if (command !== "detect") return undefined;
+    if (command !== "detect") return rawBridge ? undefined : afterPaint().then(() => window.quorl.invoke(command, args));
     const spans = args.text === baseText ? baseSpans : moved(args.text);
     return new Promise((resolve) => setTimeout(() => {
       window.__bench.detects++;
@@ -124,6 +137,8 @@ async function measure(page, text, spans) {
     src.value = t;
     src.scrollTop = 0;
     src.dispatchEvent(new Event("input"));
+    // The text area lays out the pasted text in the frames while the detection runs.
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     const out = document.getElementById("out");
     const start = window.__bench.detects;
     const done = mask.detectNow();
@@ -141,8 +156,21 @@ async function measure(page, text, spans) {
       };
       requestAnimationFrame(frame);
     });
+    const answeredAt = window.__bench.answeredAt;
+    const labelled = await new Promise((resolve) => {
+      const frame = () => {
+        if (!out.querySelector(".hit .ph")) {
+          requestAnimationFrame(frame);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(null);
+      };
+      requestAnimationFrame(frame);
+    });
     await done;
-    return painted - window.__bench.answeredAt;
+    return [painted - answeredAt, labelled - answeredAt];
   }, [text, "共 "]);
 
   // The list.
@@ -246,16 +274,29 @@ try {
     const t0 = Date.now();
     const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
     const core = Date.now() - t0;
-    await page.evaluate(installPageSide, [text, spans]);
+    await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+    const bridge = await page.evaluate(async (t) => {
+      const xs = [];
+      for (let i = 0; i < 5; i++) {
+        const t0 = performance.now();
+        const answer = window.quorl.invoke("status", { pad: t });
+        xs.push(performance.now() - t0);
+        await answer;
+      }
+      return xs.sort((a, b) => a - b)[2];
+    }, text);
     console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
                 `(the core's detection, with the round trip: ${core} ms)`);
+    console.log(`  the test server's bridge: sending the text takes ${bridge.toFixed(0)} ms of the page's main thread` +
+                (values["raw-bridge"] ? " (included below)" : " (left out below: sent after the frame)"));
     const runs = [];
     for (let r = 0; r < repeat; r++) runs.push(await measure(page, text, spans));
     const row = (name, pick) => {
       const xs = runs.flatMap(pick);
       console.log(`  ${name.padEnd(28)} median ${ms(median(xs)).padStart(8)}   worst ${ms(Math.max(...xs)).padStart(8)}`);
     };
-    row("hits shown after the answer", (x) => [x.shown]);
+    row("hits shown after the answer", (x) => [x.shown[0]]);
+    row("placeholders on them", (x) => [x.shown[1]]);
     row("switch to 清单", (x) => [x.list]);
     row("group toggle in 清单", (x) => x.toggle);
     row("back to 核对", (x) => [x.back]);

@@ -46,19 +46,24 @@ function byStart(a, b) {
 }
 
 export function spanChars(span) {
-  return state.chars.slice(span.start, span.end).join("");
+  return spanInfo(span).text;
 }
 
-// The key a choice is kept under: the offsets and the characters they cover. Remembered per span for
-// the characters it was made from (every drawing asks for the key of every span more than once).
-const choiceKeys = new WeakMap();
+// A span's characters and the key a choice is kept under (the offsets and those characters),
+// remembered per span for the characters it was cut from: every drawing asks for them more than once.
+const spanInfos = new WeakMap();
+
+function spanInfo(span) {
+  const had = spanInfos.get(span);
+  if (had && had.chars === state.chars && had.start === span.start && had.end === span.end) return had;
+  const text = state.chars.slice(span.start, span.end).join("");
+  const info = { chars: state.chars, start: span.start, end: span.end, text, key: spanKey(span) + "\u0000" + text };
+  spanInfos.set(span, info);
+  return info;
+}
 
 function choiceKey(span) {
-  const had = choiceKeys.get(span);
-  if (had && had.chars === state.chars && had.start === span.start && had.end === span.end) return had.key;
-  const key = spanKey(span) + "\u0000" + spanChars(span);
-  choiceKeys.set(span, { chars: state.chars, start: span.start, end: span.end, key });
-  return key;
+  return spanInfo(span).key;
 }
 
 // The manual marks as a set, made again when the list is replaced or grows (isManual runs for every
@@ -314,7 +319,7 @@ export async function detectNow() {
   const seq = ++detectSeq;
   const src = $("src");
   const text = src.value;
-  const chars = Array.from(text);
+  const chars = charsOf(text);
   state.text = text;
   $("charCount").textContent = chars.length + " 字";
 
@@ -384,6 +389,44 @@ function busy(delta) {
     busyTimer = 0;
     $("detectBusy").hidden = true;
   }
+}
+
+// The number of characters (code points) in text[from, to), as Array.from counts them.
+function countChars(text, from, to) {
+  let n = 0;
+  for (let u = from; u < to; n++) {
+    const c = text.charCodeAt(u);
+    u += c >= 0xd800 && c <= 0xdbff && u + 1 < to && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+  }
+  return n;
+}
+
+// The characters (code points) of a text. The text area's content mostly differs from the text split
+// last by one edit: the characters in front of and behind it are taken over from that split.
+let lastSplit = { text: "", chars: [] };
+
+function charsOf(text) {
+  const { text: was, chars: wasChars } = lastSplit;
+  let chars;
+  if (was === "" || wasChars.length === 0) {
+    chars = Array.from(text);
+  } else {
+    const most = Math.min(was.length, text.length);
+    let head = 0;
+    while (head < most && was.charCodeAt(head) === text.charCodeAt(head)) head++;
+    let tail = 0;
+    while (tail < most - head && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    // Never cut a surrogate pair: the edit widens to whole characters.
+    if (head > 0 && (was.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+    if (tail > 0 && (was.charCodeAt(was.length - tail) & 0xfc00) === 0xdc00) tail--;
+    const headChars = countChars(was, 0, head);
+    const tailChars = countChars(was, was.length - tail, was.length);
+    chars = wasChars.slice(0, headChars);
+    for (const c of text.slice(head, text.length - tail)) chars.push(c);
+    for (let i = wasChars.length - tailChars; i < wasChars.length; i++) chars.push(wasChars[i]);
+  }
+  lastSplit = { text, chars };
+  return chars;
 }
 
 // Whether the last detection of the spans' text failed (nothing may be copied or exported then).
@@ -534,20 +577,43 @@ function advance(text, u, count) {
   return u;
 }
 
-// How a chunk's height is guessed before it was ever laid out: the pane's text width and line height.
+// How a chunk's height is guessed before it was ever laid out: the pane's text width and line height,
+// read again after the pane changed size (reading them makes the browser lay out the page).
+let metrics = null;
+
 function lineMetrics(out) {
+  if (metrics) return metrics;
   const cs = getComputedStyle(out);
   const font = parseFloat(cs.fontSize) || 15;
   const width = out.clientWidth - (parseFloat(cs.paddingLeft) || 0) - (parseFloat(cs.paddingRight) || 0);
-  return { perLine: Math.max(1, width / font), lineHeight: parseFloat(cs.lineHeight) || font * 1.95 };
+  metrics = { perLine: Math.max(1, width / font), lineHeight: parseFloat(cs.lineHeight) || font * 1.95 };
+  return metrics;
 }
 
 // Cuts a text (and its hits, by start) into chunks {start, end (characters), text, hits, guess (a
 // height in px)}. A chunk ends at the first line feed after CHUNK_CHARS characters that lies outside
-// every hit; a text without such line feeds is one chunk.
-function planChunks(text, hits, metrics) {
+// every hit; a text without such line feeds is one chunk. With `before` (the text and the chunk ends
+// of the last plan) the chunks keep their ends where the text is the same as before: in front of the
+// edit at the same place, behind it moved by the edit; only the edited stretch is cut afresh. So an
+// edit changes the chunks it touches and no others.
+function planChunks(text, hits, metrics, before = null) {
   const chunks = [];
   const n = text.length;
+  // The unchanged stretches, in UTF-16 units: [0, headEnd) and [tailFrom, n).
+  let headEnd = 0;
+  let tailFrom = n;
+  let headEnds = null;
+  let tailEnds = null;
+  if (before && before.ends.length) {
+    const was = before.text;
+    const most = Math.min(was.length, n);
+    while (headEnd < most && was.charCodeAt(headEnd) === text.charCodeAt(headEnd)) headEnd++;
+    let tail = 0;
+    while (tail < most - headEnd && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(n - 1 - tail)) tail++;
+    tailFrom = n - tail;
+    headEnds = new Set(before.ends);
+    tailEnds = new Set(before.ends.map((e) => e + before.delta));
+  }
   let u = 0;
   let cp = 0;
   let j = 0;
@@ -571,7 +637,13 @@ function planChunks(text, hits, metrics) {
     }
     lines += Math.max(1, Math.ceil(width / metrics.perLine));
     width = 0;
-    if (cp - cp0 < CHUNK_CHARS) continue;
+    if (headEnds !== null && u <= headEnd) {
+      if (!headEnds.has(cp)) continue;
+    } else if (tailEnds !== null && u >= tailFrom) {
+      if (!tailEnds.has(cp)) continue;
+    } else if (cp - cp0 < CHUNK_CHARS) {
+      continue;
+    }
     while (j < hits.length && hits[j].end <= cp) j++;
     if (j < hits.length && hits[j].start < cp) continue; // inside a hit
     push(j);
@@ -645,8 +717,8 @@ function sameHits(a, b, delta) {
   return true;
 }
 
-// The drawn text: its element, its chunks and the number of characters they cover.
-const hl = { box: null, chunks: [], length: 0, lazy: false };
+// The drawn text: its element, its chunks, their text and the number of characters they cover.
+const hl = { box: null, chunks: [], text: "", length: 0, lazy: false };
 
 // The chunks [first, last) that lie within LAZY_MARGIN_PX of the visible part of the result area.
 function nearChunks(chunks) {
@@ -715,9 +787,10 @@ function renderHighlight(out) {
     return;
   }
   const lazy = state.chars.length > LAZY_CHARS;
-  const fresh = planChunks(text, shownHits(), lineMetrics(out));
   const old = hl.chunks;
   const delta = state.chars.length - hl.length;
+  const ends = old.slice(0, -1).map((c) => c.end);
+  const fresh = planChunks(text, shownHits(), lineMetrics(out), { text: hl.text, ends, delta });
   if (!hl.box) hl.box = h("div", { class: "hl-text" });
   const attached = hl.box.isConnected;
   // Where the visible part is, in characters of the old chunks (read before anything changes).
@@ -779,6 +852,7 @@ function renderHighlight(out) {
     else box.insertBefore(c.el, at);
   }
   hl.chunks = fresh;
+  hl.text = text;
   hl.length = state.chars.length;
   hl.lazy = lazy;
   if (!attached || out.childNodes.length !== 1) out.replaceChildren(box);
@@ -916,7 +990,7 @@ function switchGroups(groups, on) {
   updatePreview();
 }
 
-// The drawn list: its parts, its rows {key, sig, make} in order, the groups and kinds of the last
+// The drawn list: its parts, its rows {key, type, sig(), make()} in order, the groups and kinds of the last
 // drawing (a click finds its group here), the rows' elements by key with the signature they were drawn
 // from, the rows' measured heights, and whether only the rows near the visible part are drawn.
 const list = {
@@ -949,9 +1023,9 @@ function renderList(out) {
   for (const [kind, kindGroups] of list.kinds) {
     const n = kindGroups.reduce((k, g) => k + g.spans.length, 0);
     const kindOn = kindGroups.reduce((k, g) => k + g.on, 0);
-    rows.push({ key: "kind\u0000" + kind, type: "kind", sig: kindGroups.length + ":" + n + ":" + kindOn,
+    rows.push({ key: "kind\u0000" + kind, type: "kind", sig: () => kindGroups.length + ":" + n + ":" + kindOn,
                 make: () => kindRow(kind, kindGroups.length, n, kindOn) });
-    for (const g of kindGroups) rows.push({ key: "group\u0000" + g.key, type: "group", sig: groupSig(g), make: () => groupRow(g) });
+    for (const g of kindGroups) rows.push({ key: "group\u0000" + g.key, type: "group", sig: () => groupSig(g), make: () => groupRow(g) });
   }
   list.rows = rows;
   list.windowed = rows.length > LIST_ALL_ROWS;
@@ -1021,10 +1095,11 @@ function drawListWindow(scrolled) {
   for (let i = first; i < last; i++) {
     const row = rows[i];
     const had = list.drawn.get(row.key);
+    const sig = row.sig();
     let el;
-    if (had && (had.sig === row.sig || (scrolled && list.editing === row.key))) el = had.el;
+    if (had && (had.sig === sig || (scrolled && list.editing === row.key))) el = had.el;
     else el = row.make();
-    drawn.set(row.key, { sig: had && el === had.el ? had.sig : row.sig, el });
+    drawn.set(row.key, { sig: had && el === had.el ? had.sig : sig, el });
     wanted.push(el);
   }
   if (below > 0) wanted.push(list.below);
@@ -1428,7 +1503,11 @@ for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.addEvent
 $("out").addEventListener("click", onOutClick);
 for (const id of ["src", "srcPages", "out"]) $(id).addEventListener("scroll", onPaneScroll);
 $("out").addEventListener("scroll", onOutScroll);
-window.addEventListener("resize", onOutScroll);
+// A pane that changed size shows more or less: the guesses and what is near are looked at again.
+new ResizeObserver(() => {
+  metrics = null;
+  onOutScroll();
+}).observe($("out"));
 document.addEventListener("keydown", onUndoKey);
 
 registerView({
