@@ -452,8 +452,8 @@ export async function catchUp() {
 let previewSeq = 0;
 let previewWanted = null; // the text of the newest preview request while it has not answered
 
-// The choices show at once (render's early drawing, with the placeholders known so far); the answer
-// brings the placeholders and the masked text, and only what changed is drawn again.
+// In a long text the choices show at once (render's early drawing, with the placeholders known so
+// far); the answer brings the placeholders and the masked text, and only what changed is drawn again.
 export async function updatePreview() {
   const seq = ++previewSeq;
   const text = spansText;
@@ -463,8 +463,11 @@ export async function updatePreview() {
     return;
   }
   const spans = activeSpans();
-  previewWanted = text;
-  render(true);
+  // A long text's choices show at once; a short one's preview is quick, and it all shows together.
+  if (state.chars.length > LAZY_CHARS) {
+    previewWanted = text;
+    render(true);
+  }
   let preview;
   try {
     preview = await call("preview", { text, spans: spans.map(spanOut) });
