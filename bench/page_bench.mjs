@@ -19,7 +19,8 @@
 //   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
 //                    (the preview's round trip included); also a click on one hit in the text
 //   typing           the longest task (and long animation frame) while --typed characters are typed into
-//                    the middle of the text, one every 300 ms, so that each pause runs a detection
+//                    the middle of the text, one every 300 ms, so that each pause runs a detection; the
+//                    tasks that send a command over the test server's bridge are counted apart
 //
 // The machine may be shared: the figures move from run to run; compare runs made one after the other.
 import { execFileSync } from "node:child_process";
@@ -61,7 +62,7 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 // answered; long tasks and long animation frames are recorded from now on.
 function installPageSide([baseText, baseSpans, rawBridge]) {
   const baseChars = Array.from(baseText);
-  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [] };
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [] };
   const moved = (text) => {
     const chars = Array.from(text);
     const most = Math.min(baseChars.length, chars.length);
@@ -87,7 +88,15 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
     channel.port2.postMessage(null);
   }));
   window.quorlTest.watchCalls((command, args) => {
-    if (command !== "detect") return rawBridge ? undefined : afterPaint().then(() => window.quorl.invoke(command, args));
+    if (command !== "detect") {
+      if (rawBridge) return undefined;
+      return afterPaint().then(() => {
+        const t0 = performance.now();
+        const answer = window.quorl.invoke(command, args);
+        window.__bench.bridge.push([t0, performance.now()]);
+        return answer;
+      });
+    }
     const spans = args.text === baseText ? baseSpans : moved(args.text);
     return new Promise((resolve) => setTimeout(() => {
       window.__bench.detects++;
@@ -252,13 +261,17 @@ async function measure(page, text, spans) {
   await page.inPage(({ mask }) => mask.catchUp());
   await page.waitForTimeout(200);
   const typing = await page.evaluate((from) => {
-    const pick = (list) => list.filter(([t]) => t >= from).map(([, d]) => d);
-    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects };
+    // A task that holds the bridge's sending of a command is the test server's transport, not the page.
+    const own = ([t, d]) => !window.__bench.bridge.some(([b0, b1]) => t <= b0 && b1 <= t + d);
+    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map(([, d]) => d);
+    return { tasks: pick(window.__bench.longTasks, own), frames: pick(window.__bench.longFrames, own),
+             bridge: pick(window.__bench.longTasks, (x) => !own(x)), detects: window.__bench.detects };
   }, mark);
   result.typing = {
     longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
     over50: typing.tasks.length,
     longestFrame: typing.frames.length ? Math.max(...typing.frames) : 0,
+    bridge: typing.bridge.length ? Math.max(...typing.bridge) : 0,
     detects: typing.detects - detectsBefore,
     lag: typingWall - typed * 300,
   };
@@ -303,6 +316,7 @@ try {
     row("one hit clicked in 核对", (x) => x.hit);
     row("typing: longest task", (x) => [x.typing.longest]);
     row("typing: longest frame", (x) => [x.typing.longestFrame]);
+    if (!values["raw-bridge"]) row("typing: bridge's longest task", (x) => [x.typing.bridge]);
     console.log(`  typing: tasks over 50 ms per run ${runs.map((x) => x.typing.over50).join(", ")}; ` +
                 `detections ${runs.map((x) => x.typing.detects).join(", ")}; ` +
                 `keys late by ${runs.map((x) => x.typing.lag + " ms").join(", ")} in all`);

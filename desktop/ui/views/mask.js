@@ -136,23 +136,27 @@ export function activeSpans() {
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
-// Placeholders by choice key, for the text `text`: a preview's answer has one placeholder for each span
-// it was asked with, in order; the newest answer's are laid over those of earlier answers for the same
-// text. Until the answer to a change arrives, a span turned on shows the placeholder it had before.
+// Placeholders by choice key ({start, end, text, ph}), for the text `text`: a preview's answer has one
+// placeholder for each span it was asked with, in order; the newest answer's are laid over those of
+// earlier answers for the same text. Until the answer to a change arrives, a span turned on shows the
+// placeholder it had before.
 let known = { text: null, byKey: new Map() };
 
 function learnPlaceholders(text, spans, preview) {
   const segments = Array.isArray(preview.segments) ? preview.segments : [];
   const queue = segments.filter((s) => s && s.placeholder !== null && s.placeholder !== undefined).map((s) => String(s.placeholder));
   if (known.text !== text) known = { text, byKey: new Map() };
-  spans.forEach((span, i) => known.byKey.set(choiceKey(span), i < queue.length ? queue[i] : ""));
+  spans.forEach((span, i) => {
+    const info = spanInfo(span);
+    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: i < queue.length ? queue[i] : "" });
+  });
 }
 
 // The placeholder an on span shows ("" when none is known yet).
 function placeholderOf(span) {
   if (known.text !== spansText) return "";
-  const ph = known.byKey.get(choiceKey(span));
-  return ph === undefined ? "" : ph;
+  const had = known.byKey.get(choiceKey(span));
+  return had === undefined ? "" : had.ph;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -212,13 +216,13 @@ function carryThroughEdit(before, after, afterText) {
   };
   state.kept = carry(state.kept);
   state.unsureOn = carry(state.unsureOn);
-  // The placeholders known for the old text go with their characters too (a guess until the preview).
+  // The placeholders known for the old text go with their characters too (a guess until the preview);
+  // outside the edit the characters are the same, so nothing needs to be compared.
   const moved = new Map();
   if (known.text === spansText) {
-    for (const [key, ph] of known.byKey) {
-      const k = parseChoiceKey(key);
+    for (const k of known.byKey.values()) {
       const to = throughEdit(edit, k.start, k.end);
-      if (to && to.end <= after.length && textOf(after, to) === k.text) moved.set(spanKey(to) + "\u0000" + k.text, ph);
+      if (to) moved.set(spanKey(to) + "\u0000" + k.text, { ...k, ...to });
     }
   }
   known = { text: afterText, byKey: moved };
@@ -421,9 +425,8 @@ function charsOf(text) {
     if (tail > 0 && (was.charCodeAt(was.length - tail) & 0xfc00) === 0xdc00) tail--;
     const headChars = countChars(was, 0, head);
     const tailChars = countChars(was, was.length - tail, was.length);
-    chars = wasChars.slice(0, headChars);
-    for (const c of text.slice(head, text.length - tail)) chars.push(c);
-    for (let i = wasChars.length - tailChars; i < wasChars.length; i++) chars.push(wasChars[i]);
+    chars = wasChars.slice(0, headChars).concat(Array.from(text.slice(head, text.length - tail)),
+                                                wasChars.slice(wasChars.length - tailChars));
   }
   lastSplit = { text, chars };
   return chars;
