@@ -39,3 +39,4 @@ await import("./restore.test.mjs");
 await import("./settings.test.mjs");
 await import("./document.test.mjs");
 await import("./batch.test.mjs");
+await import("./long_text.test.mjs");

@@ -29,6 +29,7 @@ import * as doc from "./document.js";
 // Spans and choices
 
 const DETECT_DELAY_MS = 220;
+const BUSY_DELAY_MS = 200;
 const UNDO_LIMIT = 100;
 const SCROLL_LEAD_MS = 120;
 const FLASH_MS = 1600;
@@ -45,16 +46,35 @@ function byStart(a, b) {
 }
 
 export function spanChars(span) {
-  return state.chars.slice(span.start, span.end).join("");
+  return spanInfo(span).text;
 }
 
-// The key a choice is kept under: the offsets and the characters they cover.
-function choiceKey(span) {
-  return spanKey(span) + "\u0000" + spanChars(span);
+// A span's characters and the key a choice is kept under (the offsets and those characters),
+// remembered per span for the characters it was cut from: every drawing asks for them more than once.
+const spanInfos = new WeakMap();
+
+function spanInfo(span) {
+  const had = spanInfos.get(span);
+  if (had && had.chars === state.chars && had.start === span.start && had.end === span.end) return had;
+  const text = state.chars.slice(span.start, span.end).join("");
+  const info = { chars: state.chars, start: span.start, end: span.end, text, key: spanKey(span) + "\u0000" + text };
+  spanInfos.set(span, info);
+  return info;
 }
+
+function choiceKey(span) {
+  return spanInfo(span).key;
+}
+
+// The manual marks as a set, made again when the list is replaced or grows (isManual runs for every
+// span of every drawing).
+let manualSet = { list: null, length: -1, set: new Set() };
 
 export function isManual(span) {
-  return state.manual.includes(span);
+  const list = state.manual;
+  if (!list.length) return false;
+  if (manualSet.list !== list || manualSet.length !== list.length) manualSet = { list, length: list.length, set: new Set(list) };
+  return manualSet.set.has(span);
 }
 
 export function isUnsure(span) {
@@ -85,9 +105,25 @@ export function setOn(span, on) {
 }
 
 // The detected spans that no manual mark overlaps (a manual mark hides what it overlaps).
+// The marks are sorted by start with the furthest end reached so far, so that each span is looked up
+// in them, not compared with every mark.
 function freeDetected() {
   if (!state.manual.length) return state.detected;
-  return state.detected.filter((s) => !state.manual.some((m) => overlaps(s, m)));
+  const marks = [...state.manual].sort(byStart);
+  const reach = [];
+  let far = -Infinity;
+  for (const m of marks) reach.push((far = Math.max(far, m.end)));
+  return state.detected.filter((s) => {
+    let lo = 0;
+    let hi = marks.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (marks[mid].start < s.end) lo = mid + 1;
+      else hi = mid;
+    }
+    // marks[0..lo) start before s ends: one of them overlaps s when it reaches past s's start.
+    return lo === 0 || reach[lo - 1] <= s.start;
+  });
 }
 
 // Every span shown, on or off, by start.
@@ -100,18 +136,27 @@ export function activeSpans() {
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
-// The placeholders of the preview, in order: one for each active span.
-function previewPlaceholders() {
-  const segments = state.preview && Array.isArray(state.preview.segments) ? state.preview.segments : [];
-  return segments.filter((s) => s && s.placeholder !== null && s.placeholder !== undefined).map((s) => String(s.placeholder));
+// Placeholders by choice key ({start, end, text, ph}), for the text `text`: a preview's answer has one
+// placeholder for each span it was asked with, in order; the newest answer's are laid over those of
+// earlier answers for the same text. Until the answer to a change arrives, a span turned on shows the
+// placeholder it had before.
+let known = { text: null, byKey: new Map() };
+
+function learnPlaceholders(text, spans, preview) {
+  const segments = Array.isArray(preview.segments) ? preview.segments : [];
+  const queue = segments.filter((s) => s && s.placeholder !== null && s.placeholder !== undefined).map((s) => String(s.placeholder));
+  if (known.text !== text) known = { text, byKey: new Map() };
+  spans.forEach((span, i) => {
+    const info = spanInfo(span);
+    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: i < queue.length ? queue[i] : "" });
+  });
 }
 
-// Active span → its placeholder in the preview.
-function placeholderMap() {
-  const queue = previewPlaceholders();
-  const map = new Map();
-  activeSpans().forEach((span, i) => map.set(span, i < queue.length ? queue[i] : ""));
-  return map;
+// The placeholder an on span shows ("" when none is known yet).
+function placeholderOf(span) {
+  if (known.text !== spansText) return "";
+  const had = known.byKey.get(choiceKey(span));
+  return had === undefined ? "" : had.ph;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -147,7 +192,7 @@ function parseChoiceKey(key) {
 // Moves the manual marks and the choice keys from the text of `before` (characters) to that of
 // `after`; answers how many of them were dropped because the edit changed their own characters. A
 // choice key that did not match its characters before the edit applied to nothing and goes silently.
-function carryThroughEdit(before, after) {
+function carryThroughEdit(before, after, afterText) {
   const edit = editBetween(before, after);
   const textOf = (chars, r) => chars.slice(r.start, r.end).join("");
   let dropped = 0;
@@ -171,6 +216,16 @@ function carryThroughEdit(before, after) {
   };
   state.kept = carry(state.kept);
   state.unsureOn = carry(state.unsureOn);
+  // The placeholders known for the old text go with their characters too (a guess until the preview);
+  // outside the edit the characters are the same, so nothing needs to be compared.
+  const moved = new Map();
+  if (known.text === spansText) {
+    for (const k of known.byKey.values()) {
+      const to = throughEdit(edit, k.start, k.end);
+      if (to) moved.set(spanKey(to) + "\u0000" + k.text, { ...k, ...to });
+    }
+  }
+  known = { text: afterText, byKey: moved };
   return dropped;
 }
 
@@ -268,13 +323,14 @@ export async function detectNow() {
   const seq = ++detectSeq;
   const src = $("src");
   const text = src.value;
-  const chars = Array.from(text);
+  const chars = charsOf(text);
   state.text = text;
   $("charCount").textContent = chars.length + " 字";
 
   if (isBlank(text)) {
     spansText = text;
     state.chars = chars;
+    charsText = { chars, text };
     detectError = null;
     clearChoices();
     render();
@@ -287,35 +343,93 @@ export async function detectNow() {
     updateUndoButtons();
   }
 
-  let spans;
-  let failure = null;
+  busy(1);
   try {
-    spans = await call("detect", { text });
-  } catch (e) {
-    failure = e;
-  }
-  // A newer run is due, or has already answered.
-  if (seq !== detectSeq || src.value !== text) return;
-  if (failure === null && !Array.isArray(spans)) return;
+    let spans;
+    let failure = null;
+    try {
+      spans = await call("detect", { text });
+    } catch (e) {
+      failure = e;
+    }
+    // A newer run is due, or has already answered.
+    if (seq !== detectSeq || src.value !== text) return;
+    if (failure === null && !Array.isArray(spans)) return;
 
-  // Marks and choices move with their characters; those whose characters changed are gone.
-  const dropped = text === spansText ? 0 : carryThroughEdit(state.chars, chars);
-  spansText = text;
-  state.chars = chars;
-  if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
-  if (failure !== null) {
-    // Nothing found in an earlier text may stand for this one: no spans, no preview, no copy.
-    detectError = errorText(failure);
-    state.detected = [];
-    state.preview = null;
-    render();
-    toastError(failure);
-    return;
+    // Marks and choices move with their characters; those whose characters changed are gone.
+    const dropped = text === spansText ? 0 : carryThroughEdit(state.chars, chars, text);
+    spansText = text;
+    state.chars = chars;
+    charsText = { chars, text };
+    if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
+    if (failure !== null) {
+      // Nothing found in an earlier text may stand for this one: no spans, no preview, no copy.
+      detectError = errorText(failure);
+      state.detected = [];
+      state.preview = null;
+      render();
+      toastError(failure);
+      return;
+    }
+    detectError = null;
+    state.detected = spans.filter((s) => s && Number.isInteger(s.start) && Number.isInteger(s.end) &&
+                                         s.start < s.end && s.end <= chars.length);
+    await updatePreview();
+  } finally {
+    busy(-1);
   }
-  detectError = null;
-  state.detected = spans.filter((s) => s && Number.isInteger(s.start) && Number.isInteger(s.end) &&
-                                       s.start < s.end && s.end <= chars.length);
-  await updatePreview();
+}
+
+// The sign in the result pane's foot that a detection runs: shown once a run (its preview included) has
+// taken BUSY_DELAY_MS, so that quick runs never flash it, and hidden when no run is left.
+let busyRuns = 0;
+let busyTimer = 0;
+
+function busy(delta) {
+  busyRuns += delta;
+  if (delta > 0 && busyRuns === 1) busyTimer = setTimeout(() => { $("detectBusy").hidden = false; }, BUSY_DELAY_MS);
+  if (busyRuns === 0) {
+    clearTimeout(busyTimer);
+    busyTimer = 0;
+    $("detectBusy").hidden = true;
+  }
+}
+
+// The number of characters (code points) in text[from, to), as Array.from counts them.
+function countChars(text, from, to) {
+  let n = 0;
+  for (let u = from; u < to; n++) {
+    const c = text.charCodeAt(u);
+    u += c >= 0xd800 && c <= 0xdbff && u + 1 < to && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+  }
+  return n;
+}
+
+// The characters (code points) of a text. The text area's content mostly differs from the text split
+// last by one edit: the characters in front of and behind it are taken over from that split.
+let lastSplit = { text: "", chars: [] };
+
+function charsOf(text) {
+  const { text: was, chars: wasChars } = lastSplit;
+  let chars;
+  if (was === "" || wasChars.length === 0) {
+    chars = Array.from(text);
+  } else {
+    const most = Math.min(was.length, text.length);
+    let head = 0;
+    while (head < most && was.charCodeAt(head) === text.charCodeAt(head)) head++;
+    let tail = 0;
+    while (tail < most - head && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    // Never cut a surrogate pair: the edit widens to whole characters.
+    if (head > 0 && (was.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+    if (tail > 0 && (was.charCodeAt(was.length - tail) & 0xfc00) === 0xdc00) tail--;
+    const headChars = countChars(was, 0, head);
+    const tailChars = countChars(was, was.length - tail, was.length);
+    chars = wasChars.slice(0, headChars).concat(Array.from(text.slice(head, text.length - tail)),
+                                                wasChars.slice(wasChars.length - tailChars));
+  }
+  lastSplit = { text, chars };
+  return chars;
 }
 
 // Whether the last detection of the spans' text failed (nothing may be copied or exported then).
@@ -339,31 +453,64 @@ export async function catchUp() {
 // Preview: the newest request's answer is shown
 
 let previewSeq = 0;
+let previewWanted = null; // the text of the newest preview request while it has not answered
 
+// In a long text the choices show at once (render's early drawing, with the placeholders known so
+// far); the answer brings the placeholders and the masked text, and only what changed is drawn again.
 export async function updatePreview() {
   const seq = ++previewSeq;
   const text = spansText;
   if (isBlank(text) || detectError !== null) {
+    previewWanted = null;
     render();
     return;
   }
+  const spans = activeSpans();
+  // A long text's choices show at once; a short one's preview is quick, and it all shows together.
+  if (state.chars.length > LAZY_CHARS) {
+    previewWanted = text;
+    render(true);
+  }
   let preview;
   try {
-    preview = await call("preview", { text, spans: activeSpans().map(spanOut) });
+    preview = await call("preview", { text, spans: spans.map(spanOut) });
   } catch (_) {
+    if (seq === previewSeq) previewWanted = null;
     return; // the previous result stays
   }
-  if (seq !== previewSeq || text !== spansText || !preview || typeof preview !== "object") return;
+  if (seq !== previewSeq) return;
+  previewWanted = null;
+  if (text !== spansText || !preview || typeof preview !== "object") return;
   state.preview = preview;
+  learnPlaceholders(text, spans, preview);
   render();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Rendering the result pane
+//
+// Long texts are drawn in pieces, and a drawing touches only what changed. The text is cut into chunks
+// of about CHUNK_CHARS characters, each ending at a line feed that no hit spans, and each chunk is a
+// block of its own (a line feed at the end of a block starts no new line, so the lines are those of
+// the text in one piece). A drawing compares the new chunks with those on the page: a chunk whose
+// characters and hits are the same keeps its element, also when an edit before it moved it (its hits
+// get their new keys). Above LAZY_CHARS characters the browser lays out only the chunks near the
+// visible part (content-visibility), and only the chunks within LAZY_MARGIN_PX of the visible part
+// get their hit elements; the others hold their plain characters until they come near. The review
+// list draws only the rows near the visible part once it has more than LIST_ALL_ROWS rows.
 
 const INTRO = "识别出的敏感信息会在这里高亮。点击某一处可以改为保留原文。";
+const CHUNK_CHARS = 800;
+const LAZY_CHARS = 20000;
+const LAZY_MARGIN_PX = 1200;
+const MAX_BUILT = 48;
+const LIST_ALL_ROWS = 240;
+const LIST_MARGIN_PX = 800;
 
-export function render() {
+// `early`: the drawing of changed choices before the preview answered; the masked text and the page
+// view wait for the answer.
+export function render(early = false) {
+  if (early && (state.mode === "masked" || state.mode === "page")) return;
   const out = $("out");
   $("copyBtn").disabled = isBlank(state.text) || detectError !== null;
   out.classList.remove("failed");
@@ -374,14 +521,14 @@ export function render() {
     $("summary").replaceChildren(h("span", { class: "chip failed" }, "识别失败"));
     return;
   }
-  if (!state.preview) {
+  if (!state.preview && (previewWanted !== spansText || state.mode === "masked" || state.mode === "page")) {
     out.classList.add("empty");
     out.textContent = INTRO;
     $("summary").replaceChildren();
     return;
   }
   out.classList.remove("empty");
-  if (state.mode === "masked") out.textContent = String(state.preview.masked ?? "");
+  if (state.mode === "masked") renderMasked(out);
   else if (state.mode === "list") renderList(out);
   else if (state.mode === "page" && typeof doc.renderPages === "function") doc.renderPages();
   else renderHighlight(out);
@@ -399,33 +546,340 @@ function spanTitle(span, on, placeholder) {
   return "将替换为 " + placeholder + "，点击改为保留原文";
 }
 
-// The text rebuilt from its characters, each span an element of its kind's colour. Built as nodes in
-// one fragment and put in at once.
-function renderHighlight(out) {
-  const queue = previewPlaceholders();
-  const chars = state.chars;
-  const frag = document.createDocumentFragment();
+// The characters of state.chars as one string (kept from the detection that split them).
+let charsText = { chars: [], text: "" };
+
+function textOfChars() {
+  if (charsText.chars !== state.chars) charsText = { chars: state.chars, text: state.chars.join("") };
+  return charsText.text;
+}
+
+// The hits as the text shows them, by start: walking all spans, a span that starts before the end of
+// the one before is skipped; an on span shows its placeholder in the preview, an off span none.
+function shownHits() {
+  const hits = [];
   let at = 0;
   for (const span of allSpans()) {
     if (span.start < at) continue;
     const on = isOn(span);
-    const placeholder = on ? (queue.length ? queue.shift() : "") : "";
-    const manual = isManual(span);
-    const classes = ["hit", kindClass(span.kind)];
-    if (!on) classes.push("kept");
-    if (isUnsure(span)) classes.push("unsure");
-    if (span.start > at) frag.append(chars.slice(at, span.start).join(""));
-    frag.append(h("span", {
-      class: classes.join(" "),
-      "data-key": spanKey(span),
-      "data-manual": manual ? "1" : null,
-      title: spanTitle(span, on, placeholder),
-    }, chars.slice(span.start, span.end).join(""), on && placeholder ? h("span", { class: "ph" }, placeholder) : null));
+    const placeholder = on ? placeholderOf(span) : "";
+    let cls = "hit " + kindClass(span.kind);
+    if (!on) cls += " kept";
+    if (isUnsure(span)) cls += " unsure";
+    hits.push({ start: span.start, end: span.end, cls, manual: isManual(span), title: spanTitle(span, on, placeholder),
+                ph: on ? placeholder : "" });
     at = span.end;
   }
-  if (at < chars.length) frag.append(chars.slice(at).join(""));
-  if (!frag.childNodes.length) out.textContent = "没有识别到敏感信息。";
-  else out.replaceChildren(frag);
+  return hits;
+}
+
+// The UTF-16 position `count` characters after position u (never past the end).
+function advance(text, u, count) {
+  const n = text.length;
+  for (; count > 0 && u < n; count--) {
+    const c = text.charCodeAt(u);
+    u += c >= 0xd800 && c <= 0xdbff && u + 1 < n && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+  }
+  return u;
+}
+
+// How a chunk's height is guessed before it was ever laid out: the pane's text width and line height,
+// read again after the pane changed size (reading them makes the browser lay out the page).
+let metrics = null;
+
+function lineMetrics(out) {
+  if (metrics) return metrics;
+  const cs = getComputedStyle(out);
+  const font = parseFloat(cs.fontSize) || 15;
+  const width = out.clientWidth - (parseFloat(cs.paddingLeft) || 0) - (parseFloat(cs.paddingRight) || 0);
+  metrics = { perLine: Math.max(1, width / font), lineHeight: parseFloat(cs.lineHeight) || font * 1.95 };
+  return metrics;
+}
+
+// Cuts a text (and its hits, by start) into chunks {start, end (characters), text, hits, guess (a
+// height in px)}. A chunk ends at the first line feed after CHUNK_CHARS characters that lies outside
+// every hit; a text without such line feeds is one chunk. With `before` (the text and the chunk ends
+// of the last plan) the chunks keep their ends where the text is the same as before: in front of the
+// edit at the same place, behind it moved by the edit; only the edited stretch is cut afresh. So an
+// edit changes the chunks it touches and no others.
+function planChunks(text, hits, metrics, before = null) {
+  const chunks = [];
+  const n = text.length;
+  // The unchanged stretches, in UTF-16 units: [0, headEnd) and [tailFrom, n).
+  let headEnd = 0;
+  let tailFrom = n;
+  let headEnds = null;
+  let tailEnds = null;
+  if (before && before.ends.length) {
+    const was = before.text;
+    const most = Math.min(was.length, n);
+    while (headEnd < most && was.charCodeAt(headEnd) === text.charCodeAt(headEnd)) headEnd++;
+    let tail = 0;
+    while (tail < most - headEnd && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(n - 1 - tail)) tail++;
+    tailFrom = n - tail;
+    headEnds = new Set(before.ends);
+    tailEnds = new Set(before.ends.map((e) => e + before.delta));
+  }
+  let u = 0;
+  let cp = 0;
+  let j = 0;
+  let u0 = 0;
+  let cp0 = 0;
+  let from = 0;
+  let lines = 0;
+  let width = 0; // of the current line, in full-width characters
+  const push = (to) => {
+    const rows = lines + (width > 0 ? Math.ceil(width / metrics.perLine) : 0);
+    chunks.push({ start: cp0, end: cp, text: text.slice(u0, u), hits: hits.slice(from, to),
+                  guess: Math.max(1, rows) * metrics.lineHeight, el: null, built: false });
+  };
+  while (u < n) {
+    const c = text.charCodeAt(u);
+    u += c >= 0xd800 && c <= 0xdbff && u + 1 < n && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+    cp++;
+    if (c !== 10) {
+      width += c >= 0x2e80 ? 1 : 0.55;
+      continue;
+    }
+    lines += Math.max(1, Math.ceil(width / metrics.perLine));
+    width = 0;
+    if (headEnds !== null && u <= headEnd) {
+      if (!headEnds.has(cp)) continue;
+    } else if (tailEnds !== null && u >= tailFrom) {
+      if (!tailEnds.has(cp)) continue;
+    } else if (cp - cp0 < CHUNK_CHARS) {
+      continue;
+    }
+    while (j < hits.length && hits[j].end <= cp) j++;
+    if (j < hits.length && hits[j].start < cp) continue; // inside a hit
+    push(j);
+    u0 = u;
+    cp0 = cp;
+    from = j;
+    lines = 0;
+  }
+  if (u0 < n || !chunks.length) push(hits.length);
+  return chunks;
+}
+
+function hitElement(hit, text) {
+  const el = document.createElement("span");
+  el.className = hit.cls;
+  el.setAttribute("data-key", spanKey(hit));
+  if (hit.manual) el.setAttribute("data-manual", "1");
+  el.setAttribute("title", hit.title);
+  el.append(text);
+  if (hit.ph) {
+    const ph = document.createElement("span");
+    ph.className = "ph";
+    ph.textContent = hit.ph;
+    el.append(ph);
+  }
+  return el;
+}
+
+// A chunk's element holding its plain characters.
+function plainChunk(chunk) {
+  const el = document.createElement("div");
+  el.className = "chunk";
+  el.style.containIntrinsicSize = "auto " + Math.round(chunk.guess) + "px";
+  el.append(chunk.text);
+  return el;
+}
+
+// Puts the chunk's characters with its hit elements into its element.
+function buildChunk(chunk) {
+  const text = chunk.text;
+  const frag = document.createDocumentFragment();
+  let u = 0;
+  let cp = chunk.start;
+  for (const hit of chunk.hits) {
+    const u0 = advance(text, u, hit.start - cp);
+    if (u0 > u) frag.append(text.slice(u, u0));
+    const u1 = advance(text, u0, hit.end - hit.start);
+    frag.append(hitElement(hit, text.slice(u0, u1)));
+    u = u1;
+    cp = hit.end;
+  }
+  if (u < text.length) frag.append(text.slice(u));
+  chunk.el.replaceChildren(frag);
+  chunk.built = true;
+}
+
+function unbuildChunk(chunk) {
+  chunk.el.replaceChildren(chunk.text);
+  chunk.built = false;
+}
+
+// Whether two chunks' hits are drawn the same, the second's moved by delta characters.
+function sameHits(a, b, delta) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i];
+    const y = b[i];
+    if (x.start + delta !== y.start || x.end + delta !== y.end || x.cls !== y.cls || x.manual !== y.manual ||
+        x.title !== y.title || x.ph !== y.ph) return false;
+  }
+  return true;
+}
+
+// The drawn text: its element, its chunks, their text and the number of characters they cover.
+const hl = { box: null, chunks: [], text: "", length: 0, lazy: false };
+
+// The chunks [first, last) that lie within LAZY_MARGIN_PX of the visible part of the result area.
+function nearChunks(chunks) {
+  const out = $("out");
+  const top = out.scrollTop - LAZY_MARGIN_PX;
+  const bottom = out.scrollTop + out.clientHeight + LAZY_MARGIN_PX;
+  let lo = 0;
+  let hi = chunks.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const el = chunks[mid].el;
+    if (el.offsetTop + el.offsetHeight <= top) lo = mid + 1;
+    else hi = mid;
+  }
+  let last = lo;
+  while (last < chunks.length && chunks[last].el.offsetTop < bottom) last++;
+  return [lo, last];
+}
+
+// Gives the chunks near the visible part their hits; far ones go back to plain characters when many
+// are built. Building changes heights, so the reach is looked at again until nothing is left to build.
+function buildNear() {
+  if (!hl.lazy || !hl.box || !hl.box.isConnected) return;
+  const chunks = hl.chunks;
+  let first = 0;
+  let last = 0;
+  for (let pass = 0; pass < 4; pass++) {
+    [first, last] = nearChunks(chunks);
+    let built = 0;
+    for (let i = first; i < last; i++) {
+      if (!chunks[i].built) {
+        buildChunk(chunks[i]);
+        built++;
+      }
+    }
+    if (!built) break;
+  }
+  let count = 0;
+  for (const c of chunks) if (c.built) count++;
+  if (count <= MAX_BUILT) return;
+  const keepFrom = Math.max(0, first - 2);
+  const keepTo = last + 2;
+  for (let i = 0; i < chunks.length; i++) if (chunks[i].built && (i < keepFrom || i >= keepTo)) unbuildChunk(chunks[i]);
+}
+
+// The chunk holding character `at`, built.
+function builtChunkAt(at) {
+  const chunks = hl.chunks;
+  let lo = 0;
+  let hi = chunks.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (chunks[mid].start <= at) lo = mid;
+    else hi = mid - 1;
+  }
+  const chunk = chunks[lo];
+  if (chunk && !chunk.built) buildChunk(chunk);
+  return chunk || null;
+}
+
+// The text rebuilt from its characters, each hit an element of its kind's colour.
+function renderHighlight(out) {
+  const text = textOfChars();
+  if (!text.length) {
+    out.textContent = "没有识别到敏感信息。";
+    return;
+  }
+  const lazy = state.chars.length > LAZY_CHARS;
+  const old = hl.chunks;
+  const delta = state.chars.length - hl.length;
+  const ends = old.slice(0, -1).map((c) => c.end);
+  const fresh = planChunks(text, shownHits(), lineMetrics(out), { text: hl.text, ends, delta });
+  if (!hl.box) hl.box = h("div", { class: "hl-text" });
+  const attached = hl.box.isConnected;
+  // Where the visible part is, in characters of the old chunks (read before anything changes).
+  let nearFrom = 0;
+  let nearTo = Infinity;
+  if (lazy && hl.lazy && attached && old.length) {
+    const [first, last] = nearChunks(old);
+    nearFrom = first < old.length ? old[first].start : Infinity;
+    nearTo = last > first ? old[last - 1].end + Math.max(0, delta) : -1;
+  } else if (lazy) {
+    nearTo = -1; // found after placing
+  }
+  const near = (c) => !lazy || (c.start < nearTo && c.end > nearFrom);
+
+  // A kept chunk keeps its element; hits drawn differently are drawn again (near) or dropped (far).
+  const adopt = (o, c, shift) => {
+    c.el = o.el;
+    if (!o.built) return;
+    if (sameHits(o.hits, c.hits, shift)) {
+      c.built = true;
+      if (shift) {
+        const els = c.el.children;
+        for (let k = 0; k < c.hits.length; k++) els[k].setAttribute("data-key", spanKey(c.hits[k]));
+      }
+    } else if (near(c)) {
+      buildChunk(c);
+    } else {
+      unbuildChunk(c);
+    }
+  };
+  // The same characters at the same place in front, and the same characters moved by the edit behind.
+  let i = 0;
+  while (i < old.length && i < fresh.length && old[i].start === fresh[i].start && old[i].end === fresh[i].end &&
+         old[i].text === fresh[i].text) {
+    adopt(old[i], fresh[i], 0);
+    i++;
+  }
+  let a = old.length - 1;
+  let b = fresh.length - 1;
+  while (a >= i && b >= i && old[a].start + delta === fresh[b].start && old[a].end + delta === fresh[b].end &&
+         old[a].text === fresh[b].text) {
+    adopt(old[a], fresh[b], delta);
+    a--;
+    b--;
+  }
+  for (let k = i; k <= b; k++) {
+    fresh[k].el = plainChunk(fresh[k]);
+    if (near(fresh[k])) buildChunk(fresh[k]);
+  }
+
+  // The box's children become the new chunks' elements: the others leave, the new ones go in place.
+  const box = hl.box;
+  box.classList.toggle("lazy", lazy);
+  const wanted = new Set(fresh.map((c) => c.el));
+  for (const el of [...box.children]) if (!wanted.has(el)) el.remove();
+  let at = box.firstElementChild;
+  for (const c of fresh) {
+    if (c.el === at) at = at.nextElementSibling;
+    else box.insertBefore(c.el, at);
+  }
+  hl.chunks = fresh;
+  hl.text = text;
+  hl.length = state.chars.length;
+  hl.lazy = lazy;
+  if (!attached || out.childNodes.length !== 1) out.replaceChildren(box);
+  buildNear();
+}
+
+// Mode "masked": the masked text as plain text; a long one in chunks that are laid out when near.
+const masked = { box: null, text: null };
+
+function renderMasked(out) {
+  const text = String(state.preview.masked ?? "");
+  if (text.length <= LAZY_CHARS) {
+    out.textContent = text;
+    return;
+  }
+  if (masked.text !== text || !masked.box) {
+    const chunks = planChunks(text, [], lineMetrics(out));
+    masked.box = h("div", { class: "hl-text lazy" }, chunks.map(plainChunk));
+    masked.text = text;
+  }
+  if (out.firstChild !== masked.box || out.childNodes.length !== 1) out.replaceChildren(masked.box);
 }
 
 function renderSummary() {
@@ -454,9 +908,15 @@ function renderSummary() {
   $("summary").replaceChildren(...items);
 }
 
-// A click on a hit in the highlight mode switches it (a manual mark is removed).
+// A click on a hit in the highlight mode switches it (a manual mark is removed); in the list mode a
+// click on a row's button acts on the row's group or kind.
 function onOutClick(e) {
-  if (state.mode !== "highlight" || detectError !== null) return;
+  if (detectError !== null) return;
+  if (state.mode === "list") {
+    onListClick(e);
+    return;
+  }
+  if (state.mode !== "highlight") return;
   const el = e.target instanceof Element ? e.target.closest(".hit") : null;
   if (!el || !$("out").contains(el)) return;
   const key = el.getAttribute("data-key");
@@ -467,6 +927,12 @@ function onOutClick(e) {
   if (manual) state.manual = state.manual.filter((m) => m !== span);
   else setOn(span, !isOn(span));
   updatePreview();
+}
+
+// A scroll of the result area brings the hits (or rows) that came near onto the page.
+function onOutScroll() {
+  if (state.mode === "highlight") buildNear();
+  else if (state.mode === "list") drawListWindow(true);
 }
 
 export function setMode(mode) {
@@ -491,7 +957,6 @@ function kindRank(kind) {
 }
 
 function reviewGroups() {
-  const placeholders = placeholderMap();
   const groups = new Map();
   for (const span of allSpans()) {
     const text = spanChars(span);
@@ -504,7 +969,7 @@ function reviewGroups() {
     g.spans.push(span);
     if (isOn(span)) {
       g.on++;
-      if (g.placeholder === null) g.placeholder = placeholders.get(span) || "";
+      if (g.placeholder === null) g.placeholder = placeholderOf(span);
     }
     if (isUnsure(span)) g.unsure++;
     g.sources.add(sourceName(span));
@@ -531,48 +996,143 @@ function switchGroups(groups, on) {
   updatePreview();
 }
 
+// The drawn list: its parts, its rows {key, type, sig(), make()} in order, the groups and kinds of the last
+// drawing (a click finds its group here), the rows' elements by key with the signature they were drawn
+// from, the rows' measured heights, and whether only the rows near the visible part are drawn.
+const list = {
+  total: null, table: null, body: null, above: null, below: null,
+  rows: [], groups: new Map(), kinds: new Map(), drawn: new Map(), heights: new Map(), windowed: false, editing: null,
+};
+
+const ROW_GUESS_PX = { kind: 38, group: 34 };
+
 function renderList(out) {
   const groups = reviewGroups();
+  list.groups = new Map(groups.map((g) => [g.key, g]));
+  list.kinds = new Map();
+  for (const g of groups) {
+    if (!list.kinds.has(g.kind)) list.kinds.set(g.kind, []);
+    list.kinds.get(g.kind).push(g);
+  }
   if (!groups.length) {
     out.replaceChildren(h("div", { class: "muted" }, "没有识别到敏感信息。"));
     return;
   }
   const spans = groups.reduce((n, g) => n + g.spans.length, 0);
   const on = groups.reduce((n, g) => n + g.on, 0);
-  const kinds = new Set(groups.map((g) => g.kind));
   const pending = groups.filter((g) => g.pending).length;
-  let total = "共 " + groups.length + " 项 · " + spans + " 处 · " + kinds.size + " 个类别；替换 " + on + " 处";
+  let total = "共 " + groups.length + " 项 · " + spans + " 处 · " + list.kinds.size + " 个类别；替换 " + on + " 处";
   if (spans > on) total += "，保留原文 " + (spans - on) + " 处";
   if (pending) total += "（其中 " + pending + " 项待确认）";
 
   const rows = [];
-  let lastKind = null;
-  for (const g of groups) {
-    if (g.kind !== lastKind) {
-      lastKind = g.kind;
-      rows.push(kindRow(groups.filter((x) => x.kind === g.kind)));
-    }
-    rows.push(groupRow(g));
+  for (const [kind, kindGroups] of list.kinds) {
+    const n = kindGroups.reduce((k, g) => k + g.spans.length, 0);
+    const kindOn = kindGroups.reduce((k, g) => k + g.on, 0);
+    rows.push({ key: "kind\u0000" + kind, type: "kind", sig: () => kindGroups.length + ":" + n + ":" + kindOn,
+                make: () => kindRow(kind, kindGroups.length, n, kindOn) });
+    for (const g of kindGroups) rows.push({ key: "group\u0000" + g.key, type: "group", sig: () => groupSig(g), make: () => groupRow(g) });
   }
-  out.replaceChildren(
-    h("div", { class: "review-total" }, total),
-    h("table", { class: "table review" },
+  list.rows = rows;
+  list.windowed = rows.length > LIST_ALL_ROWS;
+
+  if (!list.table) {
+    list.total = h("div", { class: "review-total" });
+    list.body = h("tbody");
+    list.above = h("tr", { class: "spacer" }, h("td", { colspan: 6 }));
+    list.below = h("tr", { class: "spacer" }, h("td", { colspan: 6 }));
+    list.table = h("table", { class: "table review" },
+      h("colgroup", null, ["orig", "kind", "count", "sources", "repl", "acts"].map((c) => h("col", { class: "c-" + c }))),
       h("thead", null, h("tr", null, ["原文", "类别", "次数", "来源", "替换为", ""].map((t) => h("th", null, t)))),
-      h("tbody", null, rows)));
+      list.body);
+  }
+  list.total.textContent = total;
+  list.table.classList.toggle("windowed", list.windowed);
+  if (out.childNodes.length !== 2 || out.firstChild !== list.total || out.lastChild !== list.table) {
+    out.replaceChildren(list.total, list.table);
+  }
+  drawListWindow(false);
 }
 
-function kindRow(groups) {
-  const kind = groups[0].kind;
-  const spans = groups.reduce((n, g) => n + g.spans.length, 0);
-  const on = groups.reduce((n, g) => n + g.on, 0);
-  const all = h("button", { type: "button", class: "link", disabled: on === spans }, "全部替换");
-  const none = h("button", { type: "button", class: "link", disabled: on === 0 }, "全部保留");
-  all.addEventListener("click", () => switchGroups(groups, true));
-  none.addEventListener("click", () => switchGroups(groups, false));
+// What a group's row shows; a row drawn from the same signature is kept.
+function groupSig(g) {
+  const repl = g.pending ? "pending" : g.on === 0 ? "off" : "ph\u0001" + (g.placeholder || "") + "\u0001" + state.customs.has(g.key);
+  return [g.text, g.kind, g.on, g.spans.length, [...g.sources].join("、"), repl].join("\u0002");
+}
+
+// Draws the rows near the visible part (all rows of a short list) between two spacers that stand for
+// the rows above and below. Rows drawn from the same signature keep their elements; a scroll keeps the
+// row whose replacement is being edited.
+function drawListWindow(scrolled) {
+  if (!list.table || !list.table.isConnected || (scrolled && !list.windowed)) return;
+  const out = $("out");
+  const rows = list.rows;
+  const heightOf = (row) => list.heights.get(row.key) ?? ROW_GUESS_PX[row.type];
+  let first = 0;
+  let last = rows.length;
+  let above = 0;
+  let below = 0;
+  if (list.windowed) {
+    const bodyTop = list.body.getBoundingClientRect().top - out.getBoundingClientRect().top + out.scrollTop;
+    const top = out.scrollTop - bodyTop - LIST_MARGIN_PX;
+    const bottom = out.scrollTop + out.clientHeight - bodyTop + LIST_MARGIN_PX;
+    let y = 0;
+    first = rows.length;
+    for (let i = 0; i < rows.length; i++) {
+      const height = heightOf(rows[i]);
+      if (first === rows.length && y + height > top) {
+        first = i;
+        above = y;
+      }
+      if (y >= bottom) {
+        last = i;
+        break;
+      }
+      y += height;
+    }
+    if (first > last) first = last;
+    if (first === rows.length) above = y;
+    for (let i = last; i < rows.length; i++) below += heightOf(rows[i]);
+  }
+
+  const wanted = [];
+  const drawn = new Map();
+  if (above > 0) wanted.push(list.above);
+  for (let i = first; i < last; i++) {
+    const row = rows[i];
+    const had = list.drawn.get(row.key);
+    const sig = row.sig();
+    let el;
+    if (had && (had.sig === sig || (scrolled && list.editing === row.key))) el = had.el;
+    else el = row.make();
+    drawn.set(row.key, { sig: had && el === had.el ? had.sig : sig, el });
+    wanted.push(el);
+  }
+  if (below > 0) wanted.push(list.below);
+  list.above.firstChild.style.height = above + "px";
+  list.below.firstChild.style.height = below + "px";
+  list.drawn = drawn;
+
+  const body = list.body;
+  const keep = new Set(wanted);
+  for (const el of [...body.children]) if (!keep.has(el)) el.remove();
+  let at = body.firstElementChild;
+  for (const el of wanted) {
+    if (el === at) at = at.nextElementSibling;
+    else body.insertBefore(el, at);
+  }
+  if (list.windowed) {
+    for (let i = first; i < last; i++) list.heights.set(rows[i].key, drawn.get(rows[i].key).el.offsetHeight);
+  }
+}
+
+function kindRow(kind, groups, spans, on) {
+  const all = h("button", { type: "button", class: "link", "data-act": "all", disabled: on === spans }, "全部替换");
+  const none = h("button", { type: "button", class: "link", "data-act": "none", disabled: on === 0 }, "全部保留");
   return h("tr", { class: "kind-row", "data-kind": kind },
     h("td", { colspan: 6 },
       h("div", { class: "kind-head" }, kindChip(kind),
-        h("span", { class: "muted" }, groups.length + " 项 · " + spans + " 处，替换 " + on + " 处"),
+        h("span", { class: "muted" }, groups + " 项 · " + spans + " 处，替换 " + on + " 处"),
         h("span", { class: "grow" }), all, none)));
 }
 
@@ -582,26 +1142,21 @@ function groupRow(g) {
   if (g.pending) classes.push("pending");
   else if (g.on === 0) classes.push("off");
 
-  const locate = h("button", { type: "button", class: "locate", title: "在原文里定位（再点一次跳到下一处）" }, g.text);
-  locate.addEventListener("click", () => jumpTo(g));
+  const locate = h("button", { type: "button", class: "locate", "data-act": "locate", title: "在原文里定位（再点一次跳到下一处）" }, g.text);
 
   let replacement;
   if (g.pending) replacement = h("span", { class: "warn" }, "待确认");
   else if (g.on === 0) replacement = h("span", { class: "muted" }, "保留原文");
   else {
     const custom = state.customs.has(g.key);
-    const btn = h("button", {
-      type: "button", class: "ph-btn",
+    replacement = h("button", {
+      type: "button", class: "ph-btn", "data-act": "edit",
       title: "点击改成别的替换文字，比如「原告甲」「某公司」；改过的在 AI 回复里一样能还原",
     }, g.placeholder || "", custom ? h("span", { class: "edited" }, "已改") : null);
-    btn.addEventListener("click", () => editReplacement(g, btn.parentElement));
-    replacement = btn;
   }
 
-  const toggle = h("button", { type: "button", class: "link" }, g.on === 0 ? "替换" : "保留原文");
-  toggle.addEventListener("click", () => switchGroups([g], g.on === 0));
-  const allow = h("button", { type: "button", class: "link", title: "以后都不替换这个词" }, "加入白名单");
-  allow.addEventListener("click", () => addToWhitelist(g.text));
+  const toggle = h("button", { type: "button", class: "link", "data-act": "toggle" }, g.on === 0 ? "替换" : "保留原文");
+  const allow = h("button", { type: "button", class: "link", "data-act": "allow", title: "以后都不替换这个词" }, "加入白名单");
 
   return h("tr", { class: classes.join(" "), "data-key": g.key },
     h("td", { class: "orig" }, locate),
@@ -612,8 +1167,37 @@ function groupRow(g) {
     h("td", { class: "acts" }, toggle, allow));
 }
 
+// A click on a button of the list: the row's group (or kind) as the last drawing built it.
+function onListClick(e) {
+  const button = e.target instanceof Element ? e.target.closest("button[data-act]") : null;
+  if (!button || !list.table || !list.table.contains(button)) return;
+  const row = button.closest("tr");
+  const act = button.getAttribute("data-act");
+  if (row.classList.contains("kind-row")) {
+    const groups = list.kinds.get(row.getAttribute("data-kind"));
+    if (groups) switchGroups(groups, act === "all");
+    return;
+  }
+  const g = list.groups.get(row.getAttribute("data-key"));
+  if (!g) return;
+  if (act === "locate") jumpTo(g);
+  else if (act === "toggle") switchGroups([g], g.on === 0);
+  else if (act === "allow") addToWhitelist(g.text);
+  else if (act === "edit") editReplacement(g, button.parentElement);
+}
+
 // Jumps to a group's spans in turn: in the result (highlight mode) and in the source text area.
 const jumpCounters = new Map();
+
+// Outlines the hit a jump landed on for FLASH_MS; one at a time (the hit elements outlive a jump).
+let flashed = { el: null, timer: 0 };
+
+function flash(el) {
+  if (flashed.el) flashed.el.classList.remove("flash");
+  clearTimeout(flashed.timer);
+  el.classList.add("flash");
+  flashed = { el, timer: setTimeout(() => el.classList.remove("flash"), FLASH_MS) };
+}
 
 function jumpTo(g) {
   const i = jumpCounters.get(g.key) || 0;
@@ -625,13 +1209,12 @@ function jumpTo(g) {
   }
   holdScrollSync();
   setMode("highlight");
-  const out = $("out");
-  const el = [...out.querySelectorAll(".hit")].find((e) => e.getAttribute("data-key") === spanKey(span) &&
-                                                       e.hasAttribute("data-manual") === isManual(span));
+  const chunk = builtChunkAt(span.start);
+  const el = chunk ? [...chunk.el.children].find((e) => e.getAttribute("data-key") === spanKey(span) &&
+                                                        e.hasAttribute("data-manual") === isManual(span)) : null;
   if (el) {
     el.scrollIntoView({ block: "center" });
-    el.classList.add("flash");
-    setTimeout(() => el.classList.remove("flash"), FLASH_MS);
+    flash(el);
   }
   const src = $("src");
   if (src.hidden || !upToDate()) return;
@@ -644,8 +1227,12 @@ function jumpTo(g) {
   src.scrollTop = Math.max(0, lines * lineHeight - src.clientHeight / 2);
 }
 
-// The placeholder button becomes an input field: Enter or leaving it saves, Escape cancels.
+// The placeholder button becomes an input field: Enter or leaving it saves, Escape cancels. The row is
+// drawn anew by the next drawing of the list (a scroll keeps it while the field is open).
 function editReplacement(g, cell) {
+  const key = "group\u0000" + g.key;
+  list.drawn.delete(key);
+  list.editing = key;
   const shown = state.customs.has(g.key) ? state.customs.get(g.key) : g.placeholder || "";
   const input = h("input", { type: "text", class: "repl-input", placeholder: "留空 = 自动生成" });
   input.value = shown;
@@ -656,6 +1243,7 @@ function editReplacement(g, cell) {
   const finish = (save) => {
     if (done) return;
     done = true;
+    if (list.editing === key) list.editing = null;
     if (save) saveReplacement(g, shown, input.value);
     else render();
   };
@@ -920,6 +1508,12 @@ $("redoBtn").addEventListener("click", () => redo());
 for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.addEventListener("click", () => setMode(b.dataset.mode));
 $("out").addEventListener("click", onOutClick);
 for (const id of ["src", "srcPages", "out"]) $(id).addEventListener("scroll", onPaneScroll);
+$("out").addEventListener("scroll", onOutScroll);
+// A pane that changed size shows more or less: the guesses and what is near are looked at again.
+new ResizeObserver(() => {
+  metrics = null;
+  onOutScroll();
+}).observe($("out"));
 document.addEventListener("keydown", onUndoKey);
 
 registerView({

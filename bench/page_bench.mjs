@@ -1,0 +1,332 @@
+// How fast the masking view keeps up with long texts: Debian's Chromium, driven by playwright-core,
+// against the test server (the embedded page with the real command table behind it). Run by hand:
+//
+//   node bench/page_bench.mjs --harness build/desktop/quorl-harness --corpus build/bench/quorl-corpus
+//                             [--sizes 204800,2097152] [--repeat 3] [--typed 12] [--raw-bridge]
+//                             [--chromium /usr/bin/chromium]
+//
+// For each size the corpus generator writes a text of about that many bytes. The real core detects
+// it once; after that the page's "detect" is answered by the page itself with those spans (moved
+// through the edit when the text is typed into), so that the figures are the page's own and not the
+// engine's. "preview" goes to the real core, sent after the next frame (see the bridge's line in the
+// output; --raw-bridge sends it at once). Figures, each the median (and the worst) of --repeat runs:
+//
+//   hits shown       from the detection's answer reaching the page to the frame after the first hits
+//                    are in the result pane
+//   placeholders     the same, to the frame after the preview's placeholders are on the hits (the
+//                    preview's round trip to the core included)
+//   清单             from the click on the mode button to the frame after the list is drawn
+//   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
+//                    (the preview's round trip included); also a click on one hit in the text
+//   typing           the longest task (and long animation frame) while --typed characters are typed into
+//                    the middle of the text, one every 300 ms, so that each pause runs a detection; the
+//                    tasks that send a command over the test server's bridge are counted apart
+//
+// The machine may be shared: the figures move from run to run; compare runs made one after the other.
+import { execFileSync } from "node:child_process";
+import path from "node:path";
+import { parseArgs } from "node:util";
+
+const { values } = parseArgs({
+  options: {
+    harness: { type: "string" },
+    corpus: { type: "string" },
+    chromium: { type: "string" },
+    sizes: { type: "string", default: "204800,2097152" },
+    repeat: { type: "string", default: "3" },
+    typed: { type: "string", default: "12" },
+    "raw-bridge": { type: "boolean", default: false },
+  },
+});
+if (!values.harness || !values.corpus) {
+  console.error("usage: node bench/page_bench.mjs --harness PATH --corpus PATH [--sizes B,B] [--repeat N] [--typed N] [--raw-bridge]");
+  process.exit(2);
+}
+process.env.QUORL_E2E_HARNESS = path.resolve(values.harness);
+if (values.chromium) process.env.QUORL_E2E_CHROMIUM = values.chromium;
+process.env.QUORL_E2E_OUT = process.env.QUORL_E2E_OUT || path.resolve("build/test-output/bench");
+const { setup, teardown, openPage } = await import("../desktop/tests/e2e/lib.mjs");
+
+const repeat = Math.max(1, Number(values.repeat) || 1);
+const typed = Math.max(1, Number(values.typed) || 1);
+
+function median(list) {
+  const s = [...list].sort((a, b) => a - b);
+  return s[Math.floor((s.length - 1) / 2)];
+}
+
+const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
+
+// Installed in the page: "detect" answers with the spans of the base text moved through the edit that
+// turned the base text into the asked one (spans the edit touched are dropped), recording when it
+// answered; long tasks and long animation frames are recorded from now on.
+function installPageSide([baseText, baseSpans, rawBridge]) {
+  const baseChars = Array.from(baseText);
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [] };
+  const moved = (text) => {
+    const chars = Array.from(text);
+    const most = Math.min(baseChars.length, chars.length);
+    let head = 0;
+    while (head < most && baseChars[head] === chars[head]) head++;
+    let tail = 0;
+    while (tail < most - head && baseChars[baseChars.length - 1 - tail] === chars[chars.length - 1 - tail]) tail++;
+    const oldEnd = baseChars.length - tail;
+    const shift = chars.length - baseChars.length;
+    const out = [];
+    for (const s of baseSpans) {
+      if (s.end <= head) out.push(s);
+      else if (s.start >= oldEnd) out.push({ ...s, start: s.start + shift, end: s.end + shift });
+    }
+    return out;
+  };
+  // The test server's bridge hands a command's arguments to fetch as one string, which costs the
+  // page's main thread tens of milliseconds for a long text (not so the window's message channel):
+  // unless --raw-bridge, the other commands go out after the next frame is painted.
+  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+  }));
+  window.quorlTest.watchCalls((command, args) => {
+    if (command !== "detect") {
+      if (rawBridge) return undefined;
+      return afterPaint().then(() => {
+        const t0 = performance.now();
+        const answer = window.quorl.invoke(command, args);
+        window.__bench.bridge.push([t0, performance.now()]);
+        return answer;
+      });
+    }
+    const spans = args.text === baseText ? baseSpans : moved(args.text);
+    return new Promise((resolve) => setTimeout(() => {
+      window.__bench.detects++;
+      window.__bench.answeredAt = performance.now();
+      resolve(spans);
+    }, 0));
+  });
+  for (const [type, list] of [["longtask", "longTasks"], ["long-animation-frame", "longFrames"]]) {
+    try {
+      new PerformanceObserver((l) => {
+        for (const e of l.getEntries()) window.__bench[list].push([e.startTime, e.duration]);
+      }).observe({ type, buffered: false });
+    } catch (_) {
+      // this browser does not know the entry type
+    }
+  }
+}
+
+// Resolves with the time of the first frame, after fn() is first true, that has been painted.
+function afterPaint(test) {
+  return new Promise((resolve) => {
+    const frame = () => {
+      if (!test()) {
+        requestAnimationFrame(frame);
+        return;
+      }
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now());
+      channel.port2.postMessage(null);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
+async function measure(page, text, spans) {
+  const result = {};
+  // Hits shown after the answer. The text goes in as a paste would, then the detection is started at
+  // once (the 220 ms pause is not the page's work).
+  await page.evaluate(() => {
+    const src = document.getElementById("src");
+    src.value = "";
+    src.dispatchEvent(new Event("input"));
+  });
+  await page.inPage(({ mask }) => mask.detectNow());
+  result.shown = await page.inPage(async ({ mask }, [t, shown]) => {
+    const src = document.getElementById("src");
+    src.value = t;
+    src.scrollTop = 0;
+    src.dispatchEvent(new Event("input"));
+    // The text area lays out the pasted text in the frames while the detection runs.
+    for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    const out = document.getElementById("out");
+    const start = window.__bench.detects;
+    const done = mask.detectNow();
+    const painted = await new Promise((resolve) => {
+      const frame = () => {
+        const ready = window.__bench.detects > start && mask.spansText === t && out.querySelector(".hit") !== null &&
+          document.getElementById("summary").textContent.startsWith(shown);
+        if (!ready) {
+          requestAnimationFrame(frame);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(null);
+      };
+      requestAnimationFrame(frame);
+    });
+    const answeredAt = window.__bench.answeredAt;
+    const labelled = await new Promise((resolve) => {
+      const frame = () => {
+        if (!out.querySelector(".hit .ph")) {
+          requestAnimationFrame(frame);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(null);
+      };
+      requestAnimationFrame(frame);
+    });
+    await done;
+    return [painted - answeredAt, labelled - answeredAt];
+  }, [text, "共 "]);
+
+  // The list.
+  result.list = await page.evaluate(async (afterPaintSrc) => {
+    const afterPaint = eval("(" + afterPaintSrc + ")");
+    const t0 = performance.now();
+    document.querySelector('#modeSwitch [data-mode="list"]').click();
+    return (await afterPaint(() => document.querySelector("#out tr.group-row") !== null)) - t0;
+  }, afterPaint.toString());
+
+  // One row's switch, off and on again: the first group row with "保留原文" in the visible part.
+  result.toggle = [];
+  for (let i = 0; i < 2; i++) {
+    result.toggle.push(await page.evaluate(async (afterPaintSrc) => {
+      const afterPaint = eval("(" + afterPaintSrc + ")");
+      const row = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.querySelector(".acts .link"));
+      const key = row.getAttribute("data-key");
+      const button = row.querySelector(".acts .link");
+      const before = button.textContent;
+      const t0 = performance.now();
+      button.click();
+      const changed = () => {
+        const now = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.getAttribute("data-key") === key);
+        return now && now.querySelector(".acts .link").textContent !== before;
+      };
+      return (await afterPaint(changed)) - t0;
+    }, afterPaint.toString()));
+  }
+
+  // Back to the text; one hit clicked off and on.
+  result.back = await page.evaluate(async (afterPaintSrc) => {
+    const afterPaint = eval("(" + afterPaintSrc + ")");
+    const t0 = performance.now();
+    document.querySelector('#modeSwitch [data-mode="highlight"]').click();
+    return (await afterPaint(() => document.querySelector("#out .hit") !== null)) - t0;
+  }, afterPaint.toString());
+  result.hit = [];
+  for (let i = 0; i < 2; i++) {
+    result.hit.push(await page.evaluate(async (afterPaintSrc) => {
+      const afterPaint = eval("(" + afterPaintSrc + ")");
+      const out = document.getElementById("out");
+      const box = out.getBoundingClientRect();
+      const hit = [...out.querySelectorAll(".hit")].find((e) => {
+        const r = e.getBoundingClientRect();
+        return r.top >= box.top && r.bottom <= box.bottom;
+      });
+      const key = hit.getAttribute("data-key");
+      const kept = hit.classList.contains("kept");
+      const t0 = performance.now();
+      hit.click();
+      const changed = () => {
+        const now = out.querySelector('.hit[data-key="' + key + '"]');
+        return now && now.classList.contains("kept") !== kept;
+      };
+      return (await afterPaint(changed)) - t0;
+    }, afterPaint.toString()));
+  }
+
+  // Typing into the middle of the text, the caret in view.
+  await page.evaluate(() => {
+    const src = document.getElementById("src");
+    const at = src.value.indexOf("\n", Math.floor(src.value.length / 2));
+    src.focus();
+    src.setSelectionRange(at, at);
+    src.blur();
+    src.focus();
+    const lines = src.value.slice(0, at).split("\n").length - 1;
+    src.scrollTop = Math.max(0, lines * 26 - src.clientHeight / 2);
+  });
+  await page.waitForTimeout(300);
+  const mark = await page.evaluate(() => performance.now());
+  const detectsBefore = await page.evaluate(() => window.__bench.detects);
+  const typingStart = Date.now();
+  for (let i = 0; i < typed; i++) {
+    await page.keyboard.type("测试文字"[i % 4]);
+    await page.waitForTimeout(300);
+  }
+  const typingWall = Date.now() - typingStart;
+  await page.inPage(({ mask }) => mask.catchUp());
+  await page.waitForTimeout(200);
+  const typing = await page.evaluate((from) => {
+    // A task that holds the bridge's sending of a command is the test server's transport, not the page.
+    const own = ([t, d]) => !window.__bench.bridge.some(([b0, b1]) => t <= b0 && b1 <= t + d);
+    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map(([, d]) => d);
+    return { tasks: pick(window.__bench.longTasks, own), frames: pick(window.__bench.longFrames, own),
+             bridge: pick(window.__bench.longTasks, (x) => !own(x)), detects: window.__bench.detects };
+  }, mark);
+  result.typing = {
+    longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
+    over50: typing.tasks.length,
+    longestFrame: typing.frames.length ? Math.max(...typing.frames) : 0,
+    bridge: typing.bridge.length ? Math.max(...typing.bridge) : 0,
+    detects: typing.detects - detectsBefore,
+    lag: typingWall - typed * 300,
+  };
+  return result;
+}
+
+await setup();
+try {
+  for (const bytes of values.sizes.split(",").map(Number)) {
+    const text = execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
+    const chars = Array.from(text).length;
+    const page = await openPage();
+    const t0 = Date.now();
+    const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
+    const core = Date.now() - t0;
+    await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+    const bridge = await page.evaluate(async (t) => {
+      const xs = [];
+      for (let i = 0; i < 5; i++) {
+        const t0 = performance.now();
+        const answer = window.quorl.invoke("status", { pad: t });
+        xs.push(performance.now() - t0);
+        await answer;
+      }
+      return xs.sort((a, b) => a - b)[2];
+    }, text);
+    console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
+                `(the core's detection, with the round trip: ${core} ms)`);
+    console.log(`  the test server's bridge: sending the text takes ${bridge.toFixed(0)} ms of the page's main thread` +
+                (values["raw-bridge"] ? " (included below)" : " (left out below: sent after the frame)"));
+    const runs = [];
+    for (let r = 0; r < repeat; r++) runs.push(await measure(page, text, spans));
+    const row = (name, pick) => {
+      const xs = runs.flatMap(pick);
+      console.log(`  ${name.padEnd(28)} median ${ms(median(xs)).padStart(8)}   worst ${ms(Math.max(...xs)).padStart(8)}`);
+    };
+    row("hits shown after the answer", (x) => [x.shown[0]]);
+    row("placeholders on them", (x) => [x.shown[1]]);
+    row("switch to 清单", (x) => [x.list]);
+    row("group toggle in 清单", (x) => x.toggle);
+    row("back to 核对", (x) => [x.back]);
+    row("one hit clicked in 核对", (x) => x.hit);
+    row("typing: longest task", (x) => [x.typing.longest]);
+    row("typing: longest frame", (x) => [x.typing.longestFrame]);
+    if (!values["raw-bridge"]) row("typing: bridge's longest task", (x) => [x.typing.bridge]);
+    console.log(`  typing: tasks over 50 ms per run ${runs.map((x) => x.typing.over50).join(", ")}; ` +
+                `detections ${runs.map((x) => x.typing.detects).join(", ")}; ` +
+                `keys late by ${runs.map((x) => x.typing.lag + " ms").join(", ")} in all`);
+    assert(await page.evaluate(() => document.querySelectorAll("#out .hit").length > 0), "no hits at the end");
+    await page.close();
+  }
+} finally {
+  await teardown();
+}
+
+function assert(ok, what) {
+  if (!ok) throw new Error(what);
+}
