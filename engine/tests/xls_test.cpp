@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -513,6 +516,91 @@ TEST(ReadXls, SparseCellsCannotDemandMoreSlotsThanTheBudget) {
     ASSERT_FALSE(both);
     EXPECT_EQ(both.error().code(), Error::Code::TooLarge);
     EXPECT_EQ(both.error().full(), "工作表 乙 读取失败：表格太大：超过了 4194304 个单元格的上限");
+}
+
+
+// --- The .xls fixtures (fixtures/xls/make_xls.py, written with xlwt) ---
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::filesystem::path(QUORL_FIXTURES) / "xls" / name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ReadXls, FixtureWorkbookReadsEverySheetWithItsValuesInPlace) {
+    auto sheets = legacy::read_xls(fixture("cells.xls"));
+    ASSERT_TRUE(sheets) << sheets.error().full();
+    ASSERT_EQ(sheets->size(), 3u);
+    EXPECT_EQ((*sheets)[0].name, "员工名单");
+    EXPECT_EQ((*sheets)[1].name, "备注");  // hidden, read all the same
+    EXPECT_EQ((*sheets)[2].name, "公式");
+    EXPECT_EQ(rows_text((*sheets)[0]),
+              "t姓名 t手机号 t身份证号 t地址 t入职日期 t生日 t工资 t在职 t工龄"
+              "|t张伟 t13812345678 t110101199003074514 t北京市朝阳区建国路88号 t2023-03-15 t1990-03-07 08:05 n12500.5 tTRUE n3"
+              "|t李娜 t13998765432 t31010419850612002X t上海市徐汇区漕溪北路1200号 t2019-07-01 t1985-06-12 n9800 tFALSE n-7"
+              "|t打卡时间 t1899-12-30 12:00 n0.1 n1.23457e+06 tDiv0 tNA");
+    EXPECT_EQ(std::get<double>(*(*sheets)[0].rows[3][3]), 1234567.125);
+    EXPECT_EQ(rows_text((*sheets)[1]), "||||_ _ t联系人：王芳 电话 021-63281234");
+    EXPECT_EQ(rows_text((*sheets)[2]), "n2 n3|n6 t编号2 tFALSE tDiv0 t");
+}
+
+TEST(ReadXls, FixtureLongSharedStringsSplitAcrossContinueRecordsComeBackWhole) {
+    auto sheets = legacy::read_xls(fixture("long_text.xls"));
+    ASSERT_TRUE(sheets) << sheets.error().full();
+    ASSERT_EQ(sheets->size(), 1u);
+    const auto& rows = (*sheets)[0].rows;
+    ASSERT_EQ(rows.size(), 404u);
+    std::u16string han;
+    for (int i = 0; i < 6000; ++i) han += static_cast<char16_t>(0x4E00 + (i * 37) % 20000);
+    std::string letters;
+    for (int i = 0; i < 9000; ++i) letters += static_cast<char>('a' + i % 26);
+    EXPECT_EQ(std::get<std::string>(*rows[0][0]), xls::biff::utf8_of(han));
+    EXPECT_EQ(std::get<std::string>(*rows[1][0]), letters);
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(rows[2 + i].size(), 2u);
+        EXPECT_EQ(std::get<std::string>(*rows[2 + i][0]), "第" + std::to_string(i) + "行：客户赵敏的订单");
+        EXPECT_EQ(std::get<std::string>(*rows[2 + i][1]), "row " + std::to_string(i));
+    }
+    EXPECT_EQ(std::get<std::string>(*rows[402][0]), "加粗普通文字");  // rich text: the runs are formatting only
+}
+
+TEST(ReadXls, FixtureSmallWorkbooks) {
+    auto date1904 = legacy::read_xls(fixture("date1904.xls"));
+    ASSERT_TRUE(date1904) << date1904.error().full();
+    EXPECT_EQ(rows_text((*date1904)[0]), "t2023-03-15 08:05");
+
+    auto empty = legacy::read_xls(fixture("empty.xls"));
+    ASSERT_TRUE(empty) << empty.error().full();
+    ASSERT_EQ(empty->size(), 1u);
+    EXPECT_EQ((*empty)[0].name, "Sheet1");
+    EXPECT_TRUE((*empty)[0].rows.empty());
+
+    auto locked = legacy::read_xls(fixture("password.xls"));
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().full(), "Excel 97-2003 文件读取失败：文件设置了打开密码，请先在 Office 里取消密码");
+    EXPECT_EQ(locked.error().code(), Error::Code::Password);
+}
+
+TEST(ReadXls, FilesThatAreNoWorkbookFailWithTheReadersText) {
+    const std::string cells = fixture("cells.xls");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"not a compound file", "PK\3\4 not an xls at all", "Excel 97-2003 文件读取失败：不是 Office 97-2003 文件"},
+        {"cut short inside the header", cells.substr(0, 300), "Excel 97-2003 文件读取失败：不是 Office 97-2003 文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheets = legacy::read_xls(c.bytes);
+        ASSERT_FALSE(sheets);
+        EXPECT_EQ(sheets.error().full(), c.message);
+    }
+    // Cut anywhere after the header: an error or fewer cells, never a crash (the sanitizer build
+    // watches the reads).
+    for (std::size_t cut = 512; cut < cells.size(); cut += 97) (void)legacy::read_xls(cells.substr(0, cut));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "biff.h"
@@ -258,13 +259,13 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
         wb.xf_date_.push_back(defined != formats.end() ? is_date_format(defined->second) : is_builtin_date_format(f));
     }
 
+    std::unordered_set<std::uint32_t> seen;
     for (const auto& raw : raw_sheets) {
         wb.offsets_.push_back(raw.offset);
         if (!raw.listed) continue;
         SheetPos pos;
         pos.offset = raw.offset;
-        pos.duplicate = std::any_of(wb.sheets_.begin(), wb.sheets_.end(),
-                                    [&](const SheetPos& other) { return other.offset == raw.offset; });
+        pos.duplicate = !seen.insert(raw.offset).second;
         wb.sheets_.push_back(pos);
         wb.names_.push_back(wb.biff5_ ? decode_8bit(conv.get(), raw.name) : raw.name);
     }
