@@ -793,9 +793,8 @@ TEST_F(OpenFile, Roads) {
         {"empty .docx", "empty.docx", "", "文件已损坏，或者不是 Office 文件", ""},
         {"truncated .xlsx", "t.xlsx", docx.substr(0, 40), "文件已损坏，或者不是 Office 文件", ""},
         {"compound file under a legacy name", "old.xls", compound,
-         "暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开", ""},
-        {"compound file under a current name", "old.docx", compound,
-         "暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开", ""},
+         "暂时还不支持打开 Excel 97-2003 格式的文件（.xls），请先另存为 .xlsx 后再打开", ""},
+        {"compound file under a current name", "old.docx", compound, "文件头已损坏", ""},
         // With PDFium bound a header alone is a damaged PDF; without it the fallback reader is missing.
         {"pdf", "a.pdf", "%PDF-1.4\n",
          fs::exists(fs::path(QUORL_PDFIUM_DIR) / "libpdfium.so")

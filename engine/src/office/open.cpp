@@ -4,6 +4,9 @@
 
 #include "office_internal.h"
 #include "quorl/files.h"
+#include "quorl/legacy.h"
+#include "quorl/ole.h"
+#include "quorl/ooxml.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
@@ -12,10 +15,38 @@ namespace quorl {
 
 namespace {
 
-// Roads whose readers are not part of this build yet answer their own message.
-Result<OfficeDoc> legacy_road() {
-    return fail("暂时还不支持打开 Office 97-2003 格式的文件（.doc、.xls、.ppt），请先另存为新格式后再打开",
-                Error::Code::Unsupported);
+// The package bytes of a legacy compound file of the given kind, built from what its reader gives.
+Result<std::string> convert_legacy(FileKind kind, std::string_view bytes) {
+    // A password-protected current package is a compound file holding this stream.
+    if (auto ole = Ole::open(bytes); ole && ole->find("EncryptedPackage"))
+        return fail("文件设置了打开密码，请先在 Office 里取消密码", Error::Code::Password);
+    switch (kind) {
+        case FileKind::Word: {
+            auto blocks = legacy::read_doc(bytes);
+            if (!blocks) return std::unexpected(std::move(blocks.error()));
+            return legacy::build_docx(*blocks);
+        }
+        case FileKind::PowerPoint: {
+            auto slides = legacy::read_ppt(bytes);
+            if (!slides) return std::unexpected(std::move(slides.error()));
+            return legacy::build_pptx(*slides);
+        }
+        default:
+            return fail("暂时还不支持打开 Excel 97-2003 格式的文件（.xls），请先另存为 .xlsx 后再打开",
+                        Error::Code::Unsupported);
+    }
+}
+
+// The legacy road: convert in memory, then read the built package like one from disk. The
+// document remembers the extension it came with, so its copies are written as current packages.
+Result<OfficeDoc> legacy_road(FileKind kind, std::string_view ext, std::string bytes) {
+    auto package = convert_legacy(kind, bytes);
+    bytes = std::string();  // the input is not needed once read
+    if (!package) return std::unexpected(std::move(package.error()));
+    auto doc = OfficeDoc::open_zip(kind, std::move(*package));
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    doc->converted_from = std::string(ext);
+    return doc;
 }
 // The PDF road as far as this build has it: the text layer through PDFium. A PDF without a usable text
 // layer needs recognition (not in this build yet: NeedsOcr), and without PDFium the fallback reader
@@ -80,7 +111,7 @@ Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, st
                           static_cast<unsigned char>(bytes[1]) == 0xCF &&
                           static_cast<unsigned char>(bytes[2]) == 0x11 &&
                           static_cast<unsigned char>(bytes[3]) == 0xE0;
-    if (compound) return legacy_road();
+    if (compound) return legacy_road(kind, ext, std::move(bytes));
     // A file with a legacy extension is never read as a package.
     if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");
     return open_zip(kind, std::move(bytes));
