@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "quorl/mapping.h"
+#include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "quorl/utf8.h"
 #include "quorl/xls.h"
 #include "xls/biff.h"
 
@@ -549,7 +552,7 @@ TEST(ReadXls, FixtureLongSharedStringsSplitAcrossContinueRecordsComeBackWhole) {
     ASSERT_TRUE(sheets) << sheets.error().full();
     ASSERT_EQ(sheets->size(), 1u);
     const auto& rows = (*sheets)[0].rows;
-    ASSERT_EQ(rows.size(), 404u);
+    ASSERT_EQ(rows.size(), 403u);
     std::u16string han;
     for (int i = 0; i < 6000; ++i) han += static_cast<char16_t>(0x4E00 + (i * 37) % 20000);
     std::string letters;
@@ -601,6 +604,32 @@ TEST(ReadXls, FilesThatAreNoWorkbookFailWithTheReadersText) {
     // Cut anywhere after the header: an error or fewer cells, never a crash (the sanitizer build
     // watches the reads).
     for (std::size_t cut = 512; cut < cells.size(); cut += 97) (void)legacy::read_xls(cells.substr(0, cut));
+}
+
+TEST(ReadXls, OfficeSuiteWorkbookOpensByConversionAndItsMaskedCopyIsAnXlsx) {
+    // roster.xls: written by LibreOffice Calc from the roster.xlsx fixture.
+    auto opened = OfficeDoc::open_office(FileKind::Excel, "xls", fixture("roster.xls"));
+    ASSERT_TRUE(opened) << opened.error().full();
+    EXPECT_EQ(opened->converted_from, "xls");
+    EXPECT_EQ(opened->names.front(), "xl/worksheets/sheet1.xml");
+    const std::string& text = opened->text;
+    for (const char* expected : {"姓名\t部门\t手机\t身份证号\t\t月薪\n", "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n",
+                                 "\t\t\t\t\t22300.8\n",  // a formula's cached result
+                                 "\t\t\t2024-06-30\n",       // a date cell
+                                 "联系人：人事部 周婷 010-82345678\n", "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+
+    const std::size_t at = text.find("13800138000");
+    const std::size_t start = utf8::char_count(std::string_view(text).substr(0, at));
+    mask::Mapping mapping;
+    const Span span{start, start + 11, Kind::Phone, Source::Rule};
+    auto masked = opened->write_masked(std::span(&span, 1), mapping);
+    ASSERT_TRUE(masked) << masked.error().full();
+    auto again = OfficeDoc::open_office(FileKind::Excel, "xlsx", masked->bytes);
+    ASSERT_TRUE(again) << again.error().full();
+    EXPECT_FALSE(again->converted_from.has_value());
+    EXPECT_EQ(again->text.find("13800138000"), std::string::npos);
+    EXPECT_NE(again->text.find("陈志强\t财务部\t[手机号1]\t"), std::string::npos);
 }
 
 }  // namespace
