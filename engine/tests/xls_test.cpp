@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cfb_builder.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
@@ -401,22 +402,36 @@ TEST(XlsReader, ASheetWithoutItsEndStopsWhereTheNextSheetBegins) {
 
 // --- BIFF5 (Excel 5 and 95) ---
 
-TEST(XlsReader, Biff5TextIsReadInTheWorkbookCodePage) {
-    // "张伟" and "员工" in GBK (code page 936).
+// An Excel 95 workbook stream (BIFF5) in code page 936 (GBK): sheet "员工" holding "张伟", a date and
+// a formula's string result.
+std::string biff5_book() {
     const std::string zhang_wei = "\xD5\xC5\xCE\xB0";
     const std::string staff = "\xD4\xB1\xB9\xA4";
     std::string stream = rec(0x0809, le16(0x0500) + le16(0x0005) + std::string(4, '\0')) + rec(0x0042, le16(936)) +
-                         rec(0x041E, le16(164) + std::string(1, 5) + "yyyy\"") + rec(0x00E0, le16(0) + le16(164) + std::string(12, '\0'));
+                         rec(0x041E, le16(164) + std::string(1, 5) + "yyyy\"") +
+                         rec(0x00E0, le16(0) + le16(164) + std::string(12, '\0'));
     const std::size_t bs = stream.size();
     stream += rec(0x0085, le32(0) + std::string(2, '\0') + std::string(1, 4) + staff) + rec(0x000A, "");
     stream.replace(bs + 4, 4, le32(stream.size()));
     stream += rec(0x0809, le16(0x0500) + le16(0x0010) + std::string(4, '\0')) +
-              rec(0x0204, cell(0, 0) + le16(4) + zhang_wei) + number(0, 1, 45000, 0) +
-              formula(0, 2, tagged(0, 0)) + rec(0x0207, le16(2) + "ab") + rec(0x000A, "");
-    const auto wb = open_stream(stream);
+              rec(0x0204, cell(0, 0) + le16(4) + zhang_wei) + number(0, 1, 45000, 0) + formula(0, 2, tagged(0, 0)) +
+              rec(0x0207, le16(2) + "ab") + rec(0x000A, "");
+    return stream;
+}
+
+TEST(XlsReader, Biff5TextIsReadInTheWorkbookCodePage) {
+    const auto wb = open_stream(biff5_book());
     EXPECT_TRUE(wb.biff5());
     EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"员工"}));
     EXPECT_EQ(cells_of(wb), (std::vector<std::string>{"A1=str:张伟", "B1=date:45000", "C1=str:ab"}));
+
+    // In a compound file Excel 95 names the stream "Book".
+    auto sheets = legacy::read_xls(test_cfb::build({{u"Book", biff5_book()}}).bytes);
+    ASSERT_TRUE(sheets) << sheets.error().full();
+    EXPECT_EQ((*sheets)[0].name, "员工");
+    auto none = legacy::read_xls(test_cfb::build({{u"WordDocument", biff5_book()}}).bytes);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().full(), "Excel 97-2003 文件读取失败：文件里缺少 Workbook");
 }
 
 // --- Conversion into sheets ---
