@@ -428,8 +428,10 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
     }
 
     // Row-major order; of two records for one cell the later one counts.
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    // Files write their records in this order already; only others are sorted.
+    const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    if (!std::is_sorted(cells.begin(), cells.end(), before)) std::stable_sort(cells.begin(), cells.end(), before);
+    range.cells.reserve(cells.size());
     for (auto& c : cells) {
         if (!range.cells.empty() && range.cells.back().row == c.row && range.cells.back().col == c.col)
             range.cells.back() = std::move(c);
