@@ -792,8 +792,7 @@ TEST_F(OpenFile, Roads) {
         {"empty .doc", "empty.doc", "", "文件已损坏，或者不是 Office 97-2003 文件", ""},
         {"empty .docx", "empty.docx", "", "文件已损坏，或者不是 Office 文件", ""},
         {"truncated .xlsx", "t.xlsx", docx.substr(0, 40), "文件已损坏，或者不是 Office 文件", ""},
-        {"compound file under a legacy name", "old.xls", compound,
-         "暂时还不支持打开 Excel 97-2003 格式的文件（.xls），请先另存为 .xlsx 后再打开", ""},
+        {"compound file under a legacy name", "old.xls", compound, "Excel 97-2003 文件读取失败：文件头已损坏", ""},
         {"compound file under a current name", "old.docx", compound, "文件头已损坏", ""},
         // With PDFium bound a header alone is a damaged PDF; without it the fallback reader says so.
         {"pdf", "a.pdf", "%PDF-1.4\n",
@@ -940,7 +939,7 @@ TEST_F(OpenFile, OpenOfficeDecidesByContent) {
     // Only the first four bytes of the signature are compared.
     auto legacy = OfficeDoc::open_office(FileKind::Excel, "xlsx", std::string("\xD0\xCF\x11\xE0", 4));
     ASSERT_FALSE(legacy.has_value());
-    EXPECT_EQ(legacy.error().code(), Error::Code::Unsupported);
+    EXPECT_EQ(legacy.error().full(), "Excel 97-2003 文件读取失败：不是 Office 97-2003 文件");
     auto short_doc = OfficeDoc::open_office(FileKind::Word, "doc", std::string("\xD0\xCF\x11", 3));
     ASSERT_FALSE(short_doc.has_value());
     EXPECT_EQ(short_doc.error().full(), "文件已损坏，或者不是 Office 97-2003 文件");

@@ -10,6 +10,7 @@
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
+#include "quorl/xls.h"
 
 namespace quorl {
 
@@ -31,9 +32,11 @@ Result<std::string> convert_legacy(FileKind kind, std::string_view bytes) {
             if (!slides) return std::unexpected(std::move(slides.error()));
             return legacy::build_pptx(*slides);
         }
-        default:
-            return fail("暂时还不支持打开 Excel 97-2003 格式的文件（.xls），请先另存为 .xlsx 后再打开",
-                        Error::Code::Unsupported);
+        default: {
+            auto sheets = legacy::read_xls(bytes);
+            if (!sheets) return std::unexpected(std::move(sheets.error()));
+            return legacy::build_xlsx(*sheets);
+        }
     }
 }
 

@@ -1,0 +1,136 @@
+// Excel 97-2003 workbooks (.xls): our own reader of the BIFF record format, and their conversion
+// into sheets of cells for the minimal .xlsx builder (ooxml.h).
+//
+// An .xls file is a compound file whose "Workbook" stream (BIFF8, Excel 97 to 2003) or "Book" stream
+// (BIFF5/BIFF7, Excel 5 and 95) holds a sequence of records: a globals part (sheet list, shared
+// strings, cell formats, code page, date system) and one part per sheet holding its cells. The reader
+// gives what the conversion needs and nothing more: the sheet names in workbook order and, per
+// sheet, the cells that hold a value, each with its absolute row and column and a typed value.
+// Formatting, formulas (only their cached results are read), charts, pictures and comments are
+// not read.
+//
+// Untrusted input: every record length, string length, shared-string count, sheet position and
+// row and column index is checked against the bytes at hand; a count read from the file never drives
+// an allocation by itself. Damage that leaves the remaining records readable (a truncated shared
+// string table, a sheet without its end record) shortens what is read; damage that makes a cell's
+// value unknowable (a shared-string index past the table) is an error naming the cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "quorl/error.h"
+#include "quorl/ooxml.h"
+
+namespace quorl::xls {
+
+// A number whose cell format is a date or time format: days since 1899-12-30 with the time of day
+// as the fraction. Serials of workbooks in the 1904 date system are moved to this base on reading.
+struct DateTime {
+    double serial = 0;
+};
+// An error value (#DIV/0!, #N/A, ...) by its BIFF code.
+struct CellError {
+    std::uint8_t code = 0;
+};
+// A cell's value: an integer (the integer form of a compact number record), a floating-point number,
+// a string, a boolean, a date-time or an error value. A formula cell has the value of its cached
+// result.
+using Value = std::variant<std::int64_t, double, std::string, bool, DateTime, CellError>;
+
+// The name of an error value as the conversion writes it: "Null" (#NULL!), "Div0" (#DIV/0!),
+// "Value" (#VALUE!), "Ref" (#REF!), "Name" (#NAME?), "Num" (#NUM!), "NA" (#N/A),
+// "GettingData" (#GETTING_DATA); empty for a code that is none of these.
+std::string_view error_name(std::uint8_t code);
+
+struct Cell {
+    std::uint32_t row = 0;  // from 0
+    std::uint32_t col = 0;  // from 0
+    Value value;
+};
+
+// The cells of one sheet that hold a value (blank cells are left out). `cells` is in row-major order
+// with at most one cell per position (when the file holds two records for one cell, the later one
+// counts). The used range is the smallest rectangle around them; a sheet without values has no
+// cells and a zero range.
+struct UsedRange {
+    std::uint32_t first_row = 0, first_col = 0, last_row = 0, last_col = 0;
+    std::vector<Cell> cells;
+};
+
+// The highest column index (from 0) a cell may have: the limit of the .xlsx the workbook becomes.
+inline constexpr std::uint32_t kMaxColumn = 16'383;
+
+class Workbook {
+public:
+    // Opens an .xls file held in memory: the compound file, its workbook stream and the globals.
+    // The stream is copied; `file` need not outlive the call. Messages: the compound-file reader's,
+    // "文件里缺少 Workbook" (no workbook stream), and those of from_stream.
+    static Result<Workbook> open(std::string_view file);
+    // Reads the globals of a workbook stream (the records themselves). Messages:
+    //   "不是 Excel 工作簿（没有找到工作簿的开始记录）"   the stream does not start with a globals BOF
+    //   "不支持这个版本的 Excel 文件（BIFF 版本 0x…）"     neither BIFF8 nor BIFF5/BIFF7
+    //   "文件设置了打开密码，请先在 Office 里取消密码"     the workbook is encrypted (code Password)
+    //   "不支持的代码页 {n}"                               a BIFF5 code page we cannot convert
+    static Result<Workbook> from_stream(std::string stream);
+
+    // The names of the workbook's worksheets and macro sheets, in workbook order, hidden ones
+    // included. Chart sheets and module sheets hold no cells and are not listed.
+    const std::vector<std::string>& sheet_names() const { return names_; }
+
+    // The cells of sheet `index` (below sheet_names().size()). Messages: "工作表的位置超出了文件范围",
+    // "工作表的位置与另一张工作表相同", "工作表的数据已损坏（没有找到开始记录）", "单元格 {ref} 的列超出了
+    // 16384 列的上限", "单元格 {ref} 指向不存在的共享字符串 {i}".
+    Result<UsedRange> used_range(std::size_t index) const;
+
+    // True for a BIFF5/BIFF7 workbook (8-bit strings in the workbook's code page).
+    bool biff5() const { return biff5_; }
+
+private:
+    struct SheetPos {
+        std::uint32_t offset = 0;  // of the sheet's BOF record in the stream
+        bool duplicate = false;    // an earlier sheet starts at the same offset
+    };
+    std::string stream_;
+    bool biff5_ = false;
+    bool date1904_ = false;
+    std::uint16_t codepage_ = 1252;
+    std::vector<std::string> names_;
+    std::vector<SheetPos> sheets_;
+    // The start of every sheet the globals name (listed or not), sorted: a sheet's records end where
+    // the next sheet begins.
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::string> sst_;
+    // Per cell format (XF index): whether its number format shows a date or time.
+    std::vector<bool> xf_date_;
+};
+
+}  // namespace quorl::xls
+
+namespace quorl::legacy {
+
+// Reads an Excel 97-2003 workbook into sheets for build_xlsx: every sheet the reader lists, in its
+// order, each value at its absolute row and column (a lone value in C5 is slot 2 of row 4, after four
+// empty rows). Integers and numbers become numbers; strings stay; booleans become "TRUE"/"FALSE";
+// date-times become date_text; error values their error_name. A row holds slots up to its last
+// value only (an empty slot writes nothing, so the built sheet is the same). Messages:
+//   "Excel 97-2003 文件读取失败：{}"   the workbook cannot be opened (the reader's text)
+//   "工作表 {} 读取失败：{}"           a sheet's cells cannot be read (the name, the reader's text)
+// A workbook larger than kMaxXlsSlots rows and cells in all is refused (code TooLarge) before it
+// is built.
+Result<std::vector<Sheet>> read_xls(std::string_view bytes);
+// The same for a workbook already opened.
+Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook);
+
+// The budget of read_xls: rows plus cell slots over all sheets (about 200 MB of memory).
+inline constexpr std::size_t kMaxXlsSlots = std::size_t{1} << 22;
+
+// A date-time serial as text: "2023-03-15" for a whole day, "2023-03-15 08:05" with a time (seconds
+// rounded, not shown; a time that rounds to midnight shows as 24:00 of the same date).
+std::string date_text(double serial);
+
+}  // namespace quorl::legacy

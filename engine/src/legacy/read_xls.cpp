@@ -1,0 +1,144 @@
+// Excel 97-2003 workbooks into sheets of cells for build_xlsx: each value at its absolute position,
+// converted to a number or a text.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "quorl/xls.h"
+
+namespace quorl::legacy {
+
+namespace {
+
+// Days from 1970-01-01 to year-month-day in the proleptic Gregorian calendar, inverted (the civil
+// calendar algorithm on 128-bit integers, so no serial overflows).
+struct Ymd {
+    __int128 year;
+    unsigned month, day;
+};
+Ymd civil_from_days(__int128 z) {
+    z += 719468;
+    const __int128 era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const __int128 y = static_cast<__int128>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {m <= 2 ? y + 1 : y, m, d};
+}
+
+std::string year_text(__int128 year) {
+    const bool negative = year < 0;
+    unsigned __int128 v = negative ? static_cast<unsigned __int128>(-year) : static_cast<unsigned __int128>(year);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v > 0);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return negative ? "-" + digits : digits;
+}
+
+// floor(v) as a 64-bit integer, saturating; not a number gives 0.
+std::int64_t saturating_floor(double v) {
+    if (std::isnan(v)) return 0;
+    const double f = std::floor(v);
+    if (f <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) return std::numeric_limits<std::int64_t>::min();
+    if (f >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(f);
+}
+
+// The slot of a value; an error code that names no error value (only in damaged files) leaves the
+// slot empty.
+std::optional<CellVal> convert(const xls::Value& v) {
+    struct Visit {
+        std::optional<CellVal> operator()(std::int64_t n) const { return static_cast<double>(n); }
+        std::optional<CellVal> operator()(double d) const { return d; }
+        std::optional<CellVal> operator()(const std::string& s) const { return s; }
+        std::optional<CellVal> operator()(bool b) const { return std::string(b ? "TRUE" : "FALSE"); }
+        std::optional<CellVal> operator()(xls::DateTime t) const { return date_text(t.serial); }
+        std::optional<CellVal> operator()(xls::CellError e) const {
+            const std::string_view name = xls::error_name(e.code);
+            if (name.empty()) return std::nullopt;
+            return std::string(name);
+        }
+    };
+    return std::visit(Visit{}, v);
+}
+
+}  // namespace
+
+std::string date_text(double serial) {
+    const std::int64_t days = saturating_floor(serial);
+    double frac = serial - std::floor(serial);
+    if (!std::isfinite(frac)) frac = 0;
+    const auto seconds = static_cast<std::int64_t>(std::round(frac * 86400.0));  // halves away from zero
+    // 1899-12-30 is day -25569 counted from 1970-01-01.
+    const Ymd date = civil_from_days(static_cast<__int128>(days) - 25569);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "-%02u-%02u", date.month, date.day);
+    std::string out = year_text(date.year) + buf;
+    if (seconds != 0) {
+        std::snprintf(buf, sizeof buf, " %02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>((seconds / 60) % 60));
+        out += buf;
+    }
+    return out;
+}
+
+Result<std::vector<Sheet>> read_xls(std::string_view bytes) {
+    auto workbook = xls::Workbook::open(bytes);
+    if (!workbook) {
+        const Error& e = workbook.error();
+        return std::unexpected(Error("Excel 97-2003 文件读取失败：" + e.full(), e.code()));
+    }
+    return read_workbook(*workbook);
+}
+
+Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
+    std::vector<Sheet> sheets;
+    std::size_t budget = kMaxXlsSlots;
+    const auto& names = workbook.sheet_names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto sheet_failed = [&](const Error& e) {
+            return std::unexpected(Error("工作表 " + names[i] + " 读取失败：" + e.full(), e.code()));
+        };
+        auto range = workbook.used_range(i);
+        if (!range) return sheet_failed(std::move(range.error()));
+
+        Sheet sheet;
+        sheet.name = names[i];
+        if (!range->cells.empty()) {
+            // Rows up to the last one that holds a value, each with slots up to its last value: the
+            // slots past a row's last value would be empty and write nothing.
+            const std::size_t rows = std::size_t{range->last_row} + 1;
+            std::size_t need = rows;
+            for (std::size_t k = 0; k < range->cells.size(); ++k) {
+                const auto& c = range->cells[k];
+                if (k + 1 == range->cells.size() || range->cells[k + 1].row != c.row) need += std::size_t{c.col} + 1;
+            }
+            if (need > budget)
+                return sheet_failed(Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
+                                          Error::Code::TooLarge));
+            budget -= need;
+            sheet.rows.resize(rows);
+            for (const auto& c : range->cells) {
+                auto value = convert(c.value);
+                if (!value) continue;
+                auto& row = sheet.rows[c.row];
+                row.resize(std::size_t{c.col} + 1);
+                row[c.col] = std::move(value);
+            }
+        }
+        sheets.push_back(std::move(sheet));
+    }
+    return sheets;
+}
+
+}  // namespace quorl::legacy

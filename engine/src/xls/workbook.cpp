@@ -1,0 +1,453 @@
+// The workbook reader: globals (sheet list, shared strings, cell formats, code page, date system),
+// then one sheet's cells on request.
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "biff.h"
+#include "quorl/xls.h"
+
+namespace quorl::xls {
+
+namespace {
+
+using namespace biff;
+
+constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kBiff5 = 0x0500;
+constexpr std::uint16_t kGlobals = 0x0005;
+constexpr std::uint16_t kWorksheet = 0x0010;
+constexpr std::uint16_t kMacroSheet = 0x0040;
+// Days from 1899-12-30 to 1904-01-01: a serial of the 1904 date system plus this is one of the 1900
+// system.
+constexpr double k1904Offset = 1462;
+
+// --- 8-bit text of BIFF5 workbooks ---
+
+struct ConverterClose {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+Converter open_codepage(std::uint16_t codepage) {
+    std::vector<std::string> names;
+    switch (codepage) {
+        case 367: names = {"US-ASCII"}; break;
+        case 1200:  // UTF-16 is not an 8-bit code page; such files write Latin-1 text
+        case 32769: names = {"windows-1252"}; break;
+        case 10000:
+        case 32768: names = {"macintosh"}; break;
+        default:
+            names = {"windows-" + std::to_string(codepage), "cp" + std::to_string(codepage),
+                     "ibm-" + std::to_string(codepage)};
+    }
+    for (const auto& name : names) {
+        UErrorCode status = U_ZERO_ERROR;
+        Converter c(ucnv_open(name.c_str(), &status));
+        if (U_SUCCESS(status) && c) return c;
+    }
+    return nullptr;
+}
+
+std::string decode_8bit(UConverter* conv, std::string_view bytes) {
+    if (bytes.empty()) return {};
+    ucnv_reset(conv);
+    std::u16string units(bytes.size() * 2 + 2, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(conv, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                    static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status) || n < 0) return std::string(bytes.size(), '?');
+    units.resize(static_cast<std::size_t>(n));
+    return utf8_of(units);
+}
+
+// --- Strings ---
+
+// The bodies of `first` and of the CONTINUE records that follow it (consumed from `recs`).
+Pieces with_continues(std::string_view first, Records& recs) {
+    std::vector<std::string_view> pieces{first};
+    while (auto r = recs.peek()) {
+        if (r->type != kContinue) break;
+        pieces.push_back(r->body);
+        recs.next();
+    }
+    return Pieces(std::move(pieces));
+}
+
+// A BIFF8 string whose character count takes `count_bytes` bytes (1 or 2), then an option byte and
+// the characters; rich-text runs and the phonetic block, when the options announce them, are read
+// past. None when the bytes end first.
+std::optional<std::string> unicode_string(Pieces& p, int count_bytes) {
+    std::optional<std::uint32_t> count;
+    if (count_bytes == 1) {
+        if (auto b = p.byte()) count = *b;
+    } else if (auto w = p.word()) {
+        count = *w;
+    }
+    if (!count) return std::nullopt;
+    const auto options = p.byte();
+    if (!options) return std::nullopt;
+    std::uint32_t runs = 0, phonetic = 0;
+    if (*options & 0x08) {
+        const auto r = p.word();
+        if (!r) return std::nullopt;
+        runs = *r;
+    }
+    if (*options & 0x04) {
+        const auto e = p.dword();
+        if (!e) return std::nullopt;
+        phonetic = *e;
+    }
+    std::u16string units;
+    if (!p.chars(*count, (*options & 0x01) != 0, units)) return std::nullopt;
+    if (!p.raw(std::size_t{runs} * 4) || !p.raw(phonetic)) return std::nullopt;
+    return utf8_of(units);
+}
+
+// An 8-bit string of a BIFF5 record: the count (1 or 2 bytes), then the bytes. Raw bytes, converted
+// later with the workbook's code page.
+std::optional<std::string> byte_string(std::string_view body, std::size_t at, int count_bytes) {
+    if (body.size() < at + count_bytes) return std::nullopt;
+    const std::size_t count = count_bytes == 1 ? static_cast<unsigned char>(body[at]) : u16(body, at);
+    at += count_bytes;
+    if (body.size() - at < count) return std::nullopt;
+    return std::string(body.substr(at, count));
+}
+
+// The shared strings of a BIFF8 SST record and its continuations. A table cut short by damage keeps
+// the strings read so far.
+std::vector<std::string> shared_strings(Pieces p, std::size_t bytes) {
+    std::vector<std::string> table;
+    const auto total = p.dword();
+    const auto unique = p.dword();
+    if (!total || !unique) return table;
+    // Every string takes at least three bytes: the count is bounded by the bytes, not trusted.
+    table.reserve(std::min<std::size_t>(*unique, bytes / 3));
+    for (std::uint32_t i = 0; i < *unique; ++i) {
+        auto s = unicode_string(p, 2);
+        if (!s) break;
+        table.push_back(std::move(*s));
+    }
+    return table;
+}
+
+std::string column_letters(std::uint32_t col) {
+    std::string letters;
+    std::uint64_t c = col;
+    while (true) {
+        letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
+        if (c < 26) break;
+        c = c / 26 - 1;
+    }
+    return letters;
+}
+
+std::string cell_ref(std::uint32_t row, std::uint32_t col) { return column_letters(col) + std::to_string(row + 1); }
+
+}  // namespace
+
+std::string_view error_name(std::uint8_t code) {
+    switch (code) {
+        case 0x00: return "Null";
+        case 0x07: return "Div0";
+        case 0x0F: return "Value";
+        case 0x17: return "Ref";
+        case 0x1D: return "Name";
+        case 0x24: return "Num";
+        case 0x2A: return "NA";
+        case 0x2B: return "GettingData";
+        default: return {};
+    }
+}
+
+Result<Workbook> Workbook::from_stream(std::string stream) {
+    Workbook wb;
+    wb.stream_ = std::move(stream);
+    const std::string_view s = wb.stream_;
+    Records recs(s, 0);
+
+    const auto bof = recs.next();
+    if (!bof || bof->type != kBof || bof->body.size() < 4) return fail("不是 Excel 工作簿（没有找到工作簿的开始记录）");
+    const std::uint16_t version = u16(bof->body, 0);
+    if (version != kBiff8 && version != kBiff5) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(version));
+        return fail(std::string("不支持这个版本的 Excel 文件（BIFF 版本 0x") + hex + "）", Error::Code::Unsupported);
+    }
+    if (u16(bof->body, 2) != kGlobals) return fail("不是 Excel 工作簿（没有找到工作簿的开始记录）");
+    wb.biff5_ = version == kBiff5;
+
+    std::map<std::uint16_t, std::string> formats;  // BIFF5: raw bytes until the code page is known
+    std::vector<std::uint16_t> xf_formats;
+    struct RawSheet {
+        std::uint32_t offset;
+        std::string name;  // BIFF5: raw bytes
+        bool listed;
+    };
+    std::vector<RawSheet> raw_sheets;
+
+    bool globals_end = false;
+    while (!globals_end) {
+        const auto r = recs.next();
+        if (!r) break;  // a stream cut short ends the globals too
+        const std::string_view body = r->body;
+        switch (r->type) {
+            case kEof: globals_end = true; break;
+            case kFilePass:
+                return fail("文件设置了打开密码，请先在 Office 里取消密码", Error::Code::Password);
+            case kCodePage:
+                if (body.size() >= 2) wb.codepage_ = u16(body, 0);
+                break;
+            case kDateMode:
+                if (body.size() >= 2) wb.date1904_ = u16(body, 0) != 0;
+                break;
+            case kFormat: {
+                if (body.size() < 2) break;
+                const std::uint16_t index = u16(body, 0);
+                std::optional<std::string> code;
+                if (wb.biff5_) {
+                    code = byte_string(body, 2, 1);
+                } else {
+                    Pieces p = with_continues(body.substr(2), recs);
+                    code = unicode_string(p, 2);
+                }
+                if (code) formats[index] = std::move(*code);
+                break;
+            }
+            case kXf:
+                if (body.size() >= 4) xf_formats.push_back(u16(body, 2));
+                break;
+            case kBoundSheet: {
+                if (body.size() < 6) break;
+                const std::uint32_t offset = u32(body, 0);
+                const std::uint8_t type = static_cast<std::uint8_t>(body[5]);
+                std::optional<std::string> name;
+                if (wb.biff5_) {
+                    name = byte_string(body, 6, 1);
+                } else {
+                    Pieces p({body.substr(6)});
+                    name = unicode_string(p, 1);
+                }
+                // Worksheets (dialog sheets too) and macro sheets hold cells; charts and modules none.
+                raw_sheets.push_back({offset, name.value_or(std::string()), type == 0 || type == 1});
+                break;
+            }
+            case kSst:
+                if (!wb.biff5_) wb.sst_ = shared_strings(with_continues(body, recs), s.size());
+                break;
+            default: break;
+        }
+    }
+
+    Converter conv;
+    if (wb.biff5_) {
+        conv = open_codepage(wb.codepage_);
+        if (!conv) return fail("不支持的代码页 " + std::to_string(wb.codepage_), Error::Code::Unsupported);
+        for (auto& [index, code] : formats) code = decode_8bit(conv.get(), code);
+    }
+
+    wb.xf_date_.reserve(xf_formats.size());
+    for (const std::uint16_t f : xf_formats) {
+        const auto defined = formats.find(f);
+        wb.xf_date_.push_back(defined != formats.end() ? is_date_format(defined->second) : is_builtin_date_format(f));
+    }
+
+    std::unordered_set<std::uint32_t> seen;
+    for (const auto& raw : raw_sheets) {
+        wb.offsets_.push_back(raw.offset);
+        if (!raw.listed) continue;
+        SheetPos pos;
+        pos.offset = raw.offset;
+        pos.duplicate = !seen.insert(raw.offset).second;
+        wb.sheets_.push_back(pos);
+        wb.names_.push_back(wb.biff5_ ? decode_8bit(conv.get(), raw.name) : raw.name);
+    }
+    std::sort(wb.offsets_.begin(), wb.offsets_.end());
+    return wb;
+}
+
+Result<UsedRange> Workbook::used_range(std::size_t index) const {
+    const SheetPos& pos = sheets_.at(index);
+    if (pos.duplicate) return fail("工作表的位置与另一张工作表相同");
+    if (pos.offset >= stream_.size()) return fail("工作表的位置超出了文件范围");
+    // A sheet's records end at its EOF, and at the latest where the next sheet begins, so the sheets
+    // together never read more than the stream.
+    const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), pos.offset);
+    Records recs(stream_, pos.offset, next == offsets_.end() ? std::string_view::npos : *next);
+
+    const auto bof = recs.next();
+    if (!bof || bof->type != kBof || bof->body.size() < 4) return fail("工作表的数据已损坏（没有找到开始记录）");
+    UsedRange range;
+    const std::uint16_t type = u16(bof->body, 2);
+    if (type != kWorksheet && type != kMacroSheet) return range;
+
+    Converter conv;
+    if (biff5_) conv = open_codepage(codepage_);  // opened before, in from_stream
+    const auto text = [&](std::string raw) { return biff5_ ? decode_8bit(conv.get(), raw) : raw; };
+
+    std::vector<Cell> cells;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t pending_string = kNone;  // a formula cell waiting for its STRING record
+    std::optional<Error> failure;
+    std::size_t depth = 0;  // embedded substreams (charts on the sheet) have their own BOF..EOF
+
+    const auto is_date = [&](std::uint16_t xf) { return xf < xf_date_.size() && xf_date_[xf]; };
+    const auto number = [&](double v, std::uint16_t xf) -> Value {
+        if (is_date(xf)) return DateTime{date1904_ ? v + k1904Offset : v};
+        return v;
+    };
+    const auto add = [&](std::uint32_t row, std::uint32_t col, Value v) -> bool {
+        if (col > kMaxColumn) {
+            failure = Error("单元格 " + cell_ref(row, col) + " 的列超出了 16384 列的上限", Error::Code::TooLarge);
+            return false;
+        }
+        cells.push_back(Cell{row, col, std::move(v)});
+        return true;
+    };
+
+    while (auto r = recs.next()) {
+        const std::string_view body = r->body;
+        if (r->type == kBof) {
+            ++depth;
+            continue;
+        }
+        if (r->type == kEof) {
+            if (depth == 0) break;
+            --depth;
+            continue;
+        }
+        if (depth > 0) continue;
+        if (r->type != kString && r->type != kContinue && r->type != 0x04BC && r->type != 0x0221 && r->type != 0x0236)
+            pending_string = kNone;  // only shared-formula, array and table records may come between
+
+        const bool cell_record = r->type == kNumber || r->type == kRk || r->type == kLabelSst || r->type == kLabel ||
+                                 r->type == kRString || r->type == kBoolErr || r->type == kFormula ||
+                                 r->type == kMulRk;
+        if (cell_record && body.size() < 6) continue;  // too short to name its cell: passed over
+        const std::uint32_t row = cell_record ? u16(body, 0) : 0;
+        const std::uint32_t col = cell_record ? u16(body, 2) : 0;
+        const std::uint16_t xf = cell_record ? u16(body, 4) : 0;
+
+        bool ok = true;
+        switch (r->type) {
+            case kNumber:
+                if (body.size() >= 14) ok = add(row, col, number(f64(body, 6), xf));
+                break;
+            case kRk:
+                if (body.size() >= 10) {
+                    const Rk rk = decode_rk(u32(body, 6));
+                    ok = add(row, col, rk.integer && !is_date(xf) ? Value(rk.int_value) : number(rk.value, xf));
+                }
+                break;
+            case kMulRk: {
+                // Row, first column, then (format, RK) pairs, then the last column; the pairs that
+                // are whole are read, whatever the record's length says of the last column.
+                const std::size_t n = (body.size() - 4) / 6;
+                for (std::size_t k = 0; k < n && ok; ++k) {
+                    const std::uint16_t kxf = u16(body, 4 + 6 * k);
+                    const Rk rk = decode_rk(u32(body, 6 + 6 * k));
+                    ok = add(row, static_cast<std::uint32_t>(col + k),
+                             rk.integer && !is_date(kxf) ? Value(rk.int_value) : number(rk.value, kxf));
+                }
+                break;
+            }
+            case kLabelSst:
+                if (body.size() >= 10) {
+                    const std::uint32_t isst = u32(body, 6);
+                    if (isst >= sst_.size()) {
+                        failure = Error("单元格 " + cell_ref(row, col) + " 指向不存在的共享字符串 " + std::to_string(isst));
+                        ok = false;
+                    } else {
+                        ok = add(row, col, sst_[isst]);
+                    }
+                }
+                break;
+            case kLabel:
+            case kRString: {
+                std::optional<std::string> s;
+                if (biff5_) {
+                    s = byte_string(body, 6, 2);
+                } else {
+                    Pieces p = with_continues(body.substr(6), recs);
+                    s = unicode_string(p, 2);
+                }
+                if (s) ok = add(row, col, text(std::move(*s)));
+                break;
+            }
+            case kBoolErr:
+                if (body.size() >= 8) {
+                    const auto v = static_cast<std::uint8_t>(body[6]);
+                    if (body[7] != 0)
+                        ok = add(row, col, CellError{v});
+                    else
+                        ok = add(row, col, v != 0);
+                }
+                break;
+            case kFormula:
+                if (body.size() >= 14) {
+                    // The cached result: a double, or a tagged non-number when the top word is FFFF.
+                    if (u16(body, 12) != 0xFFFF) {
+                        ok = add(row, col, number(f64(body, 6), xf));
+                        break;
+                    }
+                    switch (static_cast<std::uint8_t>(body[6])) {
+                        case 0:  // a string, in the STRING record that follows
+                            ok = add(row, col, std::string());
+                            if (ok) pending_string = cells.size() - 1;
+                            break;
+                        case 1: ok = add(row, col, body[8] != 0); break;
+                        case 2: ok = add(row, col, CellError{static_cast<std::uint8_t>(body[8])}); break;
+                        case 3: ok = add(row, col, std::string()); break;
+                        default: break;
+                    }
+                }
+                break;
+            case kString:
+                if (pending_string != kNone) {
+                    std::optional<std::string> s;
+                    if (biff5_) {
+                        s = byte_string(body, 0, 2);
+                    } else {
+                        Pieces p = with_continues(body, recs);
+                        s = unicode_string(p, 2);
+                    }
+                    if (s) cells[pending_string].value = text(std::move(*s));
+                    pending_string = kNone;
+                }
+                break;
+            default: break;
+        }
+        if (!ok) return std::unexpected(std::move(*failure));
+    }
+
+    // Row-major order; of two records for one cell the later one counts.
+    // Files write their records in this order already; only others are sorted.
+    const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    if (!std::is_sorted(cells.begin(), cells.end(), before)) std::stable_sort(cells.begin(), cells.end(), before);
+    range.cells.reserve(cells.size());
+    for (auto& c : cells) {
+        if (!range.cells.empty() && range.cells.back().row == c.row && range.cells.back().col == c.col)
+            range.cells.back() = std::move(c);
+        else
+            range.cells.push_back(std::move(c));
+    }
+    if (!range.cells.empty()) {
+        range.first_row = range.cells.front().row;
+        range.last_row = range.cells.back().row;
+        range.first_col = range.last_col = range.cells.front().col;
+        for (const auto& c : range.cells) {
+            range.first_col = std::min(range.first_col, c.col);
+            range.last_col = std::max(range.last_col, c.col);
+        }
+    }
+    return range;
+}
+
+}  // namespace quorl::xls
