@@ -50,4 +50,11 @@ Answer auto_boxes(AppHandle& app, const Args& args);
 Answer span_boxes(AppHandle& app, const Args& args);
 Answer reveal(AppHandle& app, const Args& args);
 
+// reports.cpp
+Answer log_client_error(AppHandle& app, const Args& args);
+Answer reveal_log(AppHandle& app, const Args& args);
+Answer open_site(AppHandle& app, const Args& args);
+Answer report_error(AppHandle& app, const Args& args);
+Answer report_status(AppHandle& app, const Args& args);
+
 }  // namespace quorl::desktop::commands
