@@ -25,6 +25,10 @@ public:
         int status = 200;
         std::string body = "{}";
         std::string content_type = "application/json";
+        // Announce this many bytes more than the body holds, then close: a cut-off download.
+        std::size_t missing = 0;
+        // Leave the length out (the end of the body is the end of the connection).
+        bool no_length = false;
     };
     struct Request {
         std::string method;
@@ -58,6 +62,11 @@ public:
     void reply_with(Reply reply) {
         std::lock_guard lock(mutex_);
         reply_ = std::move(reply);
+    }
+    // The reply for one path (the query left out); other paths get the reply_with one.
+    void reply_at(const std::string& path, Reply reply) {
+        std::lock_guard lock(mutex_);
+        replies_[path] = std::move(reply);
     }
     std::vector<Request> requests() {
         std::lock_guard lock(mutex_);
@@ -145,7 +154,8 @@ private:
         Reply reply;
         {
             std::lock_guard lock(mutex_);
-            reply = reply_;
+            auto it = replies_.find(req.path.substr(0, req.path.find('?')));
+            reply = it != replies_.end() ? it->second : reply_;
         }
         // Recorded before the answer goes out, so that a client that has its answer finds it here.
         {
@@ -153,9 +163,9 @@ private:
             requests_.push_back(req);
         }
         arrived_.notify_all();
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.content_type +
-                          "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body;
+        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " + reply.content_type;
+        if (!reply.no_length) out += "\r\nContent-Length: " + std::to_string(reply.body.size() + reply.missing);
+        out += "\r\nConnection: close\r\n\r\n" + reply.body;
         std::size_t sent = 0;
         while (sent < out.size()) {
             const ssize_t w = ::write(client, out.data() + sent, out.size() - sent);
@@ -170,6 +180,7 @@ private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     Reply reply_;
+    std::map<std::string, Reply> replies_;
     std::vector<Request> requests_;
     std::thread thread_;
 };
