@@ -40,7 +40,7 @@ void setup_app(AppHandle& app) {
 
     // 3. The background upload of queued error reports, on a thread of its own that the shell stops
     // when the application ends (its waits would otherwise hold a task-pool thread for good).
-    app.start_background([&app](std::stop_token stop) {
+    app.start_lasting([&app](std::stop_token stop) {
         try {
             report_flush_task(app, stop);
         } catch (...) {
