@@ -122,10 +122,10 @@ TEST_F(Arguments, OptionalArgumentsAbsentOrNullAndUnknownKeysIgnored) {
     // The report service where nobody listens: the network message shows the arguments passed.
     const std::string nobody = "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::closed_port());
     ::setenv("QUORL_PAY_URL", nobody.c_str(), 1);
-    // These bodies are not built yet: reaching them shows the arguments passed.
     check({
-        {"batch_start", {{"files", json::array()}}, "尚未完成：batch_start"},
-        {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "尚未完成：batch_start"},
+        // An empty list passes the check and is refused by the body.
+        {"batch_start", {{"files", json::array()}}, "还没有添加文件"},
+        {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "还没有添加文件"},
         {"report_error", {{"message", "出错了"}, {"kind", nullptr}, {"contact", nullptr}}, "连不上岚雀书卫服务器，请检查网络后重试"},
         {"report_status", {{"ids", json::array({-3, 9007199254740993ll})}}, "连不上岚雀书卫服务器，请检查网络后重试"},
         // No document is open: the arguments passed the check and the body answered.
@@ -158,7 +158,7 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
 }
 
 TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"batch_cancel", "check_update", "batch_pick_files"}) {
+    for (const char* name : {"check_update"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
         EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);
