@@ -8,6 +8,7 @@
 #include "app/err.h"
 #include "commands/commands.h"
 #include "fake_handle.h"
+#include "loopback_server.h"
 
 namespace quorl::desktop {
 namespace {
@@ -118,13 +119,15 @@ TEST_F(Arguments, TypesAreCheckedBeforeTheBodyRuns) {
 }
 
 TEST_F(Arguments, OptionalArgumentsAbsentOrNullAndUnknownKeysIgnored) {
-    // These bodies are not built yet: reaching them shows the arguments passed.
+    // The report service where nobody listens: the network message shows the arguments passed.
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(testing::LoopbackServer::closed_port());
+    ::setenv("QUORL_PAY_URL", nobody.c_str(), 1);
     check({
         // An empty list passes the check and is refused by the body.
         {"batch_start", {{"files", json::array()}}, "还没有添加文件"},
         {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "还没有添加文件"},
-        {"report_error", {{"message", "出错了"}, {"kind", nullptr}, {"contact", nullptr}}, "尚未完成：report_error"},
-        {"report_status", {{"ids", json::array({-3, 9007199254740993ll})}}, "尚未完成：report_status"},
+        {"report_error", {{"message", "出错了"}, {"kind", nullptr}, {"contact", nullptr}}, "连不上岚雀书卫服务器，请检查网络后重试"},
+        {"report_status", {{"ids", json::array({-3, 9007199254740993ll})}}, "连不上岚雀书卫服务器，请检查网络后重试"},
         // No document is open: the arguments passed the check and the body answered.
         {"export_redacted", {{"spans", json::array()}, {"manual", json::array({json::array({2, json::array({0, 0.5, 1, 1})})})}},
          "没有打开的文件"},
@@ -136,6 +139,7 @@ TEST_F(Arguments, OptionalArgumentsAbsentOrNullAndUnknownKeysIgnored) {
         {"mapping", {{"text", 5}, {"spans", "x"}}, "[]"},
         {"restore", {{"text", "[人名1]"}, {"Text", 1}}, "\"[人名1]\""},
     });
+    ::unsetenv("QUORL_PAY_URL");
 }
 
 TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched) {
@@ -154,7 +158,7 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
 }
 
 TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"reveal_log", "check_update"}) {
+    for (const char* name : {"check_update"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
         EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);

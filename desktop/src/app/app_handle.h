@@ -87,6 +87,10 @@ public:
     // Starts a plain thread for long background work (the model loader). The handle asks it to stop
     // and waits for it before it lets go of the state, so the thread never outlives what it uses.
     virtual void start_background(std::function<void(std::stop_token)> job) = 0;
+    // Starts a plain thread for work that lasts until the application ends (the report timer): it is
+    // asked to stop, and waited for, when the handle lets go of the state, but nothing that waits for
+    // the background work to finish waits for it.
+    virtual void start_lasting(std::function<void(std::stop_token)> job) { start_background(std::move(job)); }
 };
 
 }  // namespace quorl::desktop

@@ -6,20 +6,16 @@
 #include <string>
 
 #include "app/app_handle.h"
+#include "app/applog.h"
 
 namespace quorl::desktop {
 
 namespace {
 
 std::once_flag queue_once;
-std::atomic<ErrorQueue*> queue{nullptr};  // set once, never freed
+std::atomic<ErrorQueue*> queue{nullptr};  // set once, never freed: panicking threads may still use it
 
 }  // namespace
-
-void ErrorQueue::record(std::string_view kind, std::string_view message) {
-    (void)kind;
-    (void)message;
-}
 
 ErrorQueue* errq() { return queue.load(); }
 
@@ -40,11 +36,7 @@ void init_error_queue(AppHandle& app) {
 }
 
 void record_crash(const PanicInfo& info) {
-    if (ErrorQueue* q = errq()) {
-        std::string message = info.message;
-        if (!info.file.empty()) message = info.file + ":" + std::to_string(info.line) + " " + message;
-        q->record("crash", message);
-    }
+    if (ErrorQueue* q = errq()) q->record("crash", applog::panic_line(info));
 }
 
 }  // namespace quorl::desktop

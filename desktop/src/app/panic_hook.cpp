@@ -52,7 +52,7 @@ PanicInfo panic_info(std::exception_ptr e) {
     } catch (const std::exception& ex) {
         return panic_info(ex);
     } catch (...) {
-        return {"未知异常", {}, 0};
+        return {{}, {}, 0};  // a payload that is not text gives an empty message
     }
 }
 

@@ -38,8 +38,15 @@ void setup_app(AppHandle& app) {
     applog::init(app);
     init_error_queue(app);
 
-    // 3. The background upload of queued error reports.
-    app.spawn_task([&app] { report_flush_task(app); });
+    // 3. The background upload of queued error reports, on a thread of its own that the shell stops
+    // when the application ends (its waits would otherwise hold a task-pool thread for good).
+    app.start_lasting([&app](std::stop_token stop) {
+        try {
+            report_flush_task(app, stop);
+        } catch (...) {
+            report_panic(panic_info(std::current_exception()));
+        }
+    });
 
     // 4. The start line.
     applog::log(start_line());

@@ -58,4 +58,11 @@ Answer batch_pick_output(AppHandle& app, const Args& args);
 Answer batch_start(AppHandle& app, const Args& args);
 Answer batch_cancel(AppHandle& app, const Args& args);
 
+// reports.cpp
+Answer log_client_error(AppHandle& app, const Args& args);
+Answer reveal_log(AppHandle& app, const Args& args);
+Answer open_site(AppHandle& app, const Args& args);
+Answer report_error(AppHandle& app, const Args& args);
+Answer report_status(AppHandle& app, const Args& args);
+
 }  // namespace quorl::desktop::commands

@@ -73,11 +73,11 @@ constexpr std::array COMMANDS{
     Command{"check_update", {}, TASK, not_built},
     Command{"install_update", {}, TASK, not_built},
     // Log, site and reports.
-    Command{"log_client_error", {{{"message", String}}}, AT_ONCE, not_built},
-    Command{"reveal_log", {}, AT_ONCE, not_built},
-    Command{"open_site", {{{"url", String}}}, AT_ONCE, not_built},
-    Command{"report_error", {{{"message", String}, opt("kind", String), opt("contact", String)}}, TASK, not_built},
-    Command{"report_status", {{{"ids", Integers}}}, TASK, not_built},
+    Command{"log_client_error", {{{"message", String}}}, AT_ONCE, log_client_error},
+    Command{"reveal_log", {}, AT_ONCE, reveal_log},
+    Command{"open_site", {{{"url", String}}}, AT_ONCE, open_site},
+    Command{"report_error", {{{"message", String}, opt("kind", String), opt("contact", String)}}, TASK, report_error},
+    Command{"report_status", {{{"ids", Integers}}}, TASK, report_status},
 };
 
 std::string_view type_phrase(ArgType type) {

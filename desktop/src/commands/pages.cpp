@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app_handle.h"
+#include "app/opener.h"
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "commands/doc_writing.h"
@@ -116,17 +117,8 @@ Answer reveal(AppHandle&, const Args& args) {
     if (!path) return std::unexpected(path.error());
     const std::string folder = folder_to_reveal(fs::path(*path)).string();
     // The folder is one argument of the program, never a command line for a shell.
-    char program[] = "xdg-open";
-    std::vector<char*> argv{program, const_cast<char*>(folder.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return refuse("无法打开文件夹：" + std::string(std::strerror(rc)));
-    // Not waited for here; a watcher collects its exit so that it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    if (auto started = start_opener(folder); !started)
+        return refuse("无法打开文件夹：" + started.error().message());
     return nullptr;
 }
 

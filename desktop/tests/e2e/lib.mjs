@@ -53,7 +53,14 @@ export async function startServer(root) {
   fs.mkdirSync(data, { recursive: true });
   const child = spawn(options.harness, ["--data", data], {
     cwd: root,
-    env: { ...process.env, HOME: root, XDG_DATA_HOME: data, XDG_CACHE_HOME: path.join(root, "cache") },
+    // Reports go to this machine only (a port where nobody listens), never to the real service.
+    env: {
+      ...process.env,
+      HOME: root,
+      XDG_DATA_HOME: data,
+      XDG_CACHE_HOME: path.join(root, "cache"),
+      QUORL_PAY_URL: process.env.QUORL_E2E_PAY_URL || "http://127.0.0.1:9",
+    },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const lines = readline.createInterface({ input: child.stdout });

@@ -166,6 +166,8 @@ public:
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
     void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
+    // The report timer: not waited for with the model loader (it never ends on its own).
+    void start_lasting(std::function<void(std::stop_token)> job) override { lasting_.start(std::move(job)); }
     // Waits for the model loader to finish its work.
     void wait_for_background() { background_.join(); }
 
@@ -202,6 +204,7 @@ private:
 
     Dispatcher dispatcher_;  // its threads stop before the rest goes
     BackgroundThreads background_;  // last: the model loader stops before anything it uses goes
+    BackgroundThreads lasting_;
 };
 
 // ---- The server ------------------------------------------------------------------------------------

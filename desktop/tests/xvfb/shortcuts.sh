@@ -34,7 +34,8 @@ notices_at_least() { [ "$(notices)" -ge "$1" ]; }
 pids+=($!)
 wait_until 100 test -e "$out/notifications.jsonl.ready" || { step "no notification service"; exit 1; }
 
-"$app" >"$out/app.log" 2>&1 &
+# Reports go to this machine only (a port where nobody listens), never to the real service.
+QUORL_PAY_URL=http://127.0.0.1:9 "$app" >"$out/app.log" 2>&1 &
 pids+=($!)
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
 [ -n "$window" ] || { step "no window"; exit 1; }

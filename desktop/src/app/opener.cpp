@@ -1,0 +1,29 @@
+#include "app/opener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace quorl::desktop {
+
+Result<void> start_opener(const std::string& target) {
+    char program[] = "xdg-open";
+    std::vector<char*> argv{program, const_cast<char*>(target.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return fail(std::strerror(rc));
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+}  // namespace quorl::desktop

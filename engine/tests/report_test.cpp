@@ -1,0 +1,302 @@
+// The error-report queue: scrubbing, fingerprints, limits and grouping, the file's strict reading.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "quorl/char_text.h"
+#include "quorl/engine.h"
+#include "quorl/report.h"
+
+namespace {
+
+using namespace quorl;
+using namespace quorl::report;
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object (unset when `value` is null).
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "quorl-report-XXXXXX").string();
+        path_ = ::mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST(Scrub, ReplacesHomePathsFileNamesMailAndLongNumbers) {
+    EnvVar home("HOME", "/home/alice");
+    EnvVar profile("USERPROFILE", nullptr);
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"/home/alice/桌面/客户名单.xlsx 打开失败", "~/桌面/[文件].xlsx 打开失败"},
+        {"写入 C:\\Users\\Bob\\a.PDF 失败", "写入 ~\\[文件].PDF 失败"},
+        // Another user's home directory, any letter case, the user name up to a separator.
+        {"读取 /HOME/bob：权限不够", "读取 ~：权限不够"},
+        {"/Users/carol/x", "~/x"},
+        {"联系 zhang.wei+dev@mail.example.com 即可", "联系 [邮箱] 即可"},
+        {"身份证 110105194912310021 第 12345 行", "身份证 # 第 12345 行"},
+        {"号码 13800138000，编号 123456", "号码 #，编号 #"},
+        // A quoted file name, the extension kept as written, no match inside a longer word.
+        {"打开“张伟 劳动合同.Docx”失败", "打开“张伟 [文件].Docx”失败"},
+        {"a.docxyz b.md", "a.docxyz [文件].md"},
+        {"report.jpeg,report.jpg", "[文件].jpeg,[文件].jpg"},
+        {"没有个人信息", "没有个人信息"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scrub(c.in), c.out) << c.in;
+}
+
+TEST(Scrub, HomeShorterThanFourBytesIsLeftAlone) {
+    EnvVar home("HOME", "/ab");
+    EXPECT_EQ(scrub("/ab/c"), "/ab/c");
+    EnvVar none("HOME", nullptr);
+    EnvVar profile("USERPROFILE", "/srv/people/dave");
+    EXPECT_EQ(scrub("/srv/people/dave/x"), "~/x");
+}
+
+TEST(Scrub, InvalidUtf8BecomesReplacementCharacters) {
+    EXPECT_EQ(scrub(std::string("a\xff") + "b"), "a\xEF\xBF\xBD" "b");
+}
+
+// What an error report could carry after a failed export, as the application writes its messages: the
+// engine's own detection must find nothing personal in what is left after scrubbing.
+TEST(Scrub, EngineFindsNothingPersonalInAScrubbedErrorText) {
+    EnvVar home("HOME", "/home/zhangwei");
+    const std::string error_text =
+        "导出失败：/home/zhangwei/文档/王秀英-离婚协议.docx 无法写入；"
+        "同步到 /home/lifang/备份/李芳身份证110105198001011234.pdf 失败；"
+        "请联系 wangxiuying@163.com 或 13912345678；"
+        "证件号 11010519491231002X 的记录来自 C:\\Users\\ChenJing\\Desktop\\陈静简历.PDF；"
+        "银行卡 6222020200112233445 核对不符";
+    const std::string scrubbed = scrub(error_text);
+    for (const char* gone : {"zhangwei", "王秀英", "李芳", "lifang", "wangxiuying", "13912345678",
+                             "110105194912310", "ChenJing", "陈静", "6222020200112233445", "离婚协议"})
+        EXPECT_EQ(scrubbed.find(gone), std::string::npos) << gone << " in " << scrubbed;
+
+    Engine engine = Engine::create();
+    // The same detection finds the personal data in the text before scrubbing.
+    auto before = engine.detect_with(error_text, true);
+    ASSERT_TRUE(before);
+    std::set<Kind> found;
+    for (const Span& s : *before) found.insert(s.kind);
+    for (Kind k : {Kind::Person, Kind::Phone, Kind::IdNumber, Kind::Email, Kind::BankCard})
+        EXPECT_TRUE(found.count(k)) << kind_name(k);
+
+    auto spans = engine.detect_with(scrubbed, true);
+    ASSERT_TRUE(spans) << spans.error().full();
+    const CharText text(scrubbed);
+    for (const Span& s : *spans) {
+        const bool personal = s.kind == Kind::Person || s.kind == Kind::Phone || s.kind == Kind::IdNumber ||
+                              s.kind == Kind::Email || s.kind == Kind::BankCard || s.kind == Kind::Landline;
+        EXPECT_FALSE(personal) << kind_name(s.kind) << " " << text.slice(s.start, s.end) << " in " << scrubbed;
+    }
+}
+
+TEST(Fingerprint, GroupsMessagesThatDifferInNumbersQuotesAndSpaces) {
+    EXPECT_EQ(fingerprint("auto", "读取失败：“报告.docx” 第 12 页"), fingerprint("auto", "读取失败：“合同.docx” 第 3 页"));
+    EXPECT_EQ(fingerprint("auto", "打不开 (x) 和 「y」"), fingerprint("auto", "打不开(zz)和「w」"));
+    EXPECT_NE(fingerprint("auto", "读取失败"), fingerprint("crash", "读取失败"));
+    EXPECT_NE(fingerprint("auto", "读取失败"), fingerprint("auto", "写入失败"));
+    // Only the first 120 characters that are not white space count.
+    const std::string long_a = repeat("错", 120);
+    EXPECT_EQ(fingerprint("auto", long_a + "甲"), fingerprint("auto", long_a + "乙"));
+    EXPECT_NE(fingerprint("auto", repeat("错", 119) + "甲"), fingerprint("auto", repeat("错", 119) + "乙"));
+}
+
+TEST(Fingerprint, IsFnv1aOfKindAndNormalisedText) {
+    // FNV-1a 64 of the bytes "auto" alone: what an empty normalised message gives.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char b : std::string("auto")) h = (h ^ b) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    EXPECT_EQ(fingerprint("auto", ""), std::string("auto:") + hex);
+    EXPECT_EQ(fingerprint("auto", " “引号里”  "), std::string("auto:") + hex);
+    // The known value of FNV-1a 64 over "a" (kind "a", empty message).
+    EXPECT_EQ(fingerprint("a", ""), "a:af63dc4c8601ec8c");
+}
+
+TEST(ErrorQueue, RepeatsCountUnderOneEntryAndKeepTheFirstMessage) {
+    TempDir dir;
+    ErrorQueue q(dir.path() / "logs" / "pending-errors.json");
+    q.record("auto", "读取失败：“报告.docx” 第 12 页");
+    q.record("auto", "读取失败：“合同.docx” 第 3 页");
+    q.record("crash", "程序出错 a.cpp:1：坏了");
+    auto items = q.pending();
+    ASSERT_EQ(items.size(), 2u);
+    // Ascending fingerprint order: "auto:…" before "crash:…".
+    EXPECT_EQ(items[0].kind, "auto");
+    EXPECT_EQ(items[0].count, 2);
+    EXPECT_EQ(items[0].message, "读取失败：“[文件].docx” 第 12 页");
+    EXPECT_EQ(items[0].fingerprint, fingerprint("auto", items[0].message));
+    EXPECT_EQ(items[1].kind, "crash");
+    EXPECT_EQ(items[1].count, 1);
+
+    // The file: compact, members in order, UTF-8 unescaped, owner-only.
+    const std::string text = read_file(q.path());
+    EXPECT_TRUE(text.starts_with("{\"auto:")) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.find("\":{\"fingerprint\""), text.find('{', 1) - 2) << text;
+    EXPECT_NE(text.find("{\"fingerprint\":\"" + items[0].fingerprint + "\",\"kind\":\"auto\",\"message\":\"读取失败"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"count\":2}"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(q.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ErrorQueue, MessagesAreScrubbedThenCutAndBlankOnesAreNotRecorded) {
+    TempDir dir;
+    ErrorQueue q(dir.path() / "pending-errors.json");
+    q.record("auto", " \n\t\u3000");
+    EXPECT_FALSE(fs::exists(q.path()));
+    q.record("auto", repeat("错", 400));
+    auto items = q.pending();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].message, repeat("错", 300));
+    q.clear();
+    EXPECT_FALSE(fs::exists(q.path()));
+    // Scrubbed before the cut: the e-mail address shrinks, so more of the message fits.
+    q.record("auto", "a@b.cn " + repeat("x", 400));
+    EXPECT_EQ(q.pending().at(0).message, "[邮箱] " + repeat("x", 295));
+}
+
+TEST(ErrorQueue, FiftyEntriesAtMostWhileRepeatsStillCount) {
+    TempDir dir;
+    ErrorQueue q(dir.path() / "pending-errors.json");
+    // Letters, not digits: digit runs would all fingerprint alike.
+    auto name = [](int i) { return std::string("错误") + char('a' + i / 26) + char('a' + i % 26); };
+    for (int i = 0; i < 50; ++i) q.record("auto", name(i));
+    ASSERT_EQ(q.pending().size(), 50u);
+    const std::string before = read_file(q.path());
+    q.record("auto", "再来一个新错误");
+    EXPECT_EQ(read_file(q.path()), before);
+    q.record("auto", name(7));
+    auto items = q.pending();
+    ASSERT_EQ(items.size(), 50u);
+    int raised = 0;
+    for (const auto& e : items) raised += e.count == 2;
+    EXPECT_EQ(raised, 1);
+}
+
+TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
+    const std::string ok = R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":3}})";
+    struct Case {
+        std::string text;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {ok, 1},
+        {" {\n \"auto:1\" : {\"count\":3, \"fingerprint\":\"auto:1\",\"kind\":\"auto\",\"message\":\"m\",\"x\":1}}\n", 1},
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m"}})", 0},                     // no count
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":"3"}})", 0},         // wrong type
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":3,"count":4}})", 0},  // twice
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":3.5}})", 0},
+        {ok.substr(0, ok.size() - 3), 0},  // truncated
+        {ok + "x", 0},
+        {"[]", 0},
+        {"", 0},
+        // A fingerprint twice at the top level keeps the later entry.
+        {R"({"k":{"fingerprint":"k","kind":"auto","message":"one","count":1},"k":{"fingerprint":"k","kind":"auto","message":"two","count":5}})",
+         1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        ErrorQueue q(dir.path() / "pending-errors.json");
+        {
+            std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << c.text;
+        }
+        EXPECT_EQ(q.load().size(), c.entries) << c.text;
+    }
+    auto later = parse_queue(cases[10].text);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->at("k").message, "two");
+
+    // The next recording over a truncated file holds only the new entry.
+    ErrorQueue q(dir.path() / "pending-errors.json");
+    {
+        std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << ok.substr(0, 20);
+    }
+    q.record("auto", "新的");
+    auto items = q.pending();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].message, "新的");
+}
+
+TEST(ErrorQueue, ForgetKeepsWhatWasRecordedDuringAnUpload) {
+    TempDir dir;
+    ErrorQueue q(dir.path() / "pending-errors.json");
+    q.record("auto", "甲错误");
+    q.record("auto", "乙错误");
+    const auto sent = q.pending();
+    q.record("auto", "甲错误");  // while the upload was under way
+    q.record("auto", "丙错误");
+    q.forget(sent);
+    auto left = q.pending();
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& e : left) {
+        EXPECT_EQ(e.count, 1) << e.message;
+        EXPECT_TRUE(e.message == "甲错误" || e.message == "丙错误") << e.message;
+    }
+    q.forget(left);
+    EXPECT_FALSE(fs::exists(q.path()));
+}
+
+TEST(SystemInfo, FillsItsPlacesAndLeavesMissingOnesEmpty) {
+    EXPECT_EQ(system_info_from("NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\n",
+                               " 6.1.0-18-amd64\n", "GNOME", "电脑版"),
+              "Debian GNU/Linux 12 (bookworm) 12｜内核 6.1.0-18-amd64｜桌面 GNOME｜电脑版");
+    EXPECT_EQ(system_info_from("", "", "", "电脑版"), " ｜内核 ｜桌面 ｜电脑版");
+    // Only a line that begins with the key and an equals sign counts; the first such line wins.
+    EXPECT_EQ(system_info_from("XPRETTY_NAME=a\nPRETTY_NAME=b\nPRETTY_NAME=c\n", "", "", "x"), "b ｜内核 ｜桌面 ｜x");
+    EXPECT_TRUE(system_info("电脑版").ends_with("｜电脑版"));
+}
+
+}  // namespace
