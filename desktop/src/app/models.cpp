@@ -30,6 +30,9 @@ std::filesystem::path ocr_dir(AppHandle& app) { return choose_ocr_dir(app.resour
 
 void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::stop_token stop) {
     AppState& state = app.state();
+    // The built-in patterns and shared tables first: cheap, and afterwards the user's first paste is
+    // detected as fast as any later one.
+    Engine::warm_up();
     const auto started = std::chrono::steady_clock::now();
     const std::string folder = folder_text(ner_folder);
 

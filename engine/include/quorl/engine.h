@@ -71,6 +71,10 @@ public:
     // A fresh engine: empty dictionary, whitelist and rules, Region disabled, the given recogniser
     // (may be null), no OCR, no uncertain-hit threshold, organisation detector and its list on.
     static Engine create(std::unique_ptr<ner::Ner> recogniser = nullptr);
+    // Compiles every built-in pattern and builds the detectors' shared tables, once per process (later
+    // calls return at once). Without it the first detection in a process pays for all of that; the
+    // application calls it on its loader thread at start-up.
+    static void warm_up();
 
     dict::Dict dict;
     std::vector<Kind> disabled{Kind::Region};
@@ -81,6 +85,9 @@ public:
     std::optional<float> unsure_threshold;
     bool orgs_enabled = true;
     bool gazetteer_enabled = true;
+    // The text detectors read the whole compacted copy again, not only the stretches around what
+    // compaction changed (same results, slower; kept to check exactly that).
+    bool second_pass_everywhere = false;
 
     // The final spans of the text in character positions, or the recogniser's error.
     Result<std::vector<Span>> detect_with(std::string_view text, bool compact);

@@ -7,6 +7,7 @@
 #include "detect/passes.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 namespace {
@@ -40,9 +41,42 @@ void run_custom_rules(const std::vector<CustomRule>& rules, const CharText& t, s
     }
 }
 
+// The stretches of the compacted copy that the text detectors read again: SECOND_PASS_REACH characters
+// to each side of every place where compaction removed something, widened to whole lines, stretches
+// that overlap or touch merged. Everywhere else the copy is the input itself, character for character
+// and line for line, so the first pass has found there all a second one would.
+constexpr std::size_t SECOND_PASS_REACH = 200;
+
+std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::vector<std::uint32_t>& map,
+                                                                   const std::vector<char32_t>& copy,
+                                                                   std::size_t input_size) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const std::size_t n = map.size();
+    auto add = [&](std::size_t seam) {
+        std::size_t a = seam > SECOND_PASS_REACH ? seam - SECOND_PASS_REACH : 0;
+        std::size_t b = std::min(seam + SECOND_PASS_REACH, n);
+        if (!out.empty() && a <= out.back().second) {
+            if (b <= out.back().second) return;
+            a = out.back().second;  // only the new part needs widening on its right
+        }
+        while (a > 0 && copy[a - 1] != U'\n') --a;
+        while (b < n && copy[b - 1] != U'\n') ++b;
+        if (!out.empty() && a <= out.back().second)
+            out.back().second = std::max(out.back().second, b);
+        else
+            out.emplace_back(a, b);
+    };
+    if (n == 0) return out;
+    if (map[0] != 0) add(0);
+    for (std::size_t j = 1; j < n; ++j)
+        if (map[j] != map[j - 1] + 1) add(j);
+    if (map[n - 1] + 1 != input_size) add(n);
+    return out;
+}
+
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
 // was removed, overlapping windows merged.
-std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::vector<std::size_t>& map) {
+std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::vector<std::uint32_t>& map) {
     std::vector<std::pair<std::size_t, std::size_t>> windows;
     const std::size_t n = map.size();
     if (n < 2) return windows;
@@ -89,6 +123,7 @@ Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
 bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, kind) != disabled.end(); }
 
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
+    if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
     const CharText ct(text);
     const ScanScope scope(ct);  // one character index of the text for the detectors' searches
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
@@ -125,11 +160,32 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         const auto& map = compacted->map;
         const std::size_t n = map.size();
         const CharText second(compacted->text);
-        const ScanScope second_scope(second);
-        std::vector<Span> found = rules::detect(second);
-        append(found, dict.detect(second));
-        if (orgs_enabled) append(found, orgs::detect(second, gazetteer_enabled));
-
+        std::vector<Span> found;
+        // Byte offsets of the stretches, found by one walk forward (stretches come in text order).
+        std::size_t walked_char = 0, walked_byte = 0;
+        auto byte_of = [&](std::size_t c) {
+            for (; walked_char < c; ++walked_char) walked_byte += utf8::encoded_width(second.chars[walked_char]);
+            return walked_byte;
+        };
+        auto detect_stretch = [&](std::size_t a, std::size_t b) {
+            const std::size_t from = byte_of(a);
+            const std::string_view piece(compacted->text.data() + from, byte_of(b) - from);
+            const CharText stretch(piece);
+            const ScanScope scope(stretch);
+            std::vector<Span> hits = rules::detect(stretch);
+            append(hits, dict.detect(stretch));
+            if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
+            for (Span& h : hits) {
+                h.start += a;
+                h.end += a;
+            }
+            append(found, std::move(hits));
+        };
+        if (second_pass_everywhere) {
+            detect_stretch(0, n);
+        } else {
+            for (auto [a, b] : changed_stretches(map, second.chars, ct.size())) detect_stretch(a, b);
+        }
         if (ner) {
             for (auto [a, b] : recogniser_windows(map)) {
                 std::string window = chars::to_utf8(second.chars.data() + a, second.chars.data() + b);
