@@ -10,6 +10,8 @@
 #include "ocr/ocr_internal.h"
 #include "ort_test_support.h"
 #include "quorl/utf8.h"
+#include "quorl/files.h"
+#include "quorl/image.h"
 #include "quorl/ocr.h"
 
 namespace {
@@ -463,6 +465,39 @@ TEST(OcrPages, PagesJoinWithMapsAndProgressBeforeEachPage) {
                                                         std::nullopt,      ScanChar{2, 0, 0}, ScanChar{2, 0, 1},
                                                         std::nullopt};
     EXPECT_EQ(result->scan.map, expected);
+}
+
+// ---- the real models (scripts/setup fetches them) ----
+
+TEST(OcrRealModels, AChineseLineReadsBackExactlyAndABlankPageGivesNothing) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    ASSERT_TRUE(std::filesystem::exists(std::string(QUORL_OCR_MODELS) + "/rec_logits.onnx"))
+        << "the OCR models are missing at " << QUORL_OCR_MODELS << ": run scripts/setup";
+    auto ocr = Ocr::load(QUORL_OCR_MODELS);
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    EXPECT_EQ(ocr->charset().size(), 6625u);
+
+    // One line set in WenQuanYi Micro Hei at 32 px (bench/render_text.cpp), 720 × 76, stored as PNG.
+    auto bytes = files::read_bounded(std::string(QUORL_FIXTURES) + "/ocr/line.png", 1 << 20);
+    ASSERT_TRUE(bytes) << bytes.error().full();
+    auto page = image::decode(*bytes);
+    ASSERT_TRUE(page) << page.error().full();
+    auto scan = ocr_pages({*page}, &*ocr, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    EXPECT_EQ(scan->text, "联系人张伟，电话13812345678，住北京市海淀区\n");
+    ASSERT_EQ(scan->scan.pages[0].lines.size(), 1u);
+    const TextLine& line = scan->scan.pages[0].lines[0];
+    EXPECT_GT(line.score, 0.9f);
+    EXPECT_EQ(line.xs.size(), utf8::char_count(line.text));
+    // The box of "张伟" lies inside the line, left of the phone number.
+    const Box name = run_box(line, 3, 4);
+    EXPECT_GT(name.x0, line.x0);
+    EXPECT_LT(name.x1, run_box(line, 8, 18).x0 + 1);
+
+    auto blank = ocr->recognize(white(800, 600));
+    ASSERT_TRUE(blank) << blank.error().full();
+    EXPECT_TRUE(blank->lines.empty());
+    EXPECT_FALSE(blank->deskewed);
 }
 
 }  // namespace
