@@ -82,8 +82,7 @@ int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
-                 "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR]
-";
+                 "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR]\n";
     return 2;
 }
 
