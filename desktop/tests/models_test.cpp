@@ -36,6 +36,14 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
+    // The OCR load ran after the recogniser: the models of the development folder loaded into the
+    // engine, or their error was logged.
+    static void expect_ocr_load_ran(FakeHandle& app, const std::string& log) {
+        const bool loaded = log.find("文字识别模型已加载") != std::string::npos;
+        EXPECT_TRUE(loaded || log.find("文字识别模型加载失败：") != std::string::npos) << log;
+        EXPECT_EQ(loaded, app.state().engine.lock()->ocr != nullptr);
+    }
+
     static std::size_t model_status_events(FakeHandle& app) {
         std::size_t n = 0;
         for (const auto& [name, payload] : app.events)
@@ -64,7 +72,7 @@ TEST_F(ModelLoader, MissingModelFolderIsRecordedAndTheOcrLoadStillRuns) {
     EXPECT_FALSE(app.state().engine.lock()->ner);
     EXPECT_EQ(model_status_events(app), 1u);
     EXPECT_NE(log.find("识别模型加载失败：" + chain + "（目录 " + folder.string() + "）"), std::string::npos) << log;
-    EXPECT_NE(log.find("文字识别模型加载失败："), std::string::npos) << log;
+    expect_ocr_load_ran(app, log);
 }
 
 TEST_F(ModelLoader, LoadedRecogniserFindsNamesThroughDetection) {
@@ -76,7 +84,7 @@ TEST_F(ModelLoader, LoadedRecogniserFindsNamesThroughDetection) {
     EXPECT_TRUE(s["model_error"].is_null());
     EXPECT_EQ(model_status_events(app), 1u);
     EXPECT_NE(log.find("识别模型已加载，用时 "), std::string::npos) << log;
-    EXPECT_NE(log.find("文字识别模型加载失败："), std::string::npos) << log;
+    expect_ocr_load_ran(app, log);
 
     // The test model calls 张三 a person; the engine adopts the recogniser's hit.
     auto spans = detect_spans(app.state(), "张三");
