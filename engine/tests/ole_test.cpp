@@ -89,7 +89,8 @@ TEST(Ole, SizeHighWordCountsOnlyBeyondFiveHundredTwelveByteSectors) {
     s.declare = true;
     s.size_lo = 4500;
     s.size_hi = 7;
-    auto ole9 = Ole::open(cfb::build({s}).bytes);
+    const auto built9 = cfb::build({s});  // the reader views these bytes: they must outlive it
+    auto ole9 = Ole::open(built9.bytes);
     ASSERT_TRUE(ole9);
     EXPECT_EQ(ole9->find("S")->size, 4500u);
     EXPECT_EQ(*ole9->stream("S"), pattern(5000, 8).substr(0, 4500));
