@@ -229,7 +229,7 @@ TEST(PageViews, ScansShowTheirStoredPagesAndLineRuns) {
     EXPECT_GE(phone[0].second[0], 200.0f / 2480);
     EXPECT_LE(phone[0].second[2], 1000.0f / 2480);
     // A range past the end gives only what lies inside the text.
-    EXPECT_EQ(doc.span_boxes(16, 1000).size(), 1u);
+    EXPECT_EQ(doc.span_boxes(15, 1000).size(), 1u);
     EXPECT_TRUE(doc.span_boxes(500, 1000).empty());
 }
 
