@@ -81,7 +81,7 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
                  "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR]\n";
     return 2;
 }
@@ -465,11 +465,32 @@ std::optional<std::string> flag_and_file(const std::vector<std::string>& args, s
     return std::nullopt;
 }
 
-int cmd_open(const std::vector<std::string>& args) {
+int cmd_open(const std::vector<std::string>& all_args) {
+    // --ocr: scans and images are recognised with the development build's OCR models, as the window
+    // does; progress goes to standard error.
+    std::vector<std::string> args;
+    bool with_ocr = false;
+    for (const auto& a : all_args) {
+        if (a == "--ocr") with_ocr = true;
+        else args.push_back(a);
+    }
     bool nodes = false;
-    const auto file = flag_and_file(args, "--nodes", nodes, "open [--nodes] FILE");
+    const auto file = flag_and_file(args, "--nodes", nodes, "open [--nodes] [--ocr] FILE");
     if (!file) return 2;
-    auto doc = quorl::OfficeDoc::open(*file);
+    std::optional<quorl::ocr::Ocr> models;
+    if (with_ocr) {
+        if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+            setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+        auto loaded = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+        if (!loaded) {
+            std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
+            return 1;
+        }
+        models.emplace(std::move(*loaded));
+    }
+    auto doc = quorl::OfficeDoc::open_full(*file, models ? &*models : nullptr, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;

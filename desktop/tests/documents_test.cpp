@@ -12,6 +12,7 @@
 #include "app/err.h"
 #include "commands/documents.h"
 #include "fake_handle.h"
+#include "quorl/pdfium.h"
 
 namespace quorl::desktop {
 namespace {
@@ -457,6 +458,39 @@ TEST_F(Documents, PageCommandsOnDocumentsWithoutPages) {
     auto outside = call_command(app, "span_boxes", {{"ranges", {{0, 2}, {3, 100000}}}});
     ASSERT_FALSE(outside);
     EXPECT_NE(page_text(outside.error()).find("不在文档里"), std::string::npos);
+}
+
+TEST_F(Documents, PageCommandsOnAPdfWithATextLayer) {
+    if (!pdfium::check()) GTEST_SKIP() << "PDFium is not bound (run scripts/setup)";
+    auto info = open(copy_fixture("../pdf/contract.pdf", "合同.pdf"));
+    ASSERT_TRUE(info) << page_text(info.error());
+    EXPECT_EQ((*info)["redactable"], true);
+    ASSERT_FALSE((*info)["pages"].empty());
+    EXPECT_EQ((*info)["pages"][0].size(), 2u);
+
+    auto picture = call_command(app, "page_image", {{"page", 0}, {"width", 600}});
+    ASSERT_TRUE(picture) << page_text(picture.error());
+    EXPECT_TRUE(picture->get<std::string>().starts_with("data:image/jpeg;base64,/9j/"));
+    const std::size_t pages = (*info)["pages"].size();
+    auto past = call_command(app, "page_image", {{"page", pages}, {"width", 600}});
+    ASSERT_FALSE(past);
+    EXPECT_EQ(page_text(past.error()), "没有第 " + std::to_string(pages + 1) + " 页");
+
+    auto marks = call_command(app, "auto_boxes", {{"page", 0}});
+    ASSERT_TRUE(marks) << page_text(marks.error());
+    EXPECT_TRUE(marks->is_array());
+
+    // The first two characters of the text lie on the first page, inside it.
+    auto boxes = call_command(app, "span_boxes", {{"ranges", {{0, 2}}}});
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->size(), 1u);
+    ASSERT_FALSE((*boxes)[0].empty());
+    const auto& first = (*boxes)[0][0];
+    EXPECT_EQ(first[0], 0);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GE(first[1][k].get<double>(), 0.0);
+        EXPECT_LE(first[1][k].get<double>(), 1.0);
+    }
 }
 
 TEST(Pages, WidthIsClampedAndBase64IsStandard) {

@@ -9,6 +9,7 @@
 #include "pdf_objects.h"
 #include "pdf_writer.h"
 #include "quorl/image.h"
+#include "quorl/ocr.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
 
@@ -170,6 +171,66 @@ TEST_F(PdfPages, NoTextLayerWithoutModelsIsNeedsOcr) {
         write("scan.pdf", scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80'))));
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error().code(), Error::Code::NeedsOcr);
+}
+
+// A scan of two lines on one 2480 × 3508 page: "张伟" then "电话13800138000", and the text map.
+OfficeDoc two_line_scan() {
+    OfficeDoc doc;
+    doc.kind = FileKind::Image;
+    doc.ocr = true;
+    ocr::ScanPage page;
+    page.image.width = 2480;
+    page.image.height = 3508;
+    page.image.pixels.assign(std::size_t{2480} * 3508 * 3, 255);
+    ocr::TextLine a{"张伟", {220, 260}, 200, 100, 280, 140, 0.9f};
+    ocr::TextLine b{"电话13800138000", {}, 200, 200, 1000, 240, 0.9f};
+    for (int i = 0; i < 13; ++i) b.xs.push_back(230.0f + 60.0f * static_cast<float>(i));
+    page.lines = {a, b};
+    doc.text = "张伟\n电话13800138000\n";
+    ocr::ScanData scan;
+    scan.pages.push_back(std::move(page));
+    for (std::size_t c = 0; c < 2; ++c) scan.map.push_back(ocr::ScanChar{0, 0, c});
+    scan.map.push_back(std::nullopt);
+    for (std::size_t c = 0; c < 13; ++c) scan.map.push_back(ocr::ScanChar{0, 1, c});
+    scan.map.push_back(std::nullopt);
+    doc.scan = std::move(scan);
+    return doc;
+}
+
+TEST(PageViews, ScansShowTheirStoredPagesAndLineRuns) {
+    const OfficeDoc doc = two_line_scan();
+    ASSERT_EQ(doc.page_sizes().size(), 1u);
+    EXPECT_EQ(doc.page_sizes()[0], (pdfium::PageSize{2480, 3508}));
+
+    auto small = doc.page_image(0, 800);
+    ASSERT_TRUE(small) << small.error().full();
+    auto shown = image::decode(*small);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 800u);
+    EXPECT_EQ(shown->height, 1131u);
+    auto whole = doc.page_image(0, 4000);  // never enlarged
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(image::decode(*whole)->width, 2480u);
+    EXPECT_EQ(doc.page_image(1, 800).error().full(), "没有第 2 页");
+    EXPECT_EQ(doc.auto_boxes(1).error().full(), "没有第 2 页");
+    auto marks = doc.auto_boxes(0);
+    ASSERT_TRUE(marks);
+    EXPECT_TRUE(marks->empty());
+
+    // Across both lines: two boxes; the line break between them has no place.
+    const auto across = doc.span_boxes(1, 5);
+    ASSERT_EQ(across.size(), 2u);
+    EXPECT_EQ(across[0].first, 0u);
+    EXPECT_NEAR(across[0].second[1], 100.0f / 3508, 1e-6);
+    EXPECT_NEAR(across[1].second[1], 200.0f / 3508, 1e-6);
+    // Consecutive characters of one line: one box, inside that line.
+    const auto phone = doc.span_boxes(6, 17);
+    ASSERT_EQ(phone.size(), 1u);
+    EXPECT_GE(phone[0].second[0], 200.0f / 2480);
+    EXPECT_LE(phone[0].second[2], 1000.0f / 2480);
+    // A range past the end gives only what lies inside the text.
+    EXPECT_EQ(doc.span_boxes(15, 1000).size(), 1u);
+    EXPECT_TRUE(doc.span_boxes(500, 1000).empty());
 }
 
 TEST(PageViews, DocumentsWithoutPagesAnswerAsSuch) {

@@ -1,5 +1,7 @@
 // The fallback PDF text reader: GB font repair, the extractor's lines and spaces, the has-text rule and
 // the messages for damaged, encrypted and unreadable files.
+// qpdf's shared pointers as std::shared_ptr (as the reader itself is built).
+#define POINTERHOLDER_TRANSITION 4
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
@@ -108,7 +110,9 @@ TEST(PdfReader, FontRepairAddsOneCMapAndSharesOneToUnicode) {
             if (c.fonts[i] == "own") {
                 EXPECT_EQ(tu.getObj(), own);
             } else {
-                if (shared) EXPECT_EQ(tu, *shared);
+                if (shared) {
+                    EXPECT_EQ(tu, *shared);
+                }
                 shared = tu;
             }
             QPDFObjectHandle cid = font.getKey("/DescendantFonts").getArrayItem(0);

@@ -41,13 +41,11 @@
 
 #include "quorl/error.h"
 #include "quorl/kinds.h"
+#include "quorl/ocr.h"
 #include "quorl/pdfium.h"
 
 namespace quorl {
 
-namespace ocr {
-class Ocr;
-}
 namespace mask {
 class Mapping;
 }
@@ -172,6 +170,9 @@ struct OfficeDoc {
     bool ocr = false;
     // A PDF opened through its text layer; none for every other document.
     std::optional<PdfData> pdf;
+    // A scan, photo or image-only PDF opened through text recognition: its page images, recognised
+    // lines and the map from each text character to its line; none for every other document.
+    std::optional<ocr::ScanData> scan;
 
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
@@ -231,15 +232,16 @@ struct OfficeDoc {
     // value; values inside links are restored with mask::restore.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
 
-    // --- Page views (a PDF read through its text layer; documents without pages answer as such) ---
+    // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
-    // One size per page: points for a PDF. Empty for a document without pages.
+    // One size per page: points for a PDF, pixels of the stored page image for a scan. Empty for a
+    // document without pages.
     std::vector<pdfium::PageSize> page_sizes() const;
-    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide, rendered anew each
-    // time. "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
+    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide: a PDF page rendered
+    // anew each time, a scan page shrunk (never enlarged). "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
     // library's errors.
     Result<std::string> page_image(std::size_t page, std::uint32_t width) const;
-    // The seals ("印章") then the QR codes ("二维码") found on the page rendered at scale 2.
+    // The seals ("印章") then the QR codes ("二维码") found on the page (a PDF page rendered at scale 2).
     Result<std::vector<std::pair<std::string, PageRect>>> auto_boxes(std::size_t page) const;
     // The page rectangles covering characters [start, end) of the text, in text order; the part of
     // the range outside the text is ignored. Empty for a document without pages.

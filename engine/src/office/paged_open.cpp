@@ -18,16 +18,18 @@ namespace {
 // 200 dots per inch for page sizes in points, as a single-precision value.
 constexpr float kOcrScale = 200.0f / 72.0f;
 
-// Scans and images go through text recognition. Without its models that is NeedsOcr; recognition
-// itself is not wired into opening yet.
+// Scans and images go through text recognition (NeedsOcr without its models).
 Result<OfficeDoc> scanned(std::vector<RgbImage> pages, FileKind kind, std::string ext, const ocr::Ocr* ocr,
                           const OfficeDoc::Progress& progress) {
-    (void)pages;
-    (void)kind;
-    (void)ext;
-    (void)progress;
-    if (!ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
-    return fail("文字识别还没有接入，暂时无法打开扫描件和图片", Error::Code::Unsupported);
+    auto read = ocr::ocr_pages(std::move(pages), ocr, progress);
+    if (!read) return std::unexpected(std::move(read.error()));
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.converted_from = std::move(ext);
+    doc.ocr = true;
+    doc.text = std::move(read->text);
+    doc.scan = std::move(read->scan);
+    return doc;
 }
 
 }  // namespace

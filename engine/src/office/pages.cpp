@@ -1,6 +1,8 @@
 // Page views of a paged document: page sizes, page pictures, seal and QR boxes, and the page
 // rectangles of text spans. A PDF read through its text layer renders from its bytes each time;
-// scans use their stored page images.
+// scans use their stored page images and the recognised lines.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +30,11 @@ PageRect fraction(const office::PixelBox& b, std::uint32_t w, std::uint32_t h) {
 
 std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
     if (pdf) return pdf->layout.pages;
-    return {};
+    std::vector<pdfium::PageSize> out;
+    if (scan)
+        for (const auto& page : scan->pages)
+            out.push_back({static_cast<float>(page.image.width), static_cast<float>(page.image.height)});
+    return out;
 }
 
 Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width) const {
@@ -39,6 +45,12 @@ Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width
         auto img = pdfium::render_page(pdf->bytes, index, scale);
         if (!img) return std::unexpected(std::move(img.error()));
         shown = std::move(*img);
+    } else if (scan) {
+        if (index >= scan->pages.size()) return fail(no_page(index));
+        const RgbImage& stored = scan->pages[index].image;
+        if (stored.width <= width) return image::encode_jpeg(stored, 85);
+        const auto height = static_cast<std::uint32_t>(std::uint64_t{width} * stored.height / stored.width);
+        shown = image::resize(stored, width, height);
     } else {
         return fail(kNoPages);
     }
@@ -51,6 +63,9 @@ Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std:
         auto rendered = pdfium::render_page(pdf->bytes, index, 2.0f);
         if (!rendered) return std::unexpected(std::move(rendered.error()));
         img = std::move(*rendered);
+    } else if (scan) {
+        if (index >= scan->pages.size()) return fail(no_page(index));
+        img = scan->pages[index].image;
     } else {
         return fail(kNoPages);
     }
@@ -70,6 +85,30 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
         }
         return out;
     }
+    if (!scan) return out;
+    // Runs of consecutive characters of one recognised line; characters without a place (inserted
+    // by layout) neither extend nor end a run.
+    struct Run {
+        std::size_t page, line, first, last;
+    };
+    std::optional<Run> run;
+    auto emit = [&](const Run& r) {
+        if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) return;
+        const ocr::ScanPage& page = scan->pages[r.page];
+        const ocr::Box b = ocr::run_box(page.lines[r.line], r.first, r.last);
+        out.emplace_back(r.page, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+    };
+    for (std::size_t i = start; i < std::min(end, scan->map.size()); ++i) {
+        const auto& at = scan->map[i];
+        if (!at) continue;
+        if (run && run->page == at->page && run->line == at->line && at->ch == run->last + 1) {
+            run->last = at->ch;
+            continue;
+        }
+        if (run) emit(*run);
+        run = Run{at->page, at->line, at->ch, at->ch};
+    }
+    if (run) emit(*run);
     return out;
 }
 
