@@ -120,8 +120,9 @@ TEST_F(Arguments, TypesAreCheckedBeforeTheBodyRuns) {
 TEST_F(Arguments, OptionalArgumentsAbsentOrNullAndUnknownKeysIgnored) {
     // These bodies are not built yet: reaching them shows the arguments passed.
     check({
-        {"batch_start", {{"files", json::array()}}, "尚未完成：batch_start"},
-        {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "尚未完成：batch_start"},
+        // An empty list passes the check and is refused by the body.
+        {"batch_start", {{"files", json::array()}}, "还没有添加文件"},
+        {"batch_start", {{"files", json::array()}, {"outDir", nullptr}}, "还没有添加文件"},
         {"report_error", {{"message", "出错了"}, {"kind", nullptr}, {"contact", nullptr}}, "尚未完成：report_error"},
         {"report_status", {{"ids", json::array({-3, 9007199254740993ll})}}, "尚未完成：report_status"},
         // No document is open: the arguments passed the check and the body answered.
@@ -153,7 +154,7 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
 }
 
 TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"batch_cancel", "reveal_log", "check_update", "batch_pick_files"}) {
+    for (const char* name : {"reveal_log", "check_update"}) {
         const Answer a = call_command(app, name);
         ASSERT_FALSE(a.has_value()) << name;
         EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);

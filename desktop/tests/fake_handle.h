@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,27 @@ public:
     // Every notification shown, as (title, body).
     std::vector<std::pair<std::string, std::string>> notifications;
     Dispatcher& dispatcher() { return dispatcher_; }
+
+    // The events recorded so far, copied under the lock: worker threads may still be emitting.
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> recorded() {
+        std::lock_guard lock(mutex_);
+        return events;
+    }
+    // Waits until `count` events of that name have been recorded (at most `seconds`); answers the
+    // payload of the last of them, or nothing on time-out.
+    std::optional<nlohmann::ordered_json> wait_for(std::string_view name, std::size_t count = 1, int seconds = 60) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (true) {
+            {
+                std::lock_guard lock(mutex_);
+                std::size_t seen = 0;
+                for (const auto& [event, payload] : events)
+                    if (event == name && ++seen == count) return payload;
+            }
+            if (std::chrono::steady_clock::now() > until) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
 
     // File dialogs: each one opened is recorded with its kind ("open", "open-many", "folder",
     // "save") and takes the next queued answer; none queued is a cancelled dialog.

@@ -50,4 +50,12 @@ Answer auto_boxes(AppHandle& app, const Args& args);
 Answer span_boxes(AppHandle& app, const Args& args);
 Answer reveal(AppHandle& app, const Args& args);
 
+// batch.cpp
+Answer batch_expand(AppHandle& app, const Args& args);
+Answer batch_pick_files(AppHandle& app, const Args& args);
+Answer batch_pick_folder(AppHandle& app, const Args& args);
+Answer batch_pick_output(AppHandle& app, const Args& args);
+Answer batch_start(AppHandle& app, const Args& args);
+Answer batch_cancel(AppHandle& app, const Args& args);
+
 }  // namespace quorl::desktop::commands

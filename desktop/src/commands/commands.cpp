@@ -63,12 +63,12 @@ constexpr std::array COMMANDS{
     Command{"span_boxes", {{{"ranges", Ranges}}}, AT_ONCE, span_boxes},
     Command{"reveal", {{{"path", String}}}, AT_ONCE, reveal},
     // Batch runs.
-    Command{"batch_expand", {{{"paths", Strings}}}, AT_ONCE, not_built},
-    Command{"batch_pick_files", {}, TASK, not_built},
-    Command{"batch_pick_folder", {}, TASK, not_built},
-    Command{"batch_pick_output", {}, TASK, not_built},
-    Command{"batch_start", {{{"files", Jobs}, opt("outDir", String)}}, AT_ONCE, not_built},
-    Command{"batch_cancel", {}, AT_ONCE, not_built},
+    Command{"batch_expand", {{{"paths", Strings}}}, AT_ONCE, batch_expand},
+    Command{"batch_pick_files", {}, TASK, batch_pick_files},
+    Command{"batch_pick_folder", {}, TASK, batch_pick_folder},
+    Command{"batch_pick_output", {}, TASK, batch_pick_output},
+    Command{"batch_start", {{{"files", Jobs}, opt("outDir", String)}}, AT_ONCE, batch_start},
+    Command{"batch_cancel", {}, AT_ONCE, batch_cancel},
     // Updates.
     Command{"check_update", {}, TASK, not_built},
     Command{"install_update", {}, TASK, not_built},

@@ -29,10 +29,13 @@ std::unexpected<Error> refuse(std::string_view message) { return fail(std::strin
 constexpr std::array<std::string_view, 6> OUTPUT_EXT{"docx", "xlsx", "pptx", "txt", "docx", "docx"};
 
 constexpr const char* FILTER_NAME = "Word / Excel / PPT / PDF / 图片 / 文本";
+// The extensions the engine opens, as the dialogs' filter wants them.
 const std::vector<std::string>& supported_extensions() {
-    static const std::vector<std::string> list{"docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf",
-                                               "jpg",  "jpeg", "png", "tif", "tiff", "bmp", "webp",
-                                               "docm", "xlsm", "pptm", "txt", "md", "csv"};
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (std::string_view ext : FileKind::extensions()) out.emplace_back(ext);
+        return out;
+    }();
     return list;
 }
 
@@ -151,10 +154,12 @@ bool would_replace(const fs::path& chosen, const fs::path& source) {
     return files::same_file(chosen, source);
 }
 
+FileFilter document_filter() { return {FILTER_NAME, supported_extensions()}; }
+
 std::optional<fs::path> pick(AppHandle& app, std::string title) {
     DialogOptions options;
     options.title = std::move(title);
-    options.filters = {{FILTER_NAME, supported_extensions()}};
+    options.filters = {document_filter()};
     auto path = app.pick_file(options);
     if (!path || path->empty()) return std::nullopt;
     return path;

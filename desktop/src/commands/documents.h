@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app_handle.h"
 #include "commands/commands.h"
 #include "quorl/office.h"
 
@@ -58,6 +59,10 @@ ProposedName sibling(const std::filesystem::path& source, std::string_view tag, 
 // True when writing to `chosen` would replace `source`: the same components (repeated separators and
 // "." do not count), or the same existing file (device and inode: links, "..", other spellings).
 bool would_replace(const std::filesystem::path& chosen, const std::filesystem::path& source);
+
+// The filter of the document dialogs: "Word / Excel / PPT / PDF / 图片 / 文本" with every extension
+// the engine opens.
+FileFilter document_filter();
 
 // The open dialog for documents with its filter of the 20 supported extensions; none when cancelled.
 std::optional<std::filesystem::path> pick(AppHandle& app, std::string title);

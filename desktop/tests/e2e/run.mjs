@@ -38,3 +38,4 @@ await import("./mask.test.mjs");
 await import("./restore.test.mjs");
 await import("./settings.test.mjs");
 await import("./document.test.mjs");
+await import("./batch.test.mjs");

@@ -66,6 +66,11 @@ public:
     // extension or it is not UTF-8). The file is not touched.
     static Result<FileKind> of(const std::filesystem::path& path);
 
+    // Every extension `of` accepts (lower case, without the dot), in the order file dialogs list
+    // them: docx doc xlsx xls pptx ppt pdf jpg jpeg png tif tiff bmp webp docm xlsm pptm txt md csv.
+    // Folder scans and dialog filters ask this list, so a kind the engine learns joins them at once.
+    static std::span<const std::string_view> extensions();
+
     // The label the window shows: "Word", "Excel", "PowerPoint", "文本", "PDF", "图片".
     std::string_view label() const;
 

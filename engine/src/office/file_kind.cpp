@@ -1,5 +1,6 @@
 // File kinds: decided by the file-name extension alone.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,23 @@ struct ExtensionKind {
     FileKind::Value kind;
 };
 
+// In the order the open dialogs list them.
 constexpr std::array<ExtensionKind, 20> kExtensions{{
-    {"doc", FileKind::Word},        {"docx", FileKind::Word},       {"docm", FileKind::Word},
-    {"xls", FileKind::Excel},       {"xlsx", FileKind::Excel},      {"xlsm", FileKind::Excel},
-    {"ppt", FileKind::PowerPoint},  {"pptx", FileKind::PowerPoint}, {"pptm", FileKind::PowerPoint},
-    {"txt", FileKind::Text},        {"csv", FileKind::Text},        {"md", FileKind::Text},
+    {"docx", FileKind::Word},       {"doc", FileKind::Word},        {"xlsx", FileKind::Excel},
+    {"xls", FileKind::Excel},       {"pptx", FileKind::PowerPoint}, {"ppt", FileKind::PowerPoint},
     {"pdf", FileKind::Pdf},         {"jpg", FileKind::Image},       {"jpeg", FileKind::Image},
     {"png", FileKind::Image},       {"tif", FileKind::Image},       {"tiff", FileKind::Image},
-    {"bmp", FileKind::Image},       {"webp", FileKind::Image},
+    {"bmp", FileKind::Image},       {"webp", FileKind::Image},      {"docm", FileKind::Word},
+    {"xlsm", FileKind::Excel},      {"pptm", FileKind::PowerPoint}, {"txt", FileKind::Text},
+    {"md", FileKind::Text},         {"csv", FileKind::Text},
 }};
+
+constexpr std::array<std::string_view, kExtensions.size()> extension_list() {
+    std::array<std::string_view, kExtensions.size()> out{};
+    for (std::size_t i = 0; i < kExtensions.size(); ++i) out[i] = kExtensions[i].extension;
+    return out;
+}
+constexpr auto kExtensionList = extension_list();
 
 constexpr std::array<std::string_view, 6> kLabels{"Word", "Excel", "PowerPoint", "文本", "PDF", "图片"};
 
@@ -53,6 +62,8 @@ Result<FileKind> FileKind::of(const std::filesystem::path& path) {
         if (e.extension == ext) return FileKind(e.kind);
     return fail("不支持的文件类型：." + ext, Error::Code::Unsupported);
 }
+
+std::span<const std::string_view> FileKind::extensions() { return kExtensionList; }
 
 std::string_view FileKind::label() const { return kLabels[value_]; }
 

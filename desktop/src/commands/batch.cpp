@@ -1,0 +1,406 @@
+// "batch_expand", "batch_pick_files", "batch_pick_folder", "batch_pick_output", "batch_start" and
+// "batch_cancel": collecting the files, then the worker that masks them one by one.
+#include "commands/batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string_view>
+#include <utility>
+
+#include "app/app_handle.h"
+#include "app/err.h"
+#include "app/panic_hook.h"
+#include "app/state.h"
+#include "commands/bodies.h"
+#include "commands/doc_writing.h"
+#include "commands/documents.h"
+#include "quorl/files.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+
+namespace quorl::desktop {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* PICK_FILES_TITLE = "选择要批量脱敏的文件（可以多选）";
+constexpr const char* PICK_FOLDER_TITLE = "选择要批量脱敏的文件夹";
+constexpr const char* PICK_OUTPUT_TITLE = "选择脱敏文件的保存位置";
+
+// ---- Candidates ------------------------------------------------------------------------------------
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// The program's own copies, lock files of office programs and hidden files are never candidates.
+bool name_passes(std::string_view name) {
+    if (starts_with(name, ".") || starts_with(name, "~$")) return false;
+    return name.find("（脱敏）") == std::string_view::npos && name.find("（还原）") == std::string_view::npos;
+}
+
+// A folder as its device and inode, to notice one reached a second time through a link.
+using FolderId = std::pair<dev_t, ino_t>;
+
+std::optional<FolderId> folder_id(const fs::path& folder) {
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+void scan(const fs::path& folder, int depth, std::vector<fs::path>& out, std::set<FolderId>& seen) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        entries.push_back(it->path());
+    }
+    // Names in one folder, compared by their bytes: the order of code points.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+
+    for (const fs::path& entry : entries) {
+        if (out.size() >= BATCH_SCAN_LIMIT) return;
+        const std::string name = entry.filename().string();
+        std::error_code kind_ec;
+        if (fs::is_directory(entry, kind_ec)) {
+            if (starts_with(name, ".") || !utf8::is_valid(name) || depth >= BATCH_SCAN_DEPTH) continue;
+            auto id = folder_id(entry);
+            if (!id || !seen.insert(*id).second) continue;  // a link back to a folder already scanned
+            scan(entry, depth + 1, out, seen);
+            continue;
+        }
+        if (!FileKind::of(entry) || !name_passes(name)) continue;
+        out.push_back(entry);
+    }
+}
+
+// A path given as a folder with a trailing separator ("/home/u/案卷/") names the folder itself.
+fs::path without_trailing_separator(fs::path p) {
+    while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p;
+}
+
+// ---- Runs ------------------------------------------------------------------------------------------
+
+ordered_json item(std::size_t index, std::string_view status) {
+    ordered_json out;
+    out["index"] = index;
+    out["status"] = status;
+    out["count"] = 0;
+    out["out"] = nullptr;
+    out["message"] = nullptr;
+    out["page"] = nullptr;
+    out["kinds"] = ordered_json::array();
+    return out;
+}
+
+ordered_json error_item(std::size_t index, const std::string& message) {
+    ordered_json out = item(index, "error");
+    out["message"] = message;
+    return out;
+}
+
+// Hits per kind label, most frequent first; ties keep the order in which the labels first occur.
+ordered_json kind_counts(const std::vector<Span>& spans) {
+    std::vector<std::pair<std::string_view, std::size_t>> counts;
+    for (const Span& s : spans) {
+        const std::string_view l = label(s.kind);
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == l; });
+        if (it == counts.end()) counts.emplace_back(l, 1);
+        else ++it->second;
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    ordered_json out = ordered_json::array();
+    for (const auto& [l, n] : counts) out.push_back(ordered_json::array({std::string(l), n}));
+    return out;
+}
+
+Result<std::vector<BatchJob>> read_jobs(const nlohmann::json& list) {
+    std::vector<BatchJob> jobs;
+    for (const auto& j : list) {
+        if (!j.is_object() || !j.contains("path") || !j["path"].is_string() || !j.contains("rel") ||
+            !j["rel"].is_string())
+            return fail("文件列表的每一项应含 path 和 rel");
+        jobs.push_back({fs::path(j["path"].get<std::string>()), j["rel"].get<std::string>()});
+    }
+    return jobs;
+}
+
+}  // namespace
+
+ordered_json to_json(const BatchFile& file) {
+    ordered_json out;
+    out["path"] = file.path;
+    out["name"] = file.name;
+    out["rel"] = file.rel;
+    out["kind"] = file.kind;
+    out["size"] = file.size;
+    return out;
+}
+
+void scan_dir(const fs::path& folder, int depth, std::vector<fs::path>& out) {
+    std::set<FolderId> seen;
+    if (auto id = folder_id(folder)) seen.insert(*id);
+    scan(folder, depth, out, seen);
+}
+
+std::optional<BatchFile> batch_file(const fs::path& path, const std::optional<fs::path>& base) {
+    auto kind = FileKind::of(path);
+    if (!kind) return std::nullopt;
+    if (path.filename().empty()) return std::nullopt;
+    BatchFile file;
+    file.path = display_path(path);
+    file.name = display_path(path.filename());
+    file.kind = std::string(kind->label());
+    if (base && path.has_parent_path()) {
+        const fs::path rel = path.parent_path().lexically_relative(*base);
+        const bool under = !rel.empty() && rel != "." && *rel.begin() != "..";
+        if (under) file.rel = display_path(rel);
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    file.size = ec ? 0 : size;
+    return file;
+}
+
+std::vector<BatchFile> batch_expand(const std::vector<std::string>& paths) {
+    std::vector<BatchFile> out;
+    for (const std::string& text : paths) {
+        const fs::path p = without_trailing_separator(fs::path(text));
+        std::error_code ec;
+        const fs::file_status st = fs::status(p, ec);
+        if (ec) continue;
+        if (fs::is_directory(st)) {
+            std::vector<fs::path> found;
+            scan_dir(p, 0, found);
+            const fs::path base = p.has_parent_path() ? p.parent_path() : p;
+            for (const fs::path& f : found)
+                if (auto file = batch_file(f, base)) out.push_back(std::move(*file));
+        } else if (fs::is_regular_file(st)) {
+            if (auto file = batch_file(p, std::nullopt)) out.push_back(std::move(*file));
+        }
+    }
+    return out;
+}
+
+Result<fs::path> target_folder(const fs::path& out_dir, const std::string& rel) {
+    const fs::path r(rel);
+    if (r.has_root_name() || r.has_root_directory()) return fail("文件夹位置不对（不能是绝对路径）：" + utf8::sanitize(rel));
+    int depth = 0;
+    for (const fs::path& part : r) {
+        const std::string s = part.string();
+        if (s.empty() || s == ".") continue;
+        depth += s == ".." ? -1 : 1;
+        if (depth < 0) return fail("文件夹位置不对（超出了保存位置）：" + utf8::sanitize(rel));
+    }
+    return (out_dir / r).lexically_normal();
+}
+
+fs::path free_name(const fs::path& folder, const std::string& name, std::unordered_set<std::string>& written) {
+    const fs::path as_path(name);
+    const std::string stem = as_path.stem().string();
+    const std::string ext = as_path.extension().string();  // with its dot
+    for (std::size_t n = 1;; ++n) {
+        const fs::path candidate = folder / (n == 1 ? name : stem + std::to_string(n) + ext);
+        std::error_code ec;
+        // Anything there counts, a dangling link included: it is never written over.
+        const bool taken = fs::symlink_status(candidate, ec).type() != fs::file_type::not_found;
+        if (!taken && !written.contains(candidate.native())) {
+            written.insert(candidate.native());
+            return candidate;
+        }
+    }
+}
+
+Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob& job,
+                               const std::optional<fs::path>& out_dir, std::unordered_set<std::string>& written) {
+    AppState& state = app.state();
+
+    // Opening: the document session's road. The OCR models are shared with the engine, which stays
+    // free for the window's own detection while a long scan is read.
+    std::shared_ptr<ocr::Ocr> models;
+    {
+        auto engine = state.engine.lock();
+        models = engine->ocr;
+    }
+    auto progress = [&app, index](std::size_t page, std::size_t pages) {
+        ordered_json running = item(index, "running");
+        running["page"] = ordered_json::array({page, pages});
+        app.emit("batch-item", running);
+    };
+    auto opened = OfficeDoc::open_full(job.path, models.get(), progress);
+    if (!opened) {
+        if (opened.error().code() == Error::Code::NeedsOcr) return fail(BATCH_NEEDS_OCR, Error::Code::NeedsOcr);
+        return std::unexpected(std::move(opened.error()));
+    }
+    const OfficeDoc& doc = *opened;
+
+    // Detection with the current settings; nobody reviews a batch, so uncertain hits only in strict mode.
+    std::vector<Span> spans;
+    {
+        auto engine = state.engine.lock();
+        auto found = engine->detect_with(doc.text, doc.kind == FileKind::Text);
+        if (!found) return fail(found.error().message(), found.error().code());
+        spans = std::move(*found);
+    }
+    if (!state.strict_mode.load()) std::erase_if(spans, [](const Span& s) { return s.source == Source::Unsure; });
+
+    Result<docs::Masked> masked = fail("");
+    {
+        auto mapping = state.session_mapping.lock();
+        masked = docs::write_masked(doc, spans, *mapping);
+    }
+    if (!masked) return std::unexpected(std::move(masked.error()));
+
+    const ProposedName name = sibling(job.path, "脱敏", export_ext(job.path, doc));
+    fs::path folder = name.folder.empty() ? fs::path(".") : name.folder;
+    if (out_dir) {
+        auto below = target_folder(*out_dir, job.rel);
+        if (!below) return std::unexpected(std::move(below.error()));
+        folder = std::move(*below);
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail("无法创建文件夹：" + ec.message());
+
+    const fs::path target = free_name(folder, name.file_name, written);
+    if (would_replace(target, job.path)) return fail(std::string(WOULD_OVERWRITE));
+    if (auto saved = files::write_atomic(target, masked->bytes, 0644); !saved)
+        return std::unexpected(with_prefix("保存失败：", saved.error()));
+
+    ordered_json done = item(index, "done");
+    done["count"] = spans.size();
+    done["out"] = display_path(target);
+    done["kinds"] = kind_counts(spans);
+    return done;
+}
+
+namespace {
+
+void run_batch(AppHandle& app, const std::vector<BatchJob>& jobs, const std::string& out_dir,
+               const std::stop_token& stop) {
+    AppState& state = app.state();
+    std::optional<fs::path> out;
+    if (!out_dir.empty()) out = fs::path(out_dir);
+    std::unordered_set<std::string> written;
+    std::size_t done = 0, failed = 0;
+    std::uint64_t total_spans = 0;
+    bool cancelled = false;
+
+    for (std::size_t index = 0; index < jobs.size(); ++index) {
+        if (state.batch_cancel_flag.load() || stop.stop_requested()) {
+            cancelled = true;
+            break;
+        }
+        app.emit("batch-item", item(index, "running"));
+        Result<ordered_json> result = fail("");
+        try {
+            result = batch_one(app, index, jobs[index], out, written);
+        } catch (...) {
+            // A reader that throws ends only its own file; the locks it held were released on the way out.
+            report_panic(panic_info(std::current_exception()));
+            result = fail(BATCH_PANIC);
+        }
+        if (result) {
+            ++done;
+            total_spans += (*result)["count"].get<std::uint64_t>();
+            app.emit("batch-item", *result);
+        } else {
+            ++failed;
+            app.emit("batch-item", error_item(index, page_text(result.error())));
+        }
+    }
+
+    state.batch_running.store(false);
+    ordered_json end;
+    end["done"] = done;
+    end["failed"] = failed;
+    end["cancelled"] = cancelled;
+    end["total_spans"] = total_spans;
+    end["out_dir"] = out ? ordered_json(display_path(*out)) : ordered_json(nullptr);
+    app.emit("batch-done", end);
+}
+
+}  // namespace
+
+void batch_worker(AppHandle& app, const std::vector<BatchJob>& jobs, const std::string& out_dir) {
+    run_batch(app, jobs, out_dir, std::stop_token());
+}
+
+namespace commands {
+
+Answer batch_expand(AppHandle&, const Args& args) {
+    auto list = args.list("paths");
+    if (!list) return std::unexpected(list.error());
+    std::vector<std::string> paths;
+    for (const auto& p : *list)
+        if (p.is_string()) paths.push_back(p.get<std::string>());
+    ordered_json out = ordered_json::array();
+    for (const BatchFile& f : desktop::batch_expand(paths)) out.push_back(to_json(f));
+    return out;
+}
+
+Answer batch_pick_files(AppHandle& app, const Args&) {
+    DialogOptions options;
+    options.title = PICK_FILES_TITLE;
+    options.filters = {document_filter()};
+    std::vector<std::string> paths;
+    for (const fs::path& p : app.pick_files(options))
+        if (!p.empty()) paths.push_back(p.string());
+    ordered_json out = ordered_json::array();
+    for (const BatchFile& f : desktop::batch_expand(paths)) out.push_back(to_json(f));
+    return out;
+}
+
+Answer batch_pick_folder(AppHandle& app, const Args&) {
+    DialogOptions options;
+    options.title = PICK_FOLDER_TITLE;
+    auto folder = app.pick_folder(options);
+    if (!folder || folder->empty()) return nullptr;
+    ordered_json out = ordered_json::array();
+    for (const BatchFile& f : desktop::batch_expand({folder->string()})) out.push_back(to_json(f));
+    return out;
+}
+
+Answer batch_pick_output(AppHandle& app, const Args&) {
+    DialogOptions options;
+    options.title = PICK_OUTPUT_TITLE;
+    auto folder = app.pick_folder(options);
+    if (!folder || folder->empty()) return nullptr;
+    return display_path(*folder);
+}
+
+Answer batch_start(AppHandle& app, const Args& args) {
+    auto list = args.list("files");
+    if (!list) return std::unexpected(list.error());
+    auto jobs = read_jobs(*list);
+    if (!jobs) return std::unexpected(jobs.error());
+    if (jobs->empty()) return fail(BATCH_EMPTY);
+    auto out_dir = args.optional_string("outDir");
+    if (!out_dir) return std::unexpected(out_dir.error());
+
+    AppState& state = app.state();
+    if (state.batch_running.exchange(true)) return fail(BATCH_BUSY);
+    state.batch_cancel_flag.store(false);
+    // The worker stops between files when the application shuts down, as on a cancel.
+    app.start_background([&app, jobs = std::move(*jobs), out = out_dir->value_or("")](std::stop_token stop) {
+        run_batch(app, jobs, out, stop);
+    });
+    return nullptr;
+}
+
+Answer batch_cancel(AppHandle& app, const Args&) {
+    app.state().batch_cancel_flag.store(true);
+    return nullptr;
+}
+
+}  // namespace commands
+
+}  // namespace quorl::desktop

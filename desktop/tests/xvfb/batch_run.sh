@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A batch run in the real application under a virtual X server: a folder of mixed Office files (one
+# of them damaged) is dragged onto the 批量 tab, 开始脱敏 masks them beside their sources, and the
+# window shows every row's outcome. Run inside a virtual X server (xvfb-run -a this script):
+#
+#   batch_run.sh APP HELPER DRAG_SOURCE PROBE FIXTURES OUT
+#
+# FIXTURES is the folder of the Office fixtures (contract.docx, roster.xlsx, briefing.pptx). OUT
+# (emptied first) receives the folder that is dragged with the masked copies beside the sources, the
+# screens listed.png and done.png, app.log and steps.log. Exits non-zero on the first failed check.
+set -u
+app=$1 helper=$2 drag=$3 probe=$4 fixtures=$5 out=$6
+rm -rf "$out" && mkdir -p "$out" || exit 1
+exec 3>"$out/steps.log"
+fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
+step() { echo "$*" >&3; }
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+
+src="$out/案卷"
+mkdir -p "$src/附件" || fail "no folder"
+cp "$fixtures/contract.docx" "$src/合同.docx" && cp "$fixtures/roster.xlsx" "$src/名册.xlsx" &&
+  cp "$fixtures/briefing.pptx" "$src/简报.pptx" || fail "no fixtures"
+printf 'PK\003\004 not a package' >"$src/坏的.docx"
+printf '联系人张三，手机 13812345678。\n' >"$src/附件/联系人.txt"
+
+export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
+"$app" >"$out/app.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+[ -n "$window" ] || fail "no window"
+step "window $window"
+sleep 3
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The 批量 tab sits at a fixed place from the window's top left.
+xdotool mousemove $((X + 219)) $((Y + 28)) click 1
+sleep 1
+"$drag" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$src" 2>&3 || fail "the drag did not finish"
+sleep 2
+"$helper" screenshot "$out/listed.png" 2>&3
+
+# 开始脱敏 is the last button of the centred pane's foot.
+xdotool mousemove $((X + WIDTH / 2 + 440)) $((Y + HEIGHT - 43)) click 1
+for _ in $(seq 300); do [ -s "$src/附件/联系人（脱敏）.txt" ] && break; sleep 0.1; done
+[ -s "$src/附件/联系人（脱敏）.txt" ] || fail "no masked copy of the last file"
+sleep 2
+"$helper" screenshot "$out/done.png" 2>&3
+
+for name in 合同（脱敏）.docx 名册（脱敏）.xlsx 简报（脱敏）.pptx; do
+  [ -s "$src/$name" ] || fail "no $name"
+  text=$("$probe" open "$src/$name") || fail "$name does not open"
+  case "$text" in *13912345678*|*13812345678*) fail "$name still holds a mobile number" ;; esac
+done
+[ -e "$src/坏的（脱敏）.docx" ] && fail "a copy of the damaged file"
+cmp -s "$fixtures/contract.docx" "$src/合同.docx" || fail "a source changed"
+case "$(cat "$src/附件/联系人（脱敏）.txt")" in *张三*) fail "the text copy holds the name" ;; esac
+step "done"
