@@ -36,6 +36,7 @@
 // PDFium comes from QUORL_PDFIUM, else from the copy scripts/setup fetched.
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +58,8 @@
 #include "quorl/dict.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
+#include "quorl/image.h"
+#include "quorl/ocr.h"
 #include "quorl/json.h"
 #include "quorl/kinds.h"
 #include "quorl/resolve.h"
@@ -77,7 +80,7 @@ int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
-                 "pdf-layout [--reflow] FILE\n";
+                 "pdf-layout [--reflow] FILE | ocr IMAGE [--models DIR]\n";
     return 2;
 }
 
@@ -629,6 +632,54 @@ int cmd_restore_file(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// OCR of one image file: the recognised lines (one JSON object each: text, box, score) and then,
+// after a line "---", the laid-out text. The models come from --models or the development folder.
+int cmd_ocr(const std::vector<std::string>& args) {
+    std::string image_path, models = QUORL_DEV_OCR_DIR;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--models" && i + 1 < args.size()) models = args[++i];
+        else if (image_path.empty() && !args[i].starts_with("--")) image_path = args[i];
+        else image_path.clear(), i = args.size();
+    }
+    if (image_path.empty()) {
+        std::cerr << "usage: quorl-probe ocr IMAGE [--models DIR]\n";
+        return 2;
+    }
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto bytes = quorl::files::read_bounded(image_path, quorl::files::kMaxDocumentFile);
+    if (!bytes) {
+        std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
+        return 1;
+    }
+    auto page = quorl::image::decode(*bytes);
+    if (!page) {
+        std::cerr << "quorl-probe: " << page.error().full() << '\n';
+        return 1;
+    }
+    auto ocr = quorl::ocr::Ocr::load(models);
+    if (!ocr) {
+        std::cerr << "quorl-probe: " << ocr.error().full() << '\n';
+        return 1;
+    }
+    std::vector<quorl::RgbImage> pages;
+    pages.push_back(std::move(*page));
+    auto scan = quorl::ocr::ocr_pages(std::move(pages), &*ocr, {});
+    if (!scan) {
+        std::cerr << "quorl-probe: " << scan.error().full() << '\n';
+        return 1;
+    }
+    for (const auto& line : scan->scan.pages[0].lines) {
+        nlohmann::ordered_json j;
+        j["text"] = line.text;
+        j["box"] = {line.x0, line.y0, line.x1, line.y1};
+        j["score"] = std::round(line.score * 1000.0f) / 1000.0f;
+        std::cout << j.dump() << '\n';
+    }
+    std::cout << "---\n" << scan->text;
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string cmd = argv[1];
@@ -646,6 +697,7 @@ int main(int argc, char** argv) {
         if (cmd == "pdf-layout") return cmd_pdf_layout(args);
         if (cmd == "export") return cmd_export(args);
         if (cmd == "restore-file") return cmd_restore_file(args);
+        if (cmd == "ocr") return cmd_ocr(args);
     } catch (const std::exception& e) {
         std::cerr << "quorl-probe: " << e.what() << '\n';
         return 1;

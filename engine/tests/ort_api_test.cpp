@@ -130,6 +130,44 @@ std::vector<Probe> probes() {
              if (buffer != data) return "data pointer";
              return {};
          }},
+        {"GetAllocatorWithDefaultOptions, SessionGetOutputName, SessionGetModelMetadata, "
+         "ModelMetadataLookupCustomMetadataMap, AllocatorFree, ReleaseModelMetadata",
+         [](const Runtime& rt) -> std::string {
+             const Api& api = rt.api();
+             OrtEnv* env = nullptr;
+             OrtSessionOptions* o = nullptr;
+             if (auto e = status_text(rt, api.CreateEnv(kLoggingWarning, "default", &env)); !e.empty()) return e;
+             if (auto e = status_text(rt, api.CreateSessionOptions(&o)); !e.empty()) return e;
+             OrtSession* session = nullptr;
+             const std::string model = std::string(QUORL_TEST_DATA) + "/ocr/tiny/rec_logits.onnx";
+             if (auto e = status_text(rt, api.CreateSession(env, model.c_str(), o, &session)); !e.empty()) return e;
+             OrtAllocator* allocator = nullptr;
+             if (auto e = status_text(rt, api.GetAllocatorWithDefaultOptions(&allocator)); !e.empty()) return e;
+             char* name = nullptr;
+             if (auto e = status_text(rt, api.SessionGetOutputName(session, 0, allocator, &name)); !e.empty()) return e;
+             const std::string output = name ? name : "";
+             if (auto e = status_text(rt, api.AllocatorFree(allocator, name)); !e.empty()) return e;
+             OrtModelMetadata* meta = nullptr;
+             if (auto e = status_text(rt, api.SessionGetModelMetadata(session, &meta)); !e.empty()) return e;
+             char* value = nullptr;
+             char* none = nullptr;
+             if (auto e = status_text(rt, api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "character", &value));
+                 !e.empty())
+                 return e;
+             if (auto e = status_text(rt, api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "absent", &none));
+                 !e.empty())
+                 return e;
+             const std::string charset = value ? value : "";
+             api.AllocatorFree(allocator, value);
+             api.ReleaseModelMetadata(meta);
+             api.ReleaseSession(session);
+             api.ReleaseSessionOptions(o);
+             api.ReleaseEnv(env);
+             if (output != "logits3") return "output name " + output;
+             if (charset != "甲\n乙\nab\n") return "charset " + charset;
+             if (none) return "an absent key has a value";
+             return {};
+         }},
         {"CreateSession (a missing file), Run, ReleaseSession",
          [](const Runtime& rt) -> std::string {
              const Api& api = rt.api();

@@ -1,29 +1,155 @@
-// The OCR models: text detection and recognition with the recogniser's character set.
+// Text recognition (OCR) of page images: the two models, deskew, text-line detection, line
+// recognition, the layout of recognised lines into text, and OCR of whole documents.
 //
-// Loaded once, in the background after start-up, from a folder holding
-// "ch_PP-OCRv4_det_infer.onnx" and "rec_logits.onnx". The engine keeps the loaded models; opening a
-// scan or an image borrows them. Model inference is not wired in yet: loading answers an error.
+// The models are loaded once, in the background after start-up, from a folder holding
+// "ch_PP-OCRv4_det_infer.onnx" (text detection: input "x" [1, 3, H, W], output 0 the text probability
+// of every input pixel) and "rec_logits.onnx" (line recognition: input "x" [N, 3, 48, W], output 0
+// [N, T, K] class logits, the classes in its metadata entry "character", one per line). The engine
+// keeps the loaded `Ocr`; opening a scan or an image borrows it and only reads it.
+//
+// All pixel coordinates are those of the page image the lines were found in (the deskewed copy when
+// the page was turned). Boxes are (x0, y0, x1, y1), x0 and y0 inclusive, x1 and y1 exclusive.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quorl/error.h"
+#include "quorl/rgb_image.h"
 
 namespace quorl::ocr {
 
+struct Box {
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+
+// One recognised text line.
+struct TextLine {
+    std::string text;        // UTF-8
+    std::vector<float> xs;   // the centre x of each character of `text` (one per code point), within x0..x1
+    std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float score = 0;         // the mean probability of the decoded characters
+    bool operator==(const TextLine&) const = default;
+};
+
+// One inference session of a model (opaque; shared by the `Ocr` that holds it).
+class Session;
+
+// Builds a session from a model file on the process-wide ONNX Runtime environment, preferring the
+// CPU, with as many intra-operation threads as the machine has (at most 8; 4 when unknown).
+// Errors: the environment's error unchanged; the runtime's message for a refused setting;
+// "加载文字识别模型失败: <path>" with the runtime's message as its cause for a model that does not load.
+Result<std::shared_ptr<Session>> session(const std::string& path);
+
+// What Ocr::recognize gives for one page: the lines in box order, and the turned copy of the page
+// when it was deskewed (the lines' pixels are that copy's; without it, the page's own).
+struct Recognized {
+    std::vector<TextLine> lines;
+    std::optional<RgbImage> deskewed;
+};
+
 class Ocr {
 public:
-    static Result<Ocr> load(const std::string& folder);
+    // Loads both models of `dir` and the recognition classes. Errors: those of `session` (detection
+    // model first), the runtime's message when the metadata cannot be read, "识别模型里没有字表" when
+    // the recognition model has no "character" entry. Nothing survives a failure.
+    static Result<Ocr> load(const std::string& dir);
 
-    Ocr(Ocr&&) noexcept;
-    Ocr& operator=(Ocr&&) noexcept;
-    ~Ocr();
+    // The recognition classes: "" (the CTC blank), the metadata lines in order, then " ".
+    const std::vector<std::string>& charset() const { return charset_; }
+
+    // The text-line boxes of a page, in the order their first model pixel is met row by row.
+    Result<std::vector<Box>> detect(const RgbImage& page) const;
+    // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
+    Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
+    // OCR of one page: deskew, detect, split wide boxes by ink, read, keep lines with text and a score
+    // over 0.5.
+    Result<Recognized> recognize(const RgbImage& page) const;
+
+    Ocr(std::shared_ptr<Session> det, std::shared_ptr<Session> rec, std::vector<std::string> charset);
 
 private:
-    struct Models;
-    explicit Ocr(std::unique_ptr<Models> models);
-    std::unique_ptr<Models> models_;
+    std::shared_ptr<Session> det_;
+    std::shared_ptr<Session> rec_;
+    std::vector<std::string> charset_;
 };
+
+// The charset of a "character" metadata text: "" first, one entry per line ("\n" or "\r\n"; a final
+// line break adds no entry), " " last.
+std::vector<std::string> charset_of(const std::string& metadata);
+
+// ---- Deskew ----
+
+// The page's skew in degrees (−5.2 … 5.2), or 0 when it holds too little ink. Positive: lines fall
+// towards the right. Never fails.
+float skew_angle(const RgbImage& page);
+// The page turned about its centre by `degrees` (bilinear), same size, white where nothing lands.
+RgbImage rotate(const RgbImage& page, float degrees);
+
+// ---- Detection helpers ----
+
+// Cuts each box at least three times as wide as high at blank stretches of the page's own pixels.
+std::vector<Box> split_by_ink(const RgbImage& page, const std::vector<Box>& boxes);
+
+// ---- Layout ----
+
+// Where a character of laid-out text came from: the line's position in the input and the character's
+// number within the line's trimmed text.
+struct LineChar {
+    std::size_t line = 0;
+    std::size_t ch = 0;
+    bool operator==(const LineChar&) const = default;
+};
+
+// One page's lines in reading order as text, with one map entry per character (code point) of the
+// text: empty for the tabs, spaces and line feeds that layout inserted. A non-empty text ends with a
+// line feed. Rows holding only a page number are left out.
+std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const std::vector<TextLine>& lines);
+
+// The pixel box of characters a..b (both included, either order) of a line, numbered as in the map.
+Box run_box(const TextLine& line, std::size_t a, std::size_t b);
+
+// ---- Documents ----
+
+struct ScanPage {
+    RgbImage image;               // the image the lines were found in (deskewed when turned)
+    std::vector<TextLine> lines;  // as recognised, in box order
+};
+
+// Where a document character came from.
+struct ScanChar {
+    std::size_t page = 0;
+    std::size_t line = 0;
+    std::size_t ch = 0;
+    bool operator==(const ScanChar&) const = default;
+};
+
+// The paged payload of a document opened by OCR.
+struct ScanData {
+    std::vector<ScanPage> pages;                // one per input page, in order
+    std::vector<std::optional<ScanChar>> map;  // one per character of the document text
+};
+
+struct ScanResult {
+    std::string text;
+    ScanData scan;
+};
+
+// Called before each page is read: (pages done including this one, pages in total).
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The message when no page yields any text.
+inline constexpr const char* kNoTextMessage = "没有识别出文字。如果是照片，请确认文字清晰、没有严重倾斜";
+
+// OCR of a document's page images (consumed). Without `ocr`: the NeedsOcr error at once. A page that
+// fails ends the whole call with its error. No text at all (zero pages included): kNoTextMessage.
+Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const Progress& progress);
 
 }  // namespace quorl::ocr

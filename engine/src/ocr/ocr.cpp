@@ -1,17 +1,162 @@
-// Loading the OCR models (inference not wired in yet).
-#include "quorl/ocr.h"
+// Loading the OCR models: the two inference sessions and the recognition classes.
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include <sched.h>
+
+#include "ocr_internal.h"
+#include "quorl/utf8.h"
 
 namespace quorl::ocr {
 
-struct Ocr::Models {};
+namespace {
 
-Ocr::Ocr(std::unique_ptr<Models> models) : models_(std::move(models)) {}
-Ocr::Ocr(Ocr&&) noexcept = default;
-Ocr& Ocr::operator=(Ocr&&) noexcept = default;
-Ocr::~Ocr() = default;
+// Releases what a scope made unless it was handed on.
+template <class T>
+struct Released {
+    const ort::Api& api;
+    T* p = nullptr;
+    void (*release)(T*);
+    ~Released() {
+        if (p) release(p);
+    }
+};
 
-Result<Ocr> Ocr::load(const std::string& folder) {
-    return fail("文字识别功能尚未接入（目录 " + folder + "）");
+unsigned available_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+int threads_for(unsigned available) { return available == 0 ? 4 : static_cast<int>(std::min(available, 8u)); }
+
+Session::~Session() {
+    if (memory) rt().api().ReleaseMemoryInfo(memory);
+    if (session) rt().api().ReleaseSession(session);
+}
+
+Result<std::shared_ptr<Session>> session(const std::string& path) {
+    auto env = ort_env();
+    if (!env) return std::unexpected(std::move(env.error()));
+    const ort::Runtime& rt = (*env)->runtime;
+    const ort::Api& api = rt.api();
+
+    ort::OrtSessionOptions* options = nullptr;
+    if (auto made = rt.check(api.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
+    Released<ort::OrtSessionOptions> options_guard{api, options, api.ReleaseSessionOptions};
+    if (auto set = rt.check(api.SessionOptionsSetEpSelectionPolicy(options, ort::kDevicePolicyPreferCpu)); !set)
+        return std::unexpected(set.error());
+    if (auto set = rt.check(api.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
+        return std::unexpected(set.error());
+    if (auto set = rt.check(api.SetIntraOpNumThreads(options, threads_for(available_cpus()))); !set)
+        return std::unexpected(set.error());
+
+    auto made = std::make_shared<Session>();
+    made->env = *env;
+    if (auto built = rt.check(api.CreateSession((*env)->env, path.c_str(), options, &made->session)); !built)
+        return std::unexpected(std::move(built.error()).context("加载文字识别模型失败: " + path));
+    if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &made->memory)); !mem)
+        return std::unexpected(mem.error());
+    // Output 0 is read whatever its name (the models name it after their last node).
+    ort::OrtAllocator* allocator = nullptr;
+    if (auto got = rt.check(api.GetAllocatorWithDefaultOptions(&allocator)); !got) return std::unexpected(got.error());
+    char* name = nullptr;
+    if (auto got = rt.check(api.SessionGetOutputName(made->session, 0, allocator, &name)); !got)
+        return std::unexpected(got.error());
+    made->output = name;
+    rt.take_message(api.AllocatorFree(allocator, name));
+    return made;
+}
+
+Result<Output> Session::run(std::vector<float>& input, const std::array<std::int64_t, 4>& shape) const {
+    const ort::Api& api = rt().api();
+    ort::OrtValue* in = nullptr;
+    if (auto made = rt().check(api.CreateTensorWithDataAsOrtValue(memory, input.data(), input.size() * sizeof(float),
+                                                                  shape.data(), shape.size(), ort::kTensorFloat, &in));
+        !made)
+        return std::unexpected(made.error());
+    Released<ort::OrtValue> in_guard{api, in, api.ReleaseValue};
+
+    static const char* const kInput[1] = {"x"};
+    ort::OrtValue* out = nullptr;
+    const char* const outputs[1] = {output.c_str()};
+    const ort::OrtValue* const inputs[1] = {in};
+    if (auto ran = rt().check(api.Run(session, nullptr, kInput, inputs, 1, outputs, 1, &out)); !ran)
+        return std::unexpected(ran.error());
+    Released<ort::OrtValue> out_guard{api, out, api.ReleaseValue};
+
+    ort::OrtTensorTypeAndShapeInfo* info = nullptr;
+    if (auto got = rt().check(api.GetTensorTypeAndShape(out, &info)); !got) return std::unexpected(got.error());
+    Released<ort::OrtTensorTypeAndShapeInfo> info_guard{api, info, api.ReleaseTensorTypeAndShapeInfo};
+    int type = 0;
+    std::size_t rank = 0;
+    if (auto got = rt().check(api.GetTensorElementType(info, &type)); !got) return std::unexpected(got.error());
+    if (type != ort::kTensorFloat) return fail("文字识别模型的输出不是 32 位浮点数");
+    if (auto got = rt().check(api.GetDimensionsCount(info, &rank)); !got) return std::unexpected(got.error());
+    Output result;
+    result.dims.resize(rank);
+    if (auto got = rt().check(api.GetDimensions(info, result.dims.data(), rank)); !got)
+        return std::unexpected(got.error());
+    std::size_t count = 1;
+    for (std::int64_t d : result.dims) {
+        if (d < 0) return fail("文字识别模型的输出形状无效");
+        count *= static_cast<std::size_t>(d);
+    }
+    void* data = nullptr;
+    if (auto got = rt().check(api.GetTensorMutableData(out, &data)); !got) return std::unexpected(got.error());
+    const auto* values = static_cast<const float*>(data);
+    result.values.assign(values, values + count);
+    return result;
+}
+
+std::vector<std::string> charset_of(const std::string& metadata) {
+    std::vector<std::string> out{""};
+    std::size_t at = 0;
+    while (at < metadata.size()) {
+        std::size_t end = metadata.find('\n', at);
+        const bool last = end == std::string::npos;
+        if (last) end = metadata.size();
+        std::size_t stop = end;
+        if (!last && stop > at && metadata[stop - 1] == '\r') --stop;
+        out.push_back(metadata.substr(at, stop - at));
+        at = last ? end : end + 1;
+    }
+    out.push_back(" ");
+    return out;
+}
+
+Ocr::Ocr(std::shared_ptr<Session> det, std::shared_ptr<Session> rec, std::vector<std::string> charset)
+    : det_(std::move(det)), rec_(std::move(rec)), charset_(std::move(charset)) {}
+
+Result<Ocr> Ocr::load(const std::string& dir) {
+    const std::filesystem::path folder(dir);
+    auto det = session(utf8::sanitize((folder / "ch_PP-OCRv4_det_infer.onnx").string()));
+    if (!det) return std::unexpected(std::move(det.error()));
+    auto rec = session(utf8::sanitize((folder / "rec_logits.onnx").string()));
+    if (!rec) return std::unexpected(std::move(rec.error()));
+
+    const ort::Runtime& rt = (*rec)->rt();
+    const ort::Api& api = rt.api();
+    ort::OrtModelMetadata* meta = nullptr;
+    if (auto got = rt.check(api.SessionGetModelMetadata((*rec)->session, &meta)); !got)
+        return std::unexpected(got.error());
+    Released<ort::OrtModelMetadata> meta_guard{api, meta, api.ReleaseModelMetadata};
+    ort::OrtAllocator* allocator = nullptr;
+    if (auto got = rt.check(api.GetAllocatorWithDefaultOptions(&allocator)); !got) return std::unexpected(got.error());
+    char* value = nullptr;
+    if (auto got = rt.check(api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "character", &value)); !got)
+        return std::unexpected(got.error());
+    if (!value) return fail("识别模型里没有字表");
+    std::string text(value);
+    rt.take_message(api.AllocatorFree(allocator, value));
+    if (!utf8::is_valid(text)) return fail("识别模型里没有字表");
+    return Ocr(std::move(*det), std::move(*rec), charset_of(text));
 }
 
 }  // namespace quorl::ocr

@@ -49,6 +49,12 @@ Api read_api(const void* const* table) {
     read_slot(table, slot::AddSessionConfigEntry, a.AddSessionConfigEntry);
     read_slot(table, slot::GetSessionConfigEntry, a.GetSessionConfigEntry);
     read_slot(table, slot::SessionOptionsSetEpSelectionPolicy, a.SessionOptionsSetEpSelectionPolicy);
+    read_slot(table, slot::AllocatorFree, a.AllocatorFree);
+    read_slot(table, slot::SessionGetOutputName, a.SessionGetOutputName);
+    read_slot(table, slot::GetAllocatorWithDefaultOptions, a.GetAllocatorWithDefaultOptions);
+    read_slot(table, slot::SessionGetModelMetadata, a.SessionGetModelMetadata);
+    read_slot(table, slot::ModelMetadataLookupCustomMetadataMap, a.ModelMetadataLookupCustomMetadataMap);
+    read_slot(table, slot::ReleaseModelMetadata, a.ReleaseModelMetadata);
     return a;
 }
 

@@ -31,6 +31,8 @@ struct OrtRunOptions;
 struct OrtMemoryInfo;
 struct OrtValue;
 struct OrtTensorTypeAndShapeInfo;
+struct OrtModelMetadata;
+struct OrtAllocator;
 
 // The API version whose table holds every slot we read (SessionOptionsSetEpSelectionPolicy came in
 // with version 22, ONNX Runtime 1.22).
@@ -57,6 +59,7 @@ inline constexpr std::size_t CreateEnvWithCustomLogger = 4;
 inline constexpr std::size_t CreateSession = 7;
 inline constexpr std::size_t Run = 9;
 inline constexpr std::size_t CreateSessionOptions = 10;
+inline constexpr std::size_t SessionGetOutputName = 37;
 inline constexpr std::size_t SetIntraOpNumThreads = 24;
 inline constexpr std::size_t CreateTensorWithDataAsOrtValue = 49;
 inline constexpr std::size_t GetTensorMutableData = 51;
@@ -65,6 +68,8 @@ inline constexpr std::size_t GetDimensionsCount = 61;
 inline constexpr std::size_t GetDimensions = 62;
 inline constexpr std::size_t GetTensorTypeAndShape = 65;
 inline constexpr std::size_t CreateCpuMemoryInfo = 69;
+inline constexpr std::size_t AllocatorFree = 76;
+inline constexpr std::size_t GetAllocatorWithDefaultOptions = 78;
 inline constexpr std::size_t ReleaseEnv = 92;
 inline constexpr std::size_t ReleaseStatus = 93;
 inline constexpr std::size_t ReleaseMemoryInfo = 94;
@@ -72,6 +77,9 @@ inline constexpr std::size_t ReleaseSession = 95;
 inline constexpr std::size_t ReleaseValue = 96;
 inline constexpr std::size_t ReleaseTensorTypeAndShapeInfo = 99;
 inline constexpr std::size_t ReleaseSessionOptions = 100;
+inline constexpr std::size_t SessionGetModelMetadata = 111;
+inline constexpr std::size_t ModelMetadataLookupCustomMetadataMap = 116;
+inline constexpr std::size_t ReleaseModelMetadata = 118;
 inline constexpr std::size_t AddSessionConfigEntry = 130;
 inline constexpr std::size_t GetSessionConfigEntry = 238;
 inline constexpr std::size_t SessionOptionsSetEpSelectionPolicy = 305;
@@ -112,6 +120,16 @@ struct Api {
     OrtStatus* (*GetSessionConfigEntry)(const OrtSessionOptions* options, const char* config_key,
                                         char* config_value, std::size_t* size);
     OrtStatus* (*SessionOptionsSetEpSelectionPolicy)(OrtSessionOptions* options, int policy);
+    OrtStatus* (*AllocatorFree)(OrtAllocator* allocator, void* p);
+    // *value is freed with AllocatorFree on `allocator`.
+    OrtStatus* (*SessionGetOutputName)(const OrtSession* session, std::size_t index, OrtAllocator* allocator,
+                                       char** value);
+    OrtStatus* (*GetAllocatorWithDefaultOptions)(OrtAllocator** out);
+    OrtStatus* (*SessionGetModelMetadata)(const OrtSession* session, OrtModelMetadata** out);
+    // *value is null when the key is absent; otherwise it is freed with AllocatorFree on `allocator`.
+    OrtStatus* (*ModelMetadataLookupCustomMetadataMap)(const OrtModelMetadata* metadata, OrtAllocator* allocator,
+                                                        const char* key, char** value);
+    void (*ReleaseModelMetadata)(OrtModelMetadata* input);
 };
 
 // A loaded runtime library: its version text and the functions above. Copies share the library,

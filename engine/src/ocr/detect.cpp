@@ -1,0 +1,152 @@
+// Text detection: the detection model's probability map grouped into 4-connected regions, each
+// region's box grown back to the full text extent and mapped to page pixels; wide boxes are then cut
+// at blank stretches of the page's own pixels.
+#include <algorithm>
+#include <cmath>
+
+#include "ocr_internal.h"
+#include "quorl/image.h"
+
+namespace quorl::ocr {
+
+std::pair<std::uint32_t, std::uint32_t> det_size(std::uint32_t w, std::uint32_t h) {
+    const float s = std::min(1600.0f / static_cast<float>(std::max({w, h, 1u})), 1.0f);
+    auto side = [s](std::uint32_t v) {
+        const float r = std::round(static_cast<float>(v) * s / 32.0f);
+        const std::uint32_t n = r <= 0.0f ? 0 : static_cast<std::uint32_t>(r);
+        return std::max(n, 1u) * 32;
+    };
+    return {side(w), side(h)};
+}
+
+std::vector<float> det_tensor(const RgbImage& img) {
+    const std::size_t plane = static_cast<std::size_t>(img.width) * img.height;
+    std::vector<float> t(plane * 3);
+    for (std::size_t i = 0; i < plane; ++i) {
+        const std::uint8_t* p = img.pixels.data() + i * 3;
+        t[i] = (static_cast<float>(p[2]) / 255.0f - 0.485f) / 0.229f;
+        t[plane + i] = (static_cast<float>(p[1]) / 255.0f - 0.456f) / 0.224f;
+        t[2 * plane + i] = (static_cast<float>(p[0]) / 255.0f - 0.406f) / 0.225f;
+    }
+    return t;
+}
+
+std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, std::uint32_t H, std::uint32_t w,
+                                std::uint32_t h) {
+    const std::size_t n = static_cast<std::size_t>(W) * H;
+    std::vector<std::uint8_t> visited(n, 0);
+    std::vector<std::size_t> stack;
+    std::vector<Box> out;
+    const float sx = static_cast<float>(w) / static_cast<float>(W);
+    const float sy = static_cast<float>(h) / static_cast<float>(H);
+    auto set = [&](std::size_t i) { return prob[i] > 0.3f; };
+    for (std::size_t first = 0; first < n; ++first) {
+        if (visited[first] || !set(first)) continue;
+        visited[first] = 1;
+        stack.assign(1, first);
+        std::size_t count = 0;
+        float sum = 0.0f;
+        std::uint32_t minx = W, maxx = 0, miny = H, maxy = 0;
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            const auto x = static_cast<std::uint32_t>(i % W), y = static_cast<std::uint32_t>(i / W);
+            ++count;
+            sum += prob[i];
+            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+            auto visit = [&](std::size_t j) {
+                if (!visited[j] && set(j)) visited[j] = 1, stack.push_back(j);
+            };
+            if (x > 0) visit(i - 1);
+            if (x + 1 < W) visit(i + 1);
+            if (y > 0) visit(i - W);
+            if (y + 1 < H) visit(i + W);
+        }
+        const std::uint32_t rw = maxx - minx + 1, rh = maxy - miny + 1;
+        if (sum / static_cast<float>(count) < 0.5f || rw < 3 || rh < 3) continue;
+        const float d = static_cast<float>(rw * rh) * 1.5f / static_cast<float>(2 * (rw + rh));
+        auto trunc_u32 = [](float v) { return v <= 0.0f ? 0u : static_cast<std::uint32_t>(v); };
+        Box b;
+        b.x0 = trunc_u32(std::max((static_cast<float>(minx) - d) * sx, 0.0f));
+        b.y0 = trunc_u32(std::max((static_cast<float>(miny) - d) * sy, 0.0f));
+        b.x1 = std::min(trunc_u32((static_cast<float>(maxx) + 1.0f + d) * sx), w);
+        b.y1 = std::min(trunc_u32((static_cast<float>(maxy) + 1.0f + d) * sy), h);
+        if (b.x1 > b.x0 + 2 && b.y1 > b.y0 + 2) out.push_back(b);
+    }
+    return out;
+}
+
+Result<std::vector<Box>> Ocr::detect(const RgbImage& page) const {
+    const auto [W, H] = det_size(page.width, page.height);
+    std::vector<float> tensor = det_tensor(image::resize(page, W, H));
+    auto out = det_->run(tensor, {1, 3, static_cast<std::int64_t>(H), static_cast<std::int64_t>(W)});
+    if (!out) return std::unexpected(std::move(out.error()));
+    const std::size_t need = static_cast<std::size_t>(W) * H;
+    if (out->values.size() < need)
+        return fail("文字检测模型的输出只有 " + std::to_string(out->values.size()) + " 个值，应至少有 " +
+                    std::to_string(need) + " 个");
+    return boxes_from_map(std::span<const float>(out->values.data(), need), W, H, page.width, page.height);
+}
+
+namespace {
+
+std::uint32_t luma(const std::uint8_t* p) { return (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u; }
+
+}  // namespace
+
+std::vector<Box> split_by_ink(const RgbImage& page, const std::vector<Box>& boxes) {
+    std::vector<Box> out;
+    for (const Box& box : boxes) {
+        // Boxes reaching outside the page are passed through: there are no pixels to look at.
+        if (box.x1 <= box.x0 || box.y1 <= box.y0 || box.x1 > page.width || box.y1 > page.height) {
+            out.push_back(box);
+            continue;
+        }
+        const std::uint32_t bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+        if (static_cast<std::uint64_t>(bw) < 3ull * bh) {
+            out.push_back(box);
+            continue;
+        }
+        const std::uint32_t m = 15 * bh / 100;
+        const std::uint32_t ya = box.y0 + m, yb = box.y1 - m;
+        std::vector<std::uint32_t> samples;
+        for (std::uint32_t x = box.x0; x < box.x1; x += 2)
+            for (std::uint32_t y = ya; y < yb; y += 2) samples.push_back(luma(page.at(x, y)));
+        if (samples.empty()) {
+            out.push_back(box);
+            continue;
+        }
+        std::sort(samples.begin(), samples.end());
+        const std::uint32_t p90 = samples[9 * samples.size() / 10];
+        const std::uint32_t t = p90 < 60 ? 0 : p90 - 60;
+
+        const auto gap = static_cast<std::uint32_t>(std::floor(0.9f * static_cast<float>(bh)));
+        const std::uint32_t pad = bh / 6;
+        std::vector<Box> pieces;
+        bool open = false;
+        std::uint32_t start = 0, last = 0;
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+            bool inked = false;
+            for (std::uint32_t y = ya; y < yb && !inked; ++y) inked = luma(page.at(x, y)) < t;
+            if (!inked) continue;
+            if (!open) {
+                open = true, start = last = x;
+            } else if (x - last - 1 >= gap) {
+                pieces.push_back({start > pad ? start - pad : 0, box.y0, std::min(last + pad + 1, box.x1), box.y1});
+                start = last = x;
+            } else {
+                last = x;
+            }
+        }
+        if (!open) {
+            out.push_back(box);
+            continue;
+        }
+        pieces.push_back({std::max(start > pad ? start - pad : 0, box.x0), box.y0, std::min(last + pad + 1, box.x1),
+                          box.y1});
+        out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    return out;
+}
+
+}  // namespace quorl::ocr

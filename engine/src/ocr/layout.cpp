@@ -1,0 +1,178 @@
+// Line layout: recognised lines of one page put into reading order and joined into text, with a map
+// from every character back to its line; and the pixel box of a run of characters of one line.
+//
+// Lines are grouped into rows by their vertical centres (a line joins one of the last three rows
+// when its centre is within 0.45 of the taller height), rows are read left to right with tabs for
+// wide gaps and spaces for narrow ones, and a row that runs to the typical right edge is joined with a
+// next row that starts at the typical left edge (a paragraph wrapped by the page) unless it ends a
+// sentence.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "ocr_internal.h"
+#include "quorl/pdftext.h"
+#include "quorl/utf8.h"
+
+namespace quorl::ocr {
+
+namespace {
+
+bool ascii_alnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+
+void append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12)), out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18)), out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+struct Row {
+    std::vector<std::size_t> lines;  // input positions
+    std::u32string text;
+    std::vector<std::optional<LineChar>> map;
+    std::uint32_t left = 0, right = 0, t = 1;
+};
+
+float centre(const TextLine& l) { return (static_cast<float>(l.y0) + static_cast<float>(l.y1)) * 0.5f; }
+float height(const TextLine& l) { return static_cast<float>(l.y1) - static_cast<float>(l.y0); }
+
+}  // namespace
+
+std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const std::vector<TextLine>& lines) {
+    std::pair<std::string, std::vector<std::optional<LineChar>>> result;
+    if (lines.empty()) return result;
+
+    std::vector<std::size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    auto key = [&](std::size_t i) { return (static_cast<std::uint64_t>(lines[i].y0) + lines[i].y1) / 2; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+
+    std::vector<Row> rows;
+    for (std::size_t i : order) {
+        const float c = centre(lines[i]), h = height(lines[i]);
+        bool placed = false;
+        for (std::size_t back = 0; back < 3 && back < rows.size() && !placed; ++back) {
+            Row& row = rows[rows.size() - 1 - back];
+            float sum = 0.0f, tallest = 0.0f;
+            for (std::size_t j : row.lines) sum += centre(lines[j]), tallest = std::max(tallest, height(lines[j]));
+            const float row_centre = sum / static_cast<float>(row.lines.size());
+            if (std::max(tallest, h) * 0.45f > std::fabs(c - row_centre)) row.lines.push_back(i), placed = true;
+        }
+        if (!placed) rows.push_back(Row{{i}, {}, {}, 0, 0, 1});
+    }
+
+    std::vector<Row> kept;
+    for (Row& row : rows) {
+        if (row.lines.size() == 1 && pdftext::is_page_number(lines[row.lines[0]].text)) continue;
+        std::stable_sort(row.lines.begin(), row.lines.end(),
+                         [&](std::size_t a, std::size_t b) { return lines[a].x0 < lines[b].x0; });
+        std::uint32_t t = 0;
+        for (std::size_t j : row.lines) t = std::max(t, lines[j].y1 > lines[j].y0 ? lines[j].y1 - lines[j].y0 : 0u);
+        row.t = std::max(t, 1u);
+        for (std::size_t k = 0; k < row.lines.size(); ++k) {
+            const TextLine& line = lines[row.lines[k]];
+            const std::u32string trimmed = code_points(trim_white(line.text));
+            if (k > 0) {
+                const float g = static_cast<float>(line.x0) - static_cast<float>(lines[row.lines[k - 1]].x1);
+                const float t_f = static_cast<float>(row.t);
+                const bool ends_alnum = !row.text.empty() && ascii_alnum(row.text.back());
+                const bool starts_alnum = !trimmed.empty() && ascii_alnum(trimmed.front());
+                if (g > 0.45f * t_f) {
+                    row.text += U'\t', row.map.emplace_back();
+                } else if (g > 0.2f * t_f || ends_alnum || starts_alnum) {
+                    row.text += U' ', row.map.emplace_back();
+                }
+            }
+            for (std::size_t n = 0; n < trimmed.size(); ++n) {
+                row.text += trimmed[n];
+                row.map.push_back(LineChar{row.lines[k], n});
+            }
+        }
+        row.left = lines[row.lines.front()].x0;
+        row.right = lines[row.lines.back()].x1;
+        kept.push_back(std::move(row));
+    }
+    if (kept.empty()) return result;
+
+    const std::size_t n = kept.size();
+    std::vector<std::uint32_t> lefts, rights;
+    for (const Row& r : kept) lefts.push_back(r.left), rights.push_back(r.right);
+    std::sort(lefts.begin(), lefts.end());
+    std::sort(rights.begin(), rights.end());
+    const std::uint64_t ref_left = lefts[n / 10], ref_right = rights[9 * n / 10];
+
+    static const std::u32string kSentenceEnd = U"。！？；：…!?;:";
+    std::u32string text;
+    auto& map = result.second;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Row& row = kept[i];
+        text += row.text;
+        map.insert(map.end(), row.map.begin(), row.map.end());
+        if (i + 1 == n) break;
+        const Row& next = kept[i + 1];
+        const char32_t last = row.text.empty() ? U'。' : row.text.back();
+        const bool run_on = row.text.find(U'\t') == std::u32string::npos &&
+                            next.text.find(U'\t') == std::u32string::npos &&
+                            kSentenceEnd.find(last) == std::u32string::npos &&
+                            static_cast<std::uint64_t>(row.right) + 3ull * row.t >= ref_right &&
+                            static_cast<std::uint64_t>(next.left) <= ref_left + row.t;
+        if (!run_on) text += U'\n', map.emplace_back();
+    }
+    text += U'\n', map.emplace_back();
+    for (char32_t c : text) append(result.first, c);
+    return result;
+}
+
+namespace {
+
+float weight(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFFDC) ? 0.55f : 1.0f; }
+
+std::uint32_t saturate(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 4294967295.0f) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
+    const std::size_t lo = std::min(a, b), hi = std::max(a, b);
+    const std::u32string chars = code_points(line.text);
+    std::size_t lead = 0;
+    while (lead < chars.size() && is_white(chars[lead])) ++lead;
+    const float x0 = static_cast<float>(line.x0), x1 = static_cast<float>(line.x1);
+    auto w_at = [&](std::size_t i) { return i < chars.size() ? weight(chars[i]) : 1.0f; };
+    float left = 0.0f, right = 0.0f;
+    const auto& xs = line.xs;
+    if (!xs.empty() && hi + lead < xs.size()) {
+        const std::size_t L = lo + lead, R = hi + lead;
+        left = L == 0 ? x0 : xs[L - 1] + (xs[L] - xs[L - 1]) * w_at(L - 1) / (w_at(L - 1) + w_at(L));
+        right = R + 1 >= xs.size() ? x1 : xs[R] + (xs[R + 1] - xs[R]) * w_at(R) / (w_at(R) + w_at(R + 1));
+    } else {
+        const std::u32string trimmed = code_points(trim_white(line.text));
+        const std::size_t n = trimmed.size();
+        float total = 0.0f, before = 0.0f, upto = 0.0f;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float w = weight(trimmed[i]);
+            total += w;
+            if (i < std::min(lo, n)) before += w;
+            if (i < std::min(hi + 1, n)) upto += w;
+        }
+        if (!(total > 0.01f)) total = 0.01f;
+        const float span = x1 - x0;
+        const float lh = line.y1 < line.y0 ? 0.0f : static_cast<float>(line.y1) - static_cast<float>(line.y0);
+        left = x0 + span * before / total - 0.55f * lh;
+        right = x0 + span * upto / total + 0.55f * lh;
+    }
+    return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+}
+
+}  // namespace quorl::ocr

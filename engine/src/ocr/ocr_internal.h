@@ -1,0 +1,73 @@
+// The OCR module's working parts, shared by its source files and looked at by the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorl/error.h"
+#include "quorl/ocr.h"
+#include "quorl/rgb_image.h"
+#include "util/ort_api.h"
+
+namespace quorl::ocr {
+
+// A model's output 0: its values and its shape.
+struct Output {
+    std::vector<float> values;
+    std::vector<std::int64_t> dims;
+};
+
+class Session {
+public:
+    ~Session();
+    // Runs the model with `input` (float, shape `shape`) as input "x" and reads output 0 as floats.
+    Result<Output> run(std::vector<float>& input, const std::array<std::int64_t, 4>& shape) const;
+
+    std::shared_ptr<const ort::Env> env;  // keeps the runtime library loaded
+    ort::OrtSession* session = nullptr;
+    ort::OrtMemoryInfo* memory = nullptr;
+    std::string output;  // the name of output 0
+    const ort::Runtime& rt() const { return env->runtime; }
+};
+
+// The intra-operation thread count for `available` CPUs (0: unknown).
+int threads_for(unsigned available);
+
+// Unicode White_Space.
+constexpr bool is_white(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+// The code points of a UTF-8 text (split as everywhere else in the program).
+std::u32string code_points(std::string_view text);
+// The text with leading and trailing White_Space removed.
+std::string_view trim_white(std::string_view text);
+
+// ---- Detection ----
+
+// The model input size for a page of w × h: sides scaled to at most 1600, multiples of 32, at least 32.
+std::pair<std::uint32_t, std::uint32_t> det_size(std::uint32_t w, std::uint32_t h);
+// The planar, normalised [1, 3, H, W] tensor of an image already resized to the model input.
+std::vector<float> det_tensor(const RgbImage& resized);
+// The boxes of a probability map of W × H (row-major), mapped to a page of w × h.
+std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, std::uint32_t H, std::uint32_t w,
+                                std::uint32_t h);
+
+// ---- Recognition ----
+
+inline constexpr std::uint32_t kLineHeight = 48;
+inline constexpr std::size_t kBatch = 8;
+
+// The width a box's line image is resized to (height 48): 8..3200.
+std::uint32_t line_width(const Box& box);
+// The boxes' indices grouped into batches of at most 8, by ascending aspect ratio (stable).
+std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes);
+// Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the batch width.
+TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K, const std::vector<std::string>& charset,
+                    const Box& box, std::uint32_t tw, std::uint32_t bw);
+
+}  // namespace quorl::ocr

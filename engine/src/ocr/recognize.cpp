@@ -1,0 +1,194 @@
+// Text recognition: every box cut out of the page, resized to a 48-pixel-high line image, read by the
+// recognition model in batches of similar aspect ratio, and decoded with greedy CTC into text with
+// the centre x of every character.
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "ocr_internal.h"
+#include "quorl/image.h"
+#include "quorl/utf8.h"
+
+namespace quorl::ocr {
+
+std::u32string code_points(std::string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = utf8::decode_at(text, i);
+        out.push_back(d.c);
+        i += d.width;
+    }
+    return out;
+}
+
+std::string_view trim_white(std::string_view text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b) {
+        const auto d = utf8::decode_at(text, a);
+        if (!is_white(d.c)) break;
+        a += d.width;
+    }
+    while (b > a) {
+        const std::size_t start = utf8::back_chars(text, b, 1);
+        if (!is_white(utf8::decode_at(text, start).c)) break;
+        b = start;
+    }
+    return text.substr(a, b - a);
+}
+
+std::uint32_t line_width(const Box& box) {
+    const std::uint32_t bw = box.x1 > box.x0 ? box.x1 - box.x0 : 0;
+    const std::uint32_t bh = box.y1 > box.y0 ? box.y1 - box.y0 : 0;
+    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * 48.0f);
+    const std::uint32_t tw = v <= 0.0f ? 0 : v >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+    return std::clamp(tw, 8u, 3200u);
+}
+
+namespace {
+
+// A key whose integer order is the IEEE total order of the float.
+std::int32_t total_order(float f) {
+    auto k = std::bit_cast<std::int32_t>(f);
+    return k ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 31) >> 1);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
+    std::vector<std::size_t> order(boxes.size());
+    std::vector<std::int32_t> key(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        order[i] = i;
+        const Box& b = boxes[i];
+        key[i] = total_order(static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
+                             static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+    std::vector<std::vector<std::size_t>> out;
+    for (std::size_t i = 0; i < order.size(); i += kBatch)
+        out.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
+                         order.begin() + static_cast<std::ptrdiff_t>(std::min(i + kBatch, order.size())));
+    return out;
+}
+
+TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K, const std::vector<std::string>& charset,
+                    const Box& box, std::uint32_t tw, std::uint32_t bw) {
+    struct Record {
+        std::size_t start, end, chars;
+    };
+    TextLine line;
+    line.x0 = box.x0, line.y0 = box.y0, line.x1 = box.x1, line.y1 = box.y1;
+    std::vector<Record> records;
+    float total = 0.0f;
+    std::size_t emitted = 0, prev = 0;
+    for (std::size_t t = 0; t < T; ++t) {
+        const float* s = scores.data() + t * K;
+        std::size_t k = 0;
+        float m = -3.4028235e38f;
+        for (std::size_t j = 0; j < K; ++j)
+            if (s[j] > m) m = s[j], k = j;
+        float sum = 0.0f;
+        for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
+        const float p = 1.0f / sum;
+        if (k == 0) {
+            prev = 0;
+        } else if (k == prev) {
+            if (!records.empty()) records.back().end = t;
+        } else if (k < charset.size()) {
+            line.text += charset[k];
+            total += p;
+            ++emitted;
+            records.push_back({t, t, utf8::char_count(charset[k])});
+            prev = k;
+        } else {
+            prev = k;
+        }
+    }
+    const float x0 = static_cast<float>(box.x0), x1 = static_cast<float>(box.x1);
+    const float width = static_cast<float>(box.x1 > box.x0 ? box.x1 - box.x0 : 0);
+    for (const Record& r : records) {
+        float x = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) /
+                      static_cast<float>(T) * width / static_cast<float>(tw) +
+                  x0;
+        x = std::clamp(x, x0, std::max(x0, x1));
+        line.xs.insert(line.xs.end(), r.chars, x);
+    }
+    line.score = emitted == 0 ? 0.0f : total / static_cast<float>(emitted);
+    return line;
+}
+
+namespace {
+
+// The 48-pixel-high line image of a box.
+RgbImage line_image(const RgbImage& page, const Box& box, std::uint32_t tw) {
+    const std::uint32_t cx = std::min(box.x0, page.width), cy = std::min(box.y0, page.height);
+    const std::uint32_t cw = std::min(box.x1 > box.x0 ? box.x1 - box.x0 : 0, page.width - cx);
+    const std::uint32_t ch = std::min(box.y1 > box.y0 ? box.y1 - box.y0 : 0, page.height - cy);
+    RgbImage crop;
+    crop.width = cw;
+    crop.height = ch;
+    crop.pixels.resize(static_cast<std::size_t>(cw) * ch * 3);
+    for (std::uint32_t y = 0; y < ch; ++y)
+        std::memcpy(crop.pixels.data() + static_cast<std::size_t>(y) * cw * 3, page.at(cx, cy + y),
+                    static_cast<std::size_t>(cw) * 3);
+    return image::resize(crop, tw, kLineHeight);
+}
+
+}  // namespace
+
+Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const {
+    std::vector<TextLine> lines(boxes.size());
+    for (const auto& batch : batches(boxes)) {
+        const std::size_t n = batch.size();
+        std::vector<std::uint32_t> widths(n);
+        std::vector<RgbImage> images(n);
+        std::uint32_t bw = 320;
+        for (std::size_t i = 0; i < n; ++i) {
+            widths[i] = line_width(boxes[batch[i]]);
+            images[i] = line_image(page, boxes[batch[i]], widths[i]);
+            bw = std::max(bw, widths[i]);
+        }
+        const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
+        std::vector<float> tensor(n * 3 * plane, 0.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            const RgbImage& img = images[i];
+            for (std::uint32_t y = 0; y < kLineHeight; ++y)
+                for (std::uint32_t x = 0; x < img.width; ++x) {
+                    const std::uint8_t* p = img.at(x, y);
+                    const std::size_t at = y * static_cast<std::size_t>(bw) + x;
+                    tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
+                    tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
+                    tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
+                }
+        }
+        auto out = rec_->run(tensor, {static_cast<std::int64_t>(n), 3, kLineHeight, static_cast<std::int64_t>(bw)});
+        if (!out) return std::unexpected(std::move(out.error()));
+        if (out->dims.size() != 3)
+            return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
+        const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
+        if (out->values.size() < n * T * K || K == 0)
+            return fail("文字识别模型的输出形状与输入的 " + std::to_string(n) + " 行不符");
+        for (std::size_t i = 0; i < n; ++i)
+            lines[batch[i]] = ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
+                                         boxes[batch[i]], widths[i], bw);
+    }
+    return lines;
+}
+
+Result<Recognized> Ocr::recognize(const RgbImage& page) const {
+    Recognized result;
+    const float angle = skew_angle(page);
+    if (std::fabs(angle) >= 0.15f) result.deskewed = rotate(page, angle);
+    const RgbImage& work = result.deskewed ? *result.deskewed : page;
+    auto boxes = detect(work);
+    if (!boxes) return std::unexpected(std::move(boxes.error()));
+    auto lines = read_boxes(work, split_by_ink(work, *boxes));
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    for (TextLine& line : *lines)
+        if (!trim_white(line.text).empty() && line.score > 0.5f) result.lines.push_back(std::move(line));
+    return result;
+}
+
+}  // namespace quorl::ocr

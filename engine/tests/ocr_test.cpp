@@ -1,0 +1,503 @@
+// OCR: the charset, loading and its errors, detection and recognition arithmetic (pure parts, and
+// through small generated models run by the real ONNX Runtime), deskew, layout and OCR of pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ocr/ocr_internal.h"
+#include "ort_test_support.h"
+#include "quorl/utf8.h"
+#include "quorl/files.h"
+#include "quorl/image.h"
+#include "quorl/ocr.h"
+
+namespace {
+
+using namespace quorl;
+using namespace quorl::ocr;
+
+std::string model_dir(const std::string& name) { return std::string(QUORL_TEST_DATA) + "/ocr/" + name; }
+
+RgbImage white(std::uint32_t w, std::uint32_t h) {
+    return RgbImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 255)};
+}
+
+void fill(RgbImage& img, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+          std::array<std::uint8_t, 3> rgb) {
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x)
+            std::memcpy(img.pixels.data() + (static_cast<std::size_t>(y) * img.width + x) * 3, rgb.data(), 3);
+}
+
+constexpr std::array<std::uint8_t, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+// ---- charset and loading ----
+
+TEST(OcrCharset, BlankFirstSpaceLastOneEntryPerLine) {
+    const std::vector<std::string> expected{"", "a", "", "bc", " "};
+    EXPECT_EQ(charset_of("a\n\nbc"), expected);
+    EXPECT_EQ(charset_of("a\n\nbc\n"), expected);
+    EXPECT_EQ(charset_of("a\r\n\r\nbc\r\n"), expected);
+    // Only a carriage return that ends a line goes; others stay.
+    EXPECT_EQ(charset_of("a\rb\n"), (std::vector<std::string>{"", "a\rb", " "}));
+    EXPECT_EQ(charset_of(""), (std::vector<std::string>{"", " "}));
+}
+
+TEST(OcrLoad, TheModelsLoadWithTheirCharset) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    const std::vector<std::string> expected{"", "甲", "乙", "ab", " "};
+    for (const char* dir : {"tiny", "crlf"}) {
+        auto ocr = Ocr::load(model_dir(dir));
+        ASSERT_TRUE(ocr) << ocr.error().full();
+        EXPECT_EQ(ocr->charset(), expected) << dir;
+    }
+}
+
+TEST(OcrLoad, ErrorsNameWhatIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    // The detection model is looked at first.
+    auto no_det = Ocr::load(model_dir("no-det"));
+    ASSERT_FALSE(no_det);
+    EXPECT_EQ(no_det.error().message(), "加载文字识别模型失败: " + model_dir("no-det") + "/ch_PP-OCRv4_det_infer.onnx");
+    ASSERT_EQ(no_det.error().chain().size(), 2u);
+
+    auto missing = Ocr::load(model_dir("nowhere"));
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().message().starts_with("加载文字识别模型失败: ")) << missing.error().full();
+
+    auto no_charset = Ocr::load(model_dir("no-charset"));
+    ASSERT_FALSE(no_charset);
+    EXPECT_EQ(no_charset.error().full(), "识别模型里没有字表");
+}
+
+TEST(OcrLoad, ThreadsFollowTheMachineUpToEight) {
+    EXPECT_EQ(threads_for(16), 8);
+    EXPECT_EQ(threads_for(8), 8);
+    EXPECT_EQ(threads_for(2), 2);
+    EXPECT_EQ(threads_for(0), 4);
+}
+
+// ---- detection ----
+
+TEST(OcrDetect, ModelInputSizes) {
+    using Size = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(det_size(3200, 2000), (Size{1600, 992}));  // s = 0.5; 31.25 rounds to 31
+    EXPECT_EQ(det_size(20, 20), (Size{32, 32}));
+    EXPECT_EQ(det_size(47, 48), (Size{32, 64}));         // 1.47 -> 1, 1.5 -> 2 (half away from zero)
+    EXPECT_EQ(det_size(1000, 500), (Size{992, 512}));    // never enlarged: 31.25 -> 31, 15.6 -> 16
+    EXPECT_EQ(det_size(1654, 2339), (Size{1120, 1600}));
+}
+
+TEST(OcrDetect, TensorIsPlanarBgrWithTheDetectionScaling) {
+    RgbImage px{2, 1, {255, 0, 10, 0, 128, 255}};
+    const std::vector<float> t = det_tensor(px);
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_FLOAT_EQ(t[0], (10 / 255.0f - 0.485f) / 0.229f);  // B of pixel 0
+    EXPECT_FLOAT_EQ(t[1], (255 / 255.0f - 0.485f) / 0.229f);
+    EXPECT_FLOAT_EQ(t[2], (0 / 255.0f - 0.456f) / 0.224f);   // G
+    EXPECT_FLOAT_EQ(t[3], (128 / 255.0f - 0.456f) / 0.224f);
+    EXPECT_FLOAT_EQ(t[4], (255 / 255.0f - 0.406f) / 0.225f);  // R
+}
+
+// A W × H map, 0 everywhere except the given rectangles.
+std::vector<float> prob_map(std::uint32_t W, std::uint32_t H,
+                            std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, float>> rects) {
+    std::vector<float> m(static_cast<std::size_t>(W) * H, 0.0f);
+    for (auto [x0, y0, x1, y1, p] : rects)
+        for (std::uint32_t y = y0; y < y1; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) m[y * W + x] = p;
+    return m;
+}
+
+TEST(OcrDetect, RegionsThresholdsAndGrowth) {
+    // A 10 × 4 region at (4, 6): d = 40·1.5/28 = 2.142857; at scale 2 the box is
+    // ((4 − d)·2, (6 − d)·2, (14 + d)·2, (10 + d)·2) truncated.
+    auto boxes = boxes_from_map(prob_map(32, 32, {{4, 6, 14, 10, 0.9f}}), 32, 32, 64, 64);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (Box{3, 7, 32, 24}));
+
+    // 0.3 exactly is not text; a mean of 0.49 is dropped; 2 pixels high is dropped.
+    EXPECT_TRUE(boxes_from_map(prob_map(32, 32, {{4, 6, 14, 10, 0.3f}}), 32, 32, 32, 32).empty());
+    EXPECT_TRUE(boxes_from_map(prob_map(32, 32, {{4, 6, 14, 10, 0.49f}}), 32, 32, 32, 32).empty());
+    EXPECT_TRUE(boxes_from_map(prob_map(32, 32, {{2, 6, 30, 8, 0.9f}}), 32, 32, 32, 32).empty());
+    EXPECT_EQ(boxes_from_map(prob_map(32, 32, {{4, 6, 14, 10, 0.5f}}), 32, 32, 32, 32).size(), 1u);
+
+    // Diagonal neighbours do not connect; regions come in the order of their first pixel (row-major),
+    // and the box is clipped to the page.
+    auto two = boxes_from_map(prob_map(32, 32, {{20, 2, 30, 6, 0.9f}, {0, 6, 8, 10, 0.9f}, {8, 10, 31, 32, 0.9f}}),
+                              32, 32, 32, 32);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_LT(two[0].y0, two[1].y0);
+    EXPECT_EQ(two[0].x0, 17u);
+    EXPECT_EQ(two[1].x0, 0u);
+    EXPECT_EQ(two[2].x1, 32u);
+    EXPECT_EQ(two[2].y1, 32u);
+}
+
+TEST(OcrDetect, SplitByInkCutsWideBoxesAtBlankStretches) {
+    RgbImage page = white(400, 40);
+    // Box 300 × 20 at (50, 10): ink 60..100 and 150..200 (a gap of 49 ≥ 18 columns), 10 high.
+    fill(page, 60, 15, 100, 25, kBlack);
+    fill(page, 150, 15, 200, 25, kBlack);
+    const Box wide{50, 10, 350, 30};
+    const auto pieces = split_by_ink(page, {wide});
+    // pad = 20 / 6 = 3; the closed piece keeps its left pad, the last one is clipped to the box.
+    EXPECT_EQ(pieces, (std::vector<Box>{{57, 10, 103, 30}, {147, 10, 203, 30}}));
+
+    // Not wide enough (59 < 60), no ink at all, and one run of ink (trimmed to it plus the pad).
+    const Box narrow{50, 10, 109, 30};
+    EXPECT_EQ(split_by_ink(page, {narrow}), std::vector<Box>{narrow});
+    const Box blank{210, 10, 400, 30};
+    EXPECT_EQ(split_by_ink(page, {blank}), std::vector<Box>{blank});
+    const Box one{55, 10, 140, 30};
+    EXPECT_EQ(split_by_ink(page, {one}), (std::vector<Box>{{57, 10, 103, 30}}));
+}
+
+TEST(OcrDetect, TinyModelFindsColouredLines) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    RgbImage page = white(320, 160);
+    fill(page, 40, 40, 280, 64, kRed);
+    fill(page, 40, 100, 120, 124, kBlue);
+    auto boxes = ocr->detect(page);
+    ASSERT_TRUE(boxes) << boxes.error().full();
+    ASSERT_EQ(boxes->size(), 2u);
+    // Each box covers its bar, grown by area × 1.5 / perimeter.
+    for (const Box& b : *boxes) EXPECT_TRUE(b.x0 <= 40 && b.y0 <= 40 + 60 * (b.y0 > 70) && b.x1 >= 120);
+    EXPECT_LT((*boxes)[0].y0, (*boxes)[1].y0);
+    auto none = ocr->detect(white(50, 50));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
+// ---- recognition ----
+
+TEST(OcrRecognize, LineWidthsAndBatches) {
+    EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(4.8) = 5, raised to 8
+    EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 12000 capped
+    EXPECT_EQ(line_width({0, 0, 100, 48}), 100u);
+    EXPECT_EQ(line_width({0, 0, 101, 48}), 101u);
+
+    // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
+    std::vector<Box> boxes;
+    for (std::uint32_t i = 0; i < 9; ++i) boxes.push_back({0, 0, 100 - 10 * (i % 3), 10});
+    const auto b = batches(boxes);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0], (std::vector<std::size_t>{2, 5, 8, 1, 4, 7, 0, 3}));
+    EXPECT_EQ(b[1], (std::vector<std::size_t>{6}));
+}
+
+// Scores for T steps over K classes, the winning class of each step given.
+std::vector<float> steps(std::vector<std::size_t> winners, std::size_t K, float win = 5.0f) {
+    std::vector<float> s(winners.size() * K, 0.0f);
+    for (std::size_t t = 0; t < winners.size(); ++t) s[t * K + winners[t]] = win;
+    return s;
+}
+
+TEST(OcrRecognize, GreedyCtcCollapsesRepeatsAndSkipsBlanks) {
+    const std::vector<std::string> charset{"", "甲", "乙", "ab", " "};
+    const Box box{100, 0, 200, 48};
+    auto decode = [&](std::vector<std::size_t> winners, std::size_t K = 6) {
+        const auto s = steps(winners, K);
+        return ctc_decode(s, winners.size(), K, charset, box, 100, 100);
+    };
+    EXPECT_EQ(decode({1, 1, 0, 1}).text, "甲甲");  // a repeat without a blank is one character
+    EXPECT_EQ(decode({1, 1, 1}).text, "甲");
+    EXPECT_EQ(decode({0, 2, 5, 2}).text, "乙乙");  // a class past the charset emits nothing but breaks the run
+    // ... and its repeats extend the last character's steps, as any repeat does: steps 0..2, centre
+    // (0 + 2) / 2 + 0.5 = 1.5 of 4 steps over a batch and box 100 wide.
+    EXPECT_EQ(ctc_decode(steps({1, 5, 5, 0}, 6), 4, 6, charset, box, 100, 4).xs, std::vector<float>{101.5f});
+    EXPECT_EQ(decode({0, 0, 0}).text, "");
+    EXPECT_EQ(decode({0, 0, 0}).score, 0.0f);
+    // Ties go to the lowest index: all-equal scores are blanks.
+    EXPECT_EQ(ctc_decode(std::vector<float>(12, 1.0f), 2, 6, charset, box, 100, 100).text, "");
+
+    // xs: the centre of a character's steps, scaled from the batch width to the box; a two-character
+    // entry gives both characters the same x. Steps 2..3 of T = 10, BW = 100, tw = 50, box 100 wide:
+    // ((2 + 3) / 2 + 0.5) × 100 / 10 × 100 / 50 + 100 = 160.
+    const auto line = decode({0, 0, 3, 3, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(line.text, "ab");
+    const auto s = steps({0, 0, 3, 3, 0, 0, 0, 0, 0, 0}, 6);
+    const auto scaled = ctc_decode(s, 10, 6, charset, box, 50, 100);
+    EXPECT_EQ(scaled.xs, (std::vector<float>{160.0f, 160.0f}));
+    // Clamped to the box.
+    const auto far = ctc_decode(steps({0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 6), 10, 6, charset, box, 10, 100);
+    EXPECT_EQ(far.xs, std::vector<float>{200.0f});
+
+    // The score is the mean winning probability: one step of 5 against five zeros.
+    const float p = 1.0f / (1.0f + 5.0f * std::exp(-5.0f));
+    EXPECT_FLOAT_EQ(decode({1}).score, p);
+}
+
+TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    // Nine lines of 48 px, each: red block, white gap, green (or red) block, blue block (a different
+    // width per line, so the batches mix them up by aspect ratio).
+    RgbImage page = white(900, 9 * 60);
+    std::vector<Box> boxes;
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        const std::uint32_t y = i * 60, unit = 24 + 8 * ((i * 5) % 9);
+        fill(page, 0, y, unit, y + 48, kRed);
+        fill(page, unit * 2, y, unit * 3, y + 48, i % 2 ? kRed : kGreen);
+        fill(page, unit * 3, y, unit * 4, y + 48, kBlue);
+        boxes.push_back({0, y, unit * 5, y + 48});
+    }
+    auto lines = ocr->read_boxes(page, boxes);
+    ASSERT_TRUE(lines) << lines.error().full();
+    ASSERT_EQ(lines->size(), 9u);
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const TextLine& l = (*lines)[i];
+        EXPECT_EQ(l.text, i % 2 ? "甲甲ab" : "甲乙ab");
+        EXPECT_EQ(l.x0, boxes[i].x0);
+        EXPECT_EQ(l.y1, boxes[i].y1);
+        EXPECT_GT(l.score, 0.9f);
+        ASSERT_EQ(l.xs.size(), 4u);
+        const float unit = static_cast<float>(boxes[i].x1) / 5.0f;
+        EXPECT_NEAR(l.xs[0], unit * 0.5f, unit * 0.25f);
+        EXPECT_NEAR(l.xs[1], unit * 2.5f, unit * 0.25f);
+        EXPECT_EQ(l.xs[2], l.xs[3]);
+        EXPECT_NEAR(l.xs[2], unit * 3.5f, unit * 0.25f);
+    }
+    auto none = ocr->read_boxes(page, {});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
+TEST(OcrRecognize, ARecognitionOutputOfTheWrongRankIsAnError) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("rank2"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    auto lines = ocr->read_boxes(white(100, 48), {{0, 0, 100, 48}});
+    ASSERT_FALSE(lines);
+    EXPECT_EQ(lines.error().full(), "文字识别模型的输出维数是 2，应为 3");
+}
+
+// ---- deskew ----
+
+// Horizontal bars 6 px high every 30 px, turned by `degrees` when not 0.
+RgbImage bars(std::uint32_t w, std::uint32_t h, float degrees) {
+    RgbImage page = white(w, h);
+    for (std::uint32_t y = 40; y + 6 < h - 40; y += 30) fill(page, 60, y, w - 60, y + 6, kBlack);
+    return degrees == 0.0f ? page : rotate(page, -degrees);
+}
+
+TEST(OcrDeskew, EstimatesTheTiltOfBars) {
+    EXPECT_EQ(skew_angle(bars(800, 600, 0.0f)), 0.0f);
+    EXPECT_EQ(skew_angle(white(800, 600)), 0.0f);
+    // Bars 6 px thick score alike within about a tenth of a degree of their tilt.
+    for (float tilt : {2.0f, -1.5f, 0.6f, -4.0f}) {
+        SCOPED_TRACE(tilt);
+        EXPECT_NEAR(skew_angle(bars(800, 600, tilt)), tilt, 0.12f);
+    }
+    // The search never goes beyond ±5.2 degrees.
+    const float steep = skew_angle(bars(800, 600, 8.0f));
+    EXPECT_LE(steep, 5.2f);
+    EXPECT_GT(steep, 3.0f);
+    // Fewer than 200 ink pixels: 0.
+    RgbImage specks = white(400, 400);
+    fill(specks, 10, 10, 20, 29, kBlack);  // 190 pixels
+    EXPECT_EQ(skew_angle(specks), 0.0f);
+}
+
+TEST(OcrDeskew, RotationKeepsTheSizeAndFillsWhite) {
+    RgbImage page(RgbImage{100, 60, std::vector<std::uint8_t>(100 * 60 * 3, 0)});
+    const RgbImage r = rotate(page, 3.0f);
+    EXPECT_EQ(r.width, 100u);
+    EXPECT_EQ(r.height, 60u);
+    EXPECT_EQ(r.at(0, 0)[0], 255);
+    EXPECT_EQ(r.at(99, 59)[2], 255);
+    EXPECT_EQ(r.at(50, 30)[1], 0);
+    // By 0 degrees: the page, except the last column and row, which have no right/lower neighbour.
+    const RgbImage same = rotate(page, 0.0f);
+    EXPECT_EQ(same.at(98, 58)[0], 0);
+    EXPECT_EQ(same.at(99, 10)[0], 255);
+    EXPECT_EQ(same.at(10, 59)[0], 255);
+}
+
+TEST(OcrDeskew, RecognizeTurnsOnlyFromFifteenHundredthsOfADegree) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    RgbImage page = white(640, 200);
+    fill(page, 40, 80, 600, 120, kRed);
+    auto straight = ocr->recognize(page);
+    ASSERT_TRUE(straight) << straight.error().full();
+    EXPECT_FALSE(straight->deskewed);
+    ASSERT_EQ(straight->lines.size(), 1u);
+    EXPECT_EQ(straight->lines[0].text, "甲");
+
+    const RgbImage tilted = rotate(page, -2.0f);
+    auto turned = ocr->recognize(tilted);
+    ASSERT_TRUE(turned) << turned.error().full();
+    ASSERT_TRUE(turned->deskewed);
+    EXPECT_EQ(turned->deskewed->width, 640u);
+    ASSERT_EQ(turned->lines.size(), 1u);
+    // The box lies on the bar in the deskewed copy.
+    const TextLine& l = turned->lines[0];
+    EXPECT_EQ(turned->deskewed->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
+}
+
+// ---- layout ----
+
+TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+    return TextLine{std::move(text), {}, x0, y0, x1, y1, 0.9f};
+}
+
+TEST(OcrLayout, RowsTabsSpacesAndJoins) {
+    const struct {
+        const char* name;
+        std::vector<TextLine> lines;
+        std::string text;
+    } cases[] = {
+        {"x order within a row; tab, space, nothing",
+         {line("丙", 300, 102, 340, 122), line("甲", 0, 100, 100, 120), line("乙", 110, 101, 200, 121),
+          line("丁", 343, 100, 380, 120)},
+         "甲\t乙\t丙丁\n"},
+        {"a gap between 0.2 and 0.45 of the height is a space", {line("甲", 0, 0, 100, 20), line("乙", 105, 0, 200, 20)},
+         "甲 乙\n"},
+        {"ASCII on either side gets a space", {line("A1", 0, 0, 100, 20), line("乙", 101, 0, 200, 20)}, "A1 乙\n"},
+        {"a lower line within 0.45 of the height joins the row",
+         {line("甲", 0, 100, 100, 120), line("乙", 101, 108, 200, 128)},
+         "甲乙\n"},
+        {"a line off every row starts a new one", {line("甲。", 0, 100, 100, 120), line("乙", 0, 110, 100, 130)},
+         "甲。\n乙\n"},
+        {"page-number rows are dropped",
+         {line("正文。", 0, 0, 500, 20), line("- 3 -", 200, 40, 260, 60), line("第 2 页", 200, 80, 260, 100)},
+         "正文。\n"},
+        {"a number with text beside it is kept",
+         {line("正文。", 0, 0, 500, 20), line("3", 200, 40, 210, 60), line("页", 215, 40, 260, 60)},
+         "正文。\n3 页\n"},
+        {"a wrapped paragraph runs on",
+         {line("甲方应于本合同签订之日", 0, 0, 500, 20), line("起三日内付款", 0, 30, 300, 50)},
+         "甲方应于本合同签订之日起三日内付款\n"},
+        {"a sentence end keeps the break", {line("甲方付款。", 0, 0, 500, 20), line("乙方收款", 0, 30, 300, 50)},
+         "甲方付款。\n乙方收款\n"},
+        {"an indented next row keeps the break", {line("甲方付款", 0, 0, 500, 20), line("乙方收款", 40, 30, 300, 50)},
+         "甲方付款\n乙方收款\n"},
+        {"a short row keeps the break", {line("甲方", 0, 0, 200, 20), line("乙方收款", 0, 30, 500, 50)},
+         "甲方\n乙方收款\n"},
+        {"surrounding white space of a line is trimmed", {line("  甲乙 ", 0, 0, 100, 20)}, "甲乙\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [text, map] = layout_mapped(c.lines);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(map.size(), utf8::char_count(text));
+    }
+    EXPECT_EQ(layout_mapped({}).first, "");
+    EXPECT_EQ(layout_mapped({line("第 2 页", 0, 0, 10, 10)}).first, "");
+}
+
+TEST(OcrLayout, MapPointsAtLineAndTrimmedCharacter) {
+    const auto [text, map] = layout_mapped({line("乙", 0, 40, 50, 60), line(" 甲a", 0, 0, 50, 20), line("b", 52, 0, 99, 20)});
+    // The second row starts at the left edge below a full first row: they run on.
+    ASSERT_EQ(text, "甲a b乙\n");
+    const std::vector<std::optional<LineChar>> expected{LineChar{1, 0}, LineChar{1, 1}, std::nullopt, LineChar{2, 0},
+                                                        LineChar{0, 0}, std::nullopt};
+    EXPECT_EQ(map, expected);
+}
+
+TEST(OcrLayout, RunBoxes) {
+    // Centres at 10, 30, 50 over a line from 0 to 60: edges halfway between Chinese characters.
+    TextLine l{"甲乙丙", {10, 30, 50}, 0, 5, 60, 25, 0.9f};
+    EXPECT_EQ(run_box(l, 0, 0), (Box{0, 5, 20, 25}));
+    EXPECT_EQ(run_box(l, 1, 1), (Box{20, 5, 40, 25}));
+    EXPECT_EQ(run_box(l, 2, 2), (Box{40, 5, 60, 25}));
+    EXPECT_EQ(run_box(l, 2, 0), run_box(l, 0, 2));
+    // A narrow character next to a wide one takes 0.55 of the share.
+    TextLine mixed{"a乙", {10, 30}, 0, 0, 40, 20, 0.9f};
+    EXPECT_EQ(run_box(mixed, 0, 0).x1, static_cast<std::uint32_t>(std::ceil(10 + 20 * 0.55f / 1.55f)));
+    // Leading white space shifts the numbering onto the trimmed text.
+    TextLine lead{" 甲乙", {2, 10, 30}, 0, 0, 40, 20, 0.9f};
+    EXPECT_EQ(run_box(lead, 1, 1), (Box{20, 0, 40, 20}));
+    // Without centres: proportional share widened by 0.55 line heights, clipped to the line.
+    TextLine bare{"甲乙丙丁", {}, 100, 0, 500, 20, 0.9f};
+    EXPECT_EQ(run_box(bare, 1, 2), (Box{189, 0, 411, 20}));
+    EXPECT_EQ(run_box(bare, 0, 0), (Box{100, 0, 211, 20}));
+    // Past the end of the text: the right end of the line.
+    EXPECT_EQ(run_box(l, 7, 9), (Box{49, 5, 60, 25}));
+}
+
+// ---- pages ----
+
+TEST(OcrPages, NeedsOcrWithoutModelsAndNoTextOnEmptyInput) {
+    int calls = 0;
+    auto progress = [&](std::size_t, std::size_t) { ++calls; };
+    auto none = ocr_pages({}, nullptr, progress);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code(), Error::Code::NeedsOcr);
+    EXPECT_EQ(none.error().message(), "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试");
+
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    auto empty = ocr_pages({}, &*ocr, progress);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().message(), "没有识别出文字。如果是照片，请确认文字清晰、没有严重倾斜");
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(OcrPages, PagesJoinWithMapsAndProgressBeforeEachPage) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    RgbImage first = white(640, 240), second = white(640, 240);
+    fill(first, 40, 40, 600, 80, kRed);
+    fill(first, 240, 140, 500, 180, kGreen);  // indented: its own paragraph
+    fill(second, 40, 100, 600, 140, kBlue);
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    auto result = ocr_pages({first, white(300, 200), second}, &*ocr,
+                            [&](std::size_t done, std::size_t total) { seen.emplace_back(done, total); });
+    ASSERT_TRUE(result) << result.error().full();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(result->text, "甲\n乙\nab\n");
+    ASSERT_EQ(result->scan.pages.size(), 3u);
+    EXPECT_EQ(result->scan.pages[1].lines.size(), 0u);
+    EXPECT_EQ(result->scan.pages[1].image.width, 300u);
+    const std::vector<std::optional<ScanChar>> expected{ScanChar{0, 0, 0}, std::nullopt, ScanChar{0, 1, 0},
+                                                        std::nullopt,      ScanChar{2, 0, 0}, ScanChar{2, 0, 1},
+                                                        std::nullopt};
+    EXPECT_EQ(result->scan.map, expected);
+}
+
+// ---- the real models (scripts/setup fetches them) ----
+
+TEST(OcrRealModels, AChineseLineReadsBackExactlyAndABlankPageGivesNothing) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    ASSERT_TRUE(std::filesystem::exists(std::string(QUORL_OCR_MODELS) + "/rec_logits.onnx"))
+        << "the OCR models are missing at " << QUORL_OCR_MODELS << ": run scripts/setup";
+    auto ocr = Ocr::load(QUORL_OCR_MODELS);
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    EXPECT_EQ(ocr->charset().size(), 6625u);
+
+    // One line set in WenQuanYi Micro Hei at 32 px (bench/render_text.cpp), 720 × 76, stored as PNG.
+    auto bytes = files::read_bounded(std::string(QUORL_FIXTURES) + "/ocr/line.png", 1 << 20);
+    ASSERT_TRUE(bytes) << bytes.error().full();
+    auto page = image::decode(*bytes);
+    ASSERT_TRUE(page) << page.error().full();
+    auto scan = ocr_pages({*page}, &*ocr, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    EXPECT_EQ(scan->text, "联系人张伟，电话13812345678，住北京市海淀区\n");
+    ASSERT_EQ(scan->scan.pages[0].lines.size(), 1u);
+    const TextLine& line = scan->scan.pages[0].lines[0];
+    EXPECT_GT(line.score, 0.9f);
+    EXPECT_EQ(line.xs.size(), utf8::char_count(line.text));
+    // The box of "张伟" lies inside the line, left of the phone number.
+    const Box name = run_box(line, 3, 4);
+    EXPECT_GT(name.x0, line.x0);
+    EXPECT_LT(name.x1, run_box(line, 8, 18).x0 + 1);
+
+    auto blank = ocr->recognize(white(800, 600));
+    ASSERT_TRUE(blank) << blank.error().full();
+    EXPECT_TRUE(blank->lines.empty());
+    EXPECT_FALSE(blank->deskewed);
+}
+
+}  // namespace

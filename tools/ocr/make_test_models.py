@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Writes the small OCR models the engine tests run through the real ONNX Runtime.
+
+Both have the interface of the real models (input "x", float, [N, 3, H, W] in blue, green, red order
+with the real models' scaling), but compute something a test can predict from the colours it paints:
+
+- detection: the text probability of a pixel is 1 - (R + G + B) / 765, undoing the detection scaling
+  exactly, so white is 0, pure red, green or blue about 0.67 and black 1;
+- recognition: each column of the line image is one time step ([N, 3, 48, W] -> [N, W, K]); its
+  class logits are a linear function of the column's mean (B, G, R): white and the grey padding read
+  as the blank, red as "甲", green as "乙", blue as "ab" (a two-character entry), black as a class
+  past the end of the charset (which must emit nothing).
+
+Variants for the load errors: the charset written with "\\r\\n", no "character" entry, and a
+recognition output of rank 2.
+
+Run with Debian's python3-onnx:  /usr/bin/python3 tools/ocr/make_test_models.py
+The outputs (a few KiB) are committed under engine/tests/data/ocr, so the tests need no Python.
+"""
+
+import os
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engine", "tests", "data", "ocr")
+
+MEAN = [0.485, 0.456, 0.406]  # detection scaling, per input channel (B, G, R)
+STD = [0.229, 0.224, 0.225]
+
+CHARSET = "甲\n乙\nab\n"  # -> ["", "甲", "乙", "ab", " "]; the model has one class more
+
+
+def save(model, folder, name):
+    os.makedirs(os.path.join(OUT, folder), exist_ok=True)
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(OUT, folder, name))
+
+
+def det_model():
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, [1, 3, "H", "W"])
+    y = helper.make_tensor_value_info("prob", TensorProto.FLOAT, [1, 1, "H", "W"])
+    # prob = 1 - sum_c (x_c * std_c + mean_c) / 3 : a 1x1 convolution.
+    weight = np.array([-s / 3.0 for s in STD], dtype=np.float32).reshape(1, 3, 1, 1)
+    bias = np.array([1.0 - sum(MEAN) / 3.0], dtype=np.float32)
+    node = helper.make_node("Conv", ["x", "w", "b"], ["prob"])
+    graph = helper.make_graph([node], "det", [x], [y],
+                              [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")])
+    return helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)], ir_version=8)
+
+
+def rec_model(charset, rank3=True):
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, ["N", 3, 48, "W"])
+    # Weights on the column mean (b, g, r), one column per class.
+    classes = [
+        ((0.3, 0.3, 0.3), 0.5),  # 0 blank: white, grey padding
+        ((-3, -3, 3), 0.0),      # 1 甲: red (also when under half of a column, as in a grown box)
+        ((-3, 3, -3), 0.0),      # 2 乙: green
+        ((3, -3, -3), 0.0),      # 3 ab: blue
+        ((0, 0, 0), -10.0),      # 4 " ": never
+        ((-3, -3, -3), 0.0),     # 5 past the charset: black
+    ]
+    weight = np.array([c[0] for c in classes], dtype=np.float32).T  # [3, K]
+    bias = np.array([c[1] for c in classes], dtype=np.float32)
+    nodes = [
+        helper.make_node("ReduceMean", ["x"], ["cols"], axes=[2], keepdims=0),  # [N, 3, W]
+        helper.make_node("Transpose", ["cols"], ["steps"], perm=[0, 2, 1]),     # [N, W, 3]
+        helper.make_node("MatMul", ["steps", "w"], ["mm"]),                      # [N, W, K]
+        helper.make_node("Add", ["mm", "b"], ["logits3"]),
+    ]
+    if rank3:
+        out = helper.make_tensor_value_info("logits3", TensorProto.FLOAT, ["N", "W", len(classes)])
+    else:
+        nodes.append(helper.make_node("ReduceMean", ["logits3"], ["logits2"], axes=[1], keepdims=0))
+        out = helper.make_tensor_value_info("logits2", TensorProto.FLOAT, ["N", len(classes)])
+    graph = helper.make_graph(nodes, "rec", [x], [out],
+                              [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")])
+    model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)], ir_version=8)
+    if charset is not None:
+        entry = model.metadata_props.add()
+        entry.key = "character"
+        entry.value = charset
+    return model
+
+
+def main():
+    det = det_model()
+    for folder, rec in [
+        ("tiny", rec_model(CHARSET)),
+        ("crlf", rec_model(CHARSET.replace("\n", "\r\n"))),
+        ("no-charset", rec_model(None)),
+        ("rank2", rec_model(CHARSET, rank3=False)),
+    ]:
+        save(det, folder, "ch_PP-OCRv4_det_infer.onnx")
+        save(rec, folder, "rec_logits.onnx")
+    # Only the recognition model: loading must fail on the missing detection model first.
+    save(rec_model(CHARSET), "no-det", "rec_logits.onnx")
+
+
+if __name__ == "__main__":
+    main()
