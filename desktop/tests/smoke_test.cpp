@@ -101,15 +101,19 @@ TEST_F(DesktopSmoke, LocalStorageOutlivesTheWindow) {
 }
 
 TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
-    // The build's resource directory has no recogniser model: the loader either has not finished yet
-    // (no error) or has recorded why the model did not load.
+    // The recogniser's model is loading, has loaded, or has recorded why it did not load.
     ordered_json status = page()["status"];
     ASSERT_TRUE(status.contains("ok")) << status.dump();
     ordered_json& model_error = status["ok"]["model_error"];
     if (model_error.is_string()) {
         EXPECT_TRUE(model_error.get<std::string>().starts_with("加载模型失败: ")) << model_error;
+        EXPECT_EQ(status["ok"]["model_ready"], false);
         model_error = nullptr;
     }
+    // The shipped model may have finished loading by now, or not yet.
+    ordered_json& model_ready = status["ok"]["model_ready"];
+    ASSERT_TRUE(model_ready.is_boolean()) << model_ready;
+    model_ready = false;
     const ordered_json expected = ordered_json::parse(R"({"ok": {
         "version": "0.9.2",
         "shortcuts": ["Ctrl+Alt+M", "Ctrl+Alt+R"],

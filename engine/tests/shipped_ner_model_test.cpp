@@ -1,0 +1,85 @@
+// The recogniser's shipped model (models/ner) through the real ONNX Runtime: it meets the runtime's
+// contract (special tokens present, labels the decoder turns into spans, size) and finds the plain
+// cases any retrained model must find.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ort_test_support.h"
+#include "quorl/ner.h"
+
+namespace {
+
+using namespace quorl;
+namespace fs = std::filesystem;
+
+const fs::path kModel = QUORL_SHIPPED_NER_MODEL;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(ShippedNerModel, FilesMeetTheRuntimeContract) {
+    ASSERT_TRUE(fs::exists(kModel / "model.int8.onnx"));
+    EXPECT_LE(fs::file_size(kModel / "model.int8.onnx"), 20u * 1000 * 1000);
+
+    // A missing special token would silently become id 100, some ordinary character.
+    std::set<std::string> vocab;
+    std::istringstream lines(slurp(kModel / "vocab.txt"));
+    for (std::string line; std::getline(lines, line);) vocab.insert(line);
+    for (const char* special : {"[UNK]", "[CLS]", "[SEP]"}) EXPECT_TRUE(vocab.contains(special)) << special;
+
+    // Every label is "O" or prefix-type with a type the decoder maps to a kind.
+    const auto labels = nlohmann::json::parse(slurp(kModel / "labels.json"));
+    ASSERT_TRUE(labels.is_array());
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0], "O");
+    for (const auto& l : labels) {
+        const std::string s = l.get<std::string>();
+        if (s == "O") continue;
+        ASSERT_GE(s.size(), 3u) << s;
+        EXPECT_NE(std::string("BIES").find(s[0]), std::string::npos) << s;
+        EXPECT_EQ(s[1], '-') << s;
+        EXPECT_TRUE(std::set<std::string>({"PERSON", "LOC", "ORG"}).contains(s.substr(2))) << s;
+    }
+}
+
+TEST(ShippedNerModel, FindsPlainNamesPlacesAndOrganisations) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto loaded = ner::Ner::load(kModel.string(), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    ner::Ner& ner = **loaded;
+    struct Case {
+        std::string text, found;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"国务院总理李鹏今天在人民大会堂会见了来访的客人。", "李鹏", Kind::Person},
+        {"美国国务卿奥尔布赖特昨天抵达北京。", "奥尔布赖特", Kind::Person},
+        {"美国国务卿奥尔布赖特昨天抵达北京。", "北京", Kind::Address},
+        {"国务院今天发出通知。", "国务院", Kind::Org},
+    };
+    for (const auto& c : cases) {
+        const CharText ct(c.text);
+        auto spans = ner.detect(ct);
+        ASSERT_TRUE(spans) << spans.error().full();
+        bool hit = false;
+        std::string seen;
+        for (const Span& s : *spans) {
+            seen += ct.slice(s.start, s.end) + " ";
+            hit = hit || (s.kind == c.kind && ct.slice(s.start, s.end) == c.found);
+        }
+        EXPECT_TRUE(hit) << c.text << ": expected " << c.found << ", got " << seen;
+    }
+}
+
+}  // namespace

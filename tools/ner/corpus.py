@@ -1,0 +1,260 @@
+"""Corpora, vocabulary and the tokeniser of the recogniser, as the product's runtime reads them.
+
+A corpus is a text (optionally gzip-compressed) with one character per line: the character, a TAB or a
+space, and its BIO tag (B-TYPE, I-TYPE or O); a blank line ends a sentence. Weibo's files put a
+word-position digit right after the character (for example 李0) and tag types as TYPE.NAM / TYPE.NOM;
+`read_corpus` strips the digit and keeps only the named mentions (.NAM).
+
+The tokeniser here is the product's: whitespace yields no token, a run of ASCII letters and digits is
+lower-cased and split into word pieces (longest first, "##" on continuations), every other character
+is one token looked up lower-cased. The vocabulary holds every single character and single-character
+word piece, so the model's tokens are exactly the corpus's characters and the character tags carry
+over one to one.
+"""
+
+import gzip
+import unicodedata
+
+SPECIALS = ["[PAD]", "[UNK]", "[CLS]", "[SEP]"]
+PAD, UNK, CLS, SEP = 0, 1, 2, 3
+
+# Entity types of the model's labels: the decoder maps PERSON to a person, LOC to an address and ORG to
+# an organisation.
+TYPES = ["PERSON", "LOC", "ORG"]
+TYPE_OF_TAG = {"PER": "PERSON", "PERSON": "PERSON", "LOC": "LOC", "GPE": "LOC", "ORG": "ORG"}
+LABELS = ["O"] + [f"{p}-{t}" for t in TYPES for p in "BIES"]
+LABEL_ID = {name: i for i, name in enumerate(LABELS)}
+
+# Unicode White_Space, as the runtime's tokeniser skips it.
+WHITE_SPACE = set("\t\n\v\f\r \u0085\u00a0\u1680\u2028\u2029\u202f\u205f\u3000") | {
+    chr(c) for c in range(0x2000, 0x200B)
+}
+
+MAX_TOKENS = 254  # tokens of one model window ([CLS] and [SEP] make 256 positions)
+WINDOW_OVERLAP = 16
+
+
+def is_ascii_alnum(c):
+    return ("0" <= c <= "9") or ("a" <= c <= "z") or ("A" <= c <= "Z")
+
+
+def open_text(path):
+    if str(path).endswith(".gz"):
+        return gzip.open(path, "rt", encoding="utf-8")
+    return open(path, "rt", encoding="utf-8")
+
+
+def read_corpus(path):
+    """Sentences of a BIO corpus as (chars, entities): entities are (start, end, type) over chars."""
+    sentences = []
+    chars, tags = [], []
+
+    def flush():
+        if chars:
+            sentences.append((chars[:], bio_entities(tags)))
+        chars.clear()
+        tags.clear()
+
+    with open_text(path) as f:
+        for raw in f:
+            line = raw.rstrip("\n").rstrip("\r")
+            if not line.strip(" \t"):
+                flush()
+                continue
+            cut = max(line.rfind("\t"), line.rfind(" "))
+            if cut <= 0:
+                # A line holding only a tag: the character was whitespace; keep its place.
+                tok, tag = " ", line.strip()
+            else:
+                tok, tag = line[:cut], line[cut + 1 :].strip()
+            # Weibo style: a word-position digit after the character; named (.NAM) and nominal
+            # (.NOM) mentions, of which only names are entities.
+            if len(tok) > 1 and tok[-1].isdigit():
+                tok = tok[:-1]
+            if tag.endswith(".NOM"):
+                tag = "O"
+            elif tag.endswith(".NAM"):
+                tag = tag[: -len(".NAM")]
+            if len(tok) != 1:
+                tok = tok[:1] if tok else " "
+            chars.append(tok)
+            tags.append(tag)
+    flush()
+    return sentences
+
+
+def bio_entities(tags):
+    """Entities of a BIO tag list: B starts one, I continues one of the same type (or starts one)."""
+    out = []
+    cur = None
+    for i, tag in enumerate(tags):
+        if tag == "O" or "-" not in tag:
+            if cur:
+                out.append(tuple(cur))
+            cur = None
+            continue
+        prefix, typ = tag.split("-", 1)
+        typ = TYPE_OF_TAG.get(typ)
+        if typ is None:
+            if cur:
+                out.append(tuple(cur))
+            cur = None
+            continue
+        if prefix == "I" and cur and cur[2] == typ:
+            cur[1] = i + 1
+        else:
+            if cur:
+                out.append(tuple(cur))
+            cur = [i, i + 1, typ]
+    if cur:
+        out.append(tuple(cur))
+    return out
+
+
+def lower_char(c):
+    return c.lower()
+
+
+class Vocab:
+    def __init__(self, tokens):
+        self.tokens = list(tokens)
+        self.ids = {}
+        for i, t in enumerate(self.tokens):
+            self.ids[t] = i  # a later equal line wins, as in the runtime
+
+    @staticmethod
+    def build(sentences, min_count=1):
+        counts = {}
+        for chars, _ in sentences:
+            for c in chars:
+                if c in WHITE_SPACE or is_ascii_alnum(c):
+                    continue
+                lc = lower_char(c)
+                counts[lc] = counts.get(lc, 0) + 1
+        ascii_pieces = [c for c in "0123456789abcdefghijklmnopqrstuvwxyz"]
+        ascii_pieces += ["##" + c for c in ascii_pieces]
+        chars = sorted((c for c, n in counts.items() if n >= min_count), key=lambda c: (-counts[c], c))
+        chars = [c for c in chars if c not in SPECIALS and "\n" not in c and "\r" not in c]
+        return Vocab(SPECIALS + ascii_pieces + chars)
+
+    @staticmethod
+    def load(path):
+        with open(path, "rt", encoding="utf-8", newline="") as f:
+            text = f.read()
+        lines = text.split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        return Vocab(l[:-1] if l.endswith("\r") else l for l in lines)
+
+    def save(self, path):
+        with open(path, "wt", encoding="utf-8", newline="\n") as f:
+            for t in self.tokens:
+                f.write(t + "\n")
+
+    def __len__(self):
+        return len(self.tokens)
+
+    def tokenize(self, chars):
+        """The runtime's tokeniser over a list of characters: list of (id, start, end)."""
+        out = []
+        n = len(chars)
+        i = 0
+        while i < n:
+            c = chars[i]
+            if c in WHITE_SPACE:
+                i += 1
+            elif is_ascii_alnum(c):
+                end = i + 1
+                while end < n and is_ascii_alnum(chars[end]):
+                    end += 1
+                run = "".join(chars[i:end]).lower()
+                p = 0
+                while p < len(run):
+                    for q in range(len(run), p, -1):
+                        piece = ("##" if p > 0 else "") + run[p:q]
+                        if piece in self.ids:
+                            out.append((self.ids[piece], i + p, i + q))
+                            p = q
+                            break
+                    else:
+                        out.append((self.ids.get("[UNK]", 100), i + p, end))
+                        p = len(run)
+                i = end
+            else:
+                out.append((self.ids.get(lower_char(c), self.ids.get("[UNK]", 100)), i, i + 1))
+                i += 1
+        return out
+
+
+def token_labels(toks, entities):
+    """BIOES label ids per token for character entities (a token takes the entity its first char is in)."""
+    labels = [LABEL_ID["O"]] * len(toks)
+    starts = {}
+    for k, (_, s, _) in enumerate(toks):
+        starts[s] = k
+    for s, e, typ in entities:
+        idx = [k for k, (_, ts, te) in enumerate(toks) if ts >= s and ts < e]
+        if not idx:
+            continue
+        if len(idx) == 1:
+            labels[idx[0]] = LABEL_ID["S-" + typ]
+            continue
+        labels[idx[0]] = LABEL_ID["B-" + typ]
+        for k in idx[1:-1]:
+            labels[k] = LABEL_ID["I-" + typ]
+        labels[idx[-1]] = LABEL_ID["E-" + typ]
+    return labels
+
+
+def decode(toks, label_ids, labels=LABELS):
+    """The runtime's decoder: spans (start, end, type) in characters from one label id per token."""
+    out = []
+    cur = None
+
+    def close():
+        nonlocal cur
+        if cur is not None and cur[2] in TYPES:
+            out.append(tuple(cur))
+        cur = None
+
+    for (_, s, e), lid in zip(toks, label_ids):
+        lab = labels[lid] if lid < len(labels) else "O"
+        dash = lab.find("-")
+        if dash != 1:
+            close()
+            continue
+        p, typ = lab[0], lab[2:]
+        if p in "BS":
+            close()
+            cur = [s, e, typ]
+            if p == "S":
+                close()
+        elif p in "IE":
+            if cur is not None and cur[2] == typ:
+                cur[1] = e
+            else:
+                close()
+                cur = [s, e, typ]
+            if p == "E":
+                close()
+        else:
+            close()
+    close()
+    return out
+
+
+def windows(n):
+    """Token windows [s, e) as the runtime cuts them."""
+    out = []
+    s = 0
+    while True:
+        e = min(s + MAX_TOKENS, n)
+        out.append((s, e))
+        if e == n:
+            return out
+        s = e - WINDOW_OVERLAP
+
+
+def text_key(chars):
+    """Key for finding a sentence again in another corpus: the text without whitespace, NFKC."""
+    return unicodedata.normalize("NFKC", "".join(c for c in chars if c not in WHITE_SPACE))

@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Checks of the training pipeline's corpus reading, tokeniser and decoder (standard library only).
+
+The tokeniser and decoder must behave as the product's runtime does, or the model learns on tokens and
+labels it never sees at run time."""
+
+import gzip
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus as C  # noqa: E402
+
+
+class Tokenizer(unittest.TestCase):
+    def setUp(self):
+        self.vocab = C.Vocab(C.SPECIALS + ["h", "##e", "##l", "##o", "w", "##r", "##d", "a", "##b", "##c", "##1",
+                                           "##2", "##3", "张", "ａ", "abc"])
+
+    def pieces(self, text):
+        return [(self.vocab.tokens[i] if i < len(self.vocab) else i, s, e) for i, s, e in self.vocab.tokenize(list(text))]
+
+    def test_cases(self):
+        cases = [
+            # Whitespace yields nothing; a run is lower-cased and split longest first.
+            ("He Wo", [("h", 0, 1), ("##e", 1, 2), ("w", 3, 4), ("##o", 4, 5)]),
+            # Letters followed by digits form one run; "abc" is found whole before single pieces.
+            ("abc123", [("abc", 0, 3), ("##1", 3, 4), ("##2", 4, 5), ("##3", 5, 6)]),
+            # A rest of a run that no piece matches becomes one [UNK] to the run's end.
+            ("hxyz", [("h", 0, 1), ("[UNK]", 1, 4)]),
+            # Full-width A is one token, looked up lower-cased; an unknown CJK character is [UNK].
+            ("Ａ张李", [("ａ", 0, 1), ("张", 1, 2), ("[UNK]", 2, 3)]),
+            ("\u3000 \t", []),
+        ]
+        for text, want in cases:
+            with self.subTest(text=text):
+                self.assertEqual(self.pieces(text), want)
+
+
+class Labels(unittest.TestCase):
+    def test_entities_survive_labels_and_decoding(self):
+        chars = list("张三在北京的公司工作")
+        ents = [(0, 2, "PERSON"), (3, 5, "LOC"), (6, 7, "ORG")]
+        vocab = C.Vocab.build([(chars, ents)])
+        toks = vocab.tokenize(chars)
+        labels = C.token_labels(toks, ents)
+        self.assertEqual([C.LABELS[i] for i in labels][:7],
+                         ["B-PERSON", "E-PERSON", "O", "B-LOC", "E-LOC", "O", "S-ORG"])
+        self.assertEqual(C.decode(toks, labels), ents)
+
+    def test_decoder_follows_the_runtime(self):
+        toks = [(0, i, i + 1) for i in range(4)]
+        L = C.LABEL_ID
+        cases = [
+            ([L["I-ORG"], L["I-ORG"], 0, 0], [(0, 2, "ORG")]),  # I after O opens an entity
+            ([L["B-ORG"], L["I-LOC"], 0, 0], [(0, 1, "ORG"), (1, 2, "LOC")]),
+            ([L["S-ORG"], L["I-ORG"], 0, 0], [(0, 1, "ORG"), (1, 2, "ORG")]),
+            ([L["E-PERSON"], 0, 0, 99], [(0, 1, "PERSON")]),  # an id past the labels reads as O
+        ]
+        for ids, want in cases:
+            with self.subTest(ids=ids):
+                self.assertEqual(C.decode(toks, ids), want)
+
+    def test_windows(self):
+        self.assertEqual(C.windows(254), [(0, 254)])
+        self.assertEqual(C.windows(255), [(0, 254), (238, 255)])
+
+
+class Reading(unittest.TestCase):
+    def test_formats(self):
+        text = ("李0\tB-PER.NAM\n明1\tI-PER.NAM\n他0\tB-PER.NOM\n在0\tO\n京0\tB-GPE.NAM\n\n"
+                "新 I-ORG\n华 I-ORG\n社 I-ORG\n和 O\n中 B-LOC\n\n")
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "c.txt.gz")
+            with gzip.open(path, "wt", encoding="utf-8") as f:
+                f.write(text)
+            got = C.read_corpus(path)
+        self.assertEqual(got, [(list("李明他在京"), [(0, 2, "PERSON"), (4, 5, "LOC")]),
+                               (list("新华社和中"), [(0, 3, "ORG"), (4, 5, "LOC")])])
+
+
+if __name__ == "__main__":
+    unittest.main()
