@@ -611,9 +611,11 @@ std::vector<Match> Regex::find_all(std::string_view text) const {
 
 namespace {
 std::mutex builtin_lock;
+// Never destroyed: pattern slots at namespace scope are destroyed at exit after any function-local
+// static, and each one takes itself off this list as it goes.
 std::vector<const Regex*>& builtin_list() {
-    static std::vector<const Regex*> list;
-    return list;
+    static auto* list = new std::vector<const Regex*>;
+    return *list;
 }
 }  // namespace
 
