@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "util/text_codec.h"
 #include "cfb_builder.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
@@ -572,7 +573,7 @@ TEST(ReadXls, FixtureLongSharedStringsSplitAcrossContinueRecordsComeBackWhole) {
     for (int i = 0; i < 6000; ++i) han += static_cast<char16_t>(0x4E00 + (i * 37) % 20000);
     std::string letters;
     for (int i = 0; i < 9000; ++i) letters += static_cast<char>('a' + i % 26);
-    EXPECT_EQ(std::get<std::string>(*rows[0][0]), xls::biff::utf8_of(han));
+    EXPECT_EQ(std::get<std::string>(*rows[0][0]), quorl::codec::utf16(han));
     EXPECT_EQ(std::get<std::string>(*rows[1][0]), letters);
     for (int i = 0; i < 400; ++i) {
         ASSERT_EQ(rows[2 + i].size(), 2u);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "pdf_internal.h"
+#include "util/text_codec.h"
 #include "quorl/char_text.h"
 #include "quorl/utf8.h"
 
@@ -102,23 +103,6 @@ std::pair<std::size_t, std::uint32_t> code_of(const std::string& bytes) {
     return {std::min<std::size_t>(bytes.size(), 4), v};
 }
 
-// UTF-16BE bytes to UTF-8; unpaired surrogates become U+FFFD.
-std::string utf16be(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char32_t u = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t lo = (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                i += 2;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        chars::append_utf8(out, u);
-    }
-    return out;
-}
 
 // The destination of a bfrange entry `offset` places after its first code: the last byte counts up.
 std::string step_destination(std::string dst, std::uint32_t offset) {
@@ -172,7 +156,7 @@ CMap parse_cmap(std::string_view program, std::size_t max_entries) {
             std::uint32_t code = lo;
             for (Tok d = lex.next(); d.type != Tok::Close && d.type != Tok::End; d = lex.next()) {
                 if (d.type == Tok::Hex && code <= hi && taken < max_entries) {
-                    cmap.unicode[{n, code}] = utf16be(d.text);
+                    cmap.unicode[{n, code}] = codec::utf16be(d.text);
                     ++taken;
                 }
                 ++code;
@@ -197,7 +181,7 @@ CMap parse_cmap(std::string_view program, std::size_t max_entries) {
             case Section::BfChar:
                 if (pending.size() == 2) {
                     if (pending[0].type == Tok::Hex && pending[1].type == Tok::Hex && taken < max_entries) {
-                        cmap.unicode[code_of(pending[0].text)] = utf16be(pending[1].text);
+                        cmap.unicode[code_of(pending[0].text)] = codec::utf16be(pending[1].text);
                         ++taken;
                     }
                     pending.clear();
@@ -209,7 +193,7 @@ CMap parse_cmap(std::string_view program, std::size_t max_entries) {
                         auto [n, lo] = code_of(pending[0].text);
                         auto [m, hi] = code_of(pending[1].text);
                         for (std::uint32_t c = lo; c <= hi && taken < max_entries; ++c, ++taken) {
-                            cmap.unicode[{n, c}] = utf16be(step_destination(pending[2].text, c - lo));
+                            cmap.unicode[{n, c}] = codec::utf16be(step_destination(pending[2].text, c - lo));
                             if (c == 0xFFFFFFFFu) break;
                         }
                     }

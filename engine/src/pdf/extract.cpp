@@ -14,6 +14,7 @@
 #include <qpdf/QPDFTokenizer.hh>
 
 #include "pdf_internal.h"
+#include "util/text_codec.h"
 #include "quorl/pdf.h"
 #include "quorl/char_text.h"
 #include "quorl/utf8.h"
@@ -43,12 +44,6 @@ Matrix times(const Matrix& m, const Matrix& n) {
 }
 
 // --- Encodings of simple fonts ---
-
-// cp1252's 0x80..0x9F.
-constexpr std::array<char16_t, 32> kWinAnsiHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Common glyph names outside the uniXXXX forms.
 struct GlyphName {
@@ -115,7 +110,9 @@ std::array<std::string, 256> base_encoding(const std::string& name) {
     for (unsigned c = 0xA0; c <= 0xFF; ++c) chars::append_utf8(map[c], c);
     if (name != "/MacRomanEncoding")
         for (unsigned c = 0x80; c <= 0x9F; ++c)
-            if (kWinAnsiHigh[c - 0x80]) chars::append_utf8(map[c], kWinAnsiHigh[c - 0x80]);
+            // The five bytes windows-1252 leaves undefined map to no text here.
+            if (const char32_t u = codec::cp1252_char(static_cast<unsigned char>(c)); u != c)
+                chars::append_utf8(map[c], u);
     return map;
 }
 

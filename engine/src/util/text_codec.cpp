@@ -11,48 +11,33 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// UTF-8 of a code point below 0x110000 that is no surrogate.
-void put(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-template <bool Little>
-std::string utf16(std::string_view bytes) {
+// Code units to UTF-8: surrogate pairs joined, an unpaired surrogate becomes U+FFFD.
+template <class Unit>
+std::string utf16(std::size_t units, Unit unit) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    const std::size_t units = bytes.size() / 2;
-    auto unit = [&](std::size_t k) -> char32_t {
-        const auto a = static_cast<unsigned char>(bytes[2 * k]);
-        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
-        return Little ? (char32_t(b) << 8 | a) : (char32_t(a) << 8 | b);
-    };
+    out.reserve(units * 3);
     for (std::size_t k = 0; k < units; ++k) {
         const char32_t u = unit(k);
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
             const char32_t low = unit(k + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                put(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++k;
                 continue;
             }
         }
-        put(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
+        utf8::append(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : u);
     }
     return out;
+}
+
+template <bool Little>
+std::string utf16_bytes(std::string_view bytes) {
+    return utf16(bytes.size() / 2, [&](std::size_t k) -> char32_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return Little ? (char32_t(b) << 8 | a) : (char32_t(a) << 8 | b);
+    });
 }
 
 // windows-1252 bytes 0x80..0x9F; the undefined five keep their C1 code point.
@@ -64,8 +49,13 @@ constexpr std::array<char16_t, 32> kHigh = {
 
 }  // namespace
 
-std::string utf16le(std::string_view bytes) { return utf16<true>(bytes); }
-std::string utf16be(std::string_view bytes) { return utf16<false>(bytes); }
+std::string utf16le(std::string_view bytes) { return utf16_bytes<true>(bytes); }
+std::string utf16be(std::string_view bytes) { return utf16_bytes<false>(bytes); }
+std::string utf16(std::u16string_view units) {
+    return utf16(units.size(), [&](std::size_t k) -> char32_t { return units[k]; });
+}
+
+char32_t cp1252_char(unsigned char b) { return b >= 0x80 && b <= 0x9F ? char32_t(kHigh[b - 0x80]) : char32_t(b); }
 
 std::string cp1252(std::string_view bytes) {
     std::string out;
@@ -75,7 +65,7 @@ std::string cp1252(std::string_view bytes) {
         if (b < 0x80)
             out += ch;
         else
-            put(out, b <= 0x9F ? char32_t(kHigh[b - 0x80]) : char32_t(b));
+            utf8::append(out, cp1252_char(b));
     }
     return out;
 }

@@ -12,6 +12,11 @@ namespace quorl::codec {
 // surrogate becomes U+FFFD.
 std::string utf16le(std::string_view bytes);
 std::string utf16be(std::string_view bytes);
+// The same for code units already read.
+std::string utf16(std::u16string_view units);
+
+// The code point of one windows-1252 byte, as cp1252 maps it.
+char32_t cp1252_char(unsigned char b);
 
 // windows-1252 to UTF-8 through the full 256-entry table: 0x00..0x7F and 0xA0..0xFF are the Latin-1
 // code points, 0x80..0x9F the windows-1252 punctuation, and the five bytes windows-1252 leaves

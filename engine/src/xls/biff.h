@@ -165,9 +165,6 @@ private:
     std::size_t at_ = 0;
 };
 
-// UTF-16 code units as UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8_of(const std::u16string& units);
-
 // The value of a compact number (RK): a 30-bit integer or the high 30 bits of a double, optionally
 // divided by 100. `integer` tells the integer form without the division.
 struct Rk {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "biff.h"
+#include "util/text_codec.h"
 #include "quorl/xls.h"
 
 namespace quorl::xls {
@@ -65,7 +66,7 @@ std::string decode_8bit(UConverter* conv, std::string_view bytes) {
                                     static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status) || n < 0) return std::string(bytes.size(), '?');
     units.resize(static_cast<std::size_t>(n));
-    return utf8_of(units);
+    return codec::utf16(units);
 }
 
 // --- Strings ---
@@ -108,7 +109,7 @@ std::optional<std::string> unicode_string(Pieces& p, int count_bytes) {
     std::u16string units;
     if (!p.chars(*count, (*options & 0x01) != 0, units)) return std::nullopt;
     if (!p.raw(std::size_t{runs} * 4) || !p.raw(phonetic)) return std::nullopt;
-    return utf8_of(units);
+    return codec::utf16(units);
 }
 
 // An 8-bit string of a BIFF5 record: the count (1 or 2 bytes), then the bytes. Raw bytes, converted
