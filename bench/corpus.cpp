@@ -1420,7 +1420,7 @@ std::string csv_export(std::size_t bytes, std::uint32_t seed) {
     std::string out = "id,date,mobile,card,amount\n";
     for (unsigned id = 10000; out.size() < bytes; ++id) {
         char date[16];
-        std::snprintf(date, sizeof date, "2024-%02u-%02u", 1 + rng() % 12, 1 + rng() % 28);
+        std::snprintf(date, sizeof date, "2024-%02u-%02u", static_cast<unsigned>(1 + rng() % 12), static_cast<unsigned>(1 + rng() % 28));
         out += std::to_string(id) + ',' + date + ",138" + digits(8) + ",6222" + digits(15) + ',' +
                std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
     }
