@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "image_internal.h"
+#include "util/little_endian.h"
 
 namespace quorl::image::detail {
 
 namespace {
 
-std::uint32_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
-}
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return u16(b, at) | u16(b, at + 2) << 16;
-}
+using le::u16;
+using le::u32;
 
 // One channel out of a bit-field pixel, scaled to 0..255.
 struct Field {

@@ -16,6 +16,7 @@
 
 #include "image_internal.h"
 #include "quorl/image.h"
+#include "jpeg_error.h"
 
 namespace quorl::image {
 
@@ -80,18 +81,6 @@ Result<RgbImage> decode_png(std::string_view bytes, std::uint32_t max_side) {
 }
 
 // ---- JPEG ---------------------------------------------------------------------------------------
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
 
 void jpeg_quiet(j_common_ptr, int) {}
 

@@ -9,22 +9,11 @@
 #include <png.h>
 
 #include "quorl/image.h"
+#include "jpeg_error.h"
 
 namespace quorl::image {
 
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
 
 struct JpegWrite {
     jpeg_compress_struct cinfo;

@@ -9,6 +9,7 @@
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
 #include "util/text_codec.h"
+#include "util/little_endian.h"
 
 namespace quorl::legacy {
 namespace {
@@ -18,13 +19,8 @@ constexpr std::uint16_t kFlagEncrypted = 0x0100;
 constexpr std::uint16_t kFlagTable1 = 0x0200;
 constexpr std::uint32_t kCompressed = 0x40000000;
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
+using le::u16;
+using le::u32;
 
 std::unexpected<Error> incomplete() { return fail(kIncomplete); }
 

@@ -10,6 +10,7 @@
 #include "quorl/legacy.h"
 #include "quorl/ole.h"
 #include "util/text_codec.h"
+#include "util/little_endian.h"
 
 namespace quorl::legacy {
 namespace {
@@ -26,13 +27,8 @@ constexpr std::uint16_t kCryptSession10Container = 0x2F14;
 // The header token of the "Current User" stream of an encrypted presentation.
 constexpr std::uint32_t kEncryptedDocumentToken = 0xF3D1C4DF;
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
+using le::u16;
+using le::u32;
 
 // Vertical tabs, then carriage returns, become line feeds.
 std::string lines_of(std::string text) {

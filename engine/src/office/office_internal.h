@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@
 #include "quorl/rgb_image.h"
 
 namespace quorl::office {
+
+// Toward zero; negative values become 0, values beyond 32 bits the largest 32-bit value.
+inline std::uint32_t truncate(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(v);
+}
+
 
 // Caps on what a package may inflate to. A ZIP entry of a few kilobytes can inflate to gigabytes
 // (a zip bomb); each cap is checked on the bytes actually inflated, never on sizes the archive

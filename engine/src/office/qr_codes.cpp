@@ -7,17 +7,12 @@
 #include <limits>
 
 #include "quorl/image.h"
+#include "office_internal.h"
 #include "quorl/seals.h"
 
 namespace quorl::office {
 
 namespace {
-
-std::uint32_t truncate(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
 
 unsigned brightness(const std::uint8_t* p) { return 30u * p[0] + 59u * p[1] + 11u * p[2]; }
 

@@ -7,18 +7,12 @@
 #include <limits>
 
 #include "quorl/image.h"
+#include "office_internal.h"
 #include "quorl/seals.h"
 
 namespace quorl::office {
 
 namespace {
-
-// Toward zero; negative values become 0, values beyond 32 bits the largest 32-bit value.
-std::uint32_t truncate(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
 
 bool overlap(const PixelBox& a, const PixelBox& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 

@@ -12,6 +12,7 @@
 
 #include "quorl/utf8.h"
 #include "util/text_codec.h"
+#include "util/little_endian.h"
 
 namespace quorl {
 namespace {
@@ -22,13 +23,8 @@ constexpr std::size_t kMaxDifatSectors = 10000;
 constexpr std::size_t kEntrySize = 128;
 constexpr std::uint64_t kMiniSector = 64;
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
+using le::u16;
+using le::u32;
 
 // Marks of visited sectors, one per possible sector of a region; indices beyond it are never in the
 // region, so they are never read and need no mark.

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/little_endian.h"
+
 namespace quorl::xls::biff {
 
 // Record types read.
@@ -39,12 +41,8 @@ enum : std::uint16_t {
     kBof = 0x0809,
 };
 
-inline std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-inline std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
+using le::u16;
+using le::u32;
 inline double f64(std::string_view b, std::size_t at) {
     std::uint64_t bits = static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
     double v;
