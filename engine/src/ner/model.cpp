@@ -111,24 +111,11 @@ Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
     const ort::Runtime& rt = (*env)->runtime;
     const ort::Api& api = rt.api();
 
-    ort::OrtSessionOptions* options = nullptr;
-    if (auto made = rt.check(api.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
-    struct OptionsGuard {
-        const ort::Api& api;
-        ort::OrtSessionOptions* options;
-        ~OptionsGuard() { api.ReleaseSessionOptions(options); }
-    } options_guard{api, options};
-    if (auto set = rt.check(api.SetIntraOpNumThreads(options, intra_op_threads())); !set)
-        return std::unexpected(set.error());
-    if (auto set = rt.check(api.SessionOptionsSetEpSelectionPolicy(options, ort::kDevicePolicyPreferCpu)); !set)
-        return std::unexpected(set.error());
-    if (auto set = rt.check(api.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
-        return std::unexpected(set.error());
-
     auto session = std::make_unique<Session>();
     session->env = *env;
-    if (auto built = rt.check(api.CreateSession((*env)->env, model_path.c_str(), options, &session->session)); !built)
-        return std::unexpected(std::move(built.error()).context("加载模型失败: " + model_path.string()));
+    auto opened = rt.create_session((*env)->env, model_path.c_str(), intra_op_threads());
+    if (!opened) return std::unexpected(std::move(opened.error()).context("加载模型失败: " + model_path.string()));
+    session->session = *opened;
     if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &session->memory));
         !mem)
         return std::unexpected(mem.error());

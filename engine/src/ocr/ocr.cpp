@@ -47,20 +47,11 @@ Result<std::shared_ptr<Session>> session(const std::string& path) {
     const ort::Runtime& rt = (*env)->runtime;
     const ort::Api& api = rt.api();
 
-    ort::OrtSessionOptions* options = nullptr;
-    if (auto made = rt.check(api.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
-    Released<ort::OrtSessionOptions> options_guard{api, options, api.ReleaseSessionOptions};
-    if (auto set = rt.check(api.SessionOptionsSetEpSelectionPolicy(options, ort::kDevicePolicyPreferCpu)); !set)
-        return std::unexpected(set.error());
-    if (auto set = rt.check(api.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
-        return std::unexpected(set.error());
-    if (auto set = rt.check(api.SetIntraOpNumThreads(options, threads_for(available_cpus()))); !set)
-        return std::unexpected(set.error());
-
     auto made = std::make_shared<Session>();
     made->env = *env;
-    if (auto built = rt.check(api.CreateSession((*env)->env, path.c_str(), options, &made->session)); !built)
-        return std::unexpected(std::move(built.error()).context("加载文字识别模型失败: " + path));
+    auto opened = rt.create_session((*env)->env, path.c_str(), threads_for(available_cpus()));
+    if (!opened) return std::unexpected(std::move(opened.error()).context("加载文字识别模型失败: " + path));
+    made->session = *opened;
     if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &made->memory)); !mem)
         return std::unexpected(mem.error());
     // Output 0 is read whatever its name (the models name it after their last node).

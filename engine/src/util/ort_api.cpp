@@ -99,6 +99,21 @@ Result<void> Runtime::check(OrtStatus* status) const {
     return fail(take_message(status));
 }
 
+Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int threads) const {
+    const Api& a = api();
+    OrtSessionOptions* options = nullptr;
+    if (auto made = check(a.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
+    const std::unique_ptr<OrtSessionOptions, void (*)(OrtSessionOptions*)> owned(options, a.ReleaseSessionOptions);
+    if (auto set = check(a.SetIntraOpNumThreads(options, threads)); !set) return std::unexpected(set.error());
+    if (auto set = check(a.SessionOptionsSetEpSelectionPolicy(options, kDevicePolicyPreferCpu)); !set)
+        return std::unexpected(set.error());
+    if (auto set = check(a.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
+        return std::unexpected(set.error());
+    OrtSession* session = nullptr;
+    if (auto built = check(a.CreateSession(env, path, options, &session)); !built) return std::unexpected(built.error());
+    return session;
+}
+
 Result<Runtime> runtime() {
     const char* named = std::getenv("ORT_DYLIB_PATH");
     const std::filesystem::path path = named && *named ? std::filesystem::path(named) : "libonnxruntime.so";

@@ -149,6 +149,9 @@ public:
     std::string take_message(OrtStatus* status) const;
     // Success, or the status's message as an error (the status is released either way).
     Result<void> check(OrtStatus* status) const;
+    // A session of the model file at `path` in `env`, run on the CPU with `threads` intra-op threads.
+    // The caller releases it (api().ReleaseSession).
+    Result<OrtSession*> create_session(OrtEnv* env, const char* path, int threads) const;
 
 private:
     struct Library;
