@@ -216,3 +216,23 @@ test("while a detection runs longer than a moment, the result pane says so", asy
   await until(async () => (await page.$$("#out .hit")).length === 1, "the hit");
   await finish(page);
 });
+
+// The core drops a hit that begins inside one it already replaced; the hits after it still show their
+// own placeholders (they were taken by position in the list and slid one place along).
+test("after a hit that begins inside another, the hits keep their own placeholders", async () => {
+  const page = await openPage();
+  const text = "地址：北京市海淀区中关村大街27号，电话13812345678，邮箱a@example.com。";
+  const span = (value, kind, label) => {
+    const start = [...text.slice(0, text.indexOf(value))].length;
+    return { start, end: start + [...value].length, kind, label, source: "Rule", text: value };
+  };
+  const spans = [span("北京市海淀区中关村大街27号", "Address", "地址"), span("海淀区", "Address", "地址"),
+                 span("13812345678", "Phone", "手机号"), span("a@example.com", "Email", "邮箱")];
+  await page.fake("detect", { value: spans });
+  await paste(page, text);
+  const ph = Object.fromEntries((await drawnHits(page)).map((x) => [x.text, x.ph]));
+  assert.match(ph["北京市海淀区中关村大街27号"], /^\[地址\d+\]$/);
+  assert.match(ph["13812345678"], /^\[手机号\d+\]$/);
+  assert.match(ph["a@example.com"], /^\[邮箱\d+\]$/);
+  await finish(page);
+});

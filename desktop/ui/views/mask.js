@@ -136,20 +136,31 @@ export function activeSpans() {
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
-// Placeholders by choice key ({start, end, text, ph}), for the text `text`: a preview's answer has one
-// placeholder for each span it was asked with, in order; the newest answer's are laid over those of
-// earlier answers for the same text. Until the answer to a change arrives, a span turned on shows the
-// placeholder it had before.
+// Placeholders by choice key ({start, end, text, ph}), for the text `text`. A preview's answer holds the
+// text as pieces in order; a replaced piece starts where the span it replaces starts. Of spans with
+// one start the core takes the first in the list and drops any span that begins inside a replaced
+// one, so a span gets the placeholder of the replaced piece at its start when it is the first span
+// there, and none otherwise. The newest answer's placeholders are laid over those of earlier answers
+// for the same text. Until the answer to a change arrives, a span turned on shows the placeholder it
+// had before.
 let known = { text: null, byKey: new Map() };
 
 function learnPlaceholders(text, spans, preview) {
   const segments = Array.isArray(preview.segments) ? preview.segments : [];
-  const queue = segments.filter((s) => s && s.placeholder !== null && s.placeholder !== undefined).map((s) => String(s.placeholder));
+  const atStart = new Map(); // character position -> placeholder of the piece replaced from there
+  let at = 0;
+  for (const s of segments) {
+    if (!s) continue;
+    if (s.placeholder !== null && s.placeholder !== undefined) atStart.set(at, String(s.placeholder));
+    at += Array.from(String(s.text ?? "")).length;
+  }
   if (known.text !== text) known = { text, byKey: new Map() };
-  spans.forEach((span, i) => {
+  for (const span of spans) {
     const info = spanInfo(span);
-    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: i < queue.length ? queue[i] : "" });
-  });
+    const ph = atStart.get(span.start);
+    if (ph !== undefined) atStart.delete(span.start); // later spans with this start were dropped
+    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: ph ?? "" });
+  }
 }
 
 // The placeholder an on span shows ("" when none is known yet).
