@@ -69,5 +69,5 @@ namespace quorl::orgs {
 std::vector<Span> detect(const CharText& text, bool use_list);
 }
 namespace quorl::aliases {
-std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled);
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
 }
