@@ -112,6 +112,25 @@ std::string unfinished_message(std::optional<std::size_t> at) {
     return m + "。请把文字分成几段再识别。";
 }
 
+// With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
+// the word keeps (王总, 农民在…, 向东的车) stands only where the recogniser saw a person on at least
+// one of its chars: the rules take any char of the surname list for a surname, and on running text
+// most of their finds that the recogniser does not share are ordinary words (任主任, 明显的车).
+void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
+    std::vector<bool> seen(t.size() + 1, false);
+    for (const Span& s : candidates)
+        if (s.kind == Kind::Person && s.source == Source::Ner && s.start < s.end && s.end <= t.size())
+            std::fill(seen.begin() + static_cast<std::ptrdiff_t>(s.start), seen.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+    std::erase_if(candidates, [&](const Span& s) {
+        if (s.kind != Kind::Person || s.source != Source::Rule || s.start >= s.end || s.end > t.size()) return false;
+        const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
+        const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
+        if (!std::all_of(from, to, chars::is_cjk)) return false;
+        return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
+                            seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
+    });
+}
+
 }  // namespace
 
 Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
@@ -208,6 +227,8 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         }
     }
 
+    if (ner) drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
+
     // Disabled kinds: the user's own hits stay; uncertain hits of a disabled kind never do.
     std::erase_if(candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
     std::erase_if(uncertain, [&](const Span& s) { return is_disabled(s.kind); });
@@ -231,7 +252,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
 std::vector<Span> Engine::finish(const std::vector<Span>& candidates, const CharText& text) const {
     std::vector<Span> settled = resolve(candidates, text);
-    std::vector<Span> found = aliases::detect(text, settled);
+    std::vector<Span> found = aliases::detect(text, settled, ner != nullptr);
     if (found.empty()) {
         drop_whitelisted(settled, text);
         return settled;
