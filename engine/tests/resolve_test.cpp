@@ -258,9 +258,11 @@ TEST(Resolve, TitleDroppedOffARecognisedName) {
     };
     const Case cases[] = {
         {"纪念张君秋先生逝世一周年", "张君秋先生", "张君秋", "张君秋"},
-        {"王大娘看到孩子", "王大娘", "王", "王"},
-        {"找到老李说话", "老李", "李", "李"},      // 老 or 小 before the name, with or without a title
-        {"小张主任来了", "小张主任", "张", "张"},
+        {"陈智梁教授提出", "陈智梁教授", "陈智梁", "陈智梁"},
+        {"找到老张三说话", "老张三", "张三", "张三"},  // 老 or 小 before the name, with or without a title
+        {"小张三主任来了", "小张三主任", "张三", "张三"},
+        {"王大娘看到孩子", "王大娘", "王", "王大娘"},  // a surname alone would be dropped as too short
+        {"找到老李说话", "老李", "李", "老李"},
         {"中场队员奥尔特加起脚", "奥尔特加", "奥尔特", "奥尔特加"},  // what is left is no title
         {"他对王先生说", "王先生", "对王", "王先生"},  // the name starts before the rule's person
         {"我们李主任说", "们李主任", "李", "们李主任"},  // 们 is neither 老 nor 小

@@ -135,7 +135,8 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
         auto it = std::ranges::lower_bound(names, std::pair{s.start, std::size_t{0}});
         for (; it != names.end() && it->first <= s.start + 1; ++it) {
             auto [a, b] = *it;
-            if (b > s.end || (a == s.start && b == s.end)) continue;
+            // A one-char name would not survive claiming: 王总 stays whole.
+            if (b > s.end || b - a < 2 || (a == s.start && b == s.end)) continue;
             if (a > s.start && text.chars[s.start] != U'老' && text.chars[s.start] != U'小') continue;
             if (b < s.end && !is_title(b, s.end)) continue;
             s.start = a;
