@@ -145,6 +145,36 @@ TEST(Engine, RecogniserHitsUncertainHitsAndDisabledKinds) {
     EXPECT_EQ(texts(text, *r2), "Person:Ner:阿明;Phone:Rule:13812345678;");
 }
 
+TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
+    const std::string text = "任主任说，张伟的电话是13812345678，王总来了。";
+    // Rules alone: three persons.
+    Engine rules_only = Engine::create();
+    auto r0 = rules_only.detect_with(text, true);
+    ASSERT_TRUE(r0);
+    EXPECT_EQ(texts(text, *r0), "Person:Rule:任主任;Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
+
+    // The recogniser sees 张伟 and the surname of 王总: 任主任 (appointed director) is no name.
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "张伟", Kind::Person), find_in(t, "王", Kind::Person)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(texts(text, *r), "Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
+
+    // A person in Latin letters is the rules' own business.
+    auto silent = std::make_unique<ScriptedNer>();
+    silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    Engine en = Engine::create(std::move(silent));
+    const std::string english = "Contact: Mr. John Smith, phone 13812345678";
+    auto r2 = en.detect_with(english, true);
+    ASSERT_TRUE(r2);
+    auto r3 = rules_only.detect_with(english, true);
+    ASSERT_TRUE(r3);
+    EXPECT_EQ(texts(english, *r2), texts(english, *r3));
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;
