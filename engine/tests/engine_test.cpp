@@ -175,6 +175,35 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     EXPECT_EQ(texts(english, *r2), texts(english, *r3));
 }
 
+TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
+    struct Case {
+        std::string text, person;
+        bool recogniser_org;  // the recogniser also sees an organisation over the person
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"南昌市交警支队杨子进支队长说", "杨子进", false, "Person:Ner:杨子进;Org:Rule:支队;"},
+        {"国务院台湾事务办公室主任陈云林和海峡两岸关系协会", "陈云林", false,
+         "Address:Rule:台湾事务办公室;Person:Ner:陈云林;Org:Rule:和海峡两岸关系协会;"},
+        // The recogniser reads the person as part of an organisation: the rule's organisation stays.
+        {"南昌市交警支队杨子进支队长说", "杨子进", true, "Org:Rule:南昌市交警支队杨子进支队;"},
+        // A person at the organisation's start is its name-giver, not a swallowed name.
+        {"宋庆龄基金会", "宋庆龄", false, "Org:Rule:宋庆龄基金会;"},
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [&](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            std::vector<Span> out{find_in(t, c.person, Kind::Person)};
+            if (c.recogniser_org) out.push_back(find_in(t, "南昌市交警支队杨子进支队", Kind::Org));
+            return out;
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;

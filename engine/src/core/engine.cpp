@@ -2,6 +2,7 @@
 #include "quorl/engine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "compact.h"
 #include "detect/passes.h"
@@ -131,6 +132,33 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
     });
 }
 
+// A rule or list organisation that holds a recogniser's person after its first char, where the
+// recogniser saw no organisation, ran its name over a stretch of a sentence (主任陈云林和海峡两岸关系协会,
+// 南昌市交警支队杨子进支队): it starts after the person, so that the name is not swallowed by it.
+void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
+    std::vector<std::pair<std::size_t, std::size_t>> persons;
+    std::vector<bool> in_org(t.size() + 1, false);  // chars of the recogniser's organisations
+    for (const Span& s : candidates) {
+        if (s.source != Source::Ner || s.start >= s.end || s.end > t.size()) continue;
+        if (s.kind == Kind::Person) persons.emplace_back(s.start, s.end);
+        if (s.kind == Kind::Org)
+            std::fill(in_org.begin() + static_cast<std::ptrdiff_t>(s.start), in_org.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+    }
+    if (persons.empty()) return;
+    std::ranges::sort(persons);
+    for (Span& s : candidates) {
+        if (s.kind != Kind::Org || (s.source != Source::Rule && s.source != Source::Dict)) continue;
+        // The last person that lies wholly inside the organisation, after its first char.
+        auto it = std::ranges::upper_bound(persons, std::pair{s.start, std::numeric_limits<std::size_t>::max()});
+        std::size_t cut = 0;
+        for (; it != persons.end() && it->first < s.end; ++it) {
+            if (it->second >= s.end || in_org[it->first]) continue;
+            cut = it->second;
+        }
+        if (cut > 0) s.start = cut;
+    }
+}
+
 }  // namespace
 
 Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
@@ -227,7 +255,10 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         }
     }
 
-    if (ner) drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
+    if (ner) {
+        drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
+        start_orgs_after_recognised_persons(candidates, ct);
+    }
 
     // Disabled kinds: the user's own hits stay; uncertain hits of a disabled kind never do.
     std::erase_if(candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
