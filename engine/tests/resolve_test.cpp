@@ -263,8 +263,10 @@ TEST(Resolve, TitleDroppedOffARecognisedName) {
         {"小张三主任来了", "小张三主任", "张三", "张三"},
         {"王大娘看到孩子", "王大娘", "王", "王大娘"},  // a surname alone would be dropped as too short
         {"找到老李说话", "老李", "李", "老李"},
+        {"克雷蒂安总理强调", "安总", "克雷蒂安", "克雷蒂安"},  // the rule read the name's end as a surname
+        {"克雷蒂安说", "蒂安", "克雷蒂安", "蒂安"},           // no title: nothing to drop
         {"中场队员奥尔特加起脚", "奥尔特加", "奥尔特", "奥尔特加"},  // what is left is no title
-        {"他对王先生说", "王先生", "对王", "王先生"},  // the name starts before the rule's person
+        {"他对王先生说", "王先生", "对王", "王先生"},  // two chars from before the rule's surname
         {"我们李主任说", "们李主任", "李", "们李主任"},  // 们 is neither 老 nor 小
     };
     for (const auto& c : cases) {

@@ -131,14 +131,20 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
     };
     for (Span& s : spans) {
         if (s.kind != Kind::Person || s.source != Source::Rule || !in_text(s, text)) continue;
-        // The names that start at the span's start or one char after it (老 or 小 before them).
-        auto it = std::ranges::lower_bound(names, std::pair{s.start, std::size_t{0}});
+        // The names that start at most one char after the span's start (老 or 小 before them) and
+        // end inside it: a name may also start before the span, where the rule took the name's
+        // last char for a surname (克雷蒂安总 from 安总).
+        auto it = std::ranges::lower_bound(names, std::pair{s.start > 8 ? s.start - 8 : 0, std::size_t{0}});
         for (; it != names.end() && it->first <= s.start + 1; ++it) {
             auto [a, b] = *it;
             // A one-char name would not survive claiming: 王总 stays whole.
-            if (b > s.end || b - a < 2 || (a == s.start && b == s.end)) continue;
+            if (b <= s.start || b > s.end || b - a < 2 || (a == s.start && b == s.end)) continue;
             if (a > s.start && text.chars[s.start] != U'老' && text.chars[s.start] != U'小') continue;
             if (b < s.end && !is_title(b, s.end)) continue;
+            if (b == s.end && a <= s.start) continue;  // no title and no 老 or 小: nothing to drop
+            // A name starting before the rule's surname is taken only when it is long enough not to be
+            // a word cut wrong (对王先生 read as 对王).
+            if (a < s.start && b - a < 3) continue;
             s.start = a;
             s.end = b;
             break;
