@@ -163,6 +163,15 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     ASSERT_TRUE(r);
     EXPECT_EQ(texts(text, *r), "Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
 
+    // A name right after a label stands without the recogniser.
+    auto quiet = std::make_unique<ScriptedNer>();
+    quiet->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    Engine labelled = Engine::create(std::move(quiet));
+    const std::string contact = "联系人：张三，手机 13812345678。";
+    auto rl = labelled.detect_with(contact, true);
+    ASSERT_TRUE(rl);
+    EXPECT_EQ(texts(contact, *rl), "Person:Rule:张三;Phone:Rule:13812345678;");
+
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
     silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };

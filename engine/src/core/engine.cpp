@@ -114,8 +114,8 @@ std::string unfinished_message(std::optional<std::size_t> at) {
 }
 
 // With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
-// the word keeps (王总, 农民在…, 向东的车) stands only where the recogniser saw a person on at least
-// one of its chars: the rules take any char of the surname list for a surname, and on running text
+// the word keeps (王总, 农民在…, 向东的车), not right after a label or role word, stands only where the
+// recogniser saw a person on at least one of its chars: the rules take any char of the surname list for a surname, and on running text
 // most of their finds that the recogniser does not share are ordinary words (任主任, 明显的车).
 void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
     std::vector<bool> seen(t.size() + 1, false);
@@ -127,6 +127,8 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
         const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
         if (!std::all_of(from, to, chars::is_cjk)) return false;
+        // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind.
+        if (rules::after_person_label(t, s.start)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });
