@@ -1,5 +1,6 @@
 // The set-up hook, step by step in the order the running application needs them.
 #include "app/startup.h"
+#include "app/updater.h"
 
 
 #include "app/app_handle.h"
@@ -88,7 +89,11 @@ void setup_app(AppHandle& app) {
             applog::log("快捷键注册失败: " + bound.error().message());
     }
 
-    // 12. The model loader, on its own thread, last: the window and commands are live already. The
+    // 12. The version an update replaced, kept until this one started, and unfinished update work
+    // folders beside the program folder: removed off the main thread.
+    app.spawn_task([dir = app.updater_settings().app_dir] { update::remove_leftovers(dir); });
+
+    // 13. The model loader, on its own thread, last: the window and commands are live already. The
     // handle owns the thread, so it never outlives the state it loads into.
     const fs::path ner_folder = choose_ner_dir(resources);
     app.start_background([&app, ner_folder](std::stop_token stop) {
