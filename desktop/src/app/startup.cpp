@@ -15,6 +15,7 @@
 #include "app/state.h"
 #include "quorl/files.h"
 #include "quorl/pdfium.h"
+#include "quorl/regex.h"
 #include "quorl/utf8.h"
 
 namespace quorl::desktop {
@@ -94,6 +95,9 @@ void setup_app(AppHandle& app) {
     app.start_background([&app, ner_folder](std::stop_token stop) {
         try {
             load_models(app, ner_folder, stop);
+            // Last, as it takes seconds: the multi-pattern pass of the built-in patterns (warmed up
+            // above). Detection runs without it until it is ready.
+            if (!stop.stop_requested()) (void)build_multi_pattern_pass();
         } catch (...) {
             report_panic(panic_info(std::current_exception()));
         }
