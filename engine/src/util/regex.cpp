@@ -89,6 +89,7 @@ class CharScanner;
 struct ScannerRegistry {
     std::mutex lock;
     std::vector<const CharScanner*> scanners;
+    std::uint64_t generation = 0;  // raised whenever a scanner comes or goes
 };
 ScannerRegistry& registry() {
     // Never destroyed: the compile-once patterns that unregister at exit may outlive any static.
@@ -110,6 +111,7 @@ public:
         if (id == NO_ID) return;
         std::lock_guard lock(registry().lock);
         registry().scanners[id] = nullptr;  // the id is never given out again
+        registry().generation++;
     }
 
     explicit CharScanner(const Prefilter& pf) {
@@ -202,7 +204,8 @@ struct ScanScope::Index {
     bool built = false;
     std::vector<std::uint16_t> cls;
     std::vector<std::uint32_t> byte_of;
-    std::vector<std::vector<std::uint64_t>> signatures;  // per class: a bit per scanner id
+    std::vector<std::uint64_t> signatures;  // per class, `words` words: a bit per scanner id
+    std::size_t classes = 0;
     std::size_t known = 0;                               // scanners registered when it was built
     std::vector<std::vector<std::uint8_t>> member;       // per scanner id: per class, 1 when held
     // Per block of BLOCK chars, the scanners that hold one of its chars (`words` bits per block), so a
@@ -230,57 +233,91 @@ thread_local ScanScope::Index* current_index = nullptr;
 constexpr std::size_t MAX_CLASSES = 0xFFFF;
 }  // namespace
 
-void ScanScope::Index::build() {
-    built = true;
-    // The registry stays locked while the scanners are asked, so none of them goes away meanwhile.
-    std::lock_guard lock(registry().lock);
-    const std::vector<const CharScanner*>& scanners = registry().scanners;
-    known = scanners.size();
-    words = (known + 63) / 64;
-    std::map<std::vector<std::uint64_t>, std::uint16_t> ids;
-    std::vector<std::uint16_t> bmp(0x10000, 0xFFFF);  // class of each basic-plane char met so far
+namespace {
+
+// The character classes of the registered scanners (a character's class is the set of scanners that
+// hold it), shared by every index while the registry stays the same, so that an index of a short
+// text does not work them out again. Guarded by the registry's lock.
+struct ClassCache {
+    std::uint64_t generation = UINT64_MAX;
+    std::size_t known = 0;
+    std::size_t words = 0;
+    std::vector<std::uint16_t> bmp;  // class of each basic-plane char met so far (0xFFFF: not yet)
     std::map<char32_t, std::uint16_t> astral;
-    auto class_of = [&](char32_t c) -> std::optional<std::uint16_t> {
+    std::vector<std::vector<std::uint64_t>> signatures;  // per class: a bit per scanner id
+    std::map<std::vector<std::uint64_t>, std::uint16_t> ids;
+    bool full = false;  // more classes than an index can tell apart
+
+    // The class of `c`; nullopt once there are too many.
+    std::optional<std::uint16_t> of(char32_t c, const std::vector<const CharScanner*>& scanners) {
+        if (c < 0x10000 && bmp[c] != 0xFFFF) return bmp[c];
+        if (c >= 0x10000)
+            if (auto a = astral.find(c); a != astral.end()) return a->second;
+        if (full) return std::nullopt;
         std::vector<std::uint64_t> sig(words, 0);
         for (std::size_t k = 0; k < known; ++k)
             if (scanners[k] && scanners[k]->contains(c)) sig[k / 64] |= std::uint64_t{1} << (k % 64);
         auto [it, fresh] = ids.try_emplace(sig, static_cast<std::uint16_t>(signatures.size()));
         if (fresh) {
-            if (signatures.size() >= MAX_CLASSES) return std::nullopt;
+            if (signatures.size() >= MAX_CLASSES) {
+                ids.erase(it);
+                full = true;
+                return std::nullopt;
+            }
             signatures.push_back(std::move(sig));
         }
+        if (c < 0x10000)
+            bmp[c] = it->second;
+        else
+            astral.emplace(c, it->second);
         return it->second;
-    };
+    }
+};
+
+ClassCache& class_cache() {
+    static ClassCache* cache = new ClassCache;  // never destroyed, like the registry
+    return *cache;
+}
+
+}  // namespace
+
+void ScanScope::Index::build() {
+    built = true;
+    // The registry stays locked while the scanners are asked, so none of them goes away meanwhile.
+    std::lock_guard lock(registry().lock);
+    const std::vector<const CharScanner*>& scanners = registry().scanners;
+    ClassCache& cache = class_cache();
+    if (cache.generation != registry().generation) {
+        cache = ClassCache{};
+        cache.generation = registry().generation;
+        cache.known = scanners.size();
+        cache.words = (cache.known + 63) / 64;
+        cache.bmp.assign(0x10000, 0xFFFF);
+    }
     const auto& cs = text->chars;
     cls.resize(cs.size());
     byte_of.resize(cs.size());
     std::uint32_t byte = 0;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const char32_t c = cs[i];
-        std::uint16_t id;
-        if (c < 0x10000 && bmp[c] != 0xFFFF) {
-            id = bmp[c];
-        } else if (auto a = c >= 0x10000 ? astral.find(c) : astral.end(); a != astral.end()) {
-            id = a->second;
-        } else {
-            auto fresh = class_of(c);
-            if (!fresh) {  // more classes than the index can tell apart: scan the bytes instead
-                known = 0;
-                return;
-            }
-            id = *fresh;
-            if (c < 0x10000)
-                bmp[c] = id;
-            else
-                astral.emplace(c, id);
+        auto id = cache.of(c, scanners);
+        if (!id) {  // more classes than the index can tell apart: scan the bytes instead
+            known = 0;
+            return;
         }
-        cls[i] = id;
+        cls[i] = *id;
         byte_of[i] = byte;
         byte += utf8::encoded_width(c);
     }
+    known = cache.known;
+    words = cache.words;
+    classes = cache.signatures.size();
+    signatures.resize(classes * words);
+    for (std::size_t k = 0; k < classes; ++k)
+        std::copy(cache.signatures[k].begin(), cache.signatures[k].end(), signatures.begin() + static_cast<std::ptrdiff_t>(k * words));
     block_bits.assign((cs.size() + BLOCK - 1) / BLOCK * words, 0);
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        const auto& sig = signatures[cls[i]];
+        const std::uint64_t* sig = &signatures[cls[i] * words];
         std::uint64_t* bits = &block_bits[i / BLOCK * words];
         for (std::size_t w = 0; w < words; ++w) bits[w] |= sig[w];
     }
@@ -290,8 +327,8 @@ void ScanScope::Index::build() {
 const std::vector<std::uint8_t>& ScanScope::Index::classes_of(std::size_t id) {
     auto& m = member[id];
     if (m.empty()) {
-        m.resize(signatures.size() + 1, 0);  // never empty once filled
-        for (std::size_t k = 0; k < signatures.size(); ++k) m[k] = (signatures[k][id / 64] >> (id % 64)) & 1;
+        m.resize(classes + 1, 0);  // never empty once filled
+        for (std::size_t k = 0; k < classes; ++k) m[k] = (signatures[k * words + id / 64] >> (id % 64)) & 1;
     }
     return m;
 }
@@ -445,6 +482,7 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
             std::lock_guard lock(registry().lock);
             holder->scanner->id = registry().scanners.size();
             registry().scanners.push_back(holder->scanner.get());
+            registry().generation++;
         }
     }
     if (multi_shape) {
