@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +80,35 @@ TEST(OcrLoad, ThreadsFollowTheMachineUpToEight) {
     EXPECT_EQ(threads_for(8), 8);
     EXPECT_EQ(threads_for(2), 2);
     EXPECT_EQ(threads_for(0), 4);
+}
+
+// Runs in a child process: loads the tiny models after making a logged environment, and exits 0 when
+// the runtime's log shows, for both sessions, the settings the OCR sessions are built with.
+[[noreturn]] void load_and_check_session_log() {
+    auto rt = ort::Runtime::open(QUORL_ORT_LIBRARY);
+    ort::OrtEnv* logged = nullptr;
+    if (!rt || !ort_testing::make_logged_env(*rt, &logged).empty()) std::_Exit(2);
+    if (!Ocr::load(model_dir("tiny"))) std::_Exit(3);
+    const std::string& log = ort_testing::runtime_log();
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    bool ok = true;
+    for (const char* wanted : {"enable_mem_pattern:0", "session.intra_op.allow_spinning: 0", "ep_selection_policy:1",
+                               "mlas.disable_kleidiai: 0"})
+        if (count(wanted) != 2) {
+            std::fprintf(stderr, "the log shows %zu sessions with %s\n", count(wanted), wanted);
+            ok = false;
+        }
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(load_and_check_session_log(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- detection ----
