@@ -29,6 +29,11 @@
 //                                          detects the document text of FILE as the window does and
 //                                          writes the masked copy to OUT; prints the number of spans;
 //                                          with M, numbering continues from it and it is saved back
+//   quorl-probe redact FILE OUT [detect options]
+//                                          detects the document text of FILE as the window does and
+//                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
+//                                          image); scans are recognised with the development build's
+//                                          OCR models; prints the painted spans, one JSON object per line
 //   quorl-probe restore-file FILE OUT --mapping M
 //                                          writes the restored copy of FILE to OUT; prints the number
 //                                          of placeholders put back
@@ -81,7 +86,7 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | restore-file FILE OUT --mapping M | "
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | redact FILE OUT | restore-file FILE OUT --mapping M | "
                  "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR]\n";
     return 2;
 }
@@ -650,6 +655,53 @@ int cmd_export(const std::vector<std::string>& all_args) {
     return 0;
 }
 
+// Opens a document as the window does: without recognition first, and when the file turns out to be a
+// scan or an image, again with the development build's OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
+    auto doc = quorl::OfficeDoc::open(path);
+    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) return std::unexpected(std::move(models.error()));
+    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
+}
+
+int cmd_redact(const std::vector<std::string>& all_args) {
+    bool compact;
+    std::vector<std::string> paths;
+    auto engine = engine_from_options(all_args, compact, &paths);
+    if (!engine) return 2;
+    if (paths.size() != 2 || paths[0].starts_with("--") || paths[1].starts_with("--")) {
+        std::cerr << "usage: quorl-probe redact FILE OUT [detect options]\n";
+        return 2;
+    }
+    auto doc = open_like_window(paths[0]);
+    if (!doc) {
+        std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    if (!spans) {
+        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
+        return 1;
+    }
+    auto copy = doc->write_redacted_with(*spans, {});
+    if (!copy) {
+        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+        return 1;
+    }
+    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+        std::cerr << "quorl-probe: " << saved.error().full() << '\n';
+        return 1;
+    }
+    print_spans(quorl::CharText(doc->text), *spans);
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << copy->ext << " written to " << paths[1] << '\n';
+    return 0;
+}
+
 int cmd_restore_file(const std::vector<std::string>& args) {
     std::optional<std::string> mapping_path;
     std::vector<std::string> paths;
@@ -749,6 +801,7 @@ int main(int argc, char** argv) {
         if (cmd == "pdf-layout") return cmd_pdf_layout(args);
         if (cmd == "marks") return cmd_marks(args);
         if (cmd == "export") return cmd_export(args);
+        if (cmd == "redact") return cmd_redact(args);
         if (cmd == "restore-file") return cmd_restore_file(args);
         if (cmd == "ocr") return cmd_ocr(args);
     } catch (const std::exception& e) {

@@ -493,6 +493,39 @@ TEST_F(Documents, PageCommandsOnAPdfWithATextLayer) {
     }
 }
 
+TEST_F(Documents, APdfIsBlackedOutIntoAPictureOnlyPdfBesideIt) {
+    if (!pdfium::check()) GTEST_SKIP() << "PDFium is not bound (run scripts/setup)";
+    const fs::path source = copy_fixture("../pdf/contract.pdf", "合同.pdf");
+    const std::string original = read_file(source);
+    auto info = open(source);
+    ASSERT_TRUE(info) << page_text(info.error());
+    auto spans = call_command(app, "detect", {{"text", (*info)["text"]}});
+    ASSERT_TRUE(spans) << page_text(spans.error());
+    json request = json::array();
+    for (const auto& s : *spans) request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
+    ASSERT_GE(request.size(), 5u);
+
+    const fs::path out = dir.path() / "合同（涂黑）.pdf";
+    app.answer_next_dialog(out);
+    auto result = call_command(app, "export_redacted", {{"spans", request}, {"manual", {{0, {0.0, 0.0, 0.2, 0.1}}}}});
+    ASSERT_TRUE(result) << page_text(result.error());
+    EXPECT_EQ(app.dialogs.back().options.file_name, "合同（涂黑）.pdf");
+    EXPECT_EQ((*result)["count"], request.size());
+    const std::string copy = read_file(out);
+    EXPECT_TRUE(copy.starts_with("%PDF-1.5\n"));
+    auto layer = pdfium::layout(copy);
+    ASSERT_TRUE(layer) << layer.error().full();
+    EXPECT_EQ(layer->text.find_first_not_of(" \r\n"), std::string::npos) << "no text survives: " << layer->text;
+    EXPECT_EQ(read_file(source), original);
+
+    // Saving over the PDF itself is refused and leaves it as it was.
+    app.answer_next_dialog(source);
+    auto over = call_command(app, "export_redacted", {{"spans", request}});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(page_text(over.error()), WOULD_OVERWRITE);
+    EXPECT_EQ(read_file(source), original);
+}
+
 TEST(Pages, WidthIsClampedAndBase64IsStandard) {
     EXPECT_EQ(clamp_page_width(50), 200u);
     EXPECT_EQ(clamp_page_width(200), 200u);

@@ -8,8 +8,6 @@ namespace quorl::desktop::docs {
 
 namespace {
 
-constexpr const char* NOT_REDACTABLE = "只有 PDF、扫描件和图片可以导出涂黑版";
-
 Rect widen(const PageRect& r) { return {r[0], r[1], r[2], r[3]}; }
 
 }  // namespace
@@ -26,8 +24,16 @@ Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mappi
     return Restored{std::move(copy->bytes), copy->count};
 }
 
-Result<Redacted> write_redacted_with(const OfficeDoc&, const std::vector<Span>&, const std::vector<PageBox>&) {
-    return fail(NOT_REDACTABLE);
+Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
+                                     const std::vector<PageBox>& extra) {
+    std::vector<std::pair<std::size_t, PageRect>> boxes;
+    boxes.reserve(extra.size());
+    for (const PageBox& b : extra)
+        boxes.emplace_back(b.page, PageRect{static_cast<float>(b.rect[0]), static_cast<float>(b.rect[1]),
+                                            static_cast<float>(b.rect[2]), static_cast<float>(b.rect[3])});
+    auto copy = doc.write_redacted_with(spans, boxes);
+    if (!copy) return std::unexpected(std::move(copy.error()));
+    return Redacted{std::move(copy->bytes), std::move(copy->ext)};
 }
 
 std::vector<std::pair<float, float>> page_sizes(const OfficeDoc& doc) {

@@ -40,3 +40,4 @@ await import("./settings.test.mjs");
 await import("./document.test.mjs");
 await import("./batch.test.mjs");
 await import("./long_text.test.mjs");
+await import("./redacted.test.mjs");

@@ -148,6 +148,15 @@ struct RestoredCopy {
     std::size_t count = 0;
 };
 
+// A blacked-out copy: the file's bytes and the extension of their format, "pdf" or "png".
+struct RedactedCopy {
+    std::string bytes;
+    std::string ext;
+};
+
+// The refusal of a blacked-out copy for a document without pages to paint on.
+inline constexpr const char* kNotRedactableMessage = "只有 PDF、扫描件和图片可以导出涂黑版";
+
 struct OfficeDoc {
     FileKind kind = FileKind::Text;
     // The document text (UTF-8); every span position is a character index into it.
@@ -231,6 +240,18 @@ struct OfficeDoc {
     // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
     // value; values inside links are restored with mask::restore.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
+
+    // The blacked-out copy: the characters of every span, every extra box (page index and page
+    // rectangle) and every seal and QR code painted solid black on raster pages, with no text layer
+    // left. A PDF read through its text layer is rendered anew at two pixels per point and written as
+    // an image-only PDF of the same page sizes (pdfium::redact); a scan is painted on copies of its
+    // stored page images (each run of characters widened to the white columns beside it) and written
+    // as an image-only PDF 595 points wide, or as a PNG when the input was an image file. Spans past
+    // the end of the text and extra boxes on pages the document does not have are ignored.
+    // Errors: kNotRedactableMessage for any other document (Office files, text files, PDFs read by the
+    // fallback reader), and those of pdfium::redact and of the encoders; nothing partial is returned.
+    Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
+                                             std::span<const std::pair<std::size_t, PageRect>> extra) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 

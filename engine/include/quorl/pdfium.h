@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,5 +101,22 @@ Layout reflow(const Layout& layout);
 // ranges beyond the text are ignored.
 std::vector<PageBox> spans_to_rects(const Layout& layout,
                                     const std::vector<std::pair<std::size_t, std::size_t>>& spans);
+
+// --- Blacked-out copies ---
+
+// Called with each rendered page image, in page order, after its rectangles are painted.
+using PageHook = std::function<void(RgbImage&)>;
+
+// The image-only PDF (quorl/image_pdf.h) of every page of `pdf` rendered at `scale` pixels per point,
+// with every rectangle of `rects` painted black on its page and `hook` applied to each page image.
+// A rectangle is grown by 8 % of its height (at least 0.6 points) on every side and clipped to the
+// page; one on a page the document does not have is ignored. Each output page keeps its source
+// page's size in points. The page sizes are read under the library lock, then each page is rendered
+// with render_page, so other work on the library can run between two pages; each page is encoded as
+// JPEG (quality 85) as soon as it is painted.
+// Fails as a whole, nothing written: the binding and open messages; "这个 PDF 没有页面"; "第 {n} 页
+// 无法载入" for a page the library cannot load; render_page's errors, which name the page; the
+// encoder's errors.
+Result<std::string> redact(std::string_view pdf, std::span<const PageBox> rects, float scale, const PageHook& hook);
 
 }  // namespace quorl::pdfium

@@ -207,4 +207,24 @@ Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr:
 // Every page of a PDF rendered at 200 dots per inch, for recognition; the first page that fails ends it.
 Result<std::vector<RgbImage>> render_all_pages(std::string_view pdf, std::size_t pages);
 
+// --- Scans: characters on page images ---
+
+// Consecutive characters of one recognised line: page, line, first and last character (both
+// included) in the line's numbering.
+struct CharRun {
+    std::size_t page = 0, line = 0, first = 0, last = 0;
+    bool operator==(const CharRun&) const = default;
+};
+
+// The runs of characters [start, end) of a scan's text, in text order: a character extends the run
+// before it when it is the next character of the same line; characters without a place (inserted by
+// layout) neither extend nor end a run. Characters past the end of the map are ignored.
+std::vector<CharRun> char_runs(const ocr::ScanData& scan, std::size_t start, std::size_t end);
+
+// The box of a run widened, left and right, to the nearest ink-free column within 0.6 of the box's
+// height (a column is inked when one of its pixels in the box's rows has 30R + 59G + 11B < 17100),
+// else by half its height; so that characters cut by the estimated box are covered whole. A box
+// whose first ink-free column is its own edge keeps that edge.
+ocr::Box snap_to_gaps(const RgbImage& page, ocr::Box box);
+
 }  // namespace quorl::office

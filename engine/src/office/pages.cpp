@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "office_internal.h"
 #include "quorl/image.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
@@ -86,29 +87,12 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
         return out;
     }
     if (!scan) return out;
-    // Runs of consecutive characters of one recognised line; characters without a place (inserted
-    // by layout) neither extend nor end a run.
-    struct Run {
-        std::size_t page, line, first, last;
-    };
-    std::optional<Run> run;
-    auto emit = [&](const Run& r) {
-        if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) return;
+    for (const office::CharRun& r : office::char_runs(*scan, start, end)) {
+        if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) continue;
         const ocr::ScanPage& page = scan->pages[r.page];
         const ocr::Box b = ocr::run_box(page.lines[r.line], r.first, r.last);
         out.emplace_back(r.page, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
-    };
-    for (std::size_t i = start; i < std::min(end, scan->map.size()); ++i) {
-        const auto& at = scan->map[i];
-        if (!at) continue;
-        if (run && run->page == at->page && run->line == at->line && at->ch == run->last + 1) {
-            run->last = at->ch;
-            continue;
-        }
-        if (run) emit(*run);
-        run = Run{at->page, at->line, at->ch, at->ch};
     }
-    if (run) emit(*run);
     return out;
 }
 
