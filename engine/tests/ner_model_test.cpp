@@ -73,6 +73,11 @@ TEST_F(NerModel, LabelsFromTheModelBecomeSpans) {
         // NaN is the largest logit.
         {"奇", "Person 0-1"},
         {"的的的", ""},
+        // An entity never runs over a line break: its pieces on each line are spans of their own,
+        // without the white space around the break; spaces within a line do not cut it.
+        {"张\n三", "Person 0-1, Person 2-3"},
+        {"张 \r\n 三在公\u2028司", "Person 0-1, Person 5-6, Org 7-8, Org 9-10"},
+        {"张 三", "Person 0-3"},
     };
     for (const auto& c : cases) {
         auto spans = detect(c.text);

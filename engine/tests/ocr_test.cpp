@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +80,35 @@ TEST(OcrLoad, ThreadsFollowTheMachineUpToEight) {
     EXPECT_EQ(threads_for(8), 8);
     EXPECT_EQ(threads_for(2), 2);
     EXPECT_EQ(threads_for(0), 4);
+}
+
+// Runs in a child process: loads the tiny models after making a logged environment, and exits 0 when
+// the runtime's log shows, for both sessions, the settings the OCR sessions are built with.
+[[noreturn]] void load_and_check_session_log() {
+    auto rt = ort::Runtime::open(QUORL_ORT_LIBRARY);
+    ort::OrtEnv* logged = nullptr;
+    if (!rt || !ort_testing::make_logged_env(*rt, &logged).empty()) std::_Exit(2);
+    if (!Ocr::load(model_dir("tiny"))) std::_Exit(3);
+    const std::string& log = ort_testing::runtime_log();
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+        return n;
+    };
+    bool ok = true;
+    for (const char* wanted : {"enable_mem_pattern:0", "session.intra_op.allow_spinning: 0", "ep_selection_policy:1",
+                               "mlas.disable_kleidiai: 0"})
+        if (count(wanted) != 2) {
+            std::fprintf(stderr, "the log shows %zu sessions with %s\n", count(wanted), wanted);
+            ok = false;
+        }
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(load_and_check_session_log(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- detection ----
@@ -498,6 +529,55 @@ TEST(OcrRealModels, AChineseLineReadsBackExactlyAndABlankPageGivesNothing) {
     ASSERT_TRUE(blank) << blank.error().full();
     EXPECT_TRUE(blank->lines.empty());
     EXPECT_FALSE(blank->deskewed);
+}
+
+// The personal-data block of the scan-like contract photo (make_scan.sh: Ming face, tilted 1.4°,
+// soft focus, uneven light, noise, JPEG quality 70), cut out of the page so the test stays quick.
+// Every character of the seven lines, names, ID numbers and telephone numbers included, reads back
+// exactly (white space aside: layout may set a tab where the page has a wide gap).
+TEST(OcrRealModels, TheScanLikeContractPhotoReadsItsPersonalDataExactly) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(QUORL_OCR_MODELS);
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    const std::string dir = std::string(QUORL_FIXTURES) + "/ocr/";
+    auto bytes = files::read_bounded(dir + "contract_scan.jpg", 8 << 20);
+    ASSERT_TRUE(bytes) << bytes.error().full();
+    auto page = image::decode(*bytes);
+    ASSERT_TRUE(page) << page.error().full();
+    ASSERT_EQ(page->width, 1654u);
+    ASSERT_EQ(page->height, 2339u);
+
+    RgbImage crop;
+    crop.width = 820, crop.height = 420;
+    for (std::uint32_t y = 0; y < crop.height; ++y)
+        crop.pixels.insert(crop.pixels.end(), page->at(160, 372 + y), page->at(160, 372 + y) + crop.width * 3);
+
+    auto source = files::read_text(dir + "contract_scan.txt", 1 << 16);
+    ASSERT_TRUE(source) << source.error().full();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < source->text.size();) {
+        const std::size_t end = source->text.find('\n', at);
+        lines.push_back(source->text.substr(at, end - at));
+        at = end == std::string::npos ? source->text.size() : end + 1;
+    }
+    ASSERT_GE(lines.size(), 9u);
+    auto without_space = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (c != ' ' && c != '\t' && c != '\n') out += c;
+        return out;
+    };
+    std::string expected;
+    for (std::size_t i = 2; i <= 8; ++i) expected += without_space(lines[i]);  // 出租方 … 手机
+
+    // The page is tilted by 1.4°: it is turned upright before detection.
+    EXPECT_NEAR(skew_angle(crop), 1.4f, 0.1f);
+    auto scan = ocr_pages({crop}, &*ocr, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    EXPECT_EQ(without_space(scan->text), expected) << scan->text;
+    for (const char* datum : {"张建国", "李秀英", "11010819850312651X", "310115199007243026", "13901234567",
+                              "021-58762391", "18621345678"})
+        EXPECT_NE(scan->text.find(datum), std::string::npos) << datum;
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::vector<Probe> probes() {
              return {};
          }},
         {"CreateEnvWithCustomLogger, CreateSessionOptions, AddSessionConfigEntry, GetSessionConfigEntry, "
-         "SetIntraOpNumThreads, SessionOptionsSetEpSelectionPolicy, CreateSession, ReleaseSessionOptions",
+         "SetIntraOpNumThreads, DisableMemPattern, SessionOptionsSetEpSelectionPolicy, CreateSession, "
+         "ReleaseSessionOptions",
          [](const Runtime& rt) -> std::string {
              const Api& api = rt.api();
              OrtSessionOptions* o = nullptr;
@@ -80,6 +81,7 @@ std::vector<Probe> probes() {
              if (std::string(value) != "slot-130" || size != 9) return std::string("read back ") + value;
              // The setters answer nothing to read back; the runtime's verbose log of the session shows them.
              if (auto e = status_text(rt, api.SetIntraOpNumThreads(o, 3)); !e.empty()) return e;
+             if (auto e = status_text(rt, api.DisableMemPattern(o)); !e.empty()) return e;
              if (auto e = status_text(rt, api.SessionOptionsSetEpSelectionPolicy(o, kDevicePolicyPreferCpu));
                  !e.empty())
                  return e;
@@ -93,7 +95,7 @@ std::vector<Probe> probes() {
              api.ReleaseEnv(env);
              const std::string& log = ort_testing::runtime_log();
              for (const char* shown : {"intra_op_param:OrtThreadPoolParams { thread_pool_size: 3 ",
-                                       "ep_selection_policy:1", "quorl.probe: slot-130"})
+                                       "enable_mem_pattern:0", "ep_selection_policy:1", "quorl.probe: slot-130"})
                  if (log.find(shown) == std::string::npos) return std::string("the log lacks ") + shown;
              return {};
          }},

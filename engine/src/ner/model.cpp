@@ -153,6 +153,49 @@ std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n) {
     return out;
 }
 
+namespace {
+
+bool is_line_break(char32_t c) {
+    return c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The tokens carry no white space, so the model reads the last word of one line and the first of the
+// next as neighbours and can label them as one entity ("…支行" + "银行账号" → "…支行\n银"). An entity
+// never runs over a line break here: the spans from `first` on are cut there into their pieces, each
+// without the white space at its ends. Names wrapped over two lines are found whole by the second pass
+// over the compacted text, which joins wrapped lines.
+void cut_at_line_breaks(const CharText& text, std::vector<Span>& spans, std::size_t first) {
+    std::vector<Span> pieces;
+    for (std::size_t i = first; i < spans.size(); ++i) {
+        const Span s = spans[i];
+        const std::size_t end = std::min(s.end, text.size());
+        bool cut = false;
+        for (std::size_t p = s.start; p < end && !cut; ++p) cut = is_line_break(text.chars[p]);
+        if (!cut) {
+            pieces.push_back(s);
+            continue;
+        }
+        std::size_t from = s.start;
+        for (std::size_t p = s.start; p <= end; ++p) {
+            if (p < end && !is_line_break(text.chars[p])) continue;
+            std::size_t a = from, b = p;
+            while (a < b && chars::is_white_space(text.chars[a])) ++a;
+            while (b > a && chars::is_white_space(text.chars[b - 1])) --b;
+            if (a < b) {
+                Span piece = s;
+                piece.start = a;
+                piece.end = b;
+                pieces.push_back(piece);
+            }
+            from = p + 1;
+        }
+    }
+    spans.resize(first);
+    spans.insert(spans.end(), pieces.begin(), pieces.end());
+}
+
+}  // namespace
+
 Result<std::vector<Span>> Model::detect(const CharText& text) {
     const std::vector<Tok> tokens = tokenizer_.tokenize(text);
     std::vector<Span> found;
@@ -169,7 +212,9 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
 
         best.clear();
         for (const Prediction& p : *predictions) best.push_back(p.best);
+        const std::size_t found_before = found.size();
         decode(window, best, labels_, found);
+        cut_at_line_breaks(text, found, found_before);
 
         if (threshold) {
             // Tokens labelled outside that still lean towards an entity by at least the threshold
@@ -183,7 +228,11 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
                     changed = true;
                 }
             }
-            if (changed) decode(window, relabelled, labels_, unsure);
+            if (changed) {
+                const std::size_t unsure_before = unsure.size();
+                decode(window, relabelled, labels_, unsure);
+                cut_at_line_breaks(text, unsure, unsure_before);
+            }
         }
     }
     return found;

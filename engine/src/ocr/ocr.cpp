@@ -49,7 +49,11 @@ Result<std::shared_ptr<Session>> session(const std::string& path) {
 
     auto made = std::make_shared<Session>();
     made->env = *env;
-    auto opened = rt.create_session((*env)->env, path.c_str(), threads_for(available_cpus()));
+    // Pages and line batches come in ever new shapes, and the machine is often busy with other work
+    // while a document is read: no spinning pool threads and no per-shape memory plans (see
+    // SessionTuning). Neither changes what the models compute.
+    auto opened = rt.create_session((*env)->env, path.c_str(), threads_for(available_cpus()),
+                                    ort::SessionTuning{.spinning = false, .memory_pattern = false});
     if (!opened) return std::unexpected(std::move(opened.error()).context("加载文字识别模型失败: " + path));
     made->session = *opened;
     if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &made->memory)); !mem)
@@ -80,7 +84,8 @@ Result<Output> Session::run(std::vector<float>& input, const std::array<std::int
     const ort::OrtValue* const inputs[1] = {in};
     if (auto ran = rt().check(api.Run(session, nullptr, kInput, inputs, 1, outputs, 1, &out)); !ran)
         return std::unexpected(ran.error());
-    Released<ort::OrtValue> out_guard{api, out, api.ReleaseValue};
+    Output result;
+    result.held = std::unique_ptr<ort::OrtValue, ValueRelease>(out, ValueRelease{&api});
 
     ort::OrtTensorTypeAndShapeInfo* info = nullptr;
     if (auto got = rt().check(api.GetTensorTypeAndShape(out, &info)); !got) return std::unexpected(got.error());
@@ -90,7 +95,6 @@ Result<Output> Session::run(std::vector<float>& input, const std::array<std::int
     if (auto got = rt().check(api.GetTensorElementType(info, &type)); !got) return std::unexpected(got.error());
     if (type != ort::kTensorFloat) return fail("文字识别模型的输出不是 32 位浮点数");
     if (auto got = rt().check(api.GetDimensionsCount(info, &rank)); !got) return std::unexpected(got.error());
-    Output result;
     result.dims.resize(rank);
     if (auto got = rt().check(api.GetDimensions(info, result.dims.data(), rank)); !got)
         return std::unexpected(got.error());
@@ -101,8 +105,7 @@ Result<Output> Session::run(std::vector<float>& input, const std::array<std::int
     }
     void* data = nullptr;
     if (auto got = rt().check(api.GetTensorMutableData(out, &data)); !got) return std::unexpected(got.error());
-    const auto* values = static_cast<const float*>(data);
-    result.values.assign(values, values + count);
+    result.values = std::span<const float>(static_cast<const float*>(data), count);
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,9 +16,15 @@
 
 namespace quorl::ocr {
 
-// A model's output 0: its values and its shape.
+// A model's output 0: its values, read in place in the runtime's buffer (no copy: a batch of line
+// logits is tens of megabytes), and its shape. The buffer lives as long as this value.
+struct ValueRelease {
+    const ort::Api* api = nullptr;
+    void operator()(ort::OrtValue* v) const { api->ReleaseValue(v); }
+};
 struct Output {
-    std::vector<float> values;
+    std::unique_ptr<ort::OrtValue, ValueRelease> held;
+    std::span<const float> values;
     std::vector<std::int64_t> dims;
 };
 

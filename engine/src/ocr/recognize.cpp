@@ -89,14 +89,17 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
         float m = -3.4028235e38f;
         for (std::size_t j = 0; j < K; ++j)
             if (s[j] > m) m = s[j], k = j;
-        float sum = 0.0f;
-        for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
-        const float p = 1.0f / sum;
         if (k == 0) {
             prev = 0;
         } else if (k == prev) {
             if (!records.empty()) records.back().end = t;
         } else if (k < charset.size()) {
+            // The winner's probability counts only for an emitted character, so the softmax (one
+            // exp per class, thousands per step) is summed only here; blanks and repeats, most of
+            // the steps, skip it.
+            float sum = 0.0f;
+            for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
+            const float p = 1.0f / sum;
             line.text += charset[k];
             total += p;
             ++emitted;

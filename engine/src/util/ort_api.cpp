@@ -32,6 +32,7 @@ Api read_api(const void* const* table) {
     read_slot(table, slot::Run, a.Run);
     read_slot(table, slot::CreateSessionOptions, a.CreateSessionOptions);
     read_slot(table, slot::SetIntraOpNumThreads, a.SetIntraOpNumThreads);
+    read_slot(table, slot::DisableMemPattern, a.DisableMemPattern);
     read_slot(table, slot::CreateTensorWithDataAsOrtValue, a.CreateTensorWithDataAsOrtValue);
     read_slot(table, slot::GetTensorMutableData, a.GetTensorMutableData);
     read_slot(table, slot::GetTensorElementType, a.GetTensorElementType);
@@ -99,7 +100,8 @@ Result<void> Runtime::check(OrtStatus* status) const {
     return fail(take_message(status));
 }
 
-Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int threads) const {
+Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int threads,
+                                            const SessionTuning& tuning) const {
     const Api& a = api();
     OrtSessionOptions* options = nullptr;
     if (auto made = check(a.CreateSessionOptions(&options)); !made) return std::unexpected(made.error());
@@ -109,6 +111,13 @@ Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int t
         return std::unexpected(set.error());
     if (auto set = check(a.AddSessionConfigEntry(options, "mlas.disable_kleidiai", "0")); !set)
         return std::unexpected(set.error());
+    if (!tuning.spinning) {
+        if (auto set = check(a.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0")); !set)
+            return std::unexpected(set.error());
+    }
+    if (!tuning.memory_pattern) {
+        if (auto set = check(a.DisableMemPattern(options)); !set) return std::unexpected(set.error());
+    }
     OrtSession* session = nullptr;
     if (auto built = check(a.CreateSession(env, path, options, &session)); !built) return std::unexpected(built.error());
     return session;

@@ -48,6 +48,18 @@ inline constexpr int kArenaAllocator = 1;      // OrtAllocatorType OrtArenaAlloc
 inline constexpr int kMemTypeDefault = 0;      // OrtMemType OrtMemTypeDefault
 inline constexpr int kDevicePolicyPreferCpu = 1;  // OrtExecutionProviderDevicePolicy PREFER_CPU
 
+// How a session uses the machine besides its thread count; the defaults are the runtime's own.
+struct SessionTuning {
+    // Idle pool threads spin between operators waiting for work. That saves a wake-up on an idle
+    // machine, but when other programs keep the cores busy the spinning threads take time from the
+    // threads that do the work, and a run gets several times slower.
+    bool spinning = true;
+    // The runtime plans one memory block per input shape, on the second run of that shape. With
+    // shapes that change from page to page and line batch to line batch the plans are rarely reused,
+    // and each one holds a block as large as the whole run's working memory on top of the arena.
+    bool memory_pattern = true;
+};
+
 // The slot of each function in the OrtApi table (0-based, in pointer-sized steps).
 namespace slot {
 inline constexpr std::size_t CreateStatus = 0;
@@ -59,6 +71,7 @@ inline constexpr std::size_t CreateEnvWithCustomLogger = 4;
 inline constexpr std::size_t CreateSession = 7;
 inline constexpr std::size_t Run = 9;
 inline constexpr std::size_t CreateSessionOptions = 10;
+inline constexpr std::size_t DisableMemPattern = 17;
 inline constexpr std::size_t SessionGetOutputName = 37;
 inline constexpr std::size_t SetIntraOpNumThreads = 24;
 inline constexpr std::size_t CreateTensorWithDataAsOrtValue = 49;
@@ -98,6 +111,7 @@ struct Api {
                       std::size_t output_names_len, OrtValue** outputs);
     OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** options);
     OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions* options, int intra_op_num_threads);
+    OrtStatus* (*DisableMemPattern)(OrtSessionOptions* options);
     OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo* info, void* p_data, std::size_t p_data_len,
                                                  const std::int64_t* shape, std::size_t shape_len, int type,
                                                  OrtValue** out);
@@ -149,9 +163,10 @@ public:
     std::string take_message(OrtStatus* status) const;
     // Success, or the status's message as an error (the status is released either way).
     Result<void> check(OrtStatus* status) const;
-    // A session of the model file at `path` in `env`, run on the CPU with `threads` intra-op threads.
-    // The caller releases it (api().ReleaseSession).
-    Result<OrtSession*> create_session(OrtEnv* env, const char* path, int threads) const;
+    // A session of the model file at `path` in `env`, run on the CPU with `threads` intra-op threads
+    // and the given tuning. The caller releases it (api().ReleaseSession).
+    Result<OrtSession*> create_session(OrtEnv* env, const char* path, int threads,
+                                       const SessionTuning& tuning = {}) const;
 
 private:
     struct Library;
