@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A scanned contract (a JPEG photo of a page with a red seal) named on the command line, in the real
+# application under a virtual X server: the window reads it through OCR, shows the page with its hits
+# and the seal box, and 导出涂黑版 writes a blacked-out PNG beside it through the save dialog. The copy
+# is then read back through OCR: none of the contract's values and no seal may be left in it. Run
+# inside a virtual X server (xvfb-run -a this script):
+#
+#   scan_redact.sh APP HELPER PROBE FIXTURE OUT
+#
+# OUT (emptied first) receives the copy of FIXTURE that is opened, the blacked-out copy, the screens
+# opened.png, dialog.png and exported.png, app.log and steps.log. Exits non-zero on the first
+# failed check.
+set -u
+app=$1 helper=$2 probe=$3 fixture=$4 out=$5
+rm -rf "$out" && mkdir -p "$out" || exit 1
+exec 3>"$out/steps.log"
+fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
+step() { echo "$*" >&3; }
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
+trap cleanup EXIT
+
+source="$out/租房合同扫描件.jpg"
+redacted="$out/租房合同扫描件（涂黑）.png"
+cp "$fixture" "$source" || fail "no fixture"
+export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
+# Reports go to this machine only (a port where nobody listens), never to the real service.
+export QUORL_PAY_URL=http://127.0.0.1:9
+"$app" "$source" >"$out/app.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+[ -n "$window" ] || fail "no window"
+step "window $window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+
+# OCR takes a while on a busy machine: 导出涂黑版 (at a fixed place from the bottom right of the
+# window's fixed layout) opens the save dialog once the page is read; until then it is not there.
+dialog=
+for _ in $(seq 36); do
+  sleep 5
+  xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 77)) click 1
+  dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
+  [ -n "$dialog" ] && break
+done
+[ -n "$dialog" ] || fail "no save dialog: the scan was not read, or the export button is elsewhere"
+sleep 1
+"$helper" screenshot "$out/dialog.png" 2>&3
+# The screen behind the dialog shows the page; take it again without the dialog after saving.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 20))
+xdotool key Return
+for _ in $(seq 100); do [ -s "$redacted" ] && break; sleep 0.1; done
+[ -s "$redacted" ] || fail "no blacked-out copy beside the source"
+sleep 1
+"$helper" screenshot "$out/exported.png" 2>&3
+
+cmp -s "$fixture" "$source" || fail "the source changed"
+[ "$(head -c 8 "$redacted" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the copy is not a PNG"
+text=$("$probe" ocr "$redacted" 2>&3) || fail "the copy cannot be read back"
+printf '%s\n' "$text" >"$out/read-back.txt"
+case "$text" in *房屋租赁合同*) ;; *) fail "the copy lost the text around the hits" ;; esac
+for value in 13912345678 13800138000 110101198507166514 320106199203041234 jianguo 王建国 李晓梅 "2345 678" 2345678; do
+  case "$text" in *"$value"*) fail "the copy still shows $value" ;; esac
+done
+marks=$("$probe" marks "$redacted" 2>&3) || fail "no marks answer"
+[ -z "$marks" ] || fail "a seal is left in the copy: $marks"
+step "done"
