@@ -1,6 +1,8 @@
 // Throughput of the engine on the generated corpus, in bytes of input per second.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "corpus.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
@@ -25,13 +27,38 @@ void BM_RulesDetect(benchmark::State& state) {
 }
 BENCHMARK(BM_RulesDetect)->Unit(benchmark::kMillisecond);
 
-void BM_DetectWith(benchmark::State& state) {
-    const auto& text = corpus();
+// Whole detections; argument 1 runs with the multi-pattern pass, 0 without it (the patterns' own
+// prefilters only), so one run shows both.
+void detect_with_pass(benchmark::State& state, const std::string& text) {
     auto engine = quorl::Engine::create();
+    std::optional<quorl::ScopedNoMultiPatternPass> off;
+    if (state.range(0) == 0) off.emplace();
     for (auto _ : state) benchmark::DoNotOptimize(engine.detect_with(text, true));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_DetectWith)->Unit(benchmark::kMillisecond);
+
+void BM_DetectWith(benchmark::State& state) { detect_with_pass(state, corpus()); }
+BENCHMARK(BM_DetectWith)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A megabyte of plain prose.
+void BM_DetectWithProse(benchmark::State& state) {
+    static const std::string text = quorl::bench::generate_prose();
+    detect_with_pass(state, text);
+}
+BENCHMARK(BM_DetectWithProse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first detection of a 2,000-character paste in a fresh engine (after the warm start).
+void BM_FirstDetectionPaste2k(benchmark::State& state) {
+    const std::string text = quorl::bench::generate_corpus_chars(2'000);
+    std::optional<quorl::ScopedNoMultiPatternPass> off;
+    if (state.range(0) == 0) off.emplace();
+    for (auto _ : state) {
+        auto engine = quorl::Engine::create();
+        benchmark::DoNotOptimize(engine.detect_with(text, true));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FirstDetectionPaste2k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The spans the masking benchmarks replace: what the engine finds in the corpus. While detection is
 // still being built it may find almost nothing, which would make masking look free; then the hits of
@@ -136,6 +163,9 @@ void register_pattern_benchmarks() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // As the application does on its loader thread: the warm start, then the multi-pattern pass.
+    quorl::Engine::warm_up();
+    (void)quorl::build_multi_pattern_pass();
     register_pattern_benchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1378,6 +1378,19 @@ std::string generate_corpus(std::size_t target_bytes, std::uint32_t seed) {
     return out;
 }
 
+std::string generate_prose(std::size_t target_bytes, std::uint32_t seed) {
+    std::string out;
+    out.reserve(target_bytes + 4096);
+    Gen g(seed, out);
+    constexpr void (*kinds[])(Gen&) = {news_item, work_report, policy_excerpt};
+    for (std::size_t n = 0; out.size() < target_bytes; ++n) {
+        kinds[n % std::size(kinds)](g);
+        out += '\n';
+    }
+    out.resize(cut_point(out, target_bytes));
+    return out;
+}
+
 std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed) {
     std::string out;
     for (std::size_t bytes = chars * 3 + 64;; bytes *= 2) {

@@ -29,6 +29,10 @@ struct CorpusStats {
 // The same text written into `out`, with counts that tell how dense the values are.
 CorpusStats generate_corpus(std::string& out, std::size_t target_bytes, std::uint32_t seed);
 
+// About `target_bytes` of plain prose from the same generator: news items, work reports and policy
+// excerpts only (no tables, lists or spaced-out lines), with the values such text carries.
+std::string generate_prose(std::size_t target_bytes = 1 << 20, std::uint32_t seed = 20261214);
+
 // The first `chars` characters (code points) of a corpus: a document or a paste of a given length.
 // The cut may fall inside a value.
 std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed = 20261214);

@@ -157,14 +157,5 @@ TEST_F(Arguments, FirstBadArgumentInTableOrderIsReportedAndTheMappingIsUntouched
     EXPECT_EQ(app.state().session_mapping.lock()->entries, before);
 }
 
-TEST_F(Arguments, CommandsNotBuiltSaySoAndNothingElse) {
-    for (const char* name : {"check_update"}) {
-        const Answer a = call_command(app, name);
-        ASSERT_FALSE(a.has_value()) << name;
-        EXPECT_EQ(page_text(a.error()), std::string("尚未完成：") + name);
-        EXPECT_EQ(a.error().code(), Error::Code::Unsupported) << name;
-    }
-}
-
 }  // namespace
 }  // namespace quorl::desktop

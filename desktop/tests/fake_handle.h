@@ -109,6 +109,19 @@ public:
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
     void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
+
+    // Updates: a feed nobody serves unless the test sets one, and restarts recorded instead of done.
+    update::Settings update_settings{"http://127.0.0.1:9/update/latest.json", "", {}, "quorl", true};
+    std::vector<std::filesystem::path> restarts;
+    std::optional<std::string> refuse_restart;  // the error a restart answers
+    update::Settings updater_settings() const override { return update_settings; }
+    Result<void> restart(const std::filesystem::path& exe) override {
+        std::lock_guard lock(mutex_);
+        restarts.push_back(exe);
+        if (refuse_restart) return fail(*refuse_restart);
+        return {};
+    }
+
     // Waits for the background threads (the model loader) to finish.
     void join_background() { background_.stop_and_join(); }
 

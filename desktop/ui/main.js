@@ -445,43 +445,125 @@ function onDrop(payload) {
 
 // ---------------------------------------------------------------------------------------------------
 // Dialogs. A dialog is a .modal (the veil) holding a .card. Controls with data-close="id" close that
-// dialog; a dialog carrying data-veil-close also closes on a click on the veil. A view may refuse a
-// close (a download running) by setting modalGuards[id] to a function that returns false.
+// dialog; a dialog carrying data-veil-close also closes on a click on the veil; Escape closes the
+// dialog on top. While a dialog is open the keyboard focus stays inside it (Tab and Shift+Tab wrap
+// round), and on closing it goes back where it was before. A view may refuse a close (a download
+// running) by setting modalGuards[id] to a function that gets how the dialog is being closed
+// ("close" for a data-close control, "veil", "escape", or "force" for the page's own switch from
+// one dialog to another) and returns false to refuse.
 
 export const modalGuards = {};
 
+// The open dialogs, the newest last, each with the element that had the focus before it opened.
+const openDialogs = [];
+
 export function openModal(id) {
-  $(id).hidden = false;
+  const el = $(id);
+  const at = openDialogs.findIndex((d) => d.id === id);
+  if (at >= 0) openDialogs.splice(at, 1);
+  openDialogs.push({ id, before: at >= 0 ? null : document.activeElement });
+  el.hidden = false;
+  const card = el.querySelector(".card") || el;
+  if (!card.hasAttribute("tabindex")) card.setAttribute("tabindex", "-1");
+  if (!card.contains(document.activeElement)) card.focus({ preventScroll: true });
 }
 
 export function isModalOpen(id) {
   return !$(id).hidden;
 }
 
-export function closeModal(id) {
+export function closeModal(id, how = "close") {
   const el = $(id);
   if (!el || el.hidden) return true;
   const guard = modalGuards[id];
-  if (guard && guard() === false) return false;
+  if (guard && guard(how) === false) return false;
   el.hidden = true;
+  const at = openDialogs.findIndex((d) => d.id === id);
+  const entry = at >= 0 ? openDialogs.splice(at, 1)[0] : null;
+  const top = openDialogs.length ? $(openDialogs[openDialogs.length - 1].id) : null;
+  if (top) {
+    const card = top.querySelector(".card") || top;
+    if (!card.contains(document.activeElement)) card.focus({ preventScroll: true });
+  } else if (entry && entry.before instanceof HTMLElement && entry.before.isConnected && entry.before !== document.body) {
+    entry.before.focus({ preventScroll: true });
+  }
   return true;
 }
+
+// The dialog on top, or null.
+function topDialog() {
+  for (let i = openDialogs.length - 1; i >= 0; i--) {
+    const el = $(openDialogs[i].id);
+    if (el && !el.hidden) return el;
+    openDialogs.splice(i, 1);
+  }
+  return null;
+}
+
+const FOCUSABLE = "button, [href], input, select, textarea, [tabindex]:not([tabindex='-1'])";
+
+function focusablesIn(card) {
+  return [...card.querySelectorAll(FOCUSABLE)].filter(
+    (el) => !el.disabled && !el.closest("[hidden]") && el.getClientRects().length > 0);
+}
+
+document.addEventListener("keydown", (e) => {
+  const top = topDialog();
+  if (!top) return;
+  if (e.key === "Escape") {
+    e.preventDefault();
+    closeModal(top.id, "escape");
+    return;
+  }
+  if (e.key !== "Tab") return;
+  const card = top.querySelector(".card") || top;
+  const items = focusablesIn(card);
+  if (!items.length) {
+    e.preventDefault();
+    card.focus({ preventScroll: true });
+    return;
+  }
+  const first = items[0];
+  const last = items[items.length - 1];
+  const active = document.activeElement;
+  if (!card.contains(active) || active === card) {
+    e.preventDefault();
+    (e.shiftKey ? last : first).focus();
+  } else if (e.shiftKey && active === first) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && active === last) {
+    e.preventDefault();
+    first.focus();
+  }
+});
+
+// Focus that lands outside the dialog on top (a click cannot reach there past the veil, but a script
+// or the browser may move it) is brought back.
+document.addEventListener("focusin", (e) => {
+  const top = topDialog();
+  if (!top || !(e.target instanceof Node) || top.contains(e.target)) return;
+  const card = top.querySelector(".card") || top;
+  card.focus({ preventScroll: true });
+});
 
 // A press that starts inside the card and ends on the veil (selecting text) does not close the dialog.
 let veilPressed = null;
 document.addEventListener("mousedown", (e) => {
   veilPressed = e.target instanceof Element && e.target.classList.contains("modal") ? e.target : null;
+  // A press on the veil does not take the focus out of the dialog.
+  if (veilPressed) e.preventDefault();
 });
 document.addEventListener("click", (e) => {
   const target = e.target instanceof Element ? e.target : null;
   if (!target) return;
   const closer = target.closest("[data-close]");
   if (closer) {
-    closeModal(closer.getAttribute("data-close"));
+    closeModal(closer.getAttribute("data-close"), "close");
     return;
   }
   if (target.classList.contains("modal") && target === veilPressed && target.hasAttribute("data-veil-close")) {
-    closeModal(target.id);
+    closeModal(target.id, "veil");
   }
 });
 

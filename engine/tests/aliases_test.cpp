@@ -28,7 +28,7 @@ using Found = std::tuple<std::string, Kind, std::size_t>;  // text, kind, start
 // The alias spans as (text, kind, start), in the order returned; every one must have source Dict.
 std::vector<Found> aliases_of(const CharText& t, const std::vector<Span>& settled) {
     std::vector<Found> out;
-    for (const auto& s : aliases::detect(t, settled)) {
+    for (const auto& s : aliases::detect(t, settled, false)) {
         EXPECT_EQ(s.source, Source::Dict);
         out.emplace_back(t.slice(s.start, s.end), s.kind, s.start);
     }
@@ -167,6 +167,24 @@ TEST(AliasesDetect, PersonNames) {
     }
 }
 
+TEST(AliasesDetect, AfterTheRecogniserANameNeedsToBeFoundAtOneOccurrenceInThree) {
+    // 农民 found once as a person (a rule read 农 as a surname) and seen four times: a common word.
+    const CharText farmers("农民在路边。农民种地，农民买车，农民卖菜");
+    const Span once = span_of(farmers, "农民", Kind::Person);
+    EXPECT_EQ(aliases::detect(farmers, {once}, true), std::vector<Span>{});
+    EXPECT_EQ(aliases::detect(farmers, {once}, false).size(), 4u);  // rules alone: marked everywhere
+    // Found at two occurrences of five, or at one of three: marked everywhere.
+    const CharText names("张伟签字。张伟付款，张伟说，张伟走，张伟来");
+    const std::vector<Span> twice = {span_of(names, "张伟", Kind::Person), span_of(names, "张伟", Kind::Person, 3)};
+    EXPECT_EQ(aliases::detect(names, twice, true).size(), 5u);
+    const CharText three("张伟签字。张伟付款，张伟说");
+    EXPECT_EQ(aliases::detect(three, {span_of(three, "张伟", Kind::Person)}, true).size(), 3u);
+    // Organisations are not counted.
+    const CharText orgs("青松科技有限公司成立。青松科技有限公司，青松科技有限公司，青松科技有限公司");
+    const Span org = span_of(orgs, "青松科技有限公司", Kind::Org);
+    EXPECT_EQ(aliases::detect(orgs, {org}, true), aliases::detect(orgs, {org}, false));
+}
+
 TEST(AliasesDetect, GivenNameDefinedAsAlias) {
     CharText t("王小明（以下简称“小明”）同意。小明已付款。");
     auto found = aliases_of(t, {span_of(t, "王小明", Kind::Person)});
@@ -207,7 +225,7 @@ TEST(AliasesDetect, EstateNamesFromAddresses) {
 
 TEST(AliasesDetect, IgnoresSpansOutsideTheText) {
     CharText t("张伟");
-    EXPECT_TRUE(aliases::detect(t, {Span{1, 9, Kind::Person, Source::Rule}, Span{2, 2, Kind::Org, Source::Rule}})
+    EXPECT_TRUE(aliases::detect(t, {Span{1, 9, Kind::Person, Source::Rule}, Span{2, 2, Kind::Org, Source::Rule}}, false)
                     .empty());
 }
 

@@ -145,6 +145,74 @@ TEST(Engine, RecogniserHitsUncertainHitsAndDisabledKinds) {
     EXPECT_EQ(texts(text, *r2), "Person:Ner:阿明;Phone:Rule:13812345678;");
 }
 
+TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
+    const std::string text = "任主任说，张伟的电话是13812345678，王总来了。";
+    // Rules alone: three persons.
+    Engine rules_only = Engine::create();
+    auto r0 = rules_only.detect_with(text, true);
+    ASSERT_TRUE(r0);
+    EXPECT_EQ(texts(text, *r0), "Person:Rule:任主任;Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
+
+    // The recogniser sees 张伟 and the surname of 王总: 任主任 (appointed director) is no name.
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "张伟", Kind::Person), find_in(t, "王", Kind::Person)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(texts(text, *r), "Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
+
+    // A name right after a label stands without the recogniser.
+    auto quiet = std::make_unique<ScriptedNer>();
+    quiet->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    Engine labelled = Engine::create(std::move(quiet));
+    const std::string contact = "联系人：张三，手机 13812345678。";
+    auto rl = labelled.detect_with(contact, true);
+    ASSERT_TRUE(rl);
+    EXPECT_EQ(texts(contact, *rl), "Person:Rule:张三;Phone:Rule:13812345678;");
+
+    // A person in Latin letters is the rules' own business.
+    auto silent = std::make_unique<ScriptedNer>();
+    silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    Engine en = Engine::create(std::move(silent));
+    const std::string english = "Contact: Mr. John Smith, phone 13812345678";
+    auto r2 = en.detect_with(english, true);
+    ASSERT_TRUE(r2);
+    auto r3 = rules_only.detect_with(english, true);
+    ASSERT_TRUE(r3);
+    EXPECT_EQ(texts(english, *r2), texts(english, *r3));
+}
+
+TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
+    struct Case {
+        std::string text, person;
+        bool recogniser_org;  // the recogniser also sees an organisation over the person
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"南昌市交警支队杨子进支队长说", "杨子进", false, "Person:Ner:杨子进;Org:Rule:支队;"},
+        {"国务院台湾事务办公室主任陈云林和海峡两岸关系协会", "陈云林", false,
+         "Address:Rule:台湾事务办公室;Person:Ner:陈云林;Org:Rule:和海峡两岸关系协会;"},
+        // The recogniser reads the person as part of an organisation: the rule's organisation stays.
+        {"南昌市交警支队杨子进支队长说", "杨子进", true, "Org:Rule:南昌市交警支队杨子进支队;"},
+        // A person at the organisation's start is its name-giver, not a swallowed name.
+        {"宋庆龄基金会", "宋庆龄", false, "Org:Rule:宋庆龄基金会;"},
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [&](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            std::vector<Span> out{find_in(t, c.person, Kind::Person)};
+            if (c.recogniser_org) out.push_back(find_in(t, "南昌市交警支队杨子进支队", Kind::Org));
+            return out;
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;

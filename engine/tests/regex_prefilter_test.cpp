@@ -145,3 +145,90 @@ TEST(RegexPrefilter, AnalysisTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random text over characters that patterns and the two engines treat specially: digits of other
+// scripts, letters with special case folding, marks, circled letters, rare Han, blanks of every kind.
+std::string unicode_mix(const std::string& corpus, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const std::vector<std::string> extras = {"\u212A", "\u017F", "\u0130", "é", "\u0301", "Ⓐ", "①", "\u0663", "１",
+                                             "\u3000", "\u00A0", "\u180E", "𠀀", "\u9FFF", "\u2028", "〇", "ǎ", "Σ"};
+    quorl::CharText t(corpus);
+    std::string out;
+    for (int piece = 0; piece < 300; ++piece) {
+        std::size_t len = rng() % 40;
+        std::size_t at = rng() % (t.size() - len);
+        out += t.slice(at, at + len);
+        out += extras[rng() % extras.size()];
+    }
+    return out;
+}
+
+TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
+    const std::string corpus = quorl::bench::generate_corpus(200'000, 7);
+    quorl::Engine::warm_up();
+    auto engine = quorl::Engine::create();
+    engine.disabled.clear();
+    ASSERT_TRUE(engine.detect_with("Mr. John Smith, 10 Downing Street, +852 9123 4567 within 30 days", true));
+    if (!quorl::build_multi_pattern_pass()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+    ASSERT_GT(quorl::multi_pattern_pass_size(), 60u);
+
+    // Texts the pass takes (realistic, scrambled, a digit run) and texts it must leave to the
+    // patterns' own road (characters whose properties the engines may see differently).
+    std::vector<std::string> texts = {corpus, scrambled(corpus, 3), scrambled(corpus, 4),
+                                      std::string(5000, '7') + "号" + std::string(3000, '1'), unicode_mix(corpus, 5),
+                                      unicode_mix(corpus, 6)};
+    std::size_t served = 0;
+    for (const quorl::Regex* re : quorl::compiled_builtin_regexes()) {
+        if (!re->in_multi_pattern_pass()) continue;
+        ++served;
+        // The same PCRE2 text without any prefilter: every start tried.
+        quorl::RegexOptions plain_options;
+        plain_options.translate = false;
+        plain_options.prefilter = false;
+        auto plain = Regex::compile(re->translated(), plain_options);
+        ASSERT_TRUE(plain) << re->pattern();
+        for (const auto& text : texts) {
+            const quorl::CharText ct(text);
+            const quorl::ScanScope scope(ct);
+            ASSERT_EQ(all_captures(*re, text), all_captures(*plain, text)) << re->pattern();
+            // Searches that start in the middle of the text.
+            for (std::size_t at = 0; at < ct.size(); at += 1499) {
+                const std::size_t byte = std::find(ct.byte_to_char.begin(), ct.byte_to_char.end(), at) - ct.byte_to_char.begin();
+                auto a = re->find_at(text, byte);
+                auto b = plain->find_at(text, byte);
+                ASSERT_EQ(a.has_value(), b.has_value()) << re->pattern() << " from " << byte;
+                if (a) {
+                    ASSERT_TRUE(a->start == b->start && a->end == b->end) << re->pattern() << " from " << byte;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(served, quorl::multi_pattern_pass_size());
+}
+
+// The whole detection, with and without the pass, over the benchmark corpus: the same spans.
+TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
+    quorl::Engine::warm_up();
+    if (!quorl::build_multi_pattern_pass()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+    auto engine = quorl::Engine::create();
+    engine.disabled.clear();
+    for (std::uint32_t seed : {20261214u, 9u}) {
+        const std::string corpus = quorl::bench::generate_corpus(400'000, seed);
+        for (bool compact : {true, false}) {
+            auto fast = engine.detect_with(corpus, compact);
+            quorl::ScopedNoMultiPatternPass off;
+            auto plain = engine.detect_with(corpus, compact);
+            ASSERT_TRUE(fast && plain);
+            ASSERT_EQ(fast->size(), plain->size());
+            for (std::size_t i = 0; i < fast->size(); ++i) {
+                const auto& a = (*fast)[i];
+                const auto& b = (*plain)[i];
+                ASSERT_TRUE(a.start == b.start && a.end == b.end && a.kind == b.kind && a.source == b.source) << i;
+            }
+        }
+    }
+}
+
+}  // namespace

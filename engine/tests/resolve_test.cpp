@@ -249,6 +249,41 @@ TEST(Resolve, OrgStartsAfterRulePerson) {
     }
 }
 
+TEST(Resolve, TitleDroppedOffARecognisedName) {
+    struct Case {
+        const char* text;
+        const char* rule;   // the rule's person
+        const char* ner;    // the recogniser's person inside it
+        const char* after;  // the rule's person after the step
+    };
+    const Case cases[] = {
+        {"纪念张君秋先生逝世一周年", "张君秋先生", "张君秋", "张君秋"},
+        {"陈智梁教授提出", "陈智梁教授", "陈智梁", "陈智梁"},
+        {"找到老张三说话", "老张三", "张三", "张三"},  // 老 or 小 before the name, with or without a title
+        {"小张三主任来了", "小张三主任", "张三", "张三"},
+        {"王大娘看到孩子", "王大娘", "王", "王大娘"},  // a surname alone would be dropped as too short
+        {"找到老李说话", "老李", "李", "老李"},
+        {"克雷蒂安总理强调", "安总", "克雷蒂安", "克雷蒂安"},  // the rule read the name's end as a surname
+        {"克雷蒂安说", "蒂安", "克雷蒂安", "蒂安"},           // no title: nothing to drop
+        {"中场队员奥尔特加起脚", "奥尔特加", "奥尔特", "奥尔特加"},  // what is left is no title
+        {"他对王先生说", "王先生", "对王", "王先生"},  // two chars from before the rule's surname
+        {"我们李主任说", "们李主任", "李", "们李主任"},  // 们 is neither 老 nor 小
+    };
+    for (const auto& c : cases) {
+        Text t(c.text);
+        std::vector<Span> spans = {t.at(c.rule, P, Rule), t.at(c.ner, P, Ner)};
+        steps::drop_titles_off_recognised_names(spans, t.ct);
+        EXPECT_EQ(t.of(spans[0]), c.after) << c.text;
+        EXPECT_EQ(t.of(spans[1]), c.ner) << c.text;  // the recogniser's span is not changed
+    }
+    // Without a recogniser's person, or for a recogniser's own span, nothing changes.
+    Text t("纪念张君秋先生逝世");
+    std::vector<Span> spans = {t.at("张君秋先生", P, Rule), t.at("张君秋先生", P, Ner), t.at("张君秋", A, Ner)};
+    const auto before = spans;
+    steps::drop_titles_off_recognised_names(spans, t.ct);
+    EXPECT_EQ(spans, before);
+}
+
 TEST(Resolve, PlausibilityDecides) {
     Text t("家庭住址：浙江省杭州市，工作在浙江省杭州市的阳光小区，三家公司、贵公司");
     std::vector<Span> in = {

@@ -14,7 +14,7 @@ HASH_MUL = 1000003
 
 class Recogniser(nn.Module):
     def __init__(self, vocab_size, labels, char_dim=128, bigram_dim=48, bigram_buckets=1 << 17, channels=256,
-                 dilations=(1, 2, 4, 1), dropout=0.25):
+                 dilations=(1, 2, 4, 1), dropout=0.25, lstm=0):
         super().__init__()
         self.bigram_buckets = bigram_buckets
         # Sparse gradients: a step updates only the rows its batch uses.
@@ -26,7 +26,11 @@ class Recogniser(nn.Module):
         self.drop = nn.Dropout(dropout)
         self.inp = nn.Conv1d(in_dim, channels, 3, padding=1)
         self.blocks = nn.ModuleList(nn.Conv1d(channels, channels, 3, padding=d, dilation=d) for d in dilations)
-        self.out = nn.Conv1d(channels, labels, 1)
+        # Optionally a bidirectional LSTM over the convolutions' output: the convolutions see 31
+        # characters around a token, the LSTM the whole window (long organisation names, a name's
+        # role stated far away). Its output joins the convolutions' in the per-token layer.
+        self.lstm = nn.LSTM(channels, lstm, batch_first=True, bidirectional=True) if lstm else None
+        self.out = nn.Conv1d(channels + 2 * lstm, labels, 1)
 
     def bigrams(self, ids):
         # Left neighbour's id (0 = [PAD] before the first position) and right neighbour's.
@@ -47,4 +51,7 @@ class Recogniser(nn.Module):
         x = torch.relu(self.inp(x))
         for conv in self.blocks:
             x = x + torch.relu(conv(x))
+        if self.lstm is not None:
+            h, _ = self.lstm(self.drop(x).transpose(1, 2))  # [b, n, 2 * lstm]
+            x = torch.cat([x, h.transpose(1, 2)], dim=1)
         return self.out(self.drop(x)).transpose(1, 2)  # [b, n, labels]

@@ -59,7 +59,32 @@ def overlaps(a, b):
     return a[0] < b[1] and b[0] < a[1]
 
 
-def measure(exe, model, name, sentences, float_dir=None):
+def dump_persons(path, text, gold, detected):
+    """Writes the Person spans that are no name and the names no Person span gives exactly, with context."""
+    gold_persons = {(s, e) for s, e, t in gold if t == "PERSON"}
+    gold_all = {(s, e): t for s, e, t in gold}
+    person_spans = {(d["start"], d["end"]): d for d in detected if d["kind"] == "Person"}
+    by_start = sorted(detected, key=lambda d: d["start"])
+
+    def ctx(s, e):
+        return text[max(0, s - 12):s].replace("\n", "/") + "[" + text[s:e] + "]" + text[e:e + 12].replace("\n", "/")
+
+    with open(path, "wt", encoding="utf-8") as f:
+        for (s, e), d in sorted(person_spans.items()):
+            if (s, e) in gold_persons:
+                continue
+            why = gold_all.get((s, e), "")
+            over = [f"{a}-{b}{gold_all[(a, b)]}" for a, b in gold_all if a < e and s < b]
+            f.write(f"FP\t{d.get('source')}\t{ctx(s, e)}\t{why}\t{' '.join(over)}\n")
+        for s, e in sorted(gold_persons):
+            if (s, e) in person_spans:
+                continue
+            over = [f"{d['kind']}/{d.get('source')}:{text[d['start']:d['end']]}" for d in by_start
+                    if d["start"] < e and s < d["end"]]
+            f.write(f"FN\t{ctx(s, e)}\t{' '.join(over)}\n")
+
+
+def measure(exe, model, name, sentences, float_dir=None, dump=None):
     text, gold = joined(sentences)
     out = {}
     spans = probe(exe, ["ner", "--model", model], text)
@@ -77,6 +102,9 @@ def measure(exe, model, name, sentences, float_dir=None):
                                             "share": round(100 * len(fsure & qsure) / max(1, len(union)), 3)}
 
     detected = probe(exe, ["detect", "--model", model], text)
+    if dump:
+        os.makedirs(dump, exist_ok=True)
+        dump_persons(os.path.join(dump, name + ".persons.tsv"), text, gold, detected)
     persons = [(d["start"], d["end"]) for d in detected if d["kind"] == "Person"]
     gold_persons = [(s, e) for s, e, t in gold if t == "PERSON"]
     pset = set(persons)
@@ -126,6 +154,7 @@ def main():
     ap.add_argument("--measure", action="append",
                     default=None, help="NAME=FILE (default: People's Daily test and Weibo dev)")
     ap.add_argument("--results", help="results file to add the pipeline's scores to")
+    ap.add_argument("--dump", help="folder for the Person spans that are no name and the names missed")
     args = ap.parse_args()
     specs = args.measure or ["peoples_daily_test=peoples_daily_test.txt.gz", "weibo_dev=weibo_dev.txt.gz"]
     float_dir = None
@@ -138,7 +167,7 @@ def main():
     for spec in specs:
         name, _, path = spec.partition("=")
         path = path if os.path.exists(path) else os.path.join(DATA, path)
-        record[name] = measure(args.probe, args.model, name, C.read_corpus(path), float_dir)
+        record[name] = measure(args.probe, args.model, name, C.read_corpus(path), float_dir, args.dump)
         print(name, json.dumps(record[name], ensure_ascii=False, indent=1))
     if args.results:
         with open(args.results, "rt", encoding="utf-8") as f:

@@ -21,7 +21,7 @@ import time
 # On a busy machine, OpenMP threads that spin while waiting for each other make every small operation
 # wait for a time slice: waiting threads sleep instead. Both must be set before torch starts.
 os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
-os.environ.setdefault("OMP_NUM_THREADS", "2")
+os.environ.setdefault("OMP_NUM_THREADS", "3")
 
 import numpy as np  # noqa: E402
 import torch  # noqa: E402
@@ -38,6 +38,9 @@ if not os.path.isdir(DATA):
     DATA = "/work/shared/data/ner"
 
 DEFAULT_TRAIN = ["msra_train_bio.txt.gz", "weibo_train.txt.gz", "peoples_daily_dev.txt.gz"]
+# The small in-domain sets are repeated so that an epoch sees them as often as their use deserves:
+# Weibo's messages are the only social-media text, People's Daily dev the only text of the test's paper.
+DEFAULT_OVERSAMPLE = ["weibo_train.txt.gz=4", "peoples_daily_dev.txt.gz=2"]
 DEFAULT_MEASURE = ["peoples_daily_test=peoples_daily_test.txt.gz", "weibo_dev=weibo_dev.txt.gz"]
 THRESHOLD = 0.1  # the application's threshold of the uncertain-hit pass
 
@@ -244,12 +247,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--train", action="append", help="training corpus (repeatable); default: "
                     + ", ".join(DEFAULT_TRAIN))
+    ap.add_argument("--oversample", action="append", help="FILE=K: repeat a training corpus K times "
+                    "(repeatable); default: " + ", ".join(DEFAULT_OVERSAMPLE) + "; FILE=1 turns it off")
     ap.add_argument("--measure", action="append", help="NAME=FILE measuring corpus (repeatable); default: "
                     + ", ".join(DEFAULT_MEASURE))
     ap.add_argument("--out", default=os.path.join(REPO, "models", "ner"), help="model folder to write")
     ap.add_argument("--results", default=os.path.join(HERE, "results.json"), help="record of the run")
     ap.add_argument("--work", default="/tmp/quorl-ner-work", help="checkpoints and float model")
-    ap.add_argument("--epochs", type=int, default=12)
+    ap.add_argument("--epochs", type=int, default=14)
     ap.add_argument("--steps", type=int, default=0, help="training steps (0: --epochs worth, or fitted to --minutes)")
     ap.add_argument("--minutes", type=float, default=0,
                     help="fit the number of steps to this training time, measured on the first 100 steps "
@@ -260,10 +265,13 @@ def main():
     ap.add_argument("--batch-positions", type=int, default=4096)
     ap.add_argument("--channels", type=int, default=192)
     ap.add_argument("--dilations", default="1,2,4,1", help="one convolution block per dilation")
+    ap.add_argument("--lstm", type=int, default=0, help="hidden size of a bidirectional LSTM over the "
+                    "convolutions (0: none)")
+    ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
     ap.add_argument("--unk-rate", type=float, default=0.01, help="share of characters trained as [UNK]")
-    ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--threads", type=int, default=3)
     ap.add_argument("--seed", type=int, default=20261214)
     args = ap.parse_args()
 
@@ -281,6 +289,11 @@ def main():
         name, _, path = spec.partition("=")
         measures[name] = C.read_corpus(data_path(path))
     held_out = {C.text_key(ch) for sents in measures.values() for ch, _ in sents}
+    args.oversample = args.oversample or DEFAULT_OVERSAMPLE
+    repeat = {}
+    for spec in args.oversample:
+        f, _, k = spec.rpartition("=")
+        repeat[os.path.basename(f)] = max(1, int(k))
     train, removed, data_record = [], 0, []
     for f in train_files:
         sents = C.read_corpus(data_path(f))
@@ -288,8 +301,9 @@ def main():
         removed += len(sents) - len(kept)
         data_record.append({"file": os.path.basename(f), "sentences": len(sents),
                             "removed_as_in_measuring_sets": len(sents) - len(kept),
-                            "characters": sum(len(s[0]) for s in kept)})
-        train.extend(kept)
+                            "characters": sum(len(s[0]) for s in kept),
+                            "repeated": repeat.get(os.path.basename(f), 1)})
+        train.extend(kept * repeat.get(os.path.basename(f), 1))
     log(f"training sentences {len(train)} (removed {removed} found in the measuring sets)")
 
     vocab = C.Vocab.build(train)
@@ -298,7 +312,8 @@ def main():
         f"{sum(len(x) - 2 for x, _ in examples)}")
 
     dilations = tuple(int(d) for d in args.dilations.split(","))
-    model = Recogniser(len(vocab), len(C.LABELS), channels=args.channels, dilations=dilations, dropout=args.dropout)
+    model = Recogniser(len(vocab), len(C.LABELS), channels=args.channels, dilations=dilations, dropout=args.dropout,
+                       lstm=args.lstm)
     n_params = sum(p.numel() for p in model.parameters())
     log(f"parameters {n_params}")
     rng = random.Random(args.seed)
@@ -326,7 +341,7 @@ def main():
         scheds = [torch.optim.lr_scheduler.LambdaLR(o, lr_at) for o in opts]
         step = 0
         recent = 0.0
-        loss_fn = torch.nn.CrossEntropyLoss(ignore_index=-100)
+        loss_fn = torch.nn.CrossEntropyLoss(ignore_index=-100, label_smoothing=args.label_smoothing)
         t0 = time.time()
         stop = False
         for epoch in range(10 ** 6):
@@ -434,12 +449,13 @@ def main():
     record = {
         "data": {"train": data_record, "measure": {n: {"sentences": len(s)} for n, s in measures.items()},
                  "training_sentences": len(train), "training_windows": len(examples)},
-        "model": {"architecture": f"character + hashed bigram embeddings, convolutions of {args.channels} channels, dilations {args.dilations}",
+        "model": {"architecture": f"character + hashed bigram embeddings, convolutions of {args.channels} channels, dilations {args.dilations}"
+                                  + (f", bidirectional LSTM of {args.lstm}" if args.lstm else ""),
                   "parameters": n_params, "vocabulary": len(vocab), "labels": C.LABELS,
                   "int8_file_bytes": os.path.getsize(int8_path), "quantisation": qstats},
         "hyper_parameters": {k: v for k, v in vars(args).items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work"},
         "calibration": {"threshold": THRESHOLD, "temperature": chosen, "grid": calib},

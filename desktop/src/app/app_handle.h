@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/updater.h"
 #include "quorl/error.h"
 
 namespace quorl::desktop {
@@ -91,6 +92,13 @@ public:
     // asked to stop, and waited for, when the handle lets go of the state, but nothing that waits for
     // the background work to finish waits for it.
     virtual void start_lasting(std::function<void(std::stop_token)> job) { start_background(std::move(job)); }
+
+    // Where updates come from and where they go: by default the built-in feed and key and the folder
+    // of the running executable.
+    virtual update::Settings updater_settings() const { return update::default_settings(); }
+    // Replaces the running process with the program at `exe`, given the same arguments. Answers only
+    // when it could not be started.
+    virtual Result<void> restart(const std::filesystem::path& exe);
 };
 
 }  // namespace quorl::desktop

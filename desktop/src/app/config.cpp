@@ -8,10 +8,10 @@ namespace quorl::desktop {
 
 namespace {
 
-// The public key that update packages are verified with (minisign format, Base64 of both lines).
-constexpr std::string_view UPDATE_PUBLIC_KEY =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQUQ5NUI4NzRBNzEyQTE4MwpSV1NEb1JLbmRMaVZy"
-    "YVVXcUlXaGdzUFgvZFE2V2lKMWJXMFJ3OGVIWGlVejFkZTc1TXpEd1liKwo=";
+// The feed and the public key that update packages are verified with (the signing tool's two-line
+// key text, in Base64): settings of the build (QUORL_UPDATE_ENDPOINT, QUORL_UPDATE_PUBLIC_KEY).
+constexpr std::string_view UPDATE_ENDPOINT = QUORL_UPDATE_ENDPOINT;
+constexpr std::string_view UPDATE_PUBLIC_KEY = QUORL_UPDATE_PUBLIC_KEY;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ const ShellConfig& shell_config() {
                                    "img-src 'self' data:; connect-src ipc: quorl://app",
         .updater =
             {
-                .endpoint = "https://dl.quorl.app/update/latest.json",
+                .endpoint = UPDATE_ENDPOINT,
                 .public_key = UPDATE_PUBLIC_KEY,
             },
         .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

@@ -1,6 +1,10 @@
 // The set-up hook, step by step in the order the running application needs them.
 #include "app/startup.h"
+#include "app/updater.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/app_handle.h"
 #include "app/applog.h"
@@ -15,9 +19,14 @@
 #include "app/state.h"
 #include "quorl/files.h"
 #include "quorl/pdfium.h"
+#include "quorl/regex.h"
 #include "quorl/utf8.h"
 
 namespace quorl::desktop {
+namespace {
+// How long after start-up the multi-pattern pass begins to build.
+constexpr std::chrono::seconds PASS_BUILD_DELAY{5};
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -88,12 +97,32 @@ void setup_app(AppHandle& app) {
             applog::log("快捷键注册失败: " + bound.error().message());
     }
 
-    // 12. The model loader, on its own thread, last: the window and commands are live already. The
+    // 12. The version an update replaced, kept until this one started, and unfinished update work
+    // folders beside the program folder: removed off the main thread.
+    app.spawn_task([dir = app.updater_settings().app_dir] { update::remove_leftovers(dir); });
+
+    // 13. The model loader, on its own thread, last: the window and commands are live already. The
     // handle owns the thread, so it never outlives the state it loads into.
     const fs::path ner_folder = choose_ner_dir(resources);
     app.start_background([&app, ner_folder](std::stop_token stop) {
         try {
             load_models(app, ner_folder, stop);
+        } catch (...) {
+            report_panic(panic_info(std::current_exception()));
+        }
+    });
+    // The multi-pattern pass of the built-in patterns takes seconds of work to build and cannot be
+    // interrupted: on a thread of its own, once the start-up work has settled (a window closed
+    // at once does not wait for it), so that neither the models nor any command wait for it.
+    // Detection runs without it until it is ready.
+    app.start_lasting([](std::stop_token stop) {
+        try {
+            std::mutex m;
+            std::condition_variable_any settle;
+            std::unique_lock lock(m);
+            if (settle.wait_for(lock, stop, PASS_BUILD_DELAY, [] { return false; }) || stop.stop_requested()) return;
+            Engine::warm_up();
+            if (!stop.stop_requested()) (void)build_multi_pattern_pass();
         } catch (...) {
             report_panic(panic_info(std::current_exception()));
         }

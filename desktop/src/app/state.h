@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/locked.h"
+#include "app/updater.h"
 #include "quorl/engine.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
@@ -36,12 +37,6 @@ struct OpenDocument {
     OfficeDoc doc;
 };
 
-// An update found by the last check, until it is installed.
-struct UpdateOffer {
-    std::string version;
-    std::string notes;
-};
-
 struct AppState {
     explicit AppState(Engine engine_value) : engine(std::move(engine_value)) {}
 
@@ -52,7 +47,8 @@ struct AppState {
     Locked<std::optional<std::string>> model_error;
     Locked<std::string> dict_text;
     Locked<std::optional<std::filesystem::path>> pending_file;
-    Locked<std::optional<UpdateOffer>> pending_update;
+    // The update found by the last check, until an install takes it.
+    Locked<std::optional<update::Offer>> pending_update;
 
     std::atomic<bool> model_ready{false};
     std::atomic<bool> strict_mode{false};

@@ -1,6 +1,9 @@
 // The command bodies, one group per file.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "commands/commands.h"
 
 namespace quorl::desktop::commands {
@@ -57,6 +60,14 @@ Answer batch_pick_folder(AppHandle& app, const Args& args);
 Answer batch_pick_output(AppHandle& app, const Args& args);
 Answer batch_start(AppHandle& app, const Args& args);
 Answer batch_cancel(AppHandle& app, const Args& args);
+
+// update.cpp
+inline constexpr std::string_view NO_PENDING_UPDATE_MESSAGE = "没有可安装的更新，请先检查更新";
+Answer check_update(AppHandle& app, const Args& args);
+Answer install_update(AppHandle& app, const Args& args);
+// The message of a failed install, chosen by the error's code; for a package that could not be
+// installed here it also opens the download page in the browser.
+std::string install_failure_message(const Error& error);
 
 // reports.cpp
 Answer log_client_error(AppHandle& app, const Args& args);

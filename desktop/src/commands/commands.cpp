@@ -70,8 +70,8 @@ constexpr std::array COMMANDS{
     Command{"batch_start", {{{"files", Jobs}, opt("outDir", String)}}, AT_ONCE, batch_start},
     Command{"batch_cancel", {}, AT_ONCE, batch_cancel},
     // Updates.
-    Command{"check_update", {}, TASK, not_built},
-    Command{"install_update", {}, TASK, not_built},
+    Command{"check_update", {}, TASK, check_update},
+    Command{"install_update", {}, TASK, install_update},
     // Log, site and reports.
     Command{"log_client_error", {{{"message", String}}}, AT_ONCE, log_client_error},
     Command{"reveal_log", {}, AT_ONCE, reveal_log},

@@ -151,6 +151,9 @@ test("an update found at start shows the update pill, which opens the about dial
   assert.equal(await page.textContent("#updatePill"), "有新版本 1.0.0");
   assert.equal(await page.getAttribute("#updatePill", "title"), "点击查看更新内容");
   await page.shot("status-update");
+  // The automatic check also offers the new version; "稍后提醒" puts the offer aside.
+  await until(() => page.isVisible("#updateModal"), "the new-version prompt");
+  await page.click("#laterBtn");
   await page.click("#updatePill");
   assert.equal(await page.isVisible("#aboutModal"), true);
   await page.mouse.click(5, 5); // on the veil

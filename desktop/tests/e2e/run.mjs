@@ -41,3 +41,4 @@ await import("./document.test.mjs");
 await import("./batch.test.mjs");
 await import("./long_text.test.mjs");
 await import("./redacted.test.mjs");
+await import("./dialogs.test.mjs");

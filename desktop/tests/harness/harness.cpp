@@ -112,6 +112,16 @@ public:
     std::vector<std::string> args() const override { return args_; }
     std::optional<fs::path> app_data_dir() const override { return app_data_dir_from(data_root_); }
     std::optional<fs::path> app_log_dir() const override { return app_log_dir_from(data_root_); }
+    // Updates never reach the network from a test: the feed is a loopback port where nobody listens,
+    // and the process is never replaced.
+    update::Settings updater_settings() const override {
+        update::Settings s = update::default_settings();
+        s.endpoint = "http://127.0.0.1:9/update/latest.json";
+        s.allow_plain_http = true;
+        s.app_dir.clear();
+        return s;
+    }
+    Result<void> restart(const fs::path&) override { return fail("测试服务器不会重新启动"); }
     std::optional<fs::path> resource_dir() const override {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

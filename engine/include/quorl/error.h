@@ -30,6 +30,8 @@ public:
         Password,     // a document that needs a password
         TooLarge,     // an input over one of the size or count caps
         NotFound,     // a file, library or symbol that is not there
+        Verification, // downloaded bytes that do not match their size, hash or signature
+        Network,      // a transfer that failed or did not complete
     };
 
     explicit Error(std::string message, Code code = Code::Generic)

@@ -131,9 +131,13 @@ public:
     // The PCRE2 text the pattern was translated into (for tests and diagnostics).
     const std::string& translated() const { return translated_; }
 
+    // Whether the multi-pattern candidate pass (build_multi_pattern_pass) holds this pattern.
+    bool in_multi_pattern_pass() const;
+
     struct Code;  // the compiled form, opaque
 
 private:
+    friend bool build_multi_pattern_pass();
     std::shared_ptr<const Code> code_;
     std::string pattern_;
     std::string translated_;
@@ -170,6 +174,32 @@ Result<std::string> translate_pattern(std::string_view pattern);
 std::vector<std::string> compiled_builtin_patterns();
 // The built-in patterns compiled so far, as the detectors use them (start guards included).
 std::vector<const Regex*> compiled_builtin_regexes();
+
+// The multi-pattern candidate pass. One Hyperscan database holds every built-in pattern compiled so
+// far that it can take, each in prefilter mode (it reports a superset of the places where a match of
+// the pattern ends). Inside a ScanScope, the first search of such a pattern scans the whole text once
+// for all of them; from then on a search of the whole text runs PCRE2 only near the places the scan
+// reported, and a pattern the scan never reported is not searched at all. PCRE2 still decides every
+// match, so results are the same as without the pass. Texts holding a character whose properties the
+// two engines see differently (a newer Unicode version, special case folding) are searched without it.
+// Builds the database once per process (slow: call it on a loading thread, as Engine::warm_up does);
+// false when this machine cannot run it (Hyperscan needs SSSE3) or nothing could be compiled.
+bool build_multi_pattern_pass();
+// How many patterns the pass holds (0 before it is built).
+std::size_t multi_pattern_pass_size();
+
+// While one lives, searches on this thread do not use the multi-pattern pass (tests and benchmarks
+// that compare both roads).
+class ScopedNoMultiPatternPass {
+public:
+    ScopedNoMultiPatternPass();
+    ~ScopedNoMultiPatternPass();
+    ScopedNoMultiPatternPass(const ScopedNoMultiPatternPass&) = delete;
+    ScopedNoMultiPatternPass& operator=(const ScopedNoMultiPatternPass&) = delete;
+
+private:
+    bool previous_;
+};
 
 // While one lives, every search of a fail-closed pattern on this thread runs under this match limit
 // instead of the pattern's own (tests and benchmarks that prove a bound on the work of a search).

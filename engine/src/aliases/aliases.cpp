@@ -353,7 +353,28 @@ std::optional<std::string> trade_name(std::string_view name) {
     return core;
 }
 
-std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled) {
+namespace {
+
+// Drops the occurrences of each person's name that the detectors found as a person at fewer than one
+// occurrence in three (see detect).
+void drop_unsupported_person_names(const CharText& t, const std::vector<Span>& settled, std::vector<Span>& out) {
+    std::unordered_map<std::u32string_view, std::size_t> found, seen;
+    auto word_of = [&](const Span& s) { return std::u32string_view(t.chars.data() + s.start, s.end - s.start); };
+    for (const Span& s : settled)
+        if (s.kind == Kind::Person && inside(s, t)) ++found[word_of(s)];
+    for (const Span& s : out)
+        if (s.kind == Kind::Person) ++seen[word_of(s)];
+    std::erase_if(out, [&](const Span& s) {
+        if (s.kind != Kind::Person) return false;
+        const auto w = word_of(s);
+        const auto f = found.find(w);
+        return 3 * (f == found.end() ? 0 : f->second) < seen[w];
+    });
+}
+
+}  // namespace
+
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read) {
     AliasMap map;
     {
         const EndIndex index(settled);
@@ -367,6 +388,7 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled)
 
     std::vector<Span> out;
     occurrences(text, map, out);
+    if (recogniser_read) drop_unsupported_person_names(text, settled, out);
     return out;
 }
 

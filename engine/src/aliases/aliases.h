@@ -20,7 +20,12 @@ namespace quorl::aliases {
 // Spans (source Dict) at every occurrence of an alias learned from the settled spans: ordered by the
 // alias word's UTF-8 bytes, then by position; empty when none. Occurrences that a settled span already
 // covers are included. The settled spans are not changed.
-std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled);
+//
+// `recogniser_read`: the recogniser has read the whole text, so every occurrence of a person's name
+// had its chance to be found. A name is then marked everywhere only when the detectors found it as a
+// person at one occurrence in three or more: a common word that a detector once took for a name
+// (农民, 明显), seen dozens of times and found once, stays unmarked.
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
 
 // The trade name of a full organisation name ("北京青松科技有限公司" → "青松"): brackets, the company form,
 // leading place names and trailing industry words removed. None when the name has no company form at

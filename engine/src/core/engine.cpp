@@ -2,6 +2,7 @@
 #include "quorl/engine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "compact.h"
 #include "detect/passes.h"
@@ -112,6 +113,54 @@ std::string unfinished_message(std::optional<std::size_t> at) {
     return m + "。请把文字分成几段再识别。";
 }
 
+// With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
+// the word keeps (王总, 农民在…, 向东的车), not right after a label or role word, stands only where the
+// recogniser saw a person on at least one of its chars: the rules take any char of the surname list for a surname, and on running text
+// most of their finds that the recogniser does not share are ordinary words (任主任, 明显的车).
+void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
+    std::vector<bool> seen(t.size() + 1, false);
+    for (const Span& s : candidates)
+        if (s.kind == Kind::Person && s.source == Source::Ner && s.start < s.end && s.end <= t.size())
+            std::fill(seen.begin() + static_cast<std::ptrdiff_t>(s.start), seen.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+    std::erase_if(candidates, [&](const Span& s) {
+        if (s.kind != Kind::Person || s.source != Source::Rule || s.start >= s.end || s.end > t.size()) return false;
+        const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
+        const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
+        if (!std::all_of(from, to, chars::is_cjk)) return false;
+        // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind.
+        if (rules::after_person_label(t, s.start)) return false;
+        return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
+                            seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
+    });
+}
+
+// A rule or list organisation that holds a recogniser's person after its first char, where the
+// recogniser saw no organisation, ran its name over a stretch of a sentence (主任陈云林和海峡两岸关系协会,
+// 南昌市交警支队杨子进支队): it starts after the person, so that the name is not swallowed by it.
+void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
+    std::vector<std::pair<std::size_t, std::size_t>> persons;
+    std::vector<bool> in_org(t.size() + 1, false);  // chars of the recogniser's organisations
+    for (const Span& s : candidates) {
+        if (s.source != Source::Ner || s.start >= s.end || s.end > t.size()) continue;
+        if (s.kind == Kind::Person) persons.emplace_back(s.start, s.end);
+        if (s.kind == Kind::Org)
+            std::fill(in_org.begin() + static_cast<std::ptrdiff_t>(s.start), in_org.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+    }
+    if (persons.empty()) return;
+    std::ranges::sort(persons);
+    for (Span& s : candidates) {
+        if (s.kind != Kind::Org || (s.source != Source::Rule && s.source != Source::Dict)) continue;
+        // The last person that lies wholly inside the organisation, after its first char.
+        auto it = std::ranges::upper_bound(persons, std::pair{s.start, std::numeric_limits<std::size_t>::max()});
+        std::size_t cut = 0;
+        for (; it != persons.end() && it->first < s.end; ++it) {
+            if (it->second >= s.end || in_org[it->first]) continue;
+            cut = it->second;
+        }
+        if (cut > 0) s.start = cut;
+    }
+}
+
 }  // namespace
 
 Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
@@ -208,6 +257,11 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         }
     }
 
+    if (ner) {
+        drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
+        start_orgs_after_recognised_persons(candidates, ct);
+    }
+
     // Disabled kinds: the user's own hits stay; uncertain hits of a disabled kind never do.
     std::erase_if(candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
     std::erase_if(uncertain, [&](const Span& s) { return is_disabled(s.kind); });
@@ -231,7 +285,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
 std::vector<Span> Engine::finish(const std::vector<Span>& candidates, const CharText& text) const {
     std::vector<Span> settled = resolve(candidates, text);
-    std::vector<Span> found = aliases::detect(text, settled);
+    std::vector<Span> found = aliases::detect(text, settled, ner != nullptr);
     if (found.empty()) {
         drop_whitelisted(settled, text);
         return settled;

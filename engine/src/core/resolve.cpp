@@ -22,6 +22,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     cut_recogniser_spans_at_tabs(candidates, text);
     trim_white_space(candidates, text);
     start_org_after_rule_person(candidates, text);
+    drop_titles_off_recognised_names(candidates, text);
     keep_plausible(candidates, text);
     sort_by_priority(candidates);
     Claims claims = claim_chars(candidates, text);
@@ -104,6 +105,48 @@ void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text)
             if (!(start < s.start && s.start < end) || end >= s.end) continue;
             s.start = end;
             while (s.start < s.end && (text.chars[s.start] == U'（' || text.chars[s.start] == U'(')) ++s.start;
+            break;
+        }
+    }
+}
+
+void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& text) {
+    // The titles the rules find after a surname or a name, and a few more of news text.
+    static constexpr std::u32string_view TITLES[] = {
+        U"先生", U"女士", U"小姐", U"同志", U"阿姨", U"总", U"董", U"经理", U"师傅", U"律师", U"医生", U"老师",
+        U"主任", U"局长", U"处长", U"科长", U"书记", U"工", U"警官", U"会计", U"大夫", U"教授", U"博士", U"姐",
+        U"哥", U"法官", U"检察官", U"部长", U"行长", U"院长", U"校长", U"所长", U"镇长", U"乡长", U"厂长",
+        U"站长", U"组长", U"队长", U"股长", U"馆长", U"护士长", U"主管", U"总监", U"老板", U"大姐", U"奶奶",
+        U"爷爷", U"会长", U"社长", U"董事长", U"大爷", U"大妈", U"大娘", U"主席", U"总理", U"总统", U"总书记",
+        U"委员长", U"省长", U"市长", U"县长", U"区长", U"司令", U"政委", U"将军", U"大使", U"夫人", U"太太",
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> names;  // recogniser persons, sorted
+    for (const Span& s : spans)
+        if (s.kind == Kind::Person && s.source == Source::Ner && in_text(s, text)) names.emplace_back(s.start, s.end);
+    if (names.empty()) return;
+    std::ranges::sort(names);
+    auto is_title = [&](std::size_t from, std::size_t to) {
+        const std::u32string_view t(text.chars.data() + from, to - from);
+        return std::ranges::find(TITLES, t) != std::end(TITLES);
+    };
+    for (Span& s : spans) {
+        if (s.kind != Kind::Person || s.source != Source::Rule || !in_text(s, text)) continue;
+        // The names that start at most one char after the span's start (老 or 小 before them) and
+        // end inside it: a name may also start before the span, where the rule took the name's
+        // last char for a surname (克雷蒂安总 from 安总).
+        auto it = std::ranges::lower_bound(names, std::pair{s.start > 8 ? s.start - 8 : 0, std::size_t{0}});
+        for (; it != names.end() && it->first <= s.start + 1; ++it) {
+            auto [a, b] = *it;
+            // A one-char name would not survive claiming: 王总 stays whole.
+            if (b <= s.start || b > s.end || b - a < 2 || (a == s.start && b == s.end)) continue;
+            if (a > s.start && text.chars[s.start] != U'老' && text.chars[s.start] != U'小') continue;
+            if (b < s.end && !is_title(b, s.end)) continue;
+            if (b == s.end && a <= s.start) continue;  // no title and no 老 or 小: nothing to drop
+            // A name starting before the rule's surname is taken only when it is long enough not to be
+            // a word cut wrong (对王先生 read as 对王).
+            if (a < s.start && b - a < 3) continue;
+            s.start = a;
+            s.end = b;
             break;
         }
     }

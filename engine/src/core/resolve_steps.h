@@ -36,6 +36,10 @@ void trim_white_space(std::vector<Span>& spans, const CharText& text);
 // Step 4: an organisation that starts inside a rule person and ends after it starts after the person
 // (and after any opening parentheses there).
 void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text);
+// Step 4b: a rule person that is a recogniser's name of two chars or more with a title after it
+// (张君秋先生) or 老 or 小 before it (老张三), or both, becomes that name: the title is no part of it.
+// A surname alone with its title (王总, 老李) stays whole: a one-char name would not survive claiming.
+void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& text);
 // Step 5: only non-empty, plausible spans stay.
 void keep_plausible(std::vector<Span>& spans, const CharText& text);
 // Step 6: the priority of a span, 5 (identity numbers) down to 0 (numbers, regions), and the stable

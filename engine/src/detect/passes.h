@@ -31,6 +31,9 @@ void labeled_addresses(const CharText& t, Spans& out);
 void communities(const CharText& t, Spans& out);
 // persons.cpp — Chinese person names (step 5)
 void person_names(const CharText& t, Spans& out);
+// Whether a label, role or cue word of the person rules (姓名, 联系人, 原告, 患者, 我叫 …) ends right
+// before `start`, give or take a colon and white space.
+bool after_person_label(const CharText& t, std::size_t start);
 // documents.cpp — case, document, contract and reference numbers (step 6)
 void documents(const CharText& t, Spans& out);
 // lists.cpp — masked numbers (7), number lists (9), masked persons (11), dotted names (12),
@@ -69,5 +72,5 @@ namespace quorl::orgs {
 std::vector<Span> detect(const CharText& text, bool use_list);
 }
 namespace quorl::aliases {
-std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled);
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
 }

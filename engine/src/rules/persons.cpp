@@ -297,4 +297,22 @@ void push_person(const CharText& text, std::vector<Span>& out, std::size_t start
     out.push_back({start, end, Kind::Person, Source::Rule});
 }
 
+bool after_person_label(const CharText& t, std::size_t start) {
+    static const std::vector<std::u32string> words = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view list : {persons::LABELS, persons::ROLES, persons::CUES})
+            for (std::string_view word : split_bars(list))
+                if (!word.empty()) {
+                    auto cs = chars::decode(word);
+                    w.emplace_back(cs.begin(), cs.end());
+                }
+        return w;
+    }();
+    std::size_t p = std::min(start, t.size());
+    while (p > 0 && (t.chars[p - 1] == U'：' || t.chars[p - 1] == U':' || chars::is_white_space(t.chars[p - 1]))) --p;
+    return std::ranges::any_of(words, [&](const std::u32string& w) {
+        return w.size() <= p && std::equal(w.begin(), w.end(), t.chars.begin() + static_cast<std::ptrdiff_t>(p - w.size()));
+    });
+}
+
 }  // namespace quorl::rules

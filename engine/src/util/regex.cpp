@@ -1,9 +1,12 @@
 // quorl::Regex on PCRE2: compiling translated patterns, searching with limits and a literal
 // prefilter, find-all iteration.
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <hs.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,6 +36,9 @@ constexpr std::size_t LAST_PIECE = 16 * 1024;
 // begins with PCRE2's scan for a byte every match needs, which may run far ahead; one call per
 // occurrence in a text full of them (digits) would repeat that scan for each.
 constexpr std::size_t MERGE_GAP = 64;
+// The patterns the multi-pattern pass serves (see compile).
+constexpr std::size_t MULTI_MAX_CHARS = 64;
+constexpr std::size_t MULTI_SMALL_ALPHABET = 1024;
 
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
@@ -83,6 +89,7 @@ class CharScanner;
 struct ScannerRegistry {
     std::mutex lock;
     std::vector<const CharScanner*> scanners;
+    std::uint64_t generation = 0;  // raised whenever a scanner comes or goes
 };
 ScannerRegistry& registry() {
     // Never destroyed: the compile-once patterns that unregister at exit may outlive any static.
@@ -104,6 +111,7 @@ public:
         if (id == NO_ID) return;
         std::lock_guard lock(registry().lock);
         registry().scanners[id] = nullptr;  // the id is never given out again
+        registry().generation++;
     }
 
     explicit CharScanner(const Prefilter& pf) {
@@ -196,7 +204,8 @@ struct ScanScope::Index {
     bool built = false;
     std::vector<std::uint16_t> cls;
     std::vector<std::uint32_t> byte_of;
-    std::vector<std::vector<std::uint64_t>> signatures;  // per class: a bit per scanner id
+    std::vector<std::uint64_t> signatures;  // per class, `words` words: a bit per scanner id
+    std::size_t classes = 0;
     std::size_t known = 0;                               // scanners registered when it was built
     std::vector<std::vector<std::uint8_t>> member;       // per scanner id: per class, 1 when held
     // Per block of BLOCK chars, the scanners that hold one of its chars (`words` bits per block), so a
@@ -207,6 +216,16 @@ struct ScanScope::Index {
 
     void build();
     const std::vector<std::uint8_t>& classes_of(std::size_t id);
+
+    // The multi-pattern pass over the text: per pattern of the pass, the stretches [first, last] of
+    // byte offsets where its matches can end, in text order. Run on the first search that can use it.
+    struct Ends {
+        std::uint32_t first, last;
+    };
+    bool multi_scanned = false;
+    bool multi_usable = false;
+    std::vector<std::vector<Ends>> ends;
+    void scan_multi();
 };
 
 namespace {
@@ -214,57 +233,91 @@ thread_local ScanScope::Index* current_index = nullptr;
 constexpr std::size_t MAX_CLASSES = 0xFFFF;
 }  // namespace
 
-void ScanScope::Index::build() {
-    built = true;
-    // The registry stays locked while the scanners are asked, so none of them goes away meanwhile.
-    std::lock_guard lock(registry().lock);
-    const std::vector<const CharScanner*>& scanners = registry().scanners;
-    known = scanners.size();
-    words = (known + 63) / 64;
-    std::map<std::vector<std::uint64_t>, std::uint16_t> ids;
-    std::vector<std::uint16_t> bmp(0x10000, 0xFFFF);  // class of each basic-plane char met so far
+namespace {
+
+// The character classes of the registered scanners (a character's class is the set of scanners that
+// hold it), shared by every index while the registry stays the same, so that an index of a short
+// text does not work them out again. Guarded by the registry's lock.
+struct ClassCache {
+    std::uint64_t generation = UINT64_MAX;
+    std::size_t known = 0;
+    std::size_t words = 0;
+    std::vector<std::uint16_t> bmp;  // class of each basic-plane char met so far (0xFFFF: not yet)
     std::map<char32_t, std::uint16_t> astral;
-    auto class_of = [&](char32_t c) -> std::optional<std::uint16_t> {
+    std::vector<std::vector<std::uint64_t>> signatures;  // per class: a bit per scanner id
+    std::map<std::vector<std::uint64_t>, std::uint16_t> ids;
+    bool full = false;  // more classes than an index can tell apart
+
+    // The class of `c`; nullopt once there are too many.
+    std::optional<std::uint16_t> of(char32_t c, const std::vector<const CharScanner*>& scanners) {
+        if (c < 0x10000 && bmp[c] != 0xFFFF) return bmp[c];
+        if (c >= 0x10000)
+            if (auto a = astral.find(c); a != astral.end()) return a->second;
+        if (full) return std::nullopt;
         std::vector<std::uint64_t> sig(words, 0);
         for (std::size_t k = 0; k < known; ++k)
             if (scanners[k] && scanners[k]->contains(c)) sig[k / 64] |= std::uint64_t{1} << (k % 64);
         auto [it, fresh] = ids.try_emplace(sig, static_cast<std::uint16_t>(signatures.size()));
         if (fresh) {
-            if (signatures.size() >= MAX_CLASSES) return std::nullopt;
+            if (signatures.size() >= MAX_CLASSES) {
+                ids.erase(it);
+                full = true;
+                return std::nullopt;
+            }
             signatures.push_back(std::move(sig));
         }
+        if (c < 0x10000)
+            bmp[c] = it->second;
+        else
+            astral.emplace(c, it->second);
         return it->second;
-    };
+    }
+};
+
+ClassCache& class_cache() {
+    static ClassCache* cache = new ClassCache;  // never destroyed, like the registry
+    return *cache;
+}
+
+}  // namespace
+
+void ScanScope::Index::build() {
+    built = true;
+    // The registry stays locked while the scanners are asked, so none of them goes away meanwhile.
+    std::lock_guard lock(registry().lock);
+    const std::vector<const CharScanner*>& scanners = registry().scanners;
+    ClassCache& cache = class_cache();
+    if (cache.generation != registry().generation) {
+        cache = ClassCache{};
+        cache.generation = registry().generation;
+        cache.known = scanners.size();
+        cache.words = (cache.known + 63) / 64;
+        cache.bmp.assign(0x10000, 0xFFFF);
+    }
     const auto& cs = text->chars;
     cls.resize(cs.size());
     byte_of.resize(cs.size());
     std::uint32_t byte = 0;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const char32_t c = cs[i];
-        std::uint16_t id;
-        if (c < 0x10000 && bmp[c] != 0xFFFF) {
-            id = bmp[c];
-        } else if (auto a = c >= 0x10000 ? astral.find(c) : astral.end(); a != astral.end()) {
-            id = a->second;
-        } else {
-            auto fresh = class_of(c);
-            if (!fresh) {  // more classes than the index can tell apart: scan the bytes instead
-                known = 0;
-                return;
-            }
-            id = *fresh;
-            if (c < 0x10000)
-                bmp[c] = id;
-            else
-                astral.emplace(c, id);
+        auto id = cache.of(c, scanners);
+        if (!id) {  // more classes than the index can tell apart: scan the bytes instead
+            known = 0;
+            return;
         }
-        cls[i] = id;
+        cls[i] = *id;
         byte_of[i] = byte;
         byte += utf8::encoded_width(c);
     }
+    known = cache.known;
+    words = cache.words;
+    classes = cache.signatures.size();
+    signatures.resize(classes * words);
+    for (std::size_t k = 0; k < classes; ++k)
+        std::copy(cache.signatures[k].begin(), cache.signatures[k].end(), signatures.begin() + static_cast<std::ptrdiff_t>(k * words));
     block_bits.assign((cs.size() + BLOCK - 1) / BLOCK * words, 0);
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        const auto& sig = signatures[cls[i]];
+        const std::uint64_t* sig = &signatures[cls[i] * words];
         std::uint64_t* bits = &block_bits[i / BLOCK * words];
         for (std::size_t w = 0; w < words; ++w) bits[w] |= sig[w];
     }
@@ -274,8 +327,8 @@ void ScanScope::Index::build() {
 const std::vector<std::uint8_t>& ScanScope::Index::classes_of(std::size_t id) {
     auto& m = member[id];
     if (m.empty()) {
-        m.resize(signatures.size() + 1, 0);  // never empty once filled
-        for (std::size_t k = 0; k < signatures.size(); ++k) m[k] = (signatures[k][id / 64] >> (id % 64)) & 1;
+        m.resize(classes + 1, 0);  // never empty once filled
+        for (std::size_t k = 0; k < classes; ++k) m[k] = (signatures[k * words + id / 64] >> (id % 64)) & 1;
     }
     return m;
 }
@@ -357,6 +410,14 @@ struct Regex::Code {
     // A byte every match holds at or after its start (-1: none known); an ASCII letter stands for
     // both its cases.
     int needed = -1;
+    // For the multi-pattern pass: whether it can serve this pattern (built-in, never an empty match,
+    // a start that lies a bounded way back from the end or only over `alphabet` chars), the most
+    // chars a match holds (SIZE_MAX: no bound), the chars it can hold (null: any), and its number in
+    // the pass (-1: not in it; written before the pass is published, read only after).
+    bool multi_shape = false;
+    std::size_t max_chars = SIZE_MAX;
+    std::unique_ptr<CharScanner> alphabet;
+    mutable int multi_id = -1;
     ~Code() { pcre2_code_free(code); }
 };
 
@@ -379,7 +440,18 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
     int err = 0;
     PCRE2_SIZE offset = 0;
-    uint32_t compile_options = COMPILE_OPTIONS | (translation.prefilter ? PCRE2_USE_OFFSET_LIMIT : 0);
+    // The pass serves patterns whose start lies a short way back from where the scan saw a match end,
+    // or else only over a small alphabet (a run of digits, say); a long way back over almost any
+    // character would leave PCRE2 trying every start anyway.
+    auto small_alphabet = [&] {
+        if (!translation.alphabet) return false;
+        std::size_t n = 0;
+        for (auto [lo, hi] : *translation.alphabet) n += hi - lo + 1;
+        return n <= MULTI_SMALL_ALPHABET;
+    };
+    const bool multi_shape = options.shared_scan && options.translate && translation.min_chars > 0 &&
+                             (translation.max_chars <= MULTI_MAX_CHARS || small_alphabet());
+    uint32_t compile_options = COMPILE_OPTIONS | (translation.prefilter || multi_shape ? PCRE2_USE_OFFSET_LIMIT : 0);
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translation.pcre2.data()), translation.pcre2.size(),
                                      compile_options, &err, &offset, cc);
     pcre2_compile_context_free(cc);
@@ -410,6 +482,16 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
             std::lock_guard lock(registry().lock);
             holder->scanner->id = registry().scanners.size();
             registry().scanners.push_back(holder->scanner.get());
+            registry().generation++;
+        }
+    }
+    if (multi_shape) {
+        holder->multi_shape = true;
+        holder->max_chars = translation.max_chars;
+        if (translation.alphabet) {
+            Prefilter alphabet;
+            alphabet.ranges = *translation.alphabet;
+            holder->alphabet = std::make_unique<CharScanner>(alphabet);
         }
     }
     // JIT is an optimisation only: without it PCRE2 interprets the same pattern.
@@ -478,6 +560,352 @@ ScopedMatchLimit::ScopedMatchLimit(std::uint32_t limit) : previous_(scratch().li
 }
 ScopedMatchLimit::~ScopedMatchLimit() { scratch().limit_override = previous_; }
 
+// --- The multi-pattern candidate pass ------------------------------------------------------------
+
+namespace {
+
+// The pass, once built: never freed (searches on any thread may use it until the process ends).
+struct MultiPass {
+    hs_database_t* db = nullptr;
+    std::size_t count = 0;
+    // The patterns it holds, kept alive with it (a test's pattern slot may go away before the pass).
+    std::vector<std::shared_ptr<const Regex::Code>> codes;
+    // Characters a property class of the patterns holds in one engine and not in the other (the
+    // Unicode versions differ, and Hyperscan lacks some properties): one bit per code point.
+    std::vector<std::uint64_t> risky = std::vector<std::uint64_t>(0x110000 / 64, 0);
+    bool is_risky(char32_t c) const { return c < 0x110000 && ((risky[c / 64] >> (c % 64)) & 1); }
+};
+std::atomic<const MultiPass*> multi_pass{nullptr};
+thread_local bool multi_pass_off = false;
+
+struct HsScratch {
+    hs_scratch_t* scratch = nullptr;
+    ~HsScratch() {
+        if (scratch) hs_free_scratch(scratch);
+    }
+};
+// The thread's scratch for the pass's database (there is only ever one database).
+hs_scratch_t* hs_scratch_for(const hs_database_t* db) {
+    thread_local HsScratch s;
+    if (!s.scratch && hs_alloc_scratch(db, &s.scratch) != HS_SUCCESS) return nullptr;
+    return s.scratch;
+}
+
+// Ends nearer than this to the previous stretch of a pattern join it: the start windows of such ends
+// overlap anyway, and a text full of candidates (a digit column) keeps few stretches.
+constexpr std::uint32_t END_GAP = 32;
+// A scan costs a fixed setup besides its length: below this size the patterns' own prefilters are
+// cheaper.
+constexpr std::size_t MULTI_MIN_BYTES = 1024;
+
+// The PCRE2 text of a pattern in Hyperscan's syntax, or nullopt when it cannot be written there. The
+// script form \p{sc:X} becomes \p{X}; \p{Alphabetic}, which Hyperscan lacks, becomes letters and
+// letter numbers (the characters where that differs, mostly marks, are risky characters: texts holding
+// one do not use the pass). `properties` collects each property item as the two engines write it.
+std::optional<std::string> hyperscan_text(std::string_view pcre,
+                                          std::vector<std::pair<std::string, std::string>>& properties) {
+    std::string out;
+    bool in_class = false;
+    for (std::size_t i = 0; i < pcre.size(); ++i) {
+        const char ch = pcre[i];
+        if (ch == '\\' && i + 1 < pcre.size()) {
+            const char kind = pcre[i + 1];
+            if ((kind == 'p' || kind == 'P') && i + 2 < pcre.size() && pcre[i + 2] == '{') {
+                const std::size_t close = pcre.find('}', i + 3);
+                if (close == std::string_view::npos) return std::nullopt;
+                std::string name(pcre.substr(i + 3, close - i - 3));
+                const std::string original(pcre.substr(i, close + 1 - i));
+                std::string item;
+                if (name.starts_with("sc:")) {
+                    item = std::string("\\") + kind + "{" + name.substr(3) + "}";
+                } else if (name == "Alphabetic") {
+                    if (kind == 'P') return std::nullopt;
+                    item = "\\p{L}\\p{Nl}";
+                } else if (name.find(':') != std::string::npos || name.find('=') != std::string::npos) {
+                    return std::nullopt;
+                } else {
+                    item = original;
+                }
+                properties.emplace_back(original, item);
+                out += in_class || item.find("}\\") == std::string::npos ? item : "[" + item + "]";
+                i = close;
+                continue;
+            }
+            out += ch;
+            out += kind;
+            ++i;
+            continue;
+        }
+        if (!in_class && ch == '[') {
+            in_class = true;
+            out += ch;
+            if (i + 1 < pcre.size() && pcre[i + 1] == '^') out += pcre[++i];
+            if (i + 1 < pcre.size() && pcre[i + 1] == ']') out += pcre[++i];
+            continue;
+        }
+        if (in_class && ch == '[' && i + 1 < pcre.size() && pcre[i + 1] == ':') {
+            const std::size_t close = pcre.find(":]", i + 2);
+            if (close == std::string_view::npos) return std::nullopt;
+            out += pcre.substr(i, close + 2 - i);
+            i = close + 1;
+            continue;
+        }
+        if (in_class && ch == ']') in_class = false;
+        out += ch;
+    }
+    return out;
+}
+
+// Marks as risky every character that a probe class holds in one engine and not in the other. Each
+// probe is written once for PCRE2 and once for Hyperscan; the probe text holds every code point.
+bool probe_risky(const std::vector<std::pair<std::string, std::string>>& probes, MultiPass& pass) {
+    if (probes.empty()) return true;
+    std::string all;
+    all.reserve(0x110000 * 4);
+    for (char32_t c = 1; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        all += chars::to_utf8(c);
+    }
+    auto char_ending_at = [&](std::size_t end) {
+        std::size_t b = end - 1;
+        while (b > 0 && utf8::is_continuation(all[b])) --b;
+        return utf8::decode_at(all, b).c;
+    };
+    using Bits = std::vector<std::uint64_t>;
+    auto set = [](Bits& bits, char32_t c) { bits[c / 64] |= std::uint64_t{1} << (c % 64); };
+    std::vector<const char*> exprs;
+    std::vector<unsigned> flags, ids;
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        exprs.push_back(probes[k].second.c_str());
+        flags.push_back(HS_FLAG_UTF8 | HS_FLAG_UCP);
+        ids.push_back(static_cast<unsigned>(k));
+    }
+    hs_database_t* db = nullptr;
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_multi(exprs.data(), flags.data(), ids.data(), static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK,
+                         nullptr, &db, &error) != HS_SUCCESS) {
+        hs_free_compile_error(error);
+        return false;
+    }
+    std::vector<Bits> hs_bits(probes.size(), Bits(0x110000 / 64, 0));
+    struct Ctx {
+        std::vector<Bits>* bits;
+        decltype(char_ending_at)* decode;
+        decltype(set)* mark;
+    } ctx{&hs_bits, &char_ending_at, &set};
+    hs_scratch_t* scratch = nullptr;
+    bool ok = hs_alloc_scratch(db, &scratch) == HS_SUCCESS &&
+              hs_scan(db, all.data(), static_cast<unsigned>(all.size()), 0, scratch,
+                      [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) {
+                          auto& x = *static_cast<Ctx*>(p);
+                          (*x.mark)((*x.bits)[id], (*x.decode)(static_cast<std::size_t>(to)));
+                          return 0;
+                      },
+                      &ctx) == HS_SUCCESS;
+    if (scratch) hs_free_scratch(scratch);
+    hs_free_database(db);
+    if (!ok) return false;
+
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    for (std::size_t k = 0; k < probes.size() && ok; ++k) {
+        int err = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(probes[k].first.data()), probes[k].first.size(),
+                                         COMPILE_OPTIONS, &err, &offset, nullptr);
+        if (!code) {
+            ok = false;
+            break;
+        }
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        Bits pcre_bits(0x110000 / 64, 0);
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(all.data());
+        for (PCRE2_SIZE at = 0; at < all.size();) {
+            int rc = pcre2_match(code, subject, all.size(), at, 0, data, nullptr);
+            if (rc <= 0) break;
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+            if (ov[1] <= ov[0]) {
+                ok = false;  // a one-character probe never matches nothing
+                break;
+            }
+            set(pcre_bits, char_ending_at(ov[1]));
+            at = ov[1];
+        }
+        pcre2_code_free(code);
+        for (std::size_t w = 0; w < pcre_bits.size(); ++w) pass.risky[w] |= pcre_bits[w] ^ hs_bits[k][w];
+    }
+    pcre2_match_data_free(data);
+    return ok;
+}
+
+}  // namespace
+
+bool build_multi_pattern_pass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (hs_valid_platform() != HS_SUCCESS) return;
+        auto pass = std::make_unique<MultiPass>();
+        std::vector<std::string> texts;
+        std::vector<std::pair<std::string, std::string>> properties;
+        bool caseless = false;
+        for (const Regex* r : compiled_builtin_regexes()) {
+            const auto& code = r->code_;
+            if (!code->multi_shape || code->multi_id >= 0) continue;
+            if (std::ranges::find(pass->codes, code) != pass->codes.end()) continue;
+            std::vector<std::pair<std::string, std::string>> own;
+            auto text = hyperscan_text(r->translated(), own);
+            if (!text) continue;
+            const bool is_caseless = text->find("(?i") != std::string::npos;
+            // Case folding beyond ASCII is where the engines may differ: such patterns keep their own road.
+            if (is_caseless && std::ranges::any_of(*text, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
+                continue;
+            hs_expr_info_t* info = nullptr;
+            hs_compile_error_t* error = nullptr;
+            if (hs_expression_info(text->c_str(), HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP, &info, &error) !=
+                HS_SUCCESS) {
+                hs_free_compile_error(error);
+                continue;
+            }
+            std::free(info);
+            caseless = caseless || is_caseless;
+            texts.push_back(std::move(*text));
+            pass->codes.push_back(code);
+            for (auto& p : own) properties.push_back(std::move(p));
+        }
+        if (texts.empty()) return;
+
+        // One probe per property item (a negated item differs where its positive twin does), and the
+        // same under case folding when a pattern folds case; ASCII letters folded too.
+        std::vector<std::pair<std::string, std::string>> probes;
+        for (auto [pcre, hs] : properties) {
+            if (pcre[1] == 'P') {
+                pcre[1] = 'p';
+                for (std::size_t at = 0; (at = hs.find("\\P", at)) != std::string::npos;) hs[at + 1] = 'p';
+            }
+            std::pair<std::string, std::string> probe{"[" + pcre + "]", "[" + hs + "]"};
+            if (std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
+            probe = {"(?i)" + probe.first, "(?i)" + probe.second};
+            if (caseless && std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
+        }
+        if (caseless) probes.emplace_back("(?i)[a-z]", "(?i)[a-z]");
+        if (!probe_risky(probes, *pass)) return;
+
+        std::vector<const char*> exprs;
+        std::vector<unsigned> flags, ids;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            exprs.push_back(texts[k].c_str());
+            flags.push_back(HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP);
+            ids.push_back(static_cast<unsigned>(k));
+        }
+        hs_compile_error_t* error = nullptr;
+        if (hs_compile_multi(exprs.data(), flags.data(), ids.data(), static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK,
+                             nullptr, &pass->db, &error) != HS_SUCCESS) {
+            hs_free_compile_error(error);
+            return;
+        }
+        pass->count = texts.size();
+        for (std::size_t k = 0; k < pass->codes.size(); ++k) pass->codes[k]->multi_id = static_cast<int>(k);
+        multi_pass.store(pass.release(), std::memory_order_release);
+    });
+    return multi_pass.load(std::memory_order_acquire) != nullptr;
+}
+
+std::size_t multi_pattern_pass_size() {
+    const MultiPass* pass = multi_pass.load(std::memory_order_acquire);
+    return pass ? pass->count : 0;
+}
+
+bool Regex::in_multi_pattern_pass() const {
+    return multi_pass.load(std::memory_order_acquire) && code_->multi_id >= 0;
+}
+
+ScopedNoMultiPatternPass::ScopedNoMultiPatternPass() : previous_(multi_pass_off) { multi_pass_off = true; }
+ScopedNoMultiPatternPass::~ScopedNoMultiPatternPass() { multi_pass_off = previous_; }
+
+void ScanScope::Index::scan_multi() {
+    multi_scanned = true;
+    const MultiPass* pass = multi_pass.load(std::memory_order_acquire);
+    const std::string_view t = text->text;
+    if (!pass || t.size() < MULTI_MIN_BYTES || t.size() >= UINT32_MAX || !utf8::is_valid(t)) return;
+    for (char32_t c : text->chars)
+        if (c >= 0x80 && pass->is_risky(c)) return;
+    hs_scratch_t* scratch = hs_scratch_for(pass->db);
+    if (!scratch) return;
+    struct Ctx {
+        std::vector<std::vector<Ends>>* ends;
+        std::size_t stretches = 0;
+        std::size_t budget = 0;
+        bool unsorted = false;
+    } ctx{&ends, 0, t.size() / 4 + 4096, false};
+    ends.assign(pass->count, {});
+    auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) -> int {
+        auto& x = *static_cast<Ctx*>(p);
+        auto& v = (*x.ends)[id];
+        const auto e = static_cast<std::uint32_t>(to);
+        if (!v.empty()) {
+            Ends& last = v.back();
+            if (e >= last.first && e <= last.last + END_GAP) {
+                last.last = std::max(last.last, e);
+                return 0;
+            }
+            if (e < last.first) x.unsorted = true;
+        }
+        // Too many stretches to be worth keeping (and their memory): the text goes without the pass.
+        if (++x.stretches > x.budget) return 1;
+        v.push_back({e, e});
+        return 0;
+    };
+    if (hs_scan(pass->db, t.data(), static_cast<unsigned>(t.size()), 0, scratch, on_match, &ctx) != HS_SUCCESS) {
+        ends = {};
+        return;
+    }
+    if (ctx.unsorted) {
+        for (auto& v : ends) {
+            std::ranges::sort(v, {}, &Ends::first);
+            std::vector<Ends> merged;
+            for (const Ends& x : v) {
+                if (!merged.empty() && x.first <= merged.back().last + END_GAP)
+                    merged.back().last = std::max(merged.back().last, x.last);
+                else
+                    merged.push_back(x);
+            }
+            v = std::move(merged);
+        }
+    }
+    multi_usable = true;
+}
+
+namespace {
+
+// The stretches of ends of a search of `c` over `text` from the multi-pattern pass, or null when the
+// pass cannot serve it (not built, switched off, not in it, no scope over exactly this text, or a
+// text it does not take).
+const std::vector<ScanScope::Index::Ends>* multi_candidates(const Regex::Code& c, std::string_view text) {
+    if (multi_pass_off) return nullptr;
+    ScanScope::Index* index = current_index;
+    if (!index || !multi_pass.load(std::memory_order_acquire) || c.multi_id < 0) return nullptr;
+    if (index->text->text.data() != text.data() || index->text->text.size() != text.size()) return nullptr;
+    if (!index->multi_scanned) index->scan_multi();
+    if (!index->multi_usable) return nullptr;
+    return &index->ends[static_cast<std::size_t>(c.multi_id)];
+}
+
+// The earliest start a match of `c` ending at `end` or later can have, not before `floor`: at most
+// max_chars back, and only over characters of its alphabet.
+std::size_t earliest_start(const Regex::Code& c, std::string_view text, std::size_t end, std::size_t floor) {
+    if (end <= floor) return floor;
+    if (!c.alphabet) return std::max(floor, back_chars_in(text, end, c.max_chars));
+    std::size_t b = end;
+    for (std::size_t n = 0; b > floor && n < c.max_chars; ++n) {
+        std::size_t p = b - 1;
+        while (p > floor && utf8::is_continuation(text[p])) --p;
+        if (!c.alphabet->contains(utf8::decode_at(text, p).c)) break;
+        b = p;
+    }
+    return b;
+}
+
+}  // namespace
+
 int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_data_8*& data,
                   std::unique_ptr<pcre2_real_match_data_8, void (*)(pcre2_real_match_data_8*)>& owned,
                   ScanHint* hint) const {
@@ -486,6 +914,27 @@ int Regex::search(std::string_view text, std::size_t start, pcre2_real_match_dat
     if (c.groups + 1 > SCRATCH_PAIRS) {
         owned.reset(pcre2_match_data_create(c.groups + 1, nullptr));
         data = owned.get();
+    }
+    if (const auto* ends = multi_candidates(c, text)) {
+        // Only starts in the windows before the places where the scan saw a match end can match.
+        // Windows that touch (or nearly) share one PCRE2 call; a long run of them is taken in pieces
+        // of growing size, as below.
+        std::size_t pos = start;
+        auto it = std::ranges::partition_point(*ends, [&](const ScanScope::Index::Ends& e) { return e.last <= pos; });
+        std::size_t piece = FIRST_PIECE;
+        while (it != ends->end()) {
+            const std::size_t lo = earliest_start(c, text, it->first, pos);
+            std::size_t hi = it->last;
+            for (++it; it != ends->end() && hi - lo < piece; ++it) {
+                if (earliest_start(c, text, it->first, hi) > hi + MERGE_GAP) break;
+                hi = it->last;
+            }
+            if (int rc = pcre2_search(c, text, lo, hi, data)) return rc;
+            if (hi >= text.size()) return 0;
+            pos = hi + utf8::lead_width(static_cast<unsigned char>(text[hi]));
+            piece = std::min(piece * 2, LAST_PIECE);
+        }
+        return 0;
     }
     if (!c.scanner) return pcre2_search(c, text, start, PCRE2_UNSET, data);
 

@@ -27,6 +27,11 @@ struct Prefilter {
 struct Translation {
     std::string pcre2;
     std::optional<Prefilter> prefilter;
+    // The fewest and most characters a match can hold (max_chars SIZE_MAX: no bound).
+    std::size_t min_chars = 0;
+    std::size_t max_chars = 0;
+    // Every character a match can hold; absent when that can be any character.
+    std::optional<Prefilter::Ranges> alphabet;
 };
 
 // The dialect's error text ("unclosed group" …) on failure.

@@ -982,6 +982,8 @@ Result<Translation> translate(std::string_view pattern) {
         Translation t;
         emit(tree, t.pcre2);
         Info info = analyse(tree);
+        t.min_chars = info.min;
+        t.max_chars = info.max;
         // A match that cannot be empty starts with one of the first chars: a factor at distance 0.
         if (!info.nullable && !info.first.all) {
             Factor start = make_factor(info.first, 0);
@@ -1005,6 +1007,12 @@ Result<Translation> translate(std::string_view pattern) {
                 pf.before = info.factor->before;
             }
             t.prefilter = std::move(pf);
+        }
+        if (!info.alphabet.all) {
+            t.alphabet.emplace();
+            const icu::UnicodeSet& a = info.alphabet.set;
+            for (int32_t r = 0; r < a.getRangeCount(); ++r)
+                t.alphabet->emplace_back(static_cast<char32_t>(a.getRangeStart(r)), static_cast<char32_t>(a.getRangeEnd(r)));
         }
         return t;
     } catch (const ParseError& e) {
