@@ -14,7 +14,7 @@ set -u
 app=$1 helper=$2 probe=$3 fixture=$4 out=$5
 rm -rf "$out" && mkdir -p "$out" || exit 1
 exec 3>"$out/steps.log"
-fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; "$helper" screenshot "$out/failed.png" 2>/dev/null; exit 1; }
 step() { echo "$*" >&3; }
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
