@@ -41,6 +41,14 @@ for _ in $(seq 36); do
   xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 77)) click 1
   dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
   [ -n "$dialog" ] && break
+  # While the page is still being read the bar below it is laid out differently, and the click can
+  # land on another button; a save dialog it opened is closed again so that the window takes the
+  # next click.
+  for other in $(xdotool search --onlyvisible --name '^保存' 2>/dev/null); do
+    step "closing $(xdotool getwindowname "$other")"
+    xdotool windowactivate --sync "$other" key Escape 2>/dev/null || xdotool key Escape
+  done
+  eval "$(xdotool getwindowgeometry --shell "$window")"
 done
 [ -n "$dialog" ] || fail "no save dialog: the scan was not read, or the export button is elsewhere"
 sleep 1
