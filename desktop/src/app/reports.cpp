@@ -10,6 +10,7 @@
 
 #include "app/app_handle.h"
 #include "app/applog.h"
+#include "app/curl_util.h"
 #include "app/errq.h"
 #include "app/settings.h"
 #include "app/state.h"
@@ -27,11 +28,6 @@ constexpr std::size_t MAX_REPLY = 1 << 20;
 // The service's own error text is shown in a notice: keep it to a notice's length.
 constexpr std::size_t MAX_ERROR_CHARS = 300;
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // HTTPS anywhere; plain HTTP only to this machine.
 bool address_allowed(std::string_view url) {
     auto lower = [](std::string_view s) {
@@ -42,39 +38,8 @@ bool address_allowed(std::string_view url) {
     const std::string u = lower(url.substr(0, std::min<std::size_t>(url.size(), 32)));
     if (u.starts_with("https://")) return true;
     if (!u.starts_with("http://")) return false;
-    for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
-        const std::string_view rest = std::string_view(u).substr(7);
-        if (rest.starts_with(host) &&
-            (rest.size() == host.size() || rest[host.size()] == ':' || rest[host.size()] == '/'))
-            return true;
-    }
-    return false;
+    return net::is_loopback_authority(std::string_view(u).substr(7));
 }
-
-struct Reply {
-    std::string body;
-    bool too_large = false;
-};
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* reply = static_cast<Reply*>(user);
-    const std::size_t n = size * count;
-    if (reply->body.size() + n > MAX_REPLY) {
-        reply->too_large = true;
-        return 0;  // ends the transfer
-    }
-    reply->body.append(data, n);
-    return n;
-}
-
-struct CurlHandle {
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = nullptr;
-    ~CurlHandle() {
-        if (headers) curl_slist_free_all(headers);
-        if (curl) curl_easy_cleanup(curl);
-    }
-};
 
 }  // namespace
 
@@ -85,10 +50,10 @@ std::string pay_base() {
 
 Result<nlohmann::ordered_json> pay_json(const PostRequest& request) {
     if (!address_allowed(request.url)) return fail(std::string(NET_MESSAGE));
-    init_curl_once();
-    CurlHandle h;
+    net::init_curl_once();
+    net::CurlHandle h;
     if (!h.curl) return fail(std::string(NET_MESSAGE));
-    Reply reply;
+    net::CappedBody reply{MAX_REPLY};
     h.headers = curl_slist_append(h.headers, "Content-Type: application/json");
     h.headers = curl_slist_append(h.headers, "Accept: application/json");
     curl_easy_setopt(h.curl, CURLOPT_URL, request.url.c_str());
@@ -102,7 +67,7 @@ Result<nlohmann::ordered_json> pay_json(const PostRequest& request) {
     curl_easy_setopt(h.curl, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(h.curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(h.curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count() * 1000));
-    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, net::append_capped);
     curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &reply);
     const CURLcode sent = curl_easy_perform(h.curl);
     if (reply.too_large) return fail(std::string(UNREADABLE_MESSAGE));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/curl_util.h"
 #include "app/minisign.h"
 #include "quorl/files.h"
 #include "quorl/json.h"
@@ -38,11 +39,6 @@ std::string lower_ascii(std::string_view s) {
 }
 
 std::string system_error(int err) { return std::strerror(err); }
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // ---- Versions --------------------------------------------------------------------------------------
 
@@ -122,22 +118,6 @@ int compare_identifiers(std::string_view a, std::string_view b) {
 
 // ---- Addresses and HTTP ----------------------------------------------------------------------------
 
-bool is_loopback_authority(std::string_view rest) {
-    for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
-        if (rest.starts_with(host) &&
-            (rest.size() == host.size() || rest[host.size()] == ':' || rest[host.size()] == '/'))
-            return true;
-    }
-    return false;
-}
-
-struct CurlHandle {
-    CURL* curl = curl_easy_init();
-    ~CurlHandle() {
-        if (curl) curl_easy_cleanup(curl);
-    }
-};
-
 void common_options(CURL* curl, const std::string& url, bool allow_plain_http) {
     const char* protocols = allow_plain_http ? "http,https" : "https";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -162,22 +142,6 @@ std::string curl_text(CURLcode code, CURL* curl) {
         return "服务器返回 HTTP " + std::to_string(status);
     }
     return curl_easy_strerror(code);
-}
-
-struct FeedReply {
-    std::string body;
-    bool too_large = false;
-};
-
-std::size_t on_feed(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* reply = static_cast<FeedReply*>(user);
-    const std::size_t n = size * count;
-    if (reply->body.size() + n > MAX_FEED_BYTES) {
-        reply->too_large = true;
-        return 0;
-    }
-    reply->body.append(data, n);
-    return n;
 }
 
 // ---- The feed --------------------------------------------------------------------------------------
@@ -327,8 +291,8 @@ std::size_t on_package(char* data, std::size_t size, std::size_t count, void* us
 Result<void> download(const Settings& settings, const Offer& offer, const fs::path& file, const Progress& progress) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail("无法写入下载的更新包：" + system_error(errno));
-    init_curl_once();
-    CurlHandle h;
+    net::init_curl_once();
+    net::CurlHandle h;
     if (!h.curl) return fail("下载组件无法初始化", NETWORK);
     Download d{h.curl, fd.get(), offer.size, 0, &progress};
     common_options(h.curl, offer.url, settings.allow_plain_http);
@@ -504,7 +468,7 @@ bool address_allowed(std::string_view url, bool allow_plain_http) {
     const std::string u = lower_ascii(url.substr(0, std::min<std::size_t>(url.size(), 64)));
     if (u.starts_with("https://")) return url.size() > 8;
     if (!allow_plain_http || !u.starts_with("http://")) return false;
-    return is_loopback_authority(std::string_view(u).substr(7));
+    return net::is_loopback_authority(std::string_view(u).substr(7));
 }
 
 Result<std::optional<Offer>> read_feed(std::string_view text, std::string_view running) {
@@ -544,13 +508,13 @@ Result<std::optional<Offer>> read_feed(std::string_view text, std::string_view r
 
 Result<std::optional<Offer>> check(const Settings& settings, std::string_view running) {
     if (!address_allowed(settings.endpoint, settings.allow_plain_http)) return fail("更新地址必须使用 HTTPS");
-    init_curl_once();
-    CurlHandle h;
+    net::init_curl_once();
+    net::CurlHandle h;
     if (!h.curl) return fail("下载组件无法初始化");
-    FeedReply reply;
+    net::CappedBody reply{MAX_FEED_BYTES};
     common_options(h.curl, settings.endpoint, settings.allow_plain_http);
     curl_easy_setopt(h.curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, on_feed);
+    curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, net::append_capped);
     curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &reply);
     const CURLcode code = curl_easy_perform(h.curl);
     if (reply.too_large) return fail("更新信息过大");
