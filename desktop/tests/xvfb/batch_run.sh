@@ -10,13 +10,7 @@
 # screens listed.png and done.png, app.log and steps.log. Exits non-zero on the first failed check.
 set -u
 app=$1 helper=$2 drag=$3 probe=$4 fixtures=$5 out=$6
-rm -rf "$out" && mkdir -p "$out" || exit 1
-exec 3>"$out/steps.log"
-fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
-step() { echo "$*" >&3; }
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
-trap cleanup EXIT
+. "$(dirname "$0")/session.sh"
 
 src="$out/案卷"
 mkdir -p "$src/附件" || fail "no folder"
@@ -25,7 +19,6 @@ cp "$fixtures/contract.docx" "$src/合同.docx" && cp "$fixtures/roster.xlsx" "$
 printf 'PK\003\004 not a package' >"$src/坏的.docx"
 printf '联系人张三，手机 13812345678。\n' >"$src/附件/联系人.txt"
 
-export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
 "$app" >"$out/app.log" 2>&1 &
 pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)

@@ -10,20 +10,11 @@
 # failed check.
 set -u
 app=$1 helper=$2 probe=$3 fixture=$4 out=$5
-rm -rf "$out" && mkdir -p "$out" || exit 1
-exec 3>"$out/steps.log"
-fail() { echo "FAIL: $*" >&3; echo "FAIL: $*" >&2; exit 1; }
-step() { echo "$*" >&3; }
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null; }
-trap cleanup EXIT
+. "$(dirname "$0")/session.sh"
 
 source="$out/租房合同.docx"
 masked="$out/租房合同（脱敏）.docx"
 cp "$fixture" "$source" || fail "no fixture"
-export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
-# Reports go to this machine only (a port where nobody listens), never to the real service.
-export QUORL_PAY_URL=http://127.0.0.1:9
 "$app" "$source" >"$out/app.log" 2>&1 &
 pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
