@@ -395,7 +395,9 @@ TEST_F(BatchRun, CancelFinishesTheFileInHandAndStartsNoOther) {
     EXPECT_EQ((*done)["cancelled"], true);
     EXPECT_TRUE((*done)["out_dir"].is_null());
     for (const auto& [event, payload] : app.recorded()) {
-        if (event == "batch-item") EXPECT_EQ(payload["index"], 0) << payload.dump();
+        if (event == "batch-item") {
+            EXPECT_EQ(payload["index"], 0) << payload.dump();
+        }
     }
     EXPECT_TRUE(fs::exists(dir.path() / "1（脱敏）.txt"));
     EXPECT_FALSE(fs::exists(dir.path() / "2（脱敏）.txt"));
