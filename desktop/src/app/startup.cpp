@@ -41,9 +41,14 @@ namespace {
 bool load_saved_pattern_pass(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return false;
+    const auto started = std::chrono::steady_clock::now();
     Engine::warm_up();
     auto bytes = files::read_bounded(file, PATTERN_PASS_CAP);
-    if (bytes && load_multi_pattern_pass(*bytes)) return true;
+    if (bytes && load_multi_pattern_pass(*bytes)) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        applog::log("多模式扫描已载入，用时 " + std::to_string(ms.count()) + " 毫秒");
+        return true;
+    }
     applog::log("预建的多模式扫描数据不适用，改为现场构建");
     return false;
 }
