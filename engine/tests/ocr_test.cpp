@@ -247,10 +247,12 @@ TEST(OcrDetect, TinyModelFindsColouredLines) {
 // ---- recognition ----
 
 TEST(OcrRecognize, LineWidthsAndBatches) {
-    EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(4.8) = 5, raised to 8
-    EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 12000 capped
-    EXPECT_EQ(line_width({0, 0, 100, 48}), 100u);
-    EXPECT_EQ(line_width({0, 0, 101, 48}), 101u);
+    // 36 pixels per box height, 8..3200.
+    EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(3.6) = 4, raised to 8
+    EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 9000 capped
+    EXPECT_EQ(line_width({0, 0, 100, 48}), 75u);
+    EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);     // ceil(75.75)
+    EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);     // a flat box counts as 1 high
 
     // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
     std::vector<Box> boxes;

@@ -41,7 +41,7 @@ std::string_view trim_white(std::string_view text) {
 std::uint32_t line_width(const Box& box) {
     const std::uint32_t bw = box.x1 > box.x0 ? box.x1 - box.x0 : 0;
     const std::uint32_t bh = box.y1 > box.y0 ? box.y1 - box.y0 : 0;
-    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * 48.0f);
+    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * kLineWidthPerHeight);
     const std::uint32_t tw = v <= 0.0f ? 0 : v >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
     return std::clamp(tw, 8u, 3200u);
 }
