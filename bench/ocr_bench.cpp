@@ -4,6 +4,8 @@
 //                       page before (every page of a document after its first);
 //   BM_OcrA4FirstPage   the same page on freshly loaded models (the first page a run of the program
 //                       reads: the runtime grows its working memory during it); loading is not timed;
+//   BM_OcrA4FirstPageWarmedUp  the same on fresh models after their warm-up (as the application's
+//                       background loader does it);
 //   BM_OcrScanLikePage  the scan-like contract photo of the tests (engine/tests/fixtures/ocr), tilted,
 //                       so it is deskewed first.
 // The models use as many threads as the process may run on (at most 8): run under `taskset -c 0,1`
@@ -20,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -153,6 +156,35 @@ void BM_OcrA4FirstPage(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peak_rss_mb();
 }
 BENCHMARK(BM_OcrA4FirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The first page after the background loader's warm-up (Ocr::warm_up, not timed; its own time is
+// the counter warm_up_s).
+void BM_OcrA4FirstPageWarmedUp(benchmark::State& state) {
+    const quorl::RgbImage& page = rendered_page();
+    double cpu = 0, warm = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ocr = load_models();
+        if (!ocr) {
+            state.SkipWithError(("OCR models missing (run scripts/setup): " + ocr.error().full()).c_str());
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        if (auto warmed = ocr->warm_up(); !warmed) {
+            state.SkipWithError(warmed.error().full().c_str());
+            return;
+        }
+        warm += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.ResumeTiming();
+        const double before = process_cpu_s();
+        if (!read_page(state, *ocr, page, joined(contract_lines()))) return;
+        cpu += process_cpu_s() - before;
+    }
+    state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+    state.counters["warm_up_s"] = warm / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+BENCHMARK(BM_OcrA4FirstPageWarmedUp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_OcrScanLikePage(benchmark::State& state) {
     auto bytes = quorl::files::read_bounded(QUORL_OCR_FIXTURES "/contract_scan.jpg", 8 << 20);

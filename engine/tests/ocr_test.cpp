@@ -340,6 +340,12 @@ TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
     auto none = ocr->read_boxes(page, {});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+
+    // Warming up runs both models on blank input of a page's size and changes nothing a page reads.
+    ASSERT_TRUE(ocr->warm_up());
+    auto again = ocr->read_boxes(page, boxes);
+    ASSERT_TRUE(again) << again.error().full();
+    EXPECT_EQ(*again, *lines);
 }
 
 TEST(OcrRecognize, ARecognitionOutputOfTheWrongRankIsAnError) {

@@ -180,6 +180,18 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
     return lines;
 }
 
+Result<void> Ocr::warm_up() const {
+    const auto [W, H] = det_size(1654, 2339);
+    std::vector<float> page(static_cast<std::size_t>(3) * W * H, 0.0f);
+    if (auto out = det_->run(page, {1, 3, H, W}); !out) return std::unexpected(std::move(out.error()));
+    // Eight lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
+    constexpr std::uint32_t kWidth = 1400;
+    std::vector<float> lines(kBatch * 3 * kLineHeight * kWidth, 0.0f);
+    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kBatch), 3, kLineHeight, kWidth}); !out)
+        return std::unexpected(std::move(out.error()));
+    return {};
+}
+
 Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     Recognized result;
     const float angle = skew_angle(page);
