@@ -229,7 +229,8 @@ Claims claim_chars(const std::vector<Span>& sorted, const CharText& text) {
     Claims c;
     c.owner.assign(text.size(), FREE);
     auto claim = [&](std::size_t from, std::size_t to, std::size_t who) {
-        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from), c.owner.begin() + static_cast<std::ptrdiff_t>(to), who);
+        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from), c.owner.begin() + static_cast<std::ptrdiff_t>(to),
+                  static_cast<std::uint32_t>(who));
     };
 
     for (const Span& s : sorted) {
