@@ -170,7 +170,6 @@ bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, k
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
     if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
     const CharText ct(text);
-    const ScanScope scope(ct);  // one character index of the text for the detectors' searches
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;
     auto result = detect_in(ct, compact, in_copy);
@@ -188,6 +187,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     }
 
     // First pass over the text itself.
+    // One character index of the text for the detectors' searches, up to resolution: its memory goes
+    // before resolution's own tables over the whole text (the few searches there scan the bytes).
+    std::optional<ScanScope> scope(std::in_place, ct);
     std::vector<Span> candidates = rules::detect(ct);
     run_custom_rules(custom_rules, ct, candidates);
     append(candidates, dict.detect(ct));
@@ -262,6 +264,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     // Resolution copies the list (and widens it with aliases): the list itself keeps no spare room.
     candidates.shrink_to_fit();
+    scope.reset();
     std::vector<Span> result = finish(candidates, ct);
     if (uncertain.empty()) return result;
 
