@@ -15,7 +15,6 @@
 // outside are validated on entry with utf8::sanitize).
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,12 +53,12 @@ public:
             std::memcpy(&lo, p, 8);
             std::memcpy(&hi, p + 8, 8);
             const std::uint64_t cont_lo = lo & ~(lo << 1) & HIGH, cont_hi = hi & ~(hi << 1) & HIGH;
-            std::size_t cont;
-            if (len < 8)
-                cont = static_cast<std::size_t>(std::popcount(cont_lo & ((std::uint64_t{1} << (8 * len)) - 1)));
-            else
-                cont = static_cast<std::size_t>(std::popcount(cont_lo)) +
-                       static_cast<std::size_t>(std::popcount(cont_hi & ((std::uint64_t{1} << (8 * (len - 8))) - 1)));
+            // One bit per byte (bit 7): summed by a multiply (no popcount instruction on the base
+            // target). Each byte holds 0 or 1, so the sums of at most 16 fit in the top byte.
+            constexpr std::uint64_t ONES = 0x0101010101010101ull;
+            const std::uint64_t lo_bits = len < 8 ? cont_lo & ((std::uint64_t{1} << (8 * len)) - 1) : cont_lo;
+            const std::uint64_t hi_bits = len < 8 ? 0 : cont_hi & ((std::uint64_t{1} << (8 * (len - 8))) - 1);
+            const std::size_t cont = static_cast<std::size_t>((((lo_bits >> 7) + (hi_bits >> 7)) * ONES) >> 56);
             n += len - cont;
         } else {
             for (std::size_t k = 0; k < len; ++k) n += (static_cast<unsigned char>(p[k]) & 0xC0) != 0x80;
