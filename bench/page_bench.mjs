@@ -59,22 +59,33 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 
 // Installed in the page: "detect" answers with the spans of the base text moved through the edit that
 // turned the base text into the asked one (spans the edit touched are dropped), recording when it
-// answered; long tasks and long animation frames are recorded from now on.
+// answered; long tasks and long animation frames are recorded from now on. The edit is found in UTF-16
+// units and turned into characters by counting the surrogate pairs in front of it, so that standing in
+// for the core costs the page well under a millisecond; that time is recorded too and taken off the
+// task it ran in (in the window the core detects in a thread of its own).
 function installPageSide([baseText, baseSpans, rawBridge]) {
-  const baseChars = Array.from(baseText);
-  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [] };
+  const pairs = (s) => (s.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length;
+  const baseLength = baseText.length - pairs(baseText);
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [], fake: [] };
   const moved = (text) => {
-    const chars = Array.from(text);
-    const most = Math.min(baseChars.length, chars.length);
+    const most = Math.min(baseText.length, text.length);
     let head = 0;
-    while (head < most && baseChars[head] === chars[head]) head++;
+    while (head < most && baseText.charCodeAt(head) === text.charCodeAt(head)) head++;
     let tail = 0;
-    while (tail < most - head && baseChars[baseChars.length - 1 - tail] === chars[chars.length - 1 - tail]) tail++;
-    const oldEnd = baseChars.length - tail;
-    const shift = chars.length - baseChars.length;
+    while (tail < most - head && baseText.charCodeAt(baseText.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    if (head > 0 && (baseText.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+    if (tail > 0 && (baseText.charCodeAt(baseText.length - tail) & 0xfc00) === 0xdc00) tail--;
+    const headChars = head - pairs(baseText.slice(0, head));
+    const tailChars = tail - pairs(baseText.slice(baseText.length - tail));
+    const oldEnd = baseLength - tailChars;
+    const middle = (s) => {
+      const m = s.slice(head, s.length - tail);
+      return m.length - pairs(m);
+    };
+    const shift = middle(text) - middle(baseText);
     const out = [];
     for (const s of baseSpans) {
-      if (s.end <= head) out.push(s);
+      if (s.end <= headChars) out.push(s);
       else if (s.start >= oldEnd) out.push({ ...s, start: s.start + shift, end: s.end + shift });
     }
     return out;
@@ -97,7 +108,9 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
         return answer;
       });
     }
+    const t0 = performance.now();
     const spans = args.text === baseText ? baseSpans : moved(args.text);
+    window.__bench.fake.push([t0, performance.now()]);
     return new Promise((resolve) => setTimeout(() => {
       window.__bench.detects++;
       window.__bench.answeredAt = performance.now();
@@ -134,7 +147,8 @@ function afterPaint(test) {
 async function measure(page, text, spans) {
   const result = {};
   // Hits shown after the answer. The text goes in as a paste would, then the detection is started at
-  // once (the 220 ms pause is not the page's work).
+  // once (the 220 ms pause is not the page's work). A run starts in 核对 (also after a failed one).
+  await page.inPage(({ mask }) => mask.setMode("highlight"));
   await page.evaluate(() => {
     const src = document.getElementById("src");
     src.value = "";
@@ -195,7 +209,13 @@ async function measure(page, text, spans) {
   for (let i = 0; i < 2; i++) {
     result.toggle.push(await page.evaluate(async (afterPaintSrc) => {
       const afterPaint = eval("(" + afterPaintSrc + ")");
-      const row = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.querySelector(".acts .link"));
+      // The rows are drawn by the time the list's frame is painted; a slow machine gets a few frames more.
+      let row = null;
+      for (let tries = 0; tries < 600 && !row; tries++) {
+        row = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.querySelector(".acts .link"));
+        if (!row) await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      if (!row) throw new Error("no group row with a switch in the list");
       const key = row.getAttribute("data-key");
       const button = row.querySelector(".acts .link");
       const before = button.textContent;
@@ -222,10 +242,19 @@ async function measure(page, text, spans) {
       const afterPaint = eval("(" + afterPaintSrc + ")");
       const out = document.getElementById("out");
       const box = out.getBoundingClientRect();
-      const hit = [...out.querySelectorAll(".hit")].find((e) => {
+      const inView = () => [...out.querySelectorAll(".hit")].find((e) => {
         const r = e.getBoundingClientRect();
         return r.top >= box.top && r.bottom <= box.bottom;
       });
+      let hit = inView();
+      if (!hit) {
+        // No hit in view where the list left the text: the first one is brought into view.
+        const first = out.querySelector(".hit");
+        if (!first) throw new Error("no hit in the text");
+        first.scrollIntoView({ block: "center" });
+        for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+        hit = inView() || first;
+      }
       const key = hit.getAttribute("data-key");
       const kept = hit.classList.contains("kept");
       const t0 = performance.now();
@@ -263,7 +292,10 @@ async function measure(page, text, spans) {
   const typing = await page.evaluate((from) => {
     // A task that holds the bridge's sending of a command is the test server's transport, not the page.
     const own = ([t, d]) => !window.__bench.bridge.some(([b0, b1]) => t <= b0 && b1 <= t + d);
-    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map(([, d]) => d);
+    // The time the benchmark's stand-in for the core took inside a task is not the page's.
+    const net = ([t, d]) => d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d)
+                                                  .reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
+    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map((x) => net(x)).filter((d) => d > 50);
     return { tasks: pick(window.__bench.longTasks, own), frames: pick(window.__bench.longFrames, own),
              bridge: pick(window.__bench.longTasks, (x) => !own(x)), detects: window.__bench.detects };
   }, mark);
@@ -284,6 +316,7 @@ try {
     const text = execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
     const chars = Array.from(text).length;
     const page = await openPage();
+    page.setDefaultTimeout(300000);
     const t0 = Date.now();
     const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
     const core = Date.now() - t0;
@@ -302,8 +335,17 @@ try {
                 `(the core's detection, with the round trip: ${core} ms)`);
     console.log(`  the test server's bridge: sending the text takes ${bridge.toFixed(0)} ms of the page's main thread` +
                 (values["raw-bridge"] ? " (included below)" : " (left out below: sent after the frame)"));
+    // A run that fails (a loaded machine can starve the browser) is told and made once more.
     const runs = [];
-    for (let r = 0; r < repeat; r++) runs.push(await measure(page, text, spans));
+    for (let r = 0, failed = 0; r < repeat; r++) {
+      try {
+        runs.push(await measure(page, text, spans));
+      } catch (e) {
+        if (++failed > 1) throw e;
+        console.log(`  (run ${r + 1} failed and is made again: ${String(e && e.message || e).split("\n")[0]})`);
+        r--;
+      }
+    }
     const row = (name, pick) => {
       const xs = runs.flatMap(pick);
       console.log(`  ${name.padEnd(28)} median ${ms(median(xs)).padStart(8)}   worst ${ms(Math.max(...xs)).padStart(8)}`);
