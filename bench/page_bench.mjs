@@ -8,8 +8,13 @@
 // For each size the corpus generator writes a text of about that many bytes. The real core detects
 // it once; after that the page's "detect" is answered by the page itself with those spans (moved
 // through the edit when the text is typed into), so that the figures are the page's own and not the
-// engine's. "preview" goes to the real core, sent after the next frame (see the bridge's line in the
-// output; --raw-bridge sends it at once). Figures, each the median (and the worst) of --repeat runs:
+// engine's (the message and the answer are still made into strings and parsed, as the window's bridge
+// does). The other commands ("preview") go to the real core over a channel like the window's: the
+// page's thread turns the message into a string and parses the answer's string, as the window's
+// bridge does, and a worker carries them to the test server and back, as WebKit does in the window.
+// The test server's own bridge (fetch on the page's thread, whose sending and receiving of a long
+// text are tasks of the page that the window does not have) is used with --raw-bridge. Figures, each
+// the median (and the worst) of --repeat runs:
 //
 //   hits shown       from the detection's answer reaching the page to the frame after the first hits
 //                    are in the result pane
@@ -19,8 +24,7 @@
 //   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
 //                    (the preview's round trip included); also a click on one hit in the text
 //   typing           the longest task (and long animation frame) while --typed characters are typed into
-//                    the middle of the text, one every 300 ms, so that each pause runs a detection; the
-//                    tasks that send a command over the test server's bridge are counted apart
+//                    the middle of the text, one every 300 ms, so that each pause runs a detection
 //
 // The machine may be shared: the figures move from run to run; compare runs made one after the other.
 import { execFileSync } from "node:child_process";
@@ -66,7 +70,7 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 function installPageSide([baseText, baseSpans, rawBridge]) {
   const pairs = (s) => (s.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length;
   const baseLength = baseText.length - pairs(baseText);
-  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [], fake: [] };
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], fake: [] };
   const moved = (text) => {
     const most = Math.min(baseText.length, text.length);
     let head = 0;
@@ -90,31 +94,44 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
     }
     return out;
   };
-  // The test server's bridge hands a command's arguments to fetch as one string, which costs the
-  // page's main thread tens of milliseconds for a long text (not so the window's message channel):
-  // unless --raw-bridge, the other commands go out after the next frame is painted.
-  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = resolve;
-    channel.port2.postMessage(null);
-  }));
+  // The window's channel: the bridge's string out, a worker in WebKit's place, the bridge's parse of
+  // the answer (see the shell's bridge script).
+  const worker = rawBridge ? null : new Worker("/__bench/channel.js");
+  const waiting = new Map();
+  let sent = 0;
+  if (worker) {
+    worker.onmessage = (e) => {
+      const [id, reply, failure] = e.data;
+      const w = waiting.get(id);
+      waiting.delete(id);
+      if (failure !== null) w.reject(failure);
+      else w.resolve(reply);
+    };
+  }
+  const send = (command, args) => {
+    const body = JSON.stringify({ op: "invoke", cmd: String(command), args: args === undefined ? {} : args });
+    return new Promise((resolve, reject) => {
+      const id = sent++;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage([id, body]);
+    }).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (Object.prototype.hasOwnProperty.call(answer, "err")) throw String(answer.err);
+      return answer.ok;
+    });
+  };
   window.quorlTest.watchCalls((command, args) => {
-    if (command !== "detect") {
-      if (rawBridge) return undefined;
-      return afterPaint().then(() => {
-        const t0 = performance.now();
-        const answer = window.quorl.invoke(command, args);
-        window.__bench.bridge.push([t0, performance.now()]);
-        return answer;
-      });
-    }
+    if (command !== "detect") return worker ? send(command, args) : undefined;
+    // The bridge's string of the message is the page's work; finding the spans and the answer's string
+    // stand for the core's; parsing the answer is the page's again.
+    JSON.stringify({ op: "invoke", cmd: "detect", args });
     const t0 = performance.now();
-    const spans = args.text === baseText ? baseSpans : moved(args.text);
+    const reply = JSON.stringify({ ok: args.text === baseText ? baseSpans : moved(args.text) });
     window.__bench.fake.push([t0, performance.now()]);
     return new Promise((resolve) => setTimeout(() => {
       window.__bench.detects++;
       window.__bench.answeredAt = performance.now();
-      resolve(spans);
+      resolve(JSON.parse(reply).ok);
     }, 0));
   });
   for (const [type, list] of [["longtask", "longTasks"], ["long-animation-frame", "longFrames"]]) {
@@ -127,6 +144,18 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
     }
   }
 }
+
+// The worker that carries the window's messages to the test server and the answers back, as WebKit
+// does in the window: [id, message] in, [id, answer, failure] out.
+const CHANNEL = `onmessage = async (e) => {
+  const [id, body] = e.data;
+  try {
+    const r = await fetch("/__quorl/message", { method: "POST", headers: { "Content-Type": "application/json" }, body });
+    postMessage([id, await r.text(), null]);
+  } catch (failure) {
+    postMessage([id, null, String(failure)]);
+  }
+};`;
 
 // Resolves with the time of the first frame, after fn() is first true, that has been painted.
 function afterPaint(test) {
@@ -290,20 +319,16 @@ async function measure(page, text, spans) {
   await page.inPage(({ mask }) => mask.catchUp());
   await page.waitForTimeout(200);
   const typing = await page.evaluate((from) => {
-    // A task that holds the bridge's sending of a command is the test server's transport, not the page.
-    const own = ([t, d]) => !window.__bench.bridge.some(([b0, b1]) => t <= b0 && b1 <= t + d);
     // The time the benchmark's stand-in for the core took inside a task is not the page's.
     const net = ([t, d]) => d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d)
                                                   .reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
-    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map((x) => net(x)).filter((d) => d > 50);
-    return { tasks: pick(window.__bench.longTasks, own), frames: pick(window.__bench.longFrames, own),
-             bridge: pick(window.__bench.longTasks, (x) => !own(x)), detects: window.__bench.detects };
+    const pick = (list) => list.filter(([t]) => t >= from).map((x) => net(x)).filter((d) => d > 50);
+    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects };
   }, mark);
   result.typing = {
     longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
     over50: typing.tasks.length,
     longestFrame: typing.frames.length ? Math.max(...typing.frames) : 0,
-    bridge: typing.bridge.length ? Math.max(...typing.bridge) : 0,
     detects: typing.detects - detectsBefore,
     lag: typingWall - typed * 300,
   };
@@ -317,24 +342,17 @@ try {
     const chars = Array.from(text).length;
     const page = await openPage();
     page.setDefaultTimeout(300000);
+    if (!values["raw-bridge"]) {
+      await page.route("**/__bench/channel.js", (route) => route.fulfill({ contentType: "text/javascript", body: CHANNEL }));
+    }
     const t0 = Date.now();
     const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
     const core = Date.now() - t0;
     await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
-    const bridge = await page.evaluate(async (t) => {
-      const xs = [];
-      for (let i = 0; i < 5; i++) {
-        const t0 = performance.now();
-        const answer = window.quorl.invoke("status", { pad: t });
-        xs.push(performance.now() - t0);
-        await answer;
-      }
-      return xs.sort((a, b) => a - b)[2];
-    }, text);
     console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
                 `(the core's detection, with the round trip: ${core} ms)`);
-    console.log(`  the test server's bridge: sending the text takes ${bridge.toFixed(0)} ms of the page's main thread` +
-                (values["raw-bridge"] ? " (included below)" : " (left out below: sent after the frame)"));
+    console.log("  commands other than detect go over " +
+                (values["raw-bridge"] ? "the test server's bridge (fetch on the page's thread)" : "a channel like the window's (a worker)"));
     // A run that fails (a loaded machine can starve the browser) is told and made once more.
     const runs = [];
     for (let r = 0, failed = 0; r < repeat; r++) {
@@ -358,7 +376,6 @@ try {
     row("one hit clicked in 核对", (x) => x.hit);
     row("typing: longest task", (x) => [x.typing.longest]);
     row("typing: longest frame", (x) => [x.typing.longestFrame]);
-    if (!values["raw-bridge"]) row("typing: bridge's longest task", (x) => [x.typing.bridge]);
     console.log(`  typing: tasks over 50 ms per run ${runs.map((x) => x.typing.over50).join(", ")}; ` +
                 `detections ${runs.map((x) => x.typing.detects).join(", ")}; ` +
                 `keys late by ${runs.map((x) => x.typing.lag + " ms").join(", ")} in all`);

@@ -558,7 +558,71 @@ export async function catchUp() {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The spans by kind and text, for the summary and the review list
+
+// The groups of all spans, one per kind and text, in the order of their first spans, with the place
+// of each span in allSpans(): made again when the spans or their characters change (a choice does not
+// change them).
+let grouping = { spans: null, index: null, groups: [] };
+
+function spanGroups() {
+  const spans = allSpans();
+  if (grouping.spans !== spans || grouping.index !== spansIndex) {
+    const groups = new Map();
+    spans.forEach((span, i) => {
+      const text = spanChars(span);
+      const key = span.kind + "\u0000" + text;
+      let g = groups.get(key);
+      if (!g) {
+        g = { key, rowKey: "group\u0000" + key, kind: span.kind, rank: kindRank(span.kind), text, spans: [], at: [],
+              unsure: 0, sources: new Set(), sourceText: "", on: 0, unsureOff: 0, firstOn: -1, placeholder: null,
+              pending: false };
+        groups.set(key, g);
+      }
+      g.spans.push(span);
+      g.at.push(i);
+      if (isUnsure(span)) g.unsure++;
+      g.sources.add(sourceName(span));
+    });
+    for (const g of groups.values()) g.sourceText = [...g.sources].join("、");
+    grouping = { spans, index: spansIndex, groups: [...groups.values()] };
+  }
+  return grouping.groups;
+}
+
+// Counts the choices in each group: its replaced spans (on), its uncertain spans left off (unsureOff)
+// and the place in allSpans() of its first replaced span (firstOn, -1 when none).
+function countChoices(groups) {
+  for (const g of groups) {
+    let on = 0;
+    let unsureOff = 0;
+    let firstOn = -1;
+    for (let i = 0; i < g.spans.length; i++) {
+      const span = g.spans[i];
+      if (isOn(span)) {
+        if (on++ === 0) firstOn = g.at[i];
+      } else if (isUnsure(span)) {
+        unsureOff++;
+      }
+    }
+    g.on = on;
+    g.unsureOff = unsureOff;
+    g.firstOn = firstOn;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Preview: the newest request's answer is shown
+
+// Resolves in a task of its own, after the tasks queued now. A message to itself, not a timer: a
+// timer may be held (a test's clock) or slowed (a hidden window).
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
 let previewSeq = 0;
 let previewWanted = null; // the text of the newest preview request while it has not answered
@@ -573,12 +637,15 @@ export async function updatePreview() {
     render();
     return;
   }
-  const spans = activeSpans();
   // A long text's choices show at once; a short one's preview is quick, and it all shows together.
+  // The request (the whole text made into one message) goes out in a task of its own after that.
   if (spansIndex.length > LAZY_CHARS) {
     previewWanted = text;
     render(true);
+    await nextTask();
+    if (seq !== previewSeq || text !== spansText) return;
   }
+  const spans = activeSpans();
   let preview;
   try {
     preview = await call("preview", { text, spans: spans.map(spanOut) });
@@ -1009,23 +1076,37 @@ function renderMasked(out) {
 // What the summary says now, drawn again only when that changed (null: it says something else).
 let summaryShown = null;
 
+// Counted by group: the replaced spans, the different contents among them (groups with one replaced),
+// the replaced ones per kind in the order of each kind's first replaced span, and the uncertain ones
+// left off.
 function renderSummary() {
-  const active = activeSpans();
-  const counts = new Map();
-  const distinct = new Set();
-  for (const span of active) {
-    counts.set(span.kind, (counts.get(span.kind) || 0) + 1);
-    distinct.add(span.kind + "\u0000" + spanChars(span));
+  const groups = spanGroups();
+  countChoices(groups);
+  let total = 0;
+  let distinct = 0;
+  let pending = 0;
+  const kinds = new Map();
+  for (const g of groups) {
+    pending += g.unsureOff;
+    if (g.on === 0) continue;
+    total += g.on;
+    distinct++;
+    const k = kinds.get(g.kind);
+    if (k === undefined) kinds.set(g.kind, { n: g.on, first: g.firstOn });
+    else {
+      k.n += g.on;
+      if (g.firstOn < k.first) k.first = g.firstOn;
+    }
   }
-  const pending = freeDetected().filter((s) => isUnsure(s) && !isOn(s)).length;
-  const said = [active.length, distinct.size, pending, ...counts].join("\u0001");
+  const counts = [...kinds].sort((a, b) => a[1].first - b[1].first).map(([kind, k]) => [kind, k.n]);
+  const said = [total, distinct, pending, ...counts].join("\u0001");
   const summary = $("summary");
   if (said === summaryShown) return;
   summaryShown = said;
   const items = [];
-  if (active.length) {
-    items.push(h("span", { class: "total", title: "替换 " + active.length + " 处，涉及 " + distinct.size + " 个不同的内容" },
-                 "共 " + active.length + " 处"));
+  if (total) {
+    items.push(h("span", { class: "total", title: "替换 " + total + " 处，涉及 " + distinct + " 个不同的内容" },
+                 "共 " + total + " 处"));
     for (const [kind, n] of counts) items.push(kindChip(kind, kindLabel(kind) + " " + n));
   } else {
     items.push("未发现需要脱敏的内容");
@@ -1098,39 +1179,12 @@ function kindRank(kind) {
   return i < 0 ? KIND_ORDER.length : i;
 }
 
-// The groups of the spans shown, one per kind and text: made again when the spans or their characters
-// change (a choice does not change them); each drawing counts the choices afresh and sorts them.
-let grouping = { spans: null, index: null, groups: [] };
-
 function reviewGroups() {
-  const spans = allSpans();
-  if (grouping.spans !== spans || grouping.index !== spansIndex) {
-    const groups = new Map();
-    for (const span of spans) {
-      const text = spanChars(span);
-      const key = span.kind + "\u0000" + text;
-      let g = groups.get(key);
-      if (!g) {
-        g = { key, rowKey: "group\u0000" + key, kind: span.kind, rank: kindRank(span.kind), text, spans: [], on: 0,
-              placeholder: null, unsure: 0, sources: new Set(), sourceText: "", pending: false };
-        groups.set(key, g);
-      }
-      g.spans.push(span);
-      if (isUnsure(span)) g.unsure++;
-      g.sources.add(sourceName(span));
-    }
-    for (const g of groups.values()) g.sourceText = [...g.sources].join("、");
-    grouping = { spans, index: spansIndex, groups: [...groups.values()] };
-  }
-  const list = grouping.groups.slice();
+  const list = spanGroups().slice();
+  countChoices(list);
   for (const g of list) {
-    g.on = 0;
     g.placeholder = null;
-    for (const span of g.spans) {
-      if (!isOn(span)) continue;
-      g.on++;
-      if (g.placeholder === null) g.placeholder = placeholderOf(span);
-    }
+    if (g.on > 0) g.placeholder = placeholderOf(allSpans()[g.firstOn]);
     g.pending = g.unsure > 0 && g.on === 0;
   }
   list.sort((a, b) => a.rank - b.rank || (a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0) ||
