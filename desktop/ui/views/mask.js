@@ -91,24 +91,21 @@ function unitEdit(was, text) {
 }
 
 export function spanChars(span) {
-  return spanInfo(span).text;
+  return sliceChars(span.start, span.end);
 }
 
-// A span's characters and the key a choice is kept under (the offsets and those characters),
-// remembered per span for the characters it was cut from: every drawing asks for them more than once.
-const spanInfos = new WeakMap();
-
-function spanInfo(span) {
-  const had = spanInfos.get(span);
-  if (had && had.index === spansIndex && had.start === span.start && had.end === span.end) return had;
-  const text = sliceChars(span.start, span.end);
-  const info = { index: spansIndex, start: span.start, end: span.end, text, key: spanKey(span) + "\u0000" + text };
-  spanInfos.set(span, info);
-  return info;
-}
+// The key a choice is kept under: the span's offsets and its characters. Remembered per span while
+// the text stays (isOn asks for it whenever a choice was made); nothing is remembered for a text with
+// no choices.
+let choiceKeys = { index: null, bySpan: new Map() };
 
 function choiceKey(span) {
-  return spanInfo(span).key;
+  if (choiceKeys.index !== spansIndex) choiceKeys = { index: spansIndex, bySpan: new Map() };
+  const had = choiceKeys.bySpan.get(span);
+  if (had !== undefined && had.start === span.start && had.end === span.end) return had.key;
+  const key = spanKey(span) + "\u0000" + spanChars(span);
+  choiceKeys.bySpan.set(span, { start: span.start, end: span.end, key });
+  return key;
 }
 
 // Offsets count characters (code points, as Array.from splits a text), the text is UTF-16: an index of
@@ -269,38 +266,99 @@ export function activeSpans() {
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
-// Placeholders by choice key ({start, end, text, ph}), for the text `text`. A preview's answer holds the
-// text as pieces in order; a replaced piece starts where the span it replaces starts. Of spans with
-// one start the core takes the first in the list and drops any span that begins inside a replaced
-// one, so a span gets the placeholder of the replaced piece at its start when it is the first span
-// there, and none otherwise. The newest answer's placeholders are laid over those of earlier answers
-// for the same text. Until the answer to a change arrives, a span turned on shows the placeholder it
-// had before.
-let known = { text: null, byKey: new Map() };
+// The placeholders known for the text `text`: entries (start, end, placeholder) by start, then end, in
+// three arrays. A preview's answer holds the text as pieces in order; a replaced piece starts where
+// the span it replaces starts. Of spans with one start the core takes the first in the list and drops
+// any span that begins inside a replaced one, so a span gets the placeholder of the replaced piece at
+// its start when it is the first span there, and none otherwise. The newest answer's placeholders are
+// laid over those of earlier answers for the same text. Until the answer to a change arrives, a span
+// turned on shows the placeholder it had before. An entry's characters are those of the text at its
+// offsets: an edit moves the entries it left alone and drops the others (carryThroughEdit).
+let known = { text: null, start: new Int32Array(0), end: new Int32Array(0), ph: [], length: 0 };
 
 function learnPlaceholders(text, spans, preview) {
   const segments = Array.isArray(preview.segments) ? preview.segments : [];
-  const atStart = new Map(); // character position -> placeholder of the piece replaced from there
+  // The spans asked for are by start: walked together with the replaced pieces.
+  const n = spans.length;
+  const start = new Int32Array(n);
+  const end = new Int32Array(n);
+  const ph = new Array(n);
+  let i = 0;
+  let piece = null; // [start, placeholder] of the last replaced piece reached, until a span takes it
+  const addUpTo = (limit) => {
+    for (; i < n && spans[i].start < limit; i++) {
+      const span = spans[i];
+      start[i] = span.start;
+      end[i] = span.end;
+      ph[i] = "";
+      if (piece !== null && piece[0] === span.start) {
+        ph[i] = piece[1];
+        piece = null; // later spans with this start were dropped
+      }
+    }
+  };
   let at = 0;
   for (const s of segments) {
     if (!s) continue;
-    if (s.placeholder !== null && s.placeholder !== undefined) atStart.set(at, String(s.placeholder));
+    addUpTo(at);
+    if (s.placeholder !== null && s.placeholder !== undefined) piece = [at, String(s.placeholder)];
     at += countChars(String(s.text ?? ""));
   }
-  if (known.text !== text) known = { text, byKey: new Map() };
-  for (const span of spans) {
-    const info = spanInfo(span);
-    const ph = atStart.get(span.start);
-    if (ph !== undefined) atStart.delete(span.start); // later spans with this start were dropped
-    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: ph ?? "" });
+  addUpTo(Infinity);
+  known = mergePlaceholders(known.text === text ? known : null, text, start, end, ph, n);
+}
+
+// Lays the entries [0, n) (by start; of one offset pair the last wins) over those of `under` (or none).
+function mergePlaceholders(under, text, start, end, ph, n) {
+  // Of one start, by end (those runs are short).
+  for (let i = 1; i < n; i++) {
+    for (let j = i; j > 0 && start[j - 1] === start[j] && end[j - 1] > end[j]; j--) {
+      [end[j - 1], end[j]] = [end[j], end[j - 1]];
+      [ph[j - 1], ph[j]] = [ph[j], ph[j - 1]];
+    }
   }
+  const m = under === null ? 0 : under.length;
+  const out = { text, start: new Int32Array(n + m), end: new Int32Array(n + m), ph: new Array(n + m), length: 0 };
+  let a = 0;
+  let b = 0;
+  let k = 0;
+  while (a < m || b < n) {
+    let take; // 0: the old entry, 1: the new one, 2: the new one over an old one with its offsets
+    if (b >= n) take = 0;
+    else if (a >= m) take = 1;
+    else {
+      const d = under.start[a] - start[b] || under.end[a] - end[b];
+      take = d < 0 ? 0 : d > 0 ? 1 : 2;
+    }
+    if (take === 0) {
+      out.start[k] = under.start[a];
+      out.end[k] = under.end[a];
+      out.ph[k++] = under.ph[a++];
+      continue;
+    }
+    if (take === 2) a++;
+    // The last of a run of equal offset pairs wins.
+    while (b + 1 < n && start[b + 1] === start[b] && end[b + 1] === end[b]) b++;
+    out.start[k] = start[b];
+    out.end[k] = end[b];
+    out.ph[k++] = ph[b++];
+  }
+  out.length = k;
+  return out;
 }
 
 // The placeholder an on span shows ("" when none is known yet).
 function placeholderOf(span) {
   if (known.text !== spansText) return "";
-  const had = known.byKey.get(choiceKey(span));
-  return had === undefined ? "" : had.ph;
+  let lo = 0;
+  let hi = known.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (known.start[mid] < span.start) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < known.length && known.start[i] === span.start; i++) if (known.end[i] === span.end) return known.ph[i];
+  return "";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -361,18 +419,21 @@ function carryThroughEdit(before, after) {
   state.kept = carry(state.kept);
   state.unsureOn = carry(state.unsureOn);
   // The placeholders known for the old text go with their characters too (a guess until the preview);
-  // outside the edit the characters are the same, so nothing needs to be compared.
-  const moved = new Map();
-  if (known.text === spansText) {
-    for (const [key, k] of known.byKey) {
-      if (k.end <= edit.head) moved.set(key, k);
-      else if (k.start >= edit.oldEnd) {
-        const to = { start: k.start + edit.shift, end: k.end + edit.shift };
-        moved.set(spanKey(to) + "\u0000" + k.text, { ...k, ...to });
-      }
+  // outside the edit the characters are the same, so nothing needs to be compared. They stay in order.
+  if (known.text === before.text) {
+    let k = 0;
+    for (let i = 0; i < known.length; i++) {
+      const to = throughEdit(edit, known.start[i], known.end[i]);
+      if (to === null) continue;
+      known.start[k] = to.start;
+      known.end[k] = to.end;
+      known.ph[k++] = known.ph[i];
     }
+    known.length = k;
+    known.text = after.text;
+  } else {
+    known = { text: after.text, start: new Int32Array(0), end: new Int32Array(0), ph: [], length: 0 };
   }
-  known = { text: after.text, byKey: moved };
   return dropped;
 }
 
@@ -562,32 +623,45 @@ export async function catchUp() {
 
 // The groups of all spans, one per kind and text, in the order of their first spans, with the place
 // of each span in allSpans(): made again when the spans or their characters change (a choice does not
-// change them).
+// change them). What only the review list shows of a group is added when the list asks (listGroup).
 let grouping = { spans: null, index: null, groups: [] };
 
 function spanGroups() {
   const spans = allSpans();
   if (grouping.spans !== spans || grouping.index !== spansIndex) {
-    const groups = new Map();
-    spans.forEach((span, i) => {
+    const groups = [];
+    const byKind = new Map(); // kind -> (text -> group)
+    for (let i = 0; i < spans.length; i++) {
+      const span = spans[i];
       const text = spanChars(span);
-      const key = span.kind + "\u0000" + text;
-      let g = groups.get(key);
-      if (!g) {
-        g = { key, rowKey: "group\u0000" + key, kind: span.kind, rank: kindRank(span.kind), text, spans: [], at: [],
-              unsure: 0, sources: new Set(), sourceText: "", on: 0, unsureOff: 0, firstOn: -1, placeholder: null,
-              pending: false };
-        groups.set(key, g);
+      let byText = byKind.get(span.kind);
+      if (byText === undefined) byKind.set(span.kind, (byText = new Map()));
+      let g = byText.get(text);
+      if (g === undefined) {
+        g = { kind: span.kind, text, spans: [], at: [], unsure: 0, on: 0, unsureOff: 0, firstOn: -1, key: null, rowKey: null,
+              rank: 0, sourceText: null, placeholder: null, pending: false };
+        byText.set(text, g);
+        groups.push(g);
       }
       g.spans.push(span);
       g.at.push(i);
       if (isUnsure(span)) g.unsure++;
-      g.sources.add(sourceName(span));
-    });
-    for (const g of groups.values()) g.sourceText = [...g.sources].join("、");
-    grouping = { spans, index: spansIndex, groups: [...groups.values()] };
+    }
+    grouping = { spans, index: spansIndex, groups };
   }
   return grouping.groups;
+}
+
+// A group with what the review list shows of it: its key (kind and text), its row's key, its kind's
+// place in the list and where its spans came from.
+function listGroup(g) {
+  if (g.key === null) {
+    g.key = g.kind + "\u0000" + g.text;
+    g.rowKey = "group\u0000" + g.key;
+    g.rank = kindRank(g.kind);
+    g.sourceText = [...new Set(g.spans.map(sourceName))].join("、");
+  }
+  return g;
 }
 
 // Counts the choices in each group: its replaced spans (on), its uncertain spans left off (unsureOff)
@@ -724,15 +798,24 @@ function spanTitle(span, on, placeholder) {
 }
 
 
-// A drawn hit: how the span looks with the choices and placeholders of now.
+// A hit's class list: its kind's colour, kept or not, uncertain or not (made once per colour).
+const hitClasses = new Map();
+
+function hitClass(kind, on, unsure) {
+  const k = kindClass(kind);
+  let four = hitClasses.get(k);
+  if (four === undefined) hitClasses.set(k, (four = ["hit " + k, "hit " + k + " kept", "hit " + k + " unsure", "hit " + k + " kept unsure"]));
+  return four[(on ? 0 : 1) + (unsure ? 2 : 0)];
+}
+
+// A drawn hit: how the span looks with the choices and placeholders of now. Its title (spanTitle) is
+// told by its class, its placeholder and `tip`: the kind of an uncertain hit left off, the strict mode
+// for an uncertain hit replaced.
 function hitOf(span) {
   const on = isOn(span);
-  const placeholder = on ? placeholderOf(span) : "";
-  let cls = "hit " + kindClass(span.kind);
-  if (!on) cls += " kept";
-  if (isUnsure(span)) cls += " unsure";
-  return { start: span.start, end: span.end, cls, manual: isManual(span), title: spanTitle(span, on, placeholder),
-           ph: on ? placeholder : "" };
+  const unsure = isUnsure(span);
+  return { span, start: span.start, end: span.end, cls: hitClass(span.kind, on, unsure), manual: isManual(span), on,
+           ph: on ? placeholderOf(span) : "", tip: unsure ? (on ? state.strict : span.kind) : null };
 }
 
 // The drawn hits of the characters [start, end) (no drawn span crosses a chunk's ends).
@@ -859,7 +942,7 @@ function hitElement(hit, text) {
   el.className = hit.cls;
   el.setAttribute("data-key", spanKey(hit));
   if (hit.manual) el.setAttribute("data-manual", "1");
-  el.setAttribute("title", hit.title);
+  el.setAttribute("title", spanTitle(hit.span, hit.on, hit.ph));
   el.append(text);
   if (hit.ph) {
     const ph = document.createElement("span");
@@ -914,7 +997,7 @@ function sameHits(a, b, delta) {
     const x = a[i];
     const y = b[i];
     if (x.start + delta !== y.start || x.end + delta !== y.end || x.cls !== y.cls || x.manual !== y.manual ||
-        x.title !== y.title || x.ph !== y.ph) return false;
+        x.tip !== y.tip || x.ph !== y.ph) return false;
   }
   return true;
 }
@@ -1180,7 +1263,7 @@ function kindRank(kind) {
 }
 
 function reviewGroups() {
-  const list = spanGroups().slice();
+  const list = spanGroups().map(listGroup);
   countChoices(list);
   for (const g of list) {
     g.placeholder = null;
