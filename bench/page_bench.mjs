@@ -157,12 +157,15 @@ const CHANNEL = `onmessage = async (e) => {
   }
 };`;
 
-// Resolves with the time of the first frame, after fn() is first true, that has been painted.
+// Resolves with the time of the first frame, after fn() is first true, that has been painted; fails
+// when test() is still false after two minutes.
 function afterPaint(test) {
-  return new Promise((resolve) => {
+  const until = performance.now() + 120000;
+  return new Promise((resolve, reject) => {
     const frame = () => {
       if (!test()) {
-        requestAnimationFrame(frame);
+        if (performance.now() > until) reject(new Error("the page never showed what was waited for"));
+        else requestAnimationFrame(frame);
         return;
       }
       const channel = new MessageChannel();
@@ -193,13 +196,16 @@ async function measure(page, text, spans) {
     for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     const out = document.getElementById("out");
     const start = window.__bench.detects;
+    const until = performance.now() + 120000;
+    const late = () => new Error("the hits or their placeholders never showed");
     const done = mask.detectNow();
-    const painted = await new Promise((resolve) => {
+    const painted = await new Promise((resolve, reject) => {
       const frame = () => {
         const ready = window.__bench.detects > start && mask.spansText === t && out.querySelector(".hit") !== null &&
           document.getElementById("summary").textContent.startsWith(shown);
         if (!ready) {
-          requestAnimationFrame(frame);
+          if (performance.now() > until) reject(late());
+          else requestAnimationFrame(frame);
           return;
         }
         const channel = new MessageChannel();
@@ -209,10 +215,11 @@ async function measure(page, text, spans) {
       requestAnimationFrame(frame);
     });
     const answeredAt = window.__bench.answeredAt;
-    const labelled = await new Promise((resolve) => {
+    const labelled = await new Promise((resolve, reject) => {
       const frame = () => {
         if (!out.querySelector(".hit .ph")) {
-          requestAnimationFrame(frame);
+          if (performance.now() > until) reject(late());
+          else requestAnimationFrame(frame);
           return;
         }
         const channel = new MessageChannel();
@@ -233,29 +240,37 @@ async function measure(page, text, spans) {
     return (await afterPaint(() => document.querySelector("#out tr.group-row") !== null)) - t0;
   }, afterPaint.toString());
 
-  // One row's switch, off and on again: the first group row with "保留原文" in the visible part.
+  // One row's switch, off and on again: the first group row with "保留原文" in the visible part whose
+  // hits are all certain (an uncertain group left off is pending, and pending rows are listed first).
   result.toggle = [];
+  let rowKey = null;
   for (let i = 0; i < 2; i++) {
-    result.toggle.push(await page.evaluate(async (afterPaintSrc) => {
+    const [took, key] = await page.evaluate(async ([afterPaintSrc, wanted]) => {
       const afterPaint = eval("(" + afterPaintSrc + ")");
+      const rows = () => [...document.querySelectorAll("#out tr.group-row")];
+      const fits = (r) => wanted === null
+        ? r.querySelector(".acts .link")?.textContent === "保留原文" && !r.querySelector(".sources").textContent.includes("拿不准")
+        : r.getAttribute("data-key") === wanted;
       // The rows are drawn by the time the list's frame is painted; a slow machine gets a few frames more.
       let row = null;
       for (let tries = 0; tries < 600 && !row; tries++) {
-        row = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.querySelector(".acts .link"));
+        row = rows().find(fits);
         if (!row) await new Promise((resolve) => requestAnimationFrame(resolve));
       }
-      if (!row) throw new Error("no group row with a switch in the list");
+      if (!row) throw new Error("no group row to switch in the list");
       const key = row.getAttribute("data-key");
       const button = row.querySelector(".acts .link");
       const before = button.textContent;
       const t0 = performance.now();
       button.click();
       const changed = () => {
-        const now = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.getAttribute("data-key") === key);
+        const now = rows().find((r) => r.getAttribute("data-key") === key);
         return now && now.querySelector(".acts .link").textContent !== before;
       };
-      return (await afterPaint(changed)) - t0;
-    }, afterPaint.toString()));
+      return [(await afterPaint(changed)) - t0, key];
+    }, [afterPaint.toString(), rowKey]);
+    result.toggle.push(took);
+    rowKey = key;
   }
 
   // Back to the text; one hit clicked off and on.
@@ -340,28 +355,39 @@ try {
   for (const bytes of values.sizes.split(",").map(Number)) {
     const text = execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
     const chars = Array.from(text).length;
-    const page = await openPage();
-    page.setDefaultTimeout(300000);
-    if (!values["raw-bridge"]) {
-      await page.route("**/__bench/channel.js", (route) => route.fulfill({ contentType: "text/javascript", body: CHANNEL }));
-    }
-    const t0 = Date.now();
-    const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
-    const core = Date.now() - t0;
-    await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+    // A page with the text detected once by the core and the page side installed.
+    let core = 0;
+    let spans = [];
+    const prepare = async () => {
+      const page = await openPage();
+      page.setDefaultTimeout(300000);
+      page.on("crash", () => console.log("  (the page crashed)"));
+      if (!values["raw-bridge"]) {
+        await page.route("**/__bench/channel.js", (route) => route.fulfill({ contentType: "text/javascript", body: CHANNEL }));
+      }
+      const t0 = Date.now();
+      spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
+      core = Date.now() - t0;
+      await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+      return page;
+    };
+    let page = await prepare();
     console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
                 `(the core's detection, with the round trip: ${core} ms)`);
     console.log("  commands other than detect go over " +
                 (values["raw-bridge"] ? "the test server's bridge (fetch on the page's thread)" : "a channel like the window's (a worker)"));
-    // A run that fails (a loaded machine can starve the browser) is told and made once more.
+    // A run that fails (a loaded machine can starve the browser, or its page crash) is told and made
+    // again on a fresh page, twice at most.
     const runs = [];
     for (let r = 0, failed = 0; r < repeat; r++) {
       try {
         runs.push(await measure(page, text, spans));
       } catch (e) {
-        if (++failed > 1) throw e;
+        if (++failed > 2) throw e;
         console.log(`  (run ${r + 1} failed and is made again: ${String(e && e.message || e).split("\n")[0]})`);
         r--;
+        await page.close().catch(() => {});
+        page = await prepare();
       }
     }
     const row = (name, pick) => {
