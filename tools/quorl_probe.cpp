@@ -37,6 +37,9 @@
 //   quorl-probe restore-file FILE OUT --mapping M
 //                                          writes the restored copy of FILE to OUT; prints the number
 //                                          of placeholders put back
+//   quorl-probe pattern-pass OUT           builds the multi-pattern pass of the built-in patterns and
+//                                          saves it to OUT for the application to load (empty when
+//                                          this machine cannot run it)
 //
 // PDFium comes from QUORL_PDFIUM, else from the copy scripts/setup fetched.
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
@@ -73,6 +76,7 @@
 #include "quorl/mask.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
+#include "quorl/regex.h"
 #include "quorl/pdfium.h"
 #include "quorl/office_write.h"
 #include "quorl/rules.h"
@@ -87,7 +91,7 @@ int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | redact FILE OUT | restore-file FILE OUT --mapping M | "
-                 "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR]\n";
+                 "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
     return 2;
 }
 
@@ -736,6 +740,26 @@ int cmd_restore_file(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// Builds the multi-pattern pass of the built-in patterns and saves it to OUT, for the application to
+// load instead of building it (a build step runs this). A machine that cannot run the pass gets an
+// empty file, which loading refuses.
+int cmd_pattern_pass(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: quorl-probe pattern-pass OUT\n";
+        return 2;
+    }
+    quorl::Engine::warm_up();
+    std::string bytes;
+    if (quorl::build_multi_pattern_pass()) bytes = quorl::serialise_multi_pattern_pass();
+    if (bytes.empty()) std::cerr << "quorl-probe: this machine cannot build the multi-pattern pass; an empty file is written\n";
+    if (auto saved = quorl::files::write_atomic(args[0], bytes, 0644); !saved) {
+        std::cerr << "quorl-probe: " << saved.error().full() << '\n';
+        return 1;
+    }
+    std::cerr << "quorl-probe: " << quorl::multi_pattern_pass_size() << " patterns, " << bytes.size() << " bytes\n";
+    return 0;
+}
+
 // OCR of one image file: the recognised lines (one JSON object each: text, box, score) and then,
 // after a line "---", the laid-out text. The models come from --models or the development folder.
 int cmd_ocr(const std::vector<std::string>& args) {
@@ -804,6 +828,7 @@ int main(int argc, char** argv) {
         if (cmd == "redact") return cmd_redact(args);
         if (cmd == "restore-file") return cmd_restore_file(args);
         if (cmd == "ocr") return cmd_ocr(args);
+        if (cmd == "pattern-pass") return cmd_pattern_pass(args);
     } catch (const std::exception& e) {
         std::cerr << "quorl-probe: " << e.what() << '\n';
         return 1;

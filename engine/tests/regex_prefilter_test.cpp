@@ -1,5 +1,6 @@
 // The prefilter must never change a search result: every built-in pattern the detectors use gives the
 // same matches and captures with and without it, on realistic and on scrambled text.
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "corpus.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/regex.h"
 
 namespace {
@@ -165,13 +167,26 @@ std::string unicode_mix(const std::string& corpus, std::uint32_t seed) {
     return out;
 }
 
+// The pass as the application gets it: the copy the build saved when there is one (each test runs in
+// a process of its own under ctest, so the saved copy is what these tests check there), else built
+// here. False when this machine cannot run Hyperscan.
+bool pass_in_place() {
+    quorl::Engine::warm_up();
+    std::error_code ec;
+    if (std::filesystem::file_size(QUORL_PATTERN_PASS, ec) > 0) {
+        auto bytes = quorl::files::read_bounded(QUORL_PATTERN_PASS, 1ull << 30);
+        EXPECT_TRUE(bytes && quorl::load_multi_pattern_pass(*bytes)) << "the saved pass does not load";
+    }
+    return quorl::build_multi_pattern_pass();
+}
+
 TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
     const std::string corpus = quorl::bench::generate_corpus(200'000, 7);
     quorl::Engine::warm_up();
     auto engine = quorl::Engine::create();
     engine.disabled.clear();
     ASSERT_TRUE(engine.detect_with("Mr. John Smith, 10 Downing Street, +852 9123 4567 within 30 days", true));
-    if (!quorl::build_multi_pattern_pass()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+    if (!pass_in_place()) GTEST_SKIP() << "this machine cannot run Hyperscan";
     ASSERT_GT(quorl::multi_pattern_pass_size(), 60u);
 
     // Texts the pass takes (realistic, scrambled, a digit run) and texts it must leave to the
@@ -210,8 +225,7 @@ TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
 
 // The whole detection, with and without the pass, over the benchmark corpus: the same spans.
 TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
-    quorl::Engine::warm_up();
-    if (!quorl::build_multi_pattern_pass()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+    if (!pass_in_place()) GTEST_SKIP() << "this machine cannot run Hyperscan";
     auto engine = quorl::Engine::create();
     engine.disabled.clear();
     for (std::uint32_t seed : {20261214u, 9u}) {
@@ -229,6 +243,56 @@ TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
             }
         }
     }
+}
+
+// FNV-1a over the bytes, as the saved form's last eight bytes carry it (little-endian).
+std::string with_checksum(std::string body) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char b : body) h = (h ^ b) * 0x100000001b3ULL;
+    for (int i = 0; i < 8; ++i) body += static_cast<char>((h >> (8 * i)) & 0xFF);
+    return body;
+}
+
+// A saved pass loads back; bytes that are damaged, cut short or made for other patterns or another
+// Hyperscan are refused, and the pass in place stays in use.
+TEST(MultiPatternPass, ASavedPassLoadsBackAndForeignBytesAreRefused) {
+    if (!pass_in_place()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+    const std::size_t held = quorl::multi_pattern_pass_size();
+    const std::string saved = quorl::serialise_multi_pattern_pass();
+    ASSERT_GT(saved.size(), 1000u);
+    EXPECT_TRUE(quorl::load_multi_pattern_pass(saved));
+    const std::string body = saved.substr(0, saved.size() - 8);
+
+    auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string b = body;
+        const auto at = b.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) b.replace(at, from.size(), to);
+        return with_checksum(b);
+    };
+    std::string flipped = saved;
+    flipped[saved.size() / 2] ^= 0x20;
+    std::string db_damaged = body;
+    db_damaged[body.size() - 100] ^= 0x01;  // inside Hyperscan's own bytes
+    // After the eight-byte tag: the length of Hyperscan's version text, then the text.
+    const std::size_t version_size = static_cast<unsigned char>(body[8]);
+    const std::string version = body.substr(12, version_size);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"nothing", ""},
+        {"cut short", saved.substr(0, saved.size() / 3)},
+        {"one byte changed", flipped},
+        {"trailing bytes", with_checksum(body + "x")},
+        {"another tag", with_checksum("QLPASS9\n" + body.substr(8))},
+        {"another Hyperscan", replaced(version, std::string(version.size(), '9'))},
+        {"a pattern it does not hold", replaced("\\p{Nd}", "\\p{Lu}")},
+        {"Hyperscan's bytes damaged", with_checksum(db_damaged)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(quorl::load_multi_pattern_pass(c.bytes)) << c.what;
+    EXPECT_EQ(quorl::multi_pattern_pass_size(), held);
+    EXPECT_EQ(quorl::serialise_multi_pattern_pass(), saved);
 }
 
 }  // namespace

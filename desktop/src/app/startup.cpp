@@ -26,9 +26,29 @@ namespace quorl::desktop {
 namespace {
 // How long after start-up the multi-pattern pass begins to build.
 constexpr std::chrono::seconds PASS_BUILD_DELAY{5};
+// The multi-pattern pass the build saved, in the resource directory.
+constexpr const char* PATTERN_PASS_FILE = "pattern_pass.bin";
+// Far above the pass's size (about 11 MB): a larger file is not ours.
+constexpr std::uintmax_t PATTERN_PASS_CAP = 256ull << 20;
 }  // namespace
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Loads the multi-pattern pass the build saved. False when it must be built instead: no such file
+// (logged when the file is there but damaged or made for another build or processor).
+bool load_saved_pattern_pass(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return false;
+    Engine::warm_up();
+    auto bytes = files::read_bounded(file, PATTERN_PASS_CAP);
+    if (bytes && load_multi_pattern_pass(*bytes)) return true;
+    applog::log("预建的多模式扫描数据不适用，改为现场构建");
+    return false;
+}
+
+}  // namespace
 
 std::unique_ptr<AppState> make_state() {
     auto state = std::make_unique<AppState>(Engine::create());
@@ -111,12 +131,16 @@ void setup_app(AppHandle& app) {
             report_panic(panic_info(std::current_exception()));
         }
     });
-    // The multi-pattern pass of the built-in patterns takes seconds of work to build and cannot be
-    // interrupted: on a thread of its own, once the start-up work has settled (a window closed
-    // at once does not wait for it), so that neither the models nor any command wait for it.
-    // Detection runs without it until it is ready.
-    app.start_lasting([](std::stop_token stop) {
+    // The multi-pattern pass of the built-in patterns: loaded from the copy the build saved in the
+    // resource directory when it fits this build and machine (milliseconds). Otherwise it takes seconds
+    // of work to build that cannot be interrupted: on a thread of its own, once the start-up work has
+    // settled (a window closed at once does not wait for it), so that neither the models nor any
+    // command wait for it. Detection runs without it until it is ready.
+    std::optional<fs::path> saved_pass;
+    if (resources) saved_pass = *resources / PATTERN_PASS_FILE;
+    app.start_lasting([saved_pass](std::stop_token stop) {
         try {
+            if (saved_pass && load_saved_pattern_pass(*saved_pass)) return;
             std::mutex m;
             std::condition_variable_any settle;
             std::unique_lock lock(m);

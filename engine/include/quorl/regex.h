@@ -137,7 +137,7 @@ public:
     struct Code;  // the compiled form, opaque
 
 private:
-    friend bool build_multi_pattern_pass();
+    friend struct RegexCodeAccess;  // the multi-pattern pass reads the compiled form
     std::shared_ptr<const Code> code_;
     std::string pattern_;
     std::string translated_;
@@ -185,6 +185,15 @@ std::vector<const Regex*> compiled_builtin_regexes();
 // Builds the database once per process (slow: call it on a loading thread, as Engine::warm_up does);
 // false when this machine cannot run it (Hyperscan needs SSSE3) or nothing could be compiled.
 bool build_multi_pattern_pass();
+// The built pass as bytes that load_multi_pattern_pass takes back (a build step saves it beside the
+// program, so that the application need not build it): empty when no pass is built.
+std::string serialise_multi_pattern_pass();
+// Takes the pass from bytes serialise_multi_pattern_pass wrote, in milliseconds instead of seconds of
+// building. The built-in patterns must be compiled first (Engine::warm_up). False, with nothing
+// changed, when the bytes are damaged or were written by another Hyperscan version, for another set
+// of built-in patterns or for processor features this machine lacks (build_multi_pattern_pass then
+// builds it). Sound bytes answer true; a pass already in place stays.
+bool load_multi_pattern_pass(std::string_view bytes);
 // How many patterns the pass holds (0 before it is built).
 std::size_t multi_pattern_pass_size();
 

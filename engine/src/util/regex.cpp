@@ -568,6 +568,8 @@ namespace {
 struct MultiPass {
     hs_database_t* db = nullptr;
     std::size_t count = 0;
+    // The Hyperscan text of each pattern, in id order (what a saved pass is checked against).
+    std::vector<std::string> texts;
     // The patterns it holds, kept alive with it (a test's pattern slot may go away before the pass).
     std::vector<std::shared_ptr<const Regex::Code>> codes;
     // Characters a property class of the patterns holds in one engine and not in the other (the
@@ -739,74 +741,241 @@ bool probe_risky(const std::vector<std::pair<std::string, std::string>>& probes,
 
 }  // namespace
 
+struct RegexCodeAccess {
+    static const std::shared_ptr<const Regex::Code>& code(const Regex& r) { return r.code_; }
+};
+
+namespace {
+
+// A built-in pattern the pass may hold: its Hyperscan text, the property items of that text, and
+// whether it folds case.
+struct PassCandidate {
+    std::shared_ptr<const Regex::Code> code;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> properties;
+    bool caseless = false;
+};
+
+// The built-in patterns compiled so far that Hyperscan's syntax can express, each pattern once, in
+// compile order; those a pass in place holds only with `with_taken`. Whether Hyperscan's compiler
+// takes each is left to the caller.
+std::vector<PassCandidate> pass_candidates(bool with_taken) {
+    std::vector<PassCandidate> out;
+    for (const Regex* r : compiled_builtin_regexes()) {
+        const auto& code = RegexCodeAccess::code(*r);
+        if (!code->multi_shape || (code->multi_id >= 0 && !with_taken)) continue;
+        if (std::ranges::any_of(out, [&](const PassCandidate& c) { return c.code == code; })) continue;
+        PassCandidate c{code, {}, {}, false};
+        auto text = hyperscan_text(r->translated(), c.properties);
+        if (!text) continue;
+        c.caseless = text->find("(?i") != std::string::npos;
+        // Case folding beyond ASCII is where the engines may differ: such patterns keep their own road.
+        if (c.caseless && std::ranges::any_of(*text, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
+            continue;
+        c.text = std::move(*text);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// Publishes a finished pass: its patterns learn their ids, then searches on every thread see it.
+void publish(std::unique_ptr<MultiPass> pass) {
+    for (std::size_t k = 0; k < pass->codes.size(); ++k) pass->codes[k]->multi_id = static_cast<int>(k);
+    multi_pass.store(pass.release(), std::memory_order_release);
+}
+
+// Building and loading exclude each other; a build is tried once per process.
+std::mutex pass_mutex;
+bool pass_build_tried = false;
+
+// The saved form: a tag, Hyperscan's version, the patterns' Hyperscan texts in id order, the risky
+// characters (the non-zero words of the bitmap), Hyperscan's own serialised database, and a
+// checksum of all that. Numbers are little-endian.
+constexpr std::string_view PASS_TAG = "QLPASS1\n";
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ULL;
+    return h;
+}
+
+void put_le(std::string& out, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put_text(std::string& out, std::string_view text) {
+    put_le(out, text.size(), 4);
+    out += text;
+}
+
+// Reads the saved form front to back; any read past the end leaves it failed.
+struct PassReader {
+    std::string_view in;
+    bool failed = false;
+    std::uint64_t le(int bytes) {
+        if (failed || in.size() < static_cast<std::size_t>(bytes)) {
+            failed = true;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
+        in.remove_prefix(static_cast<std::size_t>(bytes));
+        return v;
+    }
+    std::string_view take(std::uint64_t n) {
+        if (failed || in.size() < n) {
+            failed = true;
+            return {};
+        }
+        const std::string_view out = in.substr(0, static_cast<std::size_t>(n));
+        in.remove_prefix(static_cast<std::size_t>(n));
+        return out;
+    }
+    std::string_view text() { return take(le(4)); }
+};
+
+}  // namespace
+
 bool build_multi_pattern_pass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (hs_valid_platform() != HS_SUCCESS) return;
-        auto pass = std::make_unique<MultiPass>();
-        std::vector<std::string> texts;
-        std::vector<std::pair<std::string, std::string>> properties;
-        bool caseless = false;
-        for (const Regex* r : compiled_builtin_regexes()) {
-            const auto& code = r->code_;
-            if (!code->multi_shape || code->multi_id >= 0) continue;
-            if (std::ranges::find(pass->codes, code) != pass->codes.end()) continue;
-            std::vector<std::pair<std::string, std::string>> own;
-            auto text = hyperscan_text(r->translated(), own);
-            if (!text) continue;
-            const bool is_caseless = text->find("(?i") != std::string::npos;
-            // Case folding beyond ASCII is where the engines may differ: such patterns keep their own road.
-            if (is_caseless && std::ranges::any_of(*text, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
-                continue;
-            hs_expr_info_t* info = nullptr;
-            hs_compile_error_t* error = nullptr;
-            if (hs_expression_info(text->c_str(), HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP, &info, &error) !=
-                HS_SUCCESS) {
-                hs_free_compile_error(error);
-                continue;
-            }
-            std::free(info);
-            caseless = caseless || is_caseless;
-            texts.push_back(std::move(*text));
-            pass->codes.push_back(code);
-            for (auto& p : own) properties.push_back(std::move(p));
-        }
-        if (texts.empty()) return;
-
-        // One probe per property item (a negated item differs where its positive twin does), and the
-        // same under case folding when a pattern folds case; ASCII letters folded too.
-        std::vector<std::pair<std::string, std::string>> probes;
-        for (auto [pcre, hs] : properties) {
-            if (pcre[1] == 'P') {
-                pcre[1] = 'p';
-                for (std::size_t at = 0; (at = hs.find("\\P", at)) != std::string::npos;) hs[at + 1] = 'p';
-            }
-            std::pair<std::string, std::string> probe{"[" + pcre + "]", "[" + hs + "]"};
-            if (std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
-            probe = {"(?i)" + probe.first, "(?i)" + probe.second};
-            if (caseless && std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
-        }
-        if (caseless) probes.emplace_back("(?i)[a-z]", "(?i)[a-z]");
-        if (!probe_risky(probes, *pass)) return;
-
-        std::vector<const char*> exprs;
-        std::vector<unsigned> flags, ids;
-        for (std::size_t k = 0; k < texts.size(); ++k) {
-            exprs.push_back(texts[k].c_str());
-            flags.push_back(HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP);
-            ids.push_back(static_cast<unsigned>(k));
-        }
+    std::lock_guard lock(pass_mutex);
+    if (multi_pass.load(std::memory_order_acquire)) return true;
+    if (pass_build_tried) return false;
+    pass_build_tried = true;
+    if (hs_valid_platform() != HS_SUCCESS) return false;
+    auto pass = std::make_unique<MultiPass>();
+    std::vector<std::pair<std::string, std::string>> properties;
+    bool caseless = false;
+    for (PassCandidate& c : pass_candidates(false)) {
+        hs_expr_info_t* info = nullptr;
         hs_compile_error_t* error = nullptr;
-        if (hs_compile_multi(exprs.data(), flags.data(), ids.data(), static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK,
-                             nullptr, &pass->db, &error) != HS_SUCCESS) {
+        if (hs_expression_info(c.text.c_str(), HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP, &info, &error) !=
+            HS_SUCCESS) {
             hs_free_compile_error(error);
-            return;
+            continue;
         }
-        pass->count = texts.size();
-        for (std::size_t k = 0; k < pass->codes.size(); ++k) pass->codes[k]->multi_id = static_cast<int>(k);
-        multi_pass.store(pass.release(), std::memory_order_release);
-    });
-    return multi_pass.load(std::memory_order_acquire) != nullptr;
+        std::free(info);
+        caseless = caseless || c.caseless;
+        pass->texts.push_back(std::move(c.text));
+        pass->codes.push_back(std::move(c.code));
+        for (auto& p : c.properties) properties.push_back(std::move(p));
+    }
+    if (pass->texts.empty()) return false;
+
+    // One probe per property item (a negated item differs where its positive twin does), and the
+    // same under case folding when a pattern folds case; ASCII letters folded too.
+    std::vector<std::pair<std::string, std::string>> probes;
+    for (auto [pcre, hs] : properties) {
+        if (pcre[1] == 'P') {
+            pcre[1] = 'p';
+            for (std::size_t at = 0; (at = hs.find("\\P", at)) != std::string::npos;) hs[at + 1] = 'p';
+        }
+        std::pair<std::string, std::string> probe{"[" + pcre + "]", "[" + hs + "]"};
+        if (std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
+        probe = {"(?i)" + probe.first, "(?i)" + probe.second};
+        if (caseless && std::ranges::find(probes, probe) == probes.end()) probes.push_back(probe);
+    }
+    if (caseless) probes.emplace_back("(?i)[a-z]", "(?i)[a-z]");
+    if (!probe_risky(probes, *pass)) return false;
+
+    std::vector<const char*> exprs;
+    std::vector<unsigned> flags, ids;
+    for (std::size_t k = 0; k < pass->texts.size(); ++k) {
+        exprs.push_back(pass->texts[k].c_str());
+        flags.push_back(HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP);
+        ids.push_back(static_cast<unsigned>(k));
+    }
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_multi(exprs.data(), flags.data(), ids.data(), static_cast<unsigned>(exprs.size()), HS_MODE_BLOCK,
+                         nullptr, &pass->db, &error) != HS_SUCCESS) {
+        hs_free_compile_error(error);
+        return false;
+    }
+    pass->count = pass->texts.size();
+    publish(std::move(pass));
+    return true;
+}
+
+std::string serialise_multi_pattern_pass() {
+    std::lock_guard lock(pass_mutex);
+    const MultiPass* pass = multi_pass.load(std::memory_order_acquire);
+    if (!pass) return {};
+    char* db_bytes = nullptr;
+    std::size_t db_size = 0;
+    if (hs_serialize_database(pass->db, &db_bytes, &db_size) != HS_SUCCESS) return {};
+    std::string out(PASS_TAG);
+    put_text(out, hs_version());
+    put_le(out, pass->texts.size(), 4);
+    for (const std::string& t : pass->texts) put_text(out, t);
+    const auto nonzero = std::ranges::count_if(pass->risky, [](std::uint64_t w) { return w != 0; });
+    put_le(out, static_cast<std::uint64_t>(nonzero), 4);
+    for (std::size_t w = 0; w < pass->risky.size(); ++w) {
+        if (!pass->risky[w]) continue;
+        put_le(out, w, 4);
+        put_le(out, pass->risky[w], 8);
+    }
+    put_le(out, db_size, 8);
+    out.append(db_bytes, db_size);
+    std::free(db_bytes);
+    put_le(out, fnv1a(out), 8);
+    return out;
+}
+
+namespace {
+
+// The pass the saved bytes hold, checked through, or null when they do not fit this build and machine.
+std::unique_ptr<MultiPass> read_saved_pass(std::string_view bytes) {
+    if (hs_valid_platform() != HS_SUCCESS || bytes.size() < PASS_TAG.size() + 8) return nullptr;
+    PassReader check{bytes.substr(bytes.size() - 8)};
+    if (fnv1a(bytes.substr(0, bytes.size() - 8)) != check.le(8)) return nullptr;
+    PassReader in{bytes.substr(0, bytes.size() - 8)};
+    if (in.take(PASS_TAG.size()) != PASS_TAG || in.text() != std::string_view(hs_version())) return nullptr;
+
+    // Each saved text must be the Hyperscan text of a built-in pattern compiled here: the database's
+    // ids then stand for the same patterns as when it was built.
+    auto candidates = pass_candidates(true);
+    auto pass = std::make_unique<MultiPass>();
+    const std::uint64_t count = in.le(4);
+    if (in.failed || count == 0 || count > candidates.size()) return nullptr;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::string_view text = in.text();
+        auto it = std::ranges::find_if(candidates, [&](const PassCandidate& c) { return c.code && c.text == text; });
+        if (in.failed || it == candidates.end()) return nullptr;
+        pass->texts.push_back(std::move(it->text));
+        pass->codes.push_back(std::move(it->code));
+    }
+    const std::uint64_t words = in.le(4);
+    if (in.failed || words > pass->risky.size()) return nullptr;
+    for (std::uint64_t k = 0; k < words; ++k) {
+        const std::uint64_t w = in.le(4);
+        const std::uint64_t bits = in.le(8);
+        if (in.failed || w >= pass->risky.size()) return nullptr;
+        pass->risky[static_cast<std::size_t>(w)] = bits;
+    }
+    const std::string_view db = in.take(in.le(8));
+    if (in.failed || !in.in.empty()) return nullptr;
+    if (hs_deserialize_database(db.data(), db.size(), &pass->db) != HS_SUCCESS) return nullptr;
+    // A database built for other processor features is refused here rather than at the first scan.
+    hs_scratch_t* scratch = nullptr;
+    if (hs_alloc_scratch(pass->db, &scratch) != HS_SUCCESS) {
+        hs_free_database(pass->db);
+        return nullptr;
+    }
+    hs_free_scratch(scratch);
+    pass->count = pass->texts.size();
+    return pass;
+}
+
+}  // namespace
+
+bool load_multi_pattern_pass(std::string_view bytes) {
+    std::lock_guard lock(pass_mutex);
+    auto pass = read_saved_pass(bytes);
+    if (!pass) return false;
+    if (multi_pass.load(std::memory_order_acquire)) {
+        hs_free_database(pass->db);  // the pass in place stays: searches may be using it
+        return true;
+    }
+    publish(std::move(pass));
+    return true;
 }
 
 std::size_t multi_pattern_pass_size() {
