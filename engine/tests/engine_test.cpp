@@ -213,6 +213,82 @@ TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
     }
 }
 
+TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::string>> persons;  // (occurrence of the word, word)
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // Found whole twice, cut short once: the short one is completed.
+        {"记者见到周振应。周振应老汉说好。周振应又说。", {{0, "周振应"}, {1, "周振"}, {2, "周振应"}},
+         "Person:Ner:周振应;Person:Ner:周振应;Person:Ner:周振应;"},
+        // The short form is found as often as the long one: each place keeps what it was given.
+        {"记者见到周振应。周振说好。周振又说。", {{0, "周振应"}, {1, "周振"}, {2, "周振"}},
+         "Person:Ner:周振应;Person:Ner:周振;Person:Ner:周振;"},
+        // What is no letter at a recognised person's edges goes.
+        {"健力宝队的李铁。北京队的张三", {{0, "李铁。"}, {0, "张三"}}, "Person:Ner:李铁;Person:Ner:张三;"},
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [&](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            std::vector<Span> out;
+            for (const auto& [nth, word] : c.persons) {
+                std::size_t b = t.text.find(word);
+                for (std::size_t k = 0; k < nth && b != std::string_view::npos; ++k) b = t.text.find(word, b + 1);
+                if (b != std::string_view::npos) out.push_back({t.ch(b), t.ch(b + word.size()), Kind::Person, Source::Ner});
+            }
+            return out;
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
+TEST(Engine, ARecognisedPersonsGovernmentIsThePerson) {
+    struct Case {
+        std::string text;
+        bool recogniser_org;  // the recogniser itself reads an organisation there
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"由于瓦杰帕伊政府宣扬威胁论", false, "Person:Ner:瓦杰帕伊;"},
+        {"由于瓦杰帕伊政府宣扬威胁论", true, "Org:Rule:瓦杰帕伊政府;"},
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [&](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            std::vector<Span> out{find_in(t, "瓦杰帕伊", Kind::Person)};
+            if (c.recogniser_org) out.push_back(find_in(t, "瓦杰帕伊政府", Kind::Org));
+            return out;
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.recogniser_org;
+    }
+}
+
+TEST(Engine, UncertainHitsThatLookLikeNoNameStayOut) {
+    const std::string text = "报纸刊登了音乐家“谭盾”和阿芳的照片，电视网也播了，和平来了。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
+        unsure.push_back(find_in(t, "刊登", Kind::Person));      // no surname: an ordinary word
+        unsure.push_back(find_in(t, "“谭盾", Kind::Person));    // a surname first; the quote mark goes
+        unsure.push_back(find_in(t, "阿芳", Kind::Person));      // 阿 before a given name
+        unsure.push_back(find_in(t, "，和平", Kind::Person));    // 和 is a common word char
+        unsure.push_back(find_in(t, "播", Kind::Org));           // one char is no hit
+        return std::vector<Span>{};
+    };
+    Engine e = Engine::create(std::move(ner));
+    e.unsure_threshold = 0.1f;
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(texts(text, *r), "Person:Unsure:谭盾;Person:Unsure:阿芳;");
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;

@@ -117,6 +117,31 @@ TEST_F(NerModel, WindowsOf254OverlapBy16) {
     }
 }
 
+TEST_F(NerModel, ALineThatEndsASentenceEndsTheWindows) {
+    // 200 persons, a break, 200 more: read as one stretch, the windows [0, 254) and [238, 400 or 401)
+    // both give the persons of their overlap; read as two stretches, every person comes once.
+    struct Case {
+        const char* between;
+        bool apart;
+    } cases[] = {
+        {"。\n", true},       // a sentence ends the line
+        {"”\r\n", true},      // so does a closing quote; CR LF is one break
+        {"\n\n", true},       // an empty line ends a paragraph
+        {"\r\n  \r\n", true},  // also with spaces on it
+        {"\n", false},         // a line wrapped mid-sentence stays one stretch
+        {"，\n", false},
+        {"。", false},          // a sentence end within a line
+    };
+    for (const auto& c : cases) {
+        const std::string text = repeat("人", 200) + c.between + repeat("人", 200);
+        auto spans = detect(text);
+        ASSERT_TRUE(spans) << spans.error().full();
+        std::size_t persons = 0;
+        for (const Span& sp : *spans) persons += sp.kind == Kind::Person;
+        EXPECT_EQ(persons, c.apart ? 400u : 416u) << c.between;
+    }
+}
+
 TEST_F(NerModel, UncertainHitsOnlyWithAThreshold) {
     // Without a threshold the list is left as it was.
     const Span before{9, 10, Kind::Org, Source::Ner};

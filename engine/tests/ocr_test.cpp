@@ -2,6 +2,8 @@
 // through small generated models run by the real ONNX Runtime), deskew, layout and OCR of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,43 @@ TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
     EXPECT_EXIT(load_and_check_session_log(), ::testing::ExitedWithCode(0), "");
 }
 
+// The real models have their elementwise chains folded by tools/ocr/simplify_graph.py. Small models
+// of the same chains (scale and shift folded into the convolutions before and after, hard-swish as
+// HardSigmoid and Mul, a shift before a padded convolution and a twice-used output left alone), as
+// written and as simplified, compute the same through the real runtime, with the Clip bounds as
+// attributes (opset 9, the recognition model) and as inputs (opset 11, the detection model).
+TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    for (const char* opset : {"9", "11"}) {
+        SCOPED_TRACE(opset);
+        auto original = session(model_dir("chain") + "/original-opset" + opset + ".onnx");
+        auto simplified = session(model_dir("chain") + "/simplified-opset" + opset + ".onnx");
+        ASSERT_TRUE(original) << original.error().full();
+        ASSERT_TRUE(simplified) << simplified.error().full();
+        // Values from −5 to 5, so that hard-swish meets both of its bends and its flat parts.
+        const std::array<std::int64_t, 4> shape{2, 4, 5, 7};
+        std::vector<float> input(2 * 4 * 5 * 7);
+        std::uint32_t seed = 30;
+        for (float& v : input) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 10.0f - 5.0f;
+        }
+        std::vector<float> again = input;
+        auto a = (*original)->run(input, shape);
+        auto b = (*simplified)->run(again, shape);
+        ASSERT_TRUE(a) << a.error().full();
+        ASSERT_TRUE(b) << b.error().full();
+        ASSERT_EQ(a->dims, (std::vector<std::int64_t>{2, 5, 5, 7}));
+        ASSERT_EQ(b->dims, a->dims);
+        float spread = 0.0f;
+        for (std::size_t i = 0; i < a->values.size(); ++i) {
+            spread = std::max(spread, std::fabs(a->values[i]));
+            ASSERT_NEAR(b->values[i], a->values[i], 1e-4f * (1.0f + std::fabs(a->values[i]))) << i;
+        }
+        EXPECT_GT(spread, 1.0f);  // the outputs are not all near zero
+    }
+}
+
 // ---- detection ----
 
 TEST(OcrDetect, ModelInputSizes) {
@@ -208,10 +247,12 @@ TEST(OcrDetect, TinyModelFindsColouredLines) {
 // ---- recognition ----
 
 TEST(OcrRecognize, LineWidthsAndBatches) {
-    EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(4.8) = 5, raised to 8
-    EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 12000 capped
-    EXPECT_EQ(line_width({0, 0, 100, 48}), 100u);
-    EXPECT_EQ(line_width({0, 0, 101, 48}), 101u);
+    // 36 pixels per box height, 8..3200.
+    EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(3.6) = 4, raised to 8
+    EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 9000 capped
+    EXPECT_EQ(line_width({0, 0, 100, 48}), 75u);
+    EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);     // ceil(75.75)
+    EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);     // a flat box counts as 1 high
 
     // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
     std::vector<Box> boxes;
@@ -299,6 +340,12 @@ TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
     auto none = ocr->read_boxes(page, {});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+
+    // Warming up runs both models on blank input of a page's size and changes nothing a page reads.
+    ASSERT_TRUE(ocr->warm_up());
+    auto again = ocr->read_boxes(page, boxes);
+    ASSERT_TRUE(again) << again.error().full();
+    EXPECT_EQ(*again, *lines);
 }
 
 TEST(OcrRecognize, ARecognitionOutputOfTheWrongRankIsAnError) {

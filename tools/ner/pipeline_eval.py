@@ -146,6 +146,60 @@ def measure(exe, model, name, sentences, float_dir=None, dump=None):
     return out
 
 
+def uncertain_hits(exe, model, sentences):
+    """The uncertain hits the whole detection adds: how many, how many are entities, how many overlap one."""
+    text, gold = joined(sentences)
+    detected = probe(exe, ["detect", "--model", model], text)
+    gold_set = set(gold)
+    starts = sorted((s, e) for s, e, _ in gold)
+    unsure = [d for d in detected if d.get("source") == "Unsure"]
+
+    def overlapping(d):
+        import bisect
+        i = bisect.bisect_left(starts, (d["start"], -1))
+        k = i
+        while k < len(starts) and starts[k][0] < d["end"]:
+            if overlaps((d["start"], d["end"]), starts[k]):
+                return True
+            k += 1
+        k = i - 1
+        while k >= 0 and k >= i - 64:
+            if overlaps((d["start"], d["end"]), starts[k]):
+                return True
+            k -= 1
+        return False
+
+    return {"added": len(unsure),
+            "exact_entities": sum(1 for d in unsure if (d["start"], d["end"], KIND_TYPE.get(d["kind"])) in gold_set),
+            "overlapping_an_entity": sum(1 for d in unsure if overlapping(d))}
+
+
+def temperature_grid(exe, model, folded, temperatures, sets):
+    """The uncertain pass through the product at other temperatures: the model's last layer is scaled by
+    folded / T (the logits divided by T instead of by the folded temperature), nothing else changes."""
+    import numpy as np
+    import onnx
+    from onnx import numpy_helper
+
+    grid = []
+    for t in temperatures:
+        work = tempfile.mkdtemp(prefix="quorl-ner-temperature-")
+        m = onnx.load(os.path.join(model, "model.int8.onnx"))
+        for init in m.graph.initializer:
+            if init.name in ("out.weight_scale", "out.bias"):
+                scaled = numpy_helper.to_array(init) * np.float32(folded / t)
+                init.CopyFrom(numpy_helper.from_array(scaled.astype(np.float32), init.name))
+        onnx.save(m, os.path.join(work, "model.int8.onnx"))
+        for f in ("vocab.txt", "labels.json"):
+            os.symlink(os.path.abspath(os.path.join(model, f)), os.path.join(work, f))
+        row = {"temperature": t}
+        for name, sentences in sets.items():
+            row[name] = uncertain_hits(exe, work, sentences)
+        print(json.dumps(row, ensure_ascii=False), flush=True)
+        grid.append(row)
+    return grid
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--probe", default=os.path.join(HERE, "..", "..", "build", "tools", "quorl-probe"))
@@ -155,6 +209,9 @@ def main():
                     default=None, help="NAME=FILE (default: People's Daily test and Weibo dev)")
     ap.add_argument("--results", help="results file to add the pipeline's scores to")
     ap.add_argument("--dump", help="folder for the Person spans that are no name and the names missed")
+    ap.add_argument("--temperatures", help="comma-separated temperatures: measure only the uncertain pass "
+                    "through the product at each (the model's folded temperature from --folded or the results)")
+    ap.add_argument("--folded", type=float, help="the temperature folded into the model (default: the results file's)")
     args = ap.parse_args()
     specs = args.measure or ["peoples_daily_test=peoples_daily_test.txt.gz", "weibo_dev=weibo_dev.txt.gz"]
     float_dir = None
@@ -163,6 +220,25 @@ def main():
         os.symlink(os.path.abspath(args.float_model), os.path.join(float_dir, "model.int8.onnx"))
         for f in ("vocab.txt", "labels.json"):
             os.symlink(os.path.abspath(os.path.join(args.model, f)), os.path.join(float_dir, f))
+    if args.temperatures:
+        folded = args.folded
+        if folded is None:
+            with open(args.results or os.path.join(HERE, "results.json"), "rt", encoding="utf-8") as f:
+                folded = json.load(f)["calibration"]["temperature"]
+        sets = {}
+        for spec in specs:
+            name, _, path = spec.partition("=")
+            sets[name] = C.read_corpus(path if os.path.exists(path) else os.path.join(DATA, path))
+        grid = temperature_grid(args.probe, args.model, folded,
+                                [float(t) for t in args.temperatures.split(",")], sets)
+        if args.results:
+            with open(args.results, "rt", encoding="utf-8") as f:
+                results = json.load(f)
+            results["calibration"]["through_the_product"] = {"folded": folded, "grid": grid}
+            with open(args.results, "wt", encoding="utf-8") as f:
+                json.dump(results, f, ensure_ascii=False, indent=1)
+                f.write("\n")
+        return
     record = {}
     for spec in specs:
         name, _, path = spec.partition("=")

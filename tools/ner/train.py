@@ -261,6 +261,11 @@ def main():
                          "(the results record the steps; --steps reproduces the run)")
     ap.add_argument("--max-minutes", type=float, default=0, help="stop training after this long (0: no limit)")
     ap.add_argument("--from-checkpoint", help="skip training: export this checkpoint")
+    ap.add_argument("--init-from", help="start training from this checkpoint's weights and vocabulary (its "
+                    "architecture is kept; the schedule, data and oversampling are this run's)")
+    ap.add_argument("--temperature", type=float, default=0,
+                    help="fold this temperature into the last layer instead of choosing one on the grid "
+                         "(for example the one pipeline_eval.py --temperatures found best through the product)")
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--batch-positions", type=int, default=4096)
     ap.add_argument("--channels", type=int, default=192)
@@ -306,7 +311,24 @@ def main():
         train.extend(kept * repeat.get(os.path.basename(f), 1))
     log(f"training sentences {len(train)} (removed {removed} found in the measuring sets)")
 
-    vocab = C.Vocab.build(train)
+    base = None
+    if args.init_from or args.from_checkpoint:
+        # Fine-tuning or exporting: the token ids and the network stay those the weights were trained with.
+        base = torch.load(args.init_from or args.from_checkpoint)
+        vocab = C.Vocab(base["vocab"])
+        for k in ("channels", "dilations", "lstm"):
+            setattr(args, k, base["args"][k])
+        if args.init_from:
+            log(f"starting from {args.init_from} (epoch {base.get('epoch', 0):.2f} of its run)")
+    # The run a fine-tuned model started from, kept in its checkpoints and its record.
+    started_from = None
+    if args.init_from:
+        started_from = {"checkpoint": os.path.basename(args.init_from), "epochs": round(base.get("epoch", 0), 2),
+                        "seconds": round(base.get("train_seconds", 0)), "args": base.get("args")}
+    elif args.from_checkpoint:
+        started_from = base.get("started_from")
+    else:
+        vocab = C.Vocab.build(train)
     examples = encode(vocab, train)
     log(f"vocabulary {len(vocab)}, training windows {len(examples)}, tokens "
         f"{sum(len(x) - 2 for x, _ in examples)}")
@@ -316,12 +338,14 @@ def main():
                        lstm=args.lstm)
     n_params = sum(p.numel() for p in model.parameters())
     log(f"parameters {n_params}")
+    if args.init_from:
+        model.load_state_dict(base["model"])
     rng = random.Random(args.seed)
     train_seconds = 0.0
     epochs_done = 0
     history = []
     if args.from_checkpoint:
-        state = torch.load(args.from_checkpoint)
+        state = base
         model.load_state_dict(state["model"])
         epochs_done = state.get("epoch", 0)
         train_seconds = state.get("train_seconds", 0.0)
@@ -387,7 +411,7 @@ def main():
                             "seconds": round(train_seconds)})
             ck = os.path.join(args.work, f"epoch{epoch + 1:02d}.pt")
             torch.save({"model": model.state_dict(), "epoch": epochs_done, "train_seconds": train_seconds,
-                        "history": history, "vocab": vocab.tokens, "args": vars(args)}, ck)
+                        "history": history, "vocab": vocab.tokens, "args": vars(args), "started_from": started_from}, ck)
             log(f"epoch {epoch + 1} done: loss {total_loss / max(nb, 1):.4f}, {train_seconds / 60:.1f} min; {ck}")
             if stop:
                 break
@@ -416,6 +440,8 @@ def main():
     else:
         chosen = max((c for c in calib if c["added"]), key=lambda c: (c["real_share"], c["added"]),
                      default={"temperature": 1.0})["temperature"]
+    if args.temperature:
+        chosen = args.temperature
     log(f"temperature {chosen}; calibration {calib}")
     with torch.no_grad():
         model.out.weight.div_(chosen)
@@ -453,11 +479,14 @@ def main():
                                   + (f", bidirectional LSTM of {args.lstm}" if args.lstm else ""),
                   "parameters": n_params, "vocabulary": len(vocab), "labels": C.LABELS,
                   "int8_file_bytes": os.path.getsize(int8_path), "quantisation": qstats},
-        "hyper_parameters": {k: v for k, v in vars(args).items()
+        # An exported checkpoint is recorded with the settings it was trained with.
+        "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
+                                                 "temperature": args.temperature}.items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
-                     "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work"},
+                     "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
+                     "started_from": started_from},
         "calibration": {"threshold": THRESHOLD, "temperature": chosen, "grid": calib},
         "scores": results,
     }

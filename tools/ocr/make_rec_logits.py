@@ -5,7 +5,9 @@ The published model ends in a Softmax over its 6625 classes; the engine computes
 logits, so the model's output must be the logits: the final Softmax node is removed and the graph's
 output becomes the Softmax's input (same shape [N, T, 6625]). Without this every probability the
 engine computes would be about 1/6625 and every line would be dropped. The recognition classes (the
-keys file, one entry per line) are embedded as the model's custom metadata entry "character".
+keys file, one entry per line) are embedded as the model's custom metadata entry "character". The
+graph's elementwise chains are then simplified (simplify_graph.py beside this script; same function,
+several times faster on the CPU).
 
 Usage (Debian's python3-onnx):  /usr/bin/python3 tools/ocr/make_rec_logits.py REC.onnx KEYS.txt OUT.onnx
 The output is written to OUT.onnx.tmp and renamed, so OUT never holds half a model.
@@ -15,6 +17,9 @@ import os
 import sys
 
 import onnx
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simplify_graph import simplify  # noqa: E402
 
 
 def main(rec_path, keys_path, out_path):
@@ -42,6 +47,7 @@ def main(rec_path, keys_path, out_path):
     entry.key = "character"
     entry.value = keys
 
+    simplify(model)
     onnx.checker.check_model(model)
     tmp = out_path + ".tmp"
     onnx.save(model, tmp)

@@ -14,11 +14,16 @@ with the real models' scaling), but compute something a test can predict from th
 Variants for the load errors: the charset written with "\\r\\n", no "character" entry, and a
 recognition output of rank 2.
 
+For the graph simplification of the real models (simplify_graph.py), "chain" holds small models made
+of the elementwise chains the real models have, each once as written (original-opsetN.onnx) and once
+simplified (simplified-opsetN.onnx); the tests run both through the runtime and compare the outputs.
+
 Run with Debian's python3-onnx:  /usr/bin/python3 tools/ocr/make_test_models.py
 The outputs (a few KiB) are committed under engine/tests/data/ocr, so the tests need no Python.
 """
 
 import os
+import sys
 
 import numpy as np
 import onnx
@@ -84,6 +89,67 @@ def rec_model(charset, rank3=True):
     return model
 
 
+def chain_model(opset):
+    """Convolutions followed by the chains simplify_graph.py rewrites, and ones it must leave alone."""
+    rng = np.random.default_rng(30 + opset)
+    inits = []
+    nodes = []
+
+    def const(name, value):
+        inits.append(numpy_helper.from_array(np.asarray(value, dtype=np.float32), name))
+        return name
+
+    def scalar(name, value):
+        # The real models hold these as Constant nodes of shape [1] or [].
+        nodes.append(helper.make_node("Constant", [], [name], value=numpy_helper.from_array(
+            np.asarray(value, dtype=np.float32).reshape([1] if len(name) % 2 else []), name)))
+        return name
+
+    def conv(x, out, cin, cout, k, group=1):
+        w = const(out + "_weight", rng.normal(0, 0.5, (cout, cin // group, k, k)))
+        b = const(out + "_bias", rng.normal(0, 0.5, cout))
+        nodes.append(helper.make_node("Conv", [x, w, b], [out], kernel_shape=[k, k], group=group,
+                                      pads=[k // 2] * 4, strides=[1, 1]))
+        return out
+
+    def binary(op, a, b, out):
+        nodes.append(helper.make_node(op, [a, b], [out]))
+        return out
+
+    def hard_swish(x, out):
+        t = binary("Add", x, scalar(out + "_three", 3.0), out + "_plus3")
+        if opset >= 11:
+            nodes.append(helper.make_node("Clip", [t, scalar(out + "_lo", 0.0), scalar(out + "_hi", 6.0)],
+                                          [out + "_clip"]))
+        else:
+            nodes.append(helper.make_node("Clip", [t], [out + "_clip"], min=0.0, max=6.0))
+        m = binary("Mul", x, out + "_clip", out + "_mul")
+        return binary("Div", m, scalar(out + "_six", 6.0), out)
+
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, ["N", 4, "H", "W"])
+    # Depthwise 3x3, scale and shift (folded into it), hard-swish, scale and shift before a 1x1
+    # convolution (folded into that one).
+    h = conv("x", "dw", 4, 4, 3, group=4)
+    h = binary("Mul", scalar("s1", 1.38), h, "dw_s")
+    h = binary("Add", h, scalar("b1", 0.59), "dw_b")
+    h = hard_swish(h, "hs1")
+    h = binary("Mul", scalar("s2", 0.17), h, "hs1_s")
+    h = binary("Add", h, scalar("b2", -0.4), "hs1_b")
+    h = conv(h, "pw", 4, 6, 1)
+    # Hard-swish again, then scale and shift before a padded 3x3 convolution: not folded (the border
+    # zeros would be shifted too).
+    h = hard_swish(h, "hs2")
+    h = binary("Mul", h, scalar("s3", 0.8), "hs2_s")
+    h = binary("Add", h, scalar("b3", 0.25), "hs2_b")
+    h = conv(h, "c3", 6, 5, 3)
+    # A convolution output used twice is not folded into either user.
+    h2 = binary("Add", h, scalar("b4", 1.5), "twice_a")
+    h = binary("Mul", h, h2, "twice")
+    y = helper.make_tensor_value_info("twice", TensorProto.FLOAT, ["N", 5, "H", "W"])
+    graph = helper.make_graph(nodes, "chain", [x], [y], inits)
+    return helper.make_model(graph, opset_imports=[helper.make_opsetid("", opset)], ir_version=8)
+
+
 def main():
     det = det_model()
     for folder, rec in [
@@ -96,6 +162,15 @@ def main():
         save(rec, folder, "rec_logits.onnx")
     # Only the recognition model: loading must fail on the missing detection model first.
     save(rec_model(CHARSET), "no-det", "rec_logits.onnx")
+
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from simplify_graph import simplify
+    for opset in (9, 11):
+        save(chain_model(opset), "chain", "original-opset%d.onnx" % opset)
+        model = chain_model(opset)
+        counts = simplify(model)
+        assert counts == {"folded_after_conv": 2, "hard_swish": 2, "folded_before_conv": 1}, counts
+        save(model, "chain", "simplified-opset%d.onnx" % opset)
 
 
 if __name__ == "__main__":

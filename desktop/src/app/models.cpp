@@ -58,11 +58,18 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
     if (stop.stop_requested()) return;
     const std::string ocr_folder = folder_text(ocr_dir(app));
     if (auto models = ocr::Ocr::load(ocr_folder)) {
+        auto shared = std::make_shared<ocr::Ocr>(std::move(*models));
         {
             auto engine = state.engine.lock();
-            engine->ocr = std::make_shared<ocr::Ocr>(std::move(*models));
+            engine->ocr = shared;
         }
         applog::log("文字识别模型已加载");
+        // The first page read would otherwise wait seconds for the runtime's working memory: it is
+        // fetched now, in the background. The engine has the models already, so a scan opened in the
+        // meantime is read at once (the runtime runs both side by side). A failed warm-up is only
+        // logged: a page that fails the same way reports it to the user.
+        if (stop.stop_requested()) return;
+        if (auto warmed = shared->warm_up(); !warmed) applog::log("文字识别模型预热失败：" + warmed.error().full());
     } else {
         const std::string message = "文字识别模型加载失败：" + models.error().full();
         applog::log(message);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "compact.h"
 #include "detect/passes.h"
@@ -109,6 +112,74 @@ std::string unfinished_message(std::optional<std::size_t> at) {
     return m + "。请把文字分成几段再识别。";
 }
 
+// A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
+// name's neighbour now and then as part of it. Nothing of a span but such chars: it is dropped.
+void trim_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
+    for (Span& s : candidates) {
+        if (s.kind != Kind::Person || s.source != Source::Ner || s.end > t.size()) continue;
+        while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
+        while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
+    }
+    std::erase_if(candidates, [](const Span& s) { return s.kind == Kind::Person && s.source == Source::Ner && s.start >= s.end; });
+}
+
+// The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
+// or more must be left, and a Chinese person must start with a surname that is no common word char,
+// as the rules' persons do, or with 阿 (阿芳, 阿姆斯特朗): most of the model's doubtful persons are
+// ordinary words (刊登, 圣洁).
+void keep_likely_uncertain_hits(std::vector<Span>& uncertain, const CharText& t) {
+    std::erase_if(uncertain, [&](Span& s) {
+        if (s.end > t.size()) return true;
+        while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
+        while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
+        if (s.end - s.start < 2) return true;
+        if (s.kind != Kind::Person) return false;
+        const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
+        if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) return false;
+        return *from != U'阿' && !rules::is_clear_surname(*from);
+    });
+}
+
+// A recogniser person cut short of its name (周振 of 周振应, 野中广 of 野中广务), where the text goes on
+// into a name that the recogniser found as a person at other places, at least as often as this one:
+// it becomes that name. News and letters name a person many times; the model, reading each place on
+// its own, now and then misses a char at the edge of one of them. Up to two chars are added, on
+// either side; of several such names the one found most often wins, then the longer one.
+void complete_recognised_names(std::vector<Span>& candidates, const CharText& t) {
+    using View = std::u32string_view;
+    auto view = [&](std::size_t a, std::size_t b) { return View(t.chars.data() + a, b - a); };
+    auto is_name = [&](const Span& s) {
+        return s.kind == Kind::Person && s.source == Source::Ner && s.end <= t.size() && s.end - s.start >= 2 &&
+               s.end - s.start <= 16;
+    };
+    std::set<std::pair<std::size_t, std::size_t>> places;  // each place counts once (windows overlap)
+    for (const Span& s : candidates)
+        if (is_name(s)) places.emplace(s.start, s.end);
+    std::unordered_map<View, std::size_t> found;
+    for (auto [a, b] : places) ++found[view(a, b)];
+    if (found.size() < 2) return;
+    for (Span& s : candidates) {
+        if (!is_name(s)) continue;
+        const std::size_t own = found[view(s.start, s.end)];
+        std::size_t best_count = 0, best_start = s.start, best_end = s.end;
+        for (std::size_t left = 0; left <= 2 && left <= s.start; ++left) {
+            for (std::size_t right = 0; left + right <= 2 && s.end + right <= t.size(); ++right) {
+                if (left + right == 0) continue;
+                const auto it = found.find(view(s.start - left, s.end + right));
+                if (it == found.end() || it->second < own) continue;
+                const std::size_t len = s.end + right - (s.start - left);
+                if (it->second > best_count || (it->second == best_count && len > best_end - best_start)) {
+                    best_count = it->second;
+                    best_start = s.start - left;
+                    best_end = s.end + right;
+                }
+            }
+        }
+        s.start = best_start;
+        s.end = best_end;
+    }
+}
+
 // With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
 // the word keeps (王总, 农民在…, 向东的车), not right after a label or role word, stands only where the
 // recogniser saw a person on at least one of its chars: the rules take any char of the surname list for a surname, and on running text
@@ -133,6 +204,7 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
 // A rule or list organisation that holds a recogniser's person after its first char, where the
 // recogniser saw no organisation, ran its name over a stretch of a sentence (主任陈云林和海峡两岸关系协会,
 // 南昌市交警支队杨子进支队): it starts after the person, so that the name is not swallowed by it.
+// One that is a recognised person and a word for government after it is dropped.
 void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
     std::vector<std::pair<std::size_t, std::size_t>> persons;
     std::vector<bool> in_org(t.size() + 1, false);  // chars of the recogniser's organisations
@@ -144,6 +216,20 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
     }
     if (persons.empty()) return;
     std::ranges::sort(persons);
+    // A recognised person's government (瓦杰帕伊政府, 内塔尼亚胡政府) names the person, not an
+    // organisation of its own: the person stands, the organisation goes.
+    static constexpr std::u32string_view GOVERNMENTS[] = {U"政府", U"内阁", U"政权", U"当局"};
+    std::erase_if(candidates, [&](const Span& s) {
+        if (s.kind != Kind::Org || (s.source != Source::Rule && s.source != Source::Dict) || s.end > t.size() ||
+            in_org[s.start])
+            return false;
+        for (auto it = std::ranges::lower_bound(persons, std::pair{s.start, std::size_t{0}});
+             it != persons.end() && it->first == s.start && it->second < s.end; ++it) {
+            const std::u32string_view rest(t.chars.data() + it->second, s.end - it->second);
+            if (std::ranges::find(GOVERNMENTS, rest) != std::end(GOVERNMENTS)) return true;
+        }
+        return false;
+    });
     for (Span& s : candidates) {
         if (s.kind != Kind::Org || (s.source != Source::Rule && s.source != Source::Dict)) continue;
         // The last person that lies wholly inside the organisation, after its first char.
@@ -254,8 +340,11 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     }
 
     if (ner) {
+        trim_recognised_persons(candidates, ct);
+        complete_recognised_names(candidates, ct);
         drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
         start_orgs_after_recognised_persons(candidates, ct);
+        keep_likely_uncertain_hits(uncertain, ct);
     }
 
     // Disabled kinds: the user's own hits stay; uncertain hits of a disabled kind never do.

@@ -159,6 +159,36 @@ bool is_line_break(char32_t c) {
     return c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+bool ends_sentence(char32_t c) {
+    static constexpr std::u32string_view kEnds = U"。！？；…!?;.\"”’」』";
+    return kEnds.find(c) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t from = 0;
+    for (std::size_t k = 1; k < tokens.size(); ++k) {
+        // Only white space lies between two tokens; count the line breaks there (CR LF is one).
+        std::size_t breaks = 0;
+        for (std::size_t p = tokens[k - 1].end; p < tokens[k].start && p < text.size(); ++p) {
+            const char32_t c = text.chars[p];
+            if (is_line_break(c) && !(c == U'\n' && p > 0 && text.chars[p - 1] == U'\r')) ++breaks;
+        }
+        if (breaks == 0) continue;
+        const std::size_t last = tokens[k - 1].end - 1;
+        if (breaks >= 2 || (last < text.size() && ends_sentence(text.chars[last]))) {
+            out.emplace_back(from, k);
+            from = k;
+        }
+    }
+    if (from < tokens.size()) out.emplace_back(from, tokens.size());
+    return out;
+}
+
+namespace {
+
 // The tokens carry no white space, so the model reads the last word of one line and the first of the
 // next as neighbours and can label them as one entity ("…支行" + "银行账号" → "…支行\n银"). An entity
 // never runs over a line break here: the spans from `first` on are cut there into their pieces, each
@@ -203,7 +233,10 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
 
     std::vector<std::int64_t> ids;
     std::vector<std::size_t> best, relabelled;
-    for (auto [s, e] : windows(tokens.size())) {
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    for (auto [a, b] : stretches(text, tokens))
+        for (auto [s, e] : windows(b - a)) cuts.emplace_back(a + s, a + e);
+    for (auto [s, e] : cuts) {
         const std::span<const Tok> window(tokens.data() + s, e - s);
         ids.clear();
         for (const Tok& t : window) ids.push_back(t.id);

@@ -68,6 +68,12 @@ inline constexpr std::size_t kWindowTokens = 254;
 inline constexpr std::size_t kWindowOverlap = 16;
 std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n);
 
+// The stretches of a text's tokens that the model reads apart, each cut into windows of its own: a
+// new stretch starts after a line that ends a sentence (its last char 。！？；…, their ASCII forms, or
+// a closing quote) and after an empty line. The model learned from single sentences; the sentence
+// before or after, read as neighbours, only misleads it at the edges of names.
+std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens);
+
 // What the model says about one token.
 struct Prediction {
     std::size_t best = 0;        // the label with the largest logit (IEEE total order; later index on a tie)

@@ -69,7 +69,13 @@ std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, st
 inline constexpr std::uint32_t kLineHeight = 48;
 inline constexpr std::size_t kBatch = 8;
 
-// The width a box's line image is resized to (height 48): 8..3200.
+// Line images are 48 pixels high and 36 pixels wide per box height: squeezed to three quarters of the
+// box's own proportions. The recognition model's time grows with the width, and its 8-pixel steps
+// still give a narrow digit about two steps at this width, so runs of one digit ("0000") keep their
+// blanks between repeats; at two thirds and below, long runs of zeros in account numbers start to
+// lose a digit (measured on the scan-like test pages).
+inline constexpr float kLineWidthPerHeight = 36.0f;
+// The width a box's line image is resized to (height 48): ceil(box aspect ratio × 36), 8..3200.
 std::uint32_t line_width(const Box& box);
 // The boxes' indices grouped into batches of at most 8, by ascending aspect ratio (stable).
 std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes);

@@ -41,7 +41,7 @@ std::string_view trim_white(std::string_view text) {
 std::uint32_t line_width(const Box& box) {
     const std::uint32_t bw = box.x1 > box.x0 ? box.x1 - box.x0 : 0;
     const std::uint32_t bh = box.y1 > box.y0 ? box.y1 - box.y0 : 0;
-    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * 48.0f);
+    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * kLineWidthPerHeight);
     const std::uint32_t tw = v <= 0.0f ? 0 : v >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
     return std::clamp(tw, 8u, 3200u);
 }
@@ -178,6 +178,18 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
                                          boxes[batch[i]], widths[i], bw);
     }
     return lines;
+}
+
+Result<void> Ocr::warm_up() const {
+    const auto [W, H] = det_size(1654, 2339);
+    std::vector<float> page(static_cast<std::size_t>(3) * W * H, 0.0f);
+    if (auto out = det_->run(page, {1, 3, H, W}); !out) return std::unexpected(std::move(out.error()));
+    // Eight lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
+    constexpr std::uint32_t kWidth = 1400;
+    std::vector<float> lines(kBatch * 3 * kLineHeight * kWidth, 0.0f);
+    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kBatch), 3, kLineHeight, kWidth}); !out)
+        return std::unexpected(std::move(out.error()));
+    return {};
 }
 
 Result<Recognized> Ocr::recognize(const RgbImage& page) const {

@@ -288,6 +288,8 @@ bool starts_with_name_stop_word(const char32_t* begin, const char32_t* end) {
 
 bool is_surname(char32_t c) { return in_set(c, surname_sets().single); }
 
+bool is_clear_surname(char32_t c) { return is_surname(c) && !in_set(c, AMBIGUOUS_SURNAMES); }
+
 void push_person(const CharText& text, std::vector<Span>& out, std::size_t start, std::size_t end) {
     if (start >= end || end > text.size()) return;
     const char32_t* name = text.chars.data() + start;

@@ -1,0 +1,206 @@
+#!/usr/bin/python3
+"""Rewrites the elementwise chains of the PP-OCRv4 models into fewer, cheaper operations.
+
+The models were converted from another framework operation by operation, so every convolution is
+followed by a chain of small elementwise operations on the whole feature map:
+
+    Conv -> Mul(s) -> Add(b) -> Add(3) -> Clip(0, 6) -> Mul(x, .) -> Div(6) -> Mul(s2) -> Add(b2) -> Conv
+
+(a learnable scale and shift, hard-swish written out, another scale and shift). Each of them reads
+and writes a feature map of tens of megabytes, and the runtime cannot keep them in its blocked
+convolution layout, so on a line batch or a page they cost more time than the convolutions do. This
+script folds what is linear into the convolutions' weights and writes hard-swish as two operations:
+
+  1. a Mul or Add by a scalar constant right after a convolution (its only consumer) is folded into
+     that convolution's weights and bias;
+  2. x * Clip(x + 3, 0, 6) / 6 becomes x * HardSigmoid(x; alpha 1/6, beta 1/2), the same function;
+  3. a Mul then an Add by scalar constants right before an unpadded convolution (their only consumer)
+     is folded into that convolution (an unpadded convolution sees no border zeros, so
+     W(s·x + b) + c = (s·W)x + (c + b·ΣW) holds everywhere).
+
+The function of the model is unchanged; only the rounding of single-precision arithmetic differs
+(the folded weights are computed in double precision and stored in single). Constant nodes become
+initialisers. The model's opset, inputs, outputs and metadata are kept.
+
+Usage (Debian's python3-onnx):  /usr/bin/python3 tools/ocr/simplify_graph.py IN.onnx OUT.onnx
+As a module: simplify(model) rewrites an onnx.ModelProto in place and returns counts of each rewrite.
+The command writes OUT.onnx.tmp and renames it, so OUT never holds half a model.
+"""
+
+import os
+import sys
+
+import numpy as np
+import onnx
+from onnx import helper, numpy_helper
+
+
+def simplify(model):
+    graph = model.graph
+    consts = {}
+    nodes = []
+    for n in graph.node:
+        if n.op_type == "Constant" and len(n.attribute) == 1 and n.attribute[0].name == "value":
+            consts[n.output[0]] = numpy_helper.to_array(n.attribute[0].t)
+        else:
+            nodes.append(n)
+    for init in graph.initializer:
+        consts[init.name] = numpy_helper.to_array(init)
+    graph_outputs = {o.name for o in graph.output}
+    counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0}
+
+    def users(name):
+        return [n for n in nodes if name in n.input]
+
+    def only_user(name):
+        found = users(name)
+        return found[0] if len(found) == 1 and name not in graph_outputs else None
+
+    def scalar_operand(n):
+        """(value, other input) of a binary Mul/Add/Div whose one input is a scalar constant."""
+        if len(n.input) != 2:
+            return None
+        a, b = n.input
+        if n.op_type != "Div" and a in consts and consts[a].size == 1:
+            return float(consts[a].ravel()[0]), b
+        if b in consts and consts[b].size == 1:
+            return float(consts[b].ravel()[0]), a
+        return None
+
+    def conv_params(conv):
+        w = consts[conv.input[1]].astype(np.float64)
+        if len(conv.input) > 2 and conv.input[2]:
+            b = consts[conv.input[2]].astype(np.float64)
+        else:
+            b = np.zeros(w.shape[0])
+        return w, b
+
+    def set_conv_params(conv, w, b, tag):
+        wn = "%s_w_%s" % (conv.name or conv.output[0], tag)
+        bn = "%s_b_%s" % (conv.name or conv.output[0], tag)
+        consts[wn] = w.astype(np.float32)
+        consts[bn] = b.astype(np.float32)
+        while len(conv.input) < 3:
+            conv.input.append("")
+        conv.input[1] = wn
+        conv.input[2] = bn
+
+    def foldable_conv(n):
+        return n is not None and n.op_type == "Conv" and n.input[1] in consts and \
+            (len(n.input) < 3 or not n.input[2] or n.input[2] in consts)
+
+    # 1. Scalar Mul/Add after a convolution.
+    changed = True
+    while changed:
+        changed = False
+        for conv in list(nodes):
+            if not foldable_conv(conv):
+                continue
+            n = only_user(conv.output[0])
+            if n is None or n.op_type not in ("Mul", "Add"):
+                continue
+            operand = scalar_operand(n)
+            if operand is None or operand[1] != conv.output[0]:
+                continue
+            w, b = conv_params(conv)
+            if n.op_type == "Mul":
+                w, b = w * operand[0], b * operand[0]
+            else:
+                b = b + operand[0]
+            counts["folded_after_conv"] += 1
+            set_conv_params(conv, w, b, "a%d" % counts["folded_after_conv"])
+            conv.output[0] = n.output[0]
+            nodes.remove(n)
+            changed = True
+
+    # 2. Hard-swish written out.
+    for add in list(nodes):
+        if add.op_type != "Add":
+            continue
+        operand = scalar_operand(add)
+        if operand is None or operand[0] != 3.0:
+            continue
+        x = operand[1]
+        clip = only_user(add.output[0])
+        if clip is None or clip.op_type != "Clip" or clip.input[0] != add.output[0]:
+            continue
+        bounds = {a.name: helper.get_attribute_value(a) for a in clip.attribute}
+        lo, hi = bounds.get("min"), bounds.get("max")
+        if len(clip.input) >= 3 and clip.input[1] in consts and clip.input[2] in consts:
+            lo, hi = float(consts[clip.input[1]]), float(consts[clip.input[2]])
+        if lo != 0.0 or hi != 6.0:
+            continue
+        mul = only_user(clip.output[0])
+        if mul is None or mul.op_type != "Mul" or sorted(mul.input) != sorted([x, clip.output[0]]):
+            continue
+        div = only_user(mul.output[0])
+        if div is None or div.op_type != "Div" or div.input[0] != mul.output[0]:
+            continue
+        operand = scalar_operand(div)
+        if operand is None or operand[0] != 6.0:
+            continue
+        at = nodes.index(add)
+        sig = helper.make_node("HardSigmoid", [x], [add.output[0] + "_hsig"], name=add.output[0] + "_hsig",
+                               alpha=1.0 / 6.0, beta=0.5)
+        prod = helper.make_node("Mul", [x, sig.output[0]], [div.output[0]], name=div.output[0] + "_hswish")
+        for n in (add, clip, mul, div):
+            nodes.remove(n)
+        nodes.insert(at, prod)
+        nodes.insert(at, sig)
+        counts["hard_swish"] += 1
+
+    # 3. Scalar Mul then Add before an unpadded convolution.
+    for mul in list(nodes):
+        if mul.op_type != "Mul":
+            continue
+        operand = scalar_operand(mul)
+        if operand is None:
+            continue
+        scale, x = operand
+        add = only_user(mul.output[0])
+        if add is None or add.op_type != "Add":
+            continue
+        operand = scalar_operand(add)
+        if operand is None or operand[1] != mul.output[0]:
+            continue
+        shift = operand[0]
+        conv = only_user(add.output[0])
+        if not foldable_conv(conv) or conv.input[0] != add.output[0]:
+            continue
+        attrs = {a.name: helper.get_attribute_value(a) for a in conv.attribute}
+        if any(attrs.get("pads", [0])) or attrs.get("auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET", b"VALID",
+                                                                                      "VALID"):
+            continue
+        w, b = conv_params(conv)
+        b = b + shift * w.reshape(w.shape[0], -1).sum(axis=1)
+        w = w * scale
+        counts["folded_before_conv"] += 1
+        set_conv_params(conv, w, b, "p%d" % counts["folded_before_conv"])
+        conv.input[0] = x
+        nodes.remove(mul)
+        nodes.remove(add)
+
+    used = {i for n in nodes for i in n.input} | graph_outputs
+    del graph.node[:]
+    graph.node.extend(nodes)
+    del graph.initializer[:]
+    for name, value in consts.items():
+        if name in used:
+            graph.initializer.append(numpy_helper.from_array(np.asarray(value), name))
+    return counts
+
+
+def main(in_path, out_path):
+    model = onnx.load(in_path)
+    counts = simplify(model)
+    onnx.checker.check_model(model)
+    tmp = out_path + ".tmp"
+    onnx.save(model, tmp)
+    os.replace(tmp, out_path)
+    print("simplify_graph: %s: %s" % (os.path.basename(out_path), counts))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
