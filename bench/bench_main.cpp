@@ -1,6 +1,11 @@
 // Throughput of the engine on the generated corpus, in bytes of input per second.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "corpus.h"
@@ -9,6 +14,36 @@
 #include "quorl/mask.h"
 #include "quorl/regex.h"
 #include "quorl/rules.h"
+
+// Heap bytes held through operator new, now and at most since the last reset: the peak-memory
+// benchmark reads them. Counting costs one relaxed atomic add per allocation.
+namespace {
+std::atomic<std::int64_t> heap_live{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void note_heap(std::int64_t delta) {
+    const std::int64_t now = heap_live.fetch_add(delta, std::memory_order_relaxed) + delta;
+    std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    note_heap(static_cast<std::int64_t>(malloc_usable_size(p)));
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    note_heap(-static_cast<std::int64_t>(malloc_usable_size(p)));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -59,6 +94,24 @@ void BM_FirstDetectionPaste2k(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_FirstDetectionPaste2k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Peak heap of one warm detection of 4 MB of the corpus, per input byte (the text itself not
+// counted): counter bytes_per_input_byte.
+void BM_DetectWithPeakMemory4MB(benchmark::State& state) {
+    static const std::string text = quorl::bench::generate_corpus(4 << 20);
+    auto engine = quorl::Engine::create();
+    (void)engine.detect_with(text, true);  // warm: per-thread scratch and caches exist
+    double worst = 0;
+    for (auto _ : state) {
+        const std::int64_t before = heap_live.load(std::memory_order_relaxed);
+        heap_peak.store(before, std::memory_order_relaxed);
+        benchmark::DoNotOptimize(engine.detect_with(text, true));
+        worst = std::max(worst, static_cast<double>(heap_peak.load(std::memory_order_relaxed) - before));
+    }
+    state.counters["bytes_per_input_byte"] = worst / static_cast<double>(text.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DetectWithPeakMemory4MB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The spans the masking benchmarks replace: what the engine finds in the corpus. While detection is
 // still being built it may find almost nothing, which would make masking look free; then the hits of

@@ -8,8 +8,13 @@
 // For each size the corpus generator writes a text of about that many bytes. The real core detects
 // it once; after that the page's "detect" is answered by the page itself with those spans (moved
 // through the edit when the text is typed into), so that the figures are the page's own and not the
-// engine's. "preview" goes to the real core, sent after the next frame (see the bridge's line in the
-// output; --raw-bridge sends it at once). Figures, each the median (and the worst) of --repeat runs:
+// engine's (the message and the answer are still made into strings and parsed, as the window's bridge
+// does). The other commands ("preview") go to the real core over a channel like the window's: the
+// page's thread turns the message into a string and parses the answer's string, as the window's
+// bridge does, and a worker carries them to the test server and back, as WebKit does in the window.
+// The test server's own bridge (fetch on the page's thread, whose sending and receiving of a long
+// text are tasks of the page that the window does not have) is used with --raw-bridge. Figures, each
+// the median (and the worst) of --repeat runs:
 //
 //   hits shown       from the detection's answer reaching the page to the frame after the first hits
 //                    are in the result pane
@@ -19,8 +24,7 @@
 //   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
 //                    (the preview's round trip included); also a click on one hit in the text
 //   typing           the longest task (and long animation frame) while --typed characters are typed into
-//                    the middle of the text, one every 300 ms, so that each pause runs a detection; the
-//                    tasks that send a command over the test server's bridge are counted apart
+//                    the middle of the text, one every 300 ms, so that each pause runs a detection
 //
 // The machine may be shared: the figures move from run to run; compare runs made one after the other.
 import { execFileSync } from "node:child_process";
@@ -59,49 +63,75 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 
 // Installed in the page: "detect" answers with the spans of the base text moved through the edit that
 // turned the base text into the asked one (spans the edit touched are dropped), recording when it
-// answered; long tasks and long animation frames are recorded from now on.
+// answered; long tasks and long animation frames are recorded from now on. The edit is found in UTF-16
+// units and turned into characters by counting the surrogate pairs in front of it, so that standing in
+// for the core costs the page well under a millisecond; that time is recorded too and taken off the
+// task it ran in (in the window the core detects in a thread of its own).
 function installPageSide([baseText, baseSpans, rawBridge]) {
-  const baseChars = Array.from(baseText);
-  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], bridge: [] };
+  const pairs = (s) => (s.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length;
+  const baseLength = baseText.length - pairs(baseText);
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], fake: [] };
   const moved = (text) => {
-    const chars = Array.from(text);
-    const most = Math.min(baseChars.length, chars.length);
+    const most = Math.min(baseText.length, text.length);
     let head = 0;
-    while (head < most && baseChars[head] === chars[head]) head++;
+    while (head < most && baseText.charCodeAt(head) === text.charCodeAt(head)) head++;
     let tail = 0;
-    while (tail < most - head && baseChars[baseChars.length - 1 - tail] === chars[chars.length - 1 - tail]) tail++;
-    const oldEnd = baseChars.length - tail;
-    const shift = chars.length - baseChars.length;
+    while (tail < most - head && baseText.charCodeAt(baseText.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    if (head > 0 && (baseText.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+    if (tail > 0 && (baseText.charCodeAt(baseText.length - tail) & 0xfc00) === 0xdc00) tail--;
+    const headChars = head - pairs(baseText.slice(0, head));
+    const tailChars = tail - pairs(baseText.slice(baseText.length - tail));
+    const oldEnd = baseLength - tailChars;
+    const middle = (s) => {
+      const m = s.slice(head, s.length - tail);
+      return m.length - pairs(m);
+    };
+    const shift = middle(text) - middle(baseText);
     const out = [];
     for (const s of baseSpans) {
-      if (s.end <= head) out.push(s);
+      if (s.end <= headChars) out.push(s);
       else if (s.start >= oldEnd) out.push({ ...s, start: s.start + shift, end: s.end + shift });
     }
     return out;
   };
-  // The test server's bridge hands a command's arguments to fetch as one string, which costs the
-  // page's main thread tens of milliseconds for a long text (not so the window's message channel):
-  // unless --raw-bridge, the other commands go out after the next frame is painted.
-  const afterPaint = () => new Promise((resolve) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = resolve;
-    channel.port2.postMessage(null);
-  }));
+  // The window's channel: the bridge's string out, a worker in WebKit's place, the bridge's parse of
+  // the answer (see the shell's bridge script).
+  const worker = rawBridge ? null : new Worker("/__bench/channel.js");
+  const waiting = new Map();
+  let sent = 0;
+  if (worker) {
+    worker.onmessage = (e) => {
+      const [id, reply, failure] = e.data;
+      const w = waiting.get(id);
+      waiting.delete(id);
+      if (failure !== null) w.reject(failure);
+      else w.resolve(reply);
+    };
+  }
+  const send = (command, args) => {
+    const body = JSON.stringify({ op: "invoke", cmd: String(command), args: args === undefined ? {} : args });
+    return new Promise((resolve, reject) => {
+      const id = sent++;
+      waiting.set(id, { resolve, reject });
+      worker.postMessage([id, body]);
+    }).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (Object.prototype.hasOwnProperty.call(answer, "err")) throw String(answer.err);
+      return answer.ok;
+    });
+  };
   window.quorlTest.watchCalls((command, args) => {
-    if (command !== "detect") {
-      if (rawBridge) return undefined;
-      return afterPaint().then(() => {
-        const t0 = performance.now();
-        const answer = window.quorl.invoke(command, args);
-        window.__bench.bridge.push([t0, performance.now()]);
-        return answer;
-      });
-    }
-    const spans = args.text === baseText ? baseSpans : moved(args.text);
+    if (command !== "detect") return worker ? send(command, args) : undefined;
+    // The bridge's string of the message is the page's work; finding the spans and the answer's string
+    // stand for the core's; parsing the answer is the page's again.
+    JSON.stringify({ op: "invoke", cmd: "detect", args });
+    const t0 = performance.now();
+    const reply = JSON.stringify({ ok: args.text === baseText ? baseSpans : moved(args.text) });
+    window.__bench.fake.push([t0, performance.now()]);
     return new Promise((resolve) => setTimeout(() => {
       window.__bench.detects++;
       window.__bench.answeredAt = performance.now();
-      resolve(spans);
+      resolve(JSON.parse(reply).ok);
     }, 0));
   });
   for (const [type, list] of [["longtask", "longTasks"], ["long-animation-frame", "longFrames"]]) {
@@ -115,12 +145,27 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
   }
 }
 
-// Resolves with the time of the first frame, after fn() is first true, that has been painted.
+// The worker that carries the window's messages to the test server and the answers back, as WebKit
+// does in the window: [id, message] in, [id, answer, failure] out.
+const CHANNEL = `onmessage = async (e) => {
+  const [id, body] = e.data;
+  try {
+    const r = await fetch("/__quorl/message", { method: "POST", headers: { "Content-Type": "application/json" }, body });
+    postMessage([id, await r.text(), null]);
+  } catch (failure) {
+    postMessage([id, null, String(failure)]);
+  }
+};`;
+
+// Resolves with the time of the first frame, after fn() is first true, that has been painted; fails
+// when test() is still false after two minutes.
 function afterPaint(test) {
-  return new Promise((resolve) => {
+  const until = performance.now() + 120000;
+  return new Promise((resolve, reject) => {
     const frame = () => {
       if (!test()) {
-        requestAnimationFrame(frame);
+        if (performance.now() > until) reject(new Error("the page never showed what was waited for"));
+        else requestAnimationFrame(frame);
         return;
       }
       const channel = new MessageChannel();
@@ -134,7 +179,8 @@ function afterPaint(test) {
 async function measure(page, text, spans) {
   const result = {};
   // Hits shown after the answer. The text goes in as a paste would, then the detection is started at
-  // once (the 220 ms pause is not the page's work).
+  // once (the 220 ms pause is not the page's work). A run starts in 核对 (also after a failed one).
+  await page.inPage(({ mask }) => mask.setMode("highlight"));
   await page.evaluate(() => {
     const src = document.getElementById("src");
     src.value = "";
@@ -150,13 +196,16 @@ async function measure(page, text, spans) {
     for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
     const out = document.getElementById("out");
     const start = window.__bench.detects;
+    const until = performance.now() + 120000;
+    const late = () => new Error("the hits or their placeholders never showed");
     const done = mask.detectNow();
-    const painted = await new Promise((resolve) => {
+    const painted = await new Promise((resolve, reject) => {
       const frame = () => {
         const ready = window.__bench.detects > start && mask.spansText === t && out.querySelector(".hit") !== null &&
           document.getElementById("summary").textContent.startsWith(shown);
         if (!ready) {
-          requestAnimationFrame(frame);
+          if (performance.now() > until) reject(late());
+          else requestAnimationFrame(frame);
           return;
         }
         const channel = new MessageChannel();
@@ -166,10 +215,11 @@ async function measure(page, text, spans) {
       requestAnimationFrame(frame);
     });
     const answeredAt = window.__bench.answeredAt;
-    const labelled = await new Promise((resolve) => {
+    const labelled = await new Promise((resolve, reject) => {
       const frame = () => {
         if (!out.querySelector(".hit .ph")) {
-          requestAnimationFrame(frame);
+          if (performance.now() > until) reject(late());
+          else requestAnimationFrame(frame);
           return;
         }
         const channel = new MessageChannel();
@@ -190,23 +240,37 @@ async function measure(page, text, spans) {
     return (await afterPaint(() => document.querySelector("#out tr.group-row") !== null)) - t0;
   }, afterPaint.toString());
 
-  // One row's switch, off and on again: the first group row with "保留原文" in the visible part.
+  // One row's switch, off and on again: the first group row with "保留原文" in the visible part whose
+  // hits are all certain (an uncertain group left off is pending, and pending rows are listed first).
   result.toggle = [];
+  let rowKey = null;
   for (let i = 0; i < 2; i++) {
-    result.toggle.push(await page.evaluate(async (afterPaintSrc) => {
+    const [took, key] = await page.evaluate(async ([afterPaintSrc, wanted]) => {
       const afterPaint = eval("(" + afterPaintSrc + ")");
-      const row = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.querySelector(".acts .link"));
+      const rows = () => [...document.querySelectorAll("#out tr.group-row")];
+      const fits = (r) => wanted === null
+        ? r.querySelector(".acts .link")?.textContent === "保留原文" && !r.querySelector(".sources").textContent.includes("拿不准")
+        : r.getAttribute("data-key") === wanted;
+      // The rows are drawn by the time the list's frame is painted; a slow machine gets a few frames more.
+      let row = null;
+      for (let tries = 0; tries < 600 && !row; tries++) {
+        row = rows().find(fits);
+        if (!row) await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      if (!row) throw new Error("no group row to switch in the list");
       const key = row.getAttribute("data-key");
       const button = row.querySelector(".acts .link");
       const before = button.textContent;
       const t0 = performance.now();
       button.click();
       const changed = () => {
-        const now = [...document.querySelectorAll("#out tr.group-row")].find((r) => r.getAttribute("data-key") === key);
+        const now = rows().find((r) => r.getAttribute("data-key") === key);
         return now && now.querySelector(".acts .link").textContent !== before;
       };
-      return (await afterPaint(changed)) - t0;
-    }, afterPaint.toString()));
+      return [(await afterPaint(changed)) - t0, key];
+    }, [afterPaint.toString(), rowKey]);
+    result.toggle.push(took);
+    rowKey = key;
   }
 
   // Back to the text; one hit clicked off and on.
@@ -222,10 +286,19 @@ async function measure(page, text, spans) {
       const afterPaint = eval("(" + afterPaintSrc + ")");
       const out = document.getElementById("out");
       const box = out.getBoundingClientRect();
-      const hit = [...out.querySelectorAll(".hit")].find((e) => {
+      const inView = () => [...out.querySelectorAll(".hit")].find((e) => {
         const r = e.getBoundingClientRect();
         return r.top >= box.top && r.bottom <= box.bottom;
       });
+      let hit = inView();
+      if (!hit) {
+        // No hit in view where the list left the text: the first one is brought into view.
+        const first = out.querySelector(".hit");
+        if (!first) throw new Error("no hit in the text");
+        first.scrollIntoView({ block: "center" });
+        for (let i = 0; i < 3; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+        hit = inView() || first;
+      }
       const key = hit.getAttribute("data-key");
       const kept = hit.classList.contains("kept");
       const t0 = performance.now();
@@ -261,17 +334,16 @@ async function measure(page, text, spans) {
   await page.inPage(({ mask }) => mask.catchUp());
   await page.waitForTimeout(200);
   const typing = await page.evaluate((from) => {
-    // A task that holds the bridge's sending of a command is the test server's transport, not the page.
-    const own = ([t, d]) => !window.__bench.bridge.some(([b0, b1]) => t <= b0 && b1 <= t + d);
-    const pick = (list, test) => list.filter(([t]) => t >= from).filter(test).map(([, d]) => d);
-    return { tasks: pick(window.__bench.longTasks, own), frames: pick(window.__bench.longFrames, own),
-             bridge: pick(window.__bench.longTasks, (x) => !own(x)), detects: window.__bench.detects };
+    // The time the benchmark's stand-in for the core took inside a task is not the page's.
+    const net = ([t, d]) => d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d)
+                                                  .reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
+    const pick = (list) => list.filter(([t]) => t >= from).map((x) => net(x)).filter((d) => d > 50);
+    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects };
   }, mark);
   result.typing = {
     longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
     over50: typing.tasks.length,
     longestFrame: typing.frames.length ? Math.max(...typing.frames) : 0,
-    bridge: typing.bridge.length ? Math.max(...typing.bridge) : 0,
     detects: typing.detects - detectsBefore,
     lag: typingWall - typed * 300,
   };
@@ -283,27 +355,41 @@ try {
   for (const bytes of values.sizes.split(",").map(Number)) {
     const text = execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
     const chars = Array.from(text).length;
-    const page = await openPage();
-    const t0 = Date.now();
-    const spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
-    const core = Date.now() - t0;
-    await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
-    const bridge = await page.evaluate(async (t) => {
-      const xs = [];
-      for (let i = 0; i < 5; i++) {
-        const t0 = performance.now();
-        const answer = window.quorl.invoke("status", { pad: t });
-        xs.push(performance.now() - t0);
-        await answer;
+    // A page with the text detected once by the core and the page side installed.
+    let core = 0;
+    let spans = [];
+    const prepare = async () => {
+      const page = await openPage();
+      page.setDefaultTimeout(300000);
+      page.on("crash", () => console.log("  (the page crashed)"));
+      if (!values["raw-bridge"]) {
+        await page.route("**/__bench/channel.js", (route) => route.fulfill({ contentType: "text/javascript", body: CHANNEL }));
       }
-      return xs.sort((a, b) => a - b)[2];
-    }, text);
+      const t0 = Date.now();
+      spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
+      core = Date.now() - t0;
+      await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+      return page;
+    };
+    let page = await prepare();
     console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
                 `(the core's detection, with the round trip: ${core} ms)`);
-    console.log(`  the test server's bridge: sending the text takes ${bridge.toFixed(0)} ms of the page's main thread` +
-                (values["raw-bridge"] ? " (included below)" : " (left out below: sent after the frame)"));
+    console.log("  commands other than detect go over " +
+                (values["raw-bridge"] ? "the test server's bridge (fetch on the page's thread)" : "a channel like the window's (a worker)"));
+    // A run that fails (a loaded machine can starve the browser, or its page crash) is told and made
+    // again on a fresh page, twice at most.
     const runs = [];
-    for (let r = 0; r < repeat; r++) runs.push(await measure(page, text, spans));
+    for (let r = 0, failed = 0; r < repeat; r++) {
+      try {
+        runs.push(await measure(page, text, spans));
+      } catch (e) {
+        if (++failed > 2) throw e;
+        console.log(`  (run ${r + 1} failed and is made again: ${String(e && e.message || e).split("\n")[0]})`);
+        r--;
+        await page.close().catch(() => {});
+        page = await prepare();
+      }
+    }
     const row = (name, pick) => {
       const xs = runs.flatMap(pick);
       console.log(`  ${name.padEnd(28)} median ${ms(median(xs)).padStart(8)}   worst ${ms(Math.max(...xs)).padStart(8)}`);
@@ -316,7 +402,6 @@ try {
     row("one hit clicked in 核对", (x) => x.hit);
     row("typing: longest task", (x) => [x.typing.longest]);
     row("typing: longest frame", (x) => [x.typing.longestFrame]);
-    if (!values["raw-bridge"]) row("typing: bridge's longest task", (x) => [x.typing.bridge]);
     console.log(`  typing: tasks over 50 ms per run ${runs.map((x) => x.typing.over50).join(", ")}; ` +
                 `detections ${runs.map((x) => x.typing.detects).join(", ")}; ` +
                 `keys late by ${runs.map((x) => x.typing.lag + " ms").join(", ")} in all`);

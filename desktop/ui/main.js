@@ -158,7 +158,7 @@ export const MANUAL_LABEL = "手动";
 
 export const state = {
   text: "",            // the source text at the last detection run, as sent to "detect"
-  chars: [],           // text split into code points; every offset on the page indexes this list
+  chars: [],           // the spans' text split into code points (the masking view answers it when read)
   detected: [],        // the SpanOut list of the last accepted detection
   manual: [],          // manual marks {start, end, kind, source: "Dict", text}
   kept: new Set(),     // span keys of hits the user chose to leave unmasked

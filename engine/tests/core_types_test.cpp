@@ -88,23 +88,52 @@ TEST(Json, StrictParsingReportsPositionAndRepeatedKeys) {
 TEST(CharText, Tables) {
     CharText empty("");
     EXPECT_TRUE(empty.chars.empty());
-    EXPECT_EQ(empty.byte_to_char, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(empty.ch(0), 0u);
+    EXPECT_EQ(empty.byte_of(0), 0u);
 
     std::string s = "a中b";
     CharText t(s);
     EXPECT_EQ(t.chars.size(), 3u);
-    EXPECT_EQ(t.byte_to_char, (std::vector<std::uint32_t>{0, 1, 1, 1, 2, 3}));
     EXPECT_EQ(t.ch(1), 1u);
     EXPECT_EQ(t.ch(4), 2u);
     EXPECT_EQ(t.slice(1, 2), "中");
     EXPECT_EQ(t.slice(2, 2), "");
     EXPECT_THROW(t.slice(2, 1), Panic);
     EXPECT_THROW(t.slice(0, 4), Panic);
+}
 
-    std::string astral = "x\U0001F600";
-    CharText u(astral);
-    EXPECT_EQ(u.chars.size(), 2u);
-    EXPECT_EQ(u.byte_to_char, (std::vector<std::uint32_t>{0, 1, 1, 1, 1, 2}));
+// Every byte's character and every character's byte against a plain walk of the text, on texts whose
+// characters of one to four bytes fall across the tables' blocks in every way (and end inside one),
+// broken bytes included.
+TEST(CharText, PositionsAgreeWithAPlainWalk) {
+    const std::string pieces[] = {"a", "é", "中", "\U0001F600", "\n", "12", "张三丰"};
+    std::vector<std::string> texts = {"a", "中", "x\U0001F600", std::string(15, 'a') + "中", std::string(16, 'b'),
+                                      "\x80" "a", "a\xe4\xb8", "\xc3", "中\x80\x80文" + std::string(40, 'x'),
+                                      std::string(30, 'y') + "\xe4" "a中\xf0\x9f\x98"};
+    std::uint32_t seed = 7;
+    for (std::size_t len : {40u, 200u, 1000u, 5000u}) {
+        std::string text;
+        while (text.size() < len) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const CharText ct(text);
+        std::vector<std::size_t> char_of_byte, byte_of_char;
+        for (std::size_t b = 0; b < text.size();) {
+            const std::size_t w = utf8::decode_at(text, b).width;
+            byte_of_char.push_back(b);
+            char_of_byte.insert(char_of_byte.end(), w, byte_of_char.size() - 1);
+            b += w;
+        }
+        char_of_byte.push_back(byte_of_char.size());
+        byte_of_char.push_back(text.size());
+        ASSERT_EQ(ct.size() + 1, byte_of_char.size()) << text;
+        for (std::size_t b = 0; b <= text.size(); ++b) ASSERT_EQ(ct.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
+        for (std::size_t i = 0; i <= ct.size(); ++i) ASSERT_EQ(ct.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
+    }
 }
 
 TEST(Utf8, SanitizeReplacesIllFormedSequences) {

@@ -79,8 +79,7 @@ TEST(RegexPrefilter, BuiltInPatternsGiveTheSameMatchesWithoutIt) {
             quorl::ScanScope scope(ct);
             ASSERT_EQ(all_captures(*shared, text), expected) << p;
             if (text.size() > 64) {
-                std::size_t from = std::find(ct.byte_to_char.begin(), ct.byte_to_char.end(), ct.size() / 3) -
-                                   ct.byte_to_char.begin();
+                std::size_t from = ct.byte_of(ct.size() / 3);
                 std::string_view window = std::string_view(text).substr(from);
                 ASSERT_EQ(all_captures(*shared, window), all_captures(*plain, window)) << p;
             }
@@ -88,7 +87,7 @@ TEST(RegexPrefilter, BuiltInPatternsGiveTheSameMatchesWithoutIt) {
         // Searches that start in the middle of the text see the same matches too.
         quorl::CharText t(texts[1]);
         for (std::size_t at = 0; at < t.size(); at += 997) {
-            std::size_t byte = std::find(t.byte_to_char.begin(), t.byte_to_char.end(), at) - t.byte_to_char.begin();
+            std::size_t byte = t.byte_of(at);
             auto a = fast->find_at(texts[1], byte);
             auto b = plain->find_at(texts[1], byte);
             ASSERT_EQ(a.has_value(), b.has_value()) << p;
@@ -210,7 +209,7 @@ TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
             ASSERT_EQ(all_captures(*re, text), all_captures(*plain, text)) << re->pattern();
             // Searches that start in the middle of the text.
             for (std::size_t at = 0; at < ct.size(); at += 1499) {
-                const std::size_t byte = std::find(ct.byte_to_char.begin(), ct.byte_to_char.end(), at) - ct.byte_to_char.begin();
+                const std::size_t byte = ct.byte_of(at);
                 auto a = re->find_at(text, byte);
                 auto b = plain->find_at(text, byte);
                 ASSERT_EQ(a.has_value(), b.has_value()) << re->pattern() << " from " << byte;

@@ -10,7 +10,7 @@ namespace {
 using namespace quorl;
 
 std::size_t pos_of(const CharText& t, std::string_view marker) {
-    return t.byte_to_char[t.text.find(marker)];
+    return t.ch(t.text.find(marker));
 }
 
 TEST(ContextHas, WindowOfTwelveNonBlankChars) {

@@ -137,6 +137,65 @@ test("an edit in a long text redraws only the chunk it touched; the hits behind 
   await finish(page);
 });
 
+// The characters of each chunk of the result pane, without the placeholder labels.
+const chunkTexts = (page) => page.$$eval("#out .chunk", (els) => els.map((el) => {
+  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+  let text = "";
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) if (!node.parentElement.closest(".ph")) text += node.data;
+  return text;
+}));
+
+// Every chunk is a block of its own: all but the last end with a line feed, or a line would break in two.
+async function wholeLines(page, text, what) {
+  const chunks = await chunkTexts(page);
+  assert.equal(chunks.join(""), text, what + ": the drawn characters differ from the text");
+  const broken = chunks.slice(0, -1).findIndex((c) => !c.endsWith("\n"));
+  assert.equal(broken, -1, what + ": chunk " + broken + " ends inside a line");
+  return chunks;
+}
+
+test("edits at the edges of chunks and a mark across their line feed keep every line whole", async () => {
+  const page = await openPage();
+  const { text, spans } = phoneLines(1200);
+  await page.fake("detect", { value: spans });
+  await paste(page, text);
+  let chunks = await wholeLines(page, text, "pasted");
+  assert.ok(chunks.length > 20, "chunks: " + chunks.length);
+
+  // Characters typed after the last line feed belong to the last line.
+  let edited = text + "尾巴";
+  await paste(page, edited);
+  chunks = await wholeLines(page, edited, "appended");
+  assert.ok(chunks.at(-1).endsWith("。尾巴"), JSON.stringify(chunks.at(-1).slice(-8)));
+
+  // Characters typed at the start of a chunk's first line stay on that line.
+  const at = chunks[0].length;
+  edited = edited.slice(0, at) + "开头" + edited.slice(at);
+  await page.fake("detect", { value: spans.map((s) => (s.start >= at ? { ...s, start: s.start + 2, end: s.end + 2 } : s)) });
+  await paste(page, edited);
+  chunks = await wholeLines(page, edited, "inserted");
+  assert.ok(chunks.some((c) => c.startsWith("开头第")) || chunks.some((c) => c.includes("\n开头第")), "the inserted characters");
+  assert.ok((await drawnHits(page)).every((x) => x.right));
+
+  // A mark over the line feed between two chunks: one hit, across the line feed, in one chunk.
+  const boundary = chunks[0].length;
+  const marked = edited.slice(boundary - 3, boundary + 3);
+  await page.$eval("#src", (src, [from, to]) => {
+    src.focus();
+    src.setSelectionRange(from, to);
+  }, [boundary - 3, boundary + 3]);
+  await page.click("#markBtn");
+  await page.$eval("#out", (out) => { out.scrollTop = 0; });
+  await until(async () => (await drawnHits(page)).some((x) => x.text === marked), "the mark across the line feed");
+  const hits = await drawnHits(page);
+  assert.ok(hits.every((x) => x.right), JSON.stringify(hits.find((x) => !x.right)));
+  const crossing = await page.$$eval("#out .chunk", (els, m) => els.filter((el) => [...el.querySelectorAll(".hit")]
+    .some((hit) => hit.firstChild.textContent === m)).length, marked);
+  assert.equal(crossing, 1);
+  await wholeLines(page, edited, "marked");
+  await finish(page);
+});
+
 test("characters are taken over through edits around characters outside the basic plane", async () => {
   const page = await openPage();
   const steps = ["😀a😀b😀", "😀a😀😀b😀", "😀a\uD83Db😀", "😀ab😀", "x😀ab😀y", "😀", "", "😀😀"];

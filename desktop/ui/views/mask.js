@@ -9,9 +9,10 @@
 //
 // Which text the offsets belong to: `state.text` is what the last detection run read from the text area
 // (the frame's poll compares the text area with it), but the detected spans, the manual marks and the
-// preview belong to `spansText`, the text of the last detection that finished; `state.chars` is that
-// text's characters. Everything sent to the core with spans ("preview", "commit") sends `spansText`.
-// Marking and copying while a newer text waits for its detection first run that detection.
+// preview belong to `spansText`, the text of the last detection that finished; offsets count its
+// characters (code points), which its index (indexText) turns into UTF-16 units. Everything sent to
+// the core with spans ("preview", "commit") sends `spansText`. Marking and copying while a newer text
+// waits for its detection first run that detection.
 //
 // A choice (kept, uncertain hit chosen) is keyed by the span's offsets and its characters, so a
 // different value that later lands on the same offsets starts out with the default choice. When the
@@ -45,26 +46,111 @@ function byStart(a, b) {
   return a.start - b.start;
 }
 
+// The number of characters (code points) in text[from, to), as Array.from counts them: the units less
+// the surrogate pairs, which the regular expression finds without a loop in the page's script.
+const PAIRS = /[\uD800-\uDBFF][\uDC00-\uDFFF]/g;
+
+function countChars(text, from = 0, to = text.length) {
+  if (to <= from) return 0;
+  const part = from === 0 && to === text.length ? text : text.slice(from, to);
+  const pairs = part.match(PAIRS);
+  return to - from - (pairs === null ? 0 : pairs.length);
+}
+
+// The number of UTF-16 units two strings share at their start. Blocks are compared as strings (the
+// engine compares them without the page's script looping over every unit), then units inside the
+// first block that differs.
+const BLOCK = 256;
+
+function commonHead(a, b) {
+  const most = Math.min(a.length, b.length);
+  let i = 0;
+  while (i + BLOCK <= most && a.slice(i, i + BLOCK) === b.slice(i, i + BLOCK)) i += BLOCK;
+  while (i < most && a.charCodeAt(i) === b.charCodeAt(i)) i++;
+  return i;
+}
+
+// The number of units two strings share at their end, at most `most`.
+function commonTail(a, b, most) {
+  const n = a.length;
+  const m = b.length;
+  let i = 0;
+  while (i + BLOCK <= most && a.slice(n - i - BLOCK, n - i) === b.slice(m - i - BLOCK, m - i)) i += BLOCK;
+  while (i < most && a.charCodeAt(n - 1 - i) === b.charCodeAt(m - 1 - i)) i++;
+  return i;
+}
+
+// The edit between two strings in UTF-16 units: the units they share in front (head) and behind
+// (tail), never cutting a surrogate pair (the edit widens to whole characters).
+function unitEdit(was, text) {
+  let head = commonHead(was, text);
+  let tail = commonTail(was, text, Math.min(was.length, text.length) - head);
+  if (head > 0 && (was.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+  if (tail > 0 && (was.charCodeAt(was.length - tail) & 0xfc00) === 0xdc00) tail--;
+  return { head, tail };
+}
+
 export function spanChars(span) {
-  return spanInfo(span).text;
+  return sliceChars(span.start, span.end);
 }
 
-// A span's characters and the key a choice is kept under (the offsets and those characters),
-// remembered per span for the characters it was cut from: every drawing asks for them more than once.
-const spanInfos = new WeakMap();
-
-function spanInfo(span) {
-  const had = spanInfos.get(span);
-  if (had && had.chars === state.chars && had.start === span.start && had.end === span.end) return had;
-  const text = state.chars.slice(span.start, span.end).join("");
-  const info = { chars: state.chars, start: span.start, end: span.end, text, key: spanKey(span) + "\u0000" + text };
-  spanInfos.set(span, info);
-  return info;
-}
+// The key a choice is kept under: the span's offsets and its characters. Remembered per span while
+// the text stays (isOn asks for it whenever a choice was made); nothing is remembered for a text with
+// no choices.
+let choiceKeys = { index: null, bySpan: new Map() };
 
 function choiceKey(span) {
-  return spanInfo(span).key;
+  if (choiceKeys.index !== spansIndex) choiceKeys = { index: spansIndex, bySpan: new Map() };
+  const had = choiceKeys.bySpan.get(span);
+  if (had !== undefined && had.start === span.start && had.end === span.end) return had.key;
+  const key = spanKey(span) + "\u0000" + spanChars(span);
+  choiceKeys.bySpan.set(span, { start: span.start, end: span.end, key });
+  return key;
 }
+
+// Offsets count characters (code points, as Array.from splits a text), the text is UTF-16: an index of
+// a text gives its length in characters and, when a character there takes two units (a surrogate
+// pair), the unit offset of every character and of the end (`units`; null when every character is one
+// unit, which needs no table). Made once per text, without a string per character.
+function indexText(text) {
+  const pairs = text.match(PAIRS);
+  if (pairs === null) return { text, length: text.length, units: null };
+  const length = text.length - pairs.length;
+  const units = new Uint32Array(length + 1);
+  const n = text.length;
+  for (let u = 0, c = 0; c < length; c++) {
+    units[c] = u;
+    const x = text.charCodeAt(u);
+    u += (x & 0xfc00) === 0xd800 && u + 1 < n && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+  }
+  units[length] = n;
+  return { text, length, units };
+}
+
+// The index of spansText.
+let spansIndex = indexText("");
+
+// The unit offset of character `at` of an index.
+function unitOf(index, at) {
+  return index.units === null ? at : index.units[at];
+}
+
+// The characters [start, end) of an index's text (of spansText when none is given).
+function sliceChars(start, end, index = spansIndex) {
+  return index.text.slice(unitOf(index, start), unitOf(index, end));
+}
+
+// state.chars: spansText split into characters, for those who ask for the list (made when first read
+// after a change; the view itself works on the text through its index).
+let charsList = { index: null, chars: [] };
+Object.defineProperty(state, "chars", {
+  configurable: true,
+  enumerable: true,
+  get() {
+    if (charsList.index !== spansIndex) charsList = { index: spansIndex, chars: Array.from(spansIndex.text) };
+    return charsList.chars;
+  },
+});
 
 // The manual marks as a set, made again when the list is replaced or grows (isManual runs for every
 // span of every drawing).
@@ -83,8 +169,8 @@ export function isUnsure(span) {
 
 export function isOn(span) {
   if (isManual(span)) return true;
-  if (span.source === "Unsure" && !state.strict) return state.unsureOn.has(choiceKey(span));
-  return !state.kept.has(choiceKey(span));
+  if (span.source === "Unsure" && !state.strict) return state.unsureOn.size > 0 && state.unsureOn.has(choiceKey(span));
+  return state.kept.size === 0 || !state.kept.has(choiceKey(span));
 }
 
 // Records a choice where isOn reads it. A manual mark cannot be off: turning it off removes it.
@@ -126,48 +212,153 @@ function freeDetected() {
   });
 }
 
+// The span lists that depend only on the detected spans and the manual marks, not on the choices: made
+// again when either list is replaced or the marks grow. Callers never change them.
+let spanLists = { detected: null, manual: null, marks: -1, all: [], shown: null };
+
+function currentSpanLists() {
+  const manual = state.manual;
+  if (spanLists.detected !== state.detected || spanLists.manual !== manual || spanLists.marks !== manual.length) {
+    spanLists = { detected: state.detected, manual, marks: manual.length, all: freeDetected().concat(manual).sort(byStart),
+                  shown: null };
+  }
+  return spanLists;
+}
+
 // Every span shown, on or off, by start.
 export function allSpans() {
-  return freeDetected().concat(state.manual).sort(byStart);
+  return currentSpanLists().all;
+}
+
+// The spans the text draws, by start: walking all spans, a span that starts before the end of the one
+// before is skipped.
+function drawnSpans() {
+  const lists = currentSpanLists();
+  if (lists.shown === null) {
+    const shown = [];
+    let at = 0;
+    for (const span of lists.all) {
+      if (span.start < at) continue;
+      shown.push(span);
+      at = span.end;
+    }
+    lists.shown = shown;
+  }
+  return lists.shown;
+}
+
+// The index of the first span of a list by start that starts at or after `at`.
+function firstFrom(spans, at) {
+  let lo = 0;
+  let hi = spans.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (spans[mid].start < at) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 // The spans that are replaced, by start.
 export function activeSpans() {
+  const lists = currentSpanLists();
+  if (!state.manual.length) return lists.all.filter((s) => isOn(s));
   return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
 }
 
-// Placeholders by choice key ({start, end, text, ph}), for the text `text`. A preview's answer holds the
-// text as pieces in order; a replaced piece starts where the span it replaces starts. Of spans with
-// one start the core takes the first in the list and drops any span that begins inside a replaced
-// one, so a span gets the placeholder of the replaced piece at its start when it is the first span
-// there, and none otherwise. The newest answer's placeholders are laid over those of earlier answers
-// for the same text. Until the answer to a change arrives, a span turned on shows the placeholder it
-// had before.
-let known = { text: null, byKey: new Map() };
+// The placeholders known for the text `text`: entries (start, end, placeholder) by start, then end, in
+// three arrays. A preview's answer holds the text as pieces in order; a replaced piece starts where
+// the span it replaces starts. Of spans with one start the core takes the first in the list and drops
+// any span that begins inside a replaced one, so a span gets the placeholder of the replaced piece at
+// its start when it is the first span there, and none otherwise. The newest answer's placeholders are
+// laid over those of earlier answers for the same text. Until the answer to a change arrives, a span
+// turned on shows the placeholder it had before. An entry's characters are those of the text at its
+// offsets: an edit moves the entries it left alone and drops the others (carryThroughEdit).
+let known = { text: null, start: new Int32Array(0), end: new Int32Array(0), ph: [], length: 0 };
 
 function learnPlaceholders(text, spans, preview) {
   const segments = Array.isArray(preview.segments) ? preview.segments : [];
-  const atStart = new Map(); // character position -> placeholder of the piece replaced from there
+  // The spans asked for are by start: walked together with the replaced pieces.
+  const n = spans.length;
+  const start = new Int32Array(n);
+  const end = new Int32Array(n);
+  const ph = new Array(n);
+  let i = 0;
+  let piece = null; // [start, placeholder] of the last replaced piece reached, until a span takes it
+  const addUpTo = (limit) => {
+    for (; i < n && spans[i].start < limit; i++) {
+      const span = spans[i];
+      start[i] = span.start;
+      end[i] = span.end;
+      ph[i] = "";
+      if (piece !== null && piece[0] === span.start) {
+        ph[i] = piece[1];
+        piece = null; // later spans with this start were dropped
+      }
+    }
+  };
   let at = 0;
   for (const s of segments) {
     if (!s) continue;
-    if (s.placeholder !== null && s.placeholder !== undefined) atStart.set(at, String(s.placeholder));
-    at += Array.from(String(s.text ?? "")).length;
+    addUpTo(at);
+    if (s.placeholder !== null && s.placeholder !== undefined) piece = [at, String(s.placeholder)];
+    at += countChars(String(s.text ?? ""));
   }
-  if (known.text !== text) known = { text, byKey: new Map() };
-  for (const span of spans) {
-    const info = spanInfo(span);
-    const ph = atStart.get(span.start);
-    if (ph !== undefined) atStart.delete(span.start); // later spans with this start were dropped
-    known.byKey.set(info.key, { start: span.start, end: span.end, text: info.text, ph: ph ?? "" });
+  addUpTo(Infinity);
+  known = mergePlaceholders(known.text === text ? known : null, text, start, end, ph, n);
+}
+
+// Lays the entries [0, n) (by start; of one offset pair the last wins) over those of `under` (or none).
+function mergePlaceholders(under, text, start, end, ph, n) {
+  // Of one start, by end (those runs are short).
+  for (let i = 1; i < n; i++) {
+    for (let j = i; j > 0 && start[j - 1] === start[j] && end[j - 1] > end[j]; j--) {
+      [end[j - 1], end[j]] = [end[j], end[j - 1]];
+      [ph[j - 1], ph[j]] = [ph[j], ph[j - 1]];
+    }
   }
+  const m = under === null ? 0 : under.length;
+  const out = { text, start: new Int32Array(n + m), end: new Int32Array(n + m), ph: new Array(n + m), length: 0 };
+  let a = 0;
+  let b = 0;
+  let k = 0;
+  while (a < m || b < n) {
+    let take; // 0: the old entry, 1: the new one, 2: the new one over an old one with its offsets
+    if (b >= n) take = 0;
+    else if (a >= m) take = 1;
+    else {
+      const d = under.start[a] - start[b] || under.end[a] - end[b];
+      take = d < 0 ? 0 : d > 0 ? 1 : 2;
+    }
+    if (take === 0) {
+      out.start[k] = under.start[a];
+      out.end[k] = under.end[a];
+      out.ph[k++] = under.ph[a++];
+      continue;
+    }
+    if (take === 2) a++;
+    // The last of a run of equal offset pairs wins.
+    while (b + 1 < n && start[b + 1] === start[b] && end[b + 1] === end[b]) b++;
+    out.start[k] = start[b];
+    out.end[k] = end[b];
+    out.ph[k++] = ph[b++];
+  }
+  out.length = k;
+  return out;
 }
 
 // The placeholder an on span shows ("" when none is known yet).
 function placeholderOf(span) {
   if (known.text !== spansText) return "";
-  const had = known.byKey.get(choiceKey(span));
-  return had === undefined ? "" : had.ph;
+  let lo = 0;
+  let hi = known.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (known.start[mid] < span.start) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < known.length && known.start[i] === span.start; i++) if (known.end[i] === span.end) return known.ph[i];
+  return "";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -175,14 +366,14 @@ function placeholderOf(span) {
 
 // The edit that turns one version of the text into the next, in characters: both keep the same
 // characters in front of `head` and behind `oldEnd` (the old text's offset; the new text's is moved by
-// `shift`); what lies between was replaced.
-function editBetween(before, after) {
-  const most = Math.min(before.length, after.length);
-  let head = 0;
-  while (head < most && before[head] === after[head]) head++;
-  let tail = 0;
-  while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
-  return { head, oldEnd: before.length - tail, shift: after.length - before.length };
+// `shift`); what lies between was replaced. The texts are compared as strings (see commonHead); only
+// the stretches in front of and behind the edit are counted in characters. `beforeLength` and
+// `afterLength` are the texts' lengths in characters.
+function textEdit(before, beforeLength, after, afterLength) {
+  const { head, tail } = unitEdit(before, after);
+  const headChars = countChars(before, 0, head);
+  const oldEnd = beforeLength - countChars(before, before.length - tail, before.length);
+  return { head: headChars, oldEnd, shift: afterLength - beforeLength };
 }
 
 // A range of the old text in the new one, or null when the edit touched its characters. A range that
@@ -203,9 +394,9 @@ function parseChoiceKey(key) {
 // Moves the manual marks and the choice keys from the text of `before` (characters) to that of
 // `after`; answers how many of them were dropped because the edit changed their own characters. A
 // choice key that did not match its characters before the edit applied to nothing and goes silently.
-function carryThroughEdit(before, after, afterText) {
-  const edit = editBetween(before, after);
-  const textOf = (chars, r) => chars.slice(r.start, r.end).join("");
+function carryThroughEdit(before, after) {
+  const edit = textEdit(before.text, before.length, after.text, after.length);
+  const textOf = (index, r) => sliceChars(r.start, r.end, index);
   let dropped = 0;
   const marks = [];
   for (const m of state.manual) {
@@ -228,15 +419,21 @@ function carryThroughEdit(before, after, afterText) {
   state.kept = carry(state.kept);
   state.unsureOn = carry(state.unsureOn);
   // The placeholders known for the old text go with their characters too (a guess until the preview);
-  // outside the edit the characters are the same, so nothing needs to be compared.
-  const moved = new Map();
-  if (known.text === spansText) {
-    for (const k of known.byKey.values()) {
-      const to = throughEdit(edit, k.start, k.end);
-      if (to) moved.set(spanKey(to) + "\u0000" + k.text, { ...k, ...to });
+  // outside the edit the characters are the same, so nothing needs to be compared. They stay in order.
+  if (known.text === before.text) {
+    let k = 0;
+    for (let i = 0; i < known.length; i++) {
+      const to = throughEdit(edit, known.start[i], known.end[i]);
+      if (to === null) continue;
+      known.start[k] = to.start;
+      known.end[k] = to.end;
+      known.ph[k++] = known.ph[i];
     }
+    known.length = k;
+    known.text = after.text;
+  } else {
+    known = { text: after.text, start: new Int32Array(0), end: new Int32Array(0), ph: [], length: 0 };
   }
-  known = { text: afterText, byKey: moved };
   return dropped;
 }
 
@@ -334,14 +531,13 @@ export async function detectNow() {
   const seq = ++detectSeq;
   const src = $("src");
   const text = src.value;
-  const chars = charsOf(text);
+  const index = text === spansIndex.text ? spansIndex : indexText(text);
   state.text = text;
-  $("charCount").textContent = chars.length + " 字";
+  $("charCount").textContent = index.length + " 字";
 
   if (isBlank(text)) {
     spansText = text;
-    state.chars = chars;
-    charsText = { chars, text };
+    spansIndex = index;
     detectError = null;
     clearChoices();
     render();
@@ -368,10 +564,9 @@ export async function detectNow() {
     if (failure === null && !Array.isArray(spans)) return;
 
     // Marks and choices move with their characters; those whose characters changed are gone.
-    const dropped = text === spansText ? 0 : carryThroughEdit(state.chars, chars, text);
+    const dropped = text === spansText ? 0 : carryThroughEdit(spansIndex, index);
     spansText = text;
-    state.chars = chars;
-    charsText = { chars, text };
+    spansIndex = index;
     if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
     if (failure !== null) {
       // Nothing found in an earlier text may stand for this one: no spans, no preview, no copy.
@@ -384,7 +579,7 @@ export async function detectNow() {
     }
     detectError = null;
     state.detected = spans.filter((s) => s && Number.isInteger(s.start) && Number.isInteger(s.end) &&
-                                         s.start < s.end && s.end <= chars.length);
+                                         s.start < s.end && s.end <= index.length);
     await updatePreview();
   } finally {
     busy(-1);
@@ -406,43 +601,6 @@ function busy(delta) {
   }
 }
 
-// The number of characters (code points) in text[from, to), as Array.from counts them.
-function countChars(text, from, to) {
-  let n = 0;
-  for (let u = from; u < to; n++) {
-    const c = text.charCodeAt(u);
-    u += c >= 0xd800 && c <= 0xdbff && u + 1 < to && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
-  }
-  return n;
-}
-
-// The characters (code points) of a text. The text area's content mostly differs from the text split
-// last by one edit: the characters in front of and behind it are taken over from that split.
-let lastSplit = { text: "", chars: [] };
-
-function charsOf(text) {
-  const { text: was, chars: wasChars } = lastSplit;
-  let chars;
-  if (was === "" || wasChars.length === 0) {
-    chars = Array.from(text);
-  } else {
-    const most = Math.min(was.length, text.length);
-    let head = 0;
-    while (head < most && was.charCodeAt(head) === text.charCodeAt(head)) head++;
-    let tail = 0;
-    while (tail < most - head && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
-    // Never cut a surrogate pair: the edit widens to whole characters.
-    if (head > 0 && (was.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
-    if (tail > 0 && (was.charCodeAt(was.length - tail) & 0xfc00) === 0xdc00) tail--;
-    const headChars = countChars(was, 0, head);
-    const tailChars = countChars(was, was.length - tail, was.length);
-    chars = wasChars.slice(0, headChars).concat(Array.from(text.slice(head, text.length - tail)),
-                                                wasChars.slice(wasChars.length - tailChars));
-  }
-  lastSplit = { text, chars };
-  return chars;
-}
-
 // Whether the last detection of the spans' text failed (nothing may be copied or exported then).
 export function detectFailed() {
   return detectError !== null;
@@ -461,7 +619,84 @@ export async function catchUp() {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The spans by kind and text, for the summary and the review list
+
+// The groups of all spans, one per kind and text, in the order of their first spans, with the place
+// of each span in allSpans(): made again when the spans or their characters change (a choice does not
+// change them). What only the review list shows of a group is added when the list asks (listGroup).
+let grouping = { spans: null, index: null, groups: [] };
+
+function spanGroups() {
+  const spans = allSpans();
+  if (grouping.spans !== spans || grouping.index !== spansIndex) {
+    const groups = [];
+    const byKind = new Map(); // kind -> (text -> group)
+    for (let i = 0; i < spans.length; i++) {
+      const span = spans[i];
+      const text = spanChars(span);
+      let byText = byKind.get(span.kind);
+      if (byText === undefined) byKind.set(span.kind, (byText = new Map()));
+      let g = byText.get(text);
+      if (g === undefined) {
+        g = { kind: span.kind, text, spans: [], at: [], unsure: 0, on: 0, unsureOff: 0, firstOn: -1, key: null, rowKey: null,
+              rank: 0, sourceText: null, placeholder: null, pending: false };
+        byText.set(text, g);
+        groups.push(g);
+      }
+      g.spans.push(span);
+      g.at.push(i);
+      if (isUnsure(span)) g.unsure++;
+    }
+    grouping = { spans, index: spansIndex, groups };
+  }
+  return grouping.groups;
+}
+
+// A group with what the review list shows of it: its key (kind and text), its row's key, its kind's
+// place in the list and where its spans came from.
+function listGroup(g) {
+  if (g.key === null) {
+    g.key = g.kind + "\u0000" + g.text;
+    g.rowKey = "group\u0000" + g.key;
+    g.rank = kindRank(g.kind);
+    g.sourceText = [...new Set(g.spans.map(sourceName))].join("、");
+  }
+  return g;
+}
+
+// Counts the choices in each group: its replaced spans (on), its uncertain spans left off (unsureOff)
+// and the place in allSpans() of its first replaced span (firstOn, -1 when none).
+function countChoices(groups) {
+  for (const g of groups) {
+    let on = 0;
+    let unsureOff = 0;
+    let firstOn = -1;
+    for (let i = 0; i < g.spans.length; i++) {
+      const span = g.spans[i];
+      if (isOn(span)) {
+        if (on++ === 0) firstOn = g.at[i];
+      } else if (isUnsure(span)) {
+        unsureOff++;
+      }
+    }
+    g.on = on;
+    g.unsureOff = unsureOff;
+    g.firstOn = firstOn;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Preview: the newest request's answer is shown
+
+// Resolves in a task of its own, after the tasks queued now. A message to itself, not a timer: a
+// timer may be held (a test's clock) or slowed (a hidden window).
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
 let previewSeq = 0;
 let previewWanted = null; // the text of the newest preview request while it has not answered
@@ -476,12 +711,15 @@ export async function updatePreview() {
     render();
     return;
   }
-  const spans = activeSpans();
   // A long text's choices show at once; a short one's preview is quick, and it all shows together.
-  if (state.chars.length > LAZY_CHARS) {
+  // The request (the whole text made into one message) goes out in a task of its own after that.
+  if (spansIndex.length > LAZY_CHARS) {
     previewWanted = text;
     render(true);
+    await nextTask();
+    if (seq !== previewSeq || text !== spansText) return;
   }
+  const spans = activeSpans();
   let preview;
   try {
     preview = await call("preview", { text, spans: spans.map(spanOut) });
@@ -530,12 +768,14 @@ export function render(early = false) {
     out.replaceChildren(h("div", { class: "fail-title" }, "识别失败，没有可以复制的结果"),
                         h("div", { class: "fail-text" }, detectError));
     $("summary").replaceChildren(h("span", { class: "chip failed" }, "识别失败"));
+    summaryShown = null;
     return;
   }
   if (!state.preview && (previewWanted !== spansText || state.mode === "masked" || state.mode === "page")) {
     out.classList.add("empty");
     out.textContent = INTRO;
     $("summary").replaceChildren();
+    summaryShown = null;
     return;
   }
   out.classList.remove("empty");
@@ -557,31 +797,40 @@ function spanTitle(span, on, placeholder) {
   return "将替换为 " + placeholder + "，点击改为保留原文";
 }
 
-// The characters of state.chars as one string (kept from the detection that split them).
-let charsText = { chars: [], text: "" };
 
-function textOfChars() {
-  if (charsText.chars !== state.chars) charsText = { chars: state.chars, text: state.chars.join("") };
-  return charsText.text;
+// A hit's class list: its kind's colour, kept or not, uncertain or not (made once per colour).
+const hitClasses = new Map();
+
+function hitClass(kind, on, unsure) {
+  const k = kindClass(kind);
+  let four = hitClasses.get(k);
+  if (four === undefined) hitClasses.set(k, (four = ["hit " + k, "hit " + k + " kept", "hit " + k + " unsure", "hit " + k + " kept unsure"]));
+  return four[(on ? 0 : 1) + (unsure ? 2 : 0)];
 }
 
-// The hits as the text shows them, by start: walking all spans, a span that starts before the end of
-// the one before is skipped; an on span shows its placeholder in the preview, an off span none.
-function shownHits() {
+// A drawn hit: how the span looks with the choices and placeholders of now. Its title (spanTitle) is
+// told by its class, its placeholder and `tip`: the kind of an uncertain hit left off, the strict mode
+// for an uncertain hit replaced.
+function hitOf(span) {
+  const on = isOn(span);
+  const unsure = isUnsure(span);
+  return { span, start: span.start, end: span.end, cls: hitClass(span.kind, on, unsure), manual: isManual(span), on,
+           ph: on ? placeholderOf(span) : "", tip: unsure ? (on ? state.strict : span.kind) : null };
+}
+
+// The drawn hits of the characters [start, end) (no drawn span crosses a chunk's ends).
+function hitsIn(start, end) {
+  const spans = drawnSpans();
   const hits = [];
-  let at = 0;
-  for (const span of allSpans()) {
-    if (span.start < at) continue;
-    const on = isOn(span);
-    const placeholder = on ? placeholderOf(span) : "";
-    let cls = "hit " + kindClass(span.kind);
-    if (!on) cls += " kept";
-    if (isUnsure(span)) cls += " unsure";
-    hits.push({ start: span.start, end: span.end, cls, manual: isManual(span), title: spanTitle(span, on, placeholder),
-                ph: on ? placeholder : "" });
-    at = span.end;
-  }
+  for (let i = firstFrom(spans, start); i < spans.length && spans[i].start < end; i++) hits.push(hitOf(spans[i]));
   return hits;
+}
+
+// Whether a span of a list by start (none overlapping another) begins before character `at` and ends
+// after it.
+function crosses(spans, at) {
+  const i = firstFrom(spans, at) - 1;
+  return i >= 0 && spans[i].end > at;
 }
 
 // The UTF-16 position `count` characters after position u (never past the end).
@@ -607,46 +856,27 @@ function lineMetrics(out) {
   return metrics;
 }
 
-// Cuts a text (and its hits, by start) into chunks {start, end (characters), text, hits, guess (a
-// height in px)}. A chunk ends at the first line feed after CHUNK_CHARS characters that lies outside
-// every hit; a text without such line feeds is one chunk. With `before` (the text and the chunk ends
-// of the last plan) the chunks keep their ends where the text is the same as before: in front of the
-// edit at the same place, behind it moved by the edit; only the edited stretch is cut afresh. So an
-// edit changes the chunks it touches and no others.
-function planChunks(text, hits, metrics, before = null) {
+// Cuts the units [from, to) of a text, whose first character is character `cp0` of the text, into
+// chunks {start, end (characters), u0, u1 (units), text, guess (a height in px)}. A chunk ends at the
+// first line feed after CHUNK_CHARS characters that lies outside every span of `spans` (by start, none
+// overlapping another); the last ends at `to`.
+function planChunks(text, from, to, cp0, metrics, spans) {
   const chunks = [];
-  const n = text.length;
-  // The unchanged stretches, in UTF-16 units: [0, headEnd) and [tailFrom, n).
-  let headEnd = 0;
-  let tailFrom = n;
-  let headEnds = null;
-  let tailEnds = null;
-  if (before && before.ends.length) {
-    const was = before.text;
-    const most = Math.min(was.length, n);
-    while (headEnd < most && was.charCodeAt(headEnd) === text.charCodeAt(headEnd)) headEnd++;
-    let tail = 0;
-    while (tail < most - headEnd && was.charCodeAt(was.length - 1 - tail) === text.charCodeAt(n - 1 - tail)) tail++;
-    tailFrom = n - tail;
-    headEnds = new Set(before.ends);
-    tailEnds = new Set(before.ends.map((e) => e + before.delta));
-  }
-  let u = 0;
-  let cp = 0;
-  let j = 0;
-  let u0 = 0;
-  let cp0 = 0;
-  let from = 0;
+  let u = from;
+  let cp = cp0;
+  let u0 = from;
+  let start = cp0;
   let lines = 0;
   let width = 0; // of the current line, in full-width characters
-  const push = (to) => {
+  let j = firstFrom(spans, cp0);
+  const push = () => {
     const rows = lines + (width > 0 ? Math.ceil(width / metrics.perLine) : 0);
-    chunks.push({ start: cp0, end: cp, text: text.slice(u0, u), hits: hits.slice(from, to),
-                  guess: Math.max(1, rows) * metrics.lineHeight, el: null, built: false });
+    chunks.push({ start, end: cp, u0, u1: u, text: text.slice(u0, u), guess: Math.max(1, rows) * metrics.lineHeight,
+                  el: null, built: false, hits: null, builtAt: 0 });
   };
-  while (u < n) {
+  while (u < to) {
     const c = text.charCodeAt(u);
-    u += c >= 0xd800 && c <= 0xdbff && u + 1 < n && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
+    u += c >= 0xd800 && c <= 0xdbff && u + 1 < to && (text.charCodeAt(u + 1) & 0xfc00) === 0xdc00 ? 2 : 1;
     cp++;
     if (c !== 10) {
       width += c >= 0x2e80 ? 1 : 0.55;
@@ -654,22 +884,56 @@ function planChunks(text, hits, metrics, before = null) {
     }
     lines += Math.max(1, Math.ceil(width / metrics.perLine));
     width = 0;
-    if (headEnds !== null && u <= headEnd) {
-      if (!headEnds.has(cp)) continue;
-    } else if (tailEnds !== null && u >= tailFrom) {
-      if (!tailEnds.has(cp)) continue;
-    } else if (cp - cp0 < CHUNK_CHARS) {
-      continue;
-    }
-    while (j < hits.length && hits[j].end <= cp) j++;
-    if (j < hits.length && hits[j].start < cp) continue; // inside a hit
-    push(j);
+    if (cp - start < CHUNK_CHARS) continue;
+    while (j < spans.length && spans[j].end <= cp) j++;
+    if (j < spans.length && spans[j].start < cp) continue; // inside a span
+    push();
     u0 = u;
-    cp0 = cp;
-    from = j;
+    start = cp;
     lines = 0;
   }
-  if (u0 < n || !chunks.length) push(hits.length);
+  if (u0 < to) push();
+  return chunks;
+}
+
+// The chunks of a text that was drawn as `old` (the chunks of the text `was`), changed into `text`.
+// Only the stretch an edit touched is cut afresh: the chunks wholly in front of the edit stay as they
+// are, those wholly behind it are moved by the edit (units and characters); the new ones have no
+// element yet. A chunk whose end a drawn span now crosses is joined with the next one.
+function replanChunks(old, was, text, metrics, spans) {
+  let chunks;
+  if (!old.length || was === "") {
+    chunks = planChunks(text, 0, text.length, 0, metrics, spans);
+  } else if (was === text) {
+    chunks = old.slice();
+  } else {
+    const { head, tail } = unitEdit(was, text);
+    const oldEnd = was.length - tail;
+    const shiftUnits = text.length - was.length;
+    // In front: ends before the edit, with its line feed (the next block starts a line of its own).
+    let f = 0;
+    while (f < old.length && old[f].u1 <= head && was.charCodeAt(old[f].u1 - 1) === 10) f++;
+    // Behind: starts after the line feed in front of it, which the edit left alone.
+    let b = old.length;
+    while (b > f && old[b - 1].u0 > oldEnd) b--;
+    const from = f ? old[f - 1].u1 : 0;
+    const fromChar = f ? old[f - 1].end : 0;
+    const to = b < old.length ? old[b].u0 + shiftUnits : text.length;
+    const middle = planChunks(text, from, to, fromChar, metrics, spans);
+    const middleEnd = middle.length ? middle[middle.length - 1].end : fromChar;
+    const delta = b < old.length ? middleEnd - old[b].start : 0;
+    const behind = old.slice(b).map((c) => ({ ...c, start: c.start + delta, end: c.end + delta, u0: c.u0 + shiftUnits,
+                                             u1: c.u1 + shiftUnits }));
+    chunks = old.slice(0, f).concat(middle, behind);
+  }
+  for (let i = 1; i < chunks.length; i++) {
+    if (!crosses(spans, chunks[i].start)) continue;
+    const a = chunks[i - 1];
+    const b = chunks[i];
+    chunks.splice(i - 1, 2, { start: a.start, end: b.end, u0: a.u0, u1: b.u1, text: text.slice(a.u0, b.u1),
+                              guess: a.guess + b.guess, el: null, built: false, hits: null, builtAt: 0 });
+    i--;
+  }
   return chunks;
 }
 
@@ -678,7 +942,7 @@ function hitElement(hit, text) {
   el.className = hit.cls;
   el.setAttribute("data-key", spanKey(hit));
   if (hit.manual) el.setAttribute("data-manual", "1");
-  el.setAttribute("title", hit.title);
+  el.setAttribute("title", spanTitle(hit.span, hit.on, hit.ph));
   el.append(text);
   if (hit.ph) {
     const ph = document.createElement("span");
@@ -698,13 +962,14 @@ function plainChunk(chunk) {
   return el;
 }
 
-// Puts the chunk's characters with its hit elements into its element.
-function buildChunk(chunk) {
+// Puts the chunk's characters with its hit elements into its element; remembers the hits drawn and
+// where the chunk started then.
+function buildChunk(chunk, hits = hitsIn(chunk.start, chunk.end)) {
   const text = chunk.text;
   const frag = document.createDocumentFragment();
   let u = 0;
   let cp = chunk.start;
-  for (const hit of chunk.hits) {
+  for (const hit of hits) {
     const u0 = advance(text, u, hit.start - cp);
     if (u0 > u) frag.append(text.slice(u, u0));
     const u1 = advance(text, u0, hit.end - hit.start);
@@ -715,11 +980,14 @@ function buildChunk(chunk) {
   if (u < text.length) frag.append(text.slice(u));
   chunk.el.replaceChildren(frag);
   chunk.built = true;
+  chunk.hits = hits;
+  chunk.builtAt = chunk.start;
 }
 
 function unbuildChunk(chunk) {
   chunk.el.replaceChildren(chunk.text);
   chunk.built = false;
+  chunk.hits = null;
 }
 
 // Whether two chunks' hits are drawn the same, the second's moved by delta characters.
@@ -729,13 +997,13 @@ function sameHits(a, b, delta) {
     const x = a[i];
     const y = b[i];
     if (x.start + delta !== y.start || x.end + delta !== y.end || x.cls !== y.cls || x.manual !== y.manual ||
-        x.title !== y.title || x.ph !== y.ph) return false;
+        x.tip !== y.tip || x.ph !== y.ph) return false;
   }
   return true;
 }
 
-// The drawn text: its element, its chunks, their text and the number of characters they cover.
-const hl = { box: null, chunks: [], text: "", length: 0, lazy: false };
+// The drawn text: its element, its chunks and their text.
+const hl = { box: null, chunks: [], text: "", lazy: false };
 
 // The chunks [first, last) that lie within LAZY_MARGIN_PX of the visible part of the result area.
 function nearChunks(chunks) {
@@ -796,81 +1064,76 @@ function builtChunkAt(at) {
   return chunk || null;
 }
 
-// The text rebuilt from its characters, each hit an element of its kind's colour.
+// The text rebuilt from its characters, each hit an element of its kind's colour. Only the chunks an
+// edit touched are cut and made afresh; of the others only those with hit elements are looked at, and
+// drawn again when their hits are drawn differently now (a switched choice, a new placeholder).
 function renderHighlight(out) {
-  const text = textOfChars();
+  const text = spansText;
   if (!text.length) {
     out.textContent = "没有识别到敏感信息。";
     return;
   }
-  const lazy = state.chars.length > LAZY_CHARS;
+  const lazy = spansIndex.length > LAZY_CHARS;
   const old = hl.chunks;
-  const delta = state.chars.length - hl.length;
-  const ends = old.slice(0, -1).map((c) => c.end);
-  const fresh = planChunks(text, shownHits(), lineMetrics(out), { text: hl.text, ends, delta });
+  const fresh = replanChunks(old, hl.text, text, lineMetrics(out), drawnSpans());
   if (!hl.box) hl.box = h("div", { class: "hl-text" });
   const attached = hl.box.isConnected;
-  // Where the visible part is, in characters of the old chunks (read before anything changes).
+  // Where the visible part is, in characters of the new chunks (read before anything changes: the old
+  // chunks' elements are still in place; the characters of a moved chunk are taken from its new self).
   let nearFrom = 0;
   let nearTo = Infinity;
   if (lazy && hl.lazy && attached && old.length) {
     const [first, last] = nearChunks(old);
-    nearFrom = first < old.length ? old[first].start : Infinity;
-    nearTo = last > first ? old[last - 1].end + Math.max(0, delta) : -1;
+    const moved = new Map(fresh.map((c) => [c.el, c]));
+    const at = (c) => moved.get(c.el) ?? c;
+    nearFrom = first < old.length ? at(old[first]).start : Infinity;
+    nearTo = last > first ? at(old[last - 1]).end : -1;
   } else if (lazy) {
     nearTo = -1; // found after placing
   }
   const near = (c) => !lazy || (c.start < nearTo && c.end > nearFrom);
 
-  // A kept chunk keeps its element; hits drawn differently are drawn again (near) or dropped (far).
-  const adopt = (o, c, shift) => {
-    c.el = o.el;
-    if (!o.built) return;
-    if (sameHits(o.hits, c.hits, shift)) {
-      c.built = true;
+  let replaced = fresh.length !== old.length;
+  for (let i = 0; i < fresh.length; i++) {
+    const c = fresh[i];
+    if (c.el === null) {
+      replaced = true;
+      c.el = plainChunk(c);
+      if (near(c)) buildChunk(c);
+      continue;
+    }
+    if (!replaced && c.el !== old[i].el) replaced = true;
+    if (!c.built) continue;
+    const hits = hitsIn(c.start, c.end);
+    const shift = c.start - c.builtAt;
+    if (sameHits(c.hits, hits, shift)) {
       if (shift) {
         const els = c.el.children;
-        for (let k = 0; k < c.hits.length; k++) els[k].setAttribute("data-key", spanKey(c.hits[k]));
+        for (let k = 0; k < hits.length; k++) els[k].setAttribute("data-key", spanKey(hits[k]));
+        c.hits = hits;
+        c.builtAt = c.start;
       }
     } else if (near(c)) {
-      buildChunk(c);
+      buildChunk(c, hits);
     } else {
       unbuildChunk(c);
     }
-  };
-  // The same characters at the same place in front, and the same characters moved by the edit behind.
-  let i = 0;
-  while (i < old.length && i < fresh.length && old[i].start === fresh[i].start && old[i].end === fresh[i].end &&
-         old[i].text === fresh[i].text) {
-    adopt(old[i], fresh[i], 0);
-    i++;
-  }
-  let a = old.length - 1;
-  let b = fresh.length - 1;
-  while (a >= i && b >= i && old[a].start + delta === fresh[b].start && old[a].end + delta === fresh[b].end &&
-         old[a].text === fresh[b].text) {
-    adopt(old[a], fresh[b], delta);
-    a--;
-    b--;
-  }
-  for (let k = i; k <= b; k++) {
-    fresh[k].el = plainChunk(fresh[k]);
-    if (near(fresh[k])) buildChunk(fresh[k]);
   }
 
   // The box's children become the new chunks' elements: the others leave, the new ones go in place.
   const box = hl.box;
   box.classList.toggle("lazy", lazy);
-  const wanted = new Set(fresh.map((c) => c.el));
-  for (const el of [...box.children]) if (!wanted.has(el)) el.remove();
-  let at = box.firstElementChild;
-  for (const c of fresh) {
-    if (c.el === at) at = at.nextElementSibling;
-    else box.insertBefore(c.el, at);
+  if (replaced || box.childElementCount !== fresh.length) {
+    const wanted = new Set(fresh.map((c) => c.el));
+    for (const el of [...box.children]) if (!wanted.has(el)) el.remove();
+    let at = box.firstElementChild;
+    for (const c of fresh) {
+      if (c.el === at) at = at.nextElementSibling;
+      else box.insertBefore(c.el, at);
+    }
   }
   hl.chunks = fresh;
   hl.text = text;
-  hl.length = state.chars.length;
   hl.lazy = lazy;
   if (!attached || out.childNodes.length !== 1) out.replaceChildren(box);
   buildNear();
@@ -886,37 +1149,58 @@ function renderMasked(out) {
     return;
   }
   if (masked.text !== text || !masked.box) {
-    const chunks = planChunks(text, [], lineMetrics(out));
+    const chunks = planChunks(text, 0, text.length, 0, lineMetrics(out), []);
     masked.box = h("div", { class: "hl-text lazy" }, chunks.map(plainChunk));
     masked.text = text;
   }
   if (out.firstChild !== masked.box || out.childNodes.length !== 1) out.replaceChildren(masked.box);
 }
 
+// What the summary says now, drawn again only when that changed (null: it says something else).
+let summaryShown = null;
+
+// Counted by group: the replaced spans, the different contents among them (groups with one replaced),
+// the replaced ones per kind in the order of each kind's first replaced span, and the uncertain ones
+// left off.
 function renderSummary() {
-  const active = activeSpans();
-  const items = [];
-  if (active.length) {
-    const counts = new Map();
-    const distinct = new Set();
-    for (const span of active) {
-      counts.set(span.kind, (counts.get(span.kind) || 0) + 1);
-      distinct.add(span.kind + "\u0000" + spanChars(span));
+  const groups = spanGroups();
+  countChoices(groups);
+  let total = 0;
+  let distinct = 0;
+  let pending = 0;
+  const kinds = new Map();
+  for (const g of groups) {
+    pending += g.unsureOff;
+    if (g.on === 0) continue;
+    total += g.on;
+    distinct++;
+    const k = kinds.get(g.kind);
+    if (k === undefined) kinds.set(g.kind, { n: g.on, first: g.firstOn });
+    else {
+      k.n += g.on;
+      if (g.firstOn < k.first) k.first = g.firstOn;
     }
-    items.push(h("span", { class: "total", title: "替换 " + active.length + " 处，涉及 " + distinct.size + " 个不同的内容" },
-                 "共 " + active.length + " 处"));
+  }
+  const counts = [...kinds].sort((a, b) => a[1].first - b[1].first).map(([kind, k]) => [kind, k.n]);
+  const said = [total, distinct, pending, ...counts].join("\u0001");
+  const summary = $("summary");
+  if (said === summaryShown) return;
+  summaryShown = said;
+  const items = [];
+  if (total) {
+    items.push(h("span", { class: "total", title: "替换 " + total + " 处，涉及 " + distinct + " 个不同的内容" },
+                 "共 " + total + " 处"));
     for (const [kind, n] of counts) items.push(kindChip(kind, kindLabel(kind) + " " + n));
   } else {
     items.push("未发现需要脱敏的内容");
   }
-  const pending = freeDetected().filter((s) => isUnsure(s) && !isOn(s)).length;
   if (pending) {
     items.push(h("span", {
       class: "chip pending",
       title: "模型拿不准是不是敏感信息，在「核对」里用虚线标出，点一下就替换；打开「严格模式」会全部替换",
     }, pending + " 处待确认"));
   }
-  $("summary").replaceChildren(...items);
+  summary.replaceChildren(...items);
 }
 
 // A click on a hit in the highlight mode switches it (a manual mark is removed); in the list mode a
@@ -932,12 +1216,23 @@ function onOutClick(e) {
   if (!el || !$("out").contains(el)) return;
   const key = el.getAttribute("data-key");
   const manual = el.hasAttribute("data-manual");
-  const span = allSpans().find((s) => spanKey(s) === key && isManual(s) === manual);
+  const span = spanAt(key, manual);
   if (!span) return;
   snapshot();
   if (manual) state.manual = state.manual.filter((m) => m !== span);
   else setOn(span, !isOn(span));
   updatePreview();
+}
+
+// The span drawn with a key ("start:end"), a manual mark or not.
+function spanAt(key, manual) {
+  if (typeof key !== "string") return null;
+  const spans = allSpans();
+  const start = Number(key.slice(0, key.indexOf(":")));
+  for (let i = firstFrom(spans, start); i < spans.length && spans[i].start === start; i++) {
+    if (spanKey(spans[i]) === key && isManual(spans[i]) === manual) return spans[i];
+  }
+  return null;
 }
 
 // A scroll of the result area brings the hits (or rows) that came near onto the page.
@@ -968,26 +1263,14 @@ function kindRank(kind) {
 }
 
 function reviewGroups() {
-  const groups = new Map();
-  for (const span of allSpans()) {
-    const text = spanChars(span);
-    const key = span.kind + "\u0000" + text;
-    let g = groups.get(key);
-    if (!g) {
-      g = { key, kind: span.kind, text, spans: [], on: 0, placeholder: null, unsure: 0, sources: new Set() };
-      groups.set(key, g);
-    }
-    g.spans.push(span);
-    if (isOn(span)) {
-      g.on++;
-      if (g.placeholder === null) g.placeholder = placeholderOf(span);
-    }
-    if (isUnsure(span)) g.unsure++;
-    g.sources.add(sourceName(span));
+  const list = spanGroups().map(listGroup);
+  countChoices(list);
+  for (const g of list) {
+    g.placeholder = null;
+    if (g.on > 0) g.placeholder = placeholderOf(allSpans()[g.firstOn]);
+    g.pending = g.unsure > 0 && g.on === 0;
   }
-  const list = [...groups.values()];
-  for (const g of list) g.pending = g.unsure > 0 && g.on === 0;
-  list.sort((a, b) => kindRank(a.kind) - kindRank(b.kind) || (a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0) ||
+  list.sort((a, b) => a.rank - b.rank || (a.kind < b.kind ? -1 : a.kind > b.kind ? 1 : 0) ||
                       Number(b.pending) - Number(a.pending) || a.spans[0].start - b.spans[0].start);
   return list;
 }
@@ -1017,6 +1300,15 @@ const list = {
 
 const ROW_GUESS_PX = { kind: 38, group: 34 };
 
+// A kind's row key, one string per kind (a key looked up again and again is hashed once).
+const kindRowKeys = new Map();
+
+function kindRowKey(kind) {
+  let key = kindRowKeys.get(kind);
+  if (key === undefined) kindRowKeys.set(kind, (key = "kind\u0000" + kind));
+  return key;
+}
+
 function renderList(out) {
   const groups = reviewGroups();
   list.groups = new Map(groups.map((g) => [g.key, g]));
@@ -1040,9 +1332,9 @@ function renderList(out) {
   for (const [kind, kindGroups] of list.kinds) {
     const n = kindGroups.reduce((k, g) => k + g.spans.length, 0);
     const kindOn = kindGroups.reduce((k, g) => k + g.on, 0);
-    rows.push({ key: "kind\u0000" + kind, type: "kind", sig: () => kindGroups.length + ":" + n + ":" + kindOn,
+    rows.push({ key: kindRowKey(kind), type: "kind", sig: () => kindGroups.length + ":" + n + ":" + kindOn,
                 make: () => kindRow(kind, kindGroups.length, n, kindOn) });
-    for (const g of kindGroups) rows.push({ key: "group\u0000" + g.key, type: "group", sig: () => groupSig(g), make: () => groupRow(g) });
+    for (const g of kindGroups) rows.push({ key: g.rowKey, type: "group", sig: () => groupSig(g), make: () => groupRow(g) });
   }
   list.rows = rows;
   list.windowed = rows.length > LIST_ALL_ROWS;
@@ -1057,18 +1349,19 @@ function renderList(out) {
       h("thead", null, h("tr", null, ["原文", "类别", "次数", "来源", "替换为", ""].map((t) => h("th", null, t)))),
       list.body);
   }
-  list.total.textContent = total;
   list.table.classList.toggle("windowed", list.windowed);
   if (out.childNodes.length !== 2 || out.firstChild !== list.total || out.lastChild !== list.table) {
     out.replaceChildren(list.total, list.table);
   }
   drawListWindow(false);
+  // After the window is placed: its place is read from the page before anything else changes.
+  if (list.total.textContent !== total) list.total.textContent = total;
 }
 
 // What a group's row shows; a row drawn from the same signature is kept.
 function groupSig(g) {
   const repl = g.pending ? "pending" : g.on === 0 ? "off" : "ph\u0001" + (g.placeholder || "") + "\u0001" + state.customs.has(g.key);
-  return [g.text, g.kind, g.on, g.spans.length, [...g.sources].join("、"), repl].join("\u0002");
+  return [g.text, g.kind, g.on, g.spans.length, g.sourceText, repl].join("\u0002");
 }
 
 // Draws the rows near the visible part (all rows of a short list) between two spacers that stand for
@@ -1116,7 +1409,7 @@ function drawListWindow(scrolled) {
     let el;
     if (had && (had.sig === sig || (scrolled && list.editing === row.key))) el = had.el;
     else el = row.make();
-    drawn.set(row.key, { sig: had && el === had.el ? had.sig : sig, el });
+    drawn.set(row.key, { sig: had && el === had.el ? had.sig : sig, el, made: !had || el !== had.el });
     wanted.push(el);
   }
   if (below > 0) wanted.push(list.below);
@@ -1132,8 +1425,12 @@ function drawListWindow(scrolled) {
     if (el === at) at = at.nextElementSibling;
     else body.insertBefore(el, at);
   }
+  // The heights of the rows made now (the others were measured when they were made).
   if (list.windowed) {
-    for (let i = first; i < last; i++) list.heights.set(rows[i].key, drawn.get(rows[i].key).el.offsetHeight);
+    for (let i = first; i < last; i++) {
+      const d = drawn.get(rows[i].key);
+      if (d.made || !list.heights.has(rows[i].key)) list.heights.set(rows[i].key, d.el.offsetHeight);
+    }
   }
 }
 
@@ -1173,7 +1470,7 @@ function groupRow(g) {
     h("td", { class: "orig" }, locate),
     h("td", null, kindChip(g.kind)),
     h("td", { class: "count" }, g.on > 0 && g.on < n ? g.on + "/" + n + " 处" : n + " 处"),
-    h("td", { class: "sources" }, [...g.sources].join("、")),
+    h("td", { class: "sources" }, g.sourceText),
     h("td", { class: "repl" }, replacement),
     h("td", { class: "acts" }, toggle, allow));
 }
@@ -1229,7 +1526,7 @@ function jumpTo(g) {
   }
   const src = $("src");
   if (src.hidden || !upToDate()) return;
-  const from = state.chars.slice(0, span.start).join("").length;
+  const from = unitOf(spansIndex, span.start);
   const to = from + spanChars(span).length;
   src.focus({ preventScroll: true });
   src.setSelectionRange(from, to);
@@ -1241,7 +1538,7 @@ function jumpTo(g) {
 // The placeholder button becomes an input field: Enter or leaving it saves, Escape cancels. The row is
 // drawn anew by the next drawing of the list (a scroll keeps it while the field is open).
 function editReplacement(g, cell) {
-  const key = "group\u0000" + g.key;
+  const key = g.rowKey;
   list.drawn.delete(key);
   list.editing = key;
   const shown = state.customs.has(g.key) ? state.customs.get(g.key) : g.placeholder || "";
@@ -1310,7 +1607,7 @@ async function addToWhitelist(text) {
 
 // The code-point offset of a UTF-16 position in a text.
 function charOffset(text, unit) {
-  return Array.from(text.slice(0, unit)).length;
+  return countChars(text, 0, unit);
 }
 
 async function markSelection() {

@@ -1,9 +1,15 @@
 // CharText: a text prepared for detection.
 //
 // Patterns match UTF-8 bytes; every detector turns a match's byte range [bs, be) into the character
-// range [byte_to_char[bs], byte_to_char[be]) at once, so byte offsets never leave a detector. The table
-// has one entry per byte plus one (the last holds the character count), so the end of a match at the
-// end of the text is a valid index.
+// range [ch(bs), ch(be)) at once, so byte offsets never leave a detector; ch(text.size()) is the
+// character count, so the end of a match at the end of the text is a valid position. byte_of goes the
+// other way.
+//
+// Both directions are kept small, since a detection holds the CharText of its whole text: a byte's
+// character is the count of characters that begin before its 16-byte block plus those that begin
+// inside the block before it, and a character's byte is the offset of its 64-character block plus
+// a one-byte distance from there (64 characters span at most 256 bytes). Ill-formed bytes, which
+// the walk may cut elsewhere than at lead bytes, keep a plain table of every byte's character.
 //
 // A CharText borrows its string: it must not outlive it. The text must be valid UTF-8 (texts from
 // outside are validated on entry with utf8::sanitize).
@@ -11,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +34,51 @@ public:
 
     std::string_view text;
     std::vector<char32_t> chars;
-    std::vector<std::uint32_t> byte_to_char;
 
     std::size_t size() const { return chars.size(); }
     // The characters [start, end) as UTF-8. Bounds outside 0 <= start <= end <= size() are a
     // programming error and panic.
     std::string slice(std::size_t start, std::size_t end) const;
-    // Character index of a byte offset on a character boundary (0..text.size()).
-    std::size_t ch(std::size_t byte) const { return byte_to_char[byte]; }
+    // Index of the character that holds byte `byte` (0..text.size(); text.size() gives size()).
+    std::size_t ch(std::size_t byte) const {
+        if (!ill_formed_table_.empty()) return ill_formed_table_[byte];
+        const std::size_t from = byte & ~(BYTE_BLOCK - 1);
+        std::size_t n = leads_before_block_[from / BYTE_BLOCK];
+        const std::size_t len = byte - from;
+        const char* p = text.data() + from;
+        if (from + BYTE_BLOCK <= text.size()) {
+            // The whole block lies inside the text: count the continuation bytes word by word.
+            constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+            std::uint64_t lo, hi;
+            std::memcpy(&lo, p, 8);
+            std::memcpy(&hi, p + 8, 8);
+            const std::uint64_t cont_lo = lo & ~(lo << 1) & HIGH, cont_hi = hi & ~(hi << 1) & HIGH;
+            // One bit per byte (bit 7): summed by a multiply (no popcount instruction on the base
+            // target). Each byte holds 0 or 1, so the sums of at most 16 fit in the top byte.
+            constexpr std::uint64_t ONES = 0x0101010101010101ull;
+            const std::uint64_t lo_bits = len < 8 ? cont_lo & ((std::uint64_t{1} << (8 * len)) - 1) : cont_lo;
+            const std::uint64_t hi_bits = len < 8 ? 0 : cont_hi & ((std::uint64_t{1} << (8 * (len - 8))) - 1);
+            const std::size_t cont = static_cast<std::size_t>((((lo_bits >> 7) + (hi_bits >> 7)) * ONES) >> 56);
+            n += len - cont;
+        } else {
+            for (std::size_t k = 0; k < len; ++k) n += (static_cast<unsigned char>(p[k]) & 0xC0) != 0x80;
+        }
+        // A byte inside a character belongs to the character whose lead was counted last.
+        if (byte < text.size() && (static_cast<unsigned char>(p[len]) & 0xC0) == 0x80) --n;
+        return n;
+    }
+    // Byte offset where character `index` begins (0..size(); size() gives text.size()).
+    std::size_t byte_of(std::size_t index) const {
+        return block_byte_[index / CHAR_BLOCK] + byte_in_block_[index];
+    }
+
+private:
+    static constexpr std::size_t BYTE_BLOCK = 16;
+    static constexpr std::size_t CHAR_BLOCK = 64;
+    std::vector<std::uint32_t> leads_before_block_;  // per 16-byte block (and one past the end)
+    std::vector<std::uint32_t> block_byte_;          // per 64-character block
+    std::vector<std::uint8_t> byte_in_block_;        // per character, and one for the end
+    std::vector<std::uint32_t> ill_formed_table_;    // per byte and one, for ill-formed text only
 };
 
 // Character tests shared by the detectors.

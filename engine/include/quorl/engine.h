@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -29,7 +30,6 @@
 
 namespace quorl {
 
-struct Compacted;  // a compacted copy of a text, with the map back to it
 
 namespace ocr {
 class Ocr;  // the loaded OCR models; held here for the document readers, never used by detection
@@ -104,7 +104,13 @@ public:
 
 private:
     bool is_disabled(Kind kind) const;
-    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<Compacted>& compacted);
+    // Where the last search that could not finish in the compacted copy began, as a character of the
+    // input, and the thread's count of such searches then: the copy is gone before the detection ends.
+    struct UnfinishedInCopy {
+        std::uint64_t count = 0;
+        std::size_t place = 0;
+    };
+    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<UnfinishedInCopy>& in_copy);
 };
 
 // Vets a user pattern: compiles it (1 MiB limit), refuses one that matches the empty text or whose

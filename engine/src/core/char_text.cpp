@@ -11,27 +11,51 @@
 namespace quorl {
 
 CharText::CharText(std::string_view t) : text(t) {
-    // Positions are 32-bit: half the memory of the per-byte table, which is the largest one a
-    // detection holds. Texts reach the engine through bounded readers, far below this.
+    // Positions are 32-bit. Texts reach the engine through bounded readers, far below this.
     if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
-    chars.reserve(utf8::char_count(t));
-    byte_to_char.resize(t.size() + 1);
+    const std::size_t count = utf8::char_count(t);
+    chars.reserve(count);
+    byte_in_block_.reserve(count + 1);
+    block_byte_.reserve(count / CHAR_BLOCK + 1);
+    leads_before_block_.resize(t.size() / BYTE_BLOCK + 1);
     std::uint32_t n = 0;
-    std::uint32_t* table = byte_to_char.data();
-    for (std::size_t i = 0; i < t.size();) {
+    bool ill_formed = false;
+    std::size_t block_start = 0;
+    std::size_t next_block = 0;  // the next 16-byte block whose count is due
+    auto note_char = [&](std::size_t byte) {
+        while (next_block * BYTE_BLOCK <= byte) leads_before_block_[next_block++] = n;
+        if (n % CHAR_BLOCK == 0) {
+            block_byte_.push_back(static_cast<std::uint32_t>(byte));
+            block_start = byte;
+        }
+        byte_in_block_.push_back(static_cast<std::uint8_t>(byte - block_start));
+    };
+    for (std::size_t i = 0; i < t.size(); ++n) {
+        note_char(i);
         const auto b = static_cast<unsigned char>(t[i]);
         if (b < 0x80) {
             chars.push_back(b);
-            table[i++] = n++;
+            ++i;
             continue;
         }
         const auto [c, w] = utf8::decode_at(t, i);
         chars.push_back(c);
-        for (std::size_t k = 0; k < w; ++k) table[i + k] = n;
-        ++n;
+        // Ill-formed bytes: a character that does not begin with a lead byte or holds one.
+        bool whole = !utf8::is_continuation(t[i]);
+        for (std::size_t k = 1; k < w; ++k) whole = whole && utf8::is_continuation(t[i + k]);
+        ill_formed = ill_formed || !whole;
         i += w;
     }
-    table[t.size()] = n;
+    // The end, and blocks that begin inside the last character.
+    note_char(t.size());
+    if (!ill_formed) return;
+    // Where the walk's characters do not begin exactly at the lead bytes, counting lead bytes would
+    // cut the text elsewhere: such a text keeps a table of every byte's character.
+    ill_formed_table_.resize(t.size() + 1);
+    for (std::size_t c = 0; c < chars.size(); ++c)
+        std::fill(ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c)),
+                  ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c + 1)), static_cast<std::uint32_t>(c));
+    ill_formed_table_[t.size()] = static_cast<std::uint32_t>(chars.size());
 }
 
 std::string CharText::slice(std::size_t start, std::size_t end) const {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "quorl/char_text.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 namespace {
@@ -22,26 +23,44 @@ bool cjk_or_digit(char32_t c) { return is_cjk(c) || is_ascii_digit(c); }
 bool cjk_or_alnum(char32_t c) { return is_cjk(c) || is_ascii_alnum(c); }
 
 struct Line {
-    std::size_t begin, end;  // [begin, end) in the input, without the line feed
-    bool has_break;          // a line feed follows at `end`
+    std::uint32_t begin, end;  // [begin, end) in the input, without the line feed
+    bool has_break;            // a line feed follows at `end`
 };
 
-std::vector<Line> split_lines(const std::vector<char32_t>& c) {
+// The characters compaction reads: the input itself, or the input with runs of blank lines
+// collapsed (its characters at the places a map gives), so that no collapsed copy is made.
+struct Plain {
+    const std::vector<char32_t>& c;
+    char32_t operator[](std::size_t i) const { return c[i]; }
+    std::size_t size() const { return c.size(); }
+    std::uint32_t input_index(std::size_t i) const { return static_cast<std::uint32_t>(i); }
+};
+struct Collapsed {
+    const std::vector<char32_t>& c;
+    const std::vector<std::uint32_t>& map;
+    char32_t operator[](std::size_t i) const { return c[map[i]]; }
+    std::size_t size() const { return map.size(); }
+    std::uint32_t input_index(std::size_t i) const { return map[i]; }
+};
+
+template <class Chars>
+std::vector<Line> split_lines(const Chars& c) {
     std::vector<Line> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (c[i] == U'\n') {
-            lines.push_back({start, i, true});
+            lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i), true});
             start = i + 1;
         }
     }
-    lines.push_back({start, c.size(), false});
+    lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(c.size()), false});
     return lines;
 }
 
 // A spaced line has at least four ideographs, and at least half as many ideograph–space–ideograph
 // triples as ideographs.
-bool is_spaced(const std::vector<char32_t>& c, const Line& l) {
+template <class Chars>
+bool is_spaced(const Chars& c, const Line& l) {
     std::size_t h = 0, t = 0;
     for (std::size_t i = l.begin; i < l.end; ++i) {
         if (is_cjk(c[i])) ++h;
@@ -51,7 +70,8 @@ bool is_spaced(const std::vector<char32_t>& c, const Line& l) {
 }
 
 // Does the next line start like a numbered item: one or two digits and one of the item marks?
-bool starts_numbered_item(const std::vector<char32_t>& c, const Line& m) {
+template <class Chars>
+bool starts_numbered_item(const Chars& c, const Line& m) {
     std::size_t i = m.begin;
     while (i < m.end && is_ascii_digit(c[i])) ++i;
     std::size_t run = i - m.begin;
@@ -62,7 +82,8 @@ bool starts_numbered_item(const std::vector<char32_t>& c, const Line& m) {
 // Does the line end in a number that stands whole: a mobile number (11 digits, 1 then 3–9), or an
 // amount after a currency sign ("-￥300")? Its digits end there, and a digit on the next line is
 // something else (a house number, a count), never the rest of it.
-bool ends_in_whole_number(const std::vector<char32_t>& c, const Line& l) {
+template <class Chars>
+bool ends_in_whole_number(const Chars& c, const Line& l) {
     std::size_t i = l.end;
     while (i > l.begin && is_ascii_digit(c[i - 1])) --i;
     const std::size_t run = l.end - i;
@@ -71,13 +92,15 @@ bool ends_in_whole_number(const std::vector<char32_t>& c, const Line& l) {
 }
 
 // Do the next line's leading digits carry a unit (2号楼, 3月, 5栋)? Then they are a number of their own.
-bool starts_with_unit_number(const std::vector<char32_t>& c, const Line& m) {
+template <class Chars>
+bool starts_with_unit_number(const Chars& c, const Line& m) {
     std::size_t i = m.begin;
     while (i < m.end && is_ascii_digit(c[i])) ++i;
     return i > m.begin && i < m.end && std::u32string_view(UNITS).find(c[i]) != std::u32string_view::npos;
 }
 
-bool keep_break(const std::vector<char32_t>& c, const Line& l, const Line& m, bool l_spaced) {
+template <class Chars>
+bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
     if (l.end == l.begin || is_white_space(c[l.end - 1])) return true;
     char32_t last = c[l.end - 1];
@@ -129,13 +152,13 @@ bool keep_break(const std::vector<char32_t>& c, const Line& l, const Line& m, bo
     return false;
 }
 
-}  // namespace
-
-std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggressive) {
+// The map of the compacted copy of `c` (see compact_map), nothing when it would not change.
+template <class Chars>
+std::optional<std::vector<std::uint32_t>> map_inner(const Chars& c, bool aggressive) {
     const auto lines = split_lines(c);
-    // One walk decides; with `out` it also writes the copy. The first walk has no `out`, so a text
+    // One walk decides; with `out` it also writes the map. The first walk has no `out`, so a text
     // that compaction leaves alone costs no copy.
-    auto walk = [&](Compacted* out) {
+    auto walk = [&](std::vector<std::uint32_t>* out) {
         bool changed = false;
         for (std::size_t li = 0; li < lines.size(); ++li) {
             const Line& l = lines[li];
@@ -152,17 +175,11 @@ std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggr
                         continue;
                     }
                 }
-                if (out) {
-                    chars::append_utf8(out->text, c[i]);
-                    out->map.push_back(static_cast<std::uint32_t>(i));
-                }
+                if (out) out->push_back(c.input_index(i));
             }
             if (!l.has_break) continue;
             if (!aggressive || keep_break(c, l, lines[li + 1], spaced)) {
-                if (out) {
-                    out->text += '\n';
-                    out->map.push_back(static_cast<std::uint32_t>(l.end));
-                }
+                if (out) out->push_back(c.input_index(l.end));
             } else {
                 changed = true;
             }
@@ -171,17 +188,27 @@ std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggr
         return changed;
     };
     if (!walk(nullptr)) return std::nullopt;
+    std::vector<std::uint32_t> map;
+    map.reserve(c.size());  // the copy is never longer than the input
+    walk(&map);
+    return map;
+}
+
+std::optional<Compacted> with_text(const std::vector<char32_t>& c, std::optional<std::vector<std::uint32_t>> map) {
+    if (!map) return std::nullopt;
     Compacted out;
-    out.map.reserve(c.size());
-    out.text.reserve(c.size() * 3);
-    walk(&out);
-    out.map.shrink_to_fit();
-    out.text.shrink_to_fit();
+    std::size_t bytes = 0;
+    for (std::uint32_t i : *map) bytes += utf8::encoded_width(c[i]);
+    out.text.reserve(bytes);
+    for (std::uint32_t i : *map) chars::append_utf8(out.text, c[i]);
+    out.map = std::move(*map);
     return out;
 }
 
-std::optional<Compacted> compact_text(const std::vector<char32_t>& c, bool compact) {
-    if (!compact) return compact_inner(c, false);
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> compact_map(const std::vector<char32_t>& c, bool compact) {
+    if (!compact) return map_inner(Plain{c}, false);
 
     // Paragraph test: how many blank-line separated paragraphs end mid-sentence?
     std::size_t n = 0, x = 0;
@@ -201,15 +228,12 @@ std::optional<Compacted> compact_text(const std::vector<char32_t>& c, bool compa
     }
     count_piece(start, c.size());
 
-    if (!(n >= 8 && 10 * x >= 6 * n)) return compact_inner(c, true);
+    if (!(n >= 8 && 10 * x >= 6 * n)) return map_inner(Plain{c}, true);
 
-    // Wrapped lines with a blank line after each: collapse the blank lines first.
-    std::vector<char32_t> collapsed;
+    // Wrapped lines with a blank line after each: collapse the blank lines first (as a map only).
     std::vector<std::uint32_t> collapse_map;
-    collapsed.reserve(c.size());
     collapse_map.reserve(c.size());
     for (std::size_t i = 0; i < c.size(); ++i) {
-        collapsed.push_back(c[i]);
         collapse_map.push_back(static_cast<std::uint32_t>(i));
         if (c[i] != U'\n') continue;
         std::size_t j = i + 1;
@@ -220,14 +244,16 @@ std::optional<Compacted> compact_text(const std::vector<char32_t>& c, bool compa
         }
         if (has_lf) i = j - 1;
     }
-    if (auto inner = compact_inner(collapsed, true)) {
-        for (auto& m : inner->map) m = collapse_map[m];
-        return inner;
-    }
-    Compacted out;
-    out.text = chars::to_utf8(collapsed);
-    out.map = std::move(collapse_map);
-    return out;
+    if (auto inner = map_inner(Collapsed{c, collapse_map}, true)) return inner;
+    return collapse_map;
+}
+
+std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggressive) {
+    return with_text(c, map_inner(Plain{c}, aggressive));
+}
+
+std::optional<Compacted> compact_text(const std::vector<char32_t>& c, bool compact) {
+    return with_text(c, compact_map(c, compact));
 }
 
 }  // namespace quorl

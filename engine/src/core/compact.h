@@ -21,6 +21,9 @@ struct Compacted {
 // Nothing when compaction would not change the text. With `compact` false only spaced-out lines
 // are closed up; line breaks all stay.
 std::optional<Compacted> compact_text(const std::vector<char32_t>& chars, bool compact);
+// The same as the map alone: the copy's characters are chars[map[j]], so a caller that has the input's
+// characters needs no copy of the text.
+std::optional<std::vector<std::uint32_t>> compact_map(const std::vector<char32_t>& chars, bool compact);
 // The line-by-line work: spaced lines closed up, and (when aggressive) wrapped lines joined.
 std::optional<Compacted> compact_inner(const std::vector<char32_t>& chars, bool aggressive);
 

@@ -51,9 +51,11 @@ void run_custom_rules(const std::vector<CustomRule>& rules, const CharText& t, s
 // and line for line, so the first pass has found there all a second one would.
 constexpr std::size_t SECOND_PASS_REACH = 200;
 
+// The copy's characters are the input's at the places the map gives (`input`: the input's characters).
 std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::vector<std::uint32_t>& map,
-                                                                   const std::vector<char32_t>& copy,
-                                                                   std::size_t input_size) {
+                                                                   const std::vector<char32_t>& input) {
+    const std::size_t input_size = input.size();
+    auto copy = [&](std::size_t j) { return input[map[j]]; };
     std::vector<std::pair<std::size_t, std::size_t>> out;
     const std::size_t n = map.size();
     auto add = [&](std::size_t seam) {
@@ -63,8 +65,8 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
             if (b <= out.back().second) return;
             a = out.back().second;  // only the new part needs widening on its right
         }
-        while (a > 0 && copy[a - 1] != U'\n') --a;
-        while (b < n && copy[b - 1] != U'\n') ++b;
+        while (a > 0 && copy(a - 1) != U'\n') --a;
+        while (b < n && copy(b - 1) != U'\n') ++b;
         if (!out.empty() && a <= out.back().second)
             out.back().second = std::max(out.back().second, b);
         else
@@ -96,17 +98,11 @@ std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::v
     return windows;
 }
 
-// The character of the input where a search that could not finish began: in the text itself or in
-// its compacted copy; nothing when it was another string (a piece cut from the text).
-std::optional<std::size_t> place_of(const char* at, const CharText& ct, const std::optional<Compacted>& compacted) {
-    auto inside = [&](std::string_view s) { return at && at >= s.data() && at <= s.data() + s.size(); };
-    if (inside(ct.text)) return ct.byte_to_char[static_cast<std::size_t>(at - ct.text.data())];
-    if (compacted && inside(compacted->text)) {
-        const std::size_t byte = static_cast<std::size_t>(at - compacted->text.data());
-        const std::size_t c = CharText(compacted->text).byte_to_char[byte];
-        if (c < compacted->map.size()) return compacted->map[c];
-        return ct.size();
-    }
+// The character of the input where a search that could not finish began, when that was in the text
+// itself; nothing when it was another string (a piece cut from the text).
+std::optional<std::size_t> place_in(const char* at, const CharText& ct) {
+    if (at && at >= ct.text.data() && at <= ct.text.data() + ct.text.size())
+        return ct.ch(static_cast<std::size_t>(at - ct.text.data()));
     return std::nullopt;
 }
 
@@ -260,24 +256,26 @@ bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, k
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
     if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
     const CharText ct(text);
-    const ScanScope scope(ct);  // one character index of the text for the detectors' searches
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
-    std::optional<Compacted> compacted;
-    auto result = detect_in(ct, compact, compacted);
+    std::optional<UnfinishedInCopy> in_copy;
+    auto result = detect_in(ct, compact, in_copy);
     // A built-in search that could not finish may have left a value unfound: the detection fails
     // rather than pass the text as clean.
     if (const auto u = Regex::unfinished_searches(); u.count != unfinished)
-        return fail(unfinished_message(place_of(u.at, ct, compacted)));
+        return fail(unfinished_message(in_copy && in_copy->count == u.count ? in_copy->place : place_in(u.at, ct)));
     return result;
 }
 
-Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, std::optional<Compacted>& compacted) {
+Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, std::optional<UnfinishedInCopy>& in_copy) {
     if (ner) {
         ner->threshold = unsure_threshold;
         ner->unsure.clear();
     }
 
     // First pass over the text itself.
+    // One character index of the text for the detectors' searches, up to resolution: its memory goes
+    // before resolution's own tables over the whole text (the few searches there scan the bytes).
+    std::optional<ScanScope> scope(std::in_place, ct);
     std::vector<Span> candidates = rules::detect(ct);
     run_custom_rules(custom_rules, ct, candidates);
     append(candidates, dict.detect(ct));
@@ -290,56 +288,54 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         uncertain = std::exchange(ner->unsure, {});
     }
 
-    // Second pass over the compacted copy, mapped back to input positions.
-    if ((compacted = compact_text(ct.chars, compact))) {
-        const auto& map = compacted->map;
+    // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
+    // the input's at the places its map gives: only the stretches read again are written out as text.
+    if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
+        const auto& map = *compacted;
         const std::size_t n = map.size();
-        const CharText second(compacted->text);
-        std::vector<Span> found;
-        // Byte offsets of the stretches, found by one walk forward (stretches come in text order).
-        std::size_t walked_char = 0, walked_byte = 0;
-        auto byte_of = [&](std::size_t c) {
-            for (; walked_char < c; ++walked_char) walked_byte += utf8::encoded_width(second.chars[walked_char]);
-            return walked_byte;
+        auto copy_text = [&](std::size_t a, std::size_t b) {
+            std::string out;
+            std::size_t bytes = 0;
+            for (std::size_t j = a; j < b; ++j) bytes += utf8::encoded_width(ct.chars[map[j]]);
+            out.reserve(bytes);
+            for (std::size_t j = a; j < b; ++j) chars::append_utf8(out, ct.chars[map[j]]);
+            return out;
+        };
+        // A hit [start, end) of the copy, shifted by `at`, as input positions.
+        auto add_found = [&](const Span& s, std::size_t at) {
+            const std::size_t start = s.start + at, end = s.end + at;
+            if (end <= start || end > n) return;
+            candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
-            const std::size_t from = byte_of(a);
-            const std::string_view piece(compacted->text.data() + from, byte_of(b) - from);
+            const std::string piece = copy_text(a, b);
             const CharText stretch(piece);
             const ScanScope scope(stretch);
+            const std::uint64_t unfinished = Regex::unfinished_searches().count;
             std::vector<Span> hits = rules::detect(stretch);
             append(hits, dict.detect(stretch));
             if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
-            for (Span& h : hits) {
-                h.start += a;
-                h.end += a;
+            for (const Span& h : hits) add_found(h, a);
+            // A search here that could not finish is placed now: the stretch's text goes at once.
+            if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
+                if (auto place = place_in(u.at, stretch)) in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
             }
-            append(found, std::move(hits));
         };
         if (second_pass_everywhere) {
             detect_stretch(0, n);
         } else {
-            for (auto [a, b] : changed_stretches(map, second.chars, ct.size())) detect_stretch(a, b);
+            for (auto [a, b] : changed_stretches(map, ct.chars)) detect_stretch(a, b);
         }
         if (ner) {
             for (auto [a, b] : recogniser_windows(map)) {
-                std::string window = chars::to_utf8(second.chars.data() + a, second.chars.data() + b);
-                auto hits = ner->detect(CharText(window));
+                auto hits = ner->detect(CharText(copy_text(a, b)));
                 if (!hits) return std::unexpected(hits.error());
-                for (Span s : *hits) {
-                    s.start += a;
-                    s.end += a;
-                    found.push_back(s);
-                }
+                for (const Span& s : *hits) add_found(s, a);
                 for (const Span& s : std::exchange(ner->unsure, {})) {
                     if (s.end <= s.start || s.end + a > n) continue;
                     uncertain.push_back({map[s.start + a], map[s.end + a - 1] + 1, s.kind, s.source});
                 }
             }
-        }
-        for (const Span& s : found) {
-            if (s.end <= s.start || s.end > n) continue;
-            candidates.push_back({map[s.start], map[s.end - 1] + 1, s.kind, s.source});
         }
     }
 
@@ -355,6 +351,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     std::erase_if(candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
     std::erase_if(uncertain, [&](const Span& s) { return is_disabled(s.kind); });
 
+    // Resolution copies the list (and widens it with aliases): the list itself keeps no spare room.
+    candidates.shrink_to_fit();
+    scope.reset();
     std::vector<Span> result = finish(candidates, ct);
     if (uncertain.empty()) return result;
 
@@ -379,7 +378,9 @@ std::vector<Span> Engine::finish(const std::vector<Span>& candidates, const Char
         drop_whitelisted(settled, text);
         return settled;
     }
-    std::vector<Span> extended = candidates;
+    std::vector<Span> extended;
+    extended.reserve(candidates.size() + found.size());
+    extended = candidates;
     append(extended, std::move(found));
     settled = resolve(std::move(extended), text);
     drop_whitelisted(settled, text);

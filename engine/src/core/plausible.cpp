@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "resolve_steps.h"
@@ -143,7 +144,15 @@ bool plausible_address(const Candidate& c) {
 
 // --- Organisation ---
 
-bool is_generic_or_national(std::string_view s) { return is_one_of(s, GENERIC_CORES) || is_one_of(s, NATIONAL_BODIES); }
+bool is_generic_or_national(std::string_view s) {
+    // Asked several times for every organisation candidate: one hash look-up instead of two list walks.
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> w(GENERIC_CORES.begin(), GENERIC_CORES.end());
+        w.insert(NATIONAL_BODIES.begin(), NATIONAL_BODIES.end());
+        return w;
+    }();
+    return words.contains(s);
+}
 
 // The shape test: times of day, count phrases ("三家公司") and fragments of a generic or national body
 // that a char or two before or up to three chars after would complete ("国务" before "院").

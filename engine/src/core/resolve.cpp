@@ -99,14 +99,28 @@ void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text)
         if (s.kind == Kind::Person && s.source == Source::Rule && seen.emplace(s.start, s.end).second)
             persons.emplace_back(s.start, s.end);
 
+    // The persons by start, so that each organisation looks only at those that start at most the
+    // longest person's length before it.
+    std::vector<std::size_t> by_start(persons.size());
+    std::size_t longest = 0;
+    for (std::size_t k = 0; k < persons.size(); ++k) {
+        by_start[k] = k;
+        longest = std::max(longest, persons[k].second - persons[k].first);
+    }
+    std::ranges::sort(by_start, {}, [&](std::size_t k) { return persons[k].first; });
+
     for (Span& s : spans) {
         if (s.kind != Kind::Org || s.source == Source::User || !in_text(s, text)) continue;
-        for (auto [start, end] : persons) {
-            if (!(start < s.start && s.start < end) || end >= s.end) continue;
-            s.start = end;
-            while (s.start < s.end && (text.chars[s.start] == U'（' || text.chars[s.start] == U'(')) ++s.start;
-            break;
+        const std::size_t reach = s.start > longest ? s.start - longest : 0;
+        auto it = std::ranges::partition_point(by_start, [&](std::size_t k) { return persons[k].first < reach; });
+        std::size_t first = persons.size();  // the first such person in list order
+        for (; it != by_start.end() && persons[*it].first < s.start; ++it) {
+            const auto [start, end] = persons[*it];
+            if (s.start < end && end < s.end) first = std::min(first, *it);
         }
+        if (first == persons.size()) continue;
+        s.start = persons[first].second;
+        while (s.start < s.end && (text.chars[s.start] == U'（' || text.chars[s.start] == U'(')) ++s.start;
     }
 }
 
@@ -229,7 +243,8 @@ Claims claim_chars(const std::vector<Span>& sorted, const CharText& text) {
     Claims c;
     c.owner.assign(text.size(), FREE);
     auto claim = [&](std::size_t from, std::size_t to, std::size_t who) {
-        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from), c.owner.begin() + static_cast<std::ptrdiff_t>(to), who);
+        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from), c.owner.begin() + static_cast<std::ptrdiff_t>(to),
+                  static_cast<std::uint32_t>(who));
     };
 
     for (const Span& s : sorted) {

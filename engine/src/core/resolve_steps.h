@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -22,9 +23,9 @@ namespace quorl::resolve_steps {
 // that owns it (UNCLAIMED when none). Claimed spans are only appended or widened in place, so an
 // index stays valid until the list is sorted by start.
 struct Claims {
-    static constexpr std::size_t UNCLAIMED = std::numeric_limits<std::size_t>::max();
+    static constexpr std::uint32_t UNCLAIMED = std::numeric_limits<std::uint32_t>::max();
     std::vector<Span> claimed;
-    std::vector<std::size_t> owner;
+    std::vector<std::uint32_t> owner;  // 32-bit: a text holds fewer spans than that
 };
 
 // Step 1: an organisation of at least 4 chars that starts with 告 right after 被 or 原 starts one later.

@@ -130,10 +130,7 @@ const std::u32string* suffix_of(Chars s, std::size_t min_len = 1) {
 bool ends_with_suffix(Chars s, std::size_t min_len = 1) { return suffix_of(s, min_len) != nullptr; }
 
 // The byte offset where the character with index `ci` starts (the text's length for ci = size()).
-std::size_t byte_of(const CharText& t, std::size_t ci) {
-    return static_cast<std::size_t>(std::lower_bound(t.byte_to_char.begin(), t.byte_to_char.end(), ci) -
-                                    t.byte_to_char.begin());
-}
+std::size_t byte_of(const CharText& t, std::size_t ci) { return t.byte_of(ci); }
 std::string_view bytes_of(const CharText& t, std::size_t start, std::size_t end) {
     std::size_t b0 = byte_of(t, start), b1 = byte_of(t, end);
     return t.text.substr(b0, b1 - b0);

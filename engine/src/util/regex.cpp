@@ -198,12 +198,11 @@ private:
 }  // namespace
 
 // The shared index of one text: each character's class (the set of registered scanners that hold
-// it), each character's byte offset, and per scanner which classes it holds.
+// it), and per scanner which classes it holds (the text's CharText gives each character's byte).
 struct ScanScope::Index {
     const CharText* text = nullptr;
     bool built = false;
     std::vector<std::uint16_t> cls;
-    std::vector<std::uint32_t> byte_of;
     std::vector<std::uint64_t> signatures;  // per class, `words` words: a bit per scanner id
     std::size_t classes = 0;
     std::size_t known = 0;                               // scanners registered when it was built
@@ -296,8 +295,6 @@ void ScanScope::Index::build() {
     }
     const auto& cs = text->chars;
     cls.resize(cs.size());
-    byte_of.resize(cs.size());
-    std::uint32_t byte = 0;
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const char32_t c = cs[i];
         auto id = cache.of(c, scanners);
@@ -306,8 +303,6 @@ void ScanScope::Index::build() {
             return;
         }
         cls[i] = *id;
-        byte_of[i] = byte;
-        byte += utf8::encoded_width(c);
     }
     known = cache.known;
     words = cache.words;
@@ -353,10 +348,10 @@ std::size_t back_chars_in(std::string_view text, std::size_t b, std::size_t n) {
         const std::string_view whole = index->text->text;
         if (text.data() >= whole.data() && text.data() + text.size() <= whole.data() + whole.size()) {
             const auto offset = static_cast<std::size_t>(text.data() - whole.data());
-            const auto& b2c = index->text->byte_to_char;
-            const std::size_t first = b2c[offset], at = b2c[offset + b];
+            const CharText& ct = *index->text;
+            const std::size_t first = ct.ch(offset), at = ct.ch(offset + b);
             const std::size_t target = at - first > n ? at - n : first;
-            return target < index->byte_of.size() ? index->byte_of[target] - offset : b;
+            return target < ct.size() ? ct.byte_of(target) - offset : b;
         }
     }
     return utf8::back_chars(text, b, n);
@@ -372,8 +367,8 @@ std::size_t CharScanner::next(std::string_view text, std::size_t from) const {
                 const auto offset = static_cast<std::size_t>(text.data() - whole.data());
                 if (offset + from >= offset + text.size()) return std::string_view::npos;
                 const auto& member = index->classes_of(id);
-                const auto& b2c = index->text->byte_to_char;
-                std::size_t i = b2c[offset + from], end = b2c[offset + text.size()];
+                const CharText& ct = *index->text;
+                std::size_t i = ct.ch(offset + from), end = ct.ch(offset + text.size());
                 const std::uint16_t* cls = index->cls.data();
                 const std::size_t word = id / 64;
                 const std::uint64_t bit = std::uint64_t{1} << (id % 64);
@@ -385,7 +380,7 @@ std::size_t CharScanner::next(std::string_view text, std::size_t from) const {
                     }
                     const std::size_t block_end = std::min(end, (i / BLOCK + 1) * BLOCK);
                     for (; i < block_end; ++i)
-                        if (member[cls[i]]) return index->byte_of[i] - offset;
+                        if (member[cls[i]]) return ct.byte_of(i) - offset;
                 }
                 return std::string_view::npos;
             }
