@@ -29,16 +29,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 63)) click 1
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
 [ -n "$dialog" ] || fail "no save dialog: the file was not open, or the export button is elsewhere"
-sleep 1
-"$helper" screenshot "$out/dialog.png" 2>&3
-# The proposed name is filled in; Return saves it (keys go to the window under the pointer).
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + 20))
-xdotool key Return
-for _ in $(seq 100); do [ -s "$masked" ] && break; sleep 0.1; done
-[ -s "$masked" ] || fail "no masked copy beside the source"
-sleep 1
-"$helper" screenshot "$out/exported.png" 2>&3
+save_through_dialog "$dialog" "$masked" "masked copy"
 
 cmp -s "$fixture" "$source" || fail "the source changed"
 text=$("$probe" open "$masked") || fail "the masked copy does not open"

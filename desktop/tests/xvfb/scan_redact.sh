@@ -42,16 +42,7 @@ for _ in $(seq 36); do
   eval "$(xdotool getwindowgeometry --shell "$window")"
 done
 [ -n "$dialog" ] || fail "no save dialog: the scan was not read, or the export button is elsewhere"
-sleep 1
-"$helper" screenshot "$out/dialog.png" 2>&3
-# The screen behind the dialog shows the page; take it again without the dialog after saving.
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + 20))
-xdotool key Return
-for _ in $(seq 100); do [ -s "$redacted" ] && break; sleep 0.1; done
-[ -s "$redacted" ] || fail "no blacked-out copy beside the source"
-sleep 1
-"$helper" screenshot "$out/exported.png" 2>&3
+save_through_dialog "$dialog" "$redacted" "blacked-out copy"
 
 cmp -s "$fixture" "$source" || fail "the source changed"
 [ "$(head -c 8 "$redacted" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the copy is not a PNG"
