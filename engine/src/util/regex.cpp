@@ -562,7 +562,6 @@ namespace {
 // The pass, once built: never freed (searches on any thread may use it until the process ends).
 struct MultiPass {
     hs_database_t* db = nullptr;
-    std::size_t count = 0;
     // The Hyperscan text of each pattern, in id order (what a saved pass is checked against).
     std::vector<std::string> texts;
     // The patterns it holds, kept alive with it (a test's pattern slot may go away before the pass).
@@ -884,7 +883,6 @@ bool build_multi_pattern_pass() {
         hs_free_compile_error(error);
         return false;
     }
-    pass->count = pass->texts.size();
     publish(std::move(pass));
     return true;
 }
@@ -955,7 +953,6 @@ std::unique_ptr<MultiPass> read_saved_pass(std::string_view bytes) {
         return nullptr;
     }
     hs_free_scratch(scratch);
-    pass->count = pass->texts.size();
     return pass;
 }
 
@@ -975,7 +972,7 @@ bool load_multi_pattern_pass(std::string_view bytes) {
 
 std::size_t multi_pattern_pass_size() {
     const MultiPass* pass = multi_pass.load(std::memory_order_acquire);
-    return pass ? pass->count : 0;
+    return pass ? pass->texts.size() : 0;
 }
 
 bool Regex::in_multi_pattern_pass() const {
@@ -1000,7 +997,7 @@ void ScanScope::Index::scan_multi() {
         std::size_t budget = 0;
         bool unsorted = false;
     } ctx{&ends, 0, t.size() / 4 + 4096, false};
-    ends.assign(pass->count, {});
+    ends.assign(pass->texts.size(), {});
     auto on_match = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) -> int {
         auto& x = *static_cast<Ctx*>(p);
         auto& v = (*x.ends)[id];
