@@ -243,6 +243,75 @@ def decode(toks, label_ids, labels=LABELS):
     return out
 
 
+# Line breaks as the runtime counts them between two tokens (CR LF is one), and the characters that end
+# a sentence: the runtime starts a new sequence of windows after a blank line, or after a line break
+# that follows one of these, so a document's separate messages and paragraphs are read apart.
+LINE_BREAKS = set("\n\v\f\r\u0085\u2028\u2029")
+ENDS_SENTENCE = set("。！？；…!?;.\"”’」』")
+
+
+def stretches(chars, toks):
+    """Token ranges [a, b) the runtime cuts into windows separately (see LINE_BREAKS)."""
+    out = []
+    start = 0
+    for k in range(1, len(toks)):
+        breaks = 0
+        for p in range(toks[k - 1][2], min(toks[k][1], len(chars))):
+            c = chars[p]
+            if c in LINE_BREAKS and not (c == "\n" and p > 0 and chars[p - 1] == "\r"):
+                breaks += 1
+        if breaks == 0:
+            continue
+        last = toks[k - 1][2] - 1
+        if breaks >= 2 or (last < len(chars) and chars[last] in ENDS_SENTENCE):
+            out.append((start, k))
+            start = k
+    if start < len(toks):
+        out.append((start, len(toks)))
+    return out
+
+
+def cut_at_line_breaks(chars, spans):
+    """Spans cut at line breaks into their pieces without white space at their ends, as the runtime does."""
+    out = []
+    for s, e, t in spans:
+        e = min(e, len(chars))
+        if not any(chars[p] in LINE_BREAKS for p in range(s, e)):
+            out.append((s, e, t))
+            continue
+        a = s
+        for p in range(s, e + 1):
+            if p < e and chars[p] not in LINE_BREAKS:
+                continue
+            x, y = a, p
+            while x < y and chars[x] in WHITE_SPACE:
+                x += 1
+            while y > x and chars[y - 1] in WHITE_SPACE:
+                y -= 1
+            if x < y:
+                out.append((x, y, t))
+            a = p + 1
+    return out
+
+
+def joined(sentences, order=None):
+    """Sentences joined with line feeds into one document (chars, entities), as a text reaches the engine."""
+    chars, ents = [], []
+    for i in order if order is not None else range(len(sentences)):
+        ch, en = sentences[i]
+        if chars:
+            chars.append("\n")
+        base = len(chars)
+        chars.extend(ch)
+        ents.extend((base + s, base + e, t) for s, e, t in en)
+    return chars, ents
+
+
+def runtime_windows(chars, toks):
+    """Token windows [s, e) of a text as the runtime runs them: each stretch cut into windows."""
+    return [(a + s, a + e) for a, b in stretches(chars, toks) for s, e in windows(b - a)]
+
+
 def windows(n):
     """Token windows [s, e) as the runtime cuts them."""
     out = []
