@@ -294,6 +294,36 @@ def cut_at_line_breaks(chars, spans):
     return out
 
 
+# Full-width digits, letters, decimal point and per cent sign, which some news corpora use where most
+# text (and the other corpora) has ASCII ones.
+_ASCII_OF_FULL_WIDTH = {chr(c): chr(c - 0xFEE0) for c in list(range(0xFF10, 0xFF1A)) + list(range(0xFF21, 0xFF3B))
+                        + list(range(0xFF41, 0xFF5B)) + [0xFF0E, 0xFF05]}
+
+
+def ascii_forms(sentence):
+    """The sentence with full-width digits and letters written in ASCII (same length, same entities)."""
+    chars, ents = sentence
+    if not any(c in _ASCII_OF_FULL_WIDTH for c in chars):
+        return sentence
+    return [_ASCII_OF_FULL_WIDTH.get(c, c) for c in chars], ents
+
+
+def swap_names(sentence, names, rng, rate):
+    """The sentence with each person name, at the given rate, replaced by a name drawn from `names`."""
+    chars, ents = sentence
+    if not any(t == "PERSON" for _, _, t in ents):
+        return sentence
+    out, out_ents, pos = [], [], 0
+    for s, e, t in sorted(ents):
+        out.extend(chars[pos:s])
+        name = list(rng.choice(names)) if t == "PERSON" and rng.random() < rate else chars[s:e]
+        out_ents.append((len(out), len(out) + len(name), t))
+        out.extend(name)
+        pos = e
+    out.extend(chars[pos:])
+    return out, out_ents
+
+
 def joined(sentences, order=None):
     """Sentences joined with line feeds into one document (chars, entities), as a text reaches the engine."""
     chars, ents = [], []

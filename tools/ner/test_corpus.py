@@ -91,6 +91,13 @@ class Labels(unittest.TestCase):
         self.assertEqual(C.cut_at_line_breaks(chars, [(0, 5, "PERSON"), (3, 6, "ORG")]),
                          [(0, 2, "PERSON"), (4, 5, "PERSON"), (3, 6, "ORG")])
 
+    def test_augmented_sentences_keep_their_entities(self):
+        import random
+        sent = (list("我和张三在北京住了５年"), [(2, 4, "PERSON"), (5, 7, "LOC")])
+        chars, ents = C.swap_names(sent, ["欧阳修文"], random.Random(1), 1.0)
+        self.assertEqual([("".join(chars[s:e]), t) for s, e, t in ents], [("欧阳修文", "PERSON"), ("北京", "LOC")])
+        self.assertEqual(C.ascii_forms(sent), (list("我和张三在北京住了5年"), sent[1]))
+
     def test_joined_documents_keep_their_entities(self):
         sents = [(list("张三"), [(0, 2, "PERSON")]), (list("在北京"), [(1, 3, "LOC")])]
         self.assertEqual(C.joined(sents, [1, 0]), (list("在北京\n张三"), [(1, 3, "LOC"), (4, 6, "PERSON")]))

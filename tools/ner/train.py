@@ -281,6 +281,10 @@ def main():
                     "convolutions (0: none)")
     ap.add_argument("--average", type=int, default=1, help="export the mean of the weights of the run's last "
                     "K epoch checkpoints (1: the last checkpoint alone)")
+    ap.add_argument("--ascii-rate", type=float, default=0.5, help="share of training sentences whose full-width "
+                    "digits and letters are written in ASCII (news corpora use full-width ones, most text ASCII)")
+    ap.add_argument("--swap-names", action="append", help="FILE=R: in the repeats of a training corpus beyond "
+                    "its first copy, replace each person name at rate R by a name of the training data")
     ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
@@ -309,6 +313,7 @@ def main():
         f, _, k = spec.rpartition("=")
         repeat[os.path.basename(f)] = max(1, int(k))
     train, removed, data_record, kept_of = [], 0, [], {}
+    ascii_rng = random.Random(args.seed + 2)
     for f in train_files:
         sents = C.read_corpus(data_path(f))
         kept = [s for s in sents if C.text_key(s[0]) not in held_out]
@@ -317,8 +322,32 @@ def main():
                             "removed_as_in_measuring_sets": len(sents) - len(kept),
                             "characters": sum(len(s[0]) for s in kept),
                             "repeated": repeat.get(os.path.basename(f), 1)})
-        train.extend(kept * repeat.get(os.path.basename(f), 1))
+        for _ in range(repeat.get(os.path.basename(f), 1)):
+            # Each copy writes a new random share of the full-width digits and letters in ASCII.
+            train.extend(C.ascii_forms(x) if args.ascii_rate and ascii_rng.random() < args.ascii_rate else x
+                         for x in kept)
         kept_of[os.path.basename(f)] = kept
+    # Person names of other sentences put in place of a corpus's names: the small social-media corpus
+    # then shows its contexts with many more names than its own few hundred.
+    swap = {}
+    for spec in args.swap_names or []:
+        f, _, r = spec.rpartition("=")
+        swap[os.path.basename(f)] = float(r)
+    if swap:
+        names = sorted({tuple(ch[s:e]) for sents in kept_of.values() for ch, ents in sents
+                        for s, e, t in ents if t == "PERSON" and 2 <= e - s <= 8})
+        swap_rng = random.Random(args.seed + 3)
+        at = 0
+        for f in train_files:
+            n = len(kept_of[os.path.basename(f)]) * repeat.get(os.path.basename(f), 1)
+            rate = swap.get(os.path.basename(f))
+            if rate:
+                # The first copy keeps the corpus's own names.
+                first = len(kept_of[os.path.basename(f)])
+                for i in range(at + first, at + n):
+                    train[i] = C.swap_names(train[i], names, swap_rng, rate)
+            at += n
+        log(f"names swapped in {', '.join(swap)} from {len(names)} names")
     # Documents: a corpus's sentences joined in a new random order per copy.
     pack_rng = random.Random(args.seed + 1)
     documents = []
@@ -521,7 +550,7 @@ def main():
         "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
                                                  "temperature": args.temperature}.items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "init_from", "temperature")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
                      "started_from": started_from},
