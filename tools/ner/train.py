@@ -285,6 +285,8 @@ def main():
                     "digits and letters are written in ASCII (news corpora use full-width ones, most text ASCII)")
     ap.add_argument("--swap-names", action="append", help="FILE=R: in the repeats of a training corpus beyond "
                     "its first copy, replace each person name at rate R by a name of the training data")
+    ap.add_argument("--add-lstm", type=int, default=0, help="with --init-from a model without an LSTM: add a "
+                    "bidirectional LSTM of this hidden size over its convolutions")
     ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
@@ -369,6 +371,8 @@ def main():
         vocab = C.Vocab(base["vocab"])
         for k in ("channels", "dilations", "lstm"):
             setattr(args, k, base["args"][k])
+        if args.add_lstm and args.init_from and not args.lstm:
+            args.lstm = args.add_lstm
         if args.init_from:
             log(f"starting from {args.init_from} (epoch {base.get('epoch', 0):.2f} of its run)")
     # The run a fine-tuned model started from, kept in its checkpoints and its record.
@@ -390,7 +394,16 @@ def main():
     n_params = sum(p.numel() for p in model.parameters())
     log(f"parameters {n_params}")
     if args.init_from:
-        model.load_state_dict(base["model"])
+        state = dict(base["model"])
+        if args.lstm and not base["args"].get("lstm"):
+            # A new LSTM over the base's convolutions: the per-token layer keeps the base's weights for the
+            # convolutions' channels and starts at zero for the LSTM's, so training starts from the base
+            # model's very predictions.
+            out_w = torch.zeros_like(model.out.weight)
+            out_w[:, : args.channels] = state.pop("out.weight")
+            state["out.weight"] = out_w
+            state.update({k: v for k, v in model.state_dict().items() if k.startswith("lstm.")})
+        model.load_state_dict(state)
     rng = random.Random(args.seed)
     train_seconds = 0.0
     epochs_done = 0
@@ -550,7 +563,7 @@ def main():
         "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
                                                  "temperature": args.temperature}.items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "init_from", "temperature")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
                      "started_from": started_from},
