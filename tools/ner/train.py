@@ -267,7 +267,8 @@ def main():
                     help="fit the number of steps to this training time, measured on the first 100 steps "
                          "(the results record the steps; --steps reproduces the run)")
     ap.add_argument("--max-minutes", type=float, default=0, help="stop training after this long (0: no limit)")
-    ap.add_argument("--from-checkpoint", help="skip training: export this checkpoint")
+    ap.add_argument("--from-checkpoint", nargs="+", help="skip training: export this checkpoint, or the mean of "
+                    "the weights of several (fine-tunings of one model with other seeds)")
     ap.add_argument("--init-from", help="start training from this checkpoint's weights and vocabulary (its "
                     "architecture is kept; the schedule, data and oversampling are this run's)")
     ap.add_argument("--temperature", type=float, default=0,
@@ -367,7 +368,18 @@ def main():
     base = None
     if args.init_from or args.from_checkpoint:
         # Fine-tuning or exporting: the token ids and the network stay those the weights were trained with.
-        base = torch.load(args.init_from or args.from_checkpoint)
+        base = torch.load(args.init_from or args.from_checkpoint[0])
+        souped = None
+        if args.from_checkpoint and len(args.from_checkpoint) > 1:
+            # Fine-tunings of one base model with other seeds lie in one basin: the mean of their weights
+            # predicts like their ensemble at the cost of one model.
+            states = [base] + [torch.load(p) for p in args.from_checkpoint[1:]]
+            assert all(st["vocab"] == base["vocab"] for st in states), "the checkpoints' vocabularies differ"
+            base["model"] = {k: (sum(st["model"][k].double() for st in states) / len(states)).to(v.dtype)
+                             for k, v in base["model"].items()}
+            souped = [{"checkpoint": p, "seed": st["args"]["seed"], "seconds": round(st.get("train_seconds", 0))}
+                      for p, st in zip(args.from_checkpoint, states)]
+            log(f"mean of the weights of {len(states)} checkpoints")
         vocab = C.Vocab(base["vocab"])
         for k in ("channels", "dilations", "lstm"):
             setattr(args, k, base["args"][k])
@@ -566,7 +578,7 @@ def main():
                                       "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
-                     "started_from": started_from},
+                     "started_from": started_from, **({"mean_of": souped} if args.from_checkpoint and souped else {})},
         "calibration": {"threshold": THRESHOLD, "temperature": chosen, "grid": calib},
         "scores": results,
     }
