@@ -33,6 +33,10 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     boundary_fixes(spans, text);
     address_tails(spans, text);
     final_org_filter(spans, text);
+    // Claiming can leave a span ending on a line break whose next char another hit took (郝海\n of
+    // 郝海\n二〇二三年, where the date won 二); masking the break would join the lines.
+    trim_white_space(spans, text);
+    std::erase_if(spans, [](const Span& s) { return s.start >= s.end; });
     return spans;
 }
 

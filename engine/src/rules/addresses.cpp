@@ -168,6 +168,19 @@ void communities(const CharText& t, Spans& out) {
     });
 }
 
+bool continues_an_address(std::u32string_view piece) {
+    static const std::vector<std::u32string> words = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view word : addresses::LABEL_PLACE_WORDS) {
+            const auto cs = chars::decode(word);
+            w.emplace_back(cs.begin(), cs.end());
+        }
+        return w;
+    }();
+    if (std::ranges::any_of(piece, chars::is_ascii_digit)) return true;
+    return std::ranges::any_of(words, [&](const std::u32string& w) { return piece.find(w) != std::u32string_view::npos; });
+}
+
 bool starts_with_place(std::string_view s) {
     static const std::vector<std::string_view> places = [] {
         std::vector<std::string_view> v = split_bars(addresses::PROVINCES);
