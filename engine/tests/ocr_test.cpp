@@ -115,7 +115,8 @@ TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
 
 // The real models have their elementwise chains folded by tools/ocr/simplify_graph.py. Small models
 // of the same chains (scale and shift folded into the convolutions before and after, hard-swish as
-// HardSigmoid and Mul, a shift before a padded convolution and a twice-used output left alone), as
+// HardSigmoid of a channelwise identity convolution and Mul, a scale and shift or a lone shift before
+// a padded convolution as a channelwise convolution, a twice-used output left alone), as
 // written and as simplified, compute the same through the real runtime, with the Clip bounds as
 // attributes (opset 9, the recognition model) and as inputs (opset 11, the detection model).
 TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {

@@ -137,11 +137,15 @@ def chain_model(opset):
     h = binary("Add", h, scalar("b2", -0.4), "hs1_b")
     h = conv(h, "pw", 4, 6, 1)
     # Hard-swish again, then scale and shift before a padded 3x3 convolution: not folded (the border
-    # zeros would be shifted too).
+    # zeros would be shifted too) but written as one channelwise convolution.
     h = hard_swish(h, "hs2")
     h = binary("Mul", h, scalar("s3", 0.8), "hs2_s")
     h = binary("Add", h, scalar("b3", 0.25), "hs2_b")
     h = conv(h, "c3", 6, 5, 3)
+    # Hard-swish and a shift alone before a padded 3x3 convolution.
+    h = hard_swish(h, "hs3")
+    h = binary("Add", h, scalar("b5", -0.3), "hs3_b")
+    h = conv(h, "c4", 5, 5, 3)
     # A convolution output used twice is not folded into either user.
     h2 = binary("Add", h, scalar("b4", 1.5), "twice_a")
     h = binary("Mul", h, h2, "twice")
@@ -169,7 +173,8 @@ def main():
         save(chain_model(opset), "chain", "original-opset%d.onnx" % opset)
         model = chain_model(opset)
         counts = simplify(model)
-        assert counts == {"folded_after_conv": 2, "hard_swish": 2, "folded_before_conv": 1}, counts
+        assert counts == {"folded_after_conv": 2, "hard_swish": 3, "folded_before_conv": 1, "hard_swish_layout": 3,
+                          "affine_as_conv": 2}, counts
         save(model, "chain", "simplified-opset%d.onnx" % opset)
 
 

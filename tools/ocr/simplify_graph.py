@@ -18,6 +18,15 @@ script folds what is linear into the convolutions' weights and writes hard-swish
      is folded into that convolution (an unpadded convolution sees no border zeros, so
      W(s·x + b) + c = (s·W)x + (c + b·ΣW) holds everywhere).
 
+What remains is kept in the runtime's blocked layout (see the comment before step 4): converting a
+feature map to the plain layout and back for every elementwise operation cost about as much as the
+operations themselves.
+
+  4. the HardSigmoid of hard-swish on a convolution's output reads it through a channelwise 1x1
+     identity convolution, which the runtime fuses with the activation;
+  5. a scalar Mul, Add, or Mul then Add on such a hard-swish becomes one channelwise 1x1
+     convolution (weight s, bias b: the same multiplication and addition).
+
 The function of the model is unchanged; only the rounding of single-precision arithmetic differs
 (the folded weights are computed in double precision and stored in single). Constant nodes become
 initialisers. The model's opset, inputs, outputs and metadata are kept.
@@ -47,7 +56,8 @@ def simplify(model):
     for init in graph.initializer:
         consts[init.name] = numpy_helper.to_array(init)
     graph_outputs = {o.name for o in graph.output}
-    counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0}
+    counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0, "hard_swish_layout": 0,
+              "affine_as_conv": 0}
 
     def users(name):
         return [n for n in nodes if name in n.input]
@@ -179,6 +189,78 @@ def simplify(model):
         conv.input[0] = x
         nodes.remove(mul)
         nodes.remove(add)
+
+    # The runtime keeps feature maps in a channel-blocked layout between convolutions, which its
+    # convolutions (with a fused activation) and its two-tensor Add and Mul read and write directly;
+    # any other operation gets its input converted back to the plain layout and its output converted
+    # forward again, two more passes over the map. Hard-swish and the scale and shift after it are
+    # therefore written with those operations only:
+
+    def channels(name):
+        """The channel count of a convolution's output, or of hard-swish or a scale of one."""
+        for n in nodes:
+            if name in n.output:
+                if n.op_type == "Conv" and n.input[1] in consts:
+                    return consts[n.input[1]].shape[0]
+                if n.op_type == "Mul" and n.name.endswith("_hswish"):
+                    return channels(n.input[0])
+                if n.op_type == "Conv" and n.name.endswith("_affine"):
+                    return channels(n.input[0])
+                return None
+        return None
+
+    def channelwise_conv(name, x, c, scale, shift):
+        """A 1x1 convolution of each channel on its own: scale * x + shift."""
+        consts[name + "_w"] = np.full((c, 1, 1, 1), scale, dtype=np.float32)
+        consts[name + "_b"] = np.full((c,), shift, dtype=np.float32)
+        return helper.make_node("Conv", [x, name + "_w", name + "_b"], [name], name=name, group=int(c),
+                                kernel_shape=[1, 1], pads=[0, 0, 0, 0], strides=[1, 1])
+
+    # 4. x * HardSigmoid(x) on a convolution's output: the HardSigmoid reads x through a channelwise
+    #    identity convolution, which the runtime fuses with the activation.
+    for sig in list(nodes):
+        if sig.op_type != "HardSigmoid" or not sig.name.endswith("_hsig"):
+            continue
+        x = sig.input[0]
+        c = channels(x)
+        if c is None or x in graph_outputs:
+            continue
+        if sorted(n.op_type for n in users(x)) != ["HardSigmoid", "Mul"]:
+            continue
+        ident = channelwise_conv(sig.name + "_in", x, c, 1.0, 0.0)
+        nodes.insert(nodes.index(sig), ident)
+        sig.input[0] = ident.output[0]
+        counts["hard_swish_layout"] += 1
+
+    # 5. A scalar Mul, an Add of a scalar, or both, on hard-swish of a convolution's output: one
+    #    channelwise convolution (scale * x + shift, the same two roundings).
+    for first in list(nodes):
+        if first.op_type not in ("Mul", "Add") or first not in nodes:
+            continue
+        operand = scalar_operand(first)
+        if operand is None:
+            continue
+        x = operand[1]
+        c = channels(x)
+        producer = [n for n in nodes if x in n.output]
+        if c is None or not producer or not producer[0].name.endswith("_hswish"):
+            continue
+        scale, shift, last = 1.0, 0.0, first
+        if first.op_type == "Mul":
+            scale = operand[0]
+            add = only_user(first.output[0])
+            operand2 = scalar_operand(add) if add is not None and add.op_type == "Add" else None
+            if operand2 is not None and operand2[1] == first.output[0]:
+                shift, last = operand2[0], add
+        else:
+            shift = operand[0]
+        conv = channelwise_conv(last.output[0] + "_affine", x, c, scale, shift)
+        conv.output[0] = last.output[0]
+        nodes.insert(nodes.index(first), conv)
+        nodes.remove(first)
+        if last is not first:
+            nodes.remove(last)
+        counts["affine_as_conv"] += 1
 
     used = {i for n in nodes for i in n.input} | graph_outputs
     del graph.node[:]
