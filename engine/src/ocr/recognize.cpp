@@ -153,29 +153,39 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
             images[i] = line_image(page, boxes[batch[i]], widths[i]);
             bw = std::max(bw, widths[i]);
         }
+        // The batch's line images go through the model a few at a time, each run at the batch
+        // width: the lines of one run are read independently of each other, so this gives every
+        // line the same result as one run of the whole batch, but the working memory of a run
+        // (feature maps of tens of megabytes per line) stays small enough to be reused while it
+        // is still in the cache, which makes a page's recognition markedly faster.
         const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
-        std::vector<float> tensor(n * 3 * plane, 0.0f);
-        for (std::size_t i = 0; i < n; ++i) {
-            const RgbImage& img = images[i];
-            for (std::uint32_t y = 0; y < kLineHeight; ++y)
-                for (std::uint32_t x = 0; x < img.width; ++x) {
-                    const std::uint8_t* p = img.at(x, y);
-                    const std::size_t at = y * static_cast<std::size_t>(bw) + x;
-                    tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
-                }
+        for (std::size_t first = 0; first < n; first += kRunLines) {
+            const std::size_t m = std::min(kRunLines, n - first);
+            std::vector<float> tensor(m * 3 * plane, 0.0f);
+            for (std::size_t i = 0; i < m; ++i) {
+                const RgbImage& img = images[first + i];
+                for (std::uint32_t y = 0; y < kLineHeight; ++y)
+                    for (std::uint32_t x = 0; x < img.width; ++x) {
+                        const std::uint8_t* p = img.at(x, y);
+                        const std::size_t at = y * static_cast<std::size_t>(bw) + x;
+                        tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
+                        tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
+                        tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
+                    }
+            }
+            auto out =
+                rec_->run(tensor, {static_cast<std::int64_t>(m), 3, kLineHeight, static_cast<std::int64_t>(bw)});
+            if (!out) return std::unexpected(std::move(out.error()));
+            if (out->dims.size() != 3)
+                return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
+            const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
+            if (out->values.size() < m * T * K || K == 0)
+                return fail("文字识别模型的输出形状与输入的 " + std::to_string(m) + " 行不符");
+            for (std::size_t i = 0; i < m; ++i)
+                lines[batch[first + i]] =
+                    ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
+                               boxes[batch[first + i]], widths[first + i], bw);
         }
-        auto out = rec_->run(tensor, {static_cast<std::int64_t>(n), 3, kLineHeight, static_cast<std::int64_t>(bw)});
-        if (!out) return std::unexpected(std::move(out.error()));
-        if (out->dims.size() != 3)
-            return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
-        const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
-        if (out->values.size() < n * T * K || K == 0)
-            return fail("文字识别模型的输出形状与输入的 " + std::to_string(n) + " 行不符");
-        for (std::size_t i = 0; i < n; ++i)
-            lines[batch[i]] = ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
-                                         boxes[batch[i]], widths[i], bw);
     }
     return lines;
 }
@@ -184,10 +194,10 @@ Result<void> Ocr::warm_up() const {
     const auto [W, H] = det_size(1654, 2339);
     std::vector<float> page(static_cast<std::size_t>(3) * W * H, 0.0f);
     if (auto out = det_->run(page, {1, 3, H, W}); !out) return std::unexpected(std::move(out.error()));
-    // Eight lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
+    // One run of lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
     constexpr std::uint32_t kWidth = 1400;
-    std::vector<float> lines(kBatch * 3 * kLineHeight * kWidth, 0.0f);
-    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kBatch), 3, kLineHeight, kWidth}); !out)
+    std::vector<float> lines(kRunLines * 3 * kLineHeight * kWidth, 0.0f);
+    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kRunLines), 3, kLineHeight, kWidth}); !out)
         return std::unexpected(std::move(out.error()));
     return {};
 }
