@@ -306,6 +306,42 @@ TEST(OcrRecognize, GreedyCtcCollapsesRepeatsAndSkipsBlanks) {
     EXPECT_FLOAT_EQ(decode({1}).score, p);
 }
 
+// The winner of a step over many classes (the real model has 6,625): the first of equal largest
+// scores wherever they lie, never NaN, the blank when nothing exceeds −3.4028235e38.
+TEST(OcrRecognize, GreedyCtcWinnerAmongManyClasses) {
+    constexpr std::size_t K = 23;
+    std::vector<std::string> charset{""};
+    for (char c = 'a'; c <= 'v'; ++c) charset.push_back(std::string(1, c));  // 1 -> "a", ..., 22 -> "v"
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, float>> set;  // over a step of zeros
+        float rest;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a tie between an early and a late class", {{3, 2.0f}, {19, 2.0f}}, 0.0f, "c"},
+        {"a tie within the first eight", {{6, 2.0f}, {2, 2.0f}}, 0.0f, "b"},
+        {"the largest in the middle", {{2, 1.9f}, {11, 2.0f}, {20, 1.99f}}, 0.0f, "k"},
+        {"the largest in the last class", {{1, 1.0f}, {22, 1.5f}}, 0.0f, "v"},
+        {"NaN never wins", {{5, nan}, {9, 2.0f}, {17, nan}}, 0.0f, "i"},
+        {"minus zero before zero", {{4, -0.0f}, {12, 0.0f}}, -1.0f, "d"},
+        {"nothing above the start", {{7, -3.4028235e38f}}, -inf, ""},
+        {"all NaN", {}, nan, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> step(K, c.rest);
+        for (auto [k, v] : c.set) step[k] = v;
+        // The same step twice with a blank between: the winner is emitted twice.
+        std::vector<float> scores = step;
+        scores.insert(scores.end(), K, -1.0f);
+        scores[K] = 0.0f;
+        scores.insert(scores.end(), step.begin(), step.end());
+        EXPECT_EQ(ctc_decode(scores, 3, K, charset, Box{0, 0, 10, 10}, 10, 10).text, c.expected + c.expected);
+    }
+}
+
 TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     auto ocr = Ocr::load(model_dir("tiny"));

@@ -54,6 +54,37 @@ std::int32_t total_order(float f) {
     return k ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 31) >> 1);
 }
 
+// The first index of the largest of `n` scores and that score, comparing from −3.4028235e38 with
+// ">" (so NaN and values at or below the start never win, and index 0 is the answer when nothing
+// beats the start), exactly as one pass of `if (s[j] > m) m = s[j], k = j` gives. This runs for
+// every time step over thousands of classes, so the maximum is found four lanes at a time and its
+// first index in a second pass over the same (cached) scores.
+std::pair<std::size_t, float> arg_max(const float* s, std::size_t n) {
+    constexpr float kStart = -3.4028235e38f;
+    // Four lanes (the vector width every x86-64 and ARM64 processor has), two accumulators.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes a = {kStart, kStart, kStart, kStart}, b = a;
+    std::size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Lanes u, v;
+        std::memcpy(&u, s + j, sizeof u);
+        std::memcpy(&v, s + j + 4, sizeof v);
+        a = u > a ? u : a;
+        b = v > b ? v : b;
+    }
+    float m = kStart;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (a[lane] > m) m = a[lane];
+        if (b[lane] > m) m = b[lane];
+    }
+    for (; j < n; ++j)
+        if (s[j] > m) m = s[j];
+    if (!(m > kStart)) return {0, kStart};
+    std::size_t k = 0;
+    while (!(s[k] == m)) ++k;
+    return {k, s[k]};
+}
+
 }  // namespace
 
 std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
@@ -85,10 +116,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     std::size_t emitted = 0, prev = 0;
     for (std::size_t t = 0; t < T; ++t) {
         const float* s = scores.data() + t * K;
-        std::size_t k = 0;
-        float m = -3.4028235e38f;
-        for (std::size_t j = 0; j < K; ++j)
-            if (s[j] > m) m = s[j], k = j;
+        const auto [k, m] = arg_max(s, K);
         if (k == 0) {
             prev = 0;
         } else if (k == prev) {
