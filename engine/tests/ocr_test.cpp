@@ -121,10 +121,16 @@ TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
 // attributes (opset 9, the recognition model) and as inputs (opset 11, the detection model).
 TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
-    for (const char* opset : {"9", "11"}) {
-        SCOPED_TRACE(opset);
-        auto original = session(model_dir("chain") + "/original-opset" + opset + ".onnx");
-        auto simplified = session(model_dir("chain") + "/simplified-opset" + opset + ".onnx");
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> out;  // the output shape for an input of 2 × 4 × 5 × 7
+    };
+    // The detection head (2x2 transposed convolutions of stride 2, their bias, normalisation and
+    // activations, written as 1x1 convolutions and one DepthToSpace) upsamples four times.
+    for (const Case& c : {Case{"opset9", {2, 5, 5, 7}}, Case{"opset11", {2, 5, 5, 7}}, Case{"head", {2, 1, 20, 28}}}) {
+        SCOPED_TRACE(c.name);
+        auto original = session(model_dir("chain") + "/original-" + c.name + ".onnx");
+        auto simplified = session(model_dir("chain") + "/simplified-" + c.name + ".onnx");
         ASSERT_TRUE(original) << original.error().full();
         ASSERT_TRUE(simplified) << simplified.error().full();
         // Values from −5 to 5, so that hard-swish meets both of its bends and its flat parts.
@@ -140,14 +146,14 @@ TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
         auto b = (*simplified)->run(again, shape);
         ASSERT_TRUE(a) << a.error().full();
         ASSERT_TRUE(b) << b.error().full();
-        ASSERT_EQ(a->dims, (std::vector<std::int64_t>{2, 5, 5, 7}));
+        ASSERT_EQ(a->dims, c.out);
         ASSERT_EQ(b->dims, a->dims);
-        float spread = 0.0f;
+        float lo = a->values[0], hi = a->values[0];
         for (std::size_t i = 0; i < a->values.size(); ++i) {
-            spread = std::max(spread, std::fabs(a->values[i]));
+            lo = std::min(lo, a->values[i]), hi = std::max(hi, a->values[i]);
             ASSERT_NEAR(b->values[i], a->values[i], 1e-4f * (1.0f + std::fabs(a->values[i]))) << i;
         }
-        EXPECT_GT(spread, 1.0f);  // the outputs are not all near zero
+        EXPECT_GT(hi - lo, 0.5f);  // the outputs are not all alike
     }
 }
 

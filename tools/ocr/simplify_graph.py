@@ -27,6 +27,13 @@ operations themselves.
   5. a scalar Mul, Add, or Mul then Add on such a hard-swish becomes one channelwise 1x1
      convolution (weight s, bias b: the same multiplication and addition).
 
+The detection head upsamples twice with 2x2 transposed convolutions of stride 2, which the runtime
+computes slowly and only in the plain layout:
+
+  6. each becomes a 1x1 convolution to four channels per output channel (its bias, the bias Add and
+     the BatchNormalization after it folded in, a Relu or Sigmoid after it fused), and the two
+     upsamplings end in one DepthToSpace of block 4 (see step 6 in the code).
+
 The function of the model is unchanged; only the rounding of single-precision arithmetic differs
 (the folded weights are computed in double precision and stored in single). Constant nodes become
 initialisers. The model's opset, inputs, outputs and metadata are kept.
@@ -57,7 +64,7 @@ def simplify(model):
         consts[init.name] = numpy_helper.to_array(init)
     graph_outputs = {o.name for o in graph.output}
     counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0, "hard_swish_layout": 0,
-              "affine_as_conv": 0}
+              "affine_as_conv": 0, "transpose_conv_as_conv": 0}
 
     def users(name):
         return [n for n in nodes if name in n.input]
@@ -261,6 +268,101 @@ def simplify(model):
         if last is not first:
             nodes.remove(last)
         counts["affine_as_conv"] += 1
+
+    # 6. A 2x2 transposed convolution with stride 2 (the detection head's upsampling), its bias Add and
+    #    the BatchNormalization after it: each input pixel feeds its own 2x2 block of outputs, so it is
+    #    a 1x1 convolution to four channels per output channel, with the normalisation folded into its
+    #    weights and bias, followed by DepthToSpace (mode DCR: channel (i·2 + j)·C + c becomes pixel
+    #    (i, j) of the block of channel c). A Relu or Sigmoid after it moves before the DepthToSpace,
+    #    where the runtime fuses it with the convolution.
+    def attr(n, name, default=None):
+        for a in n.attribute:
+            if a.name == name:
+                return helper.get_attribute_value(a)
+        return default
+
+    for ct in list(nodes):
+        if ct.op_type != "ConvTranspose" or ct.input[1] not in consts:
+            continue
+        w = consts[ct.input[1]].astype(np.float64)
+        if w.ndim != 4 or w.shape[2:] != (2, 2) or attr(ct, "group", 1) != 1 or \
+                list(attr(ct, "strides", [1, 1])) != [2, 2] or any(attr(ct, "pads", [0, 0, 0, 0])) or \
+                any(d != 1 for d in attr(ct, "dilations", [1, 1])) or attr(ct, "output_padding") or \
+                attr(ct, "output_shape") or attr(ct, "auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET"):
+            continue
+        cin, cout = w.shape[0], w.shape[1]
+        if len(ct.input) > 2 and ct.input[2]:
+            if ct.input[2] not in consts:
+                continue
+            b = consts[ct.input[2]].astype(np.float64).reshape(cout)
+        else:
+            b = np.zeros(cout)
+        replaced = [ct]
+        add = only_user(ct.output[0])
+        if add is not None and add.op_type == "Add" and len(add.input) == 2:
+            other = add.input[1] if add.input[0] == ct.output[0] else add.input[0]
+            if other in consts and consts[other].size in (1, cout) and \
+                    (consts[other].size == 1 or consts[other].shape[-3:] == (cout, 1, 1)):
+                b = b + consts[other].astype(np.float64).reshape(-1)
+                replaced.append(add)
+        bn = only_user(replaced[-1].output[0])
+        if bn is not None and bn.op_type == "BatchNormalization" and len(bn.output) == 1 and \
+                all(i in consts for i in bn.input[1:5]):
+            gamma, beta, mean, var = (consts[i].astype(np.float64).reshape(cout) for i in bn.input[1:5])
+            scale = gamma / np.sqrt(var + np.float64(np.float32(attr(bn, "epsilon", 1e-5))))
+            w = w * scale.reshape(1, cout, 1, 1)
+            b = (b - mean) * scale + beta
+            replaced.append(bn)
+        act = only_user(replaced[-1].output[0])
+        if act is not None and act.op_type in ("Relu", "Sigmoid"):
+            replaced.append(act)
+        else:
+            act = None
+        name = ct.name or ct.output[0]
+        source = ct.input[0]
+        # Output channel (i·2 + j)·cout + c of the 1x1 convolution holds W[:, c, i, j].
+        w2 = w.transpose(2, 3, 1, 0).reshape(4 * cout, cin)
+        b2 = np.tile(b, 4)
+        block = 2
+        # Right after an upsampling rewritten this way: the 1x1 convolution sees each pixel on its
+        # own, so it can read the 2x2 blocks before their DepthToSpace (a block-diagonal convolution
+        # from the four sub-pixels' channels) and one DepthToSpace of block 4 places all sixteen
+        # sub-pixels; the first DepthToSpace, a costly transpose of a large map, goes.
+        d2s = [n for n in nodes if n.output[0] == source and n.op_type == "DepthToSpace" and
+               n.name.endswith("_d2s") and attr(n, "blocksize") == 2]
+        if d2s and only_user(source) is ct:
+            w4 = np.zeros((16 * cout, 4 * cin))
+            b4 = np.zeros(16 * cout)
+            for i1 in range(2):
+                for j1 in range(2):
+                    for i2 in range(2):
+                        for j2 in range(2):
+                            out_ch = ((2 * i1 + i2) * 4 + 2 * j1 + j2) * cout
+                            in_ch = (i1 * 2 + j1) * cin
+                            w4[out_ch:out_ch + cout, in_ch:in_ch + cin] = w[:, :, i2, j2].T
+                            b4[out_ch:out_ch + cout] = b
+            w2, b2, block = w4, b4, 4
+            source = d2s[0].input[0]
+            nodes.remove(d2s[0])
+        consts[name + "_as_conv_w"] = w2.reshape(w2.shape[0], w2.shape[1], 1, 1).astype(np.float32)
+        consts[name + "_as_conv_b"] = b2.astype(np.float32)
+        out = replaced[-1].output[0]
+        conv = helper.make_node("Conv", [source, name + "_as_conv_w", name + "_as_conv_b"],
+                                [name + "_as_conv"], name=name + "_as_conv", kernel_shape=[1, 1],
+                                pads=[0, 0, 0, 0], strides=[1, 1])
+        chain = [conv]
+        if act is not None:
+            chain.append(helper.make_node(act.op_type, [conv.output[0]], [name + "_as_conv_act"],
+                                          name=name + "_as_conv_act"))
+        # DCR is the default mode (and the only one before opset 11, which has no mode attribute).
+        chain.append(helper.make_node("DepthToSpace", [chain[-1].output[0]], [out], name=name + "_d2s",
+                                      blocksize=block))
+        at = nodes.index(ct)
+        for n in replaced:
+            nodes.remove(n)
+        for n in reversed(chain):
+            nodes.insert(at, n)
+        counts["transpose_conv_as_conv"] += 1
 
     used = {i for n in nodes for i in n.input} | graph_outputs
     del graph.node[:]
