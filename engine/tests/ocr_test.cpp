@@ -125,8 +125,9 @@ TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
         const char* name;
         std::vector<std::int64_t> out;  // the output shape for an input of 2 × 4 × 5 × 7
     };
-    // The detection head (2x2 transposed convolutions of stride 2, their bias, normalisation and
-    // activations, written as 1x1 convolutions and one DepthToSpace) upsamples four times.
+    // The end of the detection model (squeeze-and-excitation with a shortcut, written as one Mul; the
+    // head's 2x2 transposed convolutions of stride 2 with their bias, normalisation and activations,
+    // written as 1x1 convolutions and one DepthToSpace) upsamples four times.
     for (const Case& c : {Case{"opset9", {2, 5, 5, 7}}, Case{"opset11", {2, 5, 5, 7}}, Case{"head", {2, 1, 20, 28}}}) {
         SCOPED_TRACE(c.name);
         auto original = session(model_dir("chain") + "/original-" + c.name + ".onnx");

@@ -156,8 +156,9 @@ def chain_model(opset):
 
 
 def head_model():
-    """The detection head: two 2x2 transposed convolutions of stride 2 with bias, normalisation and
-    activations, which simplify_graph.py rewrites as 1x1 convolutions and one DepthToSpace."""
+    """The end of the detection model: squeeze-and-excitation with a shortcut, then the head's two 2x2
+    transposed convolutions of stride 2 with bias, normalisation and activations, which
+    simplify_graph.py rewrites as 1x1 convolutions and one DepthToSpace."""
     rng = np.random.default_rng(31)
     inits = []
 
@@ -177,7 +178,14 @@ def head_model():
                          pads=[1, 1, 1, 1]),
         bn("c", "c_bn", 6),
         helper.make_node("Relu", ["c_bn"], ["c_relu"]),
-        helper.make_node("ConvTranspose", ["c_relu", const("t1_w", rng.normal(0, 0.5, (6, 6, 2, 2)))], ["t1"],
+        # Squeeze-and-excitation with a shortcut, as in the detection neck.
+        helper.make_node("GlobalAveragePool", ["c_relu"], ["se_pool"]),
+        helper.make_node("Conv", ["se_pool", const("se_w", rng.normal(0, 1.0, (6, 6, 1, 1))),
+                                  const("se_b", rng.normal(0, 1.0, 6))], ["se_conv"]),
+        helper.make_node("HardSigmoid", ["se_conv"], ["se_gate"], alpha=0.2, beta=0.5),
+        helper.make_node("Mul", ["c_relu", "se_gate"], ["se_mul"]),
+        helper.make_node("Add", ["c_relu", "se_mul"], ["se_out"]),
+        helper.make_node("ConvTranspose", ["se_out", const("t1_w", rng.normal(0, 0.5, (6, 6, 2, 2)))], ["t1"],
                          kernel_shape=[2, 2], strides=[2, 2], pads=[0, 0, 0, 0], dilations=[1, 1], group=1),
         helper.make_node("Add", ["t1", const("t1_bias", rng.normal(0, 0.5, (1, 6, 1, 1)))], ["t1_add"]),
         bn("t1_add", "t1_bn", 6),
@@ -213,14 +221,16 @@ def main():
         model = chain_model(opset)
         counts = simplify(model)
         assert counts == {"folded_after_conv": 2, "hard_swish": 3, "folded_before_conv": 1, "hard_swish_layout": 3,
-                          "affine_as_conv": 2, "transpose_conv_as_conv": 0}, counts
+                          "affine_as_conv": 2, "transpose_conv_as_conv": 0,
+                          "shortcut_excitation": 0}, counts
         save(model, "chain", "simplified-opset%d.onnx" % opset)
     save(head_model(), "chain", "original-head.onnx")
     model = head_model()
     counts = simplify(model)
-    assert counts["transpose_conv_as_conv"] == 2, counts
+    assert counts["transpose_conv_as_conv"] == 2 and counts["shortcut_excitation"] == 1, counts
     ops = [n.op_type for n in model.graph.node]
-    assert ops == ["Conv", "BatchNormalization", "Relu", "Conv", "Relu", "Conv", "Sigmoid", "DepthToSpace"], ops
+    assert ops == ["Conv", "BatchNormalization", "Relu", "GlobalAveragePool", "Conv", "HardSigmoid", "Add", "Mul",
+                   "Conv", "Relu", "Conv", "Sigmoid", "DepthToSpace"], ops
     save(model, "chain", "simplified-head.onnx")
 
 

@@ -32,7 +32,8 @@ computes slowly and only in the plain layout:
 
   6. each becomes a 1x1 convolution to four channels per output channel (its bias, the bias Add and
      the BatchNormalization after it folded in, a Relu or Sigmoid after it fused), and the two
-     upsamplings end in one DepthToSpace of block 4 (see step 6 in the code).
+     upsamplings end in one DepthToSpace of block 4 (see step 6 in the code);
+  7. x + x * HardSigmoid(g), g one value per channel, becomes x * (HardSigmoid(g) + 1).
 
 The function of the model is unchanged; only the rounding of single-precision arithmetic differs
 (the folded weights are computed in double precision and stored in single). Constant nodes become
@@ -64,7 +65,8 @@ def simplify(model):
         consts[init.name] = numpy_helper.to_array(init)
     graph_outputs = {o.name for o in graph.output}
     counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0, "hard_swish_layout": 0,
-              "affine_as_conv": 0, "transpose_conv_as_conv": 0}
+              "affine_as_conv": 0, "transpose_conv_as_conv": 0,
+              "shortcut_excitation": 0}
 
     def users(name):
         return [n for n in nodes if name in n.input]
@@ -363,6 +365,31 @@ def simplify(model):
         for n in reversed(chain):
             nodes.insert(at, n)
         counts["transpose_conv_as_conv"] += 1
+
+    # 7. x + x * HardSigmoid(g) (the detection neck's squeeze-and-excitation with a shortcut, g one
+    #    value per channel) becomes x * (HardSigmoid(g) + 1): the Add moves from the feature map to
+    #    the per-channel values, one pass over the map less.
+    for add in list(nodes):
+        if add.op_type != "Add" or len(add.input) != 2:
+            continue
+        for x, other in ((add.input[0], add.input[1]), (add.input[1], add.input[0])):
+            mul = [n for n in nodes if other in n.output]
+            if not mul or mul[0].op_type != "Mul" or only_user(other) is not add or x not in mul[0].input:
+                continue
+            mul = mul[0]
+            g = mul.input[1] if mul.input[0] == x else mul.input[0]
+            sig = [n for n in nodes if g in n.output]
+            if not sig or sig[0].op_type != "HardSigmoid" or only_user(g) is not mul:
+                continue
+            one = g + "_one"
+            consts[one] = np.ones((1,), dtype=np.float32)
+            plus = helper.make_node("Add", [g, one], [g + "_plus1"], name=g + "_plus1")
+            mul.input[:] = [x, plus.output[0]]
+            mul.output[0] = add.output[0]
+            nodes.insert(nodes.index(mul), plus)
+            nodes.remove(add)
+            counts["shortcut_excitation"] += 1
+            break
 
     used = {i for n in nodes for i in n.input} | graph_outputs
     del graph.node[:]
