@@ -289,6 +289,21 @@ TEST(Engine, UncertainHitsThatLookLikeNoNameStayOut) {
     EXPECT_EQ(texts(text, *r), "Person:Unsure:谭盾;Person:Unsure:阿芳;");
 }
 
+// The recogniser's hits lose punctuation at their edges: a person keeps only letters there, other
+// kinds letters and digits; what is left is judged like any hit (本院 alone is no organisation).
+TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
+    const std::string text = "本院予以支持。本院认为，李铁。住北京市朝阳区建国路88号。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "。本院", Kind::Org), find_in(t, "李铁。", Kind::Person),
+                                 find_in(t, "北京市朝阳区建国路88号。", Kind::Address)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(texts(text, *r), "Person:Ner:李铁;Address:Rule:北京市朝阳区建国路88号;");
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;
@@ -367,6 +382,9 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"2018-08-17\t15,200.00\n2\t周波泽", Kind::Number, {"15,200.00"}},
         {"本人联系电话138 1234\n5678，请回电。", Kind::Phone, {"138 1234\n5678"}},
         {"本判决为终审判决。\n审判员　郝海\n二〇二三年七月十八日", Kind::Person, {"郝海"}},
+        {"签订日期：2024-09-29\n北京市朝阳区人民法院\n民事判决书", Kind::Org, {"北京市朝阳区人民法院"}},
+        {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
+         {"Silverline Logistics Co., Ltd."}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {

@@ -149,14 +149,20 @@ std::string unfinished_message(std::optional<std::size_t> at) {
 }
 
 // A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
-// name's neighbour now and then as part of it. Nothing of a span but such chars: it is dropped.
-void trim_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
+// name's neighbour now and then as part of it. Its other hits lose what is neither a letter nor a digit
+// (。本院 of "予以支持。本院认为", which would mask the full stop and hide the generic 本院 from the
+// organisation tests). Nothing of a span but such chars: it is dropped.
+void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
+    auto keeps = [](const Span& s, char32_t c) {
+        if (chars::is_alphabetic(c)) return true;
+        return s.kind != Kind::Person && (chars::is_ascii_digit(c) || (c >= U'０' && c <= U'９'));
+    };
     for (Span& s : candidates) {
-        if (s.kind != Kind::Person || s.source != Source::Ner || s.end > t.size()) continue;
-        while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
-        while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
+        if (s.source != Source::Ner || s.end > t.size()) continue;
+        while (s.start < s.end && !keeps(s, t.chars[s.start])) ++s.start;
+        while (s.end > s.start && !keeps(s, t.chars[s.end - 1])) --s.end;
     }
-    std::erase_if(candidates, [](const Span& s) { return s.kind == Kind::Person && s.source == Source::Ner && s.start >= s.end; });
+    std::erase_if(candidates, [](const Span& s) { return s.source == Source::Ner && s.start >= s.end; });
 }
 
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
@@ -343,14 +349,37 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         for (const Span& c : candidates) first_pass.emplace(c.start, c.end, c.kind);
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
-            const std::size_t start = s.start + at;
+            std::size_t start = s.start + at;
             std::size_t end = s.end + at;
             if (end <= start || end > n) return;
             if (s.kind == Kind::Address) end = address_end_in_copy(map, ct.chars, start, end);
+            if (s.kind == Kind::Org || s.kind == Kind::Person) {
+                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
+                if (joined < end) {
+                    const std::size_t before_end = map[joined - 1] + 1;
+                    // An organisation whose part before the break is another hit of the first pass
+                    // (the day of a date, a signer's name: "2024-09-29\n\n北京市朝阳区人民法院")
+                    // starts after the break.
+                    if (s.kind == Kind::Org &&
+                        std::ranges::any_of(first_pass, [&](const auto& f) {
+                            return std::get<2>(f) != Kind::Org && std::get<0>(f) < before_end && map[start] < std::get<1>(f);
+                        })) {
+                        start = joined;
+                    }
+                    // A name found whole at the end of its paragraph does not take in the first char
+                    // of the next one (书记员　范逸\n\n采购合同); a name wrapped at a single line
+                    // break may go on (王小\n明).
+                    if (s.kind == Kind::Person && first_pass.contains({map[start], before_end, Kind::Person})) {
+                        std::size_t feeds = 0;
+                        for (std::size_t i = before_end; i < map[joined]; ++i) feeds += ct.chars[i] == U'\n';
+                        if (feeds >= 2) return;
+                    }
+                }
+            }
             // A number, an e-mail address or another identifier that the first pass found whole up to
             // its line's end does not take in the start of the next line ("15,200.00\n2" of a table,
-            // "…@example.com\n\nSubject"). Names and organisations may be wrapped after a part that
-            // looks whole by itself, so they keep their joined hit.
+            // "…@example.com\n\nSubject"). Names, organisations and addresses may be wrapped after a
+            // part that looks whole by itself: they have their own tests above.
             if (s.kind != Kind::Person && s.kind != Kind::Org && s.kind != Kind::Address) {
                 const std::size_t joined = first_joined_break(map, ct.chars, start, end);
                 if (joined < end && first_pass.contains({map[start], map[joined - 1] + 1, s.kind})) return;
@@ -390,7 +419,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     }
 
     if (ner) {
-        trim_recognised_persons(candidates, ct);
+        trim_recognised_hits(candidates, ct);
         complete_recognised_names(candidates, ct);
         drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
         start_orgs_after_recognised_persons(candidates, ct);
