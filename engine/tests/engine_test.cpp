@@ -346,6 +346,40 @@ TEST(Engine, NumbersAtALineEndStayOffTheNextLine) {
     EXPECT_EQ(texts("电话13812345678\n2号楼", *phone), "Phone:Rule:13812345678;");
 }
 
+// Compaction joins a line with a next line that starts with a letter or a Chinese char. A hit found on
+// the joined copy keeps a wrapped continuation (an address's digits or place word after the break) but
+// never runs on into the next line's label, sentence or first word, and no hit ends on a line break.
+TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
+    struct Case {
+        std::string text;
+        Kind kind;
+        std::vector<std::string> hits;
+    };
+    const std::vector<Case> cases = {
+        {"住址：北京市海淀区望京街307号龙湖花园2403室\n承租方（乙方）：周明", Kind::Address,
+         {"北京市海淀区望京街307号龙湖花园2403室"}},
+        {"住址：云南省昆明市五华区桥东街道九村1组63号\n根据《中华人民共和国民法典》及有关法律法规的规定，甲乙双方",
+         Kind::Address, {"云南省昆明市五华区桥东街道九村1组63号"}},
+        {"住址：北京市海淀区望京街307号龙湖\n花园2403室", Kind::Address, {"北京市海淀区望京街307号龙湖\n花园2403室"}},
+        {"联系地址：广州市天河区天河北路233号中信广场\n5201室，电话020-12345678", Kind::Address,
+         {"广州市天河区天河北路233号中信广场\n5201室"}},
+        {"Email: w.clark@example.com\nSubject: Re: Agreement", Kind::Email, {"w.clark@example.com"}},
+        {"2018-08-17\t15,200.00\n2\t周波泽", Kind::Number, {"15,200.00"}},
+        {"本人联系电话138 1234\n5678，请回电。", Kind::Phone, {"138 1234\n5678"}},
+        {"本判决为终审判决。\n审判员　郝海\n二〇二三年七月十八日", Kind::Person, {"郝海"}},
+    };
+    Engine e = Engine::create();
+    for (const auto& c : cases) {
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r) << c.text;
+        std::vector<std::string> hits;
+        const CharText t(c.text);
+        for (const Span& s : *r)
+            if (s.kind == c.kind) hits.push_back(t.slice(s.start, s.end));
+        EXPECT_EQ(hits, c.hits) << c.text;
+    }
+}
+
 TEST(Engine, RecogniserWindowsAroundCompactionOnly) {
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "compact.h"
@@ -12,6 +13,7 @@
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
+#include "detect/vocabulary.h"
 
 namespace quorl {
 namespace {
@@ -78,6 +80,40 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
         if (map[j] != map[j - 1] + 1) add(j);
     if (map[n - 1] + 1 != input_size) add(n);
     return out;
+}
+
+// The end of an address hit [start, end) of the compacted copy: the hit ends at the first line break
+// that compaction dropped inside it after which the joined line goes on with nothing of an address.
+// Compaction joins a field line with the next line when that one starts with a Chinese char, so a
+// labelled address would otherwise run on into the next line's label or sentence
+// ("…2403室\n承租方（乙方", "…63号\n根据《…》的规定").
+std::size_t address_end_in_copy(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
+                                std::size_t start, std::size_t end) {
+    auto joined_break_before = [&](std::size_t j) {
+        for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
+            if (input[i] == U'\n') return true;
+        return false;
+    };
+    std::vector<std::size_t> seams;
+    for (std::size_t j = start + 1; j < end; ++j)
+        if (map[j] != map[j - 1] + 1 && joined_break_before(j)) seams.push_back(j);
+    for (std::size_t k = 0; k < seams.size(); ++k) {
+        const std::size_t to = k + 1 < seams.size() ? seams[k + 1] : end;
+        std::u32string piece;
+        for (std::size_t j = seams[k]; j < to; ++j) piece.push_back(input[map[j]]);
+        if (!rules::continues_an_address(piece)) return seams[k];
+    }
+    return end;
+}
+
+// The first line break that compaction dropped inside the hit [start, end) of the copy, as the copy
+// position after it; `end` when there is none.
+std::size_t first_joined_break(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
+                               std::size_t start, std::size_t end) {
+    for (std::size_t j = start + 1; j < end; ++j)
+        for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
+            if (input[i] == U'\n') return j;
+    return end;
 }
 
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
@@ -301,10 +337,24 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (std::size_t j = a; j < b; ++j) chars::append_utf8(out, ct.chars[map[j]]);
             return out;
         };
+        // The hits of the first pass: a hit of the copy that only runs one of them on over a joined
+        // line break is not taken (below).
+        std::set<std::tuple<std::size_t, std::size_t, Kind>> first_pass;
+        for (const Span& c : candidates) first_pass.emplace(c.start, c.end, c.kind);
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
-            const std::size_t start = s.start + at, end = s.end + at;
+            const std::size_t start = s.start + at;
+            std::size_t end = s.end + at;
             if (end <= start || end > n) return;
+            if (s.kind == Kind::Address) end = address_end_in_copy(map, ct.chars, start, end);
+            // A number, an e-mail address or another identifier that the first pass found whole up to
+            // its line's end does not take in the start of the next line ("15,200.00\n2" of a table,
+            // "…@example.com\n\nSubject"). Names and organisations may be wrapped after a part that
+            // looks whole by itself, so they keep their joined hit.
+            if (s.kind != Kind::Person && s.kind != Kind::Org && s.kind != Kind::Address) {
+                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
+                if (joined < end && first_pass.contains({map[start], map[joined - 1] + 1, s.kind})) return;
+            }
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
