@@ -4,8 +4,8 @@
 //                       page before (every page of a document after its first);
 //   BM_OcrA4FirstPage   the same page on freshly loaded models (the first page a run of the program
 //                       reads: the runtime grows its working memory during it); loading is not timed;
-//   BM_OcrA4FirstPageWarmedUp  the same on fresh models after their warm-up (as the application's
-//                       background loader does it);
+//   BM_OcrA4FirstPageWarmedUp  the same on fresh models after their warm-up (Ocr::warm_up; the
+//                       application no longer warms the models up at start);
 //   BM_OcrScanLikePage  the scan-like contract photo of the tests (engine/tests/fixtures/ocr), tilted,
 //                       so it is deskewed first.
 // The models use as many threads as the process may run on (at most 8): run under `taskset -c 0,1`
@@ -157,8 +157,8 @@ void BM_OcrA4FirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OcrA4FirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The first page after the background loader's warm-up (Ocr::warm_up, not timed; its own time is
-// the counter warm_up_s).
+// The first page after a warm-up of the models (Ocr::warm_up, not timed; its own time is the counter
+// warm_up_s).
 void BM_OcrA4FirstPageWarmedUp(benchmark::State& state) {
     const quorl::RgbImage& page = rendered_page();
     double cpu = 0, warm = 0;

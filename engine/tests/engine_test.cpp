@@ -289,6 +289,21 @@ TEST(Engine, UncertainHitsThatLookLikeNoNameStayOut) {
     EXPECT_EQ(texts(text, *r), "Person:Unsure:谭盾;Person:Unsure:阿芳;");
 }
 
+// The recogniser's hits lose punctuation at their edges: a person keeps only letters there, other
+// kinds letters and digits; what is left is judged like any hit (本院 alone is no organisation).
+TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
+    const std::string text = "本院予以支持。本院认为，李铁。住北京市朝阳区建国路88号。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "。本院", Kind::Org), find_in(t, "李铁。", Kind::Person),
+                                 find_in(t, "北京市朝阳区建国路88号。", Kind::Address)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(texts(text, *r), "Person:Ner:李铁;Address:Rule:北京市朝阳区建国路88号;");
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;
@@ -344,6 +359,43 @@ TEST(Engine, NumbersAtALineEndStayOffTheNextLine) {
     auto phone = e.detect_with("电话13812345678\n2号楼", true);
     ASSERT_TRUE(phone);
     EXPECT_EQ(texts("电话13812345678\n2号楼", *phone), "Phone:Rule:13812345678;");
+}
+
+// Compaction joins a line with a next line that starts with a letter or a Chinese char. A hit found on
+// the joined copy keeps a wrapped continuation (an address's digits or place word after the break) but
+// never runs on into the next line's label, sentence or first word, and no hit ends on a line break.
+TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
+    struct Case {
+        std::string text;
+        Kind kind;
+        std::vector<std::string> hits;
+    };
+    const std::vector<Case> cases = {
+        {"住址：北京市海淀区望京街307号龙湖花园2403室\n承租方（乙方）：周明", Kind::Address,
+         {"北京市海淀区望京街307号龙湖花园2403室"}},
+        {"住址：云南省昆明市五华区桥东街道九村1组63号\n根据《中华人民共和国民法典》及有关法律法规的规定，甲乙双方",
+         Kind::Address, {"云南省昆明市五华区桥东街道九村1组63号"}},
+        {"住址：北京市海淀区望京街307号龙湖\n花园2403室", Kind::Address, {"北京市海淀区望京街307号龙湖\n花园2403室"}},
+        {"联系地址：广州市天河区天河北路233号中信广场\n5201室，电话020-12345678", Kind::Address,
+         {"广州市天河区天河北路233号中信广场\n5201室"}},
+        {"Email: w.clark@example.com\nSubject: Re: Agreement", Kind::Email, {"w.clark@example.com"}},
+        {"2018-08-17\t15,200.00\n2\t周波泽", Kind::Number, {"15,200.00"}},
+        {"本人联系电话138 1234\n5678，请回电。", Kind::Phone, {"138 1234\n5678"}},
+        {"本判决为终审判决。\n审判员　郝海\n二〇二三年七月十八日", Kind::Person, {"郝海"}},
+        {"签订日期：2024-09-29\n北京市朝阳区人民法院\n民事判决书", Kind::Org, {"北京市朝阳区人民法院"}},
+        {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
+         {"Silverline Logistics Co., Ltd."}},
+    };
+    Engine e = Engine::create();
+    for (const auto& c : cases) {
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r) << c.text;
+        std::vector<std::string> hits;
+        const CharText t(c.text);
+        for (const Span& s : *r)
+            if (s.kind == c.kind) hits.push_back(t.slice(s.start, s.end));
+        EXPECT_EQ(hits, c.hits) << c.text;
+    }
 }
 
 TEST(Engine, RecogniserWindowsAroundCompactionOnly) {

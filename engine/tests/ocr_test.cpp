@@ -115,15 +115,23 @@ TEST(OcrLoad, SessionsNeitherSpinNorPlanMemoryPerShape) {
 
 // The real models have their elementwise chains folded by tools/ocr/simplify_graph.py. Small models
 // of the same chains (scale and shift folded into the convolutions before and after, hard-swish as
-// HardSigmoid and Mul, a shift before a padded convolution and a twice-used output left alone), as
+// HardSigmoid of a channelwise identity convolution and Mul, a scale and shift or a lone shift before
+// a padded convolution as a channelwise convolution, a twice-used output left alone), as
 // written and as simplified, compute the same through the real runtime, with the Clip bounds as
 // attributes (opset 9, the recognition model) and as inputs (opset 11, the detection model).
 TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
-    for (const char* opset : {"9", "11"}) {
-        SCOPED_TRACE(opset);
-        auto original = session(model_dir("chain") + "/original-opset" + opset + ".onnx");
-        auto simplified = session(model_dir("chain") + "/simplified-opset" + opset + ".onnx");
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> out;  // the output shape for an input of 2 × 4 × 5 × 7
+    };
+    // The end of the detection model (squeeze-and-excitation with a shortcut, written as one Mul; the
+    // head's 2x2 transposed convolutions of stride 2 with their bias, normalisation and activations,
+    // written as 1x1 convolutions and one DepthToSpace) upsamples four times.
+    for (const Case& c : {Case{"opset9", {2, 5, 5, 7}}, Case{"opset11", {2, 5, 5, 7}}, Case{"head", {2, 1, 20, 28}}}) {
+        SCOPED_TRACE(c.name);
+        auto original = session(model_dir("chain") + "/original-" + c.name + ".onnx");
+        auto simplified = session(model_dir("chain") + "/simplified-" + c.name + ".onnx");
         ASSERT_TRUE(original) << original.error().full();
         ASSERT_TRUE(simplified) << simplified.error().full();
         // Values from −5 to 5, so that hard-swish meets both of its bends and its flat parts.
@@ -139,14 +147,14 @@ TEST(OcrModels, SimplifiedChainsComputeWhatTheOriginalsDo) {
         auto b = (*simplified)->run(again, shape);
         ASSERT_TRUE(a) << a.error().full();
         ASSERT_TRUE(b) << b.error().full();
-        ASSERT_EQ(a->dims, (std::vector<std::int64_t>{2, 5, 5, 7}));
+        ASSERT_EQ(a->dims, c.out);
         ASSERT_EQ(b->dims, a->dims);
-        float spread = 0.0f;
+        float lo = a->values[0], hi = a->values[0];
         for (std::size_t i = 0; i < a->values.size(); ++i) {
-            spread = std::max(spread, std::fabs(a->values[i]));
+            lo = std::min(lo, a->values[i]), hi = std::max(hi, a->values[i]);
             ASSERT_NEAR(b->values[i], a->values[i], 1e-4f * (1.0f + std::fabs(a->values[i]))) << i;
         }
-        EXPECT_GT(spread, 1.0f);  // the outputs are not all near zero
+        EXPECT_GT(hi - lo, 0.5f);  // the outputs are not all alike
     }
 }
 
@@ -303,6 +311,42 @@ TEST(OcrRecognize, GreedyCtcCollapsesRepeatsAndSkipsBlanks) {
     // The score is the mean winning probability: one step of 5 against five zeros.
     const float p = 1.0f / (1.0f + 5.0f * std::exp(-5.0f));
     EXPECT_FLOAT_EQ(decode({1}).score, p);
+}
+
+// The winner of a step over many classes (the real model has 6,625): the first of equal largest
+// scores wherever they lie, never NaN, the blank when nothing exceeds −3.4028235e38.
+TEST(OcrRecognize, GreedyCtcWinnerAmongManyClasses) {
+    constexpr std::size_t K = 23;
+    std::vector<std::string> charset{""};
+    for (char c = 'a'; c <= 'v'; ++c) charset.push_back(std::string(1, c));  // 1 -> "a", ..., 22 -> "v"
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, float>> set;  // over a step of zeros
+        float rest;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a tie between an early and a late class", {{3, 2.0f}, {19, 2.0f}}, 0.0f, "c"},
+        {"a tie within the first eight", {{6, 2.0f}, {2, 2.0f}}, 0.0f, "b"},
+        {"the largest in the middle", {{2, 1.9f}, {11, 2.0f}, {20, 1.99f}}, 0.0f, "k"},
+        {"the largest in the last class", {{1, 1.0f}, {22, 1.5f}}, 0.0f, "v"},
+        {"NaN never wins", {{5, nan}, {9, 2.0f}, {17, nan}}, 0.0f, "i"},
+        {"minus zero before zero", {{4, -0.0f}, {12, 0.0f}}, -1.0f, "d"},
+        {"nothing above the start", {{7, -3.4028235e38f}}, -inf, ""},
+        {"all NaN", {}, nan, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> step(K, c.rest);
+        for (auto [k, v] : c.set) step[k] = v;
+        // The same step twice with a blank between: the winner is emitted twice.
+        std::vector<float> scores = step;
+        scores.insert(scores.end(), K, -1.0f);
+        scores[K] = 0.0f;
+        scores.insert(scores.end(), step.begin(), step.end());
+        EXPECT_EQ(ctc_decode(scores, 3, K, charset, Box{0, 0, 10, 10}, 10, 10).text, c.expected + c.expected);
+    }
 }
 
 TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {

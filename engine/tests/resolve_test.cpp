@@ -185,6 +185,22 @@ TEST(Resolve, RecogniserSpansCutAtTabs) {
     // Through the whole resolution the pieces become hits of their own.
     Text names("张三丰\t李四光");
     EXPECT_EQ(resolve({{0, 7, P, Ner}}, names.ct), (std::vector<Span>{{0, 3, P, Ner}, {4, 7, P, Ner}}));
+
+    // Ideographic spaces and runs of spaces part the fields of a form line like tabs; one space does not.
+    struct Case {
+        std::string text;
+        Span span;
+        std::vector<Span> expected;
+    };
+    const std::vector<Case> cases = {
+        {"甲方：陈思\u3000\u3000乙方", {3, 8, P, Ner}, {{3, 5, P, Ner}}},  // the piece 乙 is one char: dropped
+        {"陈思  贺璐明", {0, 7, P, Ner}, {{0, 2, P, Ner}, {4, 7, P, Ner}}},
+        {"John Smith", {0, 10, P, Ner}, {{0, 10, P, Ner}}},
+    };
+    for (const auto& c : cases) {
+        Text form(c.text);
+        EXPECT_EQ(resolve({c.span}, form.ct), c.expected) << c.text;
+    }
 }
 
 TEST(Resolve, GaoAfterLitigantWord) {

@@ -137,6 +137,12 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
         {"长孙明的电话", {"孙明"}},  // Q keeps the last two chars of a three-char group led by 长孙
         {"今天天气很好", {}},
+        // Court roles, also spread out with spaces as in a judgment's signature block.
+        {"审判员：黄然鹏", {"黄然鹏"}},
+        {"审　判　长　王建国\n书　记　员　钱多多", {"王建国", "钱多多"}},
+        {"被执行人：孙悟明", {"孙悟明"}},
+        {"辩护人周大伟，某律师事务所律师", {"周大伟"}},
+        {"书记员的职责", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }

@@ -8,8 +8,9 @@ reach the engine, and given to `quorl-probe ner` (the recogniser alone, windows 
 in the product) and `quorl-probe detect --model` (rules, lists and recogniser, then resolution).
 Prints, and with --results merges into the results file:
 - the recogniser's entity scores through the product's runtime (exact spans);
-- of the person names of each set, the share the whole pipeline finds (a Person span with exactly the
-  name's characters, and one that at least overlaps it), and the share of Person spans that are names;
+- of the person names of each set, the share the whole pipeline finds: a Person span with exactly the
+  name's characters, one that holds the whole name (so masking it hides the name), and one that at
+  least overlaps it; and the share of Person spans that are names;
 - how many uncertain hits the detection adds and how many of them are entities of the set;
 - with --float: the share of spans on which the int8 model and the float model agree.
 """
@@ -127,11 +128,25 @@ def measure(exe, model, name, sentences, float_dir=None, dump=None):
 
     gsorted = sorted(gold_persons)
     found_overlap = sum(1 for g in gold_persons if any_overlap(g, sorted_p))
+
+    # A name counts as covered when one Person span holds all its characters: masking that span hides
+    # the whole name, also where the span takes in a form of address (王大娘, 陈先生 for the names 王, 陈).
+    def covered(g):
+        i = bisect.bisect_right(sorted_p, (g[0], len(text) + 1))
+        k = i - 1
+        while k >= 0 and k >= i - 64:
+            if sorted_p[k][0] <= g[0] and g[1] <= sorted_p[k][1]:
+                return True
+            k -= 1
+        return False
+
+    found_covered = sum(1 for g in gold_persons if covered(g))
     real_exact = sum(1 for p in persons if p in set(gold_persons))
     real_overlap = sum(1 for p in persons if any_overlap(p, gsorted))
     out["pipeline_persons"] = {
         "names": len(gold_persons), "person_spans": len(persons),
         "names_found_exact": round(100 * exact / max(1, len(gold_persons)), 2),
+        "names_found_covered": round(100 * found_covered / max(1, len(gold_persons)), 2),
         "names_found_overlap": round(100 * found_overlap / max(1, len(gold_persons)), 2),
         "person_spans_that_are_names_exact": round(100 * real_exact / max(1, len(persons)), 2),
         "person_spans_that_are_names_overlap": round(100 * real_overlap / max(1, len(persons)), 2),

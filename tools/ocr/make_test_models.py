@@ -16,7 +16,8 @@ recognition output of rank 2.
 
 For the graph simplification of the real models (simplify_graph.py), "chain" holds small models made
 of the elementwise chains the real models have, each once as written (original-opsetN.onnx) and once
-simplified (simplified-opsetN.onnx); the tests run both through the runtime and compare the outputs.
+simplified (simplified-opsetN.onnx), and the detection head's upsampling (original-head.onnx,
+simplified-head.onnx); the tests run both through the runtime and compare the outputs.
 
 Run with Debian's python3-onnx:  /usr/bin/python3 tools/ocr/make_test_models.py
 The outputs (a few KiB) are committed under engine/tests/data/ocr, so the tests need no Python.
@@ -137,17 +138,67 @@ def chain_model(opset):
     h = binary("Add", h, scalar("b2", -0.4), "hs1_b")
     h = conv(h, "pw", 4, 6, 1)
     # Hard-swish again, then scale and shift before a padded 3x3 convolution: not folded (the border
-    # zeros would be shifted too).
+    # zeros would be shifted too) but written as one channelwise convolution.
     h = hard_swish(h, "hs2")
     h = binary("Mul", h, scalar("s3", 0.8), "hs2_s")
     h = binary("Add", h, scalar("b3", 0.25), "hs2_b")
     h = conv(h, "c3", 6, 5, 3)
+    # Hard-swish and a shift alone before a padded 3x3 convolution.
+    h = hard_swish(h, "hs3")
+    h = binary("Add", h, scalar("b5", -0.3), "hs3_b")
+    h = conv(h, "c4", 5, 5, 3)
     # A convolution output used twice is not folded into either user.
     h2 = binary("Add", h, scalar("b4", 1.5), "twice_a")
     h = binary("Mul", h, h2, "twice")
     y = helper.make_tensor_value_info("twice", TensorProto.FLOAT, ["N", 5, "H", "W"])
     graph = helper.make_graph(nodes, "chain", [x], [y], inits)
     return helper.make_model(graph, opset_imports=[helper.make_opsetid("", opset)], ir_version=8)
+
+
+def head_model():
+    """The end of the detection model: squeeze-and-excitation with a shortcut, then the head's two 2x2
+    transposed convolutions of stride 2 with bias, normalisation and activations, which
+    simplify_graph.py rewrites as 1x1 convolutions and one DepthToSpace."""
+    rng = np.random.default_rng(31)
+    inits = []
+
+    def const(name, value):
+        inits.append(numpy_helper.from_array(np.asarray(value, dtype=np.float32), name))
+        return name
+
+    def bn(x, out, c):
+        return helper.make_node("BatchNormalization", [x, const(out + "_g", rng.uniform(0.5, 1.5, c)),
+                                                       const(out + "_b", rng.normal(0, 0.5, c)),
+                                                       const(out + "_m", rng.normal(0, 0.5, c)),
+                                                       const(out + "_v", rng.uniform(0.5, 1.5, c))],
+                                [out], epsilon=1e-5)
+
+    nodes = [
+        helper.make_node("Conv", ["x", const("c_w", rng.normal(0, 0.5, (6, 4, 3, 3)))], ["c"], kernel_shape=[3, 3],
+                         pads=[1, 1, 1, 1]),
+        bn("c", "c_bn", 6),
+        helper.make_node("Relu", ["c_bn"], ["c_relu"]),
+        # Squeeze-and-excitation with a shortcut, as in the detection neck.
+        helper.make_node("GlobalAveragePool", ["c_relu"], ["se_pool"]),
+        helper.make_node("Conv", ["se_pool", const("se_w", rng.normal(0, 1.0, (6, 6, 1, 1))),
+                                  const("se_b", rng.normal(0, 1.0, 6))], ["se_conv"]),
+        helper.make_node("HardSigmoid", ["se_conv"], ["se_gate"], alpha=0.2, beta=0.5),
+        helper.make_node("Mul", ["c_relu", "se_gate"], ["se_mul"]),
+        helper.make_node("Add", ["c_relu", "se_mul"], ["se_out"]),
+        helper.make_node("ConvTranspose", ["se_out", const("t1_w", rng.normal(0, 0.5, (6, 6, 2, 2)))], ["t1"],
+                         kernel_shape=[2, 2], strides=[2, 2], pads=[0, 0, 0, 0], dilations=[1, 1], group=1),
+        helper.make_node("Add", ["t1", const("t1_bias", rng.normal(0, 0.5, (1, 6, 1, 1)))], ["t1_add"]),
+        bn("t1_add", "t1_bn", 6),
+        helper.make_node("Relu", ["t1_bn"], ["t1_relu"]),
+        helper.make_node("ConvTranspose", ["t1_relu", const("t2_w", rng.normal(0, 0.5, (6, 1, 2, 2)))], ["t2"],
+                         kernel_shape=[2, 2], strides=[2, 2], pads=[0, 0, 0, 0], dilations=[1, 1], group=1),
+        helper.make_node("Add", ["t2", const("t2_bias", [[[[0.3]]]])], ["t2_add"]),
+        helper.make_node("Sigmoid", ["t2_add"], ["prob"]),
+    ]
+    x = helper.make_tensor_value_info("x", TensorProto.FLOAT, ["N", 4, "H", "W"])
+    y = helper.make_tensor_value_info("prob", TensorProto.FLOAT, ["N", 1, "H4", "W4"])
+    graph = helper.make_graph(nodes, "head", [x], [y], inits)
+    return helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)], ir_version=8)
 
 
 def main():
@@ -169,8 +220,18 @@ def main():
         save(chain_model(opset), "chain", "original-opset%d.onnx" % opset)
         model = chain_model(opset)
         counts = simplify(model)
-        assert counts == {"folded_after_conv": 2, "hard_swish": 2, "folded_before_conv": 1}, counts
+        assert counts == {"folded_after_conv": 2, "hard_swish": 3, "folded_before_conv": 1, "hard_swish_layout": 3,
+                          "affine_as_conv": 2, "transpose_conv_as_conv": 0,
+                          "shortcut_excitation": 0}, counts
         save(model, "chain", "simplified-opset%d.onnx" % opset)
+    save(head_model(), "chain", "original-head.onnx")
+    model = head_model()
+    counts = simplify(model)
+    assert counts["transpose_conv_as_conv"] == 2 and counts["shortcut_excitation"] == 1, counts
+    ops = [n.op_type for n in model.graph.node]
+    assert ops == ["Conv", "BatchNormalization", "Relu", "GlobalAveragePool", "Conv", "HardSigmoid", "Add", "Mul",
+                   "Conv", "Relu", "Conv", "Sigmoid", "DepthToSpace"], ops
+    save(model, "chain", "simplified-head.onnx")
 
 
 if __name__ == "__main__":

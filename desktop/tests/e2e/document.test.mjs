@@ -143,7 +143,8 @@ test("a dropped text file is masked into a copy beside it, which restores to the
   const written = fs.readFileSync(masked, "utf8");
   assert.equal(written, "联系人[人名1]，手机 [手机号1]，邮箱 zhang@example.com。\n");
   assert.equal(fs.readFileSync(source, "utf8"), original, "the source is untouched");
-  assert.equal(await page.textContent("#mapCount"), "2");
+  // The count is refreshed after the notice, from the status the export asks for.
+  await until(async () => (await page.textContent("#mapCount")) === "2", "the mapping count after the export");
 
   // Choosing the source itself in the save dialog is refused.
   await page.dialog({ path: source });

@@ -72,11 +72,11 @@ public:
     // OCR of one page: deskew, detect, split wide boxes by ink, read, keep lines with text and a score
     // over 0.5.
     Result<Recognized> recognize(const RgbImage& page) const;
-    // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical batch of
+    // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
     // lines, and throws the results away. The runtime keeps the working memory of a run for later
-    // runs; the first run has to fetch it from the system page by page, which costs seconds. Called
-    // by the background loader so that the first page a user opens is read as fast as any other.
-    // The memory stays held afterwards, as it would after the first page. Errors: those of a run.
+    // runs; the first run has to fetch it from the system page by page. The benchmark uses it to time
+    // a first page read on warmed models; the application does not call it (the memory would be held
+    // from start-up by users who never open a scan). Errors: those of a run.
     Result<void> warm_up() const;
 
     Ocr(std::shared_ptr<Session> det, std::shared_ptr<Session> rec, std::vector<std::string> charset);

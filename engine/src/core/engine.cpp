@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "compact.h"
@@ -12,6 +13,7 @@
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
+#include "detect/vocabulary.h"
 
 namespace quorl {
 namespace {
@@ -80,6 +82,40 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
     return out;
 }
 
+// The end of an address hit [start, end) of the compacted copy: the hit ends at the first line break
+// that compaction dropped inside it after which the joined line goes on with nothing of an address.
+// Compaction joins a field line with the next line when that one starts with a Chinese char, so a
+// labelled address would otherwise run on into the next line's label or sentence
+// ("…2403室\n承租方（乙方", "…63号\n根据《…》的规定").
+std::size_t address_end_in_copy(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
+                                std::size_t start, std::size_t end) {
+    auto joined_break_before = [&](std::size_t j) {
+        for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
+            if (input[i] == U'\n') return true;
+        return false;
+    };
+    std::vector<std::size_t> seams;
+    for (std::size_t j = start + 1; j < end; ++j)
+        if (map[j] != map[j - 1] + 1 && joined_break_before(j)) seams.push_back(j);
+    for (std::size_t k = 0; k < seams.size(); ++k) {
+        const std::size_t to = k + 1 < seams.size() ? seams[k + 1] : end;
+        std::u32string piece;
+        for (std::size_t j = seams[k]; j < to; ++j) piece.push_back(input[map[j]]);
+        if (!rules::continues_an_address(piece)) return seams[k];
+    }
+    return end;
+}
+
+// The first line break that compaction dropped inside the hit [start, end) of the copy, as the copy
+// position after it; `end` when there is none.
+std::size_t first_joined_break(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
+                               std::size_t start, std::size_t end) {
+    for (std::size_t j = start + 1; j < end; ++j)
+        for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
+            if (input[i] == U'\n') return j;
+    return end;
+}
+
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
 // was removed, overlapping windows merged.
 std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::vector<std::uint32_t>& map) {
@@ -113,14 +149,20 @@ std::string unfinished_message(std::optional<std::size_t> at) {
 }
 
 // A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
-// name's neighbour now and then as part of it. Nothing of a span but such chars: it is dropped.
-void trim_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
+// name's neighbour now and then as part of it. Its other hits lose what is neither a letter nor a digit
+// (。本院 of "予以支持。本院认为", which would mask the full stop and hide the generic 本院 from the
+// organisation tests). Nothing of a span but such chars: it is dropped.
+void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
+    auto keeps = [](const Span& s, char32_t c) {
+        if (chars::is_alphabetic(c)) return true;
+        return s.kind != Kind::Person && (chars::is_ascii_digit(c) || (c >= U'０' && c <= U'９'));
+    };
     for (Span& s : candidates) {
-        if (s.kind != Kind::Person || s.source != Source::Ner || s.end > t.size()) continue;
-        while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
-        while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
+        if (s.source != Source::Ner || s.end > t.size()) continue;
+        while (s.start < s.end && !keeps(s, t.chars[s.start])) ++s.start;
+        while (s.end > s.start && !keeps(s, t.chars[s.end - 1])) --s.end;
     }
-    std::erase_if(candidates, [](const Span& s) { return s.kind == Kind::Person && s.source == Source::Ner && s.start >= s.end; });
+    std::erase_if(candidates, [](const Span& s) { return s.source == Source::Ner && s.start >= s.end; });
 }
 
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
@@ -301,10 +343,47 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (std::size_t j = a; j < b; ++j) chars::append_utf8(out, ct.chars[map[j]]);
             return out;
         };
+        // The hits of the first pass: a hit of the copy that only runs one of them on over a joined
+        // line break is not taken (below).
+        std::set<std::tuple<std::size_t, std::size_t, Kind>> first_pass;
+        for (const Span& c : candidates) first_pass.emplace(c.start, c.end, c.kind);
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
-            const std::size_t start = s.start + at, end = s.end + at;
+            std::size_t start = s.start + at;
+            std::size_t end = s.end + at;
             if (end <= start || end > n) return;
+            if (s.kind == Kind::Address) end = address_end_in_copy(map, ct.chars, start, end);
+            if (s.kind == Kind::Org || s.kind == Kind::Person) {
+                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
+                if (joined < end) {
+                    const std::size_t before_end = map[joined - 1] + 1;
+                    // An organisation whose part before the break is another hit of the first pass
+                    // (the day of a date, a signer's name: "2024-09-29\n\n北京市朝阳区人民法院")
+                    // starts after the break.
+                    if (s.kind == Kind::Org &&
+                        std::ranges::any_of(first_pass, [&](const auto& f) {
+                            return std::get<2>(f) != Kind::Org && std::get<0>(f) < before_end && map[start] < std::get<1>(f);
+                        })) {
+                        start = joined;
+                    }
+                    // A name found whole at the end of its paragraph does not take in the first char
+                    // of the next one (书记员　范逸\n\n采购合同); a name wrapped at a single line
+                    // break may go on (王小\n明).
+                    if (s.kind == Kind::Person && first_pass.contains({map[start], before_end, Kind::Person})) {
+                        std::size_t feeds = 0;
+                        for (std::size_t i = before_end; i < map[joined]; ++i) feeds += ct.chars[i] == U'\n';
+                        if (feeds >= 2) return;
+                    }
+                }
+            }
+            // A number, an e-mail address or another identifier that the first pass found whole up to
+            // its line's end does not take in the start of the next line ("15,200.00\n2" of a table,
+            // "…@example.com\n\nSubject"). Names, organisations and addresses may be wrapped after a
+            // part that looks whole by itself: they have their own tests above.
+            if (s.kind != Kind::Person && s.kind != Kind::Org && s.kind != Kind::Address) {
+                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
+                if (joined < end && first_pass.contains({map[start], map[joined - 1] + 1, s.kind})) return;
+            }
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
@@ -340,7 +419,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     }
 
     if (ner) {
-        trim_recognised_persons(candidates, ct);
+        trim_recognised_hits(candidates, ct);
         complete_recognised_names(candidates, ct);
         drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
         start_orgs_after_recognised_persons(candidates, ct);

@@ -33,6 +33,10 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     boundary_fixes(spans, text);
     address_tails(spans, text);
     final_org_filter(spans, text);
+    // Claiming can leave a span ending on a line break whose next char another hit took (郝海\n of
+    // 郝海\n二〇二三年, where the date won 二); masking the break would join the lines.
+    trim_white_space(spans, text);
+    std::erase_if(spans, [](const Span& s) { return s.start >= s.end; });
     return spans;
 }
 
@@ -55,25 +59,35 @@ void skip_litigant_gao(std::vector<Span>& spans, const CharText& text) {
 }
 
 void cut_recogniser_spans_at_tabs(std::vector<Span>& spans, const CharText& text) {
-    // The recogniser reads table cells joined by tabs as one entity; each cell counts on its own.
+    // The recogniser reads table cells joined by tabs as one entity; each cell counts on its own. Form
+    // lines set their fields apart the same way with ideographic spaces or runs of spaces
+    // (甲方：陈思　　乙方：贺璐), which no name holds: they part cells too. A single space does not
+    // (John Smith).
+    auto separator_at = [&](std::size_t i, std::size_t end) -> std::size_t {
+        const char32_t c = text.chars[i];
+        if (c == U'\t') return 1;
+        if (c != U'\u3000' && c != U' ') return 0;
+        std::size_t j = i;
+        while (j < end && (text.chars[j] == U'\u3000' || text.chars[j] == U' ' || text.chars[j] == U'\t')) ++j;
+        return c == U' ' && j - i < 2 ? 0 : j - i;
+    };
     std::vector<Span> pieces;
     for (Span& s : spans) {
         if (s.source != Source::Ner || !in_text(s, text)) continue;
-        auto first = std::find(text.chars.begin() + static_cast<std::ptrdiff_t>(s.start),
-                               text.chars.begin() + static_cast<std::ptrdiff_t>(s.end), U'\t');
-        const auto tab = static_cast<std::size_t>(first - text.chars.begin());
-        if (tab == s.end) continue;
-        for (std::size_t i = tab + 1; i < s.end;) {
-            if (text.chars[i] == U'\t') {
-                ++i;
+        std::size_t first = s.start;
+        while (first < s.end && separator_at(first, s.end) == 0) ++first;
+        if (first == s.end) continue;
+        for (std::size_t i = first; i < s.end;) {
+            if (std::size_t gap = separator_at(i, s.end)) {
+                i += gap;
                 continue;
             }
             std::size_t j = i;
-            while (j < s.end && text.chars[j] != U'\t') ++j;
+            while (j < s.end && separator_at(j, s.end) == 0) ++j;
             pieces.push_back(Span{i, j, s.kind, s.source});
             i = j;
         }
-        s.end = tab;
+        s.end = first;
     }
     spans.insert(spans.end(), pieces.begin(), pieces.end());
 }

@@ -68,6 +68,8 @@ std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, st
 
 inline constexpr std::uint32_t kLineHeight = 48;
 inline constexpr std::size_t kBatch = 8;
+// The line images of a batch given to the recognition model in one run (all at the batch's width).
+inline constexpr std::size_t kRunLines = 2;
 
 // Line images are 48 pixels high and 36 pixels wide per box height: squeezed to three quarters of the
 // box's own proportions. The recognition model's time grows with the width, and its 8-pixel steps

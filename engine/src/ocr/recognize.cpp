@@ -54,6 +54,37 @@ std::int32_t total_order(float f) {
     return k ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 31) >> 1);
 }
 
+// The first index of the largest of `n` scores and that score, comparing from −3.4028235e38 with
+// ">" (so NaN and values at or below the start never win, and index 0 is the answer when nothing
+// beats the start), exactly as one pass of `if (s[j] > m) m = s[j], k = j` gives. This runs for
+// every time step over thousands of classes, so the maximum is found four lanes at a time and its
+// first index in a second pass over the same (cached) scores.
+std::pair<std::size_t, float> arg_max(const float* s, std::size_t n) {
+    constexpr float kStart = -3.4028235e38f;
+    // Four lanes (the vector width every x86-64 and ARM64 processor has), two accumulators.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes a = {kStart, kStart, kStart, kStart}, b = a;
+    std::size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Lanes u, v;
+        std::memcpy(&u, s + j, sizeof u);
+        std::memcpy(&v, s + j + 4, sizeof v);
+        a = u > a ? u : a;
+        b = v > b ? v : b;
+    }
+    float m = kStart;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (a[lane] > m) m = a[lane];
+        if (b[lane] > m) m = b[lane];
+    }
+    for (; j < n; ++j)
+        if (s[j] > m) m = s[j];
+    if (!(m > kStart)) return {0, kStart};
+    std::size_t k = 0;
+    while (!(s[k] == m)) ++k;
+    return {k, s[k]};
+}
+
 }  // namespace
 
 std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
@@ -85,10 +116,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     std::size_t emitted = 0, prev = 0;
     for (std::size_t t = 0; t < T; ++t) {
         const float* s = scores.data() + t * K;
-        std::size_t k = 0;
-        float m = -3.4028235e38f;
-        for (std::size_t j = 0; j < K; ++j)
-            if (s[j] > m) m = s[j], k = j;
+        const auto [k, m] = arg_max(s, K);
         if (k == 0) {
             prev = 0;
         } else if (k == prev) {
@@ -153,29 +181,39 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
             images[i] = line_image(page, boxes[batch[i]], widths[i]);
             bw = std::max(bw, widths[i]);
         }
+        // The batch's line images go through the model a few at a time, each run at the batch
+        // width: the lines of one run are read independently of each other, so this gives every
+        // line the same result as one run of the whole batch, but the working memory of a run
+        // (feature maps of tens of megabytes per line) stays small enough to be reused while it
+        // is still in the cache, which makes a page's recognition markedly faster.
         const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
-        std::vector<float> tensor(n * 3 * plane, 0.0f);
-        for (std::size_t i = 0; i < n; ++i) {
-            const RgbImage& img = images[i];
-            for (std::uint32_t y = 0; y < kLineHeight; ++y)
-                for (std::uint32_t x = 0; x < img.width; ++x) {
-                    const std::uint8_t* p = img.at(x, y);
-                    const std::size_t at = y * static_cast<std::size_t>(bw) + x;
-                    tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
-                }
+        for (std::size_t first = 0; first < n; first += kRunLines) {
+            const std::size_t m = std::min(kRunLines, n - first);
+            std::vector<float> tensor(m * 3 * plane, 0.0f);
+            for (std::size_t i = 0; i < m; ++i) {
+                const RgbImage& img = images[first + i];
+                for (std::uint32_t y = 0; y < kLineHeight; ++y)
+                    for (std::uint32_t x = 0; x < img.width; ++x) {
+                        const std::uint8_t* p = img.at(x, y);
+                        const std::size_t at = y * static_cast<std::size_t>(bw) + x;
+                        tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
+                        tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
+                        tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
+                    }
+            }
+            auto out =
+                rec_->run(tensor, {static_cast<std::int64_t>(m), 3, kLineHeight, static_cast<std::int64_t>(bw)});
+            if (!out) return std::unexpected(std::move(out.error()));
+            if (out->dims.size() != 3)
+                return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
+            const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
+            if (out->values.size() < m * T * K || K == 0)
+                return fail("文字识别模型的输出形状与输入的 " + std::to_string(m) + " 行不符");
+            for (std::size_t i = 0; i < m; ++i)
+                lines[batch[first + i]] =
+                    ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
+                               boxes[batch[first + i]], widths[first + i], bw);
         }
-        auto out = rec_->run(tensor, {static_cast<std::int64_t>(n), 3, kLineHeight, static_cast<std::int64_t>(bw)});
-        if (!out) return std::unexpected(std::move(out.error()));
-        if (out->dims.size() != 3)
-            return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
-        const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
-        if (out->values.size() < n * T * K || K == 0)
-            return fail("文字识别模型的输出形状与输入的 " + std::to_string(n) + " 行不符");
-        for (std::size_t i = 0; i < n; ++i)
-            lines[batch[i]] = ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
-                                         boxes[batch[i]], widths[i], bw);
     }
     return lines;
 }
@@ -184,10 +222,10 @@ Result<void> Ocr::warm_up() const {
     const auto [W, H] = det_size(1654, 2339);
     std::vector<float> page(static_cast<std::size_t>(3) * W * H, 0.0f);
     if (auto out = det_->run(page, {1, 3, H, W}); !out) return std::unexpected(std::move(out.error()));
-    // Eight lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
+    // One run of lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
     constexpr std::uint32_t kWidth = 1400;
-    std::vector<float> lines(kBatch * 3 * kLineHeight * kWidth, 0.0f);
-    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kBatch), 3, kLineHeight, kWidth}); !out)
+    std::vector<float> lines(kRunLines * 3 * kLineHeight * kWidth, 0.0f);
+    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kRunLines), 3, kLineHeight, kWidth}); !out)
         return std::unexpected(std::move(out.error()));
     return {};
 }

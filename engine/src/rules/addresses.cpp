@@ -70,10 +70,16 @@ bool breaks_address(char32_t c) {
     return chars::is_white_space(c) || in_set(c, stop);
 }
 
-void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t before, const Regex& r, Spans& out) {
+// `named` holds the addresses that start with a province or a major city (A1). A match of A2 or A3
+// that ends where one of them ends but starts before it only adds the words in front of the place
+// name (位于北京市…, 甲方将北京市…): it is not taken.
+void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t before, const Regex& r,
+                            const std::vector<std::pair<std::size_t, std::size_t>>& named, Spans& out) {
     for_each_near_until(t, anchor, before, breaks_address, r, [&](const Captures& caps, std::size_t base) {
         std::size_t s = t.ch(base + caps.whole().start), e = t.ch(base + caps.whole().end);
-        if (e - s >= 6) push(out, s, e, Kind::Address);
+        if (e - s < 6) return;
+        if (std::ranges::any_of(named, [&](const auto& a) { return a.second == e && a.first > s; })) return;
+        push(out, s, e, Kind::Address);
     });
 }
 
@@ -85,10 +91,13 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
 
 void full_addresses(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
+    const std::size_t first = out.size();
     push_long_matches(t, pattern_a1(), out);
+    std::vector<std::pair<std::size_t, std::size_t>> named;
+    for (std::size_t i = first; i < out.size(); ++i) named.emplace_back(out[i].start, out[i].end);
     static LazyRegex district_slot, city_slot;
-    push_long_matches_near(t, re(district_slot, "区|县|镇"), 5, pattern_a2(), out);
-    push_long_matches_near(t, re(city_slot, "市|州|盟"), 4, pattern_a3(), out);
+    push_long_matches_near(t, re(district_slot, "区|县|镇"), 5, pattern_a2(), named, out);
+    push_long_matches_near(t, re(city_slot, "市|州|盟"), 4, pattern_a3(), named, out);
 }
 
 void estates(const CharText& t, Spans& out) {
@@ -166,6 +175,19 @@ void communities(const CharText& t, Spans& out) {
         std::size_t start = std::max(p, s);
         if (e - start >= 4) push(out, start, e, Kind::Address);
     });
+}
+
+bool continues_an_address(std::u32string_view piece) {
+    static const std::vector<std::u32string> words = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view word : addresses::LABEL_PLACE_WORDS) {
+            const auto cs = chars::decode(word);
+            w.emplace_back(cs.begin(), cs.end());
+        }
+        return w;
+    }();
+    if (std::ranges::any_of(piece, chars::is_ascii_digit)) return true;
+    return std::ranges::any_of(words, [&](const std::u32string& w) { return piece.find(w) != std::u32string_view::npos; });
 }
 
 bool starts_with_place(std::string_view s) {

@@ -53,10 +53,26 @@ std::size_t surname_len_at(const CharText& t, std::size_t pos) {
 
 std::string group_alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
 
+// The court roles as one alternation in which spaces and tabs (also ideographic ones) may stand
+// between the chars of a role: 审　判　员 reads like 审判员.
+std::string spaced_court_roles() {
+    std::string out;
+    for (std::string_view word : split_bars(persons::COURT_ROLES)) {
+        if (!out.empty()) out += '|';
+        const auto cs = chars::decode(word);
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            if (i > 0) out += "[ \\t\u3000]*";
+            out += chars::to_utf8(cs[i]);
+        }
+    }
+    return out;
+}
+
 const Regex& pattern_p() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::LABELS) + ")[：:\\s]*(" + group_alternation(persons::SURNAMES) +
+        return "(?:" + std::string(persons::LABELS) + "|" + spaced_court_roles() + ")[：:\\s]*(" +
+               group_alternation(persons::SURNAMES) +
                persons::given_char() + "{1,2})";
     });
 }
@@ -302,7 +318,7 @@ void push_person(const CharText& text, std::vector<Span>& out, std::size_t start
 bool after_person_label(const CharText& t, std::size_t start) {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
-        for (std::string_view list : {persons::LABELS, persons::ROLES, persons::CUES})
+        for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES})
             for (std::string_view word : split_bars(list))
                 if (!word.empty()) {
                     auto cs = chars::decode(word);

@@ -33,6 +33,8 @@ const std::string_view persons::GIVEN_CHAR_EXCLUDED_ITEMS = "打发手电卡邮�
 
 const std::string_view persons::LABELS = "姓名|联系人|收件人|寄件人|收货人|申请人|被申请人|原告|被告|上诉人|被上诉人|当事人|第三人|负责人|法定代表人|法人代表|委托代理人|代理人|经办人|签字人|签名|甲方代表|乙方代表|户名|开户名|持卡人|开户人|就诊人|监护人|证人|担保人|借款人|出借人|主治医生";
 
+const std::string_view persons::COURT_ROLES = "审判长|审判员|代理审判员|人民陪审员|陪审员|书记员|法官助理|执行员|速录员|检察员|检察官|公诉人|辩护人|被告人|被执行人|申请执行人|被害人|犯罪嫌疑人";
+
 const std::string_view persons::ROLES = "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人";
 
 const std::string_view persons::CUES = "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友";

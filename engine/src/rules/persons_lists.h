@@ -32,6 +32,10 @@ extern const std::string_view LABELS;
 extern const std::string_view ROLES;
 extern const std::string_view CUES;
 extern const std::string_view AFTER_NAME;
+// The roles of a court's or prosecutor's papers that stand before a name ('|'-joined words). In a
+// judgment's signature block they are often spread out with spaces (审　判　长　王某某), so the name
+// pattern lets white space stand between their chars.
+extern const std::string_view COURT_ROLES;
 // The char tests of the title pattern T.
 extern const std::u32string_view APPOINTMENT_CHARS;  // before 任: 时任, 兼任 … (a verb)
 extern const std::u32string_view FUNCTION_CHARS;     // never a surname in a form of address
