@@ -243,6 +243,105 @@ def decode(toks, label_ids, labels=LABELS):
     return out
 
 
+# Line breaks as the runtime counts them between two tokens (CR LF is one), and the characters that end
+# a sentence: the runtime starts a new sequence of windows after a blank line, or after a line break
+# that follows one of these, so a document's separate messages and paragraphs are read apart.
+LINE_BREAKS = set("\n\v\f\r\u0085\u2028\u2029")
+ENDS_SENTENCE = set("。！？；…!?;.\"”’」』")
+
+
+def stretches(chars, toks):
+    """Token ranges [a, b) the runtime cuts into windows separately (see LINE_BREAKS)."""
+    out = []
+    start = 0
+    for k in range(1, len(toks)):
+        breaks = 0
+        for p in range(toks[k - 1][2], min(toks[k][1], len(chars))):
+            c = chars[p]
+            if c in LINE_BREAKS and not (c == "\n" and p > 0 and chars[p - 1] == "\r"):
+                breaks += 1
+        if breaks == 0:
+            continue
+        last = toks[k - 1][2] - 1
+        if breaks >= 2 or (last < len(chars) and chars[last] in ENDS_SENTENCE):
+            out.append((start, k))
+            start = k
+    if start < len(toks):
+        out.append((start, len(toks)))
+    return out
+
+
+def cut_at_line_breaks(chars, spans):
+    """Spans cut at line breaks into their pieces without white space at their ends, as the runtime does."""
+    out = []
+    for s, e, t in spans:
+        e = min(e, len(chars))
+        if not any(chars[p] in LINE_BREAKS for p in range(s, e)):
+            out.append((s, e, t))
+            continue
+        a = s
+        for p in range(s, e + 1):
+            if p < e and chars[p] not in LINE_BREAKS:
+                continue
+            x, y = a, p
+            while x < y and chars[x] in WHITE_SPACE:
+                x += 1
+            while y > x and chars[y - 1] in WHITE_SPACE:
+                y -= 1
+            if x < y:
+                out.append((x, y, t))
+            a = p + 1
+    return out
+
+
+# Full-width digits, letters, decimal point and per cent sign, which some news corpora use where most
+# text (and the other corpora) has ASCII ones.
+_ASCII_OF_FULL_WIDTH = {chr(c): chr(c - 0xFEE0) for c in list(range(0xFF10, 0xFF1A)) + list(range(0xFF21, 0xFF3B))
+                        + list(range(0xFF41, 0xFF5B)) + [0xFF0E, 0xFF05]}
+
+
+def ascii_forms(sentence):
+    """The sentence with full-width digits and letters written in ASCII (same length, same entities)."""
+    chars, ents = sentence
+    if not any(c in _ASCII_OF_FULL_WIDTH for c in chars):
+        return sentence
+    return [_ASCII_OF_FULL_WIDTH.get(c, c) for c in chars], ents
+
+
+def swap_names(sentence, names, rng, rate):
+    """The sentence with each person name, at the given rate, replaced by a name drawn from `names`."""
+    chars, ents = sentence
+    if not any(t == "PERSON" for _, _, t in ents):
+        return sentence
+    out, out_ents, pos = [], [], 0
+    for s, e, t in sorted(ents):
+        out.extend(chars[pos:s])
+        name = list(rng.choice(names)) if t == "PERSON" and rng.random() < rate else chars[s:e]
+        out_ents.append((len(out), len(out) + len(name), t))
+        out.extend(name)
+        pos = e
+    out.extend(chars[pos:])
+    return out, out_ents
+
+
+def joined(sentences, order=None):
+    """Sentences joined with line feeds into one document (chars, entities), as a text reaches the engine."""
+    chars, ents = [], []
+    for i in order if order is not None else range(len(sentences)):
+        ch, en = sentences[i]
+        if chars:
+            chars.append("\n")
+        base = len(chars)
+        chars.extend(ch)
+        ents.extend((base + s, base + e, t) for s, e, t in en)
+    return chars, ents
+
+
+def runtime_windows(chars, toks):
+    """Token windows [s, e) of a text as the runtime runs them: each stretch cut into windows."""
+    return [(a + s, a + e) for a, b in stretches(chars, toks) for s, e in windows(b - a)]
+
+
 def windows(n):
     """Token windows [s, e) as the runtime cuts them."""
     out = []

@@ -67,6 +67,41 @@ class Labels(unittest.TestCase):
         self.assertEqual(C.windows(254), [(0, 254)])
         self.assertEqual(C.windows(255), [(0, 254), (238, 255)])
 
+    def test_stretches_follow_the_runtime(self):
+        # A document's windows restart after a blank line or after a line break that follows the end
+        # of a sentence; a line without one runs on into the next (CR LF is one break).
+        vocab = C.Vocab(C.SPECIALS + list("张三李四。"))
+        cases = [
+            ("张三\n李四", [(0, 4)]),
+            ("张三。\n李四", [(0, 3), (3, 5)]),
+            ("张三\n\n李四", [(0, 2), (2, 4)]),
+            ("张三\r\n李四", [(0, 4)]),
+            ("张三\r\n\r\n李四", [(0, 2), (2, 4)]),
+            ("张三。李四", [(0, 5)]),
+        ]
+        for text, want in cases:
+            with self.subTest(text=text):
+                chars = list(text)
+                self.assertEqual(C.stretches(chars, vocab.tokenize(chars)), want)
+        chars = list("张" * 300 + "。\n" + "李" * 10)
+        self.assertEqual(C.runtime_windows(chars, vocab.tokenize(chars)), [(0, 254), (238, 301), (301, 311)])
+
+    def test_spans_are_cut_at_line_breaks(self):
+        chars = list("张三\n 李四。")
+        self.assertEqual(C.cut_at_line_breaks(chars, [(0, 5, "PERSON"), (3, 6, "ORG")]),
+                         [(0, 2, "PERSON"), (4, 5, "PERSON"), (3, 6, "ORG")])
+
+    def test_augmented_sentences_keep_their_entities(self):
+        import random
+        sent = (list("我和张三在北京住了５年"), [(2, 4, "PERSON"), (5, 7, "LOC")])
+        chars, ents = C.swap_names(sent, ["欧阳修文"], random.Random(1), 1.0)
+        self.assertEqual([("".join(chars[s:e]), t) for s, e, t in ents], [("欧阳修文", "PERSON"), ("北京", "LOC")])
+        self.assertEqual(C.ascii_forms(sent), (list("我和张三在北京住了5年"), sent[1]))
+
+    def test_joined_documents_keep_their_entities(self):
+        sents = [(list("张三"), [(0, 2, "PERSON")]), (list("在北京"), [(1, 3, "LOC")])]
+        self.assertEqual(C.joined(sents, [1, 0]), (list("在北京\n张三"), [(1, 3, "LOC"), (4, 6, "PERSON")]))
+
 
 class Reading(unittest.TestCase):
     def test_formats(self):

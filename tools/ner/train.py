@@ -64,7 +64,7 @@ def encode(vocab, sentences):
         if not toks:
             continue
         labels = C.token_labels(toks, ents)
-        for s, e in C.windows(len(toks)):
+        for s, e in C.runtime_windows(chars, toks):
             ids = [C.CLS] + [t[0] for t in toks[s:e]] + [C.SEP]
             out.append((ids, [-100] + labels[s:e] + [-100]))
     return out
@@ -117,7 +117,7 @@ def window_logits(model, vocab, sentences, batch_positions=8192):
         toks_of.append(toks)
         if not toks:
             continue
-        for s, e in C.windows(len(toks)):
+        for s, e in C.runtime_windows(chars, toks):
             items.append((si, s, e, [C.CLS] + [t[0] for t in toks[s:e]] + [C.SEP]))
     result = [[] for _ in sentences]
     order = sorted(range(len(items)), key=lambda i: len(items[i][3]))
@@ -144,8 +144,10 @@ def window_logits(model, vocab, sentences, batch_positions=8192):
     return toks_of, result
 
 
-def predict_spans(toks, wins, temperature=1.0, threshold=None):
-    """The runtime's detect over one sentence: (spans, unsure spans, best labels per window)."""
+def predict_spans(toks, wins, temperature=1.0, threshold=None, chars=None):
+    """The runtime's detect over one text: (spans, unsure spans, best labels per window).
+
+    With the text's `chars`, spans are cut at line breaks as the runtime cuts them."""
     spans, unsure, labels = [], [], []
     for s, e, lg in wins:
         lg = lg / temperature
@@ -162,6 +164,8 @@ def predict_spans(toks, wins, temperature=1.0, threshold=None):
             relabel = np.where((best == 0) & (score >= threshold), b, best)
             if (relabel != best).any():
                 unsure.extend(C.decode(wt, relabel))
+    if chars is not None:
+        spans, unsure = C.cut_at_line_breaks(chars, spans), C.cut_at_line_breaks(chars, unsure)
     return spans, unsure, labels
 
 
@@ -185,7 +189,7 @@ def evaluate(sentences, toks_of, wins_of, temperature=1.0, threshold=None):
     for si, (chars, ents) in enumerate(sentences):
         for s, e, t in ents:
             gold.add((si, s, e, t))
-        spans, unsure, _ = predict_spans(toks_of[si], wins_of[si], temperature, threshold)
+        spans, unsure, _ = predict_spans(toks_of[si], wins_of[si], temperature, threshold, chars)
         spans = set(spans)
         for s, e, t in spans:
             pred.add((si, s, e, t))
@@ -249,6 +253,9 @@ def main():
                     + ", ".join(DEFAULT_TRAIN))
     ap.add_argument("--oversample", action="append", help="FILE=K: repeat a training corpus K times "
                     "(repeatable); default: " + ", ".join(DEFAULT_OVERSAMPLE) + "; FILE=1 turns it off")
+    ap.add_argument("--packed", action="append", help="FILE=K: also train on K copies of a training corpus as "
+                    "documents: its sentences in a shuffled order joined with line feeds, cut into windows as "
+                    "the runtime cuts a document (a message without a sentence end runs on into the next)")
     ap.add_argument("--measure", action="append", help="NAME=FILE measuring corpus (repeatable); default: "
                     + ", ".join(DEFAULT_MEASURE))
     ap.add_argument("--out", default=os.path.join(REPO, "models", "ner"), help="model folder to write")
@@ -260,7 +267,8 @@ def main():
                     help="fit the number of steps to this training time, measured on the first 100 steps "
                          "(the results record the steps; --steps reproduces the run)")
     ap.add_argument("--max-minutes", type=float, default=0, help="stop training after this long (0: no limit)")
-    ap.add_argument("--from-checkpoint", help="skip training: export this checkpoint")
+    ap.add_argument("--from-checkpoint", nargs="+", help="skip training: export this checkpoint, or the mean of "
+                    "the weights of several (fine-tunings of one model with other seeds)")
     ap.add_argument("--init-from", help="start training from this checkpoint's weights and vocabulary (its "
                     "architecture is kept; the schedule, data and oversampling are this run's)")
     ap.add_argument("--temperature", type=float, default=0,
@@ -272,6 +280,14 @@ def main():
     ap.add_argument("--dilations", default="1,2,4,1", help="one convolution block per dilation")
     ap.add_argument("--lstm", type=int, default=0, help="hidden size of a bidirectional LSTM over the "
                     "convolutions (0: none)")
+    ap.add_argument("--average", type=int, default=1, help="export the mean of the weights of the run's last "
+                    "K epoch checkpoints (1: the last checkpoint alone)")
+    ap.add_argument("--ascii-rate", type=float, default=0.5, help="share of training sentences whose full-width "
+                    "digits and letters are written in ASCII (news corpora use full-width ones, most text ASCII)")
+    ap.add_argument("--swap-names", action="append", help="FILE=R: in the repeats of a training corpus beyond "
+                    "its first copy, replace each person name at rate R by a name of the training data")
+    ap.add_argument("--add-lstm", type=int, default=0, help="with --init-from a model without an LSTM: add a "
+                    "bidirectional LSTM of this hidden size over its convolutions")
     ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
@@ -299,7 +315,8 @@ def main():
     for spec in args.oversample:
         f, _, k = spec.rpartition("=")
         repeat[os.path.basename(f)] = max(1, int(k))
-    train, removed, data_record = [], 0, []
+    train, removed, data_record, kept_of = [], 0, [], {}
+    ascii_rng = random.Random(args.seed + 2)
     for f in train_files:
         sents = C.read_corpus(data_path(f))
         kept = [s for s in sents if C.text_key(s[0]) not in held_out]
@@ -308,16 +325,66 @@ def main():
                             "removed_as_in_measuring_sets": len(sents) - len(kept),
                             "characters": sum(len(s[0]) for s in kept),
                             "repeated": repeat.get(os.path.basename(f), 1)})
-        train.extend(kept * repeat.get(os.path.basename(f), 1))
+        for _ in range(repeat.get(os.path.basename(f), 1)):
+            # Each copy writes a new random share of the full-width digits and letters in ASCII.
+            train.extend(C.ascii_forms(x) if args.ascii_rate and ascii_rng.random() < args.ascii_rate else x
+                         for x in kept)
+        kept_of[os.path.basename(f)] = kept
+    # Person names of other sentences put in place of a corpus's names: the small social-media corpus
+    # then shows its contexts with many more names than its own few hundred.
+    swap = {}
+    for spec in args.swap_names or []:
+        f, _, r = spec.rpartition("=")
+        swap[os.path.basename(f)] = float(r)
+    if swap:
+        names = sorted({tuple(ch[s:e]) for sents in kept_of.values() for ch, ents in sents
+                        for s, e, t in ents if t == "PERSON" and 2 <= e - s <= 8})
+        swap_rng = random.Random(args.seed + 3)
+        at = 0
+        for f in train_files:
+            n = len(kept_of[os.path.basename(f)]) * repeat.get(os.path.basename(f), 1)
+            rate = swap.get(os.path.basename(f))
+            if rate:
+                # The first copy keeps the corpus's own names.
+                first = len(kept_of[os.path.basename(f)])
+                for i in range(at + first, at + n):
+                    train[i] = C.swap_names(train[i], names, swap_rng, rate)
+            at += n
+        log(f"names swapped in {', '.join(swap)} from {len(names)} names")
+    # Documents: a corpus's sentences joined in a new random order per copy.
+    pack_rng = random.Random(args.seed + 1)
+    documents = []
+    for spec in args.packed or []:
+        f, _, k = spec.rpartition("=")
+        kept = kept_of[os.path.basename(f)]
+        for _ in range(int(k)):
+            order = list(range(len(kept)))
+            pack_rng.shuffle(order)
+            documents.append(C.joined(kept, order))
+        data_record.append({"file": os.path.basename(f), "documents": int(k),
+                            "note": "sentences joined with line feeds in a shuffled order, one document per copy"})
     log(f"training sentences {len(train)} (removed {removed} found in the measuring sets)")
 
     base = None
     if args.init_from or args.from_checkpoint:
         # Fine-tuning or exporting: the token ids and the network stay those the weights were trained with.
-        base = torch.load(args.init_from or args.from_checkpoint)
+        base = torch.load(args.init_from or args.from_checkpoint[0])
+        souped = None
+        if args.from_checkpoint and len(args.from_checkpoint) > 1:
+            # Fine-tunings of one base model with other seeds lie in one basin: the mean of their weights
+            # predicts like their ensemble at the cost of one model.
+            states = [base] + [torch.load(p) for p in args.from_checkpoint[1:]]
+            assert all(st["vocab"] == base["vocab"] for st in states), "the checkpoints' vocabularies differ"
+            base["model"] = {k: (sum(st["model"][k].double() for st in states) / len(states)).to(v.dtype)
+                             for k, v in base["model"].items()}
+            souped = [{"checkpoint": p, "seed": st["args"]["seed"], "seconds": round(st.get("train_seconds", 0))}
+                      for p, st in zip(args.from_checkpoint, states)]
+            log(f"mean of the weights of {len(states)} checkpoints")
         vocab = C.Vocab(base["vocab"])
         for k in ("channels", "dilations", "lstm"):
             setattr(args, k, base["args"][k])
+        if args.add_lstm and args.init_from and not args.lstm:
+            args.lstm = args.add_lstm
         if args.init_from:
             log(f"starting from {args.init_from} (epoch {base.get('epoch', 0):.2f} of its run)")
     # The run a fine-tuned model started from, kept in its checkpoints and its record.
@@ -329,7 +396,7 @@ def main():
         started_from = base.get("started_from")
     else:
         vocab = C.Vocab.build(train)
-    examples = encode(vocab, train)
+    examples = encode(vocab, train + documents)
     log(f"vocabulary {len(vocab)}, training windows {len(examples)}, tokens "
         f"{sum(len(x) - 2 for x, _ in examples)}")
 
@@ -339,7 +406,16 @@ def main():
     n_params = sum(p.numel() for p in model.parameters())
     log(f"parameters {n_params}")
     if args.init_from:
-        model.load_state_dict(base["model"])
+        state = dict(base["model"])
+        if args.lstm and not base["args"].get("lstm"):
+            # A new LSTM over the base's convolutions: the per-token layer keeps the base's weights for the
+            # convolutions' channels and starts at zero for the LSTM's, so training starts from the base
+            # model's very predictions.
+            out_w = torch.zeros_like(model.out.weight)
+            out_w[:, : args.channels] = state.pop("out.weight")
+            state["out.weight"] = out_w
+            state.update({k: v for k, v in model.state_dict().items() if k.startswith("lstm.")})
+        model.load_state_dict(state)
     rng = random.Random(args.seed)
     train_seconds = 0.0
     epochs_done = 0
@@ -416,6 +492,18 @@ def main():
             if stop:
                 break
 
+    if args.average > 1 and not args.from_checkpoint:
+        # The mean of the last epochs' weights: the end of a run wanders around a minimum that the mean
+        # lies closer to.
+        cks = [os.path.join(args.work, f"epoch{e:02d}.pt") for e in range(1, len(history) + 1)][-args.average:]
+        states = [torch.load(p)["model"] for p in cks]
+        mean = {k: sum(st[k].double() for st in states) / len(states) for k in states[0]}
+        model.load_state_dict({k: v.to(states[0][k].dtype) for k, v in mean.items()})
+        torch.save({"model": model.state_dict(), "epoch": epochs_done, "train_seconds": train_seconds,
+                    "history": history, "vocab": vocab.tokens, "args": vars(args), "started_from": started_from},
+                   os.path.join(args.work, "averaged.pt"))
+        log(f"averaged the weights of {', '.join(os.path.basename(p) for p in cks)}")
+
     # Predictions of the float model on the measuring sets, per window as the runtime cuts them.
     model.eval()
     preds = {name: window_logits(model, vocab, sents) for name, sents in measures.items()}
@@ -459,17 +547,21 @@ def main():
     log(f"wrote {int8_path} ({os.path.getsize(int8_path) / 1e6:.2f} MB), quantised {qstats}")
 
     qmodel = fake_quantized(model)
-    results = {"float": {}, "int8": {}, "uncertain_pass": {}, "int8_token_agreement": {}}
+    results = {"float": {}, "int8": {}, "int8_joined": {}, "uncertain_pass": {}, "int8_token_agreement": {}}
     for name, sents in measures.items():
         f_toks, f_wins = window_logits(model, vocab, sents)
         q_toks, q_wins = window_logits(qmodel, vocab, sents)
         results["float"][name], _ = evaluate(sents, f_toks, f_wins)
         results["int8"][name], unsure = evaluate(sents, q_toks, q_wins, threshold=THRESHOLD)
         results["uncertain_pass"][name] = unsure
+        # The whole set as one document (sentences joined with line feeds), windows as the runtime cuts
+        # them: what pipeline_eval.py gives the product.
+        doc = [C.joined(sents)]
+        results["int8_joined"][name], _ = evaluate(doc, *window_logits(qmodel, vocab, doc))
         same, total = token_agreement(f_wins, q_wins)
         results["int8_token_agreement"][name] = {"same": same, "tokens": total,
                                                  "share": round(100 * same / total, 3)}
-        log(name, "int8", json.dumps(results["int8"][name]), "agreement", results["int8_token_agreement"][name],
+        log(name, "int8", json.dumps(results["int8"][name]), "joined", json.dumps(results["int8_joined"][name]), "agreement", results["int8_token_agreement"][name],
             "uncertain", unsure)
 
     record = {
@@ -483,10 +575,10 @@ def main():
         "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
                                                  "temperature": args.temperature}.items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "init_from", "temperature")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
-                     "started_from": started_from},
+                     "started_from": started_from, **({"mean_of": souped} if args.from_checkpoint and souped else {})},
         "calibration": {"threshold": THRESHOLD, "temperature": chosen, "grid": calib},
         "scores": results,
     }
