@@ -383,6 +383,11 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"本人联系电话138 1234\n5678，请回电。", Kind::Phone, {"138 1234\n5678"}},
         {"本判决为终审判决。\n审判员　郝海\n二〇二三年七月十八日", Kind::Person, {"郝海"}},
         {"签订日期：2024-09-29\n北京市朝阳区人民法院\n民事判决书", Kind::Org, {"北京市朝阳区人民法院"}},
+        {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：", Kind::DocNo,
+         {"人社部发〔2025〕200号"}},
+        {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：", Kind::Org, {}},
+        {"参会人员：王建振、郭晗琳、何新\n一、会议内容", Kind::Person, {"王建振", "郭晗琳", "何新"}},
+        {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
     };

@@ -137,6 +137,10 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
         while (i < m.end && is_ascii_digit(c[i])) ++i;
         if (i > m.begin && i < m.end && std::u32string_view(U" ).、．）").find(c[i]) != std::u32string_view::npos)
             return true;
+        // Also when numbered in Chinese numerals: 一、会议内容, 十二、附则.
+        i = m.begin;
+        while (i < m.end && i < m.begin + 3 && std::u32string_view(U"一二三四五六七八九十").find(c[i]) != std::u32string_view::npos) ++i;
+        if (i > m.begin && i < m.end && c[i] == U'、') return true;
     }
     // 6. So does a label line ("字段：…").
     for (std::size_t i = m.begin; i < m.end && i < m.begin + 10; ++i) {

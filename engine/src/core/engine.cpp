@@ -360,11 +360,16 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
                     // An organisation whose part before the break is another hit of the first pass
                     // (the day of a date, a signer's name: "2024-09-29\n\n北京市朝阳区人民法院")
                     // starts after the break.
-                    if (s.kind == Kind::Org &&
-                        std::ranges::any_of(first_pass, [&](const auto& f) {
-                            return std::get<2>(f) != Kind::Org && std::get<0>(f) < before_end && map[start] < std::get<1>(f);
-                        })) {
-                        start = joined;
+                    // One whose part after the break is part of another hit (the issuer of a document
+                    // number: "…的通知\n人社部发〔2025〕200号") is no organisation of the joined line.
+                    if (s.kind == Kind::Org) {
+                        auto other_overlaps = [&](std::size_t lo, std::size_t hi) {
+                            return std::ranges::any_of(first_pass, [&](const auto& f) {
+                                return std::get<2>(f) != Kind::Org && std::get<0>(f) < hi && lo < std::get<1>(f);
+                            });
+                        };
+                        if (other_overlaps(map[joined], map[end - 1] + 1)) return;
+                        if (other_overlaps(map[start], before_end)) start = joined;
                     }
                     // A name found whole at the end of its paragraph does not take in the first char
                     // of the next one (书记员　范逸\n\n采购合同); a name wrapped at a single line
@@ -380,9 +385,20 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             // its line's end does not take in the start of the next line ("15,200.00\n2" of a table,
             // "…@example.com\n\nSubject"). Names, organisations and addresses may be wrapped after a
             // part that looks whole by itself: they have their own tests above.
+            // The same goes for the part after the break ("通知\n沪府规〔2021〕110号"), and for a hit
+            // whose part before the break lies inside another hit of the first pass (the day of a
+            // date, a room number: "2022-11-30\n\n个人简历" gives no quantity "30个").
             if (s.kind != Kind::Person && s.kind != Kind::Org && s.kind != Kind::Address) {
                 const std::size_t joined = first_joined_break(map, ct.chars, start, end);
-                if (joined < end && first_pass.contains({map[start], map[joined - 1] + 1, s.kind})) return;
+                if (joined < end) {
+                    const std::size_t before_end = map[joined - 1] + 1;
+                    if (first_pass.contains({map[start], before_end, s.kind})) return;
+                    if (first_pass.contains({map[joined], map[end - 1] + 1, s.kind})) return;
+                    if (std::ranges::any_of(first_pass, [&](const auto& f) {
+                            return std::get<2>(f) != s.kind && std::get<0>(f) < map[start] && map[start] < std::get<1>(f);
+                        }))
+                        return;
+                }
             }
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
