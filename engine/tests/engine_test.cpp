@@ -304,6 +304,29 @@ TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
     EXPECT_EQ(texts(text, *r), "Person:Ner:李铁;Address:Rule:北京市朝阳区建国路88号;");
 }
 
+// A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
+// name spaced out char by char is still found whole on the compacted copy.
+TEST(Engine, RecognisedPersonsArePartedAtSpacesBetweenChineseChars) {
+    struct Case {
+        std::string text, person, expected;
+    };
+    const std::vector<Case> cases = {
+        {"本报讯（记者 马伟 通讯员 赵娜宁）", "马伟 通", "Person:Ner:马伟;"},
+        {"本报讯（记者 马伟 通讯员 赵娜宁）", "赵娜宁", "Person:Ner:赵娜宁;"},
+        {"张 三 的 电 话 是 1 3 8 1 2 3 4 5 6 7 8", "张 三", "Person:Rule:张 三;Phone:Rule:1 3 8 1 2 3 4 5 6 7 8;"},
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [person = c.person](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            return std::vector<Span>{find_in(t, person, Kind::Person)};
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r) << c.text;
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
 TEST(Engine, RecogniserErrorsFailTheDetection) {
     auto ner = std::make_unique<ScriptedNer>();
     int calls = 0;

@@ -165,6 +165,26 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
     std::erase_if(candidates, [](const Span& s) { return s.source == Source::Ner && s.start >= s.end; });
 }
 
+// A recogniser person of the text as written that holds a space between two Chinese chars is two
+// words ("记者 马伟 通讯员" read as 马伟 通): it is parted there, and a piece of one char is judged, and
+// dropped, as any one-char name. A name spaced out char by char is found whole on the compacted copy.
+void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t) {
+    std::vector<Span> pieces;
+    for (Span& s : hits) {
+        if (s.kind != Kind::Person || s.end > t.size()) continue;
+        const std::size_t end = s.end;
+        std::size_t from = s.start;
+        for (std::size_t i = s.start + 1; i + 1 < end; ++i) {
+            if (t.chars[i] != U' ' || !chars::is_cjk(t.chars[i - 1]) || !chars::is_cjk(t.chars[i + 1])) continue;
+            if (from == s.start) s.end = i;
+            else pieces.push_back({from, i, s.kind, s.source});
+            from = i + 1;
+        }
+        if (from != s.start) pieces.push_back({from, end, s.kind, s.source});
+    }
+    hits.insert(hits.end(), pieces.begin(), pieces.end());
+}
+
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
 // or more must be left, and a Chinese person must start with a surname that is no common word char,
 // as the rules' persons do, or with 阿 (阿芳, 阿姆斯特朗): most of the model's doubtful persons are
@@ -326,6 +346,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     if (ner) {
         auto hits = ner->detect(ct);
         if (!hits) return std::unexpected(hits.error());
+        part_persons_at_spaces(*hits, ct);
         append(candidates, std::move(*hits));
         uncertain = std::exchange(ner->unsure, {});
     }
