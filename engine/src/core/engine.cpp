@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
 #include "compact.h"
+#include "resolve_steps.h"
 #include "detect/passes.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
@@ -82,38 +84,86 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
     return out;
 }
 
-// The end of an address hit [start, end) of the compacted copy: the hit ends at the first line break
-// that compaction dropped inside it after which the joined line goes on with nothing of an address.
-// Compaction joins a field line with the next line when that one starts with a Chinese char, so a
-// labelled address would otherwise run on into the next line's label or sentence
-// ("…2403室\n承租方（乙方", "…63号\n根据《…》的规定").
-std::size_t address_end_in_copy(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
-                                std::size_t start, std::size_t end) {
-    auto joined_break_before = [&](std::size_t j) {
-        for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
-            if (input[i] == U'\n') return true;
-        return false;
-    };
-    std::vector<std::size_t> seams;
-    for (std::size_t j = start + 1; j < end; ++j)
-        if (map[j] != map[j - 1] + 1 && joined_break_before(j)) seams.push_back(j);
-    for (std::size_t k = 0; k < seams.size(); ++k) {
-        const std::size_t to = k + 1 < seams.size() ? seams[k + 1] : end;
-        std::u32string piece;
-        for (std::size_t j = seams[k]; j < to; ++j) piece.push_back(input[map[j]]);
-        if (!rules::continues_an_address(piece)) return seams[k];
+// The hits of the first pass, which the second pass's hits over a joined line break are checked against.
+class FirstPass {
+public:
+    explicit FirstPass(const std::vector<Span>& spans) {
+        for (const Span& s : spans) hits_.emplace(s.start, s.end, s.kind);
     }
-    return end;
-}
+    bool has(std::size_t start, std::size_t end, Kind kind) const { return hits_.contains({start, end, kind}); }
+    // Whether a hit of another kind than `kind` overlaps [lo, hi).
+    bool other_overlaps(std::size_t lo, std::size_t hi, Kind kind) const {
+        return std::ranges::any_of(hits_, [&](const auto& h) {
+            return std::get<2>(h) != kind && std::get<0>(h) < hi && lo < std::get<1>(h);
+        });
+    }
+    // Whether a hit of another kind than `kind` has `pos` strictly inside it.
+    bool other_holds(std::size_t pos, Kind kind) const {
+        return std::ranges::any_of(hits_, [&](const auto& h) {
+            return std::get<2>(h) != kind && std::get<0>(h) < pos && pos < std::get<1>(h);
+        });
+    }
 
-// The first line break that compaction dropped inside the hit [start, end) of the copy, as the copy
-// position after it; `end` when there is none.
-std::size_t first_joined_break(const std::vector<std::uint32_t>& map, const std::vector<char32_t>& input,
-                               std::size_t start, std::size_t end) {
+private:
+    std::set<std::tuple<std::size_t, std::size_t, Kind>> hits_;
+};
+
+// A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
+// the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
+// that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
+// sentence or first word; only a value wrapped over the break is taken whole.
+std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, std::size_t start, std::size_t end,
+                                                                      const std::vector<std::uint32_t>& map,
+                                                                      const std::vector<char32_t>& input,
+                                                                      const FirstPass& first) {
+    std::vector<std::size_t> breaks;  // copy positions right after each dropped line break
     for (std::size_t j = start + 1; j < end; ++j)
         for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
-            if (input[i] == U'\n') return j;
-    return end;
+            if (input[i] == U'\n') {
+                breaks.push_back(j);
+                break;
+            }
+    if (breaks.empty()) return std::pair{start, end};
+    const std::size_t joined = breaks.front();
+    const std::size_t before_end = map[joined - 1] + 1;  // input end of the part before the break
+    switch (kind) {
+        case Kind::Address:
+            // An address ends at the first break after which the joined line holds nothing of an
+            // address ("…2403室\n承租方（乙方", "…63号\n根据《…》的规定"); "…龙湖\n花园2403室" stays.
+            for (std::size_t k = 0; k < breaks.size(); ++k) {
+                const std::size_t to = k + 1 < breaks.size() ? breaks[k + 1] : end;
+                std::u32string piece;
+                for (std::size_t j = breaks[k]; j < to; ++j) piece.push_back(input[map[j]]);
+                if (!rules::continues_an_address(piece)) return std::pair{start, breaks[k]};
+            }
+            return std::pair{start, end};
+        case Kind::Org:
+            // One whose part after the break belongs to another hit (the issuer of a document number:
+            // "…的通知\n人社部发〔2025〕200号") is no organisation of the joined line; one whose part
+            // before it is another hit (the day of a date, a signer's name: "2024-09-29\n\n北京市朝阳区
+            // 人民法院") starts after the break.
+            if (first.other_overlaps(map[joined], map[end - 1] + 1, kind)) return std::nullopt;
+            if (first.other_overlaps(map[start], before_end, kind)) start = joined;
+            return std::pair{start, end};
+        case Kind::Person: {
+            // A name found whole at the end of its paragraph does not take in the first char of the
+            // next one (书记员　范逸\n\n采购合同); a name wrapped at a single line break may go on (王小\n明).
+            if (!first.has(map[start], before_end, kind)) return std::pair{start, end};
+            const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
+                                          input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
+            if (feeds >= 2) return std::nullopt;
+            return std::pair{start, end};
+        }
+        default:
+            // A number, an e-mail address or another identifier found whole on one side of the break
+            // ("15,200.00\n2" of a table, "…@example.com\n\nSubject", "通知\n沪府规〔2021〕110号"), or
+            // one starting inside another hit (the day of a date: "2022-11-30\n\n个人简历" gives no
+            // quantity "30个"), is not taken over the break.
+            if (first.has(map[start], before_end, kind) || first.has(map[joined], map[end - 1] + 1, kind) ||
+                first.other_holds(map[start], kind))
+                return std::nullopt;
+            return std::pair{start, end};
+    }
 }
 
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
@@ -169,20 +219,10 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
 // words ("记者 马伟 通讯员" read as 马伟 通): it is parted there, and a piece of one char is judged, and
 // dropped, as any one-char name. A name spaced out char by char is found whole on the compacted copy.
 void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t) {
-    std::vector<Span> pieces;
-    for (Span& s : hits) {
-        if (s.kind != Kind::Person || s.end > t.size()) continue;
-        const std::size_t end = s.end;
-        std::size_t from = s.start;
-        for (std::size_t i = s.start + 1; i + 1 < end; ++i) {
-            if (t.chars[i] != U' ' || !chars::is_cjk(t.chars[i - 1]) || !chars::is_cjk(t.chars[i + 1])) continue;
-            if (from == s.start) s.end = i;
-            else pieces.push_back({from, i, s.kind, s.source});
-            from = i + 1;
-        }
-        if (from != s.start) pieces.push_back({from, end, s.kind, s.source});
-    }
-    hits.insert(hits.end(), pieces.begin(), pieces.end());
+    resolve_steps::part_recogniser_spans(hits, t, [&](std::size_t i, const Span& s) -> std::size_t {
+        return s.kind == Kind::Person && i > s.start && i + 1 < s.end && t.chars[i] == U' ' &&
+               chars::is_cjk(t.chars[i - 1]) && chars::is_cjk(t.chars[i + 1]);
+    });
 }
 
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
@@ -364,63 +404,13 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (std::size_t j = a; j < b; ++j) chars::append_utf8(out, ct.chars[map[j]]);
             return out;
         };
-        // The hits of the first pass: a hit of the copy that only runs one of them on over a joined
-        // line break is not taken (below).
-        std::set<std::tuple<std::size_t, std::size_t, Kind>> first_pass;
-        for (const Span& c : candidates) first_pass.emplace(c.start, c.end, c.kind);
+        const FirstPass first_pass(candidates);
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
-            std::size_t start = s.start + at;
-            std::size_t end = s.end + at;
-            if (end <= start || end > n) return;
-            if (s.kind == Kind::Address) end = address_end_in_copy(map, ct.chars, start, end);
-            if (s.kind == Kind::Org || s.kind == Kind::Person) {
-                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
-                if (joined < end) {
-                    const std::size_t before_end = map[joined - 1] + 1;
-                    // An organisation whose part before the break is another hit of the first pass
-                    // (the day of a date, a signer's name: "2024-09-29\n\n北京市朝阳区人民法院")
-                    // starts after the break.
-                    // One whose part after the break is part of another hit (the issuer of a document
-                    // number: "…的通知\n人社部发〔2025〕200号") is no organisation of the joined line.
-                    if (s.kind == Kind::Org) {
-                        auto other_overlaps = [&](std::size_t lo, std::size_t hi) {
-                            return std::ranges::any_of(first_pass, [&](const auto& f) {
-                                return std::get<2>(f) != Kind::Org && std::get<0>(f) < hi && lo < std::get<1>(f);
-                            });
-                        };
-                        if (other_overlaps(map[joined], map[end - 1] + 1)) return;
-                        if (other_overlaps(map[start], before_end)) start = joined;
-                    }
-                    // A name found whole at the end of its paragraph does not take in the first char
-                    // of the next one (书记员　范逸\n\n采购合同); a name wrapped at a single line
-                    // break may go on (王小\n明).
-                    if (s.kind == Kind::Person && first_pass.contains({map[start], before_end, Kind::Person})) {
-                        std::size_t feeds = 0;
-                        for (std::size_t i = before_end; i < map[joined]; ++i) feeds += ct.chars[i] == U'\n';
-                        if (feeds >= 2) return;
-                    }
-                }
-            }
-            // A number, an e-mail address or another identifier that the first pass found whole up to
-            // its line's end does not take in the start of the next line ("15,200.00\n2" of a table,
-            // "…@example.com\n\nSubject"). Names, organisations and addresses may be wrapped after a
-            // part that looks whole by itself: they have their own tests above.
-            // The same goes for the part after the break ("通知\n沪府规〔2021〕110号"), and for a hit
-            // whose part before the break lies inside another hit of the first pass (the day of a
-            // date, a room number: "2022-11-30\n\n个人简历" gives no quantity "30个").
-            if (s.kind != Kind::Person && s.kind != Kind::Org && s.kind != Kind::Address) {
-                const std::size_t joined = first_joined_break(map, ct.chars, start, end);
-                if (joined < end) {
-                    const std::size_t before_end = map[joined - 1] + 1;
-                    if (first_pass.contains({map[start], before_end, s.kind})) return;
-                    if (first_pass.contains({map[joined], map[end - 1] + 1, s.kind})) return;
-                    if (std::ranges::any_of(first_pass, [&](const auto& f) {
-                            return std::get<2>(f) != s.kind && std::get<0>(f) < map[start] && map[start] < std::get<1>(f);
-                        }))
-                        return;
-                }
-            }
+            if (s.end <= s.start || s.end + at > n) return;
+            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, first_pass);
+            if (!range) return;
+            const auto [start, end] = *range;
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {

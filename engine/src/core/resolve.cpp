@@ -72,33 +72,14 @@ void cut_recogniser_spans_at_tabs(std::vector<Span>& spans, const CharText& text
     // lines set their fields apart the same way with ideographic spaces or runs of spaces
     // (甲方：陈思　　乙方：贺璐), which no name holds: they part cells too. A single space does not
     // (John Smith).
-    auto separator_at = [&](std::size_t i, std::size_t end) -> std::size_t {
+    part_recogniser_spans(spans, text, [&](std::size_t i, const Span& s) -> std::size_t {
         const char32_t c = text.chars[i];
         if (c == U'\t') return 1;
         if (c != U'\u3000' && c != U' ') return 0;
         std::size_t j = i;
-        while (j < end && (text.chars[j] == U'\u3000' || text.chars[j] == U' ' || text.chars[j] == U'\t')) ++j;
+        while (j < s.end && (text.chars[j] == U'\u3000' || text.chars[j] == U' ' || text.chars[j] == U'\t')) ++j;
         return c == U' ' && j - i < 2 ? 0 : j - i;
-    };
-    std::vector<Span> pieces;
-    for (Span& s : spans) {
-        if (s.source != Source::Ner || !in_text(s, text)) continue;
-        std::size_t first = s.start;
-        while (first < s.end && separator_at(first, s.end) == 0) ++first;
-        if (first == s.end) continue;
-        for (std::size_t i = first; i < s.end;) {
-            if (std::size_t gap = separator_at(i, s.end)) {
-                i += gap;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < s.end && separator_at(j, s.end) == 0) ++j;
-            pieces.push_back(Span{i, j, s.kind, s.source});
-            i = j;
-        }
-        s.end = first;
-    }
-    spans.insert(spans.end(), pieces.begin(), pieces.end());
+    });
 }
 
 void trim_white_space(std::vector<Span>& spans, const CharText& text) {

@@ -32,6 +32,31 @@ struct Claims {
 void skip_litigant_gao(std::vector<Span>& spans, const CharText& text);
 // Step 2: a recogniser span is cut at its first tab; its tab-free pieces after it are appended.
 void cut_recogniser_spans_at_tabs(std::vector<Span>& spans, const CharText& text);
+// Parts every recogniser span at its separators: `gap(i, span)` is the length of a separator starting
+// at char i of the span, 0 where none does. The span keeps what comes before its first separator
+// (possibly nothing); the pieces after it are appended, in order.
+template <class Gap>
+void part_recogniser_spans(std::vector<Span>& spans, const CharText& text, Gap&& gap) {
+    std::vector<Span> pieces;
+    for (Span& s : spans) {
+        if (s.source != Source::Ner || s.start >= s.end || s.end > text.size()) continue;
+        std::size_t first = s.start;
+        while (first < s.end && gap(first, s) == 0) ++first;
+        if (first == s.end) continue;
+        for (std::size_t i = first; i < s.end;) {
+            if (const std::size_t g = gap(i, s)) {
+                i += g;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < s.end && gap(j, s) == 0) ++j;
+            pieces.push_back(Span{i, j, s.kind, s.source});
+            i = j;
+        }
+        s.end = first;
+    }
+    spans.insert(spans.end(), pieces.begin(), pieces.end());
+}
 // Step 3: white space is trimmed from both ends of every span.
 void trim_white_space(std::vector<Span>& spans, const CharText& text);
 // Step 4: an organisation that starts inside a rule person and ends after it starts after the person

@@ -13,8 +13,8 @@ extern const std::string_view PROVINCES;
 }  // namespace addresses
 // True when s begins with a province name or a major city name (byte-exact prefix, provinces first).
 bool starts_with_place(std::string_view s);
-// Whether a piece of text can go on an address: it holds an ASCII digit or one of the place words
-// of labelled addresses (路, 号, 花园 …), as the continuation of a wrapped address does.
+// Whether a piece of text names a place: it holds an ASCII digit or one of the place words of labelled
+// addresses (路, 号, 花园 …). A labelled value must, and so must the continuation of a wrapped address.
 bool continues_an_address(std::u32string_view piece);
 
 namespace docs {

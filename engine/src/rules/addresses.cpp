@@ -158,9 +158,7 @@ void labeled_addresses(const CharText& t, Spans& out) {
         std::string value = t.slice(s, e);
         for (auto none : addresses::LABEL_EMPTY_VALUES)
             if (value.starts_with(none)) return;
-        bool place = std::any_of(t.chars.begin() + s, t.chars.begin() + e, chars::is_ascii_digit);
-        for (auto word : addresses::LABEL_PLACE_WORDS) place = place || value.find(word) != std::string::npos;
-        if (place) push(out, s, e, Kind::Address);
+        if (continues_an_address(std::u32string_view(t.chars.data() + s, e - s))) push(out, s, e, Kind::Address);
     });
 }
 
