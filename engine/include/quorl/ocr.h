@@ -47,6 +47,11 @@ class Session;
 // Errors: the environment's error unchanged; the runtime's message for a refused setting;
 // "加载文字识别模型失败: <path>" with the runtime's message as its cause for a model that does not load.
 Result<std::shared_ptr<Session>> session(const std::string& path);
+// The same for the recognition model, whose runs are many and small (a few text lines each): each
+// run computes on one thread, and up to the machine's available parallelism (capped at 8, 4 when
+// unknown) of runs go at once. Spread over whole runs, the cores stay busy; split within one small
+// run, they wait on each other at every operation. The same messages as `session`.
+Result<std::shared_ptr<Session>> line_session(const std::string& path);
 
 // What Ocr::recognize gives for one page: the lines in box order, and the turned copy of the page
 // when it was deskewed (the lines' pixels are that copy's; without it, the page's own).

@@ -41,7 +41,10 @@ Session::~Session() {
     if (session) rt().api().ReleaseSession(session);
 }
 
-Result<std::shared_ptr<Session>> session(const std::string& path) {
+namespace {
+
+// A session whose runs each use `threads` threads, of which up to `runs_at_once` may be in flight.
+Result<std::shared_ptr<Session>> open_session(const std::string& path, int threads, unsigned runs_at_once) {
     auto env = ort_env();
     if (!env) return std::unexpected(std::move(env.error()));
     const ort::Runtime& rt = (*env)->runtime;
@@ -52,7 +55,7 @@ Result<std::shared_ptr<Session>> session(const std::string& path) {
     // Pages and line batches come in ever new shapes, and the machine is often busy with other work
     // while a document is read: no spinning pool threads and no per-shape memory plans (see
     // SessionTuning). Neither changes what the models compute.
-    auto opened = rt.create_session((*env)->env, path.c_str(), threads_for(available_cpus()),
+    auto opened = rt.create_session((*env)->env, path.c_str(), threads,
                                     ort::SessionTuning{.spinning = false, .memory_pattern = false});
     if (!opened) return std::unexpected(std::move(opened.error()).context("加载文字识别模型失败: " + path));
     made->session = *opened;
@@ -66,7 +69,18 @@ Result<std::shared_ptr<Session>> session(const std::string& path) {
         return std::unexpected(got.error());
     made->output = name;
     rt.take_message(api.AllocatorFree(allocator, name));
+    made->runs_at_once = runs_at_once;
     return made;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Session>> session(const std::string& path) {
+    return open_session(path, threads_for(available_cpus()), 1);
+}
+
+Result<std::shared_ptr<Session>> line_session(const std::string& path) {
+    return open_session(path, 1, static_cast<unsigned>(threads_for(available_cpus())));
 }
 
 Result<Output> Session::run(std::vector<float>& input, const std::array<std::int64_t, 4>& shape) const {
@@ -132,7 +146,7 @@ Result<Ocr> Ocr::load(const std::string& dir) {
     const std::filesystem::path folder(dir);
     auto det = session(utf8::sanitize((folder / "ch_PP-OCRv4_det_infer.onnx").string()));
     if (!det) return std::unexpected(std::move(det.error()));
-    auto rec = session(utf8::sanitize((folder / "rec_logits.onnx").string()));
+    auto rec = line_session(utf8::sanitize((folder / "rec_logits.onnx").string()));
     if (!rec) return std::unexpected(std::move(rec.error()));
 
     const ort::Runtime& rt = (*rec)->rt();

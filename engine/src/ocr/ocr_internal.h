@@ -38,6 +38,7 @@ public:
     ort::OrtSession* session = nullptr;
     ort::OrtMemoryInfo* memory = nullptr;
     std::string output;  // the name of output 0
+    unsigned runs_at_once = 1;  // how many runs may go at once on their own threads (see line_session)
     const ort::Runtime& rt() const { return env->runtime; }
 };
 

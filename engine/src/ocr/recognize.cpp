@@ -6,6 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "ocr_internal.h"
 #include "quorl/image.h"
@@ -170,51 +174,89 @@ RgbImage line_image(const RgbImage& page, const Box& box, std::uint32_t tw) {
 }  // namespace
 
 Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const {
-    std::vector<TextLine> lines(boxes.size());
+    // The batches' line images go through the model a few at a time, each run at its batch's width:
+    // the lines of one run are read independently of each other, so this gives every line the same
+    // result as one run of the whole batch, but the working memory of a run (feature maps of tens of
+    // megabytes per line) stays small enough to be reused while it is still in the cache, which
+    // makes a page's recognition markedly faster.
+    struct Run {
+        std::vector<std::size_t> boxes;     // indices into `boxes`
+        std::vector<std::uint32_t> widths;  // each line image's width
+        std::uint32_t width = 0;            // the batch's width: the widest of its lines, at least 320
+    };
+    std::vector<Run> runs;
     for (const auto& batch : batches(boxes)) {
-        const std::size_t n = batch.size();
-        std::vector<std::uint32_t> widths(n);
-        std::vector<RgbImage> images(n);
+        std::vector<std::uint32_t> widths(batch.size());
         std::uint32_t bw = 320;
-        for (std::size_t i = 0; i < n; ++i) {
-            widths[i] = line_width(boxes[batch[i]]);
-            images[i] = line_image(page, boxes[batch[i]], widths[i]);
-            bw = std::max(bw, widths[i]);
-        }
-        // The batch's line images go through the model a few at a time, each run at the batch
-        // width: the lines of one run are read independently of each other, so this gives every
-        // line the same result as one run of the whole batch, but the working memory of a run
-        // (feature maps of tens of megabytes per line) stays small enough to be reused while it
-        // is still in the cache, which makes a page's recognition markedly faster.
-        const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
-        for (std::size_t first = 0; first < n; first += kRunLines) {
-            const std::size_t m = std::min(kRunLines, n - first);
-            std::vector<float> tensor(m * 3 * plane, 0.0f);
-            for (std::size_t i = 0; i < m; ++i) {
-                const RgbImage& img = images[first + i];
-                for (std::uint32_t y = 0; y < kLineHeight; ++y)
-                    for (std::uint32_t x = 0; x < img.width; ++x) {
-                        const std::uint8_t* p = img.at(x, y);
-                        const std::size_t at = y * static_cast<std::size_t>(bw) + x;
-                        tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
-                        tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
-                        tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
-                    }
-            }
-            auto out =
-                rec_->run(tensor, {static_cast<std::int64_t>(m), 3, kLineHeight, static_cast<std::int64_t>(bw)});
-            if (!out) return std::unexpected(std::move(out.error()));
-            if (out->dims.size() != 3)
-                return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
-            const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
-            if (out->values.size() < m * T * K || K == 0)
-                return fail("文字识别模型的输出形状与输入的 " + std::to_string(m) + " 行不符");
-            for (std::size_t i = 0; i < m; ++i)
-                lines[batch[first + i]] =
-                    ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K, charset_,
-                               boxes[batch[first + i]], widths[first + i], bw);
+        for (std::size_t i = 0; i < batch.size(); ++i) bw = std::max(bw, widths[i] = line_width(boxes[batch[i]]));
+        for (std::size_t first = 0; first < batch.size(); first += kRunLines) {
+            const std::size_t last = std::min(first + kRunLines, batch.size());
+            runs.push_back({{batch.begin() + static_cast<std::ptrdiff_t>(first), batch.begin() + static_cast<std::ptrdiff_t>(last)},
+                            {widths.begin() + static_cast<std::ptrdiff_t>(first), widths.begin() + static_cast<std::ptrdiff_t>(last)},
+                            bw});
         }
     }
+
+    std::vector<TextLine> lines(boxes.size());
+    // Reads one run into `lines` (each run writes its own lines only).
+    auto read_run = [&](const Run& run) -> Result<void> {
+        const std::size_t m = run.boxes.size(), bw = run.width;
+        const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
+        std::vector<float> tensor(m * 3 * plane, 0.0f);
+        for (std::size_t i = 0; i < m; ++i) {
+            const RgbImage img = line_image(page, boxes[run.boxes[i]], run.widths[i]);
+            for (std::uint32_t y = 0; y < kLineHeight; ++y)
+                for (std::uint32_t x = 0; x < img.width; ++x) {
+                    const std::uint8_t* p = img.at(x, y);
+                    const std::size_t at = y * bw + x;
+                    tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
+                    tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
+                    tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
+                }
+        }
+        auto out = rec_->run(tensor, {static_cast<std::int64_t>(m), 3, kLineHeight, static_cast<std::int64_t>(bw)});
+        if (!out) return std::unexpected(std::move(out.error()));
+        if (out->dims.size() != 3)
+            return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
+        const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
+        if (out->values.size() < m * T * K || K == 0)
+            return fail("文字识别模型的输出形状与输入的 " + std::to_string(m) + " 行不符");
+        for (std::size_t i = 0; i < m; ++i)
+            lines[run.boxes[i]] = ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K,
+                                             charset_, boxes[run.boxes[i]], run.widths[i], run.width);
+        return {};
+    };
+
+    // Runs are taken in order by up to `runs_at_once` threads (this one included). After a failure
+    // no further run starts, and the failure of the earliest run that failed is the result, so an
+    // error does not depend on which thread got there first.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::optional<Error>> errors(runs.size());
+    auto work = [&]() noexcept {
+        for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < runs.size();) {
+            Result<void> done;
+            try {
+                done = read_run(runs[k]);
+            } catch (const std::exception& e) {
+                done = fail(std::string("文字识别失败: ") + e.what());
+            }
+            if (!done) errors[k] = std::move(done.error()), failed.store(true);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t want = std::min<std::size_t>(rec_->runs_at_once, runs.size());
+    for (std::size_t i = 1; i < want; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones started share the runs
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (auto& e : errors)
+        if (e) return std::unexpected(std::move(*e));
     return lines;
 }
 

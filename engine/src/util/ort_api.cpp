@@ -118,6 +118,10 @@ Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int t
     if (!tuning.memory_pattern) {
         if (auto set = check(a.DisableMemPattern(options)); !set) return std::unexpected(set.error());
     }
+    if (const char* prof = std::getenv("QUORL_ORT_PROFILE")) {
+        auto fn = reinterpret_cast<OrtStatus* (*)(OrtSessionOptions*, const char*)>(const_cast<void*>(table_[14]));
+        check(fn(options, prof));
+    }
     OrtSession* session = nullptr;
     if (auto built = check(a.CreateSession(env, path, options, &session)); !built) return std::unexpected(built.error());
     return session;
