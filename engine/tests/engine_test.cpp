@@ -410,6 +410,11 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
          {"人社部发〔2025〕200号"}},
         {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：", Kind::Org, {}},
         {"参会人员：王建振、郭晗琳、何新\n一、会议内容", Kind::Person, {"王建振", "郭晗琳", "何新"}},
+        // A name ending a short line (a signature, a list) does not take in the next line's first char,
+        // nor a name found on the next line; one wrapped in a line of running text still joins.
+        {"本判决为终审判决。\n书记员　范逸\n采购合同", Kind::Person, {"范逸"}},
+        {"参会人员：何新晨、李明\n何新晨提出了新的方案。", Kind::Person, {"何新晨", "李明", "何新晨"}},
+        {"经双方友好协商一致，本合同由甲方委托代理人王小\n明于今日签署。", Kind::Person, {"王小\n明"}},
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
@@ -424,6 +429,19 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
             if (s.kind == c.kind) hits.push_back(t.slice(s.start, s.end));
         EXPECT_EQ(hits, c.hits) << c.text;
     }
+}
+
+// A recogniser hit of the joined copy ends at the break when the next line starts with a label.
+TEST(Engine, JoinedRecogniserHitsStopBeforeTheNextLinesLabel) {
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "青禾阳光车", Kind::Org), find_in(t, "上海华东贸易", Kind::Org)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    const std::string text = "品牌型号：青禾阳光\n车辆识别代号（VIN）：——\n供应商为上海华东\n贸易的分公司";
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(texts(text, *r), "Org:Dict:青禾阳光;Org:Ner:上海华东\n贸易;");
 }
 
 TEST(Engine, RecogniserWindowsAroundCompactionOnly) {

@@ -97,6 +97,10 @@ public:
             return std::get<2>(h) != kind && std::get<0>(h) < hi && lo < std::get<1>(h);
         });
     }
+    // Whether any hit overlaps [lo, hi).
+    bool any_overlaps(std::size_t lo, std::size_t hi) const {
+        return std::ranges::any_of(hits_, [&](const auto& h) { return std::get<0>(h) < hi && lo < std::get<1>(h); });
+    }
     // Whether a hit of another kind than `kind` has `pos` strictly inside it.
     bool other_holds(std::size_t pos, Kind kind) const {
         return std::ranges::any_of(hits_, [&](const auto& h) {
@@ -107,6 +111,30 @@ public:
 private:
     std::set<std::tuple<std::size_t, std::size_t, Kind>> hits_;
 };
+
+// Whether the line starting at input position `at` starts with a label: 2 to 12 letters, Chinese
+// chars or brackets ("车辆识别代号（VIN）", "联系电话"), then a colon.
+bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
+    for (std::size_t i = at; i < input.size() && i - at <= 12; ++i) {
+        const char32_t c = input[i];
+        if (c == U'：' || c == U':') return i - at >= 2;
+        const bool label_char = chars::is_cjk(c) || chars::is_ascii_alpha(c) ||
+                                c == U'（' || c == U'）' || c == U'(' || c == U')';
+        if (!label_char) return false;
+    }
+    return false;
+}
+
+// The number of chars of the line that ends at input position `end` (from the line break before it).
+std::size_t line_length(const std::vector<char32_t>& input, std::size_t end) {
+    std::size_t a = end;
+    while (a > 0 && input[a - 1] != U'\n') --a;
+    return end - a;
+}
+
+// A line of running text that wraps is at least this long; shorter ones are headings, signatures,
+// list rows and form fields, which end where they end.
+constexpr std::size_t WRAPPED_LINE_LENGTH = 16;
 
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
@@ -126,6 +154,9 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
     if (breaks.empty()) return std::pair{start, end};
     const std::size_t joined = breaks.front();
     const std::size_t before_end = map[joined - 1] + 1;  // input end of the part before the break
+    // Nothing but an address reads on into a label that starts the next line ("品牌型号：丰田卡罗拉\n
+    // 车辆识别代号（VIN）：…" gives no organisation "丰田卡罗拉车"); an address has its own test below.
+    if (kind != Kind::Address && starts_a_label(input, map[joined])) return std::pair{start, joined};
     switch (kind) {
         case Kind::Address:
             // An address ends at the first break after which the joined line holds nothing of an
@@ -146,12 +177,16 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
             return std::pair{start, end};
         case Kind::Person: {
-            // A name found whole at the end of its paragraph does not take in the first char of the
-            // next one (书记员　范逸\n\n采购合同); a name wrapped at a single line break may go on (王小\n明).
+            // A name found whole before the break goes on over it only where a line of running text
+            // wrapped in the middle of the name (王小\n明): not at the end of a paragraph (书记员　范逸\n
+            // \n采购合同), not from a short line such as a signature or a list (书记员　范逸\n采购合同),
+            // and not into something found on the next line (参会人员：李明\n何新晨提出…).
             if (!first.has(map[start], before_end, kind)) return std::pair{start, end};
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
-            if (feeds >= 2) return std::nullopt;
+            if (feeds >= 2 || line_length(input, before_end) < WRAPPED_LINE_LENGTH ||
+                first.any_overlaps(map[joined], map[end - 1] + 1))
+                return std::nullopt;
             return std::pair{start, end};
         }
         default:
