@@ -135,6 +135,10 @@ TEST(QuantitiesNumbers, PercentRatioBigMeasureCountGrouped) {
         {"15个", {{Kind::Number, "15个"}}},
         {"1,234,567", {{Kind::Number, "1,234,567"}}},
         {"within 30 working days", {{Kind::Number, "30 working days"}}},
+        // The seconds or minutes of a time of day are no count; a figure after a label's colon is.
+        {"12:52:40张", {}},
+        {"时间12:30个人", {}},
+        {"数量：40张", {{Kind::Number, "40张"}}},
     });
 }
 

@@ -139,19 +139,23 @@ using rules::trim_white;
 struct Hit {
     std::size_t start, end;
     char32_t prev, next;
+    char32_t before_prev = 0;
 };
 Hit hit(const CharText& t, const Match& m) {
     Hit h{t.ch(m.start), t.ch(m.end), 0, 0};
     if (h.start > 0) h.prev = t.chars[h.start - 1];
+    if (h.start > 1) h.before_prev = t.chars[h.start - 2];
     if (h.end < t.size()) h.next = t.chars[h.end];
     return h;
 }
 
-// The quantity boundary rule: a figure is not cut out of a longer code, a decimal, an identifier or an
-// ordinal ("第3000元"), and does not stop short of a following digit.
+// The quantity boundary rule: a figure is not cut out of a longer code, a decimal, an identifier, an
+// ordinal ("第3000元") or a time of day ("12:52:40张" holds no count of 40), and does not stop short
+// of a following digit.
 bool bounded(const Hit& h) {
     if (h.end <= h.start) return false;
     if (h.prev && (is_ascii_alnum(h.prev) || in_set(h.prev, U"._第"))) return false;
+    if ((h.prev == U':' || h.prev == U'：') && is_ascii_digit(h.before_prev)) return false;
     if (h.next && is_ascii_digit(h.next)) return false;
     return true;
 }
