@@ -42,6 +42,9 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         // "号码" ending another word still labels; the code pass finds the same 8 chars.
         {"电话号码AB123456", {{Kind::OtherId, "AB123456"}, {Kind::OtherId, "AB123456"}}},
         {"订单号：ab_12.3x", {{Kind::OtherId, "ab_12.3x"}}},
+        // The verb linking label and value stays outside (the code pass finds the same value).
+        {"订单号是DD20250618837834", {{Kind::OtherId, "DD20250618837834"}, {Kind::OtherId, "DD20250618837834"}}},
+        {"运单号为SF1234567890", {{Kind::OtherId, "SF1234567890"}, {Kind::OtherId, "SF1234567890"}}},
         {"会议号：123 456 789", {{Kind::OtherId, "123 456 789"}}},
         {"卡号6222020200112233445566", {{Kind::OtherId, "6222020200112233445566"}}},
         {"版本1.2345678901234", {}},

@@ -87,7 +87,12 @@ void labelled_references(const CharText& t, Spans& out) {
         return "(?:" + std::string(docs::CTXID_LABELS) +
                R"re()\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
-    each_group(t, r, [&](std::size_t, std::size_t s, std::size_t e) { push(out, s, e, Kind::OtherId); });
+    // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
+    // that links it to its label ("订单号是DD…", "单号为…"): those stay outside the span.
+    each_group(t, r, [&](std::size_t, std::size_t s, std::size_t e) {
+        while (s < e && in_set(t.chars[s], U"是为系即")) ++s;
+        push(out, s, e, Kind::OtherId);
+    });
 }
 
 // 5. Meeting numbers in three blocks: "会议号：123 456 789".
