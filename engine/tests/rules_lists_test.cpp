@@ -94,6 +94,11 @@ TEST(DottedNames, TransliteratedNames) {
         {"张阿·买买提", {}},                                        // one char left of the dot
         {"阿依・买买提", {person("阿依・买买提")}},
         {"中华人民共和国·北京", {}},
+        // A word after the name that starts with a transliteration char stays outside it.
+        {"玛丽亚·德尔皮拉尔日前抵达北京", {person("玛丽亚·德尔皮拉尔")}},
+        {"买买提·吐尔逊多次表示", {person("买买提·吐尔逊")}},
+        {"尼玛·次日", {person("尼玛·次日")}},
+        {"尼玛·次日前往", {person("尼玛·次日")}},  // the last part keeps two chars
     });
 }
 

@@ -72,6 +72,18 @@ constexpr std::u32string_view TRANSLITERATION_CHARS =
 
 bool dot_or_transliteration(char32_t c) { return in_set(c, NAME_DOTS) || in_set(c, TRANSLITERATION_CHARS); }
 
+// Common words that start with a transliteration char and often follow a name ("…·德尔皮拉尔日前抵达",
+// "…多次表示"): their first char is not the name's last.
+constexpr std::u32string_view WORDS_AFTER_NAMES[] = {U"日前", U"日后", U"日内", U"日起", U"多次", U"再次", U"再度",
+                                                     U"提出", U"提到", U"提供", U"特别", U"特意", U"加入", U"尤其",
+                                                     U"依然", U"依旧", U"苏醒", U"拉开"};
+
+bool is_word_after_name(const std::vector<char32_t>& c, std::size_t i) {
+    return i + 1 < c.size() && std::ranges::any_of(WORDS_AFTER_NAMES, [&](std::u32string_view w) {
+               return c[i] == w[0] && c[i + 1] == w[1];
+           });
+}
+
 // --- bank short names ---
 
 // A char before a short name that makes it part of another word (外建行, 执行, 银行, 进行 …).
@@ -151,6 +163,17 @@ void dotted_names(const CharText& t, Spans& out) {
         // Trim Han text around the name that holds neither a dot nor a transliteration char.
         while (s < e && !dot_or_transliteration(c[s])) ++s;
         while (e > s && !dot_or_transliteration(c[e - 1])) --e;
+        // The last part loses such a word at its end, or a last char that starts one with the text
+        // after it, as long as it keeps two chars.
+        auto last_part_keeps = [&](std::size_t drop) {
+            for (std::size_t i = e - drop - 2; i < e; ++i)
+                if (i < s || in_set(c[i], NAME_DOTS)) return false;
+            return true;
+        };
+        if (e - s >= 4 && last_part_keeps(2) && is_word_after_name(c, e - 2))
+            e -= 2;
+        else if (e - s >= 3 && last_part_keeps(1) && is_word_after_name(c, e - 1))
+            e -= 1;
         std::vector<std::size_t> part_lens{0};
         for (std::size_t i = s; i < e; ++i) {
             if (in_set(c[i], NAME_DOTS))
