@@ -337,6 +337,10 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
         {"住在文三路阳光的花园3栋", {addr}, {"Address 文三路"}},
         {"住在文三路7，", {addr}, {"Address 文三路"}},
         {"住在文三路阳光花园7，", {addr}, {"Address 文三路阳光花园7"}},
+        // A building name may start with 和 (和信大厦); 和 between two numbers is a conjunction.
+        {"住在文三路和信大厦5楼", {addr}, {"Address 文三路和信大厦5楼"}},
+        {"住在文三路和2号", {addr}, {"Address 文三路"}},
+        {"住在文三路和上海路2号", {addr}, {"Address 文三路"}},
         // A floor in Chinese numerals, and no floor without one.
         {"住在文三路五楼", {addr}, {"Address 文三路五楼"}},
         {"住在文三路大楼", {addr}, {"Address 文三路"}},

@@ -41,6 +41,14 @@ static_assert(UNIT_ENDINGS.size() == 12);
 constexpr std::u32string_view CHINESE_NUMERALS = U"一二三四五六七八九十";
 static_assert(CHINESE_NUMERALS.size() == 10);
 
+// Whether a building name starts with "和" (和信大厦, 和平广场): four Chinese chars or more, ending
+// with a building word. "12号和信大厦5楼" is one address; "1号和2号" and "1号和上海路2号" are two.
+bool is_building_starting_with_and(std::u32string_view lead) {
+    static constexpr std::u32string_view BUILDING_WORDS[] = {U"大厦", U"大楼", U"中心", U"广场", U"花园", U"公寓", U"苑", U"城"};
+    if (lead.empty() || lead.front() != U'和' || std::ranges::count_if(lead, chars::is_cjk) < 4) return false;
+    return std::ranges::any_of(BUILDING_WORDS, [&](std::u32string_view w) { return lead.ends_with(w); });
+}
+
 // The end of the unit tail after an address ending at `end`, or `end` itself when there is none.
 // `blocked(lo, hi)` tells whether a span of a hard kind overlaps the chars [lo, hi).
 template <class Blocked>
@@ -59,7 +67,9 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
         const bool has_alnum = first_alnum != t.end();
         const bool numeral_floor =
             t.size() >= 2 && (t.back() == U'楼' || t.back() == U'层') && in_set(t[t.size() - 2], CHINESE_NUMERALS);
-        if (std::ranges::any_of(lead, [](char32_t c) { return in_set(c, TAIL_STOP_CHARS); })) break;
+        if (std::ranges::any_of(is_building_starting_with_and(lead) ? lead.substr(1) : lead,
+                                [](char32_t c) { return in_set(c, TAIL_STOP_CHARS); }))
+            break;
         if (!has_alnum && !numeral_floor) break;
 
         if (ne < n) {

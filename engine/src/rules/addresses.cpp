@@ -6,6 +6,7 @@
 // Every pass appends Rule spans; overlaps between passes are left to span resolution.
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "addresses_lists.h"
@@ -70,16 +71,30 @@ bool breaks_address(char32_t c) {
     return chars::is_white_space(c) || in_set(c, stop);
 }
 
+// Whether the chars from `at` start with a province or major city name and its administrative word
+// (北京市, 河南省, 广西壮族自治区), not a road named after it (北京路).
+bool starts_with_named_division(const CharText& t, std::size_t at) {
+    for (std::size_t len = 2; len <= 4 && at + len < t.size(); ++len)
+        if (in_set(t.chars[at + len], U"省市自特壮回维") && starts_with_place(t.slice(at, at + len))) return true;
+    return false;
+}
+
 // `named` holds the addresses that start with a province or a major city (A1). A match of A2 or A3
-// that ends where one of them ends but starts before it only adds the words in front of the place
-// name (位于北京市…, 甲方将北京市…): it is not taken.
+// that holds the start of one that names the division (北京市, not 北京路) further in only adds the
+// words in front of it (位于北京市…, 收货地址为天津市南开区…, 甲方将位于郑州市金水区…): it is not
+// taken when it ends where that one ends, and starts where that one starts otherwise.
 void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t before, const Regex& r,
                             const std::vector<std::pair<std::size_t, std::size_t>>& named, Spans& out) {
     for_each_near_until(t, anchor, before, breaks_address, r, [&](const Captures& caps, std::size_t base) {
         std::size_t s = t.ch(base + caps.whole().start), e = t.ch(base + caps.whole().end);
         if (e - s < 6) return;
-        if (std::ranges::any_of(named, [&](const auto& a) { return a.second == e && a.first > s; })) return;
-        push(out, s, e, Kind::Address);
+        std::size_t from = s;
+        for (const auto& a : named) {
+            if (a.first <= s || a.first >= e || !starts_with_named_division(t, a.first)) continue;
+            if (a.second == e) return;
+            from = std::max(from, a.first);
+        }
+        push(out, from, e, Kind::Address);
     });
 }
 
@@ -87,10 +102,38 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-}  // namespace
+// Place names that hold one of the stop chars of addresses (和平区, 从化区, 来宾市, 机场路 …): the stop
+// chars keep "和", "从" or "机" of running text out of an address, but these names are places.
+constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
+    U"和平",   U"和田",   U"和县",   U"和龙",   U"和静",     U"和硕",       U"和政", U"和顺", U"和林格尔",
+    U"太和",   U"永和",   U"人和",   U"和谐",   U"和布克赛尔", U"从化",     U"从江", U"来宾", U"来凤",
+    U"来安",   U"来广营", U"来福士", U"机场",   U"电力",     U"电子",       U"联合"};
+// The stop chars those names hold.
+constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
+// What a stop char of such a name reads as in the address search: a Chinese char of no list.
+constexpr char32_t OPENED_STOP_CHAR = U'丶';
 
-void full_addresses(const CharText& t, Spans& out) {
-    if (t.size() == 0) return;
+// The text with the stop chars of those place names replaced (each by a char of the same UTF-8
+// length, so every position stays the same), or nothing when it holds none.
+std::optional<std::string> with_place_words_opened(const CharText& t) {
+    std::optional<std::string> opened;
+    const std::u32string_view chars(t.chars.data(), t.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (!in_set(chars[i], STOP_CHARS_OF_PLACE_WORDS)) continue;
+        for (std::u32string_view word : PLACE_WORDS_WITH_STOP_CHARS) {
+            const std::size_t k = word.find(chars[i]);
+            if (k == std::u32string_view::npos || k > i || chars.substr(i - k, word.size()) != word) continue;
+            if (!opened) opened.emplace(t.text);
+            // Every stop char of the name is 3 bytes in UTF-8, as the char that stands for it.
+            std::string stand_in = chars::to_utf8(OPENED_STOP_CHAR);
+            opened->replace(t.byte_of(i), stand_in.size(), stand_in);
+            break;
+        }
+    }
+    return opened;
+}
+
+void full_addresses_of(const CharText& t, Spans& out) {
     const std::size_t first = out.size();
     push_long_matches(t, pattern_a1(), out);
     std::vector<std::pair<std::size_t, std::size_t>> named;
@@ -98,6 +141,18 @@ void full_addresses(const CharText& t, Spans& out) {
     static LazyRegex district_slot, city_slot;
     push_long_matches_near(t, re(district_slot, "区|县|镇"), 5, pattern_a2(), named, out);
     push_long_matches_near(t, re(city_slot, "市|州|盟"), 4, pattern_a3(), named, out);
+}
+
+}  // namespace
+
+void full_addresses(const CharText& t, Spans& out) {
+    if (t.size() == 0) return;
+    if (const std::optional<std::string> opened = with_place_words_opened(t)) {
+        const CharText same_places(*opened);
+        full_addresses_of(same_places, out);
+    } else {
+        full_addresses_of(t, out);
+    }
 }
 
 void estates(const CharText& t, Spans& out) {
