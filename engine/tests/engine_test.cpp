@@ -228,6 +228,11 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
          "Person:Ner:周振应;Person:Ner:周振;Person:Ner:周振;"},
         // What is no letter at a recognised person's edges goes.
         {"健力宝队的李铁。北京队的张三", {{0, "李铁。"}, {0, "张三"}}, "Person:Ner:李铁;Person:Ner:张三;"},
+        // A name read on into the conjunction before the next party ends before it; a name ending in
+        // such a char before anything else keeps it.
+        {"此前甲乙两人汤晨与被告人争执", {{0, "汤晨与"}}, "Person:Ner:汤晨;"},
+        {"此前甲乙两人张和与李四争执", {{0, "张和"}}, "Person:Ner:张和;"},
+        {"此前甲乙两人汤晨与朋友争执", {{0, "汤晨与"}}, "Person:Ner:汤晨与;"},
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();
@@ -244,6 +249,28 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
         auto r = e.detect_with(c.text, true);
         ASSERT_TRUE(r);
         EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
+// The value of a product field is a make or model, not a name, whatever the recogniser says.
+TEST(Engine, RecognisedPersonsInProductFieldsAreDropped) {
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        std::vector<Span> out;
+        for (std::size_t b = t.text.find("本田雅阁"); b != std::string_view::npos; b = t.text.find("本田雅阁", b + 1))
+            out.push_back({t.ch(b), t.ch(b + std::string_view("本田雅阁").size()), Kind::Person, Source::Ner});
+        return out;
+    };
+    Engine e = Engine::create(std::move(ner));
+    const std::pair<std::string, std::string> cases[] = {
+        {"品牌型号：本田雅阁\n车型: 本田雅阁", ""},
+        {"联系人：本田雅阁", "Person:Ner:本田雅阁;"},
+        {"品牌本田雅阁", "Person:Ner:本田雅阁;"},  // no field without its colon
+    };
+    for (const auto& [text, expected] : cases) {
+        auto r = e.detect_with(text, true);
+        ASSERT_TRUE(r) << r.error().full();
+        EXPECT_EQ(texts(text, *r), expected) << text;
     }
 }
 

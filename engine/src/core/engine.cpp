@@ -246,8 +246,27 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         if (s.source != Source::Ner || s.end > t.size()) continue;
         while (s.start < s.end && !keeps(s, t.chars[s.start])) ++s.start;
         while (s.end > s.start && !keeps(s, t.chars[s.end - 1])) --s.end;
+        // A name read on into the conjunction before the next party (原告汤晨与被告曾婷宏) ends before it.
+        if (s.kind == Kind::Person && s.end - s.start >= 3 && chars::in_set(t.chars[s.end - 1], U"与和及同跟诉") &&
+            rules::before_person_label(t, s.end))
+            --s.end;
     }
     std::erase_if(candidates, [](const Span& s) { return s.source == Source::Ner && s.start >= s.end; });
+}
+
+// A recogniser person that is the value of a product field (品牌型号：本田雅阁, 车型：丰田凯美瑞) is a
+// make or model, which the model now and then reads as a name (本田 is a surname too): it is dropped.
+void drop_recognised_persons_in_product_fields(std::vector<Span>& candidates, const CharText& t) {
+    static constexpr std::u32string_view PRODUCT_LABELS[] = {U"品牌型号", U"厂牌型号", U"规格型号", U"车辆型号", U"品牌",
+                                                             U"型号",     U"车型",     U"品名",     U"商品名称", U"产品名称"};
+    std::erase_if(candidates, [&](const Span& s) {
+        if (s.kind != Kind::Person || s.source != Source::Ner || s.start > t.size()) return false;
+        std::size_t p = s.start;
+        while (p > 0 && (t.chars[p - 1] == U'：' || t.chars[p - 1] == U':' || chars::is_white_space(t.chars[p - 1]))) --p;
+        if (p == s.start || (t.chars[p] != U'：' && t.chars[p] != U':')) return false;  // a field needs its colon
+        const std::u32string_view before(t.chars.data(), p);
+        return std::ranges::any_of(PRODUCT_LABELS, [&](std::u32string_view w) { return before.ends_with(w); });
+    });
 }
 
 // A recogniser person of the text as written that holds a space between two Chinese chars is two
@@ -482,6 +501,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     if (ner) {
         trim_recognised_hits(candidates, ct);
+        drop_recognised_persons_in_product_fields(candidates, ct);
         complete_recognised_names(candidates, ct);
         drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
         start_orgs_after_recognised_persons(candidates, ct);

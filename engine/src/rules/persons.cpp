@@ -315,7 +315,9 @@ void push_person(const CharText& text, std::vector<Span>& out, std::size_t start
     out.push_back({start, end, Kind::Person, Source::Rule});
 }
 
-bool after_person_label(const CharText& t, std::size_t start) {
+namespace {
+// The label, court role, role and cue words before a name.
+const std::vector<std::u32string>& person_label_words() {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
         for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES})
@@ -326,6 +328,19 @@ bool after_person_label(const CharText& t, std::size_t start) {
                 }
         return w;
     }();
+    return words;
+}
+}  // namespace
+
+bool before_person_label(const CharText& t, std::size_t at) {
+    return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {
+        return at <= t.size() && w.size() <= t.size() - at &&
+               std::equal(w.begin(), w.end(), t.chars.begin() + static_cast<std::ptrdiff_t>(at));
+    });
+}
+
+bool after_person_label(const CharText& t, std::size_t start) {
+    const auto& words = person_label_words();
     std::size_t p = std::min(start, t.size());
     while (p > 0 && (t.chars[p - 1] == U'：' || t.chars[p - 1] == U':' || chars::is_white_space(t.chars[p - 1]))) --p;
     return std::ranges::any_of(words, [&](const std::u32string& w) {
