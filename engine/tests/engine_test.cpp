@@ -331,6 +331,24 @@ TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
     EXPECT_EQ(texts(text, *r), "Person:Ner:李铁;Address:Rule:北京市朝阳区建国路88号;");
 }
 
+// A recogniser hit that ends with a field label's word is the label; no organisation, certain or
+// uncertain, holds a demonstrative at its edge.
+TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
+    const std::string text = "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
+        unsure.push_back(find_in(t, "苏州那家", Kind::Org));
+        unsure.push_back(find_in(t, "这家公司", Kind::Org));
+        return std::vector<Span>{find_in(t, "银行卡号", Kind::Org), find_in(t, "苏州那", Kind::Org),
+                                 find_in(t, "王磊", Kind::Person)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    e.unsure_threshold = 0.1f;
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Ner:王磊;");
+}
+
 // A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
 // name spaced out char by char is still found whole on the compacted copy.
 TEST(Engine, RecognisedPersonsArePartedAtSpacesBetweenChineseChars) {

@@ -236,7 +236,17 @@ std::string unfinished_message(std::optional<std::size_t> at) {
 // A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
 // name's neighbour now and then as part of it. Its other hits lose what is neither a letter nor a digit
 // (。本院 of "予以支持。本院认为", which would mask the full stop and hide the generic 本院 from the
-// organisation tests). Nothing of a span but such chars: it is dropped.
+// organisation tests). Nothing of a span but such chars: it is dropped, and so is a field label.
+// Whether a text ends with a demonstrative, or one with its measure word (苏州那, 苏州那家), or starts
+// with the two (这家公司): no organisation's name does.
+bool has_a_demonstrative(std::u32string_view text) {
+    constexpr std::u32string_view DEMONSTRATIVES = U"那这哪该此", MEASURES = U"家个所间位";
+    if (!text.empty() && chars::in_set(text.back(), DEMONSTRATIVES)) return true;
+    const std::size_t n = text.size();
+    return n >= 2 && ((chars::in_set(text[n - 1], MEASURES) && chars::in_set(text[n - 2], DEMONSTRATIVES)) ||
+                      (chars::in_set(text[0], DEMONSTRATIVES) && chars::in_set(text[1], MEASURES)));
+}
+
 void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
     auto keeps = [](const Span& s, char32_t c) {
         if (chars::is_alphabetic(c)) return true;
@@ -251,7 +261,16 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
             rules::before_person_label(t, s.end))
             --s.end;
     }
-    std::erase_if(candidates, [](const Span& s) { return s.source == Source::Ner && s.start >= s.end; });
+    // A hit that ends with a field label's word is the label (银行卡号 of a form row parted at its tabs),
+    // and no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司").
+    static constexpr std::u32string_view LABEL_ENDINGS[] = {U"卡号", U"账号", U"号码", U"编号", U"电话",
+                                                            U"地址", U"邮箱", U"姓名", U"日期"};
+    std::erase_if(candidates, [&](const Span& s) {
+        if (s.source != Source::Ner || s.start >= s.end) return s.source == Source::Ner;
+        const std::u32string_view text(t.chars.data() + s.start, s.end - s.start);
+        if (std::ranges::any_of(LABEL_ENDINGS, [&](std::u32string_view w) { return text.ends_with(w); })) return true;
+        return s.kind == Kind::Org && has_a_demonstrative(text);
+    });
 }
 
 // A recogniser person that is the value of a product field (品牌型号：本田雅阁, 车型：丰田凯美瑞) is a
@@ -280,15 +299,16 @@ void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t) {
 }
 
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
-// or more must be left, and a Chinese person must start with a surname that is no common word char,
-// as the rules' persons do, or with 阿 (阿芳, 阿姆斯特朗): most of the model's doubtful persons are
-// ordinary words (刊登, 圣洁).
+// or more must be left, an organisation may not hold a demonstrative at its edge (苏州那家), and a Chinese
+// person must start with a surname that is no common word char, as the rules' persons do, or with 阿
+// (阿芳, 阿姆斯特朗): most of the model's doubtful persons are ordinary words (刊登, 圣洁).
 void keep_likely_uncertain_hits(std::vector<Span>& uncertain, const CharText& t) {
     std::erase_if(uncertain, [&](Span& s) {
         if (s.end > t.size()) return true;
         while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
         while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
         if (s.end - s.start < 2) return true;
+        if (s.kind == Kind::Org) return has_a_demonstrative(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
         if (s.kind != Kind::Person) return false;
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
         if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) return false;
