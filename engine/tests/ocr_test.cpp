@@ -401,6 +401,29 @@ TEST(OcrRecognize, ARecognitionOutputOfTheWrongRankIsAnError) {
     EXPECT_EQ(lines.error().full(), "文字识别模型的输出维数是 2，应为 3");
 }
 
+// A box that lies mostly inside a wider box of its line is dropped (its text is read in that one);
+// boxes beside each other, on other lines or only touching stay.
+TEST(OcrDetect, BoxesCoveredByAWiderBoxOfTheirLineAreDropped) {
+    const Box line{559, 137, 1072, 165}, first_char{557, 134, 576, 168}, before{148, 134, 527, 168};
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        std::vector<Box> kept;
+    };
+    const std::vector<Case> cases{
+        {"a char cut off the line before", {before, first_char, line}, {before, line}},
+        {"boxes side by side", {before, line}, {before, line}},
+        {"touching by a few pixels", {{540, 137, 562, 165}, line}, {{540, 137, 562, 165}, line}},
+        {"the line below", {{600, 170, 700, 200}, line}, {{600, 170, 700, 200}, line}},
+        {"two equal boxes", {line, line}, {line, line}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(drop_covered_boxes(c.boxes), c.kept);
+    }
+}
+
 // ---- deskew ----
 
 // Horizontal bars 6 px high every 30 px, turned by `degrees` when not 0.

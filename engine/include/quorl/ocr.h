@@ -74,8 +74,8 @@ public:
     Result<std::vector<Box>> detect(const RgbImage& page) const;
     // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
-    // OCR of one page: deskew, detect, split wide boxes by ink, read, keep lines with text and a score
-    // over 0.5.
+    // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,
+    // keep lines with text and a score over 0.5.
     Result<Recognized> recognize(const RgbImage& page) const;
     // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
     // lines, and throws the results away. The runtime keeps the working memory of a run for later
@@ -108,6 +108,12 @@ RgbImage rotate(const RgbImage& page, float degrees);
 
 // Cuts each box at least three times as wide as high at blank stretches of the page's own pixels.
 std::vector<Box> split_by_ink(const RgbImage& page, const std::vector<Box>& boxes);
+
+// The boxes without those that lie mostly inside a wider box of the same line: at least 60 per cent of
+// their width within its width, and half the lower one's height within its height. The detection
+// model now and then runs a line's box on into the first char of the next field ("…王建国　身" beside
+// "身份证号：…"); cut off by split_by_ink, that char would be read twice. Order is kept.
+std::vector<Box> drop_covered_boxes(const std::vector<Box>& boxes);
 
 // ---- Layout ----
 

@@ -149,4 +149,24 @@ std::vector<Box> split_by_ink(const RgbImage& page, const std::vector<Box>& boxe
     return out;
 }
 
+std::vector<Box> drop_covered_boxes(const std::vector<Box>& boxes) {
+    auto overlap = [](std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) -> std::uint64_t {
+        const std::uint32_t lo = std::max(a0, b0), hi = std::min(a1, b1);
+        return hi > lo ? hi - lo : 0;
+    };
+    auto covered = [&](const Box& a) {
+        const std::uint64_t aw = a.x1 > a.x0 ? a.x1 - a.x0 : 0, ah = a.y1 > a.y0 ? a.y1 - a.y0 : 0;
+        return std::ranges::any_of(boxes, [&](const Box& b) {
+            const std::uint64_t bw = b.x1 > b.x0 ? b.x1 - b.x0 : 0, bh = b.y1 > b.y0 ? b.y1 - b.y0 : 0;
+            if (bw <= aw) return false;
+            return 10 * overlap(a.x0, a.x1, b.x0, b.x1) >= 6 * aw &&
+                   2 * overlap(a.y0, a.y1, b.y0, b.y1) >= std::min(ah, bh);
+        });
+    };
+    std::vector<Box> out;
+    for (const Box& a : boxes)
+        if (!covered(a)) out.push_back(a);
+    return out;
+}
+
 }  // namespace quorl::ocr

@@ -279,7 +279,7 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     const RgbImage& work = result.deskewed ? *result.deskewed : page;
     auto boxes = detect(work);
     if (!boxes) return std::unexpected(std::move(boxes.error()));
-    auto lines = read_boxes(work, split_by_ink(work, *boxes));
+    auto lines = read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (TextLine& line : *lines)
         if (!trim_white(line.text).empty() && line.score > 0.5f) result.lines.push_back(std::move(line));
