@@ -156,6 +156,11 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
         {"地址：350 Fifth Avenue, New York, NY 10118。", {{"350 Fifth Avenue, New York, NY 10118", A}}},
         {"10 Downing Street SW1A 2AA", {{"10 Downing Street SW1A 2AA", A}}},
         {"P.O. Box 1234", {{"P.O. Box 1234", A}}},
+        // Parts before the house number are taken in; the number may be a tower's.
+        {"Room 1802, Tower 2, Times Square, 1 Matheson Street, Causeway Bay",
+         {{"Room 1802, Tower 2, Times Square", A}, {"1 Matheson Street, Causeway Bay", A}}},
+        {"Flat 5B, Block 3, 12 Queen's Road, Central", {{"Flat 5B, Block 3, 12 Queen's Road, Central", A}}},
+        {"Lives at 12 Queen's Road", {{"12 Queen's Road", A}}},
     });
 }
 
