@@ -172,6 +172,12 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     ASSERT_TRUE(rl);
     EXPECT_EQ(texts(contact, *rl), "Person:Rule:张三;Phone:Rule:13812345678;");
 
+    // So does a whole cell of a tab-separated table under its name column, compound surnames included.
+    const std::string table = "工号\t姓名\t部门\n1002\t王芳\t财务部\n1003\t司马光明\t研发部\n";
+    auto rt = labelled.detect_with(table, true);
+    ASSERT_TRUE(rt);
+    EXPECT_EQ(texts(table, *rt), "Person:Rule:王芳;Person:Rule:司马光明;");
+
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
     silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };

@@ -356,10 +356,20 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
     }
 }
 
+// Whether [start, end) is a whole cell of a tab-separated row: a tab or the line's edge on each side,
+// and a tab on one side at least.
+bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
+    const char32_t before = start > 0 ? t.chars[start - 1] : U'\n';
+    const char32_t after = end < t.size() ? t.chars[end] : U'\n';
+    auto edge = [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; };
+    return edge(before) && edge(after) && (before == U'\t' || after == U'\t');
+}
+
 // With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
-// the word keeps (王总, 农民在…, 向东的车), not right after a label or role word, stands only where the
-// recogniser saw a person on at least one of its chars: the rules take any char of the surname list for a surname, and on running text
-// most of their finds that the recogniser does not share are ordinary words (任主任, 明显的车).
+// the word keeps (王总, 农民在…, 向东的车), not right after a label or role word nor a whole table cell,
+// stands only where the recogniser saw a person on at least one of its chars: the rules take any char
+// of the surname list for a surname, and on running text most of their finds that the recogniser does
+// not share are ordinary words (任主任, 明显的车).
 void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
     std::vector<bool> seen(t.size() + 1, false);
     for (const Span& s : candidates)
@@ -370,8 +380,9 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
         const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
         if (!std::all_of(from, to, chars::is_cjk)) return false;
-        // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind.
-        if (rules::after_person_label(t, s.start)) return false;
+        // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
+        // so is a whole cell of a tab-separated table (under its 姓名 column).
+        if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });
