@@ -143,6 +143,10 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"被执行人：孙悟明", {"孙悟明"}},
         {"辩护人周大伟，某律师事务所律师", {"周大伟"}},
         {"书记员的职责", {}},
+        // A two-char name spaced out to three chars' width at the end of its line.
+        {"审判员　　林　静\n书记员　　潘雨晴", {"林　静", "潘雨晴"}},
+        {"审　判　长　　王　磊", {"王　磊"}},
+        {"审判员林　静说", {}},  // spaced only at the end of a line
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }

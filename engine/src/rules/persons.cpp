@@ -77,6 +77,16 @@ const Regex& pattern_p() {
     });
 }
 
+// A two-char name after a court role, spaced out to the width of a three-char one at the end of its
+// line, as a judgment's signature block writes it (审判员　　林　静).
+const Regex& pattern_p3() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?m)(?:" + spaced_court_roles() + ")[：:\\s]*(" + group_alternation(persons::SURNAMES) +
+               "[ \\t\u3000]+" + persons::given_char() + ")[ \\t\u3000]*$";
+    });
+}
+
 const Regex& pattern_p2() {
     static LazyRegex slot;
     return re_with(slot, [] {
@@ -268,6 +278,7 @@ const StopWords& stop_words() {
 void person_names(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
     push_group1(t, pattern_p(), out);
+    push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
     pass_q(t, out);
     pass_t2(t, out);
