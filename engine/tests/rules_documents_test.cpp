@@ -45,6 +45,9 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         // The verb linking label and value stays outside (the code pass finds the same value).
         {"订单号是DD20250618837834", {{Kind::OtherId, "DD20250618837834"}, {Kind::OtherId, "DD20250618837834"}}},
         {"运单号为SF1234567890", {{Kind::OtherId, "SF1234567890"}, {Kind::OtherId, "SF1234567890"}}},
+        // A label ending its line labels nothing on the next; a trailing hyphen is no part of a value.
+        {"长沙银行　柜员\n2021.04-至今", {}},
+        {"柜员号：2021.04-至今", {{Kind::OtherId, "2021.04"}}},
         {"会议号：123 456 789", {{Kind::OtherId, "123 456 789"}}},
         {"卡号6222020200112233445566", {{Kind::OtherId, "6222020200112233445566"}}},
         {"版本1.2345678901234", {}},
