@@ -60,6 +60,14 @@ struct Recognized {
     std::optional<RgbImage> deskewed;
 };
 
+// The detection model's input for a page of width × height: the page resized to W × H and scaled
+// per channel, planar. Made apart from the run so that it can be made while something else runs.
+struct DetInput {
+    std::vector<float> tensor;
+    std::uint32_t W = 0, H = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
 class Ocr {
 public:
     // Loads both models of `dir` and the recognition classes. Errors: those of `session` (detection
@@ -72,6 +80,8 @@ public:
 
     // The text-line boxes of a page, in the order their first model pixel is met row by row.
     Result<std::vector<Box>> detect(const RgbImage& page) const;
+    // The same from the page's prepared input.
+    Result<std::vector<Box>> detect(DetInput input) const;
     // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
     // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,

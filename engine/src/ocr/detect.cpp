@@ -76,16 +76,23 @@ std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, st
     return out;
 }
 
-Result<std::vector<Box>> Ocr::detect(const RgbImage& page) const {
+DetInput det_input(const RgbImage& page) {
     const auto [W, H] = det_size(page.width, page.height);
-    std::vector<float> tensor = det_tensor(image::resize(page, W, H));
+    return {det_tensor(image::resize(page, W, H)), W, H, page.width, page.height};
+}
+
+Result<std::vector<Box>> Ocr::detect(const RgbImage& page) const { return detect(det_input(page)); }
+
+Result<std::vector<Box>> Ocr::detect(DetInput input) const {
+    const std::uint32_t W = input.W, H = input.H;
+    std::vector<float>& tensor = input.tensor;
     auto out = det_->run(tensor, {1, 3, static_cast<std::int64_t>(H), static_cast<std::int64_t>(W)});
     if (!out) return std::unexpected(std::move(out.error()));
     const std::size_t need = static_cast<std::size_t>(W) * H;
     if (out->values.size() < need)
         return fail("文字检测模型的输出只有 " + std::to_string(out->values.size()) + " 个值，应至少有 " +
                     std::to_string(need) + " 个");
-    return boxes_from_map(std::span<const float>(out->values.data(), need), W, H, page.width, page.height);
+    return boxes_from_map(std::span<const float>(out->values.data(), need), W, H, input.width, input.height);
 }
 
 namespace {

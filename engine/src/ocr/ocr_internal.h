@@ -61,6 +61,8 @@ std::string_view trim_white(std::string_view text);
 std::pair<std::uint32_t, std::uint32_t> det_size(std::uint32_t w, std::uint32_t h);
 // The planar, normalised [1, 3, H, W] tensor of an image already resized to the model input.
 std::vector<float> det_tensor(const RgbImage& resized);
+// The detection model's input for a page: the page resized to det_size and scaled (see DetInput).
+DetInput det_input(const RgbImage& page);
 // The boxes of a probability map of W × H (row-major), mapped to a page of w × h.
 std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, std::uint32_t H, std::uint32_t w,
                                 std::uint32_t h);

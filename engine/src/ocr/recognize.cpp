@@ -274,10 +274,26 @@ Result<void> Ocr::warm_up() const {
 
 Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     Recognized result;
+    // Most pages need no turning: their detection input is made on another thread while the skew is
+    // estimated, and thrown away when the page is turned after all.
+    std::optional<DetInput> unturned;
+    std::thread prepare;
+    try {
+        prepare = std::thread([&]() noexcept {
+            try {
+                unturned = det_input(page);
+            } catch (const std::exception&) {
+                unturned.reset();  // made again below, where a failure is reported
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the input is made after the estimate.
+    }
     const float angle = skew_angle(page);
+    if (prepare.joinable()) prepare.join();
     if (std::fabs(angle) >= 0.15f) result.deskewed = rotate(page, angle);
     const RgbImage& work = result.deskewed ? *result.deskewed : page;
-    auto boxes = detect(work);
+    auto boxes = result.deskewed || !unturned ? detect(work) : detect(std::move(*unturned));
     if (!boxes) return std::unexpected(std::move(boxes.error()));
     auto lines = read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
