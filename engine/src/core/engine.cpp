@@ -233,10 +233,6 @@ std::string unfinished_message(std::optional<std::size_t> at) {
     return m + "。请把文字分成几段再识别。";
 }
 
-// A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
-// name's neighbour now and then as part of it. Its other hits lose what is neither a letter nor a digit
-// (。本院 of "予以支持。本院认为", which would mask the full stop and hide the generic 本院 from the
-// organisation tests). Nothing of a span but such chars: it is dropped, and so is a field label.
 // Whether a text ends with a demonstrative, or one with its measure word (苏州那, 苏州那家), or starts
 // with the two (这家公司): no organisation's name does.
 bool has_a_demonstrative(std::u32string_view text) {
@@ -247,6 +243,10 @@ bool has_a_demonstrative(std::u32string_view text) {
                       (chars::in_set(text[0], DEMONSTRATIVES) && chars::in_set(text[1], MEASURES)));
 }
 
+// A recogniser person loses what is no letter at its edges (李铁。, 纳诺1, ·方骏): the model reads a
+// name's neighbour now and then as part of it. Its other hits lose what is neither a letter nor a digit
+// (。本院 of "予以支持。本院认为", which would mask the full stop and hide the generic 本院 from the
+// organisation tests). Nothing of a span but such chars: it is dropped, and so is a field label.
 void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
     auto keeps = [](const Span& s, char32_t c) {
         if (chars::is_alphabetic(c)) return true;
@@ -280,8 +280,7 @@ void drop_recognised_persons_in_product_fields(std::vector<Span>& candidates, co
                                                              U"型号",     U"车型",     U"品名",     U"商品名称", U"产品名称"};
     std::erase_if(candidates, [&](const Span& s) {
         if (s.kind != Kind::Person || s.source != Source::Ner || s.start > t.size()) return false;
-        std::size_t p = s.start;
-        while (p > 0 && (t.chars[p - 1] == U'：' || t.chars[p - 1] == U':' || chars::is_white_space(t.chars[p - 1]))) --p;
+        const std::size_t p = rules::label_end_before(t, s.start);
         if (p == s.start || (t.chars[p] != U'：' && t.chars[p] != U':')) return false;  // a field needs its colon
         const std::u32string_view before(t.chars.data(), p);
         return std::ranges::any_of(PRODUCT_LABELS, [&](std::u32string_view w) { return before.ends_with(w); });

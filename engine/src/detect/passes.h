@@ -34,6 +34,8 @@ void person_names(const CharText& t, Spans& out);
 // Whether a label, role or cue word of the person rules (姓名, 联系人, 原告, 患者, 我叫 …) ends right
 // before `start`, give or take a colon and white space.
 bool after_person_label(const CharText& t, std::size_t start);
+// Where a label before `start` would end: `start` less the colons and white space right before it.
+std::size_t label_end_before(const CharText& t, std::size_t start);
 // Whether one of those words starts at `at` (被告 of "原告张三与被告李四").
 bool before_person_label(const CharText& t, std::size_t at);
 // Whether c is a single-char surname of the person rules that is no common word char (not 和, 后, 公 …).

@@ -110,8 +110,9 @@ constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
     U"来安",   U"来广营", U"来福士", U"机场",   U"电力",     U"电子",       U"联合"};
 // The stop chars those names hold.
 constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
-// What a stop char of such a name reads as in the address search: a Chinese char of no list.
-constexpr char32_t OPENED_STOP_CHAR = U'丶';
+// What a stop char of such a name reads as in the address search: a Chinese char of no list, as many
+// bytes long in UTF-8 (3) as each of those stop chars.
+constexpr std::string_view OPENED_STOP_CHAR = "丶";
 
 // The text with the stop chars of those place names replaced (each by a char of the same UTF-8
 // length, so every position stays the same), or nothing when it holds none.
@@ -124,9 +125,7 @@ std::optional<std::string> with_place_words_opened(const CharText& t) {
             const std::size_t k = word.find(chars[i]);
             if (k == std::u32string_view::npos || k > i || chars.substr(i - k, word.size()) != word) continue;
             if (!opened) opened.emplace(t.text);
-            // Every stop char of the name is 3 bytes in UTF-8, as the char that stands for it.
-            std::string stand_in = chars::to_utf8(OPENED_STOP_CHAR);
-            opened->replace(t.byte_of(i), stand_in.size(), stand_in);
+            opened->replace(t.byte_of(i), OPENED_STOP_CHAR.size(), OPENED_STOP_CHAR);
             break;
         }
     }

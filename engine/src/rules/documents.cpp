@@ -4,7 +4,6 @@
 // append to the hub's list. They overlap freely with each other and with the other detectors (an
 // order code after "单号" is found by the labelled pass and by the code pass, a card number by the
 // digit runs and by the long-number pass); span resolution settles them.
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -93,9 +92,7 @@ void labelled_references(const CharText& t, Spans& out) {
     // that ends its line is a word of that line, not the label of what starts the next one (a
     // résumé's "…　柜员" then "2021.04-至今"); and a value ends before a trailing hyphen.
     each_group(t, r, [&](std::size_t whole, std::size_t s, std::size_t e) {
-        if (std::find(t.chars.begin() + static_cast<std::ptrdiff_t>(whole), t.chars.begin() + static_cast<std::ptrdiff_t>(s),
-                      U'\n') != t.chars.begin() + static_cast<std::ptrdiff_t>(s))
-            return;
+        if (std::u32string_view(t.chars.data() + whole, s - whole).find(U'\n') != std::u32string_view::npos) return;
         while (s < e && in_set(t.chars[s], U"是为系即")) ++s;
         while (e > s && t.chars[e - 1] == U'-') --e;
         push(out, s, e, Kind::OtherId);

@@ -350,10 +350,15 @@ bool before_person_label(const CharText& t, std::size_t at) {
     });
 }
 
-bool after_person_label(const CharText& t, std::size_t start) {
-    const auto& words = person_label_words();
+std::size_t label_end_before(const CharText& t, std::size_t start) {
     std::size_t p = std::min(start, t.size());
     while (p > 0 && (t.chars[p - 1] == U'：' || t.chars[p - 1] == U':' || chars::is_white_space(t.chars[p - 1]))) --p;
+    return p;
+}
+
+bool after_person_label(const CharText& t, std::size_t start) {
+    const auto& words = person_label_words();
+    const std::size_t p = label_end_before(t, start);
     return std::ranges::any_of(words, [&](const std::u32string& w) {
         return w.size() <= p && std::equal(w.begin(), w.end(), t.chars.begin() + static_cast<std::ptrdiff_t>(p - w.size()));
     });
