@@ -178,6 +178,13 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     ASSERT_TRUE(rt);
     EXPECT_EQ(texts(table, *rt), "Person:Rule:王芳;Person:Rule:司马光明;");
 
+    // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
+    // title and a title that runs on into a word (李总经理) need the recogniser.
+    const std::string titled = "报表交给苏总，明天李经理来。任主任说。王总经理到了。";
+    auto rtt = labelled.detect_with(titled, true);
+    ASSERT_TRUE(rtt);
+    EXPECT_EQ(texts(titled, *rtt), "Person:Rule:苏总;Person:Rule:李经理;");
+
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
     silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };

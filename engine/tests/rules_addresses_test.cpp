@@ -73,6 +73,9 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
         {"广州市从化区河滨北路12号", {"广州市从化区河滨北路12号"}},
         {"北京市朝阳区机场路12号", {"北京市朝阳区机场路12号"}},
         {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
+        // 一 and a measure word before a district are the sentence's.
+        {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
+        {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},
     });
 }
 

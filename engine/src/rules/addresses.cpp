@@ -89,6 +89,9 @@ void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t 
         std::size_t s = t.ch(base + caps.whole().start), e = t.ch(base + caps.whole().end);
         if (e - s < 6) return;
         std::size_t from = s;
+        // 一 and the measure word after it (去一趟海淀区…, 送一下朝阳区…) are the sentence's, not the
+        // district's: no district name starts with them.
+        if (t.chars[s] == U'一' && in_set(t.chars[s + 1], U"趟下次起直")) from = s + 2;
         for (const auto& a : named) {
             if (a.first <= s || a.first >= e || !starts_with_named_division(t, a.first)) continue;
             if (a.second == e) return;
