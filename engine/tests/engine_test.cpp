@@ -177,6 +177,16 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     auto rt = labelled.detect_with(table, true);
     ASSERT_TRUE(rt);
     EXPECT_EQ(texts(table, *rt), "Person:Rule:王芳;Person:Rule:司马光明;");
+    // Cells parted by ASCII commas or '|' (with spaces around) count as well; a full-width comma is
+    // running text.
+    const std::string csv = "序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n";
+    auto rc = labelled.detect_with(csv, true);
+    ASSERT_TRUE(rc);
+    EXPECT_EQ(texts(csv, *rc), "Person:Rule:上官婉儿;Person:Rule:上官明;");
+    const std::string piped = "| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n";
+    auto rp = labelled.detect_with(piped, true);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(texts(piped, *rp), "Person:Rule:王芳;");
 
     // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
     // title and a title that runs on into a word (李总经理) need the recogniser.

@@ -355,13 +355,18 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
     }
 }
 
-// Whether [start, end) is a whole cell of a tab-separated row: a tab or the line's edge on each side,
-// and a tab on one side at least.
+// Whether [start, end) is a whole cell of a row whose cells are parted by tabs, '|' or ASCII commas (the
+// separators the table pass reads): give or take spaces, a separator or the line's edge on each side,
+// and a separator on one side at least.
 bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
+    auto space = [](char32_t c) { return c == U' ' || c == U'\u3000'; };
+    while (start > 0 && space(t.chars[start - 1])) --start;
+    while (end < t.size() && space(t.chars[end])) ++end;
     const char32_t before = start > 0 ? t.chars[start - 1] : U'\n';
     const char32_t after = end < t.size() ? t.chars[end] : U'\n';
-    auto edge = [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; };
-    return edge(before) && edge(after) && (before == U'\t' || after == U'\t');
+    auto separator = [](char32_t c) { return c == U'\t' || c == U'|' || c == U','; };
+    auto edge = [&](char32_t c) { return separator(c) || c == U'\n' || c == U'\r'; };
+    return edge(before) && edge(after) && (separator(before) || separator(after));
 }
 
 // Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
@@ -388,7 +393,7 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
         if (!std::all_of(from, to, chars::is_cjk)) return false;
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
-        // so is a whole cell of a tab-separated table (under its 姓名 column).
+        // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
         if (rules::is_titled_name(t, s.start, s.end) && ends_a_word(t, s.end)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
