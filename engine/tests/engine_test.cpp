@@ -187,6 +187,12 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     auto rp = labelled.detect_with(piped, true);
     ASSERT_TRUE(rp);
     EXPECT_EQ(texts(piped, *rp), "Person:Rule:王芳;");
+    // So do the columns of a table aligned with spaces (text taken from a PDF); a single space parts
+    // no cells.
+    const std::string aligned = "序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n";
+    auto ra = labelled.detect_with(aligned, true);
+    ASSERT_TRUE(ra);
+    EXPECT_EQ(texts(aligned, *ra), "Person:Rule:司马光明;Person:Rule:上官婉儿;");
 
     // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
     // title and a title that runs on into a word (李总经理) need the recogniser.

@@ -355,18 +355,25 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
     }
 }
 
-// Whether [start, end) is a whole cell of a row whose cells are parted by tabs, '|' or ASCII commas (the
-// separators the table pass reads): give or take spaces, a separator or the line's edge on each side,
-// and a separator on one side at least.
+// Whether [start, end) is a whole cell of a table row: its cells parted by tabs, '|' or ASCII commas (the
+// separators the table pass reads) or aligned with runs of spaces (text taken from a PDF, the table
+// persons pass). On each side, give or take single spaces, a separator or the line's edge, and a
+// separator on one side at least.
 bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
     auto space = [](char32_t c) { return c == U' ' || c == U'\u3000'; };
-    while (start > 0 && space(t.chars[start - 1])) --start;
-    while (end < t.size() && space(t.chars[end])) ++end;
-    const char32_t before = start > 0 ? t.chars[start - 1] : U'\n';
-    const char32_t after = end < t.size() ? t.chars[end] : U'\n';
-    auto separator = [](char32_t c) { return c == U'\t' || c == U'|' || c == U','; };
-    auto edge = [&](char32_t c) { return separator(c) || c == U'\n' || c == U'\r'; };
-    return edge(before) && edge(after) && (separator(before) || separator(after));
+    // What stands on one side: a separator, the line's edge, or neither.
+    enum class Side { Separator, Edge, Text };
+    auto side = [&](std::size_t spaces, bool at_edge, char32_t c) {
+        if (c == U'\t' || c == U'|' || c == U',' || spaces >= 2) return Side::Separator;
+        if (at_edge || c == U'\n' || c == U'\r') return Side::Edge;
+        return Side::Text;
+    };
+    std::size_t b = start, e = end;
+    while (b > 0 && space(t.chars[b - 1])) --b;
+    while (e < t.size() && space(t.chars[e])) ++e;
+    const Side before = side(start - b, b == 0, b > 0 ? t.chars[b - 1] : U'\n');
+    const Side after = side(e - end, e == t.size(), e < t.size() ? t.chars[e] : U'\n');
+    return before != Side::Text && after != Side::Text && (before == Side::Separator || after == Side::Separator);
 }
 
 // Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
