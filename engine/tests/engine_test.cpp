@@ -196,10 +196,11 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
 
     // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
     // title and a title that runs on into a word (李总经理) need the recogniser.
-    const std::string titled = "报表交给苏总，明天李经理来。任主任说。王总经理到了。";
+    // So do 老 or 小 with a common surname that no word runs into (和老周; not 养老金的).
+    const std::string titled = "报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。";
     auto rtt = labelled.detect_with(titled, true);
     ASSERT_TRUE(rtt);
-    EXPECT_EQ(texts(titled, *rtt), "Person:Rule:苏总;Person:Rule:李经理;");
+    EXPECT_EQ(texts(titled, *rtt), "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;");
 
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();

@@ -402,7 +402,8 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
         // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
-        if (rules::is_titled_name(t, s.start, s.end) && ends_a_word(t, s.end)) return false;
+        if ((rules::is_titled_name(t, s.start, s.end) || rules::is_familiar_name(t, s.start, s.end)) && ends_a_word(t, s.end))
+            return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });

@@ -349,19 +349,34 @@ const std::vector<std::u32string>& person_label_words() {
 }
 }  // namespace
 
+namespace {
+// The single chars of COMMON_SURNAMES.
+const std::u32string& common_surname_chars() {
+    static const std::u32string chars = [] {
+        std::u32string out;
+        for (std::string_view s : split_bars(persons::COMMON_SURNAMES)) out += chars::decode(s)[0];
+        return out;
+    }();
+    return chars;
+}
+}  // namespace
+
 bool is_titled_name(const CharText& t, std::size_t start, std::size_t end) {
     if (end > t.size() || end < start + 2) return false;
-    static const std::u32string common = [] {
-        std::u32string chars;
-        for (std::string_view s : split_bars(persons::COMMON_SURNAMES)) chars += chars::decode(s)[0];
-        return chars;
-    }();
     // 任 before a title is mostly the verb (任主任, 任总经理).
-    if (!in_set(t.chars[start], common) || t.chars[start] == U'任') return false;
+    if (!in_set(t.chars[start], common_surname_chars()) || t.chars[start] == U'任') return false;
     const std::vector<char32_t> title(t.chars.begin() + static_cast<std::ptrdiff_t>(start + 1),
                                       t.chars.begin() + static_cast<std::ptrdiff_t>(end));
     return std::ranges::any_of(split_bars(TITLES_AFTER_COMMON_SURNAMES),
                                [&](std::string_view word) { return chars::decode(word) == title; });
+}
+
+bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
+    if (end != start + 2 || end > t.size() || (t.chars[start] != U'老' && t.chars[start] != U'小')) return false;
+    if (!in_set(t.chars[start + 1], common_surname_chars())) return false;
+    // The chars that make a word with 老 or 小 after them (养老, 古老, 从小, 缩小 …).
+    static constexpr std::u32string_view WORD_HEADS = U"养敬古元长年衰到大从最缩减很较变弱矮短细微渺";
+    return start == 0 || !in_set(t.chars[start - 1], WORD_HEADS);
 }
 
 bool before_person_label(const CharText& t, std::size_t at) {
