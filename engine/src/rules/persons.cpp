@@ -347,9 +347,7 @@ const std::vector<std::u32string>& person_label_words() {
     }();
     return words;
 }
-}  // namespace
 
-namespace {
 // The single chars of COMMON_SURNAMES.
 const std::u32string& common_surname_chars() {
     static const std::u32string chars = [] {
