@@ -161,6 +161,9 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
          {{"Room 1802, Tower 2, Times Square", A}, {"1 Matheson Street, Causeway Bay", A}}},
         {"Flat 5B, Block 3, 12 Queen's Road, Central", {{"Flat 5B, Block 3, 12 Queen's Road, Central", A}}},
         {"Lives at 12 Queen's Road", {{"12 Queen's Road", A}}},
+        {"office: Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong",
+         {{"Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong", A}}},
+        {"Send it to 5th Floor, Pacific Plaza, 410 Queen's Road", {{"5th Floor, Pacific Plaza, 410 Queen's Road", A}}},
     });
 }
 

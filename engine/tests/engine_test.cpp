@@ -177,6 +177,30 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     auto rt = labelled.detect_with(table, true);
     ASSERT_TRUE(rt);
     EXPECT_EQ(texts(table, *rt), "Person:Rule:王芳;Person:Rule:司马光明;");
+    // Cells parted by ASCII commas or '|' (with spaces around) count as well; a full-width comma is
+    // running text.
+    const std::string csv = "序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n";
+    auto rc = labelled.detect_with(csv, true);
+    ASSERT_TRUE(rc);
+    EXPECT_EQ(texts(csv, *rc), "Person:Rule:上官婉儿;Person:Rule:上官明;");
+    const std::string piped = "| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n";
+    auto rp = labelled.detect_with(piped, true);
+    ASSERT_TRUE(rp);
+    EXPECT_EQ(texts(piped, *rp), "Person:Rule:王芳;");
+    // So do the columns of a table aligned with spaces (text taken from a PDF); a single space parts
+    // no cells.
+    const std::string aligned = "序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n";
+    auto ra = labelled.detect_with(aligned, true);
+    ASSERT_TRUE(ra);
+    EXPECT_EQ(texts(aligned, *ra), "Person:Rule:司马光明;Person:Rule:上官婉儿;");
+
+    // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
+    // title and a title that runs on into a word (李总经理) need the recogniser.
+    // So do 老 or 小 with a common surname that no word runs into (和老周; not 养老金的).
+    const std::string titled = "报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。";
+    auto rtt = labelled.detect_with(titled, true);
+    ASSERT_TRUE(rtt);
+    EXPECT_EQ(texts(titled, *rtt), "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;");
 
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
@@ -338,15 +362,16 @@ TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
 }
 
 // A recogniser hit that ends with a field label's word is the label; no organisation, certain or
-// uncertain, holds a demonstrative at its edge.
+// uncertain, holds a demonstrative at its edge; no hit cuts a Latin word ("Shi" of "Ship to").
 TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
-    const std::string text = "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了";
+    const std::string text = "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了\nShip to Bob";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
         unsure.push_back(find_in(t, "苏州那家", Kind::Org));
         unsure.push_back(find_in(t, "这家公司", Kind::Org));
         return std::vector<Span>{find_in(t, "银行卡号", Kind::Org), find_in(t, "苏州那", Kind::Org),
-                                 find_in(t, "王磊", Kind::Person)};
+                                 find_in(t, "王磊", Kind::Person), find_in(t, "Shi", Kind::Person),
+                                 find_in(t, "p to", Kind::Person)};
     };
     Engine e = Engine::create(std::move(ner));
     e.unsure_threshold = 0.1f;

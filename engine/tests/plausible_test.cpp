@@ -80,6 +80,7 @@ TEST(Plausible, Addresses) {
         {"万象城", "万象城", A, Rule, true},                        // a place tail, 3 chars
         {"新城", "新城", A, Rule, false},                           // a place tail, 2 chars
         {"国贸中心", "国贸中心", A, Rule, true},
+        {"住在翠湖家园", "翠湖家园", A, Rule, true},              // an estate's name
         {"西湖", "西湖", A, Rule, false},
         {"B座1201", "B座1201", A, Rule, true},
     });

@@ -118,9 +118,14 @@ TEST(QuantitiesDates, ChineseNumericAndEnglishForms) {
         {"March 5, 2024", {{Kind::Date, "March 5, 2024"}}},
         {"5th March, 2024", {{Kind::Date, "5th March, 2024"}}},
         {"Sept. 1 2023", {{Kind::Date, "Sept. 1 2023"}}},
+        // Day and month before the year, either way round, one of them a month.
+        {"DOB: 04/12/1985", {{Kind::Date, "04/12/1985"}}},
+        {"13/4/1985", {{Kind::Date, "13/4/1985"}}},
+        {"12.04.1985", {{Kind::Date, "12.04.1985"}}},
     });
     check_has({{"二〇二四年三月五日", {{Kind::Date, "二〇二四年三月五日"}}}});
-    check_none(Kind::Date, {"12024年3月", "X2024-03-05", "2024-03-051", "3月5", "March 2024"});
+    check_none(Kind::Date, {"12024年3月", "X2024-03-05", "2024-03-051", "3月5", "March 2024", "13/13/1985",
+                            "31/13/1985", "04/12.1985", "12.13.1985", "1/2/19851"});
 }
 
 TEST(QuantitiesNumbers, PercentRatioBigMeasureCountGrouped) {

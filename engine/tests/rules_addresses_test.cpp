@@ -73,6 +73,9 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
         {"广州市从化区河滨北路12号", {"广州市从化区河滨北路12号"}},
         {"北京市朝阳区机场路12号", {"北京市朝阳区机场路12号"}},
         {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
+        // 一 and a measure word before a district are the sentence's.
+        {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
+        {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},
     });
 }
 
@@ -94,7 +97,14 @@ TEST(Estates, NamesAfterContextChars) {
         {"住在这个小区", {}},
         {"A住旧老小区", {}},            // one char before a generic word
         {"A住阳光老小区", {"阳光老小区"}},
-        {"住旧老小区", {"住旧老小区"}},  // at the start of the text the name may take the context char
+        // A name never takes a word of place (住, 在, 于) before it, even where the match starts at
+        // the text's start or earlier in the sentence.
+        {"住旧老小区", {}},  // 旧老小区: one char before a generic word
+        {"我住在阳光小区", {"阳光小区"}},
+        {"他在碧桂园小区", {"碧桂园小区"}},
+        {"，我家住在翠湖家园", {"翠湖家园"}},
+        {"，车昨天晚上停在小区楼下", {}},
+        {"这是我们的精神家园", {}},
         {"A在翠湖新村，", {"翠湖新村"}},
         {"万科城市花园", {}},           // no estate suffix
     });

@@ -99,6 +99,13 @@ TEST(DottedNames, TransliteratedNames) {
         {"买买提·吐尔逊多次表示", {person("买买提·吐尔逊")}},
         {"尼玛·次日", {person("尼玛·次日")}},
         {"尼玛·次日前往", {person("尼玛·次日")}},  // the last part keeps two chars
+        // Names written with the chars of many foreign and Uyghur names, whole.
+        {"被告人约翰·史密斯表示", {person("约翰·史密斯")}},
+        {"刑满出狱的居来提·土尔地决心", {person("居来提·土尔地")}},
+        {"迈克尔·乔丹来了", {person("迈克尔·乔丹")}},
+        {"金山·西山", {}},
+        // A conjunction in the last part starts the next name.
+        {"卡洛斯·热尔马诺和迪达", {person("卡洛斯·热尔马诺")}},
     });
 }
 

@@ -167,6 +167,12 @@ TEST(DigitRuns, Classification) {
         {"分机 1234567", {{Kind::Landline, "1234567"}}},
         {"12345678", {}},
         {"电话是我们最常用的联系工具之一，号码12345678", {}},  // keyword too far back
+        // A date written with hyphens, year first, is no landline after 电话, whole or in a longer run;
+        // digits grouped otherwise still are.
+        {"电话是多少？\n[2024-05-06 09:16]", {}},
+        {"电话 1998-7-1", {}},
+        {"电话：2024-0506", {{Kind::Landline, "2024-0506"}}},
+        {"电话：2024-13-06", {{Kind::Landline, "2024-13-06"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(run(rules::digit_runs, c.text), c.expected) << c.text;
 }

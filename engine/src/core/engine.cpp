@@ -262,13 +262,17 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
             --s.end;
     }
     // A hit that ends with a field label's word is the label (银行卡号 of a form row parted at its tabs),
-    // and no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司").
+    // no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司"), and no hit starts or
+    // ends inside a Latin word (Shi of "Ship to": the model reads word pieces).
     static constexpr std::u32string_view LABEL_ENDINGS[] = {U"卡号", U"账号", U"号码", U"编号", U"电话",
                                                             U"地址", U"邮箱", U"姓名", U"日期"};
     std::erase_if(candidates, [&](const Span& s) {
         if (s.source != Source::Ner || s.start >= s.end) return s.source == Source::Ner;
         const std::u32string_view text(t.chars.data() + s.start, s.end - s.start);
         if (std::ranges::any_of(LABEL_ENDINGS, [&](std::u32string_view w) { return text.ends_with(w); })) return true;
+        const bool cut_before = s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
+        const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
+        if (cut_before || cut_after) return true;
         return s.kind == Kind::Org && has_a_demonstrative(text);
     });
 }
@@ -355,13 +359,33 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
     }
 }
 
-// Whether [start, end) is a whole cell of a tab-separated row: a tab or the line's edge on each side,
-// and a tab on one side at least.
+// Whether [start, end) is a whole cell of a table row: its cells parted by tabs, '|' or ASCII commas (the
+// separators the table pass reads) or aligned with runs of spaces (text taken from a PDF, the table
+// persons pass). On each side, give or take single spaces, a separator or the line's edge, and a
+// separator on one side at least.
 bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
-    const char32_t before = start > 0 ? t.chars[start - 1] : U'\n';
-    const char32_t after = end < t.size() ? t.chars[end] : U'\n';
-    auto edge = [](char32_t c) { return c == U'\t' || c == U'\n' || c == U'\r'; };
-    return edge(before) && edge(after) && (before == U'\t' || after == U'\t');
+    auto space = [](char32_t c) { return c == U' ' || c == U'\u3000'; };
+    // What stands on one side: a separator, the line's edge, or neither.
+    enum class Side { Separator, Edge, Text };
+    auto side = [&](std::size_t spaces, bool at_edge, char32_t c) {
+        if (c == U'\t' || c == U'|' || c == U',' || spaces >= 2) return Side::Separator;
+        if (at_edge || c == U'\n' || c == U'\r') return Side::Edge;
+        return Side::Text;
+    };
+    std::size_t b = start, e = end;
+    while (b > 0 && space(t.chars[b - 1])) --b;
+    while (e < t.size() && space(t.chars[e])) ++e;
+    const Side before = side(start - b, b == 0, b > 0 ? t.chars[b - 1] : U'\n');
+    const Side after = side(e - end, e == t.size(), e < t.size() ? t.chars[e] : U'\n');
+    return before != Side::Text && after != Side::Text && (before == Side::Separator || after == Side::Separator);
+}
+
+// Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
+// starts no word with the char before it (a particle, a pronoun, a verb of coming and going) stands there.
+bool ends_a_word(const CharText& t, std::size_t at) {
+    if (at >= t.size() || !chars::is_cjk(t.chars[at])) return true;
+    static constexpr std::u32string_view WORD_STARTS = U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是";
+    return WORD_STARTS.find(t.chars[at]) != std::u32string_view::npos;
 }
 
 // With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
@@ -380,8 +404,10 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         const auto to = t.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
         if (!std::all_of(from, to, chars::is_cjk)) return false;
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
-        // so is a whole cell of a tab-separated table (under its 姓名 column).
+        // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
+        if ((rules::is_titled_name(t, s.start, s.end) || rules::is_familiar_name(t, s.start, s.end)) && ends_a_word(t, s.end))
+            return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });

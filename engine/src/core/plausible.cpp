@@ -105,7 +105,8 @@ bool plausible_address(const Candidate& c) {
         "路", "街", "道", "巷", "弄", "村", "号", "楼", "室", "栋", "幢", "座", "组", "院", "镇", "乡", "屯", "苑",
         "小区", "大厦", "广场", "花园", "公寓", "社区", "胡同",
     };
-    static constexpr std::string_view PLACE_TAILS[] = {"城", "广场", "商场", "中心", "公园", "大厦", "花园", "天地"};
+    // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
+    static constexpr std::string_view PLACE_TAILS[] = {"城", "广场", "商场", "中心", "公园", "大厦", "花园", "天地", "家园"};
     static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 15 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;

@@ -326,11 +326,12 @@ void streets(const CharText& t, Spans& out) {
         STREET,
         R"re(\b(?:(?:No\.?|Plot|Lot)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:[A-Z][A-Za-z'\-]*[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z][A-Za-z '\-]{1,30}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
     // The flat, floor, block or tower parts written before the house number ("Room 1802, Tower 2, Times
-    // Square": the number is the tower's), which the pattern takes only one of.
+    // Square": the number is the tower's), which the pattern takes only one of; a floor may be written
+    // 23/F or 23rd Floor, and a building by its name (Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue).
     static LazyRegex UNITS_BEFORE;
     const Regex& units_before = rules::re(
         UNITS_BEFORE,
-        R"re((?:\b(?:Flat|Apt|Suite|Unit|Room|Rm|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?[ \t]*,?[ \t]*)+$)re");
+        R"re((?:(?:\b(?:Flat|Apt|Suite|Unit|Room|Rm|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:[A-Z][a-z]+[ \t]+){1,3}(?:Tower|Building|Plaza|Centre|Center|Mansion))[ \t]*,?[ \t]*)+$)re");
     r.for_each(t.text, [&](Match m) {
         std::size_t end = m.end;
         while (end > m.start && (t.text[end - 1] == ',' || t.text[end - 1] == ' ')) --end;

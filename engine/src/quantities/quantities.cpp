@@ -57,6 +57,12 @@ const Regex& NUMERIC() {
     static LazyRegex R;
     return rules::re_with(R, [] { return cat({R"re((?:19|20)\d{2}[-/.]\d{1,2}[-/.]\d{1,2})re", TIME}); });
 }
+// Day and month before the year, as English and European documents write a date (DOB: 04/12/1985,
+// 12.04.1985): one of the two is at most 12.
+const Regex& DAY_MONTH_YEAR() {
+    static LazyRegex R;
+    return rules::re(R, R"re((?:(?:0?[1-9]|1[0-2])/(?:0?[1-9]|[12]\d|3[01])|(?:0?[1-9]|[12]\d|3[01])/(?:0?[1-9]|1[0-2]))/(?:19|20)\d{2}|(?:0?[1-9]|[12]\d|3[01])\.(?:0?[1-9]|1[0-2])\.(?:19|20)\d{2})re");
+}
 const Regex& CN_DATE() {
     static LazyRegex R;
     return rules::re(R, "[〇零一二三四五六七八九]{4}年[一二三四五六七八九十]{1,2}月(?:[一二三四五六七八九十]{1,3}[日号])?");
@@ -335,7 +341,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
         Hit h = hit(t, m);
         if (h.end > h.start) push(out, h, Kind::Date);
     });
-    for (const Regex* r : {&dates::YMD(), &dates::NUMERIC(), &dates::CN_DATE(), &dates::MD()})  // 6
+    for (const Regex* r : {&dates::YMD(), &dates::NUMERIC(), &dates::DAY_MONTH_YEAR(), &dates::CN_DATE(), &dates::MD()})  // 6
         push_bounded(t, out, *r, Kind::Date);
     for (const Regex* r : {&numbers::PERCENT(), &numbers::CN_RATIO(), &numbers::BIG(), &numbers::MEASURE(),
                            &numbers::COUNT(), &numbers::GROUPED(), &numbers::EN_PERIOD()})  // 7

@@ -89,6 +89,9 @@ void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t 
         std::size_t s = t.ch(base + caps.whole().start), e = t.ch(base + caps.whole().end);
         if (e - s < 6) return;
         std::size_t from = s;
+        // 一 and the measure word after it (去一趟海淀区…, 送一下朝阳区…) are the sentence's, not the
+        // district's: no district name starts with them.
+        if (t.chars[s] == U'一' && in_set(t.chars[s + 1], U"趟下次起直")) from = s + 2;
         for (const auto& a : named) {
             if (a.first <= s || a.first >= e || !starts_with_named_division(t, a.first)) continue;
             if (a.second == e) return;
@@ -154,18 +157,36 @@ void full_addresses(const CharText& t, Spans& out) {
     }
 }
 
+// Phrases that end like an estate's name but speak of a home in general (我们的精神家园).
+constexpr std::u32string_view HOME_PHRASES[] = {U"精神家园", U"美好家园", U"共同家园", U"心灵家园", U"绿色家园"};
+
+// The words of place an estate's name follows (住在, 停在, 位于).
+constexpr std::u32string_view ESTATE_PLACE_CHARS = U"在住于";
+
 void estates(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const auto& r = re(slot, "(?:^|[的在住于位、，。：:\\s（(“\"《])([\\p{Han}]{2,6}?(?:小区|家园|新村|公寓|花园小区))");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        // The match starts at the first lead char in front of the suffix, so a sentence can run into
+        // it: the name starts after the last word of place before its last two chars (我住在阳光小区 →
+        // 阳光小区; 车停在小区 → nothing).
+        for (std::size_t i = e - 2; i > s; --i) {
+            if (in_set(t.chars[i - 1], ESTATE_PLACE_CHARS)) {
+                s = i;
+                break;
+            }
+        }
+        if (e - s < 4) return;
         std::u32string_view name(t.chars.data() + s, e - s);
         // The chars before the last two may not be pronouns, function words or verbs (这个小区 …).
         for (std::size_t i = 0; i + 2 < name.size(); ++i)
             if (in_set(name[i], addresses::ESTATE_STOP_CHARS)) return;
         for (auto generic : addresses::ESTATE_GENERIC_WORDS)
             if (ends_with(name, generic) && name.size() <= generic.size() + 1) return;
+        for (auto phrase : HOME_PHRASES)
+            if (ends_with(name, phrase)) return;
         push(out, s, e, Kind::Address);
     });
 }

@@ -65,10 +65,14 @@ struct MaskedCandidate {
 // --- dotted names ---
 
 constexpr std::u32string_view NAME_DOTS = U"·•・";
-// Chars typical of transliterated (minority or foreign) names.
+// Chars typical of transliterated (minority or foreign) names. The first lines are the base list; the
+// last ones add chars that many such names are written with (约翰·史密斯, 买买提·吐尔逊, 居来提·土尔地),
+// without which a name was missed or lost its last chars to the trimming.
 constexpr std::u32string_view TRANSLITERATION_CHARS =
     U"阿艾爱安巴拜别波布达丹迪多俄尔法弗伽古哈罕汗合赫胡吉加江杰喀卡克孜库拉莱兰勒力丽莉林玛买麦曼米敏木穆纳娜尼努帕热日萨"
-    U"赛沙斯苏塔提图吐托瓦旺乌吾西希夏娅亚伊依尤玉扎再则孜尕卓仁次桑顿珠德措琼央拉姆巴特尔其格";
+    U"赛沙斯苏塔提图吐托瓦旺乌吾西希夏娅亚伊依尤玉扎再则孜尕卓仁次桑顿珠德措琼央拉姆巴特尔其格"
+    U"约翰史密迈乔卜杜逊居土地不都肉森义丁甫素班罗里洛诺奥贝科蒂卢梅恩韦温沃菲琳蕾露莎妮凯肯劳朗伦鲁路默莫内欧佩普奇"
+    U"切施舒索泰廷威维翁谢辛休雅耶詹兹霍盖戈哥根贡海汉豪亨基季捷津茨瑞若撒塞什舍圣松万锡欣扬因英泽茜黛薇蒙雷";
 
 bool dot_or_transliteration(char32_t c) { return in_set(c, NAME_DOTS) || in_set(c, TRANSLITERATION_CHARS); }
 
@@ -163,6 +167,15 @@ void dotted_names(const CharText& t, Spans& out) {
         // Trim Han text around the name that holds neither a dot nor a transliteration char.
         while (s < e && !dot_or_transliteration(c[s])) ++s;
         while (e > s && !dot_or_transliteration(c[e - 1])) --e;
+        // A conjunction in the last part joins the next name (卡洛斯·热尔马诺和迪达): the name ends
+        // before it.
+        for (std::size_t i = e; i > s + 1 && !in_set(c[i - 1], NAME_DOTS); --i) {
+            if (in_set(c[i - 1], U"和与及")) {
+                e = i - 1;
+                while (e > s && !dot_or_transliteration(c[e - 1])) --e;
+                break;
+            }
+        }
         // The last part loses such a word at its end, or a last char that starts one with the text
         // after it, as long as it keeps two chars.
         auto last_part_keeps = [&](std::size_t drop) {

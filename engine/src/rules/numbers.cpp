@@ -86,6 +86,25 @@ std::string digit_string(const std::vector<char32_t>& ch, std::size_t a, std::si
     return s;
 }
 
+// Whether chars [a, b) are a date written with hyphens, year first (2024-05-06, 1998-7-1): its digits
+// would make an 8-digit landline after 电话, which a date is not.
+bool is_hyphenated_date(const std::vector<char32_t>& ch, std::size_t a, std::size_t b) {
+    int parts[3] = {0, 0, 0};
+    std::size_t widths[3] = {0, 0, 0}, part = 0;
+    for (std::size_t i = a; i < b; ++i) {
+        if (ch[i] == U'-' || ch[i] == U'－') {
+            if (++part == 3) return false;
+        } else if (is_ascii_digit(ch[i])) {
+            parts[part] = parts[part] * 10 + static_cast<int>(ch[i] - U'0');
+            if (++widths[part] > 4) return false;
+        } else {
+            return false;
+        }
+    }
+    return part == 2 && widths[0] == 4 && parts[0] >= 1900 && parts[0] <= 2099 && widths[1] <= 2 && parts[1] >= 1 &&
+           parts[1] <= 12 && widths[2] <= 2 && parts[2] >= 1 && parts[2] <= 31;
+}
+
 // Classifies windows of consecutive groups (each [start, end) of chars), longest first and leftmost
 // first; a group joins at most one span. Windows whose digit string is longer than any
 // classification accepts, or of a length none accepts (below 7, and 9), are skipped without asking:
@@ -112,6 +131,7 @@ void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pa
             if (len > MAX_CLASSIFIED_LEN || !classifiable_length(len)) continue;
             if (i < blocked_until || taken_before[i + w] != taken_before[i]) continue;
             const std::size_t a = groups[i].first, b = groups[i + w - 1].second;
+            if (is_hyphenated_date(ch, a, b)) continue;
             if (auto kind = classify_digits(ch, a, digits.substr(len_before[i], len), w > 1, &keywords[i])) {
                 out.push_back(Span{a, b, *kind, Source::Rule});
                 for (std::size_t k = i; k < i + w; ++k) taken[k] = true;
@@ -128,6 +148,7 @@ void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out)
     std::string whole = digit_string(ch, cs, ce);
     bool separated = false;
     for (std::size_t i = cs; i < ce && !separated; ++i) separated = is_separator(ch[i]);
+    if (is_hyphenated_date(ch, cs, ce)) return;
     if (auto kind = classify_digits(ch, cs, whole, separated)) {
         out.push_back(Span{cs, ce, *kind, Source::Rule});
         return;

@@ -108,6 +108,14 @@ const Regex& pattern_t2() {
     return re_with(slot, [] { return group_alternation(persons::SURNAMES) + "(?:先生|女士|小姐)"; });
 }
 
+// The titles of T: those taken after a common surname, and those taken after any surname.
+constexpr std::string_view TITLES_AFTER_COMMON_SURNAMES =
+    "总|董|经理|师傅|律师|医生|老师|主任|局长|处长|科长|书记|工|警官|会计|大夫|教授|博士|姐|哥|先生|女士|小姐|同志|阿姨|"
+    "法官|检察官";
+constexpr std::string_view TITLES_AFTER_ANY_SURNAME =
+    "部长|行长|院长|校长|所长|镇长|乡长|厂长|站长|组长|队长|股长|馆长|护士长|主管|总监|老板|大姐|奶奶|爷爷|会长|社长|董事长|"
+    "经理|主任|律师|医生|老师|师傅|大爷|大妈|大娘|主席|哥|姐";
+
 const Regex& pattern_t() {
     static LazyRegex slot;
     return re_with(slot, [] {
@@ -116,11 +124,9 @@ const Regex& pattern_t() {
         p += ")(?:[^\\p{Han}]|$|的|说|跟|在|来|去|那|这|也|都|让|叫|呢|吧|啊|负|帮|和|已|会|今|明|昨|再|刚|正|把|给|"
              "你|您|他|她|姐|哥)|(?:";
         p += persons::COMMON_SURNAMES;
-        p += ")(?:总|董|经理|师傅|律师|医生|老师|主任|局长|处长|科长|书记|工|警官|会计|大夫|教授|博士|姐|哥|先生|女士|"
-             "小姐|同志|阿姨|法官|检察官)|(?:";
+        p += ")" + group_alternation(TITLES_AFTER_COMMON_SURNAMES) + "|(?:";
         p += persons::SURNAMES;
-        p += ")(?:部长|行长|院长|校长|所长|镇长|乡长|厂长|站长|组长|队长|股长|馆长|护士长|主管|总监|老板|大姐|奶奶|"
-             "爷爷|会长|社长|董事长|经理|主任|律师|医生|老师|师傅|大爷|大妈|大娘|主席|哥|姐)";
+        p += ")" + group_alternation(TITLES_AFTER_ANY_SURNAME);
         return p;
     });
 }
@@ -342,6 +348,36 @@ const std::vector<std::u32string>& person_label_words() {
     return words;
 }
 }  // namespace
+
+namespace {
+// The single chars of COMMON_SURNAMES.
+const std::u32string& common_surname_chars() {
+    static const std::u32string chars = [] {
+        std::u32string out;
+        for (std::string_view s : split_bars(persons::COMMON_SURNAMES)) out += chars::decode(s)[0];
+        return out;
+    }();
+    return chars;
+}
+}  // namespace
+
+bool is_titled_name(const CharText& t, std::size_t start, std::size_t end) {
+    if (end > t.size() || end < start + 2) return false;
+    // 任 before a title is mostly the verb (任主任, 任总经理).
+    if (!in_set(t.chars[start], common_surname_chars()) || t.chars[start] == U'任') return false;
+    const std::vector<char32_t> title(t.chars.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                                      t.chars.begin() + static_cast<std::ptrdiff_t>(end));
+    return std::ranges::any_of(split_bars(TITLES_AFTER_COMMON_SURNAMES),
+                               [&](std::string_view word) { return chars::decode(word) == title; });
+}
+
+bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
+    if (end != start + 2 || end > t.size() || (t.chars[start] != U'老' && t.chars[start] != U'小')) return false;
+    if (!in_set(t.chars[start + 1], common_surname_chars())) return false;
+    // The chars that make a word with 老 or 小 after them (养老, 古老, 从小, 缩小 …).
+    static constexpr std::u32string_view WORD_HEADS = U"养敬古元长年衰到大从最缩减很较变弱矮短细微渺";
+    return start == 0 || !in_set(t.chars[start - 1], WORD_HEADS);
+}
 
 bool before_person_label(const CharText& t, std::size_t at) {
     return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {
