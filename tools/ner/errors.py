@@ -37,7 +37,7 @@ def main():
     vocab = C.Vocab(state["vocab"])
     a = state["args"]
     model = Recogniser(len(vocab), len(C.LABELS), channels=a["channels"],
-                       dilations=tuple(int(d) for d in a["dilations"].split(",")), lstm=a.get("lstm", 0))
+                       dilations=tuple(int(d) for d in a["dilations"].split(",")), lstm=a.get("lstm", 0), lexicon=bool(a.get("lexicon")))
     model.load_state_dict(state["model"])
     sents = C.read_corpus(T.data_path(args.set))
     if args.joined:

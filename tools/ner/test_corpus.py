@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks of the training pipeline's corpus reading, tokeniser and decoder (standard library only).
+"""Checks of the training pipeline's corpus reading, tokeniser and decoder (standard library only), and
+of the network's word-lexicon features (only where numpy and torch are installed: tools/ner/setup).
 
 The tokeniser and decoder must behave as the product's runtime does, or the model learns on tokens and
 labels it never sees at run time."""
@@ -114,6 +115,59 @@ class Reading(unittest.TestCase):
             got = C.read_corpus(path)
         self.assertEqual(got, [(list("李明他在京"), [(0, 2, "PERSON"), (4, 5, "LOC")]),
                                (list("新华社和中"), [(0, 3, "ORG"), (4, 5, "LOC")])])
+
+
+try:
+    import numpy  # noqa: F401
+    import torch
+except ImportError:
+    torch = None
+
+
+@unittest.skipUnless(torch is not None, "numpy and torch are not installed (tools/ner/setup)")
+class Lexicon(unittest.TestCase):
+    """The flags the network computes from token ids (the ONNX graph's computation) are the dictionary's
+    words found in the text directly."""
+
+    DICTIONARY = ["北京 100 ns", "北京大学 50 nt", "张三丰 5 nr", "张三 3 nr", "中国人民银行 10 nt", "银行 50 n",
+                  "中国 80 ns", "中国 20 n",  # one word in two groups
+                  "北x 9 n",  # ASCII letters are word pieces, not characters: never stored
+                  "北鲲 9 n",  # 鲲 is not in the vocabulary: never stored
+                  "我 9 r", "一二三四五六七八九 1 m"]  # single characters and words over 8: never stored
+
+    def test_flags_are_the_words_found_in_the_text(self):
+        import lexicon as LX
+        from model import Recogniser
+
+        text = "北京大学的张三丰在中国人民银行见了北京的北鲲张三"
+        vocab = C.Vocab(C.SPECIALS + sorted(set(text) - {"鲲"}) + ["x", "我"] + list("一二三四五六七八九"))
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "dict.txt")
+            with open(path, "wt", encoding="utf-8") as f:
+                f.write("\n".join(self.DICTIONARY) + "\n")
+            table, record = LX.build_table(vocab, path)
+        self.assertEqual(record["words_in_vocabulary_2_to_8_chars"], 8)
+        model = Recogniser(len(vocab), len(C.LABELS), channels=8, lexicon=True)
+        model.lex_table.copy_(torch.from_numpy(table))
+        ids = [C.CLS] + [i for i, _, _ in vocab.tokenize(list(text))] + [C.SEP]
+        got = model.lexicon_features(torch.tensor([ids]))[0].numpy()
+
+        groups = {}
+        for line in self.DICTIONARY[:8]:
+            word, _, tag = line.split()
+            groups.setdefault(word, set()).add(LX.GROUP_OF_TAG.get(tag, 3))
+        want = numpy.zeros((len(ids), LX.N_FEATURES), dtype=numpy.float32)
+        padded = "#" + text + "#"  # [CLS] and [SEP]
+        for i in range(len(padded)):
+            for length in range(2, LX.MAX_LEN + 1):
+                for g in groups.get(padded[i : i + length], ()):
+                    at = LX.bucket(length) * LX.ROLES * len(LX.GROUPS)
+                    want[i, at + g] = 1
+                    want[i + length - 1, at + 2 * len(LX.GROUPS) + g] = 1
+                    for k in range(i + 1, i + length - 1):
+                        want[k, at + len(LX.GROUPS) + g] = 1
+        self.assertEqual(int(want.sum()), 27)  # the fixture holds what it should
+        numpy.testing.assert_array_equal(got, want)
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ import torch  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus as C  # noqa: E402
+import lexicon as LX  # noqa: E402
 import quantize as Q  # noqa: E402
 from model import Recogniser  # noqa: E402
 
@@ -288,6 +289,9 @@ def main():
                     "its first copy, replace each person name at rate R by a name of the training data")
     ap.add_argument("--add-lstm", type=int, default=0, help="with --init-from a model without an LSTM: add a "
                     "bidirectional LSTM of this hidden size over its convolutions")
+    ap.add_argument("--lexicon", action="store_true", help="give the network flags of the dictionary words "
+                    "(python3-jieba's dict.txt) that begin, continue or end at each token (lexicon.py); with "
+                    "--init-from a model without them, they join it with zero weights")
     ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
@@ -383,6 +387,8 @@ def main():
         vocab = C.Vocab(base["vocab"])
         for k in ("channels", "dilations", "lstm"):
             setattr(args, k, base["args"][k])
+        base_lexicon = bool(base["args"].get("lexicon"))
+        args.lexicon = base_lexicon or (bool(args.lexicon) and bool(args.init_from))
         if args.add_lstm and args.init_from and not args.lstm:
             args.lstm = args.add_lstm
         if args.init_from:
@@ -402,7 +408,17 @@ def main():
 
     dilations = tuple(int(d) for d in args.dilations.split(","))
     model = Recogniser(len(vocab), len(C.LABELS), channels=args.channels, dilations=dilations, dropout=args.dropout,
-                       lstm=args.lstm)
+                       lstm=args.lstm, lexicon=args.lexicon)
+    lexicon_record = None
+    if args.lexicon:
+        table, lexicon_record = LX.build_table(vocab)
+        log(f"lexicon {lexicon_record}")
+        if base is not None and base_lexicon:
+            # The table the weights were trained with is the checkpoint's; it must be the one the
+            # dictionary gives now (same dictionary, same vocabulary).
+            assert np.array_equal(base["model"]["lex_table"].numpy(), table), "the dictionary's table differs"
+        with torch.no_grad():
+            model.lex_table.copy_(torch.from_numpy(table))
     n_params = sum(p.numel() for p in model.parameters())
     log(f"parameters {n_params}")
     if args.init_from:
@@ -415,6 +431,16 @@ def main():
             out_w[:, : args.channels] = state.pop("out.weight")
             state["out.weight"] = out_w
             state.update({k: v for k, v in model.state_dict().items() if k.startswith("lstm.")})
+        if args.lexicon and not base_lexicon:
+            # The lexicon's inputs join the base's with zero weights: training starts from its predictions.
+            old_in = state["inp.weight"].shape[1]
+            w = torch.zeros_like(model.inp.weight)
+            w[:, :old_in] = state.pop("inp.weight")
+            state["inp.weight"] = w
+            t = torch.zeros_like(model.type_emb.weight)
+            t[:, :old_in] = state.pop("type_emb.weight")
+            state["type_emb.weight"] = t
+            state["lex_table"] = model.lex_table.clone()
         model.load_state_dict(state)
     rng = random.Random(args.seed)
     train_seconds = 0.0
@@ -568,14 +594,16 @@ def main():
         "data": {"train": data_record, "measure": {n: {"sentences": len(s)} for n, s in measures.items()},
                  "training_sentences": len(train), "training_windows": len(examples)},
         "model": {"architecture": f"character + hashed bigram embeddings, convolutions of {args.channels} channels, dilations {args.dilations}"
-                                  + (f", bidirectional LSTM of {args.lstm}" if args.lstm else ""),
+                                  + (f", bidirectional LSTM of {args.lstm}" if args.lstm else "")
+                                  + (", word-lexicon flags (lexicon.py)" if args.lexicon else ""),
+                  **({"lexicon": lexicon_record} if lexicon_record else {}),
                   "parameters": n_params, "vocabulary": len(vocab), "labels": C.LABELS,
                   "int8_file_bytes": os.path.getsize(int8_path), "quantisation": qstats},
         # An exported checkpoint is recorded with the settings it was trained with.
         "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
                                                  "temperature": args.temperature}.items()
                              if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "init_from", "temperature")},
+                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "lexicon", "init_from", "temperature")},
         "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
                      "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
                      "started_from": started_from, **({"mean_of": souped} if args.from_checkpoint and souped else {})},
