@@ -262,8 +262,8 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
             --s.end;
     }
     // A hit that ends with a field label's word is the label (银行卡号 of a form row parted at its tabs),
-    // no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司"), and no hit starts or
-    // ends inside a Latin word (Shi of "Ship to": the model reads word pieces).
+    // no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司") or is a meeting room, and
+    // no hit starts or ends inside a Latin word (Shi of "Ship to": the model reads word pieces).
     static constexpr std::u32string_view LABEL_ENDINGS[] = {U"卡号", U"账号", U"号码", U"编号", U"电话",
                                                             U"地址", U"邮箱", U"姓名", U"日期"};
     std::erase_if(candidates, [&](const Span& s) {
@@ -273,6 +273,10 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         const bool cut_before = s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
         const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
         if (cut_before || cut_after) return true;
+        // A meeting room is no organisation (研发中心5楼大会议室).
+        static constexpr std::u32string_view ROOMS[] = {U"会议室", U"会客室", U"接待室", U"报告厅", U"会议厅"};
+        if (s.kind == Kind::Org && std::ranges::any_of(ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }))
+            return true;
         return s.kind == Kind::Org && has_a_demonstrative(text);
     });
 }
