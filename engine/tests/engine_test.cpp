@@ -163,44 +163,34 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
     ASSERT_TRUE(r);
     EXPECT_EQ(texts(text, *r), "Person:Rule:张伟;Phone:Rule:13812345678;Person:Rule:王总;");
 
-    // A name right after a label stands without the recogniser.
+    // Where the recogniser sees nothing, some rule persons still stand.
     auto quiet = std::make_unique<ScriptedNer>();
     quiet->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
     Engine labelled = Engine::create(std::move(quiet));
-    const std::string contact = "联系人：张三，手机 13812345678。";
-    auto rl = labelled.detect_with(contact, true);
-    ASSERT_TRUE(rl);
-    EXPECT_EQ(texts(contact, *rl), "Person:Rule:张三;Phone:Rule:13812345678;");
-
-    // So does a whole cell of a tab-separated table under its name column, compound surnames included.
-    const std::string table = "工号\t姓名\t部门\n1002\t王芳\t财务部\n1003\t司马光明\t研发部\n";
-    auto rt = labelled.detect_with(table, true);
-    ASSERT_TRUE(rt);
-    EXPECT_EQ(texts(table, *rt), "Person:Rule:王芳;Person:Rule:司马光明;");
-    // Cells parted by ASCII commas or '|' (with spaces around) count as well; a full-width comma is
-    // running text.
-    const std::string csv = "序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n";
-    auto rc = labelled.detect_with(csv, true);
-    ASSERT_TRUE(rc);
-    EXPECT_EQ(texts(csv, *rc), "Person:Rule:上官婉儿;Person:Rule:上官明;");
-    const std::string piped = "| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n";
-    auto rp = labelled.detect_with(piped, true);
-    ASSERT_TRUE(rp);
-    EXPECT_EQ(texts(piped, *rp), "Person:Rule:王芳;");
-    // So do the columns of a table aligned with spaces (text taken from a PDF); a single space parts
-    // no cells.
-    const std::string aligned = "序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n";
-    auto ra = labelled.detect_with(aligned, true);
-    ASSERT_TRUE(ra);
-    EXPECT_EQ(texts(aligned, *ra), "Person:Rule:司马光明;Person:Rule:上官婉儿;");
-
-    // So does a common surname with a title where a word ends after it (交给苏总, 苏总来); 任 before a
-    // title and a title that runs on into a word (李总经理) need the recogniser.
-    // So do 老 or 小 with a common surname that no word runs into (和老周; not 养老金的).
-    const std::string titled = "报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。";
-    auto rtt = labelled.detect_with(titled, true);
-    ASSERT_TRUE(rtt);
-    EXPECT_EQ(texts(titled, *rtt), "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;");
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        // A name right after a label.
+        {"联系人：张三，手机 13812345678。", "Person:Rule:张三;Phone:Rule:13812345678;"},
+        // A whole cell of a tab-separated table under its name column, compound surnames included.
+        {"工号\t姓名\t部门\n1002\t王芳\t财务部\n1003\t司马光明\t研发部\n", "Person:Rule:王芳;Person:Rule:司马光明;"},
+        // Cells parted by ASCII commas or '|' (with spaces around) count as well.
+        {"序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n", "Person:Rule:上官婉儿;Person:Rule:上官明;"},
+        {"| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n", "Person:Rule:王芳;"},
+        // So do the columns of a table aligned with spaces (text taken from a PDF).
+        {"序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n", "Person:Rule:司马光明;Person:Rule:上官婉儿;"},
+        // A common surname with a title where a word ends after it (交给苏总, 李经理来); 任 before a title
+        // and a title that runs on into a word (王总经理) need the recogniser. 老 or 小 with a common
+        // surname that no word runs into (和老周; not 养老金的).
+        {"报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。",
+         "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;"},
+    };
+    for (const Case& c : cases) {
+        auto found = labelled.detect_with(c.text, true);
+        ASSERT_TRUE(found) << c.text;
+        EXPECT_EQ(texts(c.text, *found), c.expected) << c.text;
+    }
 
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
