@@ -273,11 +273,11 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         const bool cut_before = s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
         const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
         if (cut_before || cut_after) return true;
+        if (s.kind != Kind::Org) return false;
         // A meeting room is no organisation (研发中心5楼大会议室).
         static constexpr std::u32string_view ROOMS[] = {U"会议室", U"会客室", U"接待室", U"报告厅", U"会议厅"};
-        if (s.kind == Kind::Org && std::ranges::any_of(ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }))
-            return true;
-        return s.kind == Kind::Org && has_a_demonstrative(text);
+        return std::ranges::any_of(ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }) ||
+               has_a_demonstrative(text);
     });
 }
 
@@ -384,14 +384,6 @@ bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
     return before != Side::Text && after != Side::Text && (before == Side::Separator || after == Side::Separator);
 }
 
-// Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
-// starts no word with the char before it (a particle, a pronoun, a verb of coming and going) stands there.
-bool ends_a_word(const CharText& t, std::size_t at) {
-    if (at >= t.size() || !chars::is_cjk(t.chars[at])) return true;
-    static constexpr std::u32string_view WORD_STARTS = U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是";
-    return WORD_STARTS.find(t.chars[at]) != std::u32string_view::npos;
-}
-
 // With the recogniser's reading of the text at hand, a Chinese person that a rule found by the company
 // the word keeps (王总, 农民在…, 向东的车), not right after a label or role word nor a whole table cell,
 // stands only where the recogniser saw a person on at least one of its chars: the rules take any char
@@ -410,8 +402,7 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
         // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
-        if ((rules::is_titled_name(t, s.start, s.end) || rules::is_familiar_name(t, s.start, s.end)) && ends_a_word(t, s.end))
-            return false;
+        if (rules::is_form_of_address(t, s.start, s.end)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });

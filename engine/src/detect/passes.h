@@ -36,12 +36,10 @@ void person_names(const CharText& t, Spans& out);
 bool after_person_label(const CharText& t, std::size_t start);
 // Where a label before `start` would end: `start` less the colons and white space right before it.
 std::size_t label_end_before(const CharText& t, std::size_t start);
-// Whether [start, end) is a common surname with a title the person rules take after one (王总, 李经理),
-// 任 aside.
-bool is_titled_name(const CharText& t, std::size_t start, std::size_t end);
-// Whether [start, end) is 老 or 小 with a common surname (老周, 小王), not the end of a word with the char
-// before it (养老金, 从小王).
-bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end);
+// Whether [start, end) is a form of address that names a person on its own, with a word ending after
+// it: a common surname with a title the person rules take after one (交给苏总, 李经理来; not 任主任), or
+// 老 or 小 with a common surname that ends no word with the char before it (和老周; not 养老金的).
+bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end);
 // Whether one of those words starts at `at` (被告 of "原告张三与被告李四").
 bool before_person_label(const CharText& t, std::size_t at);
 // Whether c is a single-char surname of the person rules that is no common word char (not 和, 后, 公 …).

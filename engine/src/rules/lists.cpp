@@ -164,18 +164,17 @@ void dotted_names(const CharText& t, Spans& out) {
     const auto& c = t.chars;
     r.for_each(t.text, [&](Match m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        // Trim Han text around the name that holds neither a dot nor a transliteration char.
-        while (s < e && !dot_or_transliteration(c[s])) ++s;
-        while (e > s && !dot_or_transliteration(c[e - 1])) --e;
         // A conjunction in the last part joins the next name (卡洛斯·热尔马诺和迪达): the name ends
         // before it.
         for (std::size_t i = e; i > s + 1 && !in_set(c[i - 1], NAME_DOTS); --i) {
             if (in_set(c[i - 1], U"和与及")) {
                 e = i - 1;
-                while (e > s && !dot_or_transliteration(c[e - 1])) --e;
                 break;
             }
         }
+        // Trim Han text around the name that holds neither a dot nor a transliteration char.
+        while (s < e && !dot_or_transliteration(c[s])) ++s;
+        while (e > s && !dot_or_transliteration(c[e - 1])) --e;
         // The last part loses such a word at its end, or a last char that starts one with the text
         // after it, as long as it keeps two chars.
         auto last_part_keeps = [&](std::size_t drop) {

@@ -357,24 +357,45 @@ const std::u32string& common_surname_chars() {
     }();
     return chars;
 }
-}  // namespace
 
+// A common surname with a title of TITLES_AFTER_COMMON_SURNAMES (王总, 李经理); 任 before a title is
+// mostly the verb (任主任, 任总经理).
 bool is_titled_name(const CharText& t, std::size_t start, std::size_t end) {
-    if (end > t.size() || end < start + 2) return false;
-    // 任 before a title is mostly the verb (任主任, 任总经理).
-    if (!in_set(t.chars[start], common_surname_chars()) || t.chars[start] == U'任') return false;
-    const std::vector<char32_t> title(t.chars.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                                      t.chars.begin() + static_cast<std::ptrdiff_t>(end));
-    return std::ranges::any_of(split_bars(TITLES_AFTER_COMMON_SURNAMES),
-                               [&](std::string_view word) { return chars::decode(word) == title; });
+    static const std::vector<std::u32string> titles = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view word : split_bars(TITLES_AFTER_COMMON_SURNAMES)) {
+            const auto cs = chars::decode(word);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    if (end < start + 2 || !in_set(t.chars[start], common_surname_chars()) || t.chars[start] == U'任') return false;
+    const std::u32string_view title(t.chars.data() + start + 1, end - start - 1);
+    return std::ranges::find(titles, title) != titles.end();
 }
 
+// 老 or 小 with a common surname (老周, 小王), not the end of a word with the char before it (养老金, 从小王).
 bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
-    if (end != start + 2 || end > t.size() || (t.chars[start] != U'老' && t.chars[start] != U'小')) return false;
+    if (end != start + 2 || (t.chars[start] != U'老' && t.chars[start] != U'小')) return false;
     if (!in_set(t.chars[start + 1], common_surname_chars())) return false;
     // The chars that make a word with 老 or 小 after them (养老, 古老, 从小, 缩小 …).
     static constexpr std::u32string_view WORD_HEADS = U"养敬古元长年衰到大从最缩减很较变弱矮短细微渺";
     return start == 0 || !in_set(t.chars[start - 1], WORD_HEADS);
+}
+
+// Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
+// starts no word with the char before it (a particle, a pronoun, a verb of coming and going) stands
+// there. Wider than the followers pattern T takes after 老 or 小: a title ends its word more surely.
+bool ends_a_word(const CharText& t, std::size_t at) {
+    if (at >= t.size() || !chars::is_cjk(t.chars[at])) return true;
+    static constexpr std::u32string_view WORD_STARTS = U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是";
+    return in_set(t.chars[at], WORD_STARTS);
+}
+}  // namespace
+
+bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
+    if (start >= end || end > t.size()) return false;
+    return (is_titled_name(t, start, end) || is_familiar_name(t, start, end)) && ends_a_word(t, end);
 }
 
 bool before_person_label(const CharText& t, std::size_t at) {
