@@ -206,7 +206,7 @@ TEST(XlsReader, DateFormatsAreToldByTheirLettersOutsideTextAndBrackets) {
         {"\\d0", false},             {"0_m", false},         {"*d0", false},          {"@", false},
         {"\"unclosed d", false},     {"0.00E+00", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(xls::biff::is_date_format(c.code), c.date) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(xls::is_date_format(c.code), c.date) << c.code;
 }
 
 TEST(XlsReader, Workbooks1904MoveSerialsToThe1900Base) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -46,6 +47,14 @@ using Value = std::variant<std::int64_t, double, std::string, bool, DateTime, Ce
 // "Value" (#VALUE!), "Ref" (#REF!), "Name" (#NAME?), "Num" (#NUM!), "NA" (#N/A),
 // "GettingData" (#GETTING_DATA); empty for a code that is none of these.
 std::string_view error_name(std::uint8_t code);
+
+// Whether a number format code shows a date or time: a letter d, m, y, h or s (either case) outside
+// double-quoted text, square brackets and escapes (a backslash, or the character after _ or *).
+// The current workbook format (.xlsx) uses the same codes.
+bool is_date_format(std::string_view code);
+// Whether a built-in number format (one the file need not define) is a date or time format:
+// 14 to 22 and 45 to 47, and the East Asian date formats 27 to 36 and 50 to 58.
+bool is_builtin_date_format(std::uint16_t index);
 
 struct Cell {
     std::uint32_t row = 0;  // from 0
@@ -132,5 +141,12 @@ inline constexpr std::size_t kMaxXlsSlots = std::size_t{1} << 22;
 // A date-time serial as text: "2023-03-15" for a whole day, "2023-03-15 08:05" with a time (seconds
 // rounded, not shown; a time that rounds to midnight shows as 24:00 of the same date).
 std::string date_text(double serial);
+
+// The text of a date cell of a current workbook (.xlsx): date_text, with the seconds when the time
+// has any ("2023-03-15 08:05:30"), and a time below one day shown alone ("08:05", "08:05:30").
+std::string cell_date_text(double serial);
+// The serial of a text in one of the forms cell_date_text gives ("2023-03-15", "2023-03-15 08:05",
+// "2023-03-15 08:05:30", "08:05", "08:05:30"; four-digit years); none for any other text.
+std::optional<double> date_serial(std::string_view text);
 
 }  // namespace quorl::legacy

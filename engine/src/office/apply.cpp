@@ -173,10 +173,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
     // The byte ranges to replace in each part, in increasing order; every part is then built once
     // from its stored text and its splices (replacing one range after another in place would move
     // the rest of the part each time, quadratic in a large part).
-    struct Splice {
-        std::size_t start, end;
-        std::string text;
-    };
+    using office::Splice;
     std::map<std::size_t, std::vector<Splice>> splices;
     for (const auto& [k, new_text] : changed) {
         const Node& node = nodes[k];
@@ -185,6 +182,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             return std::unexpected(broken_map("节点的字节范围无效"));
         const std::string& xml = part->second;
         auto& list = splices[node.part];
+        if (kind == FileKind::Excel) {
+            auto splice = office::xlsx_splice(*this, k, new_text);
+            if (!splice) return std::unexpected(std::move(splice.error()));
+            // Several changed values of one pivot record remove the record once.
+            if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
+            list.push_back(std::move(*splice));
+            continue;
+        }
 
         // Word drops spaces at the edges of a run's text unless its element preserves them: the
         // attribute goes into the start tag of the run's text element, before its first attribute
@@ -235,6 +240,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         out.append(xml, cursor);
         rebuilt.emplace(index, std::move(out));
     }
+    if (kind == FileKind::Excel)
+        if (auto ok = office::xlsx_finish(*this, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;

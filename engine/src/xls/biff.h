@@ -172,11 +172,4 @@ struct Rk {
 };
 Rk decode_rk(std::uint32_t rk);
 
-// Whether a number format shows a date or time: a letter d, m, y, h or s (either case) outside
-// double-quoted text, square brackets and escapes (a backslash, or the character after _ or *).
-bool is_date_format(std::string_view code);
-// Whether a built-in number format (one the file need not define) is a date or time format:
-// 14 to 22 and 45 to 47, and the East Asian date formats 27 to 36 and 50 to 58.
-bool is_builtin_date_format(std::uint16_t index);
-
 }  // namespace quorl::xls::biff
