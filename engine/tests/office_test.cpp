@@ -160,7 +160,12 @@ TEST(XmlText, EscapeAndUnescape) {
 // ---------------------------------------------------------------------------------------------
 // Word
 
-std::string body(const std::string& inner) { return "<w:document><w:body>" + inner + "</w:body></w:document>"; }
+const std::string kNsW = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+const std::string kNsP = R"( xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
+const std::string kNsA = R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
+const std::string kNsX = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+
+std::string body(const std::string& inner) { return "<w:document" + kNsW + "><w:body>" + inner + "</w:body></w:document>"; }
 std::string para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
 std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
 
@@ -264,7 +269,8 @@ TEST(ReadDocx, TextAndNodes) {
 
 TEST(ReadDocx, ByteRangesAreExactOffsets) {
     // Offsets counted by hand: the writer splices edits into exactly these bytes.
-    const std::string xml = "<w:p><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
+    const std::string xml = "<w:p" + kNsW + "><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
+    const std::size_t d = kNsW.size();  // the offsets below were counted without the declaration
     auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"x", "y"}, {"word/document.xml", xml}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
     ASSERT_EQ(doc->nodes.size(), 2u);
@@ -277,8 +283,8 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
         n.char_count = char_count;
         return n;
     };
-    EXPECT_EQ(doc->nodes[0], run_node(15, 22, 0, 3));
-    EXPECT_EQ(doc->nodes[1], run_node(65, 69, 3, 2));
+    EXPECT_EQ(doc->nodes[0], run_node(15 + d, 22 + d, 0, 3));
+    EXPECT_EQ(doc->nodes[1], run_node(65 + d, 69 + d, 3, 2));
     EXPECT_EQ(doc->text, "a&b中 \n\n");
     EXPECT_EQ(doc->parts.size(), 1u);
     EXPECT_EQ(doc->parts.at(1), xml);
@@ -288,19 +294,19 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
 // PowerPoint
 
 std::string slide(const std::string& paras) {
-    return "<p:sld><p:cSld><p:spTree><p:sp><p:txBody>" + paras + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    return "<p:sld" + kNsP + kNsA + "><p:cSld><p:spTree><p:sp><p:txBody>" + paras + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
 }
 std::string apara(const std::string& text) { return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>"; }
 
 TEST(ReadPptx, TextAndNodes) {
     const std::vector<PackageCase> cases = {
         {"slides by number, then notes, then comments",
-         {{"ppt/comments/comment1.xml", "<p:cmLst><p:cm><p:text>评论一</p:text></p:cm></p:cmLst>"},
+         {{"ppt/comments/comment1.xml", "<p:cmLst" + kNsP + "><p:cm><p:text>评论一</p:text></p:cm></p:cmLst>"},
           {"ppt/notesSlides/notesSlide2.xml", slide(apara("notes2"))},
           {"ppt/slides/slide10.xml", slide(apara("s10"))},
           {"ppt/slides/slide9.xml", slide(apara("s9"))},
           {"ppt/notesSlides/notesSlide1.xml", slide(apara("notes1"))},
-          {"ppt/comments/modernComment_256_1.xml", "<p188:cmLst><p188:cm><p188:txBody>" + apara("现代") +
+          {"ppt/comments/modernComment_256_1.xml", "<p188:cmLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"" + kNsA + "><p188:cm><p188:txBody>" + apara("现代") +
                                                        "</p188:txBody></p188:cm></p188:cmLst>"},
           {"ppt/slides/slide2.xml", slide(apara("s2"))},
           {"ppt/slides/_rels/slide2.xml.rels", "<Relationships/>"},
@@ -315,7 +321,7 @@ TEST(ReadPptx, TextAndNodes) {
            slide("<a:p><a:r><a:t>a</a:t></a:r><a:br><a:rPr/></a:br><a:br/><a:r><a:t>b&amp;c</a:t></a:r></a:p>"
                  "<a:tbl><a:tr><a:tc><a:txBody>" + apara("A") + "</a:txBody></a:tc><a:tc><a:txBody>" + apara("B") +
                  "</a:txBody></a:tc></a:tr></a:tbl>")},
-          {"ppt/comments/comment2.xml", "<p:cm><p:text>x<y/>z</p:text></p:cm>"}},
+          {"ppt/comments/comment2.xml", "<p:cm" + kNsP + "><p:text>x<y/>z</p:text></p:cm>"}},
          "a\nb&c\nA\tB\n\n\n",
          {"ppt/slides/slide1.xml:a", "ppt/slides/slide1.xml:b&amp;c", "ppt/slides/slide1.xml:A",
           "ppt/slides/slide1.xml:B"}},
@@ -326,8 +332,8 @@ TEST(ReadPptx, TextAndNodes) {
 // ---------------------------------------------------------------------------------------------
 // Excel
 
-std::string sheet(const std::string& rows) { return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"; }
-std::string sst(const std::string& items) { return "<sst>" + items + "</sst>"; }
+std::string sheet(const std::string& rows) { return "<worksheet" + kNsX + "><sheetData>" + rows + "</sheetData></worksheet>"; }
+std::string sst(const std::string& items) { return "<sst" + kNsX + ">" + items + "</sst>"; }
 
 struct CellCase {
     const char* what;
@@ -369,7 +375,7 @@ TEST(ReadXlsx, TextAndNodes) {
           {"xl/worksheets/sheet2.xml", sheet(R"(<row><c t="str"><v>two</v></c></row>)")},
           {"xl/worksheets/sheet１.xml", sheet(R"(<row><c t="str"><v>wide</v></c></row>)")},
           {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
-          {"xl/workbook.xml", "<workbook><sheets><sheet name=\"名单\"/></sheets></workbook>"}},
+          {"xl/workbook.xml", "<workbook" + kNsX + "><sheets><sheet name=\"名单\"/></sheets></workbook>"}},
          "wide\n\ntwo\n\nten\n\n名单\n\n",
          {"xl/worksheets/sheet１.xml:<c t=\"str\"><v>wide</v></c>|0|0||-|=wide",
           "xl/worksheets/sheet2.xml:<c t=\"str\"><v>two</v></c>|0|0||-|=two",

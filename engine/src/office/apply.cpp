@@ -175,6 +175,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
     // the rest of the part each time, quadratic in a large part).
     using office::Splice;
     std::map<std::size_t, std::vector<Splice>> splices;
+    // Cells and string items are written with the prefix of their part's root element, as the part
+    // names its spreadsheet elements ("x:c", or "c" under a default namespace).
+    std::map<std::size_t, std::string> prefixes;
+    const auto prefix_of = [&](std::size_t part) -> const std::string& {
+        auto it = prefixes.find(part);
+        if (it == prefixes.end()) it = prefixes.emplace(part, office::PartNs(parts.at(part)).root_prefix()).first;
+        return it->second;
+    };
     for (const auto& [k, new_text] : changed) {
         const Node& node = nodes[k];
         const auto part = parts.find(node.part);
@@ -208,10 +216,11 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         if (node.tag == 2) {
             markup = office::escape_keep_refs(new_text);
         } else {
-            markup = "<c r=\"" + node.cell_ref + "\"";
+            const std::string& x = prefix_of(node.part);
+            markup = "<" + x + "c r=\"" + node.cell_ref + "\"";
             if (node.style) markup += " s=\"" + *node.style + "\"";
-            markup += " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + office::escape_keep_refs(new_text) +
-                      "</t></is></c>";
+            markup += " t=\"inlineStr\"><" + x + "is><" + x + "t xml:space=\"preserve\">" +
+                      office::escape_keep_refs(new_text) + "</" + x + "t></" + x + "is></" + x + "c>";
         }
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
@@ -222,7 +231,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             if (!rewritten.count(i) || shown.count(i)) continue;
             const auto [a, b] = sst_ranges[i];
             if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
-            splices[*sst_part].push_back(Splice{a, b, "<si><t></t></si>"});
+            const std::string& x = prefix_of(*sst_part);
+            splices[*sst_part].push_back(Splice{a, b, "<" + x + "si><" + x + "t></" + x + "t></" + x + "si>"});
         }
     }
     std::map<std::size_t, std::string> rebuilt;

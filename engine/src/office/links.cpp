@@ -57,11 +57,13 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
 }
 
 std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link) {
-    static LazyRegex REL, TARGET, INSTR, TIP;
+    static LazyRegex TARGET;
+    const PartNs ns(xml);
     if (name.ends_with(".rels")) {
-        const Regex& rel = rx(REL, R"re(<Relationship\b[^>]*>)re");
+        const NsNames r = ns.names(Ns::Relationships);
+        const auto rel = ns_rx(R"re(<{r}Relationship\b[^>]*>)re", {{'r', &r}});
         const Regex& target = rx(TARGET, R"re(\bTarget="([^"]*)")re");
-        return replace_all(xml, rel, [&](const Captures& caps, std::string& o) {
+        return replace_all(xml, *rel, [&](const Captures& caps, std::string& o) {
             const std::string_view tag = group_text(xml, caps, 0);
             if (tag.find(R"(TargetMode="External")") == std::string_view::npos) {
                 o += tag;
@@ -74,14 +76,15 @@ std::string rewrite_links(std::string_view name, std::string_view xml, const Lin
             });
         });
     }
-    const Regex& instr = rx(INSTR, R"re((<w:instrText\b[^>]*>)([^<]*)(</w:instrText>))re");
-    const Regex& tip = rx(TIP, R"re(\b(w:tooltip|tooltip|display)="([^"]*)")re");
-    const std::string fields = replace_all(xml, instr, [&](const Captures& caps, std::string& o) {
+    const NsNames w = ns.names(Ns::Word);
+    const auto instr = ns_rx(R"re((<{w}instrText\b[^>]*>)([^<]*)(</{w}instrText>))re", {{'w', &w}});
+    const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)="([^"]*)")re", {{'w', &w}});
+    const std::string fields = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
         o += group_text(xml, caps, 1);
         o += rewrite_value(group_text(xml, caps, 2), false, link);
         o += group_text(xml, caps, 3);
     });
-    return replace_all(fields, tip, [&](const Captures& caps, std::string& o) {
+    return replace_all(fields, *tip, [&](const Captures& caps, std::string& o) {
         o += group_text(fields, caps, 1);
         o += "=\"";
         o += rewrite_value(group_text(fields, caps, 2), true, link);

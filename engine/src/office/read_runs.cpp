@@ -17,13 +17,14 @@ namespace {
 // What a token does to the text besides a run's own text.
 enum class Effect { Run, LineFeed, Tab, CellEnd, RowEnd, Nothing };
 
-// Walks the token matches of one part, appending to the document's text and nodes. `effect_of`
-// tells the effect of a non-run token from its text.
+// Walks the token matches of one part, appending to the document's text and nodes. Group
+// `run_group` of `tok` is a run's text; `effect_of` tells the effect of any other token from its
+// captures.
 template <class EffectOf>
 void walk_tokens(OfficeDoc& doc, office::TextOut& out, std::size_t part, const std::string& xml,
-                 const Regex& tok, EffectOf&& effect_of) {
+                 const Regex& tok, std::size_t run_group, EffectOf&& effect_of) {
     tok.for_each_captures(xml, [&](const Captures& caps) {
-        if (auto run = caps.get(1)) {
+        if (auto run = caps.get(run_group)) {
             const std::string decoded = unescape(std::string_view(xml).substr(run->start, run->end - run->start));
             Node node;
             node.tag = 2;
@@ -36,8 +37,7 @@ void walk_tokens(OfficeDoc& doc, office::TextOut& out, std::size_t part, const s
             doc.nodes.push_back(std::move(node));
             return;
         }
-        const Match m = caps.whole();
-        switch (effect_of(std::string_view(xml).substr(m.start, m.end - m.start))) {
+        switch (effect_of(caps)) {
             case Effect::LineFeed: out.push('\n'); break;
             case Effect::Tab: out.push('\t'); break;
             case Effect::CellEnd:
@@ -54,14 +54,16 @@ void walk_tokens(OfficeDoc& doc, office::TextOut& out, std::size_t part, const s
     });
 }
 
+// The local name a token group captured ("p", "tc", "br"...), empty when the group took no part.
+std::string_view local(const std::string& xml, const Captures& caps, std::size_t group) {
+    return office::group_text(xml, caps, group);
+}
+
 }  // namespace
 
 Result<void> OfficeDoc::read_docx() {
-    static LazyRegex PART, TOK;
+    static LazyRegex PART;
     const Regex& part_re = office::rx(PART, R"re(^word/(document|header\d*|footer\d*|footnotes|endnotes|comments)\.xml$)re");
-    const Regex& tok = office::rx(
-        TOK,
-        R"re(<w:(?:t|delText)(?:\s[^>]*)?>([^<]*)</w:(?:t|delText)>|</w:p>|<w:tab/>|<w:br\b[^>]*/>|<w:cr/>|</w:tc>|</w:tr>)re");
 
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -79,12 +81,19 @@ Result<void> OfficeDoc::read_docx() {
         auto xml = part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
         if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
+        auto w = office::main_names(office::PartNs(*xml), {office::Ns::Word}, names[index]);
+        if (!w) return std::unexpected(std::move(w.error()));
+        // Groups: 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage return; 5 break.
+        const auto tok = office::ns_rx(
+            R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re",
+            {{'w', &*w}});
         office::LimitWatch watch;
-        walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
-            if (t == "</w:p>" || t == "<w:cr/>" || t.starts_with("<w:br")) return Effect::LineFeed;
-            if (t == "<w:tab/>") return Effect::Tab;
-            if (t == "</w:tc>") return Effect::CellEnd;
-            if (t == "</w:tr>") return Effect::RowEnd;
+        walk_tokens(*this, out, index, *xml, *tok, 2, [&](const Captures& caps) {
+            const std::string_view end = local(*xml, caps, 3), mark = local(*xml, caps, 4);
+            if (end == "p" || mark == "cr" || caps.get(5)) return Effect::LineFeed;
+            if (mark == "tab") return Effect::Tab;
+            if (end == "tc") return Effect::CellEnd;
+            if (end == "tr") return Effect::RowEnd;
             return Effect::Nothing;
         });
         if (auto ok = watch.check(names[index]); !ok) return ok;
@@ -112,11 +121,9 @@ std::uint32_t part_number(std::string_view digits) {
 }  // namespace
 
 Result<void> OfficeDoc::read_pptx() {
-    static LazyRegex PART, TOK;
+    static LazyRegex PART;
     const Regex& part_re =
         office::rx(PART, R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment))([^/]*?)(\d*)\.xml$)re");
-    const Regex& tok = office::rx(
-        TOK, R"re(<(?:a:t|p:text)(?:\s[^>]*)?>([^<]*)</(?:a:t|p:text)>|</a:p>|<a:br\b[^>]*/>|</a:tc>|</a:tr>|</p:text>)re");
 
     // (group, number, entry index): slides, then notes pages, then comments, each by number.
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
@@ -138,11 +145,20 @@ Result<void> OfficeDoc::read_pptx() {
         auto xml = part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
         if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
+        const office::PartNs ns(*xml);
+        if (auto main = office::main_names(ns, {office::Ns::Presentation, office::Ns::ModernComments}, names[index]); !main)
+            return std::unexpected(std::move(main.error()));
+        const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation);
+        // Groups: 2 a run's text; 3 paragraph, cell and row ends; 4 break.
+        const auto tok = office::ns_rx(
+            R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re",
+            {{'a', &a}, {'p', &p}});
         office::LimitWatch watch;
-        walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
-            if (t == "</a:p>" || t.starts_with("<a:br")) return Effect::LineFeed;
-            if (t == "</a:tc>") return Effect::CellEnd;
-            if (t == "</a:tr>") return Effect::RowEnd;
+        walk_tokens(*this, out, index, *xml, *tok, 2, [&](const Captures& caps) {
+            const std::string_view end = local(*xml, caps, 3);
+            if (end == "p" || caps.get(4)) return Effect::LineFeed;
+            if (end == "tc") return Effect::CellEnd;
+            if (end == "tr") return Effect::RowEnd;
             return Effect::Nothing;
         });
         if (auto ok = watch.check(names[index]); !ok) return ok;

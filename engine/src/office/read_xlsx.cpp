@@ -39,22 +39,20 @@ std::optional<std::uint64_t> col_index(std::string_view cell_ref) {
 
 namespace {
 
-LazyRegex RPH, T;
-
-const Regex& rph() { return rx(RPH, R"re((?s)<rPh\b.*?</rPh>)re"); }
-
 Match shifted(const Match& m, std::size_t base) { return Match{m.start + base, m.end + base}; }
-const Regex& t_element() { return rx(T, R"re(<t(?:\s[^>]*)?>([^<]*)</t>)re"); }
 
 std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.start, m.end - m.start); }
 
 }  // namespace
 
-std::string si_text(std::string_view inner_xml) {
+std::string si_text(std::string_view inner_xml, const NsNames& x) {
+    const auto rph = ns_rx(R"re((?s)<{x}rPh\b.*?</{x}rPh>)re", {{'x', &x}});
+    const auto t_element = ns_rx(R"re(<{x}t(?:\s[^>]*)?>([^<]*)</{x}t>)re", {{'x', &x}});
     // Phonetic runs carry their own text elements, which are not part of the shown text.
     std::string without_phonetic;
     std::size_t copied = 0;
-    for_each_closed(inner_xml, rph(), "</rPh>", nullptr, [&](const Captures& caps, std::size_t) {
+    for_each_closed_at(inner_xml, *rph, last_closer_end(inner_xml, x.tags("</", "rPh>")), nullptr,
+                       [&](const Captures& caps, std::size_t) {
         const Match m = caps.whole();
         without_phonetic.append(inner_xml.substr(copied, m.start - copied));
         copied = m.end;
@@ -63,7 +61,7 @@ std::string si_text(std::string_view inner_xml) {
     without_phonetic.append(inner_xml.substr(copied));
 
     std::string out;
-    t_element().for_each_captures(without_phonetic, [&](const Captures& caps) {
+    t_element->for_each_captures(without_phonetic, [&](const Captures& caps) {
         out += unescape(sub(without_phonetic, *caps.get(1)));
     });
     return out;
@@ -146,9 +144,14 @@ std::optional<std::size_t> parse_index(std::string_view s) {
 
 // The inner XML of an inline-string cell as a masked copy writes a number cell whose new text is not
 // a number: one text element without attributes.
-bool is_masked_number(std::string_view body) {
-    return body.starts_with("<is><t>") && body.ends_with("</t></is>") &&
-           body.find('<', 7) == body.size() - 9;
+bool is_masked_number(std::string_view body, const office::NsNames& x) {
+    for (const std::string& p : x.prefixes) {
+        const std::string open = "<" + p + "is><" + p + "t>", close = "</" + p + "t></" + p + "is>";
+        if (body.size() >= open.size() + close.size() && body.starts_with(open) && body.ends_with(close) &&
+            body.find('<', open.size()) == body.size() - close.size())
+            return true;
+    }
+    return false;
 }
 
 bool parse_double(std::string_view s, double& out) {
@@ -165,15 +168,9 @@ Error text_too_large(std::size_t max_text) {
 Result<void> OfficeDoc::read_xlsx() { return office::read_sheets(*this, office::kMaxSheetText); }
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
-    static LazyRegex SI, SI_REST, SHEET, ROW, CELL, CELL_REST, ATTR, V;
-    const Regex& si_re = office::rx(SI, R"re((?s)<si>(.*?)</si>|<si/>)re");
-    const Regex& si_rest = office::rx(SI_REST, R"re(<si/>)re");
+    static LazyRegex SHEET, ATTR;
     const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
-    const Regex& row_re = office::rx(ROW, R"re((?s)<row\b[^>]*>(.*?)</row>)re");
-    const Regex& cell_re = office::rx(CELL, R"re((?s)<c\b([^>]*?)(?:/>|>(.*?)</c>))re");
-    const Regex& cell_rest = office::rx(CELL_REST, R"re(<c\b([^>]*?)/>)re");
     const Regex& attr_re = office::rx(ATTR, R"re(\b(r|s|t)="([^"]*)")re");
-    const Regex& v_re = office::rx(V, R"re(<v>([^<]*)</v>)re");
 
     // 1. Shared strings.
     std::vector<std::string> table;
@@ -182,12 +179,17 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         auto xml = doc.part_str(i);
         if (!xml) return std::unexpected(std::move(xml.error()));
         if (auto ok = office::check_markup(*xml, doc.names[i]); !ok) return ok;
+        const auto x = office::main_names(office::PartNs(*xml), {office::Ns::Spreadsheet}, doc.names[i]);
+        if (!x) return std::unexpected(std::move(x.error()));
+        const auto si_re = office::ns_rx(R"re((?s)<{x}si>(.*?)</{x}si>|<{x}si/>)re", {{'x', &*x}});
+        const auto si_rest = office::ns_rx(R"re(<{x}si/>)re", {{'x', &*x}});
         office::LimitWatch watch;
-        office::for_each_closed(*xml, si_re, "</si>", &si_rest, [&](const Captures& caps, std::size_t base) {
+        const std::size_t cut = office::last_closer_end(*xml, x->tags("</", "si>"));
+        office::for_each_closed_at(*xml, *si_re, cut, &*si_rest, [&](const Captures& caps, std::size_t base) {
             const Match whole = shifted(caps.whole(), base);
             doc.sst_ranges.emplace_back(whole.start, whole.end);
             const auto inner = caps.get(1);
-            table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base))) : std::string());
+            table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base)), *x) : std::string());
             return true;
         });
         if (auto ok = watch.check(doc.names[i]); !ok) return ok;
@@ -222,16 +224,23 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         const std::string& xml = *loaded;
         const std::string_view name = doc.names[index];
         if (auto ok = office::check_markup(xml, name); !ok) return ok;
+        const auto x = office::main_names(office::PartNs(xml), {office::Ns::Spreadsheet}, name);
+        if (!x) return std::unexpected(std::move(x.error()));
+        const auto row_re = office::ns_rx(R"re((?s)<{x}row\b[^>]*>(.*?)</{x}row>)re", {{'x', &*x}});
+        const auto cell_re = office::ns_rx(R"re((?s)<{x}c\b([^>]*?)(?:/>|>(.*?)</{x}c>))re", {{'x', &*x}});
+        const auto cell_rest = office::ns_rx(R"re(<{x}c\b([^>]*?)/>)re", {{'x', &*x}});
+        const auto v_re = office::ns_rx(R"re(<{x}v>([^<]*)</{x}v>)re", {{'x', &*x}});
+        const std::vector<std::string> row_closers = x->tags("</", "row>"), cell_closers = x->tags("</", "c>");
         office::LimitWatch watch;
         std::optional<Error> failure;
 
-        office::for_each_closed(xml, row_re, "</row>", nullptr, [&](const Captures& row, std::size_t) -> bool {
+        office::for_each_closed_at(xml, *row_re, office::last_closer_end(xml, row_closers), nullptr, [&](const Captures& row, std::size_t) -> bool {
             const Match inner = *row.get(1);
             const std::string_view row_xml = sub(xml, inner);
             std::uint64_t next_column = 0;
             bool has_cell = false;
 
-            office::for_each_closed(row_xml, cell_re, "</c>", &cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
+            office::for_each_closed_at(row_xml, *cell_re, office::last_closer_end(row_xml, cell_closers), &*cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
                 std::map<std::string_view, std::string_view> attrs;
                 const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
                 attr_re.for_each_captures(attr_text, [&](const Captures& a) {
@@ -259,7 +268,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 out.push('\t', static_cast<std::size_t>(tabs));
 
                 const std::string_view body = cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
-                const bool formula = body.find("<f") != std::string_view::npos;
+                const bool formula = x->contains(body, "<", "f");
 
                 const auto t = attrs.find("t");
                 const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
@@ -270,12 +279,12 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 NodeForm form = formula ? NodeForm::Formula : NodeForm::Plain;
                 std::size_t sst_index = 0;
                 Captures v;
-                const bool has_v = v_re.captures_at(body, 0, v);
+                const bool has_v = v_re->captures_at(body, 0, v);
                 if (type == "inlineStr") {
-                    value = office::si_text(body);
+                    value = office::si_text(body, *x);
                     // The form a masked copy gives a number cell: a text element without
                     // attributes (text cells keep their spaces with xml:space).
-                    if (!formula && is_masked_number(body)) form = dated ? date_form : NodeForm::Number;
+                    if (!formula && is_masked_number(body, *x)) form = dated ? date_form : NodeForm::Number;
                 } else if (type == "str") {
                     if (has_v) value = unescape(sub(body, *v.get(1)));
                 } else if (type == "n") {

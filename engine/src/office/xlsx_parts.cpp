@@ -101,10 +101,6 @@ ContentTypes content_types(const OfficeDoc& doc) {
 
 }  // namespace
 
-// The prefixes that Office itself writes; the shared namespace reading of parts takes their place.
-std::string_view xlsx_prefix(std::string_view) { return ""; }
-std::string_view threaded_prefix(std::string_view) { return ""; }
-
 std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
     static LazyRegex cells[std::size(kKinds)];
     const ContentTypes types = content_types(doc);
@@ -287,16 +283,14 @@ bool is_header_element(std::string_view local) {
 // The texts of a worksheet or chart sheet after its cells: data-validation titles and messages, then
 // header and footer texts.
 Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                             std::string_view p) {
-    std::size_t from = 0;
-    const std::string close = "</" + std::string(p) + "sheetData>";
-    if (const std::size_t at = xml.rfind(close); at != std::string_view::npos) from = at + close.size();
+                             const NsNames& p) {
+    const std::size_t from = last_closer_end(xml, p.tags("</", "sheetData>"));
     return walk(xml, from, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (tag.kind != XmlTag::Close && tag.is(p, "dataValidation")) {
             if (auto ok = pieces.add_attrs(part, xml, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
                 return ok;
         }
-        if (const auto text = leaf.closes(tag); text && tag.prefix() == p && is_header_element(tag.local())) {
+        if (const auto text = leaf.closes(tag); text && tag.in(p) && is_header_element(tag.local())) {
             for (const auto& [a, b] : header_pieces(xml, text->first, text->second)) {
                 if (auto ok = pieces.add(part, xml, a, b, 2); !ok) return ok;
                 pieces.tab();
@@ -311,7 +305,7 @@ Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view 
 
 // Sheet names and the names of defined names (built-in and hidden function names left out).
 Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                           std::string_view p) {
+                           const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
         if (tag.kind == XmlTag::Close) return {};
         if (tag.is(p, "sheet")) return pieces.add_attr(part, xml, tag, "name", NodeForm::SheetName);
@@ -326,7 +320,7 @@ Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xm
 
 // Notes: the text runs of every comment, one line per comment (phonetic readings left out).
 Result<void> read_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                           std::string_view p) {
+                           const NsNames& p) {
     bool phonetic = false;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (tag.is(p, "rPh")) phonetic = tag.kind == XmlTag::Open;
@@ -338,7 +332,7 @@ Result<void> read_comments(Pieces& pieces, std::size_t part, std::string_view xm
 }
 
 Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                                    std::string_view p) {
+                                    const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (const auto text = leaf.closes(tag); text && tag.is(p, "text")) {
             if (auto ok = pieces.add(part, xml, text->first, text->second, 2, NodeForm::ThreadedComment); !ok)
@@ -352,7 +346,7 @@ Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::strin
 // The shapes of notes and controls: the text inside their text boxes (which may be marked up like
 // HTML), the text of text paths and the alternative texts.
 Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                      std::string_view v) {
+                      const NsNames& v) {
     int textbox = 0;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (textbox > 0 && leaf.any && tag.start > leaf.previous.end)
@@ -367,7 +361,7 @@ Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, st
             const std::string_view local = tag.local();
             if (local == "br" || (tag.kind == XmlTag::Close && (local == "div" || local == "p"))) pieces.line();
         }
-        if (tag.kind != XmlTag::Close && tag.prefix() == v) return pieces.add_attrs(part, xml, tag, {"alt", "string"});
+        if (tag.kind != XmlTag::Close && tag.in(v)) return pieces.add_attrs(part, xml, tag, {"alt", "string"});
         return {};
     });
 }
@@ -375,7 +369,7 @@ Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, st
 // DrawingML text: runs of "a:t" elements, a line per paragraph; and the descriptions and titles of
 // the shapes (their alternative texts).
 Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag,
-                            const Leaf& leaf, std::string_view a) {
+                            const Leaf& leaf, const NsNames& a) {
     if (const auto text = leaf.closes(tag); text && tag.is(a, "t"))
         return pieces.add(part, xml, text->first, text->second, 2);
     if ((tag.kind == XmlTag::Close && tag.is(a, "p")) || (tag.kind != XmlTag::Close && tag.is(a, "br"))) {
@@ -387,7 +381,7 @@ Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view x
 }
 
 Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                          std::string_view a) {
+                          const NsNames& a) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) {
         return drawingml_text(pieces, part, xml, tag, leaf, a);
     });
@@ -396,11 +390,11 @@ Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml
 // Charts: titles and labels (DrawingML text), and every cached value: category names, series names
 // and values. Numbers in a number cache are marked as such, since the writer may not put text there.
 Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                        std::string_view c, std::string_view a, bool chart_ex) {
+                        const NsNames& c, const NsNames& a, bool chart_ex) {
     int numbers = 0;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         const std::string_view local = tag.local();
-        if (tag.prefix() == c && (local == "numCache" || local == "numLit" || local == "numDim")) {
+        if (tag.in(c) && (local == "numCache" || local == "numLit" || local == "numDim")) {
             if (tag.kind == XmlTag::Open) ++numbers;
             if (tag.kind == XmlTag::Close && numbers > 0) --numbers;
         }
@@ -417,7 +411,7 @@ Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, 
 // Pivot caches: the names of the cache fields and every shared item (numbers and dates too, which
 // the writer turns into text items when they change).
 Result<void> read_pivot_cache(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                              std::string_view p) {
+                              const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
         if (tag.kind == XmlTag::Close) return {};
         if (tag.is(p, "cacheField")) return pieces.add_attr(part, xml, tag, "name");
@@ -430,7 +424,7 @@ Result<void> read_pivot_cache(Pieces& pieces, std::size_t part, std::string_view
 // Pivot cache records: the values written in the records themselves (most records only point at
 // shared items), one line per record.
 Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                                std::string_view p) {
+                                const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
         if (tag.kind == XmlTag::Close) {
             if (tag.is(p, "r")) pieces.line();
@@ -448,7 +442,7 @@ Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_vi
 
 // Pivot tables: the captions the user gave to fields, data fields and items.
 Result<void> read_pivot_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                              std::string_view p) {
+                              const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
         if (tag.kind == XmlTag::Close) return {};
         if (tag.is(p, "pivotField") || tag.is(p, "dataField")) return pieces.add_attr(part, xml, tag, "name");
@@ -465,11 +459,12 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
         if (kind != XlPart::Styles && kind != XlPart::Workbook) continue;
         auto xml = doc.part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
-        const std::string_view p = xlsx_prefix(*xml);
+        const auto p = main_names(PartNs(*xml), {Ns::Spreadsheet}, doc.names[index]);
+        if (!p) return std::unexpected(std::move(p.error()));
         const std::string_view text = *xml;
         if (kind == XlPart::Workbook) {
             auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-                if (tag.kind != XmlTag::Close && tag.is(p, "workbookPr")) {
+                if (tag.kind != XmlTag::Close && tag.is(*p, "workbookPr")) {
                     const std::string_view v = attribute_text(text, tag, "date1904");
                     styles.date1904 = v == "1" || v == "true";
                 }
@@ -481,7 +476,7 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
         std::map<std::uint32_t, bool> custom;  // number format id: a date format
         bool in_cell_formats = false;
         auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-            if (tag.is(p, "cellXfs")) in_cell_formats = tag.kind == XmlTag::Open;
+            if (tag.is(*p, "cellXfs")) in_cell_formats = tag.kind == XmlTag::Open;
             if (tag.kind == XmlTag::Close) return {};
             const auto id_of = [&](std::string_view attr) -> std::uint32_t {
                 std::uint32_t id = 0;
@@ -491,9 +486,9 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
                 }
                 return id;
             };
-            if (tag.is(p, "numFmt"))
+            if (tag.is(*p, "numFmt"))
                 custom[id_of("numFmtId")] = xls::is_date_format(unescape(attribute_text(text, tag, "formatCode")));
-            if (in_cell_formats && tag.is(p, "xf")) {
+            if (in_cell_formats && tag.is(*p, "xf")) {
                 const std::uint32_t id = id_of("numFmtId");
                 const auto defined = custom.find(id);
                 styles.date_xf.push_back(defined != custom.end()
@@ -530,9 +525,16 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
         return {};
     };
 
+    // The names of the part's main namespace, or the refusal of a part whose root is not in one of
+    // `main`: a part whose text cannot be found is not passed on as if it held none.
+    const auto main_of = [&](std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
+        return main_names(PartNs(xml), main, doc.names[index]);
+    };
     for (const std::size_t index : sheets) {
-        auto ok = read(index, [&](std::string_view xml) {
-            return read_sheet_tail(pieces, index, xml, doc.names[index], xlsx_prefix(xml));
+        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
+            const auto x = main_of(xml, index, {Ns::Spreadsheet});
+            if (!x) return std::unexpected(x.error());
+            return read_sheet_tail(pieces, index, xml, doc.names[index], *x);
         });
         if (!ok) return ok;
     }
@@ -540,21 +542,31 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
     std::vector<std::pair<XlPart, std::size_t>> order(kinds);
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order) {
+        if (kind == XlPart::Styles) continue;
         const std::string_view name = doc.names[index];
         auto ok = read(index, [&](std::string_view xml) -> Result<void> {
+            const PartNs ns(xml);
+            Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
+                                   : kind == XlPart::ThreadedComments
+                                       ? main_of(xml, index, {Ns::ThreadedComments})
+                                   : kind == XlPart::Drawing ? main_of(xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
+                                   : kind == XlPart::Chart   ? main_of(xml, index, {Ns::Chart})
+                                   : kind == XlPart::ChartEx ? main_of(xml, index, {Ns::ChartEx})
+                                                             : main_of(xml, index, {Ns::Spreadsheet});
+            if (!main) return std::unexpected(main.error());
+            const NsNames& x = *main;
             switch (kind) {
-                case XlPart::Workbook: return read_workbook(pieces, index, xml, name, xlsx_prefix(xml));
-                case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, xlsx_prefix(xml));
-                case XlPart::Comments: return read_comments(pieces, index, xml, name, xlsx_prefix(xml));
-                case XlPart::ThreadedComments:
-                    return read_threaded_comments(pieces, index, xml, name, threaded_prefix(xml));
-                case XlPart::Vml: return read_vml(pieces, index, xml, name, "v:");
-                case XlPart::Drawing: return read_drawing(pieces, index, xml, name, "a:");
-                case XlPart::Chart: return read_chart(pieces, index, xml, name, "c:", "a:", false);
-                case XlPart::ChartEx: return read_chart(pieces, index, xml, name, "cx:", "a:", true);
-                case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, xlsx_prefix(xml));
-                case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, xlsx_prefix(xml));
-                case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, xlsx_prefix(xml));
+                case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
+                case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
+                case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
+                case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
+                case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
+                case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
+                case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
+                case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
+                case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
+                case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
+                case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
                 case XlPart::Styles: return {};
             }
             return {};

@@ -498,13 +498,16 @@ Result<std::string> set_on(std::string_view xml, std::string_view part, std::str
 // fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the sheets,
 // function groups, external references and defined names).
 Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part) {
-    const std::string p(xlsx_prefix(xml));
+    const PartNs ns(xml);
+    const auto names = main_names(ns, {Ns::Spreadsheet}, part);
+    if (!names) return std::unexpected(names.error());
+    const NsNames& p = *names;
     bool has_calc = false;
     std::size_t insert_at = std::string_view::npos;
     auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
         if (tag.kind != XmlTag::Close && tag.is(p, "calcPr")) has_calc = true;
         const std::string_view local = tag.local();
-        if (tag.kind != XmlTag::Open && tag.prefix() == p &&
+        if (tag.kind != XmlTag::Open && tag.in(p) &&
             (local == "sheets" || local == "functionGroups" || local == "externalReferences" || local == "definedNames"))
             insert_at = tag.end;
         return true;
@@ -513,14 +516,16 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
     if (has_calc)
         return set_on(xml, part, "fullCalcOnLoad", "1", [&](const XmlTag& tag) { return tag.is(p, "calcPr"); });
     if (insert_at == std::string_view::npos) return std::string(xml);
-    return std::string(xml.substr(0, insert_at)) + "<" + p + "calcPr fullCalcOnLoad=\"1\"/>" +
+    return std::string(xml.substr(0, insert_at)) + "<" + ns.root_prefix() + "calcPr fullCalcOnLoad=\"1\"/>" +
            std::string(xml.substr(insert_at));
 }
 
 // The shared-item lists of a pivot cache definition made to say what they now hold: a list that got
 // text items in place of numbers or dates claims text (and mixed types when others remain).
 Result<std::string> fix_shared_items(std::string_view xml, std::string_view part) {
-    const std::string p(xlsx_prefix(xml));
+    const auto names = main_names(PartNs(xml), {Ns::Spreadsheet}, part);
+    if (!names) return std::unexpected(names.error());
+    const NsNames& p = *names;
     std::vector<Splice> splices;
     XmlTag list_tag;
     bool in_list = false, text = false, other = false;
@@ -568,7 +573,7 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
     return out;
 }
 
-std::size_t count_records(std::string_view xml, std::string_view p) {
+std::size_t count_records(std::string_view xml, const NsNames& p) {
     std::size_t n = 0;
     (void)for_each_tag(xml, "", [&](const XmlTag& tag) {
         if (tag.kind != XmlTag::Close && tag.is(p, "r")) ++n;
@@ -666,17 +671,18 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
         } else if (kind == XlPart::PivotCache) {
             // The cache is built again from its sheet when the workbook is opened.
             if (xml->find("type=\"worksheet\"") == std::string::npos) continue;
-            const std::string p(xlsx_prefix(*xml));
             auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
             if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
             if (refreshed)
                 if (const auto records = records_of(doc, index); records && rebuilt.count(*records)) {
-                    const std::string count = std::to_string(count_records(rebuilt[*records], p));
+                    const std::string& text = rebuilt[*records];
+                    const std::string count =
+                        std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
                     refreshed = set_on(*refreshed, name, "recordCount", count, [](const XmlTag&) { return true; });
                 }
             next = std::move(refreshed);
         } else if (kind == XlPart::PivotRecords && rebuilt.count(index)) {
-            const std::string p(xlsx_prefix(*xml));
+            const NsNames p = PartNs(*xml).names(Ns::Spreadsheet);
             const std::string count = std::to_string(count_records(*xml, p));
             next = set_on(*xml, name, "count", count, [&](const XmlTag& tag) { return tag.is(p, "pivotCacheRecords"); });
         }

@@ -6,6 +6,7 @@
 // entities could stand for text), and a tag without its ">".
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "office_internal.h"
 #include "quorl/error.h"
 
 namespace quorl::office {
@@ -39,6 +41,16 @@ struct XmlTag {
     bool is(std::string_view prefix, std::string_view local_name) const {
         return name.size() == prefix.size() + local_name.size() && name.starts_with(prefix) &&
                name.ends_with(local_name);
+    }
+    // Whether the tag's element is `local_name` of a namespace the part writes with `ns`.
+    bool is(const NsNames& ns, std::string_view local_name) const {
+        if (local() != local_name) return false;
+        return in(ns);
+    }
+    // Whether the tag's prefix is one of `ns`.
+    bool in(const NsNames& ns) const {
+        const std::string_view p = prefix();
+        return std::find(ns.prefixes.begin(), ns.prefixes.end(), p) != ns.prefixes.end();
     }
 };
 
