@@ -471,7 +471,7 @@ bool refers_to(std::string_view xml, std::string_view from) {
     for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attr(from) + "\""})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
-        if (at == 0 || !name_byte(xml[at - 1])) return true;
+        if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
     return false;
 }
 
