@@ -515,7 +515,7 @@ int cmd_open(const std::vector<std::string>& all_args) {
         j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
         j["bytes"] = {n.byte_start, n.byte_end};
         j["chars"] = {n.char_start, n.char_start + n.char_count};
-        if (n.tag != 2) {
+        if (n.tag <= 1) {
             j["cell"] = n.cell_ref;
             if (n.style) j["style"] = *n.style;
             if (n.tag == 1) j["sst"] = n.sst_index;

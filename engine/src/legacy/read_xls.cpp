@@ -176,15 +176,22 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
     std::vector<Sheet> sheets;
     std::size_t budget = kMaxXlsSlots;
     const auto& names = workbook.sheet_names();
+    const auto sheet_failed = [&](std::size_t i, const Error& e) {
+        return std::unexpected(Error("工作表 " + names[i] + " 读取失败：" + e.full(), e.code()));
+    };
+    // Every sheet's cells first: a formula may refer to a cell of another sheet.
+    std::vector<xls::UsedRange> ranges;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto sheet_failed = [&](const Error& e) {
-            return std::unexpected(Error("工作表 " + names[i] + " 读取失败：" + e.full(), e.code()));
-        };
         auto range = workbook.used_range(i);
-        if (!range) return sheet_failed(std::move(range.error()));
-
+        if (!range) return sheet_failed(i, range.error());
+        ranges.push_back(std::move(*range));
+    }
+    workbook.calculate(ranges);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const xls::UsedRange* range = &ranges[i];
         Sheet sheet;
         sheet.name = names[i];
+        if (i < workbook.sheet_states().size()) sheet.state = workbook.sheet_states()[i];
         if (!range->cells.empty()) {
             // Rows up to the last one that holds a value, each with slots up to its last value: the
             // slots past a row's last value would be empty and write nothing.
@@ -195,7 +202,7 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
                 if (k + 1 == range->cells.size() || range->cells[k + 1].row != c.row) need += std::size_t{c.col} + 1;
             }
             if (need > budget)
-                return sheet_failed(Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
+                return sheet_failed(i, Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
                                           Error::Code::TooLarge));
             budget -= need;
             sheet.rows.resize(rows);

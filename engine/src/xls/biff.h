@@ -19,6 +19,7 @@ namespace quorl::xls::biff {
 // Record types read.
 enum : std::uint16_t {
     kFormula = 0x0006,
+    kExternSheet = 0x0017,
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -37,6 +38,8 @@ enum : std::uint16_t {
     kBoolErr = 0x0205,
     kString = 0x0207,
     kRk = 0x027E,
+    kSupBook = 0x01AE,
+    kShrFmla = 0x04BC,
     kFormat = 0x041E,
     kBof = 0x0809,
 };
