@@ -261,7 +261,10 @@ TEST(Apply, SpacePreservingAttribute) {
                                        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r>" +
                                            c.run_xml + "</a:r></a:p></p:sld>";
         const OfficeDoc doc = open_package(c.kind, {{c.part, xml}});
-        auto bytes = doc.apply(std::vector<Edit>{{1, 2, c.replacement}}, unchanged_link);
+        // The edit replaces the "b" of "ab", wherever the run's text stands in the document text.
+        const std::size_t a = doc.text.find("ab");
+        ASSERT_NE(a, std::string::npos);
+        auto bytes = doc.apply(std::vector<Edit>{{a + 1, a + 2, c.replacement}}, unchanged_link);
         ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
         const std::string out = unzip(*bytes)[c.part];
         EXPECT_NE(out.find(c.expected), std::string::npos) << out;

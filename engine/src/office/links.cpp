@@ -18,7 +18,8 @@ int hex_digit(char c) {
     return -1;
 }
 
-// Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
+}  // namespace
+
 std::string percent_decode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -32,8 +33,6 @@ std::string percent_decode(std::string_view s) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallback& link) {
     std::string value = unescape(raw);
@@ -77,12 +76,21 @@ std::string rewrite_links(std::string_view name, std::string_view xml, const Lin
         });
     }
     const NsNames w = ns.names(Ns::Word);
-    const auto instr = ns_rx(R"re((<{w}instrText\b[^>]*>)([^<]*)(</{w}instrText>))re", {{'w', &w}});
+    // Field instructions: of complex fields (kept or deleted), then of simple fields (an attribute).
+    const auto instr = ns_rx(
+        R"re((<{w}(?:instrText|delInstrText)\b[^>]*>)([^<]*)(</{w}(?:instrText|delInstrText)>))re", {{'w', &w}});
+    const auto simple = ns_rx(R"re(\b({w}instr)="([^"]*)")re", {{'w', &w}});
     const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)="([^"]*)")re", {{'w', &w}});
-    const std::string fields = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
+    const std::string complex = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
         o += group_text(xml, caps, 1);
         o += rewrite_value(group_text(xml, caps, 2), false, link);
         o += group_text(xml, caps, 3);
+    });
+    const std::string fields = replace_all(complex, *simple, [&](const Captures& caps, std::string& o) {
+        o += group_text(complex, caps, 1);
+        o += "=\"";
+        o += rewrite_value(group_text(complex, caps, 2), true, link);
+        o += '"';
     });
     return replace_all(fields, *tip, [&](const Captures& caps, std::string& o) {
         o += group_text(fields, caps, 1);
