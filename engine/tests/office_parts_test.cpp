@@ -766,6 +766,50 @@ TEST(OfficeParts, EntriesNoRelationshipReaches) {
     }
 }
 
+// A link value keeps the bytes of everything that did not change, entities and percent escapes
+// included, and a changed stretch is escaped as the stretch it replaced was; so restoring a masked
+// link gives back its exact bytes.
+TEST(OfficeParts, LinksKeepTheBytesOfWhatStays) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto replacing = [](const Pairs& pairs, bool reverse) {
+        return LinkCallback([pairs, reverse](std::string_view value) {
+            std::string out(value);
+            for (const auto& [original, placeholder] : pairs) {
+                const std::string& from = reverse ? placeholder : original;
+                const std::string& to = reverse ? original : placeholder;
+                for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+                    out.replace(at, from.size(), to);
+            }
+            return out;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::string raw;
+        Pairs masked;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"no hit: every byte stays", "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F", {}, "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F"},
+        {"a hit written in escapes", "https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%26b", {{"张三", "[人名1]"}},
+         "https://x.cn/u/[%E4%BA%BA%E5%90%8D1]?q=a%26b"},
+        {"two hits around escaped text", "mailto:wang.jg@example.com?body=%E8%BA%AB%E4%BB%BD%E8%AF%81%20110101198507166514",
+         {{"wang.jg@example.com", "[邮箱1]"}, {"110101198507166514", "[身份证1]"}},
+         "mailto:[邮箱1]?body=%E8%BA%AB%E4%BB%BD%E8%AF%81%20[身份证1]"},
+        {"entities around a hit", "a=1&amp;name=张三&amp;b=&#20013;", {{"张三", "[人名1]"}}, "a=1&amp;name=[人名1]&amp;b=&#20013;"},
+        {"a placeholder sharing digits with the value", "tel:13800138000", {{"13800138000", "[手机号1]"}}, "tel:[手机号1]"},
+        {"an escaped space beside an escaped hit", "q=%E5%BC%A0%20%E4%B8%89", {{"张 三", "[人名 1]"}}, "q=[%E4%BA%BA%E5%90%8D%201]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool attribute : {false, true}) {
+            const std::string written = office::rewrite_value(c.raw, attribute, replacing(c.masked, false));
+            EXPECT_EQ(written, c.written);
+            EXPECT_EQ(office::rewrite_value(written, attribute, replacing(c.masked, true)), c.raw) << "restoring";
+        }
+    }
+}
+
 // The privacy scrub and the link rewrite name elements and attributes through the part's own
 // prefixes: each case is written with prefixes office programs never use.
 TEST(OfficeParts, ScrubAndLinksFollowThePrefixes) {
