@@ -27,6 +27,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "soffice.h"
 
 namespace quorl {
 namespace {
@@ -508,20 +509,6 @@ std::vector<Span> spans_of(const std::string& text, const std::vector<Planted>& 
     return spans;
 }
 
-// Where LibreOffice is installed: the path of soffice.
-std::optional<fs::path> find_soffice() {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
-}
 
 TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
     const fs::path dir = fs::temp_directory_path() / ("quorl-parts-test-" + std::to_string(::getpid()));
@@ -578,7 +565,7 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
 
     // LibreOffice opens every copy and, where it can give the text (Word as text, Excel as CSV), shows
     // the placeholders where the values were.
-    if (const auto soffice = find_soffice()) {
+    if (const auto soffice = test_soffice::find()) {
         struct Target {
             FileKind kind;
             const char* filter;

@@ -24,6 +24,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "soffice.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -692,22 +693,8 @@ TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
 // ---------------------------------------------------------------------------------------------
 // Another office program opens what we write (only where LibreOffice is installed)
 
-std::optional<fs::path> find_soffice() {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
-}
-
 TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
-    const auto soffice = find_soffice();
+    const auto soffice = test_soffice::find();
     if (!soffice) GTEST_SKIP() << "LibreOffice is not installed";
     const fs::path dir = fs::temp_directory_path() / ("quorl-lo-test-" + std::to_string(::getpid()));
     fs::create_directories(dir / "out");
