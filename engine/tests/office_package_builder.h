@@ -1,7 +1,7 @@
 // Test support for Office packages built part by part: one part written in three namespace styles
 // (the usual prefixes, "ns0:"-style prefixes, a default namespace), packages that start from the
 // minimal packages of our own writer, and the checks every masked copy gets (well-formed parts,
-// elements in a namespace, planted values gone, LibreOffice where installed).
+// elements in a namespace, planted values gone).
 #pragma once
 
 #include <libxml/parser.h>
@@ -49,6 +49,8 @@ inline const std::map<std::string, std::string, std::less<>> kUris = {
     {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
     {"dgm", "http://schemas.openxmlformats.org/drawingml/2006/diagram"},
     {"dsp", "http://schemas.microsoft.com/office/drawing/2008/diagram"},
+    {"ds", "http://schemas.openxmlformats.org/officeDocument/2006/customXml"},
+    {"d", "urn:example:contract"},
     {"c", "http://schemas.openxmlformats.org/drawingml/2006/chart"},
     {"xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
     {"tc", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments"},
@@ -241,21 +243,6 @@ inline std::vector<Span> spans_of(const std::string& text, const std::vector<Pla
         for (std::size_t at = text.find(p.value); at != std::string::npos; at = text.find(p.value, at + 1))
             spans.push_back(Span{ct.ch(at), ct.ch(at + p.value.size()), p.kind});
     return spans;
-}
-
-// Where LibreOffice is installed: the path of soffice.
-inline std::optional<fs::path> find_soffice() {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
 }
 
 }  // namespace quorl::office_test

@@ -33,26 +33,37 @@ std::string node_raw(const OfficeDoc& doc, const Node& n) {
 }
 
 // What every opened Word or PowerPoint document promises of its text map: each node's bytes are the
-// whole escaped content of one text element, its characters are their decoded form, and the nodes'
-// texts with only line feeds and tabs between them give the document text.
+// whole escaped content of one text element (or one quoted attribute value), its characters are
+// their decoded form, no two nodes share bytes, and the nodes' texts with only line feeds and tabs
+// between them give the document text.
 void expect_run_map(const OfficeDoc& doc) {
     ASSERT_EQ(doc.names.size(), doc.data.size());
     const CharText chars(doc.text);
     std::size_t at = 0;  // characters of text accounted for
-    std::map<std::size_t, std::size_t> last_byte_end;
+    std::map<std::size_t, std::map<std::size_t, std::size_t>> ranges;  // part -> start -> end
     for (const auto& n : doc.nodes) {
         SCOPED_TRACE(node_raw(doc, n));
-        ASSERT_EQ(n.tag, 2);
+        ASSERT_TRUE(n.tag == 2 || n.tag == 3);
         ASSERT_TRUE(doc.parts.count(n.part));
         const std::string& xml = doc.parts.at(n.part);
         ASSERT_LE(n.byte_end, xml.size());
         ASSERT_GE(n.byte_start, 1u);
-        EXPECT_EQ(xml[n.byte_start - 1], '>') << "range starts right after the start tag";
-        EXPECT_EQ(xml.compare(n.byte_end, 2, "</"), 0) << "range ends right before the end tag";
-        if (auto prev = last_byte_end.find(n.part); prev != last_byte_end.end()) {
-            EXPECT_LE(prev->second, n.byte_start);
+        if (n.tag == 2) {
+            EXPECT_EQ(xml[n.byte_start - 1], '>') << "range starts right after the start tag";
+            EXPECT_EQ(xml[n.byte_end], '<') << "range ends right before the next tag";
+        } else {
+            EXPECT_TRUE(xml[n.byte_start - 1] == '"' || xml[n.byte_start - 1] == '\'') << "range starts after a quote";
+            EXPECT_EQ(xml[n.byte_end], xml[n.byte_start - 1]) << "range ends before the same quote";
         }
-        last_byte_end[n.part] = n.byte_end;
+        auto& part_ranges = ranges[n.part];
+        const auto next = part_ranges.lower_bound(n.byte_start);
+        if (next != part_ranges.end()) {
+            EXPECT_LE(n.byte_end, next->first) << "no shared bytes";
+        }
+        if (next != part_ranges.begin()) {
+            EXPECT_LE(std::prev(next)->second, n.byte_start) << "no shared bytes";
+        }
+        part_ranges.emplace(n.byte_start, n.byte_end);
 
         ASSERT_GE(n.char_start, at) << "nodes in text order, not overlapping";
         ASSERT_LE(n.char_start + n.char_count, chars.size());
@@ -224,11 +235,13 @@ TEST(ReadDocx, TextAndNodes) {
          {{"word/document.xml", body("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>")}},
          "\n\n",
          {}},
-        {"deleted and inserted text",
+        {"deleted text on a line after its paragraph, runs of one deletion joined",
          {{"word/document.xml",
-           body(para("<w:del><w:r><w:delText>旧</w:delText></w:r></w:del><w:ins><w:r><w:t>新</w:t></w:r></w:ins>"))}},
-         "旧新\n\n",
-         {D + "旧", D + "新"}},
+           body(para("<w:r><w:t>甲</w:t></w:r><w:del><w:r><w:delText>旧</w:delText></w:r><w:r><w:delText>文</w:delText></w:r></w:del>"
+                     "<w:ins><w:r><w:t>新</w:t></w:r></w:ins><w:del><w:r><w:delText>删</w:delText></w:r></w:del>") +
+                para(run("乙")))}},
+         "甲新\n旧文\n删\n乙\n\n",
+         {D + "甲", D + "新", D + "旧", D + "文", D + "删", D + "乙"}},
         {"entities",
          {{"word/document.xml", body(para(run("A &amp; B &lt;1&gt; &#20013;&#x6587; &nbsp;")))}},
          "A & B <1> 中文 &nbsp;\n\n",
@@ -866,7 +879,7 @@ TEST(Fixtures, RealisticFilesOpen) {
          "出租方（甲方）：王建国，身份证号 110101198507166514。\n"
          "承租方（乙方）：李晓梅，手机 13912345678，邮箱 xiaomei.li@example.cn。\n"
          "房屋地址：北京市海淀区中关村大街 27 号 3 单元 502 室。租金每月人民币 6,500 元。\n"
-         "合同说明见 合同网页（旧条款：押金 3 个月）\n"
+         "合同说明见 合同网页\n（旧条款：押金 3 个月）\n"  // deleted text on a line of its own
          "项目\t金额\t备注\n"
          "押金\t13,000 元\t退房时退还\n"
          "开户行：中国工商银行北京海淀支行\n账号 6222 0202 0001 2345 678\t\n"

@@ -24,6 +24,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "soffice.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -166,11 +167,11 @@ TEST(Links, Rewrites) {
          {{"a", "X"}, {"b", "X"}, {"c", "X"}},
          {},
          R"(<Relationship Target="a" TargetMode="external"/><Relationship Target="b" TargetMode='External'/><Relationship Target="c" TargetMode = "External"/>)"},
-        {"percent escapes decoded; the answer is written decoded", "a.rels",
+        {"percent escapes decoded; what changed is escaped as what it replaced, the rest keeps its bytes", "a.rels",
          R"(<Relationship TargetMode="External" Target="https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%20b"/>)",
          {{"https://x.cn/u/张三?q=a b", "https://x.cn/u/[人名1]?q=a b"}},
          {"https://x.cn/u/张三?q=a b"},
-         R"(<Relationship TargetMode="External" Target="https://x.cn/u/[人名1]?q=a b"/>)"},
+         R"(<Relationship TargetMode="External" Target="https://x.cn/u/[%E4%BA%BA%E5%90%8D1]?q=a%20b"/>)"},
         {"a lone % at the end, or with one digit, stays", "a.rels",
          R"(<Relationship TargetMode="External" Target="a%"/><Relationship TargetMode="External" Target="b%4"/><Relationship TargetMode="External" Target="c%zz%41"/>)",
          {},
@@ -261,7 +262,10 @@ TEST(Apply, SpacePreservingAttribute) {
                                        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r>" +
                                            c.run_xml + "</a:r></a:p></p:sld>";
         const OfficeDoc doc = open_package(c.kind, {{c.part, xml}});
-        auto bytes = doc.apply(std::vector<Edit>{{1, 2, c.replacement}}, unchanged_link);
+        // The edit replaces the "b" of "ab", wherever the run's text stands in the document text.
+        const std::size_t a = doc.text.find("ab");
+        ASSERT_NE(a, std::string::npos);
+        auto bytes = doc.apply(std::vector<Edit>{{a + 1, a + 2, c.replacement}}, unchanged_link);
         ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
         const std::string out = unzip(*bytes)[c.part];
         EXPECT_NE(out.find(c.expected), std::string::npos) << out;
@@ -692,22 +696,8 @@ TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
 // ---------------------------------------------------------------------------------------------
 // Another office program opens what we write (only where LibreOffice is installed)
 
-std::optional<fs::path> find_soffice() {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
-}
-
 TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
-    const auto soffice = find_soffice();
+    const auto soffice = test_soffice::find();
     if (!soffice) GTEST_SKIP() << "LibreOffice is not installed";
     const fs::path dir = fs::temp_directory_path() / ("quorl-lo-test-" + std::to_string(::getpid()));
     fs::create_directories(dir / "out");

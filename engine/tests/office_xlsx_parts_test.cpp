@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "office_package_builder.h"
+#include "soffice.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
@@ -369,7 +370,7 @@ TEST(XlsxParts, EveryKindInEveryStyleIsMaskedAndRestored) {
     }
 
     // LibreOffice opens every copy; its first sheet as CSV shows what it should.
-    if (const auto soffice = find_soffice()) {
+    if (const auto soffice = test_soffice::find()) {
         std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
                               " --headless --convert-to csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76 --outdir " +
                               (dir / "out").string();

@@ -107,22 +107,6 @@ std::vector<std::pair<std::string, std::string>> declarations(std::string_view t
     return out;
 }
 
-// The end of a start tag that begins at `lt`: the first ">" outside quoted attribute values.
-std::size_t tag_end(std::string_view xml, std::size_t lt) {
-    char quote = 0;
-    for (std::size_t i = lt + 1; i < xml.size(); ++i) {
-        const char c = xml[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 // A prefix (colon included, or empty) as pattern text: "." and "-" are the only characters of a
 // valid prefix that a pattern reads as syntax.
 std::string quote(std::string_view prefix) {
@@ -140,6 +124,21 @@ std::string quote(std::string_view prefix) {
 }
 
 }  // namespace
+
+std::size_t tag_end(std::string_view xml, std::size_t lt) {
+    char quote = 0;
+    for (std::size_t i = lt + 1; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
 
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers) {
     std::size_t end = 0;

@@ -142,6 +142,10 @@ private:
 // as if it held none.
 Result<NsNames> main_names(const PartNs& ns, std::initializer_list<Ns> main, std::string_view part_name);
 
+// The end of the start tag that begins at xml[lt]: its ">" outside quoted attribute values (npos
+// when there is none).
+std::size_t tag_end(std::string_view xml, std::size_t lt);
+
 // The compiled form of a pattern built from part prefixes: `pattern` with every "{k}" (k a letter
 // of `slots`) replaced by that slot's NsNames::re(). Compiled once per distinct text and kept (up
 // to a bound, so crafted prefixes cannot grow the cache without end); the pointer keeps it alive.
@@ -179,6 +183,7 @@ public:
         text_.append(n, c);
         chars_ += n;
     }
+    bool ends_with(char c) const { return !text_.empty() && text_.back() == c; }
     // Drops the last character when it is the separator `c` (once); nothing otherwise.
     void drop_trailing(char c) {
         if (!text_.empty() && text_.back() == c) {
@@ -251,6 +256,9 @@ bool xml_chars_ok(std::string_view text);
 // escape, and characters that XML cannot carry raw written as numeric references (they can only
 // come from references of the part itself, which unescape decoded).
 std::string escape_keep_refs(std::string_view text);
+// escape_keep_refs for a quoted attribute value: quotes, apostrophes, tabs and line breaks written as
+// references too.
+std::string escape_attribute(std::string_view text);
 
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
@@ -273,6 +281,24 @@ public:
 private:
     std::uint64_t start_;
 };
+
+// The text of the custom XML items (customXml/item1.xml...; data that content controls are bound
+// to): every text between two tags that is not only white space, one line each, a node each.
+// Refuses an item holding character data sections or a document type, which it cannot read.
+Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
+
+// Which entries of a package no relationship points at (internal targets resolved against the
+// folder of their source part, percent escapes decoded, letter case ignored as part names do).
+// [Content_Types].xml, relationship parts and folder entries are never counted. A package without
+// its own relationships part ("_rels/.rels") gives none: its references cannot be told.
+std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data);
+
+// [Content_Types].xml without the override entries of the parts `dropped` (names as in the
+// package), so that a copy that leaves them out names no part it lacks.
+std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);
+
+// Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
+std::string percent_decode(std::string_view s);
 
 // OfficeDoc::read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
 Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);

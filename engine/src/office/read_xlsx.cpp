@@ -165,7 +165,11 @@ Error text_too_large(std::size_t max_text) {
 
 }  // namespace
 
-Result<void> OfficeDoc::read_xlsx() { return office::read_sheets(*this, office::kMaxSheetText); }
+Result<void> OfficeDoc::read_xlsx() {
+    if (auto ok = office::read_sheets(*this, office::kMaxSheetText); !ok) return ok;
+    office::TextOut out(text);
+    return office::read_custom_xml(*this, out);
+}
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     static LazyRegex SHEET, ATTR;

@@ -77,6 +77,15 @@ std::string scrub_core(std::string_view xml) {
         t_cut);
 }
 
+// The element `name` without content.
+void empty_element(std::string_view name, std::string& o) {
+    o += '<';
+    o += name;
+    o += "></";
+    o += name;
+    o += '>';
+}
+
 }  // namespace
 
 std::string scrub_part(std::string_view name, std::string_view xml) {
@@ -90,14 +99,7 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
             for (std::string& tag : v.tags("</", local)) closers.push_back(std::move(tag));
         return replace_all(
             xml, *custom,
-            [&](const Captures& caps, std::string& o) {
-                const std::string_view element = group_text(xml, caps, 1);
-                o += '<';
-                o += element;
-                o += "></";
-                o += element;
-                o += '>';
-            },
+            [&](const Captures& caps, std::string& o) { empty_element(group_text(xml, caps, 1), o); },
             last_closer_end(xml, closers));
     }
 
@@ -118,14 +120,7 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
         const std::string in = std::move(out);
         out = replace_all(
             in, *author,
-            [&](const Captures& caps, std::string& o) {
-                const std::string_view element = group_text(in, caps, 1);
-                o += '<';
-                o += element;
-                o += "></";
-                o += element;
-                o += '>';
-            },
+            [&](const Captures& caps, std::string& o) { empty_element(group_text(in, caps, 1), o); },
             last_closer_end(in, x.tags("</", "author>")));
     }
     if (name.starts_with("ppt/commentAuthors") || name.starts_with("ppt/authors") || name.starts_with("xl/persons")) {

@@ -23,18 +23,6 @@ namespace quorl::office {
 
 namespace {
 
-// Text for an attribute value: escape_keep_refs, and both quotation marks as references, so the
-// value is safe whichever quotes delimit it.
-std::string escape_attr(std::string_view text) {
-    std::string out;
-    for (char c : escape_keep_refs(text)) {
-        if (c == '"') out += "&quot;";
-        else if (c == '\'') out += "&apos;";
-        else out += c;
-    }
-    return out;
-}
-
 // The first tag of `xml` from `from` (the tag that starts there).
 std::optional<XmlTag> tag_at(std::string_view xml, std::size_t from) {
     std::optional<XmlTag> found;
@@ -246,7 +234,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
                 return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称超过 31 个字符或为空"));
             if (name.front() == '\'' || name.back() == '\'')
                 return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称以单引号开头或结尾"));
-            splice.text = escape_attr(name);
+            splice.text = escape_attribute(name);
             return splice;
         }
         case NodeForm::DefinedName:
@@ -258,7 +246,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             if (!tag || tag->kind != XmlTag::Empty)
                 return fail(doc.names[node.part] + " 中的数据透视缓存项无法改写");
             splice = Splice{tag->start, tag->end,
-                            "<" + std::string(tag->prefix()) + "s v=\"" + escape_attr(new_text) + "\"/>"};
+                            "<" + std::string(tag->prefix()) + "s v=\"" + escape_attribute(new_text) + "\"/>"};
             return splice;
         }
         case NodeForm::PivotRecord: {
@@ -295,7 +283,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
         }
         default: break;
     }
-    splice.text = node.tag == 3 ? escape_attr(new_text) : escape_keep_refs(new_text);
+    splice.text = node.tag == 3 ? escape_attribute(new_text) : escape_keep_refs(new_text);
     return splice;
 }
 
@@ -444,7 +432,7 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
                 std::string next = rename_in_formula(value, renames);
                 if (attr == "sheet")
                     if (const Rename* r = renamed(value, renames)) next = r->to;
-                if (next != value) in_tag.push_back(Splice{range->first, range->second, escape_attr(next)});
+                if (next != value) in_tag.push_back(Splice{range->first, range->second, escape_attribute(next)});
             }
             std::sort(in_tag.begin(), in_tag.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
             for (auto& sp : in_tag) splices.push_back(std::move(sp));
@@ -468,7 +456,7 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
 bool refers_to(std::string_view xml, std::string_view from) {
     const std::string plain = escape(from);
-    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attr(from) + "\""})
+    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\""})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
         if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
