@@ -264,6 +264,51 @@ const std::vector<XlKind>& kinds() {
          "备注",
          {},
          {}},
+        {"a table's column names, masked with their header cells",
+         [](Style s) {
+             Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "蒋文斌") + inline_cell("B1", "电话") +
+                                      "</x:row><x:row r=\"2\">" + inline_cell("A2", "是") +
+                                      "<x:c r=\"B2\"><x:v>1</x:v></x:c></x:row>",
+                                  "<x:tableParts count=\"1\"><x:tablePart r:id=\"rIdT\"/></x:tableParts>", s);
+             p.set("xl/tables/table1.xml",
+                   restyle(kDecl + "<x:table{ns} id=\"1\" name=\"表1\" displayName=\"表1\" ref=\"A1:B2\">"
+                                   "<x:autoFilter ref=\"A1:B2\"/><x:tableColumns count=\"2\"><x:tableColumn id=\"1\" "
+                                   "name=\"蒋文斌\"/><x:tableColumn id=\"2\" name=\"电话\"/></x:tableColumns>"
+                                   "<x:tableStyleInfo name=\"TableStyleMedium2\" showRowStripes=\"1\"/></x:table>",
+                           s, "x"));
+             p.relate("xl/worksheets/sheet1.xml", "rIdT", "table", "../tables/table1.xml");
+             p.content_type("xl/tables/table1.xml", kTypes + "spreadsheetml.table+xml");
+             return p;
+         },
+         {{"蒋文斌", Kind::Person}},
+         {},
+         {},
+         "[人名1]",
+         [](const Parts& masked) {
+             EXPECT_TRUE(has(part_of(masked, "xl/tables/table1.xml"), "<tableColumn id=\"1\" name=\"[人名1]\"/>"));
+         },
+         {}},
+        {"cached cells of an external link",
+         [](Style s) {
+             Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "引用") + "</x:row>", "", s);
+             p.set("xl/externalLinks/externalLink1.xml",
+                   restyle(kDecl + "<x:externalLink{ns}><x:externalBook r:id=\"rId1\"><x:sheetNames><x:sheetName "
+                                   "val=\"名单\"/></x:sheetNames><x:sheetDataSet><x:sheetData sheetId=\"0\"><x:row r=\"1\">"
+                                   "<x:cell r=\"A1\" t=\"str\"><x:v>蒋文斌</x:v></x:cell><x:cell r=\"B1\"><x:v>13566667777</x:v>"
+                                   "</x:cell></x:row></x:sheetData></x:sheetDataSet></x:externalBook></x:externalLink>",
+                           s, "x"));
+             p.content_type("xl/externalLinks/externalLink1.xml", kTypes + "spreadsheetml.externalLink+xml");
+             return p;
+         },
+         {{"蒋文斌", Kind::Person}, {"13566667777", Kind::Phone}},
+         {},
+         {},
+         "引用",
+         [](const Parts& masked) {
+             EXPECT_TRUE(has(part_of(masked, "xl/externalLinks/externalLink1.xml"),
+                             "<cell r=\"B1\" t=\"str\"><v>[手机号1]</v></cell>"));
+         },
+         {}},
         {"a sheet name renamed wherever it is referred to",
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "目录") +

@@ -95,7 +95,7 @@ enum class NodeForm : std::uint8_t {
     // The same in a workbook that counts its dates from 1904.
     Date1904,
     // A formula cell: its text is the formula's cached result; the formula stays, the new text
-    // becomes the cached result.
+    // becomes the cached result (a text result). The cells an external link keeps are written so too.
     Formula,
     // The name of a sheet (workbook part): every reference to the sheet is renamed with it.
     SheetName,

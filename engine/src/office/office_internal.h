@@ -323,7 +323,7 @@ std::string number_text(std::string_view value);
 // the order their texts follow the cells in the document text.
 enum class XlPart : std::uint8_t {
     Workbook, Chartsheet, Comments, ThreadedComments, Vml, Drawing, Chart, ChartEx, PivotCache, PivotRecords,
-    PivotTable, Styles,
+    PivotTable, Table, ExternalLink, Styles,
 };
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.

@@ -1,7 +1,8 @@
 // Excel text beyond the cells: every other part of a workbook that can carry text the user can see
 // or that a reader of the file can get at. Sheet headers and footers and data-validation messages,
 // sheet names and defined names, notes and threaded comments with their drawing shapes, text boxes
-// and alt texts of drawings, chart titles, labels and caches, pivot caches and pivot tables. Each
+// and alt texts of drawings, chart titles, labels and caches, pivot caches and pivot tables, the
+// column names of tables and the cells an external link keeps of another workbook. Each
 // kind has its own small reader over the part's tags (xml_tags.h); each piece of text becomes an
 // element-text node (tag 2) or an attribute-value node (tag 3), so that the writer can put masked or
 // restored text back in the same place. The texts follow the cells in the document text, one part
@@ -46,6 +47,10 @@ constexpr KindName kKinds[] = {
      R"(^xl/pivotCache/pivotCacheRecords\d*\.xml$)"},
     {XlPart::PivotTable, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotTable+xml",
      R"(^xl/pivotTables/pivotTable\d*\.xml$)"},
+    {XlPart::Table, "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
+     R"(^xl/tables/table\d*\.xml$)"},
+    {XlPart::ExternalLink, "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
+     R"(^xl/externalLinks/externalLink\d*\.xml$)"},
     {XlPart::Chartsheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml",
      R"(^xl/chartsheets/sheet\d*\.xml$)"},
     {XlPart::Workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
@@ -451,6 +456,46 @@ Result<void> read_pivot_table(Pieces& pieces, std::size_t part, std::string_view
     });
 }
 
+// Tables: the names of their columns, which are the texts of their header cells and are masked
+// with them (a table whose names differ from its header cells is one Excel repairs).
+Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                        const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        if (tag.kind != XmlTag::Close && tag.is(p, "tableColumn")) return pieces.add_attr(part, xml, tag, "name");
+        return {};
+    });
+}
+
+// External links: the values the workbook keeps of the cells of another workbook that its
+// formulas refer to. Each cell element is written back like a formula cell: its value replaced,
+// its type made text.
+Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part, std::string_view xml,
+                                std::string_view name, const NsNames& p) {
+    std::optional<XmlTag> cell;
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (tag.is(p, "cell")) {
+            if (tag.kind == XmlTag::Open) cell = tag;
+            else cell.reset();
+        }
+        const auto text = leaf.closes(tag);
+        if (!text || !cell || !tag.is(p, "v")) return {};
+        const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
+        if (end == std::string_view::npos) return {};
+        const std::size_t nodes = doc.nodes.size();
+        if (auto ok = pieces.add(part, xml, text->first, text->second, 0, NodeForm::Formula); !ok) return ok;
+        if (doc.nodes.size() > nodes) {
+            // The node is the whole cell element, as for the cells of a sheet.
+            Node& node = doc.nodes.back();
+            node.byte_start = cell->start;
+            node.byte_end = end + cell->name.size() + 3;
+            node.cell_ref = unescape(attribute_text(xml, *cell, "r"));
+            pieces.line();
+        }
+        cell.reset();
+        return {};
+    });
+}
+
 }  // namespace
 
 Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds) {
@@ -567,6 +612,8 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                 case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
                 case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
                 case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
+                case XlPart::Table: return read_table(pieces, index, xml, name, x);
+                case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
                 case XlPart::Styles: return {};
             }
             return {};

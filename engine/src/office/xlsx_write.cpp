@@ -115,7 +115,8 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
     const std::string c = p + "c", v = p + "v";
 
     if (node.form == NodeForm::Formula) {
-        // The formula stays; the new text becomes its cached result, as a text result.
+        // The formula stays; the new text becomes its cached result, as a text result. (The cached
+        // cells of an external link are written the same way: their element is "cell".)
         std::string out = with_attr(cell, *start, "t", "str");
         std::string rest(cell.substr(start->end));
         std::optional<std::pair<std::size_t, std::size_t>> value;
@@ -133,7 +134,7 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
         if (value) {
             rest.replace(value->first, value->second - value->first, escaped);
         } else {
-            const std::size_t close = rest.rfind("</" + c + ">");
+            const std::size_t close = rest.rfind("</" + std::string(start->name) + ">");
             if (close == std::string::npos) return fail("单元格的标记无效（程序内部错误）");
             rest.insert(close, "<" + v + ">" + escaped + "</" + v + ">");
         }
