@@ -227,7 +227,7 @@ const std::vector<XlKind>& kinds() {
          [](Style s) {
              return workbook("<x:row r=\"1\">" + inline_cell("A1", "考勤") + "</x:row>",
                              "<x:dataValidations count=\"1\"><x:dataValidation type=\"list\" sqref=\"C1\" "
-                             "prompt=\"联系郑海涛 13322223333\" promptTitle=\"提示\"><x:formula1>\"是,否\"</x:formula1>"
+                             "prompt=\"联系郑海涛 13322223333\" promptTitle=\"提示\"><x:formula1>\"郑海涛,其他\"</x:formula1>"
                              "</x:dataValidation></x:dataValidations><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
                              "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/><x:headerFooter><x:oddHeader>"
                              "&amp;L&amp;\"宋体,常规\"&amp;12制表：郑海涛&amp;R第&amp;P页</x:oddHeader>"
@@ -238,7 +238,9 @@ const std::vector<XlKind>& kinds() {
          {},
          {},
          "考勤",
-         {},
+         [](const Parts& masked) {
+             EXPECT_TRUE(has(part_of(masked, "xl/worksheets/sheet1.xml"), "<formula1>\"[人名1],其他\"</formula1>"));
+         },
          {}},
         {"text box and alternative text of a drawing",
          [](Style s) {
@@ -321,6 +323,7 @@ const std::vector<XlKind>& kinds() {
                    restyle(kDecl + "<x:workbook{ns}><x:sheets><x:sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/>"
                                    "<x:sheet name=\"王秀兰\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets><x:definedNames>"
                                    "<x:definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">王秀兰!$A$1:$B$2</x:definedName>"
+                                   "<x:definedName name=\"联系人\">&quot;王秀兰&quot;</x:definedName>"
                                    "</x:definedNames></x:workbook>",
                            s, "x"));
              p.set("xl/worksheets/sheet2.xml", sheet("<x:row r=\"1\">" + inline_cell("A1", "个人") + "</x:row>", "", s));
@@ -343,6 +346,7 @@ const std::vector<XlKind>& kinds() {
              const std::string wb = part_of(masked, "xl/workbook.xml");
              EXPECT_TRUE(has(wb, "<sheet name=\"【人名1】\"")) << wb;
              EXPECT_TRUE(has(wb, ">'【人名1】'!$A$1:$B$2<")) << wb;
+             EXPECT_TRUE(has(wb, "<definedName name=\"联系人\">&quot;[人名1]&quot;</definedName>")) << wb;
              const std::string sheet1 = part_of(masked, "xl/worksheets/sheet1.xml");
              EXPECT_TRUE(has(sheet1, "<f>'【人名1】'!A1&amp;\"/\"&amp;'【人名1】'!A1&amp;INDIRECT(\"'【人名1】'!A1\")</f>"))
                  << sheet1;

@@ -101,6 +101,9 @@ enum class NodeForm : std::uint8_t {
     SheetName,
     // The name of a defined name (workbook part): it cannot be renamed safely, so changing it fails.
     DefinedName,
+    // A text constant inside a formula (a defined name's, a list of choices of a validation
+    // rule): quotation marks in the new text are doubled.
+    FormulaText,
     // A number, date or other typed value of a pivot cache's shared items: it becomes a text item.
     PivotItem,
     // A value in a pivot cache record: the whole record is removed (the cache refreshes on load).

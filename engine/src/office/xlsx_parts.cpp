@@ -285,16 +285,47 @@ bool is_header_element(std::string_view local) {
            local == "firstHeader" || local == "firstFooter";
 }
 
-// The texts of a worksheet or chart sheet after its cells: data-validation titles and messages, then
-// header and footer texts.
+// The inside of a formula that is one text constant ("王建国,李秀英", written with quotation marks or
+// their references), as a byte range of the element text [a, b); none for any other formula.
+std::optional<std::pair<std::size_t, std::size_t>> text_constant(std::string_view xml, std::size_t a, std::size_t b) {
+    const std::string_view f = xml.substr(a, b - a);
+    for (std::string_view quote : {std::string_view("\""), std::string_view("&quot;")}) {
+        if (f.size() < 2 * quote.size() || !f.starts_with(quote) || !f.ends_with(quote)) continue;
+        const std::string_view inside = f.substr(quote.size(), f.size() - 2 * quote.size());
+        // A doubled quotation mark inside would make the text and its bytes differ: such a constant
+        // is left to the formula.
+        if (inside.find('"') != std::string_view::npos || inside.find("&quot;") != std::string_view::npos ||
+            inside.find("&#34;") != std::string_view::npos || inside.find("&#x22;") != std::string_view::npos)
+            return std::nullopt;
+        return std::make_pair(a + quote.size(), b - quote.size());
+    }
+    return std::nullopt;
+}
+
+// The texts of a worksheet or chart sheet after its cells: data-validation titles, messages and
+// lists of choices, then header and footer texts.
 Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                              const NsNames& p) {
     const std::size_t from = last_closer_end(xml, p.tags("</", "sheetData>"));
+    int validation = 0;
     return walk(xml, from, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
-        if (tag.kind != XmlTag::Close && tag.is(p, "dataValidation")) {
-            if (auto ok = pieces.add_attrs(part, xml, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
-                return ok;
+        if (tag.local() == "dataValidation") {
+            if (tag.kind == XmlTag::Open) ++validation;
+            if (tag.kind == XmlTag::Close && validation > 0) --validation;
+            if (tag.kind != XmlTag::Close)
+                if (auto ok = pieces.add_attrs(part, xml, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
+                    return ok;
         }
+        // A list of choices written into the rule ("是,否"): its formula is one text constant (the
+        // newer rules of an extension list hold it in an "f" element of their own).
+        if (const auto text = leaf.closes(tag);
+            text && validation > 0 &&
+            (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
+            if (const auto inside = text_constant(xml, text->first, text->second)) {
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                    return ok;
+                pieces.line();
+            }
         if (const auto text = leaf.closes(tag); text && tag.in(p) && is_header_element(tag.local())) {
             for (const auto& [a, b] : header_pieces(xml, text->first, text->second)) {
                 if (auto ok = pieces.add(part, xml, a, b, 2); !ok) return ok;
@@ -308,10 +339,18 @@ Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view 
 
 // --- One reader per kind of part ---
 
-// Sheet names and the names of defined names (built-in and hidden function names left out).
+// Sheet names, the names of defined names (built-in and hidden function names left out) and the
+// text constants that names stand for.
 Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                            const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        // A name that stands for a text constant.
+        if (const auto text = leaf.closes(tag); text && tag.is(p, "definedName"))
+            if (const auto inside = text_constant(xml, text->first, text->second)) {
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                    return ok;
+                pieces.line();
+            }
         if (tag.kind == XmlTag::Close) return {};
         if (tag.is(p, "sheet")) return pieces.add_attr(part, xml, tag, "name", NodeForm::SheetName);
         if (tag.is(p, "definedName")) {

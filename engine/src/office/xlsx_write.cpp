@@ -267,6 +267,15 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             if (!point) return fail(doc.names[node.part] + " 中的图表缓存无法改写");
             return Splice{point->first, point->second, {}};
         }
+        case NodeForm::FormulaText: {
+            std::string doubled;
+            for (char c : new_text) {
+                doubled += c;
+                if (c == '"') doubled += '"';
+            }
+            splice.text = escape_keep_refs(doubled);
+            return splice;
+        }
         case NodeForm::ThreadedComment: {
             // Mentions point into the old text by position: they go with it.
             splice.text = escape_keep_refs(new_text);
