@@ -299,6 +299,19 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
 
 namespace {
 
+// `xml` with `splices` (in order, not overlapping) made.
+std::string spliced(std::string_view xml, const std::vector<Splice>& splices) {
+    std::string out;
+    std::size_t cursor = 0;
+    for (const Splice& sp : splices) {
+        out.append(xml.substr(cursor, sp.start - cursor));
+        out += sp.text;
+        cursor = sp.end;
+    }
+    out.append(xml.substr(cursor));
+    return out;
+}
+
 // --- Renaming sheets ---
 
 struct Rename {
@@ -452,15 +465,7 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
     });
     if (!walked) return std::unexpected(std::move(walked.error()));
     if (splices.empty()) return std::optional<std::string>();
-    std::string out;
-    std::size_t cursor = 0;
-    for (const Splice& sp : splices) {
-        out.append(xml.substr(cursor, sp.start - cursor));
-        out += sp.text;
-        cursor = sp.end;
-    }
-    out.append(xml.substr(cursor));
-    return std::optional<std::string>(std::move(out));
+    return std::optional<std::string>(spliced(xml, splices));
 }
 
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
@@ -560,15 +565,7 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
         return true;
     });
     if (!walked) return std::unexpected(std::move(walked.error()));
-    std::string out;
-    std::size_t cursor = 0;
-    for (const Splice& sp : splices) {
-        out.append(xml.substr(cursor, sp.start - cursor));
-        out += sp.text;
-        cursor = sp.end;
-    }
-    out.append(xml.substr(cursor));
-    return out;
+    return spliced(xml, splices);
 }
 
 std::size_t count_records(std::string_view xml, const NsNames& p) {

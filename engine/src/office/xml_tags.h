@@ -84,19 +84,8 @@ Result<void> for_each_tag(std::string_view xml, std::string_view part, Fn&& fn) 
         while (i < xml.size() && !xml_space(xml[i]) && xml[i] != '>' && xml[i] != '/') ++i;
         tag.name = xml.substr(name_start, i - name_start);
         tag.attrs = i;
-        // The end of the tag: the first ">" outside a quoted attribute value.
-        char quote = 0;
-        for (; i < xml.size(); ++i) {
-            const char c = xml[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (i >= xml.size()) return fail(std::string(part) + " 的标记不完整");
+        i = tag_end(xml, at);
+        if (i == std::string_view::npos) return fail(std::string(part) + " 的标记不完整");
         tag.end = i + 1;
         tag.attrs_end = i;
         if (tag.kind != XmlTag::Close && i > tag.attrs && xml[i - 1] == '/') {
