@@ -119,7 +119,8 @@ const std::vector<XlKind>& kinds() {
                            s, "v"));
              p.relate("xl/worksheets/sheet1.xml", "rIdC", "comments", "../comments1.xml");
              p.relate("xl/worksheets/sheet1.xml", "rIdV", "vmlDrawing", "../drawings/vmlDrawing1.vml");
-             p.content_type("xl/comments1.xml", kTypes + "spreadsheetml.comments+xml");
+             // The notes part has no content type of its own (only the Default of .xml): it is known
+             // by its name.
              p.content_type("xl/drawings/vmlDrawing1.vml", kTypes + "vmlDrawing");
              return p;
          },

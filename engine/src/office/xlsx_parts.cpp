@@ -28,7 +28,7 @@ namespace {
 struct KindName {
     XlPart kind;
     std::string_view content_type;
-    std::string_view name_pattern;  // used when [Content_Types].xml does not name the part
+    std::string_view name_pattern;  // used when [Content_Types].xml does not name the part itself
 };
 
 constexpr KindName kKinds[] = {
@@ -72,8 +72,13 @@ std::string ascii_lower(std::string_view s) {
 struct ContentTypes {
     std::map<std::string, std::string> overrides, defaults;
 
-    std::optional<std::string_view> of(std::string_view name) const {
+    // The part's own content type (an Override), if the list names the part.
+    std::optional<std::string_view> named(std::string_view name) const {
         if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
+        return std::nullopt;
+    }
+    // The content type its extension gives (a Default).
+    std::optional<std::string_view> by_extension(std::string_view name) const {
         const std::size_t dot = name.rfind('.');
         if (dot != std::string_view::npos)
             if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
@@ -112,11 +117,14 @@ std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc
     std::vector<std::pair<XlPart, std::size_t>> out;
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
         const std::string& name = doc.names[i];
-        const auto type = types.of(name);
+        // A part the list names has its own type; any other is known by its extension's type or,
+        // as the extension's type is usually just XML, by its usual name.
+        const auto named = types.named(name);
+        const auto type = named ? named : types.by_extension(name);
         for (std::size_t k = 0; k < std::size(kKinds); ++k) {
             const KindName& kind = kKinds[k];
             const bool by_type = type && *type == kind.content_type;
-            const bool by_name = !type && !kind.name_pattern.empty() && rx(cells[k], kind.name_pattern).is_match(name);
+            const bool by_name = !named && !kind.name_pattern.empty() && rx(cells[k], kind.name_pattern).is_match(name);
             if (by_type || by_name) {
                 out.emplace_back(kind.kind, i);
                 break;
