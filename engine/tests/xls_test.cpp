@@ -726,5 +726,20 @@ TEST(ReadXls, OfficeSuiteWorkbookOpensByConversionAndItsMaskedCopyIsAnXlsx) {
     EXPECT_NE(again->text.find("陈志强\t财务部\t[手机号1]\t"), std::string::npos);
 }
 
+TEST(ReadXls, ConvertedWithoutResultsShowsItsTextFormulasAndKeepsItsHiddenSheet) {
+    // converted.xls: LibreOffice's command-line conversion, which writes 0 as every formula's result.
+    auto opened = OfficeDoc::open_office(FileKind::Excel, "xls", fixture("converted.xls"));
+    ASSERT_TRUE(opened) << opened.error().full();
+    EXPECT_NE(opened->text.find("王建国\t13812345678\t王建国(13812345678)\t联系人：王芳\n"
+                                "李秀英\t13912345678\t李秀英(13912345678)\n"),
+              std::string::npos)
+        << opened->text;
+    for (std::size_t i = 0; i < opened->names.size(); ++i)
+        if (opened->names[i] == "xl/workbook.xml") {
+            EXPECT_NE(opened->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"), std::string::npos)
+                << opened->data[i];
+        }
+}
+
 }  // namespace
 }  // namespace quorl
