@@ -1440,4 +1440,28 @@ std::string csv_export(std::size_t bytes, std::uint32_t seed) {
     return out;
 }
 
+std::string digit_rows(std::size_t bytes, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto digits = [&](std::size_t n) {
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
+        return d;
+    };
+    auto two = [&](unsigned from, unsigned count) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02u", from + static_cast<unsigned>(rng() % count));
+        return std::string(t);
+    };
+    std::string out;
+    out.reserve(bytes + 80);
+    while (out.size() < bytes) {
+        out += "2024-" + two(1, 12) + '-' + two(1, 28);
+        out += ",1" + std::to_string(3 + rng() % 7) + digits(9);
+        out += ",6222" + digits(15);
+        out += ',' + digits(6) + std::to_string(1950 + rng() % 60) + two(1, 12) + two(1, 28) + digits(4);
+        out += ',' + std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
+    }
+    return out;
+}
+
 }  // namespace quorl::bench

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/mask.h"
 
 namespace {
@@ -52,6 +53,16 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_EQ(e.disabled, std::vector<Kind>{Kind::Region});
     EXPECT_TRUE(e.orgs_enabled && e.gazetteer_enabled);
     EXPECT_FALSE(e.unsure_threshold.has_value());
+}
+
+// A text over the document text cap is refused before detection.
+TEST(Engine, TextsOverTheDocumentTextCapAreRefused) {
+    Engine e = Engine::create();
+    std::string text(quorl::files::kMaxDocumentText + 1, ' ');
+    auto refused = e.detect_with(text, true);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().full(), "这段文字超过 64 MiB，太长了，无法识别。请把文字分成几段再识别。");
+    EXPECT_EQ(refused.error().code(), quorl::Error::Code::TooLarge);
 }
 
 TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {

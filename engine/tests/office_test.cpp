@@ -819,6 +819,24 @@ TEST_F(OpenFile, Roads) {
     }
 }
 
+// A small workbook that shows one long shared string in many cells makes far more text than any
+// document holds; it is refused when opened, before anything detects it.
+TEST_F(OpenFile, AWorkbookOverTheDocumentTextCapIsRefused) {
+    std::string noise;  // a mebibyte that does not compress far, so no ratio cap trips first
+    for (std::uint32_t x = 1; noise.size() < (1u << 20);) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    std::string cells;
+    for (int i = 0; i < 70; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    const std::string book = test_zip::package(
+        {{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")}, {"xl/worksheets/sheet1.xml", sheet("<row>" + cells + "</row>")}});
+    auto doc = OfficeDoc::open(write("many.xlsx", book));
+    ASSERT_FALSE(doc.has_value());
+    EXPECT_EQ(doc.error().full(), "表格的文字超过 64 MiB 的上限");
+    EXPECT_EQ(doc.error().code(), Error::Code::TooLarge);
+}
+
 TEST_F(OpenFile, UnreadableFilesNameTheirPathOrKind) {
     // A missing file: the message of this layer first, the reader's cause after it.
     auto txt = OfficeDoc::open(dir_ / "missing.txt");

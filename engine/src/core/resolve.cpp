@@ -4,6 +4,7 @@
 #include "quorl/resolve.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -205,8 +206,20 @@ int priority_rank(const Span& span) {
 }
 
 void sort_by_priority(std::vector<Span>& spans) {
-    std::ranges::stable_sort(spans, [](const Span& a, const Span& b) {
-        int ra = priority_rank(a), rb = priority_rank(b);
+    // The rank of every kind and source, looked up rather than worked out in each comparison (a
+    // sheet of numbers sorts millions of spans).
+    constexpr std::size_t SOURCES = 5;
+    static const auto ranks = [] {
+        std::array<std::array<std::int8_t, SOURCES>, KIND_COUNT> table{};
+        for (Kind kind : all_kinds())
+            for (std::size_t source = 0; source < SOURCES; ++source)
+                table[static_cast<std::size_t>(kind)][source] =
+                    static_cast<std::int8_t>(priority_rank({0, 0, kind, static_cast<Source>(source)}));
+        return table;
+    }();
+    auto rank = [&](const Span& s) { return ranks[static_cast<std::size_t>(s.kind)][static_cast<std::size_t>(s.source)]; };
+    std::ranges::stable_sort(spans, [&](const Span& a, const Span& b) {
+        const int ra = rank(a), rb = rank(b);
         if (ra != rb) return ra > rb;
         return a.len() > b.len();
     });
