@@ -317,10 +317,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
 
 // --- mask / restore ---
 //
-// The mapping file is the application's format ({"app", "entries", "version"}, plus "custom" when
-// user replacements are present). It holds real values: it is written to a temporary file in the
-// same folder, readable by the owner only, and renamed over the old one, so an interrupted run never
-// leaves a half-written mapping.
+// The mapping file is the application's format (mask::mapping_file_text). It holds real values: it
+// is written to a temporary file in the same folder, readable by the owner only, and renamed over
+// the old one, so an interrupted run never leaves a half-written mapping.
 
 // Holds an exclusive lock on "FILE.lock" beside a mapping file while a run reads, merges and writes
 // the mapping, so that two runs on one file never lose each other's entries. The file itself cannot
@@ -368,19 +367,7 @@ std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
 }
 
 bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapping) {
-    nlohmann::ordered_json j;
-    j["app"] = "quorl-desensitize";
-    j["entries"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : mapping.entries) j["entries"][key] = value;
-    if (!mapping.custom.empty()) {
-        j["custom"] = nlohmann::ordered_json::array();
-        for (const auto& c : mapping.custom)
-            j["custom"].push_back({quorl::kind_name(c.kind), c.original, c.replacement});
-    }
-    j["version"] = 1;
-    const std::string data = j.dump();
-
-    if (auto written = quorl::files::write_atomic(path, data, 0600); !written) {
+    if (auto written = quorl::files::write_atomic(path, quorl::mask::mapping_file_text(mapping), 0600); !written) {
         std::cerr << "quorl-probe: cannot write mapping file: " << written.error().full() << '\n';
         return false;
     }
