@@ -637,11 +637,12 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << copy.error().full() << '\n';
         return 1;
     }
+    // The mapping first: a masked copy whose mapping could not be saved could never be restored.
+    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
-    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     std::cout << spans->size() << '\n';
     return 0;
 }
