@@ -675,6 +675,11 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
+    // Only pages can be blacked out: any other document is refused before the detection.
+    if (!doc->pdf && !doc->scan) {
+        std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
+        return 1;
+    }
     auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';

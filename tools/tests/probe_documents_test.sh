@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `quorl-probe export FILE OUT --mapping M` leaves no masked copy behind when M cannot be written: a
-# copy whose mapping is lost could never be restored. With a writable M both are written and the copy
-# restores.
+# The probe's document commands on their failure roads:
+#   * `export FILE OUT --mapping M` leaves no masked copy behind when M cannot be written (a copy whose
+#     mapping is lost could never be restored); with a writable M both are written and the copy restores;
+#   * `redact` of a document without pages is refused with the application's message and writes nothing.
 set -u
 probe="$1"
 dir=$(mktemp -d)
@@ -38,4 +39,11 @@ if grep -q 13812345678 "$dir/out.txt"; then
 fi
 "$probe" restore-file "$dir/out.txt" "$dir/back.txt" --mapping "$dir/m.qlmap" >/dev/null || exit 1
 cmp -s "$dir/in.txt" "$dir/back.txt" || { echo "restored as: $(cat "$dir/back.txt")"; exit 1; }
-echo "no copy without its mapping"
+
+if "$probe" redact "$dir/in.txt" "$dir/redacted.pdf" >/dev/null 2>"$dir/err"; then
+    echo "a text file was blacked out"
+    exit 1
+fi
+grep -q "只有 PDF、扫描件和图片可以导出涂黑版" "$dir/err" || { echo "unexpected failure: $(cat "$dir/err")"; exit 1; }
+[ ! -e "$dir/redacted.pdf" ] || { echo "redact wrote a file"; exit 1; }
+echo "no copy without its mapping; no blacked-out copy of a text"
