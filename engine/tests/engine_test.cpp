@@ -86,6 +86,39 @@ TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
     }
 }
 
+// What the user's own rule finds stands whatever kind it is given: no kind's own tests (a numeral in
+// an amount, a place word in an address, a label word in a name, a generic organisation) drop it.
+TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
+    struct Case {
+        std::string pattern;
+        Kind kind;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"[a-z]{4}", Kind::Money, "abcd", "Money:User:abcd;"},
+        {"[a-z]{4}", Kind::Number, "abcd", "Number:User:abcd;"},
+        {"[a-z]{4}", Kind::Address, "abcd", "Address:User:abcd;"},
+        {"[a-z]{4}", Kind::Custom, "abcd", "Custom:User:abcd;"},
+        {"浙江省杭州市", Kind::Address, "浙江省杭州市", "Address:User:浙江省杭州市;"},
+        {"联系电话张三", Kind::Person, "联系电话张三", "Person:User:联系电话张三;"},
+        {"公司", Kind::Org, "公司", "Org:User:公司;"},
+    };
+    for (const auto& c : cases) {
+        Engine e = Engine::create();
+        ASSERT_TRUE(e.set_custom_rules({{c.pattern, c.kind}}).empty()) << c.pattern;
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.pattern << " as " << kind_name(c.kind);
+    }
+    // Masked in the partial style as an amount of four characters is.
+    Engine e = Engine::create();
+    ASSERT_TRUE(e.set_custom_rules({{"[a-z]{4}", Kind::Money}}).empty());
+    mask::Mapping m;
+    m.style = mask::Style::Partial;
+    EXPECT_EQ(mask::mask("abcd", e.detect_with("abcd", true).value(), m), "****");
+}
+
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
     std::string text = "项目代号青松计划，联系13812345678。";
     Engine e = Engine::create();

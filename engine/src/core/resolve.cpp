@@ -41,7 +41,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     // A quantity or an amount that lost every numeral to another hit is none: "30\n个" of
     // "2022-11-30\n个人简历", where the date took 30, leaves no quantity "个".
     std::erase_if(spans, [&](const Span& s) {
-        if (s.kind != Kind::Number && s.kind != Kind::Money) return false;
+        if ((s.kind != Kind::Number && s.kind != Kind::Money) || s.source == Source::User) return false;
         static constexpr std::u32string_view NUMERALS = U"0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟半几";
         return std::none_of(text.chars.begin() + static_cast<std::ptrdiff_t>(s.start),
                             text.chars.begin() + static_cast<std::ptrdiff_t>(s.end),
