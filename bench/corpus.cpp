@@ -1423,13 +1423,20 @@ std::string adversarial_text(const AdversarialRun& run, std::size_t bytes) {
     return s;
 }
 
+namespace {
+
+// `n` random decimal digits.
+std::string random_digits(std::mt19937& rng, std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
+    return d;
+}
+
+}  // namespace
+
 std::string csv_export(std::size_t bytes, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    auto digits = [&](std::size_t n) {
-        std::string d;
-        for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
-        return d;
-    };
+    auto digits = [&](std::size_t n) { return random_digits(rng, n); };
     std::string out = "id,date,mobile,card,amount\n";
     for (unsigned id = 10000; out.size() < bytes; ++id) {
         char date[16];
@@ -1442,11 +1449,7 @@ std::string csv_export(std::size_t bytes, std::uint32_t seed) {
 
 std::string digit_rows(std::size_t bytes, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    auto digits = [&](std::size_t n) {
-        std::string d;
-        for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
-        return d;
-    };
+    auto digits = [&](std::size_t n) { return random_digits(rng, n); };
     auto two = [&](unsigned from, unsigned count) {
         char t[8];
         std::snprintf(t, sizeof t, "%02u", from + static_cast<unsigned>(rng() % count));
