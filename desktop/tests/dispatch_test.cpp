@@ -181,7 +181,7 @@ TEST(PageMessage, DeeplyNestedArgumentsAreRefused) {
         auto message = read_page_message(c.text);
         EXPECT_EQ(message.has_value(), c.read) << c.text.size();
         if (!message) {
-            EXPECT_EQ(page_text(message.error()), UNREADABLE_MESSAGE);
+            EXPECT_EQ(page_text(message.error()), UNREADABLE_CALL);
         }
     }
 }

@@ -35,24 +35,24 @@ bool nested_deeper_than(const nlohmann::json& value, std::size_t limit) {
 }  // namespace
 
 Result<PageMessage> page_message_from_json(const nlohmann::json& message) {
-    if (!message.is_object()) return fail(std::string(UNREADABLE_MESSAGE));
+    if (!message.is_object()) return fail(std::string(UNREADABLE_CALL));
     const std::string* op = string_at(message, "op");
     if (op && *op == "invoke") {
         if (const std::string* command = string_at(message, "cmd")) {
             auto args = message.find("args");
             if (args == message.end()) return InvokeMessage{*command, nlohmann::json()};
-            if (nested_deeper_than(*args, MAX_ARGS_DEPTH)) return fail(std::string(UNREADABLE_MESSAGE));
+            if (nested_deeper_than(*args, MAX_ARGS_DEPTH)) return fail(std::string(UNREADABLE_CALL));
             return InvokeMessage{*command, *args};
         }
     } else if (op && *op == "clipboard-write") {
         if (const std::string* text = string_at(message, "text")) return ClipboardWriteMessage{*text};
     }
-    return fail(std::string(UNREADABLE_MESSAGE));
+    return fail(std::string(UNREADABLE_CALL));
 }
 
 Result<PageMessage> read_page_message(std::string_view text) {
     auto message = json::parse_strict(text);
-    if (!message) return fail(std::string(UNREADABLE_MESSAGE));
+    if (!message) return fail(std::string(UNREADABLE_CALL));
     return page_message_from_json(*message);
 }
 

@@ -37,7 +37,7 @@ using PageMessage = std::variant<InvokeMessage, ClipboardWriteMessage>;
 inline constexpr std::size_t MAX_ARGS_DEPTH = 64;
 
 // The answer to a message that cannot be read.
-inline constexpr std::string_view UNREADABLE_MESSAGE = "无法读取的调用";
+inline constexpr std::string_view UNREADABLE_CALL = "无法读取的调用";
 
 // Reads a message from its text (strict JSON) or from an already parsed value.
 Result<PageMessage> read_page_message(std::string_view text);
