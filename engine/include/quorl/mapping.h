@@ -9,7 +9,8 @@
 // are entered there; partial masks ("138****5678", "张某") and stars are remembered in the derived
 // tables for reuse but never entered, so text masked in those styles cannot be put back.
 //
-// The persistent part of a Mapping is `style`, `entries` and `custom`. The derived tables (`lookup`,
+// The persistent part of a Mapping is `style`, `entries`, `custom` and the placeholders its texts
+// held (own_placeholders). The derived tables (`lookup`,
 // `counters`, `used`) are rebuilt from `entries` by rebuild(); a Mapping read from JSON has them empty
 // and is normally merged into a live one, whose merge() rebuilds. A copy of a Mapping copies
 // everything and then evolves on its own (previews mask a copy).

@@ -140,8 +140,9 @@ std::string replace_detected(const std::string& text) {
     std::size_t copied = 0;  // bytes
     for (const Span& s : spans) {
         if (s.start >= s.end || s.end > ct.size()) continue;
-        const std::size_t from = ct.byte_of(s.start), to = ct.byte_of(s.end);
-        if (from < copied) continue;  // overlaps the span before it
+        const std::size_t to = ct.byte_of(s.end);
+        if (to <= copied) continue;  // inside the span before it
+        const std::size_t from = std::max(ct.byte_of(s.start), copied);
         out.append(text, copied, from - copied);
         out += '[';
         out += label(s.kind);
