@@ -10,9 +10,9 @@
 // tables for reuse but never entered, so text masked in those styles cannot be put back.
 //
 // The persistent part of a Mapping is `style`, `entries`, `custom` and the placeholders its texts
-// held (own_placeholders). The derived tables (`lookup`,
-// `counters`, `used`) are rebuilt from `entries` by rebuild(); a Mapping read from JSON has them empty
-// and is normally merged into a live one, whose merge() rebuilds. A copy of a Mapping copies
+// held (own_placeholders). The derived tables (`lookup`, `counters`, `used`) are rebuilt from
+// `entries` by rebuild(); a Mapping read from JSON has them empty and is normally merged into a live
+// one, whose merge() rebuilds. A copy of a Mapping copies
 // everything and then evolves on its own (previews mask a copy).
 //
 // A Mapping has no lock: every operation that changes it needs it exclusively; restore() only reads.
