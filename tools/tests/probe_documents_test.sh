@@ -22,15 +22,19 @@ as_user=()
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-if "${as_user[@]}" "$probe" export "$dir/in.txt" "$dir/out/out.txt" --mapping "$dir/locked/m.qlmap" >/dev/null 2>"$dir/err"; then
+if ((${#as_user[@]})) && ! "${as_user[@]}" test -x "$probe"; then
+    # The build tree is out of nobody's reach (a clone under a private home): this part cannot run.
+    echo "skipping the unwritable-mapping case: nobody cannot run $probe"
+elif "${as_user[@]}" "$probe" export "$dir/in.txt" "$dir/out/out.txt" --mapping "$dir/locked/m.qlmap" >/dev/null 2>"$dir/err"; then
     echo "export succeeded although its mapping could not be written"
     exit 1
+else
+    if [ -e "$dir/out/out.txt" ]; then
+        echo "a masked copy was left without its mapping: $(cat "$dir/out/out.txt")"
+        exit 1
+    fi
+    grep -q "cannot write mapping file" "$dir/err" || { echo "unexpected failure: $(cat "$dir/err")"; exit 1; }
 fi
-if [ -e "$dir/out/out.txt" ]; then
-    echo "a masked copy was left without its mapping: $(cat "$dir/out/out.txt")"
-    exit 1
-fi
-grep -q "cannot write mapping file" "$dir/err" || { echo "unexpected failure: $(cat "$dir/err")"; exit 1; }
 
 "$probe" export "$dir/in.txt" "$dir/out.txt" --mapping "$dir/m.qlmap" >/dev/null || exit 1
 if grep -q 13812345678 "$dir/out.txt"; then
