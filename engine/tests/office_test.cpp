@@ -718,6 +718,42 @@ TEST(ZipCaps, EachCapRefusesWithItsLimit) {
     }
 }
 
+// Entries that share bytes are refused before anything is inflated: many directory entries naming one
+// local header (one part read once per entry), and an entry whose data runs over the next entry's
+// header. Ordinary packages share nothing and read.
+TEST(ZipCaps, EntriesThatShareBytesAreRefused) {
+    std::string part;  // deflates well, but not beyond the ratio cap
+    for (std::uint32_t x = 1; part.size() < (64u << 10);) {
+        x = x * 1103515245u + 12345u;
+        part += static_cast<char>('a' + (x >> 16) % 4);
+    }
+    std::vector<test_zip::Entry> entries = {{.name = "word/document.xml", .content = part}};
+    for (int i = 0; i < 20; ++i) entries.push_back({.name = "copy" + std::to_string(i), .content = "x"});
+    const std::string honest = test_zip::build(entries);
+    // The directory entries, found by their signature, and a 32-bit field of each rewritten.
+    auto rewritten = [&](std::size_t field, auto value_of) {
+        std::string bytes = honest;
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+            std::string v;
+            test_zip::put32(v, value_of(n++, test_zip::le32(bytes, at + field)));
+            bytes.replace(at + field, 4, v);
+        }
+        return bytes;
+    };
+    const std::string one_header = rewritten(42, [](std::size_t, std::uint32_t) { return 0u; });
+    const std::uint32_t second_header = test_zip::le32(honest, honest.find("PK\x01\x02") + 46 + 17 + 42);
+    const std::string running_over =
+        rewritten(20, [&](std::size_t i, std::uint32_t size) { return i == 0 ? second_header + 40 : size; });
+
+    EXPECT_TRUE(office::read_zip(honest).has_value());
+    for (const std::string* bytes : {&one_header, &running_over}) {
+        auto read = office::read_zip(*bytes);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().full(), "压缩包里有几个条目共用同一段数据，文件可能是恶意构造的");
+    }
+}
+
 TEST(ZipCaps, BombOfGigabytesIsRefusedEarly) {
     // 4 GiB of zeros in a package of a few megabytes. Claimed honestly it is refused before inflating;
     // claimed small it is refused after its first megabytes.
@@ -838,6 +874,24 @@ TEST_F(OpenFile, Roads) {
             EXPECT_EQ(doc.error().full(), c.message);
         }
     }
+}
+
+// A small workbook that shows one long shared string in many cells makes far more text than any
+// document holds; it is refused when opened, before anything detects it.
+TEST_F(OpenFile, AWorkbookOverTheDocumentTextCapIsRefused) {
+    std::string noise;  // a mebibyte that does not compress far, so no ratio cap trips first
+    for (std::uint32_t x = 1; noise.size() < (1u << 20);) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    std::string cells;
+    for (int i = 0; i < 70; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    const std::string book = test_zip::package(
+        {{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")}, {"xl/worksheets/sheet1.xml", sheet("<row>" + cells + "</row>")}});
+    auto doc = OfficeDoc::open(write("many.xlsx", book));
+    ASSERT_FALSE(doc.has_value());
+    EXPECT_EQ(doc.error().full(), "表格的文字超过 64 MiB 的上限");
+    EXPECT_EQ(doc.error().code(), Error::Code::TooLarge);
 }
 
 TEST_F(OpenFile, UnreadableFilesNameTheirPathOrKind) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/rgb_image.h"
@@ -48,8 +49,9 @@ struct ZipLimits {
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
 // The document text of a workbook: column gaps turn a few bytes of XML into thousands of tabs, and a
-// cell of a few bytes can show a shared string of megabytes as often as it likes.
-inline constexpr std::size_t kMaxSheetText = 256ull << 20;
+// cell of a few bytes can show a shared string of megabytes as often as it likes. Reading stops at
+// the cap every document text has.
+inline constexpr std::size_t kMaxSheetText = files::kMaxDocumentText;
 
 // "256 MiB", "200 倍" and so on, for messages.
 std::string size_text(std::uint64_t bytes);

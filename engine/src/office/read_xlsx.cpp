@@ -46,8 +46,14 @@ std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.sta
 }  // namespace
 
 std::string si_text(std::string_view inner_xml, const NsNames& x) {
-    const auto rph = ns_rx(R"re((?s)<{x}rPh\b.*?</{x}rPh>)re", {{'x', &x}});
-    const auto t_element = ns_rx(R"re(<{x}t(?:\s[^>]*)?>([^<]*)</{x}t>)re", {{'x', &x}});
+    // Called once per string item: the patterns of the last prefixes are kept at hand.
+    thread_local std::string key;
+    thread_local std::shared_ptr<const Regex> rph, t_element;
+    if (std::string re = x.re(); !rph || re != key) {
+        rph = ns_rx(R"re((?s)<{x}rPh\b.*?</{x}rPh>)re", {{'x', &x}});
+        t_element = ns_rx(R"re(<{x}t(?:\s[^>]*)?>([^<]*)</{x}t>)re", {{'x', &x}});
+        key = std::move(re);
+    }
     // Phonetic runs carry their own text elements, which are not part of the shown text.
     std::string without_phonetic;
     std::size_t copied = 0;
