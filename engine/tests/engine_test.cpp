@@ -185,6 +185,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         // surname that no word runs into (和老周; not 养老金的).
         {"报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。",
          "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;"},
+        // A name after a party of a contract, a department of one's own or a label's change of person.
+        {"甲方：王建国\n出租方（甲方）：李建华\n对接人换成了钱多多。财务部黄建负责。",
+         "Person:Rule:王建国;Person:Rule:李建华;Person:Rule:钱多多;Person:Rule:黄建;"},
     };
     for (const Case& c : cases) {
         auto found = labelled.detect_with(c.text, true);
@@ -368,7 +371,8 @@ TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
     e.unsure_threshold = 0.1f;
     auto r = e.detect_with(text, true);
     ASSERT_TRUE(r) << r.error().full();
-    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Ner:王磊;");
+    // (the rules find 王磊 as well, after the label and its change of person)
+    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Rule:王磊;");
 }
 
 // A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
