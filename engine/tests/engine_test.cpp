@@ -375,6 +375,27 @@ TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
     EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Rule:王磊;");
 }
 
+// A department of one's own that the recogniser cuts inside its first word (人力[资源部]) or reads
+// with the verb before it ([联系人力资源部]) is no organisation; an organisation read with the verb
+// before it starts after the verb.
+TEST(Engine, RecognisedDepartmentsAreNoOrganisations) {
+    const std::string text = "张三\t人力资源部\n联系人\t人力资源部\n请联系人力资源部处理。请联系鑫源装饰。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        auto nth = [&](std::string_view word, int n) {
+            std::size_t at = t.text.find(word);
+            for (int i = 0; i < n; ++i) at = t.text.find(word, at + 1);
+            return Span{t.ch(at), t.ch(at + word.size()), Kind::Org, Source::Ner};
+        };
+        return std::vector<Span>{nth("资源部", 0), nth("力资源部", 1), find_in(t, "联系人力资源部", Kind::Org),
+                                 find_in(t, "联系鑫源装饰", Kind::Org)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(texts(text, *r), "Org:Dict:鑫源装饰;");
+}
+
 // A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
 // name spaced out char by char is still found whole on the compacted copy.
 TEST(Engine, RecognisedPersonsArePartedAtSpacesBetweenChineseChars) {
@@ -489,6 +510,9 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
+        // A column of departments pasted from a sheet is no name wrapped over its lines.
+        {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
+        {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {

@@ -44,6 +44,13 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         {"青松（北京）科技有限公司", {"青松（北京）科技有限公司"}},
         {"《青松软件有限公司》", {"青松软件有限公司"}},
         {"朝阳区人民法院", {"朝阳区人民法院"}},
+        // A description of what the firm does, or a generic word, before the name is no part of it;
+        // one name of two joined by 和 is not taken for a description.
+        {"维修公司上海鑫源装饰工程有限公司", {"上海鑫源装饰工程有限公司"}},
+        {"该公司华信科技有限公司", {"华信科技有限公司"}},
+        {"文化研究所和北京国林风图书中心", {"文化研究所", "北京国林风图书中心"}},
+        {"中国银行上海分行", {"中国银行上海分行"}},  // a name's own branch
+        {"维修公司", {}},
     });
 }
 

@@ -208,6 +208,23 @@ void skip_leading_words(Candidate& c, const Vocab& v) {
     }
 }
 
+// A description of what a firm does before its name (维修公司上海鑫源装饰工程有限公司, 该公司华信科技有限公司):
+// a first part that ends at an inner suffix and is only a category with that suffix, or a generic
+// word, names no one; the name starts after it when a whole name follows it directly (two names
+// joined by 和 are parted before this).
+void skip_generic_head(Candidate& c, const Vocab& v) {
+    const Chars cs = c.chars();
+    for (std::size_t p = 2; p + c.n + 2 <= cs.size(); ++p) {
+        const std::u32string* inner = suffix_of(cs.substr(0, p), 2);
+        if (!inner) continue;
+        const Chars head = cs.substr(0, p);
+        if (!in_set(cs[p], U"和与及或、") &&
+            (contains(v.generic_words, head) || contains(v.categories, head.substr(0, p - inner->size()))))
+            c.start += p;
+        return;
+    }
+}
+
 // A first name ends at an inner suffix when a cut verb follows it (A公司委托B公司 keeps A公司); the
 // name starts after the last verb in it.
 void cut_at_verbs(Candidate& c, const Vocab& v) {
@@ -342,6 +359,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     skip_leading_words(c, v);
     cut_at_verbs(c, v);
     split_at_he(c, out);
+    skip_generic_head(c, v);
     skip_enumeration(c);
     if (c.end <= c.start) return;
     if (!fit_to_sentence(c, v) || rejected(c, v)) return;
