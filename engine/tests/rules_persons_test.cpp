@@ -164,6 +164,7 @@ TEST(PersonNames, PartiesDepartmentsAndChangesOfPerson) {
         {"出租方（甲方）：王建国", {"王建国"}},
         {"乙方（签字）：李四\n", {"李四"}},
         {"借款人（乙方）：安磊，女", {"安磊"}},
+        {"劳动者（乙方）：吴正伟", {"吴正伟"}},      // the party in brackets after another word
         {"甲方：王芳女士", {"王芳"}},
         {"甲方：金山软件", {}},                      // the word goes on: a company
         {"乙方：华信科技有限公司", {}},

@@ -106,13 +106,13 @@ const Regex& pattern_p() {
 }
 
 // A party of a contract as a field: the label, maybe the party's other name or a note in brackets,
-// and a colon (甲方：王建国, 出租方（甲方）：王建国, 乙方（签字）：李四). Without the colon the label is a word
-// of a sentence (甲方于每月…, 乙方应…). A party is as often a company, so the name must end its word
-// here (see push_whole_name).
+// and a colon (甲方：王建国, 出租方（甲方）：王建国, 劳动者（乙方）：吴正伟, 乙方（签字）：李四). Without the
+// colon the label is a word of a sentence (甲方于每月…, 乙方应…). A party is as often a company, so the
+// name must end its word here (see push_whole_name).
 const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::PARTY_LABELS) + ")(?:[（(]\\p{Han}{1,6}[）)])?\\s*[：:]\\s*(" +
+        return "(?:" + std::string(persons::PARTY_LABELS) + ")[）)]?(?:[（(]\\p{Han}{1,6}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})";
     });
 }
