@@ -34,8 +34,8 @@ void communities(const CharText& t, Spans& out);
 void person_names(const CharText& t, Spans& out);
 // Whether a label, role, cue or party word of the person rules (姓名, 联系人, 原告, 患者, 我叫, 甲方 …)
 // ends right before `start`, give or take a colon and white space: also with a change of person
-// after the label (对接人换成了), with a bracket before the colon (出租方（甲方）：), or a department of
-// one's own organisation (财务部).
+// after the label (对接人换成了) or a party's signature word (卖方签字：), with a bracket before the colon
+// (出租方（甲方）：), or a department of one's own organisation (财务部).
 bool after_person_label(const CharText& t, std::size_t start);
 // Where a label before `start` would end: `start` less the colons and white space right before it.
 std::size_t label_end_before(const CharText& t, std::size_t start);

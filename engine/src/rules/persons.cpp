@@ -105,14 +105,14 @@ const Regex& pattern_p() {
     });
 }
 
-// A party of a contract as a field: the label, maybe the party's other name or a note in brackets,
-// and a colon (甲方：王建国, 出租方（甲方）：王建国, 劳动者（乙方）：吴正伟, 乙方（签字）：李四). Without the
-// colon the label is a word of a sentence (甲方于每月…, 乙方应…). A party is as often a company, so the
-// name must end its word here (see push_whole_name).
+// A party of a contract as a field: the label, maybe its signature word, the party's other name or a
+// note in brackets, and a colon (甲方：王建国, 出租方（甲方）：王建国, 劳动者（乙方）：吴正伟, 乙方（签字/
+// 盖章）：侯英, 卖方签字：高海阳). Without the colon the label is a word of a sentence (甲方于每月…,
+// 乙方应…). A party is as often a company, so the name must end its word here (see push_whole_name).
 const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::PARTY_LABELS) + ")[）)]?(?:[（(]\\p{Han}{1,6}[）)])?\\s*[：:]\\s*(" +
+        return "(?:" + std::string(persons::PARTY_LABELS) + ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})";
     });
 }
@@ -508,6 +508,9 @@ bool after_person_label(const CharText& t, std::size_t start) {
     }();
     for (const auto& verb : changes)
         if (word_ends_at(t, p, verb) && label_word_ends_at(t, p - verb.size())) return true;
+    // A party's signature field (卖方签字：).
+    for (std::u32string_view sign : {U"签字", U"签章"})
+        if (word_ends_at(t, p, sign) && label_word_ends_at(t, p - sign.size())) return true;
     // A party with a bracket before the colon: its other name (出租方（甲方）：) or a note (甲方（签字）：).
     if (p > 0 && (t.chars[p - 1] == U'）' || t.chars[p - 1] == U')')) {
         for (std::size_t q = p - 1; q > 0 && p - q <= 8; --q) {
