@@ -377,8 +377,20 @@ TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
 
 // A department of one's own that the recogniser cuts inside its first word (人力[资源部]) or reads
 // with the verb before it ([联系人力资源部]) is no organisation; an organisation read with the verb
-// before it starts after the verb.
-TEST(Engine, RecognisedDepartmentsAreNoOrganisations) {
+// before it starts after the verb, and one read with a description of the firm before its name after
+// the description, which is no organisation of its own either.
+TEST(Engine, RecognisedDepartmentsAndDescriptionsAreNoOrganisations) {
+    const std::string firm = "装修由维修公司上海鑫源装饰工程有限公司负责，保洁由保洁公司华信物业管理有限公司负责。";
+    auto reader = std::make_unique<ScriptedNer>();
+    reader->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "维修公司", Kind::Org), find_in(t, "上海鑫源装饰工程有限公司", Kind::Org),
+                                 find_in(t, "保洁公司华信物业管理有限公司", Kind::Org)};
+    };
+    Engine described = Engine::create(std::move(reader));
+    auto d = described.detect_with(firm, true);
+    ASSERT_TRUE(d) << d.error().full();
+    EXPECT_EQ(texts(firm, *d), "Org:Rule:上海鑫源装饰工程有限公司;Org:Rule:华信物业管理有限公司;");
+
     const std::string text = "张三\t人力资源部\n联系人\t人力资源部\n请联系人力资源部处理。请联系鑫源装饰。";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {

@@ -97,7 +97,8 @@ TEST(IdsOfficerCertificates, LabelledAndBare) {
         {"军官证号：南字第2023001号", {{Kind::Passport, "南字第2023001号"}}},
         {"士兵证：空字第 20071203 号", {{Kind::Passport, "空字第 20071203 号"}}},
         {"武警警官证号码为京字第12345678号", {{Kind::Passport, "京字第12345678号"}}},
-        {"京政字第123456号", {}},                    // a document's number: a word runs into the series char
+        {"乙方持武字第31002233号证件", {{Kind::Passport, "武字第31002233号"}}},
+        {"京政字第123456号", {}},                    // an office's document number: a province before it
         {"证件：军字第20240518号", {{Kind::Passport, "军字第20240518号"}}},
         {"武字第31002233号", {{Kind::Passport, "武字第31002233号"}}},
         {"京字第12345678号", {}},                    // no military series, no label

@@ -54,6 +54,31 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
     });
 }
 
+// The same test on a name found by another detector (the recogniser): how much of it is a description
+// of the firm, and whether all of it is.
+TEST(OrgsDescriptions, BeforeANameAndAlone) {
+    struct Case {
+        std::u32string_view name;
+        std::size_t before_name;
+        bool alone;
+    };
+    const Case cases[] = {
+        {U"维修公司上海鑫源装饰工程有限公司", 4, false},
+        {U"该公司华信科技有限公司", 3, false},
+        {U"维修公司", 0, true},
+        {U"科技公司", 0, true},
+        {U"文化部", 0, false},  // a one-char suffix: a ministry as well
+        {U"中国银行上海分行", 0, false},
+        {U"文化研究所和北京国林风图书中心", 0, false},
+        {U"华信科技", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = chars::to_utf8(c.name.data(), c.name.data() + c.name.size());
+        EXPECT_EQ(orgs::description_before_name(c.name), c.before_name) << name;
+        EXPECT_EQ(orgs::is_description(c.name), c.alone) << name;
+    }
+}
+
 TEST(OrgsSuffixRule, SplitsTwoNamesAndCutsAfterAVerb) {
     check({
         {"北京青松软件有限公司和上海白杨贸易有限公司", {"北京青松软件有限公司", "上海白杨贸易有限公司"}},

@@ -274,9 +274,12 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         if (s.source != Source::Ner || s.end > t.size()) continue;
         while (s.start < s.end && !keeps(s, t.chars[s.start])) ++s.start;
         while (s.end > s.start && !keeps(s, t.chars[s.end - 1])) --s.end;
-        // An organisation read from the verb before it (联系人力资源部) starts after the verb.
-        if (s.kind == Kind::Org)
+        // An organisation read from the verb before it (联系人力资源部) starts after the verb, and one
+        // read with a description of the firm before its name (维修公司上海鑫源…有限公司) after that.
+        if (s.kind == Kind::Org) {
             s.start += leading_org_object_verb(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
+            s.start += orgs::description_before_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
+        }
         // A name read on into the conjunction before the next party (原告汤晨与被告曾婷宏) ends before it.
         if (s.kind == Kind::Person && s.end - s.start >= 3 && chars::in_set(t.chars[s.end - 1], U"与和及同跟诉") &&
             rules::before_person_label(t, s.end))
@@ -295,7 +298,9 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
         if (cut_before || cut_after) return true;
         if (s.kind != Kind::Org) return false;
-        // A meeting room is no organisation (研发中心5楼大会议室).
+        // A meeting room is no organisation (研发中心5楼大会议室), nor is a description of a firm that
+        // would join the name after it (维修公司 of 维修公司上海鑫源装饰工程有限公司).
+        if (orgs::is_description(text)) return true;
         return std::ranges::any_of(MEETING_ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }) ||
                has_a_demonstrative(text);
     });

@@ -86,6 +86,8 @@ void detect(const CharText& t, std::vector<Span>& out);
 // aliases/aliases.h).
 namespace quorl::orgs {
 std::vector<Span> detect(const CharText& text, bool use_list);
+std::size_t description_before_name(std::u32string_view name);
+bool is_description(std::u32string_view name);
 }
 namespace quorl::aliases {
 std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);

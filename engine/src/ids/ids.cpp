@@ -104,9 +104,10 @@ void property_certificates(const CharText& t, std::vector<Span>& out) {
 }
 
 // 4b. Certificates of military and armed-police officers, soldiers and civilian staff ("军官证号：南字
-// 第2023001号", "武字第31002233号"): identity documents like a passport. After a certificate label a
+// 第2023001号", "持武字第31002233号"): identity documents like a passport. After a certificate label a
 // number of any one-char series is taken; standing alone, only one of a military series (军, 武, 海,
-// 空, the theatre commands' 南, 北 …) that no word runs into from before.
+// 空, the theatre commands' 南, 北 …) that is not the end of a longer prefix: after a province's
+// abbreviation it is an office's document number (京政字第…), after a letter or digit part of a code.
 void officer_certificates(const CharText& t, std::vector<Span>& out) {
     static LazyRegex LABELLED, BARE;
     const Regex& labelled = re(
@@ -121,7 +122,8 @@ void officer_certificates(const CharText& t, std::vector<Span>& out) {
     });
     bare.for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        if (s > 0 && (chars::is_cjk(t.chars[s - 1]) || chars::is_ascii_alnum(t.chars[s - 1]))) return;
+        if (s > 0 && (chars::in_set(t.chars[s - 1], rules::docs::PROVINCE_ABBRS) || chars::is_ascii_alnum(t.chars[s - 1])))
+            return;
         if (std::ranges::binary_search(found, s)) return;
         push(out, s, e, Kind::Passport);
     });
