@@ -1,8 +1,8 @@
 // Aliases and trade names. The detector learns alias words in a fixed order (definitions in brackets,
 // person names, trade names, full organisation names, the recogniser's short organisations, estate
-// names) into one map, then marks every
-// occurrence of every word. Each word's occurrences are found independently of the others (a trade
-// name inside a full name included), from one index of the places where words can start.
+// names) into one map, then marks every occurrence of every word. Each word's occurrences are found
+// independently of the others (a trade name inside a full name included), from one index of the places
+// where words can start.
 #include <algorithm>
 #include <cstdint>
 #include <functional>

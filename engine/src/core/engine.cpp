@@ -134,11 +134,15 @@ std::size_t line_length(const std::vector<char32_t>& input, std::size_t end) {
 }
 
 // Whether the line that holds input position `at` is, give or take white space, only a department of
-// one's own organisation or a generic organisation word (人力资源部, 部门).
+// one's own organisation or a generic organisation word (人力资源部, 部门). A line is looked at for a
+// few dozen chars to each side only: a longer one is running text.
 bool line_is_a_department(const std::vector<char32_t>& input, std::size_t at) {
+    constexpr std::size_t REACH = 48;
     std::size_t a = at, b = at;
-    while (a > 0 && input[a - 1] != U'\n') --a;
-    while (b < input.size() && input[b] != U'\n') ++b;
+    while (a > 0 && input[a - 1] != U'\n')
+        if (at - --a > REACH) return false;
+    while (b < input.size() && input[b] != U'\n')
+        if (++b - at > REACH) return false;
     while (a < b && chars::is_white_space(input[a])) ++a;
     while (b > a && chars::is_white_space(input[b - 1])) --b;
     if (b == a || b - a > 20) return false;
