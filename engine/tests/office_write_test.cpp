@@ -509,9 +509,13 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     auto copy = doc->write_masked(*spans, mapping);
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
 
-    // Every XML part well formed; the masked text is what reopening shows.
+    // Every entry but the thumbnail (a picture of the unmasked first page) comes through; every XML
+    // part well formed; the masked text is what reopening shows.
     const auto entries = unzip(copy->bytes);
-    EXPECT_EQ(entries.size(), doc->names.size());
+    std::size_t thumbnails = 0;
+    for (const auto& name : doc->names) thumbnails += name.starts_with("docProps/thumbnail.");
+    EXPECT_EQ(entries.size(), doc->names.size() - thumbnails);
+    for (const auto& [name, bytes] : entries) EXPECT_FALSE(name.starts_with("docProps/thumbnail.")) << name;
     for (const auto& [name, bytes] : entries)
         if (name.ends_with(".xml") || name.ends_with(".rels")) {
             EXPECT_TRUE(well_formed(bytes)) << name;

@@ -18,7 +18,8 @@ int hex_digit(char c) {
     return -1;
 }
 
-// Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
+}  // namespace
+
 std::string percent_decode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -32,8 +33,6 @@ std::string percent_decode(std::string_view s) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallback& link) {
     std::string value = unescape(raw);

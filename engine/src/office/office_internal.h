@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorl/error.h"
 #include "quorl/office.h"
+#include "quorl/ooxml.h"
 #include "quorl/regex.h"
 #include "quorl/rgb_image.h"
 
@@ -148,6 +150,19 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
     const auto m = caps.get(g);
     return m ? text.substr(m->start, m->end - m->start) : std::string_view();
 }
+
+// Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays. The
+// result may not be UTF-8.
+std::string percent_decode(std::string_view s);
+
+// What OfficeDoc::apply writes before the archive: for a text file or a paged document the output
+// bytes; for an Office package its entries in archive order, every XML part spliced, scrubbed and
+// link-rewritten (the archive is made of them by legacy::zip_parts).
+struct Applied {
+    std::string bytes;
+    legacy::PartList entries;
+};
+Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
 
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
