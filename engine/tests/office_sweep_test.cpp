@@ -18,6 +18,7 @@
 #include "quorl/char_text.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
+#include "quorl/office_write.h"
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
 #include "zip_builder.h"
@@ -374,6 +375,38 @@ TEST(Sweep, PlacesOfValues) {
         auto swept = office::sweep_xml(c.part, c.in, seeker);
         ASSERT_TRUE(swept.has_value()) << swept.error().full();
         EXPECT_EQ(swept->value_or(""), c.out);
+    }
+}
+
+TEST(Scrub, ConnectionPasswordsAndUserNamesInPaths) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"a workbook's connection loses its password, not its user", "xl/connections.xml",
+         R"(<dbPr connection="Provider=SQLOLEDB;Password=s3cr;et;User ID=sa;Jet OLEDB:Database Password=&quot;a;b&quot;;PWD = x"/>)",
+         R"(<dbPr connection="Provider=SQLOLEDB;Password=;et;User ID=sa;Jet OLEDB:Database Password=;PWD = "/>)"},
+        {"a mail merge's data source", "word/settings.xml", R"(<w:connectString w:val="DSN=x;Pwd='p;w'"/>)",
+         R"(<w:connectString w:val="DSN=x;Pwd="/>)"},
+        {"a password in other parts is the document's text", "word/document.xml", "<w:t>Password=abc</w:t>",
+         "<w:t>Password=abc</w:t>"},
+        {"user names in paths", "xl/workbook.xml",
+         R"(<x15ac:absPath url="C:\Users\zhangsan\Desktop\"/><a t='/Users/李雪梅/Documents/a.xlsx' u="file:///home/wang/x" v="D:/Documents and Settings/Li Lei/x"/>)",
+         R"(<x15ac:absPath url="C:\Users\user\Desktop\"/><a t='/Users/user/Documents/a.xlsx' u="file:///home/user/x" v="D:/Documents and Settings/user/x"/>)"},
+        {"a web address with /home/ is no path", "word/_rels/document.xml.rels",
+         R"(<Relationship Target="https://x.cn/home/page" TargetMode="External"/>)",
+         R"(<Relationship Target="https://x.cn/home/page" TargetMode="External"/>)"},
+        {"field instructions, the text of the document stays", "word/document.xml",
+         R"(<w:instrText> INCLUDEPICTURE "C:\\Users\\zhang\\a.png" </w:instrText><w:t>C:\Users\zhang</w:t>)",
+         R"(<w:instrText> INCLUDEPICTURE "C:\\Users\\user\\a.png" </w:instrText><w:t>C:\Users\zhang</w:t>)"},
+        {"an external workbook link all through", "xl/externalLinks/externalLink1.xml",
+         "<x><y>/Users/zhang/Book.xlsx</y></x>", "<x><y>/Users/user/Book.xlsx</y></x>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(office::scrub_part(c.name, c.in), c.out);
     }
 }
 
