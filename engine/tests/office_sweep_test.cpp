@@ -16,6 +16,7 @@
 #include "office/package.h"
 #include "office/sweep.h"
 #include "quorl/char_text.h"
+#include "quorl/engine.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
@@ -375,6 +376,41 @@ TEST(Sweep, PlacesOfValues) {
         auto swept = office::sweep_xml(c.part, c.in, seeker);
         ASSERT_TRUE(swept.has_value()) << swept.error().full();
         EXPECT_EQ(swept->value_or(""), c.out);
+    }
+}
+
+// Files made by LibreOffice with a workbook embedded as an object (sources/make_embedded.sh).
+TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
+    for (const char* name : {"embedded.docx", "embedded.pptx"}) {
+        SCOPED_TRACE(name);
+        auto doc = OfficeDoc::open(std::filesystem::path(QUORL_FIXTURES) / "office" / name);
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        Engine engine = Engine::create();
+        const DetectEmbedded detect = [&](const OfficeDoc& embedded) { return engine.detect_with(embedded.text, false); };
+        mask::Mapping mapping;
+        auto copy = doc->write_masked(*engine.detect_with(doc->text, false), mapping, detect);
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        // The workbook's own phone number, found only there, is masked too; nothing masked is left.
+        EXPECT_TRUE(std::any_of(mapping.entries.begin(), mapping.entries.end(), [](const auto& e) { return e.second == "13911112222"; }));
+        for (const auto& [entry, bytes] : entry_map(copy->bytes))
+            for (const auto& [placeholder, value] : mapping.entries)
+                if (office::count_chars(value) >= 2) EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
+        ASSERT_EQ(copy->notices.size(), 1u);
+        EXPECT_NE(copy->notices[0].find("预览图"), std::string::npos) << copy->notices[0];
+
+        // Restoring gives back the text of the document and of its workbook.
+        auto restored = OfficeDoc::open_zip(doc->kind, copy->bytes)->write_restored(mapping);
+        ASSERT_TRUE(restored.has_value()) << restored.error().full();
+        auto back = OfficeDoc::open_zip(doc->kind, restored->bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->text, doc->text);
+        for (std::size_t i = 0; i < doc->names.size(); ++i) {
+            if (!doc->names[i].ends_with(".xlsx")) continue;
+            const auto at = std::find(back->names.begin(), back->names.end(), doc->names[i]);
+            ASSERT_NE(at, back->names.end());
+            EXPECT_EQ(OfficeDoc::open_zip(FileKind::Excel, back->data[at - back->names.begin()])->text,
+                      OfficeDoc::open_zip(FileKind::Excel, doc->data[i])->text);
+        }
     }
 }
 

@@ -695,7 +695,8 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         files.push_back((dir / name).string());
     };
     Engine engine = Engine::create();
-    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx"}) {
+    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx", "embedded.docx",
+                             "embedded.pptx"}) {
         auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value());
         mask::Mapping mapping;
