@@ -1,7 +1,8 @@
 // Writing copies of hostile packages: whatever opens as a Word, PowerPoint or Excel package is masked
 // (every node's first character replaced) and restored, with a link callback that changes every
 // value. Writing may refuse with an error, but must not crash, and whatever it writes must be an
-// archive that reads back with the input's entries in the same order.
+// archive that reads back with the input's entries in the same order (a restored copy without the
+// thumbnail).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,13 +15,24 @@
 
 namespace {
 
-void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>& bytes) {
+void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>& bytes, bool thumbnail_dropped) {
     if (!bytes) return;
     auto again = quorl::OfficeDoc::open_zip(doc.kind, *bytes);
     // The copy may fail to open as a document only the way the input could (it opened), never as
     // an unreadable archive.
     if (!again && again.error().full() == "文件已损坏，或者不是 Office 文件") std::abort();
-    if (again && again->names.size() != doc.names.size()) std::abort();
+    if (!again) return;
+    if (!thumbnail_dropped) {
+        if (again->names != doc.names) std::abort();
+        return;
+    }
+    // The input's entries in their order, the thumbnail left out.
+    std::size_t k = 0;
+    for (const auto& name : again->names) {
+        while (k < doc.names.size() && doc.names[k] != name) ++k;
+        if (k == doc.names.size()) std::abort();
+        ++k;
+    }
 }
 
 }  // namespace
@@ -34,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& n : doc->nodes)
             if (n.char_count > 0 && (edits.empty() || edits.back().end <= n.char_start))
                 edits.push_back({n.char_start, n.char_start + 1, "[人名1] &<\""});
-        check_written(*doc, doc->apply(edits, [](std::string_view v) { return std::string(v) + "[邮箱1]"; }));
+        check_written(*doc, doc->apply(edits, [](std::string_view v) { return std::string(v) + "[邮箱1]"; }), false);
 
         quorl::mask::Mapping mapping;
         mapping.entries["[人名1]"] = "张三 & \"李四\"";
         auto restored = doc->write_restored(mapping);
-        if (restored) check_written(*doc, restored->bytes);
+        if (restored) check_written(*doc, restored->bytes, true);
     }
     return 0;
 }

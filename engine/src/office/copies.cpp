@@ -100,7 +100,7 @@ std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view tex
     std::vector<std::pair<std::string, std::string>> pairs;
     pairs.reserve(values.size());
     for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
-    const ValueSeeker seeker(pairs);
+    const ValueSeeker seeker(pairs, false);
     if (seeker.empty()) return {};
     const CharText ct(text);
     // The characters the kept spans cover, as sorted, merged ranges.

@@ -46,24 +46,41 @@ std::string utf16le(std::string_view utf8_text) {
     return out;
 }
 
-// A value's GBK bytes, or none when a character has no GBK form.
-std::optional<std::string> gbk(std::string_view utf8_text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::u16string units(utf8_text.size() + 1, u'\0');
-    int32_t n = 0;
-    u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &n, utf8_text.data(),
-                  static_cast<int32_t>(utf8_text.size()), &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    UConverter* conv = ucnv_open("GBK", &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::string out(static_cast<std::size_t>(n) * 2 + 8, '\0');
-    const int32_t len = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), units.data(), n, &status);
-    ucnv_close(conv);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.resize(static_cast<std::size_t>(len));
-    return out;
-}
+// Texts in GBK, through one converter.
+class Gbk {
+public:
+    Gbk() {
+        UErrorCode status = U_ZERO_ERROR;
+        conv_ = ucnv_open("GBK", &status);
+        if (U_FAILURE(status)) conv_ = nullptr;
+        else ucnv_setFromUCallBack(conv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    ~Gbk() {
+        if (conv_) ucnv_close(conv_);
+    }
+    Gbk(const Gbk&) = delete;
+    Gbk& operator=(const Gbk&) = delete;
+
+    // A text's GBK bytes, or none when a character has no GBK form.
+    std::optional<std::string> operator()(std::string_view utf8_text) {
+        if (!conv_) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        std::u16string units(utf8_text.size() + 1, u'\0');
+        int32_t n = 0;
+        u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &n, utf8_text.data(),
+                      static_cast<int32_t>(utf8_text.size()), &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        ucnv_resetFromUnicode(conv_);
+        std::string out(static_cast<std::size_t>(n) * 2 + 8, '\0');
+        const int32_t len = ucnv_fromUChars(conv_, out.data(), static_cast<int32_t>(out.size()), units.data(), n, &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        out.resize(static_cast<std::size_t>(len));
+        return out;
+    }
+
+private:
+    UConverter* conv_ = nullptr;
+};
 
 bool all_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -80,7 +97,7 @@ bool ValueSeeker::searched(std::string_view value) {
     return !(digits && chars < 6);
 }
 
-ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs) {
+ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary) {
     std::unordered_set<std::string_view> seen;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const auto& [value, replacement] = pairs[k];
@@ -92,6 +109,7 @@ ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>&
     if (values_.empty()) return;
     std::vector<std::string_view> words;
     std::vector<std::string> binary_forms;
+    Gbk gbk;
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const std::string& v = values_[i];
         unsigned char edges = 0;
@@ -101,6 +119,7 @@ ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>&
         }
         edges_.push_back(edges);
         words.push_back(v);
+        if (!binary) continue;
         // Binary data holds any short byte string by chance: only forms long enough to mean the value.
         const bool ascii = all_ascii(v);
         if (ascii && v.size() < 5) continue;

@@ -57,8 +57,9 @@ public:
 // Tomato; 100084 not in an identifier 00100084); longer values count wherever they occur.
 class ValueSeeker final : public Seeker {
 public:
-    // `pairs`: (value, replacement); the first replacement of a value given twice wins.
-    explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs);
+    // `pairs`: (value, replacement); the first replacement of a value given twice wins. Without
+    // `binary`, in_binary finds nothing (and the binary forms are not prepared).
+    explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true);
     void find(std::string_view text, std::vector<Found>& out) const override;
     // The same places with the value found: fn(start, end, i), where origin(i) is the index of the
     // value in the pairs given.
