@@ -370,6 +370,10 @@ TEST(Sweep, PlacesOfValues) {
          R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c><c r="C2"><f>B2</f></c><c r="D2" t="s"><v>13812345678</v></c>)"},
         {"a formula's string result is text", "xl/worksheets/sheet1.xml", R"(<c r="A1" t="str"><f>X</f><v>王五</v></c>)",
          R"(<c r="A1" t="str"><f>X</f><v>[人名3]</v></c>)"},
+        {"a short value glued to a masked one stands alone after it", "word/x.xml", "<a>Tom13812345678</a>",
+         "<a>[人名1][手机号1]</a>"},
+        {"plain and percent-escaped in one text", "word/x.xml", "<a>王五 x.cn/%E7%8E%8B%E4%BA%94</a>",
+         "<a>[人名3] x.cn/[人名3]</a>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,6 +447,29 @@ TEST(Scrub, ConnectionPasswordsAndUserNamesInPaths) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(office::scrub_part(c.name, c.in), c.out);
+    }
+}
+
+TEST(Sweep, PlaceholdersOfRestoredCopies) {
+    mask::Mapping mapping;
+    mapping.entries["[人名1]"] = "王五";
+    mapping.entries["[手机号1]"] = "13812345678";
+    const office::PlaceholderSeeker seeker(mapping);
+    struct Case {
+        const char* what;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"every bracket form, split over runs", "<w:p><w:r><w:t>【人名</w:t></w:r><w:r><w:t> 1】与［手机号1］</w:t></w:r></w:p>",
+         "<w:p><w:r><w:t>王五</w:t></w:r><w:r><w:t>与13812345678</w:t></w:r></w:p>"},
+        {"placeholders the mapping lacks stay", R"(<a b="[人名2]">[机构1]</a>)", ""},
+        {"plain and percent-escaped in one text", "<a>[人名1] x.cn/%5B%E4%BA%BA%E5%90%8D1%5D</a>", "<a>王五 x.cn/王五</a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto swept = office::sweep_xml("word/x.xml", c.in, seeker);
+        ASSERT_TRUE(swept.has_value()) << swept.error().full();
+        EXPECT_EQ(swept->value_or(""), c.out);
     }
 }
 

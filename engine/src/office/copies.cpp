@@ -220,7 +220,7 @@ Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
 Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth) {
     const OfficeDoc& doc = *pkg.doc;
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (!office::is_embedded_object(doc.names[i])) continue;
+        if (!office::is_embedded_object(doc.names[i], doc.data[i])) continue;
         const auto kind = depth < kMaxDepth ? office::package_kind(doc.data[i]) : std::nullopt;
         auto opened = kind ? OfficeDoc::open_zip(*kind, doc.data[i]) : fail("");
         if (!opened) {
@@ -413,7 +413,7 @@ Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) con
     std::function<void(Package&, int)> open_packages = [&](Package& pkg, int depth) {
         const OfficeDoc& doc = *pkg.doc;
         for (std::size_t i = 0; i < doc.names.size() && depth < kMaxDepth; ++i) {
-            if (!office::is_embedded_object(doc.names[i])) continue;
+            if (!office::is_embedded_object(doc.names[i], doc.data[i])) continue;
             const auto kind = office::package_kind(doc.data[i]);
             if (!kind) continue;
             auto opened = OfficeDoc::open_zip(*kind, doc.data[i]);

@@ -211,9 +211,9 @@ void drop_thumbnail(legacy::PartList& entries) {
     }
 }
 
-bool is_embedded_object(std::string_view name) {
+bool is_embedded_object(std::string_view name, std::string_view bytes) {
     const std::string n = lower(name);
-    return n.find("/embeddings/") != std::string::npos || n.starts_with("embeddings/");
+    return n.find("/embeddings/") != std::string::npos || n.starts_with("embeddings/") || bytes.starts_with("PK\x03\x04");
 }
 
 std::optional<FileKind> package_kind(std::string_view bytes) {

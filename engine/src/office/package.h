@@ -19,8 +19,9 @@ namespace quorl::office {
 void drop_thumbnail(legacy::PartList& entries);
 
 // True for an entry in a folder named "embeddings" (word/embeddings/, xl/embeddings/,
-// ppt/embeddings/): an object embedded in the document.
-bool is_embedded_object(std::string_view name);
+// ppt/embeddings/): an object embedded in the document; and for any entry that is itself a ZIP
+// archive, wherever it lies (its content would be compressed, out of the sweep's sight).
+bool is_embedded_object(std::string_view name, std::string_view bytes);
 
 // The kind of Office package `bytes` hold, by the main part of their archive (word/document.xml,
 // xl/workbook.xml, ppt/presentation.xml); none when they are no readable package of one of these.

@@ -355,7 +355,8 @@ private:
         std::string_view cell_type, cell_r, cell_s;
         bool has_r = false, has_s = false, has_formula = false;
         std::optional<std::string> masked_value;  // the cell's value, with what was found replaced
-        std::size_t v_begin = 0, v_end = 0;       // its value element
+        bool value_pending = false;               // a value element just masked, its range not yet known
+        std::vector<std::pair<std::size_t, std::size_t>> masked_values;  // the value elements masked
     };
     struct Seg {
         std::size_t begin = 0, end = 0;  // raw bytes in the part
@@ -566,9 +567,9 @@ private:
             }
         Element el = stack_[k - 1];
         stack_.resize(k - 1);
-        if (sheet_ && el.local == "v" && !stack_.empty() && stack_.back().local == "c") {
-            stack_.back().v_begin = el.tag_begin;
-            stack_.back().v_end = end;
+        if (sheet_ && el.local == "v" && !stack_.empty() && stack_.back().local == "c" && stack_.back().value_pending) {
+            stack_.back().masked_values.emplace_back(el.tag_begin, end);
+            stack_.back().value_pending = false;
         }
         if (sheet_ && el.local == "c" && el.masked_value) fix_cell(el, end);
         (void)begin;
@@ -576,24 +577,33 @@ private:
 
     // --- Rewriting ---
 
-    void attribute(std::size_t begin, std::size_t end, char quote) {
-        const std::string_view raw = xml_.substr(begin, end - begin);
-        const std::string decoded = raw.find('&') == std::string_view::npos ? std::string(raw) : unescape(raw);
+    // An attribute value with what was found replaced (decoded; none when nothing was found): found
+    // in the value decoded from references, or else behind its percent escapes.
+    std::optional<std::string> rewritten_value(std::string_view raw) const {
+        std::string text = raw.find('&') == std::string_view::npos ? std::string(raw) : unescape(raw);
         std::vector<Found> found;
-        seeker_.find(decoded, found);
-        std::string fresh;
-        if (!found.empty()) {
-            fresh = replaced(decoded, found);
-        } else if (decoded.find('%') != std::string::npos) {
-            const std::string pct = percent_decode(decoded);
-            if (pct == decoded || !utf8::is_valid(pct)) return;
-            seeker_.find(pct, found);
-            if (found.empty()) return;
-            fresh = replaced(pct, found);
-        } else {
-            return;
-        }
-        splices_.push_back(Splice{begin, end, escape_attr(fresh, quote)});
+        seeker_.find(text, found);
+        if (found.empty()) return behind_percent(text);
+        text = replaced(text, found);
+        if (auto pct = behind_percent(text)) return pct;
+        return text;
+    }
+
+    // `text` percent-decoded with what was found there replaced; none when its escapes are not
+    // UTF-8 or hide nothing.
+    std::optional<std::string> behind_percent(const std::string& text) const {
+        if (text.find('%') == std::string::npos) return std::nullopt;
+        const std::string pct = percent_decode(text);
+        if (pct == text || !utf8::is_valid(pct)) return std::nullopt;
+        std::vector<Found> found;
+        seeker_.find(pct, found);
+        if (found.empty()) return std::nullopt;
+        return replaced(pct, found);
+    }
+
+    void attribute(std::size_t begin, std::size_t end, char quote) {
+        if (auto fresh = rewritten_value(xml_.substr(begin, end - begin)))
+            splices_.push_back(Splice{begin, end, escape_attr(*fresh, quote)});
     }
 
     void comment(std::size_t begin, std::size_t end) {
@@ -667,14 +677,10 @@ private:
         }
         // Values hidden behind percent escapes, one segment at a time.
         for (std::size_t k = 0; k < flow.size(); ++k) {
-            if (fresh[k] || flow[k].skip) continue;
-            const std::string_view t = seg_text(flow[k]);
+            if (flow[k].skip) continue;
+            const std::string_view t = fresh[k] ? std::string_view(*fresh[k]) : seg_text(flow[k]);
             if (t.find('%') == std::string_view::npos) continue;
-            const std::string pct = percent_decode(t);
-            if (pct == t || !utf8::is_valid(pct)) continue;
-            std::vector<Found> in_pct;
-            seeker_.find(pct, in_pct);
-            if (!in_pct.empty()) fresh[k] = replaced(pct, in_pct);
+            if (auto pct = behind_percent(std::string(t))) fresh[k] = std::move(*pct);
         }
         for (std::size_t k = 0; k < flow.size(); ++k)
             if (fresh[k]) write_segment(flow[k], *fresh[k]);
@@ -684,6 +690,7 @@ private:
         if (seg.cell_value) {
             // Written when the cell closes: a number cell cannot hold text.
             stack_[seg.cell].masked_value = text;
+            stack_[seg.cell].value_pending = true;
             return;
         }
         if (seg.cdata) {
@@ -701,14 +708,22 @@ private:
     // A worksheet cell whose value was found: a formula keeps its formula and loses the cached value;
     // any other cell becomes a text cell that shows the replacement.
     void fix_cell(const Element& cell, std::size_t cell_end) {
-        if (cell.has_formula) {
-            if (cell.v_end > cell.v_begin) splices_.push_back(Splice{cell.v_begin, cell.v_end, ""});
+        // (A value element that never closed cannot be cut out alone: the whole cell is rewritten.)
+        if (cell.has_formula && !cell.value_pending) {
+            for (const auto& [begin, end] : cell.masked_values) {
+                std::erase_if(splices_, [&](const Splice& s) { return s.start >= begin && s.start < end; });
+                splices_.push_back(Splice{begin, end, ""});
+            }
             return;
         }
         std::erase_if(splices_, [&](const Splice& s) { return s.start >= cell.tag_begin && s.start < cell_end; });
+        // The reference and style as they stood, rewritten like any attribute value.
+        const auto attr = [&](std::string_view raw) {
+            return escape_attr(rewritten_value(raw).value_or(unescape(raw)), '"');
+        };
         std::string markup = "<" + std::string(cell.qname);
-        if (cell.has_r) markup += " r=\"" + std::string(cell.cell_r) + "\"";
-        if (cell.has_s) markup += " s=\"" + std::string(cell.cell_s) + "\"";
+        if (cell.has_r) markup += " r=\"" + attr(cell.cell_r) + "\"";
+        if (cell.has_s) markup += " s=\"" + attr(cell.cell_s) + "\"";
         const std::string prefix(cell.qname.substr(0, cell.qname.size() - cell.local.size()));
         markup += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">" +
                   escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" + std::string(cell.qname) + ">";
@@ -720,7 +735,14 @@ private:
 
 Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker) {
     if (seeker.empty()) return std::optional<std::string>();
-    return XmlSweep(part_name, xml, seeker).run();
+    auto swept = XmlSweep(part_name, xml, seeker).run();
+    for (int round = 1; round < seeker.rounds() && swept && *swept; ++round) {
+        auto again = XmlSweep(part_name, **swept, seeker).run();
+        if (!again) return again;
+        if (!*again) break;
+        swept = std::move(again);
+    }
+    return swept;
 }
 
 }  // namespace quorl::office

@@ -46,6 +46,9 @@ public:
     virtual void find(std::string_view text, std::vector<Found>& out) const = 0;
     // True when nothing can ever be found (the sweep then leaves every entry alone).
     virtual bool empty() const = 0;
+    // How often a part is swept until nothing is found: more than once when a replacement can let
+    // something else be found (a short value that stood glued to a masked one stands alone after).
+    virtual int rounds() const { return 1; }
 };
 
 // The values of a masked copy, each with its replacement.
@@ -61,6 +64,7 @@ public:
     // `binary`, in_binary finds nothing (and the binary forms are not prepared).
     explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true);
     void find(std::string_view text, std::vector<Found>& out) const override;
+    int rounds() const override { return 4; }
     // The same places with the value found: fn(start, end, i), where origin(i) is the index of the
     // value in the pairs given.
     template <class Fn>
