@@ -21,7 +21,6 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
-#include "quorl/regex.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -74,20 +73,12 @@ std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text,
 }
 
 std::vector<Edit> restore_edits(std::string_view text, const mask::Mapping& mapping) {
-    auto re = Regex::compile(R"re([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])re");
-    if (!re) panic("the placeholder pattern does not compile: " + re.error().full());
+    std::vector<Found> found;
+    PlaceholderSeeker(mapping).find(text, found);
     const CharText ct(text);
     std::vector<Edit> edits;
-    re->for_each_captures(text, [&](const Captures& caps) {
-        std::string key = "[";
-        key += group_text(text, caps, 1);
-        key += group_text(text, caps, 2);
-        key += ']';
-        const auto found = mapping.entries.find(key);
-        if (found == mapping.entries.end()) return;
-        const Match m = caps.whole();
-        edits.push_back(Edit{ct.ch(m.start), ct.ch(m.end), found->second});
-    });
+    edits.reserve(found.size());
+    for (Found& f : found) edits.push_back(Edit{ct.ch(f.start), ct.ch(f.end), std::move(f.replacement)});
     return edits;
 }
 
