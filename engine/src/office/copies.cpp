@@ -206,8 +206,9 @@ Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
     return spans;
 }
 
-// Opens the embedded objects of `pkg`: Office packages become children (detected with `detect`
-// when given), everything else is to be emptied.
+// Opens the embedded objects of `pkg`: Office packages become children. For a masked copy (a
+// `detect` given) each is detected, and every other object is to be emptied; a restored copy leaves
+// other objects as they are.
 Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth) {
     const OfficeDoc& doc = *pkg.doc;
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
@@ -215,7 +216,7 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
         const auto kind = depth < kMaxDepth ? office::package_kind(doc.data[i]) : std::nullopt;
         auto opened = kind ? OfficeDoc::open_zip(*kind, doc.data[i]) : fail("");
         if (!opened) {
-            pkg.emptied.insert(i);
+            if (detect) pkg.emptied.insert(i);
             continue;
         }
         auto child = std::make_unique<Package>();
@@ -226,13 +227,8 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
             auto spans = (*detect)(*child->doc);
             if (!spans) return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
             child->spans = std::move(*spans);
-            if (auto nested = open_embedded(*child, detect, depth + 1); !nested) return nested;
-        } else {
-            auto spans = default_detect(*child->doc);
-            if (!spans) return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
-            child->spans = std::move(*spans);
-            if (auto nested = open_embedded(*child, nullptr, depth + 1); !nested) return nested;
         }
+        if (auto nested = open_embedded(*child, detect, depth + 1); !nested) return nested;
         pkg.children.emplace(i, std::move(child));
     }
     return {};
@@ -242,6 +238,26 @@ template <class Fn>
 void each_package(Package& pkg, Fn&& fn) {
     fn(pkg);
     for (auto& [i, child] : pkg.children) each_package(*child, fn);
+}
+
+// Writes every package of the export with its edits: the entries of each, and the output bytes of
+// a document that is no package.
+Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
+    std::optional<Error> error;
+    std::string plain;
+    each_package(root, [&](Package& pkg) {
+        if (error) return;
+        auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
+        if (!out) {
+            error = std::move(out.error());
+            if (!pkg.where.empty()) error->context("嵌入的 " + pkg.where);
+            return;
+        }
+        if (&pkg == &root) plain = std::move(out->bytes);
+        pkg.entries = std::move(out->entries);
+    });
+    if (error) return std::unexpected(std::move(*error));
+    return plain;
 }
 
 // The last steps of one package of a copy, its embedded packages' first: their bytes in place,
@@ -311,8 +327,9 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     Package root;
     root.doc = this;
     root.spans.assign(spans.begin(), spans.end());
+    const DetectEmbedded fallback = default_detect;
     if (is_package(kind))
-        if (auto opened = open_embedded(root, detect ? &detect : nullptr, 1); !opened)
+        if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
             return std::unexpected(std::move(opened.error()));
 
     // Every value masked anywhere in the export, and its kind where it was first found; then each
@@ -371,22 +388,12 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         return masked;
     };
 
-    bool failed = false;
-    Error error("");
-    each_package(root, [&](Package& pkg) {
-        if (failed) return;
-        auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
-        if (!out) {
-            failed = true;
-            error = std::move(out.error());
-            if (!pkg.where.empty()) error.context("嵌入的 " + pkg.where);
-            return;
-        }
-        if (&pkg == &root && !is_package(kind)) copy.bytes = std::move(out->bytes);
-        pkg.entries = std::move(out->entries);
-    });
-    if (failed) return std::unexpected(std::move(error));
-    if (!is_package(kind)) return copy;
+    auto plain = apply_packages(root, link);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    if (!is_package(kind)) {
+        copy.bytes = std::move(*plain);
+        return copy;
+    }
 
     const ValueSeeker seeker(pairs);
     LeftOut left_out;
@@ -398,48 +405,19 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
 }
 
 Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
+    // Embedded packages are restored with the document; other objects stay as they are.
     Package root;
     root.doc = this;
-    // Embedded packages are restored with the document; other objects stay as they are.
-    std::function<void(Package&, int)> open_packages = [&](Package& pkg, int depth) {
-        const OfficeDoc& doc = *pkg.doc;
-        for (std::size_t i = 0; i < doc.names.size() && depth < kMaxDepth; ++i) {
-            if (!office::is_embedded_object(doc.names[i], doc.data[i])) continue;
-            const auto kind = office::package_kind(doc.data[i]);
-            if (!kind) continue;
-            auto opened = OfficeDoc::open_zip(*kind, doc.data[i]);
-            if (!opened) continue;
-            auto child = std::make_unique<Package>();
-            child->owned = std::make_unique<OfficeDoc>(std::move(*opened));
-            child->doc = child->owned.get();
-            child->where = place_name(pkg.where, doc.names[i]);
-            open_packages(*child, depth + 1);
-            pkg.children.emplace(i, std::move(child));
-        }
-    };
-    if (is_package(kind)) open_packages(root, 1);
-
-    const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
+    if (is_package(kind)) (void)open_embedded(root, nullptr, 1);  // never fails without detection
     std::size_t count = 0;
-    bool failed = false;
-    Error error("");
-    std::string plain;
     each_package(root, [&](Package& pkg) {
-        if (failed) return;
         pkg.edits = office::restore_edits(pkg.doc->text, mapping);
         count += pkg.edits.size();
-        auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
-        if (!out) {
-            failed = true;
-            error = std::move(out.error());
-            if (!pkg.where.empty()) error.context("嵌入的 " + pkg.where);
-            return;
-        }
-        if (&pkg == &root) plain = std::move(out->bytes);
-        pkg.entries = std::move(out->entries);
     });
-    if (failed) return std::unexpected(std::move(error));
-    if (!is_package(kind)) return RestoredCopy{std::move(plain), count};
+    const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
+    auto plain = apply_packages(root, link);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
 
     const office::PlaceholderSeeker seeker(mapping);
     LeftOut left_out;
