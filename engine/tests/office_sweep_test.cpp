@@ -1,7 +1,6 @@
 // Masked copies that hold nothing of what they mask, whatever part of the package holds it: values
 // masked once masked everywhere, embedded packages masked with the document, objects that cannot be
 // checked emptied, the thumbnail dropped, and the final sweep of every entry, which fails closed.
-#include <libxml/parser.h>
 
 #include <algorithm>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "quorl/office_write.h"
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
+#include "well_formed.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -105,13 +105,7 @@ bool holds(const std::string& bytes, const std::string& value) {
     return unescape(text).find(value) != std::string::npos;
 }
 
-bool well_formed(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    xmlFreeDoc(doc);
-    return true;
-}
+using test_xml::well_formed;
 
 // The span of the first place of each value in the text: the others must be found by the export.
 std::vector<Span> first_places(const std::string& text, const std::vector<std::pair<std::string, Kind>>& values) {

@@ -1,6 +1,5 @@
 // Writing documents: the privacy scrub, the link rewrite, applying edits to packages, text files and
 // paged documents, masked and restored copies, the minimal OOXML packages, and saving a copy.
-#include <libxml/parser.h>
 #include <zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "well_formed.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -46,14 +46,7 @@ std::vector<std::string> entry_names(const std::string& bytes) {
     return entries ? entries->names : std::vector<std::string>{};
 }
 
-// Well-formedness by a real XML parser (libxml2), which the product itself does not use.
-bool well_formed(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    xmlFreeDoc(doc);
-    return true;
-}
+using test_xml::well_formed;
 
 OfficeDoc open_package(FileKind kind, const Parts& parts) {
     auto doc = OfficeDoc::open_zip(kind, test_zip::package(parts));
