@@ -181,7 +181,8 @@ std::vector<ExportCase> export_cases() {
          {{"word/document.xml", wdoc(body)},
           {"customXml/item2.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><n>" + kName + "</n></r>")},
           {"word/extra.xml", "<x><!-- 作者 " + kName + " --><![CDATA[" + kPhone + "]]><a href=\"file:///" +
-                                 percent_encoded(kName) + ".docx\"/></x>"}},
+                                 percent_encoded(kName) + ".docx\"/></x>"},
+          {"word/notes.txt", "联系人 " + kName + "\n"}},
          name_phone, {kName, kPhone}, {"customXml/item2.xml"}},
         {"workbook: chart caches, pivot records, drawings and VML", FileKind::Excel,
          workbook(inline_cell("A1", kName) + inline_cell("B1", kPhone),

@@ -283,7 +283,7 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         for (std::size_t i : office::preview_pictures(entries, objects)) {
             if (objects.contains(i)) continue;
             auto blank = office::blank_picture(entries[i].second);
-            if (!blank) return fail("无法清除嵌入对象的预览图 " + place_name(pkg.where, entries[i].first));
+            if (!blank) return fail("无法清除嵌入对象的预览图 " + place_name(pkg.where, entries[i].first) + "，没有生成副本");
             entries[i].second = std::move(*blank);
             left_out.previews.push_back(place_name(pkg.where, entries[i].first));
             blanked.insert(i);
@@ -303,10 +303,19 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
                 continue;
             }
         }
+        // Other text (plain UTF-8 without NUL bytes) gets what is found replaced where it stands.
+        if (utf8::is_valid(bytes) && bytes.find('\0') == std::string::npos) {
+            std::vector<office::Found> found;
+            seeker.find(bytes, found);
+            if (!found.empty()) bytes = office::replaced_text(bytes, found);
+            continue;
+        }
+        // Restored copies hold real values by design: their binary data is not searched.
+        if (!values) continue;
         // Binary data cannot be rewritten: a picture that holds a value is blanked, anything else
-        // refused. Restored copies hold real values by design and are not searched.
+        // refused.
         std::string value;
-        if (!values || !values->in_binary(bytes, &value)) continue;
+        if (!values->in_binary(bytes, &value)) continue;
         if (office::is_picture(name) || office::blank_picture(bytes)) {
             if (auto blank = office::blank_picture(bytes)) {
                 bytes = std::move(*blank);

@@ -309,8 +309,9 @@ std::string escape_attr(std::string_view text, char quote) {
     return out;
 }
 
-// `text` with the places found replaced.
-std::string replaced(std::string_view text, const std::vector<Found>& found) {
+}  // namespace
+
+std::string replaced_text(std::string_view text, const std::vector<Found>& found) {
     std::string out;
     std::size_t at = 0;
     for (const Found& f : found) {
@@ -321,6 +322,8 @@ std::string replaced(std::string_view text, const std::vector<Found>& found) {
     out.append(text.substr(at));
     return out;
 }
+
+namespace {
 
 class XmlSweep {
 public:
@@ -384,7 +387,7 @@ private:
     std::string_view seg_text(const Seg& s) const { return s.decoded ? std::string_view(s.dec) : xml_.substr(s.begin, s.end - s.begin); }
 
     void cannot(std::string_view what) {
-        if (error_.empty()) error_ = name_ + " 的" + std::string(what) + "中含有要隐藏的内容，无法改写";
+        if (error_.empty()) error_ = name_ + " 的" + std::string(what) + "中含有要隐藏的内容，无法改写，没有生成副本";
     }
 
     // A part that cannot be read as markup: refused when it holds anything the seeker finds.
@@ -397,7 +400,7 @@ private:
             if (pct != decoded && utf8::is_valid(pct)) seeker_.find(pct, found);
         }
         if (found.empty()) return std::optional<std::string>();
-        return fail(name_ + " 已损坏，无法检查其中要隐藏的内容");
+        return fail(name_ + " 已损坏，无法检查其中要隐藏的内容，没有生成副本");
     }
 
     // --- Scanning ---
@@ -584,7 +587,7 @@ private:
         std::vector<Found> found;
         seeker_.find(text, found);
         if (found.empty()) return behind_percent(text);
-        text = replaced(text, found);
+        text = replaced_text(text, found);
         if (auto pct = behind_percent(text)) return pct;
         return text;
     }
@@ -598,7 +601,7 @@ private:
         std::vector<Found> found;
         seeker_.find(pct, found);
         if (found.empty()) return std::nullopt;
-        return replaced(pct, found);
+        return replaced_text(pct, found);
     }
 
     void attribute(std::size_t begin, std::size_t end, char quote) {
@@ -611,7 +614,7 @@ private:
         std::vector<Found> found;
         seeker_.find(raw, found);
         if (found.empty()) return;
-        const std::string fresh = replaced(raw, found);
+        const std::string fresh = replaced_text(raw, found);
         if (fresh.find("--") != std::string::npos || fresh.ends_with('-')) return cannot("注释");
         splices_.push_back(Splice{begin, end, fresh});
     }

@@ -122,6 +122,9 @@ private:
     const mask::Mapping& mapping_;
 };
 
+// `text` with the places found replaced (`found` in text order, without overlaps).
+std::string replaced_text(std::string_view text, const std::vector<Found>& found);
+
 // The sweep of one XML entry (UTF-8 text). Gives the rewritten text, or none when nothing was found.
 // Fails, naming the part, when something is found where it cannot be rewritten (a processing
 // instruction or document type declaration, a comment or CDATA section whose rewritten text the
