@@ -89,12 +89,13 @@ std::string empty_passwords(std::string_view xml) {
 
 // The user name of a file path in a user's home folder (C:\Users\<name>\…, /Users/<name>/…,
 // /home/<name>/…, …\Documents and Settings\<name>\…), written as a path starts: at the start of the
-// value, after a quotation mark, white space or "file:", or after a drive letter.
+// value, after a quotation mark, white space, "file:" or "..", or after a drive letter (also inside
+// a relative path: ../../C:/Users/<name>/…).
 std::string neutral_user(std::string_view text) {
     static LazyRegex U;
     const Regex& u = rx(
         U,
-        R"re((?i)((?:^|["'\s(>]|file:/*(?:localhost)?)(?:[a-z]:)?[\\/]+(?:users|home|documents and settings)[\\/]+)([^\\/"'<>|?*]+))re");
+        R"re((?i)((?:(?:^|[^a-z0-9])[a-z]:|^|["'\s(>]|\.\.|file:/*(?:localhost)?)[\\/]+(?:users|home|documents and settings)[\\/]+)([^\\/"'<>|?*]+))re");
     return replace_all(text, u, [&](const Captures& caps, std::string& o) {
         o += group_text(text, caps, 1);
         o += "user";
