@@ -388,10 +388,6 @@ std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const st
                     if (objects.contains(target->second)) c.object = true;
                 }
             });
-            if (container && self_closing && !open.empty()) {
-                // A self-closing container element refers only through its own attributes, which
-                // the open containers around it have taken.
-            }
         });
     }
     return previews;

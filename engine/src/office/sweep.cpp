@@ -299,7 +299,8 @@ bool is_name_char(char c) {
     return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<');
 }
 
-// Element content: & < > escaped, characters XML cannot carry as references.
+// An attribute value in its quotes: & < > and the quote escaped, characters XML cannot carry as
+// references.
 std::string escape_attr(std::string_view text, char quote) {
     std::string out;
     for (char c : escape_keep_refs(text)) {
@@ -335,7 +336,9 @@ public:
         if (!scan()) return damaged();
         if (!error_.empty()) return fail(error_);
         if (splices_.empty()) return std::optional<std::string>();
-        std::sort(splices_.begin(), splices_.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
+        // An insertion (xml:space) before a replacement that starts at the same place.
+        std::sort(splices_.begin(), splices_.end(),
+                  [](const Splice& a, const Splice& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
         std::string out;
         out.reserve(xml_.size() + 64 * splices_.size());
         std::size_t at = 0;
