@@ -1,8 +1,9 @@
 // Writing copies of hostile packages: whatever opens as a Word, PowerPoint or Excel package is masked
 // (every node's first character replaced) and restored, with a link callback that changes every
 // value. Writing may refuse with an error, but must not crash, and whatever it writes must be an
-// archive that reads back with the input's entries in the same order (a restored copy without the
-// thumbnail).
+// archive that reads back with the input's entries in the same order (less those no relationship
+// reaches).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,24 +16,23 @@
 
 namespace {
 
-void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>& bytes, bool thumbnail_dropped) {
+void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>& bytes) {
     if (!bytes) return;
     auto again = quorl::OfficeDoc::open_zip(doc.kind, *bytes);
     // The copy may fail to open as a document only the way the input could (it opened), never as
     // an unreadable archive.
     if (!again && again.error().full() == "文件已损坏，或者不是 Office 文件") std::abort();
     if (!again) return;
-    if (!thumbnail_dropped) {
-        if (again->names != doc.names) std::abort();
-        return;
+    // The copy holds the input's entries in their order. It may leave out entries that no
+    // relationship reaches, never a part that was read for text.
+    std::size_t j = 0;
+    for (const std::string& name : again->names) {
+        while (j < doc.names.size() && doc.names[j] != name) ++j;
+        if (j == doc.names.size()) std::abort();
+        ++j;
     }
-    // The input's entries in their order, the thumbnail left out.
-    std::size_t k = 0;
-    for (const auto& name : again->names) {
-        while (k < doc.names.size() && doc.names[k] != name) ++k;
-        if (k == doc.names.size()) std::abort();
-        ++k;
-    }
+    for (const auto& [index, xml] : doc.parts)
+        if (std::find(again->names.begin(), again->names.end(), doc.names[index]) == again->names.end()) std::abort();
 }
 
 }  // namespace
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& n : doc->nodes)
             if (n.char_count > 0 && (edits.empty() || edits.back().end <= n.char_start))
                 edits.push_back({n.char_start, n.char_start + 1, "[人名1] &<\""});
-        check_written(*doc, doc->apply(edits, [](std::string_view v) { return std::string(v) + "[邮箱1]"; }), false);
+        check_written(*doc, doc->apply(edits, [](std::string_view v) { return std::string(v) + "[邮箱1]"; }));
 
         quorl::mask::Mapping mapping;
         mapping.entries["[人名1]"] = "张三 & \"李四\"";
         auto restored = doc->write_restored(mapping);
-        if (restored) check_written(*doc, restored->bytes, true);
+        if (restored) check_written(*doc, restored->bytes);
     }
     return 0;
 }

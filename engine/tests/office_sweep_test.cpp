@@ -179,11 +179,11 @@ std::vector<ExportCase> export_cases() {
          name_phone, {kName, kPhone}, {}},
         {"comments, CDATA, percent escapes and a UTF-16 part", FileKind::Word,
          {{"word/document.xml", wdoc(body)},
-          {"customXml/item2.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><n>" + kName + "</n></r>")},
+          {"customXml/props16.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><n>" + kName + "</n></r>")},
           {"word/extra.xml", "<x><!-- 作者 " + kName + " --><![CDATA[" + kPhone + "]]><a href=\"file:///" +
                                  percent_encoded(kName) + ".docx\"/></x>"},
           {"word/notes.txt", "联系人 " + kName + "\n"}},
-         name_phone, {kName, kPhone}, {"customXml/item2.xml"}},
+         name_phone, {kName, kPhone}, {"customXml/props16.xml"}},
         {"workbook: chart caches, pivot records, drawings and VML", FileKind::Excel,
          workbook(inline_cell("A1", kName) + inline_cell("B1", kPhone),
                   {{"xl/charts/chart1.xml",
@@ -480,8 +480,8 @@ TEST(Sweep, RandomDocumentsHoldNoMaskedValue) {
         [](int i, const std::string& v) { return std::make_pair("customXml/item" + std::to_string(i) + ".xml", "<r><v>" + v + "</v></r>"); },
         [](int i, const std::string& v) {
             const std::size_t cut = utf8::decode_at(v, 0).width;
-            return std::make_pair("word/diagrams/data" + std::to_string(i) + ".xml",
-                                  "<d xmlns:a=\"a\"><a:p><a:r><a:t>" + v.substr(0, cut) + "</a:t></a:r><a:r><a:t>" + v.substr(cut) +
+            return std::make_pair("word/diagrams/layout" + std::to_string(i) + ".xml",
+                                  "<d xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r><a:t>" + v.substr(0, cut) + "</a:t></a:r><a:r><a:t>" + v.substr(cut) +
                                       "</a:t></a:r></a:p></d>");
         },
         [](int i, const std::string& v) { return std::make_pair("word/x" + std::to_string(i) + ".xml", "<r a=\"" + office::escape_keep_refs(v) + "\"/>"); },

@@ -37,8 +37,9 @@ struct Piece {
 };
 
 // The spans sorted stably by start, those overlapping an earlier piece or lying outside the text
-// skipped, each cut at tabs and line breaks and trimmed of white space.
-std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct) {
+// skipped, each cut at tabs and line breaks (which belong to no piece) and at the places of `cuts`
+// (sorted character positions), and trimmed of white space.
+std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct, std::span<const std::size_t> cuts) {
     std::vector<Span> sorted(spans.begin(), spans.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     std::vector<Piece> pieces;
@@ -47,13 +48,14 @@ std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct) 
         if (span.start > span.end || span.end > ct.size()) continue;
         std::size_t piece = span.start;
         for (std::size_t i = span.start; i <= span.end; ++i) {
-            const bool cut = i == span.end || ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r';
-            if (!cut) continue;
+            const bool separator = i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
+            const bool boundary = i > piece && i < span.end && std::binary_search(cuts.begin(), cuts.end(), i);
+            if (i < span.end && !separator && !boundary) continue;
             std::size_t a = piece, b = i;
             while (a < b && chars::is_white_space(ct.chars[a])) ++a;
             while (b > a && chars::is_white_space(ct.chars[b - 1])) --b;
             if (a < b) pieces.push_back(Piece{a, b, span.kind});
-            piece = i + 1;
+            piece = separator ? i + 1 : i;
         }
     }
     return pieces;
@@ -61,13 +63,14 @@ std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct) 
 
 }  // namespace
 
-std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping) {
+std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
+                             std::span<const std::size_t> cuts) {
     // A placeholder the document already shows keeps its number out of use, so restoring the copy
     // never turns the document's own text into a value.
     mapping.avoid_placeholders_in(text);
     const CharText ct(text);
     std::vector<Edit> edits;
-    for (const Piece& p : mask_pieces(spans, ct))
+    for (const Piece& p : mask_pieces(spans, ct, cuts))
         edits.push_back(Edit{p.start, p.end, mapping.placeholder(p.kind, ct.slice(p.start, p.end))});
     return edits;
 }
@@ -266,17 +269,30 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
 Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, const ValueSeeker* values,
                                    LeftOut& left_out) {
     legacy::PartList& entries = pkg.entries;
+    // The written entries by name: the writer leaves out entries no relationship reaches, so the
+    // document's entry indices do not index them.
+    std::map<std::string_view, std::size_t> written;
+    for (std::size_t k = 0; k < entries.size(); ++k) written.emplace(entries[k].first, k);
+    const auto entry_of = [&](std::size_t doc_index) -> std::optional<std::size_t> {
+        const auto at = written.find(pkg.doc->names[doc_index]);
+        if (at == written.end()) return std::nullopt;
+        return at->second;
+    };
     std::set<std::size_t> objects;
     for (auto& [i, child] : pkg.children) {
+        const auto k = entry_of(i);
+        if (!k) continue;  // left out of the copy
         auto bytes = finish_package(*child, seeker, values, left_out);
         if (!bytes) return bytes;
-        entries[i].second = std::move(*bytes);
-        objects.insert(i);
+        entries[*k].second = std::move(*bytes);
+        objects.insert(*k);
     }
     for (std::size_t i : pkg.emptied) {
-        entries[i].second = office::emptied_object(entries[i].second);
-        left_out.emptied.push_back(place_name(pkg.where, entries[i].first));
-        objects.insert(i);
+        const auto k = entry_of(i);
+        if (!k) continue;
+        entries[*k].second = office::emptied_object(entries[*k].second);
+        left_out.emptied.push_back(place_name(pkg.where, entries[*k].first));
+        objects.insert(*k);
     }
     std::set<std::size_t> blanked;
     if (values) {
@@ -348,7 +364,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         std::set<std::string, std::less<>> seen;
         each_package(root, [&](Package& pkg) {
             const CharText ct(pkg.doc->text);
-            for (const auto& piece : office::mask_pieces(pkg.spans, ct)) {
+            for (const auto& piece : office::mask_pieces(pkg.spans, ct, pkg.doc->revision_cuts)) {
                 std::string value = ct.slice(piece.start, piece.end);
                 if (seen.insert(value).second) values.emplace_back(std::move(value), piece.kind);
             }
@@ -362,7 +378,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     // Replacements in reading order: the document's first, then each embedded package's.
     std::vector<std::pair<std::string, std::string>> pairs;
     each_package(root, [&](Package& pkg) {
-        pkg.edits = office::mask_edits(pkg.spans, pkg.doc->text, mapping);
+        pkg.edits = office::mask_edits(pkg.spans, pkg.doc->text, mapping, pkg.doc->revision_cuts);
         const CharText ct(pkg.doc->text);
         for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
     });

@@ -197,18 +197,8 @@ void drop_thumbnail(legacy::PartList& entries) {
     }
     if (thumbs.empty()) return;
     std::erase_if(entries, [&](const auto& e) { return std::find(thumbs.begin(), thumbs.end(), e.first) != thumbs.end(); });
-    for (auto& [name, bytes] : entries) {
-        if (name != "[Content_Types].xml") continue;
-        static LazyRegex O;
-        const Regex& override_tag = rx(O, R"re(<(?:[\w.-]+:)?Override\b[^>]*?(?:/>|>\s*</(?:[\w.-]+:)?Override>))re");
-        std::string_view xml = bytes;
-        bytes = replace_all(xml, override_tag, [&](const Captures& caps, std::string& o) {
-            const std::string_view tag = group_text(xml, caps, 0);
-            const auto part = attr_value(tag, "PartName");
-            if (part && std::find(thumbs.begin(), thumbs.end(), resolve_target("", *part)) != thumbs.end()) return;
-            o += tag;
-        });
-    }
+    for (auto& [name, bytes] : entries)
+        if (name == "[Content_Types].xml") bytes = drop_content_types(bytes, thumbs);
 }
 
 bool is_embedded_object(std::string_view name, std::string_view bytes) {
