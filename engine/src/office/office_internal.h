@@ -299,6 +299,14 @@ Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
 // its own relationships part ("_rels/.rels") gives none: its references cannot be told.
 std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data);
 
+// The part a relationship target names, read from the folder `folder` ("" or ending in "/"): "/"
+// starts at the package root, backslashes count as slashes, a "#" fragment is dropped, "." and ".."
+// segments are resolved; none when ".." would leave the package.
+std::optional<std::string> resolve_part(std::string_view folder, std::string target);
+// The value of attribute `name` in a start tag (either quote), references decoded; none when it is
+// absent.
+std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name);
+
 // [Content_Types].xml without the override entries of the parts `dropped` (names as in the
 // package), so that a copy that leaves them out names no part it lacks.
 std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);

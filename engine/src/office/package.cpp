@@ -22,48 +22,10 @@ const Regex& relationship_tag() {
     return rx(R, R"re(<(?:[\w.-]+:)?Relationship\b[^>]*?(?:/>|>\s*</(?:[\w.-]+:)?Relationship>))re");
 }
 
-// The raw value of attribute `name` in a tag, single or double quoted.
-std::optional<std::string_view> attr_value(std::string_view tag, std::string_view name) {
-    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-        if (at > 0 && !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
-        std::size_t j = at + name.size();
-        while (j < tag.size() && std::isspace(static_cast<unsigned char>(tag[j]))) ++j;
-        if (j >= tag.size() || tag[j] != '=') continue;
-        ++j;
-        while (j < tag.size() && std::isspace(static_cast<unsigned char>(tag[j]))) ++j;
-        if (j >= tag.size() || (tag[j] != '"' && tag[j] != '\'')) continue;
-        const std::size_t close = tag.find(tag[j], j + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        return tag.substr(j + 1, close - j - 1);
-    }
-    return std::nullopt;
-}
-
 // The folder of a part ("word/" for "word/document.xml", "" for a part at the root).
 std::string_view folder_of(std::string_view part) {
     const std::size_t slash = part.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
-}
-
-// The part a relationship target names, from the folder of the part that holds the relationship.
-std::string resolve_target(std::string_view folder, std::string_view target) {
-    std::string path = target.starts_with('/') ? std::string(target.substr(1)) : std::string(folder) + std::string(target);
-    std::vector<std::string> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string seg = path.substr(at, slash - at);
-        if (seg == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            parts.push_back(seg);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-    return out;
 }
 
 // The relationships part of a part: word/document.xml → word/_rels/document.xml.rels.
@@ -186,9 +148,10 @@ void drop_thumbnail(legacy::PartList& entries) {
         // The relationship of the thumbnail, by its type, also when its part has another name.
         std::string out = replace_all(xml, relationship_tag(), [&](const Captures& caps, std::string& o) {
             const std::string_view tag = group_text(xml, caps, 0);
-            const auto type = attr_value(tag, "Type");
+            const auto type = tag_attribute(tag, "Type");
             if (type && type->ends_with("/metadata/thumbnail")) {
-                if (const auto target = attr_value(tag, "Target")) thumbs.push_back(resolve_target("", *target));
+                if (const auto target = tag_attribute(tag, "Target"))
+                    if (auto part = resolve_part("", *target)) thumbs.push_back(std::move(*part));
                 return;
             }
             o += tag;
@@ -324,12 +287,14 @@ std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const st
         const std::string_view rels_xml = entries[rels->second].second;
         relationship_tag().for_each_captures(rels_xml, [&](const Captures& caps) {
             const std::string_view tag = group_text(rels_xml, caps, 0);
-            const auto id = attr_value(tag, "Id");
-            const auto target = attr_value(tag, "Target");
-            const auto mode = attr_value(tag, "TargetMode");
+            const auto id = tag_attribute(tag, "Id");
+            const auto target = tag_attribute(tag, "Target");
+            const auto mode = tag_attribute(tag, "TargetMode");
             if (!id || !target || (mode && *mode == "External")) return;
-            const auto entry = index.find(resolve_target(folder_of(part), unescape(*target)));
-            if (entry != index.end()) targets.emplace(std::string(*id), entry->second);
+            const auto path = resolve_part(folder_of(part), *target);
+            if (!path) return;
+            const auto entry = index.find(*path);
+            if (entry != index.end()) targets.emplace(*id, entry->second);
         });
         bool names_object = false;
         for (const auto& [id, entry] : targets) names_object |= objects.contains(entry);
