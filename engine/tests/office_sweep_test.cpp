@@ -141,6 +141,9 @@ struct ExportCase {
     // Entries whose text must come back whole after restoring (besides the document text).
     std::vector<std::string> restored_entries;
     std::vector<std::pair<std::string, Kind>> embedded_values = {};  // what detection finds in embedded packages
+    // Chart number points and pivot records that held a value are removed from the copy (the
+    // spreadsheet rebuilds them from the cells): the reopened and the restored texts lack them.
+    bool rebuilt_on_open = false;
 };
 
 const std::string kName = "王建国";
@@ -194,7 +197,7 @@ std::vector<ExportCase> export_cases() {
                                                                 "\"/><n v=\"" + kPhone + "\"/></r></pivotCacheRecords>"},
                    {"xl/drawings/vmlDrawing1.vml",
                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><v:textbox><div><font>王</font><font>建国</font></div></v:textbox></v:shape></xml>"}}),
-         name_phone, {kName, kPhone}, {"xl/charts/chart1.xml"}},
+         name_phone, {kName, kPhone}, {}, {}, true},
         {"presentation: SmartArt and a picture's name", FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",
            R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" name=")" +
@@ -231,12 +234,13 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
 
         auto masked = OfficeDoc::open_zip(c.kind, copy->bytes);
         ASSERT_TRUE(masked.has_value()) << masked.error().full();
-        EXPECT_EQ(masked->text, copy->text);
+        if (!c.rebuilt_on_open) EXPECT_EQ(masked->text, copy->text);
         auto restored = masked->write_restored(mapping);
         ASSERT_TRUE(restored.has_value()) << restored.error().full();
         auto back = OfficeDoc::open_zip(c.kind, restored->bytes);
         ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(back->text, doc->text);
+        if (c.rebuilt_on_open) EXPECT_TRUE(back->text.starts_with(kName + "\t" + kPhone)) << back->text;
+        else EXPECT_EQ(back->text, doc->text);
         const auto back_entries = entry_map(restored->bytes);
         for (const auto& name : c.restored_entries) {
             const auto original = std::find_if(c.parts.begin(), c.parts.end(), [&](const auto& p) { return p.first == name; });

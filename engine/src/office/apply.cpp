@@ -229,7 +229,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         const std::string& xml = part->second;
         auto& list = splices[node.part];
         if (kind == FileKind::Excel) {
-            auto splice = office::xlsx_splice(*this, k, new_text);
+            auto splice = office::xlsx_splice(doc, k, new_text);
             if (!splice) return std::unexpected(std::move(splice.error()));
             // Several changed values of one pivot record remove the record once.
             if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
@@ -285,7 +285,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         rebuilt.emplace(index, std::move(out));
     }
     if (kind == FileKind::Excel)
-        if (auto ok = office::xlsx_finish(*this, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
+        if (auto ok = office::xlsx_finish(doc, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;
