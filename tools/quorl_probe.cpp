@@ -565,18 +565,28 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
         return 1;
     }
-    auto layer = quorl::pdfium::layout(*bytes);
-    if (!layer) {
-        std::cerr << "quorl-probe: " << layer.error().full() << '\n';
+    auto pdf = quorl::pdfium::Pdf::open(std::move(*bytes));
+    auto pages = pdf ? (*pdf)->page_layouts() : std::unexpected(pdf.error());
+    if (!pages) {
+        std::cerr << "quorl-probe: " << pages.error().full() << '\n';
         return 1;
     }
-    const bool usable = quorl::pdfium::has_text(*layer);
-    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(*layer) : std::move(*layer);
+    quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
+    const bool usable = quorl::pdfium::has_text(layer);
+    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
+    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
+    // opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
+        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
+        j["chars"] = boxes.size();
+        if (auto ink = (*pdf)->ink(p, boxes)) {
+            j["ink"] = {ink->text, ink->other};
+            j["recognise"] = quorl::pdfium::needs_recognition(*ink);
+        }
         std::cout << j.dump() << '\n';
     }
     const quorl::CharText chars(shown.text);
@@ -629,8 +639,8 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    // As in the window: only a plain text may be compacted for detection.
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    // As in the window: an Office document's paragraphs and cells are never joined for detection.
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
@@ -687,7 +697,7 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;

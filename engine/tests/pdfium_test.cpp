@@ -537,7 +537,7 @@ TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
     EXPECT_FALSE(doc->ocr);
     ASSERT_TRUE(doc->pdf);
     EXPECT_EQ(doc->pdf->layout.text, doc->text);
-    EXPECT_EQ(doc->pdf->bytes, fixture("contract.pdf"));
+    EXPECT_EQ(doc->pdf->bytes(), fixture("contract.pdf"));
     // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart.
     EXPECT_EQ(doc->text.rfind("房屋租赁合同\n出租方（甲方）：北京市朝阳区", 0), 0u) << doc->text;
     EXPECT_NE(doc->text.find("世纪大道100号。双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。\n"),

@@ -246,7 +246,7 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     std::vector<Span> spans;
     {
         auto engine = state.engine.lock();
-        auto found = engine->detect_with(doc.text, doc.kind == FileKind::Text);
+        auto found = engine->detect_with(doc.text, doc.joins_wrapped_lines());
         if (!found) return fail(found.error().message(), found.error().code());
         spans = std::move(*found);
     }

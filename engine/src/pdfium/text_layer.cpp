@@ -23,8 +23,9 @@ bool counts_as_text(char32_t c) {
            (c >= 'a' && c <= 'z');
 }
 
-// Reads one page's characters into the layout. Fails with the page's message.
-Result<void> read_page(const Document& doc, int p, Layout& out) {
+// One page's characters, their boxes on page p, and the page's size. Fails with the page's message.
+Result<Layout> read_page(const Document& doc, int p) {
+    Layout out;
     const Pdfium& pdf = doc.pdfium();
     const std::string unreadable = "第 " + std::to_string(p + 1) + " 页的文字读不出来：";
     // The library reports no reason for a page or text page it cannot load (its last-error value
@@ -36,10 +37,6 @@ Result<void> read_page(const Document& doc, int p, Layout& out) {
 
     const float height = pdf.f.GetPageHeightF(page->handle());
     out.pages.push_back({pdf.f.GetPageWidthF(page->handle()), height});
-    if (p > 0) {
-        out.text += "\n\n";
-        out.boxes.insert(out.boxes.end(), 2, std::nullopt);
-    }
 
     fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
     if (!text) return fail(unreadable + "文字层无法载入");
@@ -62,22 +59,78 @@ Result<void> read_page(const Document& doc, int p, Layout& out) {
         chars::append_utf8(out.text, c);
         out.boxes.push_back(box);
     }
-    return {};
+    return out;
 }
 
 }  // namespace
+
+Result<std::vector<Layout>> read_page_layouts(const Document& doc) {
+    std::vector<Layout> out;
+    const int pages = doc.pdfium().f.GetPageCount(doc.handle());
+    for (int i = 0; i < pages; ++i) {
+        auto read = read_page(doc, i);
+        if (!read) return std::unexpected(std::move(read.error()));
+        out.push_back(std::move(*read));
+    }
+    return out;
+}
+
+Result<Layout> read_layout(const Document& doc) {
+    auto pages = read_page_layouts(doc);
+    if (!pages) return std::unexpected(std::move(pages.error()));
+    return join_pages(*pages);
+}
+
+Layout join_pages(std::span<const Layout> pages) {
+    Layout out;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        // Pages are separated by one blank line; nothing follows the last.
+        if (i > 0) {
+            out.text += "\n\n";
+            out.boxes.insert(out.boxes.end(), 2, std::nullopt);
+        }
+        out.text += pages[i].text;
+        out.boxes.insert(out.boxes.end(), pages[i].boxes.begin(), pages[i].boxes.end());
+        out.pages.insert(out.pages.end(), pages[i].pages.begin(), pages[i].pages.end());
+    }
+    return out;
+}
 
 Result<Layout> layout(std::string_view pdf) {
     return with_pdfium([&](const Pdfium& p) -> Result<Layout> {
         auto doc = open(p, pdf);
         if (!doc) return std::unexpected(std::move(doc.error()));
-        Layout out;
-        const int pages = p.f.GetPageCount(doc->handle());
-        for (int i = 0; i < pages; ++i) {
-            if (auto read = read_page(*doc, i, out); !read) return std::unexpected(std::move(read.error()));
-        }
-        return out;
+        return read_layout(*doc);
     });
+}
+
+Result<std::vector<Layout>> Pdf::page_layouts() const {
+    return with_pdfium([&](const Pdfium&) { return read_page_layouts(handle_->doc); });
+}
+
+bool usable_char(char32_t c) {
+    if (c == 0xFFFD || u_isUWhiteSpace(static_cast<UChar32>(c))) return false;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_UNASSIGNED:
+        case U_CONTROL_CHAR:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page) {
+    std::vector<Rect> out;
+    std::size_t i = 0;
+    for (std::size_t at = 0; at < layout.text.size() && i < layout.boxes.size(); ++i) {
+        const auto d = utf8::decode_at(layout.text, at);
+        at += d.width;
+        const auto& box = layout.boxes[i];
+        if (box && box->page == page && usable_char(d.c)) out.push_back(box->rect);
+    }
+    return out;
 }
 
 bool has_text(const Layout& layout) {
