@@ -561,10 +561,12 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
     ASSERT_TRUE(files::write_atomic(dir / "damaged.pdf", std::string("%PDF-1.4\n1 0 obj\n<<")));
     ASSERT_TRUE(files::write_atomic(dir / "locked.pdf", fixture("user-password.pdf")));
 
+    // Pages that show nothing have nothing to read, by their text layer or by recognition.
     auto blank = OfficeDoc::open(dir / "blank.pdf");
-    ASSERT_FALSE(blank);
-    EXPECT_EQ(blank.error().code(), Error::Code::NeedsOcr);
-    EXPECT_EQ(blank.error().full(), kNeedsOcrMessage);
+    ASSERT_TRUE(blank) << blank.error().full();
+    EXPECT_EQ(blank->text, "");
+    EXPECT_EQ(blank->page_sizes().size(), 2u);
+    EXPECT_FALSE(blank->scan);
     auto damaged = OfficeDoc::open(dir / "damaged.pdf");
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error().full(), "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试");
