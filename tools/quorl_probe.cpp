@@ -702,17 +702,21 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
-    auto copy = doc->write_redacted_with(*spans, {});
-    if (!copy) {
-        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+    // Written page by page into the output as the window writes its spool: a long PDF never sits in
+    // memory whole.
+    if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {
+        std::cerr << "quorl-probe: 不能覆盖原文件，请换一个文件名\n";
         return 1;
     }
-    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+    auto out = quorl::files::AtomicFile::create(paths[1]);
+    auto ext = out ? doc->write_redacted_to(*spans, {}, [&](std::string_view bytes) { return out->write(bytes); })
+                   : std::unexpected(out.error());
+    if (auto saved = ext ? out->commit() : std::unexpected(ext.error()); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
-    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << copy->ext << " written to " << paths[1] << '\n';
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 #include <stop_token>
 #include <string_view>
 #include <utility>
+
 
 #include "app/app_handle.h"
 #include "app/err.h"
@@ -303,6 +305,8 @@ void run_batch(AppHandle& app, const std::vector<BatchJob>& jobs, const std::str
         Result<ordered_json> result = fail("");
         try {
             result = batch_one(app, index, jobs[index], out, written);
+        } catch (const std::bad_alloc&) {
+            result = fail(OUT_OF_MEMORY);
         } catch (...) {
             // A reader that throws ends only its own file; the locks it held were released on the way out.
             report_panic(panic_info(std::current_exception()));

@@ -31,9 +31,11 @@ Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Spa
     for (const PageBox& b : extra)
         boxes.emplace_back(b.page, PageRect{static_cast<float>(b.rect[0]), static_cast<float>(b.rect[1]),
                                             static_cast<float>(b.rect[2]), static_cast<float>(b.rect[3])});
-    auto copy = doc.write_redacted_with(spans, boxes);
-    if (!copy) return std::unexpected(std::move(copy.error()));
-    return Redacted{std::move(copy->bytes), std::move(copy->ext)};
+    auto spool = files::Spool::create();
+    if (!spool) return std::unexpected(std::move(spool.error()));
+    auto ext = doc.write_redacted_to(spans, boxes, [&](std::string_view bytes) { return spool->write(bytes); });
+    if (!ext) return std::unexpected(std::move(ext.error()));
+    return Redacted{std::move(*spool), std::move(*ext)};
 }
 
 std::vector<std::pair<float, float>> page_sizes(const OfficeDoc& doc) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/files.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
@@ -40,8 +41,8 @@ struct Restored {
 };
 
 struct Redacted {
-    std::string bytes;
-    std::string ext;  // "pdf", or "png" for an image
+    files::Spool file;  // the copy, kept on disk until it is saved: a long PDF does not fit in memory
+    std::string ext;    // "pdf", or "png" for an image
 };
 
 // The masked copy: each span replaced through `mapping`, which keeps every replacement it hands out
@@ -51,7 +52,7 @@ Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans
 // The restored copy: every placeholder of `mapping` found in the document put back.
 Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mapping);
 
-// The blacked-out copy of a paged document.
+// The blacked-out copy of a paged document, written page by page into a spool file as it is made.
 Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
                                      const std::vector<PageBox>& extra);
 
