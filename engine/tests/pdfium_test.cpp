@@ -3,6 +3,7 @@
 // rectangles), encrypted, damaged and truncated files, page rendering and its size cap, and the
 // binding's folder rules and missing-library message (in child processes: the binding is
 // process-wide and set once).
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "pdf_objects.h"
 #include "pdf_writer.h"
 #include "pdfium/binding.h"
 #include "quorl/files.h"
@@ -163,6 +165,28 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     });
     ASSERT_TRUE(problem) << problem.error().full();
     EXPECT_EQ(*problem, "");
+
+    // The visible box (media box and crop box intersected) and the page's quarter turns.
+    testpdf::Objects o;
+    testpdf::SimplePage turned;
+    turned.media = "[0 0 300 400]";
+    turned.extra = " /CropBox [10 20 250 500] /Rotate 270";
+    const std::string cropped = testpdf::simple_pdf(o, {turned});
+    auto seen = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        fpdf::FPDF_DOCUMENT doc = p.f.LoadMemDocument64(cropped.data(), cropped.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        fpdf::FPDF_PAGE page = p.f.LoadPage(doc, 0);
+        if (!page) return std::string("page did not load");
+        fpdf::FS_RECTF box{};
+        EXPECT_TRUE(p.f.GetPageBoundingBox(page, &box));
+        EXPECT_EQ((std::array{box.left, box.bottom, box.right, box.top}), (std::array{10.0f, 20.0f, 250.0f, 400.0f}));
+        EXPECT_EQ(p.f.PageGetRotation(page), 3);
+        p.f.ClosePage(page);
+        p.f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(seen) << seen.error().full();
+    EXPECT_EQ(*seen, "");
 }
 
 // --- The text layer ---

@@ -100,8 +100,8 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
         recognised[p] = pdfium::needs_recognition(*ink);
         to_read += recognised[p] ? 1 : 0;
     }
-    if (to_read > 0 && !ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
     if (auto ok = check_recognised_count(to_read); !ok) return std::unexpected(std::move(ok.error()));
+    if (to_read > 0 && !ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
 
     PagedText out;
     if (to_read > 0) out.scan.pages.resize(n);

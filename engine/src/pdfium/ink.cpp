@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "binding.h"
@@ -15,22 +16,44 @@ namespace {
 
 enum : std::uint8_t { kLight = 0, kDark = 1, kStroke = 2 };  // kDark: ink; kStroke: ink of a long run
 
-// Marks the ink pixels of runs of at least kInkRun along rows, then along columns, as strokes.
+// Marks the ink pixels of runs of at least kInkRun along rows, then along columns, as strokes. Both
+// passes walk the image row by row: columns keep their run lengths as the rows go by.
 void mark_strokes(std::vector<std::uint8_t>& px, std::uint32_t w, std::uint32_t h) {
-    auto runs = [&](std::uint32_t lines, std::uint32_t length, auto at) {
-        for (std::uint32_t l = 0; l < lines; ++l) {
-            std::uint32_t start = 0;
-            for (std::uint32_t i = 0; i <= length; ++i) {
-                const bool dark = i < length && px[at(l, i)] != kLight;
-                if (dark) continue;
-                if (i - start >= kInkRun)
-                    for (std::uint32_t k = start; k < i; ++k) px[at(l, k)] = kStroke;
-                start = i + 1;
-            }
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint8_t* row = px.data() + std::size_t{y} * w;
+        std::uint32_t start = 0;
+        for (std::uint32_t x = 0; x <= w; ++x) {
+            if (x < w && row[x] != kLight) continue;
+            if (x - start >= kInkRun) std::fill(row + start, row + x, kStroke);
+            start = x + 1;
         }
-    };
-    runs(h, w, [w](std::uint32_t y, std::uint32_t x) { return std::size_t{y} * w + x; });
-    runs(w, h, [w](std::uint32_t x, std::uint32_t y) { return std::size_t{y} * w + x; });
+    }
+    std::vector<std::uint32_t> run(w, 0);
+    for (std::uint32_t y = 0; y <= h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (y < h && px[std::size_t{y} * w + x] != kLight) {
+                ++run[x];
+                continue;
+            }
+            if (run[x] >= kInkRun)
+                for (std::uint32_t k = y - run[x]; k < y; ++k) px[std::size_t{k} * w + x] = kStroke;
+            run[x] = 0;
+        }
+    }
+}
+
+// out[i] = max(out[i], in[i]) for n bytes, sixteen at a time.
+void max_into(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Bytes a, b;
+        std::memcpy(&a, out + i, 16);
+        std::memcpy(&b, in + i, 16);
+        a = a > b ? a : b;
+        std::memcpy(out + i, &a, 16);
+    }
+    for (; i < n; ++i) out[i] = std::max(out[i], in[i]);
 }
 
 // The luma of every pixel, and the lightest luma within kInkReach pixels of it (its background).
@@ -43,21 +66,23 @@ std::vector<std::uint8_t> lumas(const RgbImage& page) {
     return luma;
 }
 
+// Row by row, then column by column, each a maximum over shifted copies of whole rows, which the
+// compiler turns into vector instructions.
 std::vector<std::uint8_t> backgrounds(const std::vector<std::uint8_t>& luma, std::uint32_t w, std::uint32_t h) {
-    std::vector<std::uint8_t> across(luma.size()), out(luma.size());
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint32_t a = x >= kInkReach ? x - kInkReach : 0, b = std::min(x + kInkReach + 1, w);
-            const auto row = luma.begin() + std::size_t{y} * w;
-            across[std::size_t{y} * w + x] = *std::max_element(row + a, row + b);
+    std::vector<std::uint8_t> across(luma);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = luma.data() + std::size_t{y} * w;
+        std::uint8_t* out = across.data() + std::size_t{y} * w;
+        for (std::size_t d = 1; d <= kInkReach && d < w; ++d) {
+            max_into(out, in + d, w - d);
+            max_into(out + d, in, w - d);
         }
+    }
+    std::vector<std::uint8_t> out(across);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint32_t a = y >= kInkReach ? y - kInkReach : 0, b = std::min(y + kInkReach + 1, h);
-        for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t m = 0;
-            for (std::uint32_t k = a; k < b; ++k) m = std::max(m, across[std::size_t{k} * w + x]);
-            out[std::size_t{y} * w + x] = m;
-        }
+        for (std::uint32_t k = a; k < b; ++k)
+            if (k != y) max_into(out.data() + std::size_t{y} * w, across.data() + std::size_t{k} * w, w);
     }
     return out;
 }

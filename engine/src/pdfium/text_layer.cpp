@@ -23,6 +23,46 @@ bool counts_as_text(char32_t c) {
            (c >= 'a' && c <= 'z');
 }
 
+// Where the page's own coordinates land on the page as it is shown (and rendered): the visible box
+// (media box and crop box intersected) from its top-left corner, turned by the page's /Rotate. For an
+// upright page whose box starts at the origin this is x across and the height minus y down.
+class Placement {
+public:
+    Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page, float width, float height) {
+        fpdf::FS_RECTF box{};
+        if (pdf.f.GetPageBoundingBox(page, &box)) {
+            left_ = std::min(box.left, box.right);
+            top_ = std::max(box.top, box.bottom);
+            w_ = std::fabs(box.right - box.left);
+            h_ = std::fabs(box.top - box.bottom);
+        } else {
+            top_ = height;
+            w_ = width;
+            h_ = height;
+        }
+        turn_ = pdf.f.PageGetRotation(page);
+    }
+    // The box (in the page's coordinates, y up) as a Rect of the shown page (y down).
+    Rect place(float x0, float y0, float x1, float y1) const {
+        const auto [a, b] = point(x0, y0);
+        const auto [c, d] = point(x1, y1);
+        return Rect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+    }
+
+private:
+    std::pair<float, float> point(float x, float y) const {
+        const float u = x - left_, v = top_ - y;
+        switch (turn_) {
+            case 1: return {h_ - v, u};       // a quarter clockwise
+            case 2: return {w_ - u, h_ - v};  // upside down
+            case 3: return {v, w_ - u};       // a quarter counter-clockwise
+            default: return {u, v};
+        }
+    }
+    float left_ = 0, top_ = 0, w_ = 0, h_ = 0;
+    int turn_ = 0;
+};
+
 // One page's characters, their boxes on page p, and the page's size. Fails with the page's message.
 Result<Layout> read_page(const Document& doc, int p) {
     Layout out;
@@ -35,8 +75,11 @@ Result<Layout> read_page(const Document& doc, int p) {
     auto page = load_page(doc, p);
     if (!page) return fail(unreadable + "页面无法载入");
 
-    const float height = pdf.f.GetPageHeightF(page->handle());
-    out.pages.push_back({pdf.f.GetPageWidthF(page->handle()), height});
+    const float width = pdf.f.GetPageWidthF(page->handle()), height = pdf.f.GetPageHeightF(page->handle());
+    out.pages.push_back({width, height});
+    // Boxes are read in the page's own coordinates; a page that is cropped or turned shows them
+    // elsewhere, and they must land where the rendered page shows their characters.
+    const Placement placement(pdf, page->handle(), width, height);
 
     fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
     if (!text) return fail(unreadable + "文字层无法载入");
@@ -50,11 +93,8 @@ Result<Layout> read_page(const Document& doc, int p) {
         std::optional<PageBox> box;
         if (c != U'\n' && pdf.f.TextIsGenerated(text, k) != 1 && !u_isUWhiteSpace(static_cast<UChar32>(c))) {
             fpdf::FS_RECTF r{};
-            if (pdf.f.TextGetLooseCharBox(text, k, &r)) {
-                const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
-                const float bottom = std::min(r.bottom, r.top), top = std::max(r.bottom, r.top);
-                box = PageBox{static_cast<std::size_t>(p), Rect{left, height - top, right, height - bottom}};
-            }
+            if (pdf.f.TextGetLooseCharBox(text, k, &r))
+                box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
         }
         chars::append_utf8(out.text, c);
         out.boxes.push_back(box);
