@@ -227,9 +227,15 @@ TEST_F(PdfPagesTest, EachPageIsReadFromItsTextLayerOrRecognisedByWhatItsInkShows
 
 TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadable) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
-    // A text page (A4), the scan of a contract (US Letter) and a small text page (200 × 50).
+    // A text page (A4) with more than enough text for the whole file to pass for a text PDF, the scan
+    // of a contract (US Letter) and a small text page (200 × 50).
     const std::string mixed = PdfBuilder()
-                                  .text({"甲方：北京云雀科技有限公司", "联系人：王建国，手机 18612345678"})
+                                  .text({"甲方：北京云雀科技有限公司", "联系人：王建国，手机 18612345678",
+                                         "乙方：上海浦东新区金桥路八十八号某某贸易有限责任公司",
+                                         "双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。",
+                                         "第一条 乙方应于每月五日前将租金汇入甲方指定账户，逾期按日计收滞纳金。",
+                                         "第二条 租赁期间房屋的日常维修由乙方负责，主体结构的维修由甲方负责。",
+                                         "第三条 如一方违约，应向守约方支付合同总价款百分之二十的违约金。"})
                                   .scan(contract_scan(150), 612, 792)
                                   .text({"Tel 13800138000"}, false, 200, 50, 10)
                                   .bytes();
