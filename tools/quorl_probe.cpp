@@ -22,13 +22,16 @@
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
-//                                          page (size, and whether the layer is usable), then one per
+//                                          page (size, whether the whole layer is usable, its usable
+//                                          characters, its ink inside and outside their boxes, and
+//                                          whether opening recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
 //                                          detects the document text of FILE as the window does and
 //                                          writes the masked copy to OUT; prints the number of spans;
-//                                          with M, numbering continues from it and it is saved back
+//                                          with M, numbering continues from it and it is saved back;
+//                                          scans are recognised with the development build's OCR models
 //   quorl-probe redact FILE OUT [detect options]
 //                                          detects the document text of FILE as the window does and
 //                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
@@ -583,7 +586,7 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         j["usable"] = usable;
         const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
         j["chars"] = boxes.size();
-        if (auto ink = (*pdf)->ink(p, boxes)) {
+        if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
             j["ink"] = {ink->text, ink->other};
             j["recognise"] = quorl::pdfium::needs_recognition(*ink);
         }
@@ -601,6 +604,20 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cout << j.dump() << '\n';
     }
     return 0;
+}
+
+// Opens a document as the window does: without recognition first, and when the file turns out to be a
+// scan or an image, again with the development build's OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
+    auto doc = quorl::OfficeDoc::open(path);
+    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) return std::unexpected(std::move(models.error()));
+    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
@@ -634,7 +651,7 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
         return 2;
     }
-    auto doc = quorl::OfficeDoc::open(paths[0]);
+    auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
@@ -667,20 +684,6 @@ int cmd_export(const std::vector<std::string>& all_args) {
     if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     std::cout << spans->size() << '\n';
     return 0;
-}
-
-// Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
-    auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
-    if (!models) return std::unexpected(std::move(models.error()));
-    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
-        std::cerr << "ocr-progress " << done << "/" << total << '\n';
-    });
 }
 
 int cmd_redact(const std::vector<std::string>& all_args) {

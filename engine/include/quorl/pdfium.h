@@ -135,6 +135,7 @@ struct PageInk {
 inline constexpr int kInkContrast = 64;
 inline constexpr std::uint32_t kInkReach = 4;
 inline constexpr std::uint32_t kInkRun = 32;
+inline constexpr float kInkSide = 1200;
 
 // True when a page is for recognition rather than its text layer: more of its ink lies outside the
 // boxes of its usable characters than inside (a scanned page, text drawn as a picture or as outlines,
@@ -177,9 +178,10 @@ public:
     // silently left out a damaged page would pass for a whole one. Messages: "这个 PDF 没有页面", and
     // "第 {n} 页无法载入".
     Result<std::vector<PageSize>> page_sizes() const;
-    // The ink of page `index` (see PageInk), `text` being the boxes of its usable characters. The
-    // messages of render_page.
-    Result<PageInk> ink(std::size_t index, std::span<const Rect> text) const;
+    // The ink of page `index` of size `size` (see PageInk), `text` being the boxes of its usable
+    // characters. A page larger than kInkSide points on a side is measured on a smaller render, so
+    // that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
+    Result<PageInk> ink(std::size_t index, PageSize size, std::span<const Rect> text) const;
 
 private:
     struct Handle;

@@ -121,10 +121,12 @@ PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scal
 
 bool needs_recognition(const PageInk& ink) { return ink.other >= kMinUnreadInk && ink.other > ink.text; }
 
-Result<PageInk> Pdf::ink(std::size_t index, std::span<const Rect> text) const {
-    auto page = render(index, 1.0f);
+Result<PageInk> Pdf::ink(std::size_t index, PageSize size, std::span<const Rect> text) const {
+    const float side = std::max(size.width, size.height);
+    const float scale = side > kInkSide ? kInkSide / side : 1.0f;
+    auto page = render(index, scale);
     if (!page) return std::unexpected(std::move(page.error()));
-    return measure_ink(*page, text, 1.0f);
+    return measure_ink(*page, text, scale);
 }
 
 }  // namespace quorl::pdfium
