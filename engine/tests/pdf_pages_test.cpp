@@ -277,6 +277,11 @@ TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadab
     auto picture = doc->page_image(1, 600);
     ASSERT_TRUE(picture) << picture.error().full();
     EXPECT_EQ(image::decode(*picture)->width, 600u);
+    // The masked copy (a Word document of the text) carries the scanned page's values masked.
+    mask::Mapping mapping;
+    auto masked = doc->write_masked(*spans, mapping);
+    ASSERT_TRUE(masked) << masked.error().full();
+    for (const auto& v : kScanValues) EXPECT_EQ(masked->text.find(v), std::string::npos) << v << " in " << masked->text;
 
     auto copy = doc->write_redacted_with(*spans, {});
     ASSERT_TRUE(copy) << copy.error().full();
