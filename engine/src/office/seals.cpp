@@ -136,13 +136,21 @@ public:
     std::vector<Ring> whole() const {
         std::vector<Ring> found;
         for (std::uint32_t cy = 22; cy + 22 < nh_; cy += 2)
-            for (std::uint32_t cx = 22; cx <= 376; cx += 2)
+            for (std::uint32_t cx = 22; cx <= 376; cx += 2) {
+                bool outer_first = false;
                 for (std::uint32_t r = 22; r <= 62; r += 2) {
                     if (cy + r >= nh_ || r > std::min(cx, cy) || cx + r >= kWidth) break;
                     const auto x = static_cast<std::int32_t>(cx), y = static_cast<std::int32_t>(cy);
-                    if (ruled_out(x, y, r)) continue;
+                    // Neighbouring radii tend to fail the same way: the one that failed last is read
+                    // first (the verdict does not depend on the order).
+                    const Verdict v = rule(x, y, r, outer_first);
+                    if (v != Verdict::Possible) {
+                        outer_first = v == Verdict::Crowded;
+                        continue;
+                    }
                     test(x, y, r, 72, found);
                 }
+            }
         return found;
     }
 
@@ -232,44 +240,60 @@ private:
         return {q ? static_cast<float>(sum) / static_cast<float>(q) : 0.0f, q};
     }
 
-    // Two quick verdicts on a whole ring that test() would reach as well, read together so that each
-    // ends the reading as early as it can: blank paper fails the ring after about a dozen samples, a
-    // page of text fails the ring of paper outside it after a few dozen. The samples are visited in a
-    // spread order (the counts do not depend on it).
-    //   The ring lies inside the copy, so all 72 of its samples count, and a mean of at least 0.82
-    //   needs 60 of them on the mask: 13 misses settle it.
-    //   Its outer ring (radius r + 6) must have a mean of at most 0.35: with all 72 samples on the
-    //   copy, 26 hits settle it; an outer ring cut by the copy's edge is left to test().
-    bool ruled_out(std::int32_t cx, std::int32_t cy, std::uint32_t r) const {
+    // Two quick verdicts on a whole ring that test() would reach as well, each ending its reading as
+    // early as it can: blank paper fails the ring after about a dozen samples, a page of text fails
+    // the ring of paper outside it after a few dozen. The samples are visited in a spread order (the
+    // counts do not depend on it).
+    //   Blank: the ring lies inside the copy, so all 72 of its samples count, and a mean of at least
+    //   0.82 needs 60 of them on the mask: 13 misses settle it.
+    //   Crowded: its outer ring (radius r + 6) must have a mean of at most 0.35: with all 72 samples on
+    //   the copy, 26 hits settle it; an outer ring cut by the copy's edge is left to test().
+    // `outer_first` reads the outer ring first; the verdict is the same either way.
+    enum class Verdict { Possible, Blank, Crowded };
+    Verdict rule(std::int32_t cx, std::int32_t cy, std::uint32_t r, bool outer_first) const {
         const std::uint32_t o = r + 6;
         const auto oi = static_cast<std::int32_t>(o);
         const bool outer_inside = cx >= oi && cx + oi <= 399 && cy >= oi && cy + oi < static_cast<std::int32_t>(nh_);
         const Circle& ring = circles_[(r - 22) / 2];
         const Circle& outer = circles_[(o - 22) / 2];
-        if (!ring.exact || !outer.exact) return ruled_out_sampled(cx, cy, r, outer_inside);
         const std::uint8_t* at = mask_.data() + static_cast<std::size_t>(cy) * kWidth + static_cast<std::size_t>(cx);
-        int misses = 0, hits = 0;
-        for (std::size_t j = 0; j < 72; ++j) {
-            if (!at[ring.offset[j]] && ++misses > 12) return true;
-            if (outer_inside && at[outer.offset[j]] && ++hits > kCrowdedHits) return true;
+        auto blank = [&] {
+            int misses = 0;
+            if (!ring.exact) {
+                for (std::size_t k = 0; k < 72; ++k) {
+                    const auto x = static_cast<std::size_t>(sample(cx, r, k, xs_, cos_));
+                    const auto y = static_cast<std::size_t>(sample(cy, r, k, ys_, sin_));
+                    if (!mask_[y * kWidth + x] && ++misses > 12) return true;
+                }
+                return false;
+            }
+            for (std::size_t j = 0; j < 72; ++j)
+                if (!at[ring.offset[j]] && ++misses > 12) return true;
+            return false;
+        };
+        auto crowded = [&] {
+            if (!outer_inside) return false;
+            int hits = 0;
+            if (!outer.exact) {
+                for (std::size_t k = 0; k < 72; ++k) {
+                    const auto x = static_cast<std::size_t>(sample(cx, o, k, xs_, cos_));
+                    const auto y = static_cast<std::size_t>(sample(cy, o, k, ys_, sin_));
+                    if (mask_[y * kWidth + x] && ++hits > kCrowdedHits) return true;
+                }
+                return false;
+            }
+            for (std::size_t j = 0; j < 72; ++j)
+                if (at[outer.offset[j]] && ++hits > kCrowdedHits) return true;
+            return false;
+        };
+        if (outer_first) {
+            if (crowded()) return Verdict::Crowded;
+            if (blank()) return Verdict::Blank;
+        } else {
+            if (blank()) return Verdict::Blank;
+            if (crowded()) return Verdict::Crowded;
         }
-        return false;
-    }
-
-    // The same through sample(), for the radii whose table is not exact everywhere.
-    bool ruled_out_sampled(std::int32_t cx, std::int32_t cy, std::uint32_t r, bool outer_inside) const {
-        int misses = 0, hits = 0;
-        for (std::size_t j = 0; j < 72; ++j) {
-            const std::size_t k = kSpread[j];
-            const auto x = static_cast<std::size_t>(sample(cx, r, k, xs_, cos_));
-            const auto y = static_cast<std::size_t>(sample(cy, r, k, ys_, sin_));
-            if (!mask_[y * kWidth + x] && ++misses > 12) return true;
-            if (!outer_inside) continue;
-            const auto ox = static_cast<std::size_t>(sample(cx, r + 6, k, xs_, cos_));
-            const auto oy = static_cast<std::size_t>(sample(cy, r + 6, k, ys_, sin_));
-            if (mask_[oy * kWidth + ox] && ++hits > kCrowdedHits) return true;
-        }
-        return false;
+        return Verdict::Possible;
     }
 
     // The 72 angles in a spread order: 29 steps apart (29 and 72 share no factor, so all are met).
