@@ -29,7 +29,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         "detect", "preview", "commit", "restore", "mapping", "set_replacement", "reset_session", "status",
         "get_dict", "save_dict", "test_rule", "check_rules", "schemes", "get_settings", "save_settings",
         "take_pending_file", "close_file", "span_boxes", "reveal", "batch_expand", "batch_start",
-        "batch_cancel", "log_client_error", "reveal_log", "open_site"};
+        "batch_cancel", "log_client_error", "reveal_log", "log_info", "open_site", "quit"};
     std::set<std::string> seen;
     for (const Command& c : command_table()) {
         const std::string name(c.name);
@@ -47,7 +47,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         }
     }
     EXPECT_EQ(seen.size(), tasks.size() + at_once.size());
-    EXPECT_EQ(seen.size(), 44u);
+    EXPECT_EQ(seen.size(), 46u);
 }
 
 TEST(CommandTable, NamesMatchByteForByte) {

@@ -193,6 +193,44 @@ TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
               "[人名8]在某公司");
 }
 
+// What the window may close without asking about: entries a mapping file holds with the same value.
+TEST_F(MappingFiles, UnsavedEntriesAreThoseNoFileHolds) {
+    auto unsaved = [&] { return unsaved_mapping_entries(app.state()); };
+    EXPECT_EQ(unsaved(), 0u);
+    mask_some();
+    EXPECT_EQ(unsaved(), 3u);
+
+    // A cancelled or failed export saves nothing.
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    app.answer_next_dialog(folder / "没有这个文件夹" / "m.qlmap");
+    ASSERT_FALSE(call_command(app, "export_mapping"));
+    EXPECT_EQ(unsaved(), 3u);
+
+    const fs::path file = folder / "m.qlmap";
+    app.answer_next_dialog(file);
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    EXPECT_EQ(unsaved(), 0u);
+    EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 0);
+
+    // Masking more, and an own replacement, are not in the file.
+    ASSERT_TRUE(call_command(app, "commit", {{"text", "王五"}, {"spans", json::array({span(0, 2, "Person")})}}));
+    ASSERT_TRUE(call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "甲某"}}));
+    EXPECT_EQ(unsaved(), 2u);
+    EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 2);
+
+    // After a restart, what an import brought in is on file; a file entry whose placeholder the
+    // session already gives another value leaves that value unsaved.
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    EXPECT_EQ(unsaved(), 0u);
+    ASSERT_TRUE(call_command(app, "commit", {{"text", "赵六"}, {"spans", json::array({span(0, 2, "Person")})}}));
+    EXPECT_EQ(unsaved(), 1u);  // [人名1] is 赵六 now, 张三 in the file
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(unsaved(), 1u);
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(unsaved(), 0u);
+}
+
 TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
     mask_some();
     const json before = pairs();
