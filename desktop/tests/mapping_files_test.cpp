@@ -218,14 +218,19 @@ TEST_F(MappingFiles, UnsavedEntriesAreThoseNoFileHolds) {
     EXPECT_EQ(unsaved(), 2u);
     EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 2);
 
+    // Emptied: what is masked again counts as unsaved, even the same values (the file may be gone).
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    EXPECT_EQ(unsaved(), 0u);
+    mask_some();
+    EXPECT_EQ(unsaved(), 3u);
+
     // After a restart, what an import brought in is on file; a file entry whose placeholder the
     // session already gives another value leaves that value unsaved.
     ASSERT_TRUE(call_command(app, "reset_session"));
-    EXPECT_EQ(unsaved(), 0u);
     ASSERT_TRUE(call_command(app, "commit", {{"text", "赵六"}, {"spans", json::array({span(0, 2, "Person")})}}));
-    EXPECT_EQ(unsaved(), 1u);  // [人名1] is 赵六 now, 张三 in the file
-    ASSERT_TRUE(import_file(file));
     EXPECT_EQ(unsaved(), 1u);
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(unsaved(), 1u);  // [人名1] is 赵六 here, 张三 in the file
     ASSERT_TRUE(call_command(app, "reset_session"));
     ASSERT_TRUE(import_file(file));
     EXPECT_EQ(unsaved(), 0u);
