@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/mask.h"
 
 namespace {
@@ -54,6 +55,16 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_FALSE(e.unsure_threshold.has_value());
 }
 
+// A text over the document text cap is refused before detection.
+TEST(Engine, TextsOverTheDocumentTextCapAreRefused) {
+    Engine e = Engine::create();
+    std::string text(quorl::files::kMaxDocumentText + 1, ' ');
+    auto refused = e.detect_with(text, true);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().full(), "这段文字超过 64 MiB，太长了，无法识别。请把文字分成几段再识别。");
+    EXPECT_EQ(refused.error().code(), quorl::Error::Code::TooLarge);
+}
+
 TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
     struct Case {
         std::string pattern;
@@ -73,6 +84,39 @@ TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
         ASSERT_TRUE(r);
         EXPECT_EQ(texts(c.text, *r), c.expected) << c.pattern;
     }
+}
+
+// What the user's own rule finds stands whatever kind it is given: no kind's own tests (a numeral in
+// an amount, a place word in an address, a label word in a name, a generic organisation) drop it.
+TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
+    struct Case {
+        std::string pattern;
+        Kind kind;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"[a-z]{4}", Kind::Money, "abcd", "Money:User:abcd;"},
+        {"[a-z]{4}", Kind::Number, "abcd", "Number:User:abcd;"},
+        {"[a-z]{4}", Kind::Address, "abcd", "Address:User:abcd;"},
+        {"[a-z]{4}", Kind::Custom, "abcd", "Custom:User:abcd;"},
+        {"浙江省杭州市", Kind::Address, "浙江省杭州市", "Address:User:浙江省杭州市;"},
+        {"联系电话张三", Kind::Person, "联系电话张三", "Person:User:联系电话张三;"},
+        {"公司", Kind::Org, "公司", "Org:User:公司;"},
+    };
+    for (const auto& c : cases) {
+        Engine e = Engine::create();
+        ASSERT_TRUE(e.set_custom_rules({{c.pattern, c.kind}}).empty()) << c.pattern;
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.pattern << " as " << kind_name(c.kind);
+    }
+    // Masked in the partial style as an amount of four characters is.
+    Engine e = Engine::create();
+    ASSERT_TRUE(e.set_custom_rules({{"[a-z]{4}", Kind::Money}}).empty());
+    mask::Mapping m;
+    m.style = mask::Style::Partial;
+    EXPECT_EQ(mask::mask("abcd", e.detect_with("abcd", true).value(), m), "****");
 }
 
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {

@@ -6,12 +6,13 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 
 #include "compact.h"
+#include "first_pass.h"
 #include "resolve_steps.h"
 #include "detect/passes.h"
+#include "quorl/files.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
@@ -84,34 +85,6 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
     return out;
 }
 
-// The hits of the first pass, which the second pass's hits over a joined line break are checked against.
-class FirstPass {
-public:
-    explicit FirstPass(const std::vector<Span>& spans) {
-        for (const Span& s : spans) hits_.emplace(s.start, s.end, s.kind);
-    }
-    bool has(std::size_t start, std::size_t end, Kind kind) const { return hits_.contains({start, end, kind}); }
-    // Whether a hit of another kind than `kind` overlaps [lo, hi).
-    bool other_overlaps(std::size_t lo, std::size_t hi, Kind kind) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) {
-            return std::get<2>(h) != kind && std::get<0>(h) < hi && lo < std::get<1>(h);
-        });
-    }
-    // Whether any hit overlaps [lo, hi).
-    bool any_overlaps(std::size_t lo, std::size_t hi) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) { return std::get<0>(h) < hi && lo < std::get<1>(h); });
-    }
-    // Whether a hit of another kind than `kind` has `pos` strictly inside it.
-    bool other_holds(std::size_t pos, Kind kind) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) {
-            return std::get<2>(h) != kind && std::get<0>(h) < pos && pos < std::get<1>(h);
-        });
-    }
-
-private:
-    std::set<std::tuple<std::size_t, std::size_t, Kind>> hits_;
-};
-
 // Whether the line starting at input position `at` starts with a label: 2 to 12 letters, Chinese
 // chars or brackets ("车辆识别代号（VIN）", "联系电话"), then a colon.
 bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
@@ -125,16 +98,17 @@ bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
     return false;
 }
 
-// The number of chars of the line that ends at input position `end` (from the line break before it).
-std::size_t line_length(const std::vector<char32_t>& input, std::size_t end) {
-    std::size_t a = end;
-    while (a > 0 && input[a - 1] != U'\n') --a;
-    return end - a;
-}
-
 // A line of running text that wraps is at least this long; shorter ones are headings, signatures,
 // list rows and form fields, which end where they end.
 constexpr std::size_t WRAPPED_LINE_LENGTH = 16;
+
+// Whether the line that ends at input position `end` (from the line break before it) is shorter than
+// a wrapped line; only that many chars are looked at, however long the line.
+bool short_line(const std::vector<char32_t>& input, std::size_t end) {
+    for (std::size_t a = end; a + WRAPPED_LINE_LENGTH > end; --a)
+        if (a == 0 || input[a - 1] == U'\n') return true;
+    return false;
+}
 
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
@@ -184,7 +158,7 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             if (!first.has(map[start], before_end, kind)) return std::pair{start, end};
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
-            if (feeds >= 2 || line_length(input, before_end) < WRAPPED_LINE_LENGTH ||
+            if (feeds >= 2 || short_line(input, before_end) ||
                 first.any_overlaps(map[joined], map[end - 1] + 1))
                 return std::nullopt;
             return std::pair{start, end};
@@ -461,7 +435,9 @@ Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
 bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, kind) != disabled.end(); }
 
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
-    if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
+    if (text.size() > files::kMaxDocumentText)
+        return fail("这段文字超过 " + std::to_string(files::kMaxDocumentText >> 20) + " MiB，太长了，无法识别。请把文字分成几段再识别。",
+                    Error::Code::TooLarge);
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;

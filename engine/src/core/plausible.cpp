@@ -80,7 +80,6 @@ bool plausible_person(const Candidate& c) {
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     if (contains_any(c.name, LABEL_WORDS)) return false;
-    if (c.span.source == Source::User) return true;
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (all_ascii && english_non_name(c.name, c.span.source)) return false;
     if (c.span.source != Source::Ner || c.cjk >= 2) return true;
@@ -111,7 +110,7 @@ bool plausible_address(const Candidate& c) {
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
-    if (source != Source::User && c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
+    if (c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
 
     if (source == Source::Ner) {
         if (c.count() < 3) return false;
@@ -228,7 +227,7 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
 
     const Source source = c.span.source;
-    if (source != Source::User && !org_shape_ok(c)) return false;
+    if (!org_shape_ok(c)) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
@@ -254,6 +253,8 @@ bool plausible_org(const Candidate& c) {
 
 bool plausible(const Span& span, const CharText& text) {
     if (span.start >= span.end || span.end > text.size()) return false;
+    // What the user's own rule finds is what they asked to hide: a kind's tests never overrule it.
+    if (span.source == Source::User) return true;
     switch (span.kind) {
         case Kind::Person: return plausible_person(Candidate(span, text));
         case Kind::Address: return plausible_address(Candidate(span, text));

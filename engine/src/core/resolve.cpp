@@ -4,6 +4,7 @@
 #include "quorl/resolve.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -40,7 +41,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     // A quantity or an amount that lost every numeral to another hit is none: "30\n个" of
     // "2022-11-30\n个人简历", where the date took 30, leaves no quantity "个".
     std::erase_if(spans, [&](const Span& s) {
-        if (s.kind != Kind::Number && s.kind != Kind::Money) return false;
+        if ((s.kind != Kind::Number && s.kind != Kind::Money) || s.source == Source::User) return false;
         static constexpr std::u32string_view NUMERALS = U"0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟半几";
         return std::none_of(text.chars.begin() + static_cast<std::ptrdiff_t>(s.start),
                             text.chars.begin() + static_cast<std::ptrdiff_t>(s.end),
@@ -205,8 +206,20 @@ int priority_rank(const Span& span) {
 }
 
 void sort_by_priority(std::vector<Span>& spans) {
-    std::ranges::stable_sort(spans, [](const Span& a, const Span& b) {
-        int ra = priority_rank(a), rb = priority_rank(b);
+    // The rank of every kind and source, looked up rather than worked out in each comparison (a
+    // sheet of numbers sorts millions of spans).
+    constexpr std::size_t SOURCES = 5;
+    static const auto ranks = [] {
+        std::array<std::array<std::int8_t, SOURCES>, KIND_COUNT> table{};
+        for (Kind kind : all_kinds())
+            for (std::size_t source = 0; source < SOURCES; ++source)
+                table[static_cast<std::size_t>(kind)][source] =
+                    static_cast<std::int8_t>(priority_rank({0, 0, kind, static_cast<Source>(source)}));
+        return table;
+    }();
+    auto rank = [&](const Span& s) { return ranks[static_cast<std::size_t>(s.kind)][static_cast<std::size_t>(s.source)]; };
+    std::ranges::stable_sort(spans, [&](const Span& a, const Span& b) {
+        const int ra = rank(a), rb = rank(b);
         if (ra != rb) return ra > rb;
         return a.len() > b.len();
     });
