@@ -364,7 +364,7 @@ test("运行日志 shows where the log is and its last lines, and says when the 
   assert.ok(info.folder.endsWith("/app.quorl.desensitize/logs"), info.folder);
   await page.click("#aboutBtn");
   await page.click("#logBtn");
-  assert.equal(await visible(page, "#logModal"), true);
+  await page.locator("#logModal .card").waitFor();
   assert.equal(await visible(page, "#aboutModal"), true, "the log opens over the about dialog");
   assert.equal(await text(page, "#logFolder"), info.folder);
   assert.ok((await text(page, "#logTail")).includes("启动 岚雀书卫 v0.9.2"), await text(page, "#logTail"));
