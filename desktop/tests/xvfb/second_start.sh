@@ -39,15 +39,10 @@ kill -0 "$pid" 2>/dev/null || fail "the first start ended"
 sleep 3
 "$helper" screenshot "$out/handed.png" 2>&3
 
-# The open window shows the file: 导出脱敏文件 sits at a fixed place from the right of the result
-# pane's foot, in its middle: 44 pixels up for one row of kinds, 63 for two.
+# The open window shows the file: 导出脱敏文件 sits at a fixed place from the bottom right.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-dialog=
-for up in 44 63; do
-  xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - up)) click 1
-  dialog=$(timeout 5 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
-  [ -n "$dialog" ] && break
-done
+xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 44)) click 1
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
 [ -n "$dialog" ] || fail "no save dialog: the handed file is not open"
 save_through_dialog "$dialog" "$masked" "masked copy"
 grep -q 13812345678 "$masked" && fail "the masked copy still holds the phone number"
