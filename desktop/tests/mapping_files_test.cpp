@@ -124,7 +124,7 @@ TEST_F(MappingFiles, ExportCancelledOrUnwritable) {
     app.answer_next_dialog(folder / "没有这个文件夹" / "映射表.qlmap");
     const Answer missing = call_command(app, "export_mapping");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(page_text(missing.error()), "保存失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "保存失败：文件或文件夹不存在");
 
     app.answer_next_dialog(folder);  // a folder cannot be replaced by the file
     const Answer onto_folder = call_command(app, "export_mapping");
@@ -294,10 +294,10 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
 
     const Answer missing = import_file(folder / "不存在.qlmap");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(page_text(missing.error()), "读取失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "读取失败：文件或文件夹不存在");
     const Answer a_folder = import_file(folder);
     ASSERT_FALSE(a_folder.has_value());
-    EXPECT_EQ(page_text(a_folder.error()), "读取失败：Is a directory");
+    EXPECT_EQ(page_text(a_folder.error()), "读取失败：这是一个文件夹，不是文件");
     // A file over the cap is refused before it is read (a sparse file: its size costs no disk), and
     // the refusal keeps its code on the way to the page.
     const fs::path huge = folder / "huge.qlmap";

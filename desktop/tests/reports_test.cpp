@@ -463,7 +463,7 @@ TEST_F(Commands, RevealLogStartsTheOpenerOnTheLogFolderAndLogsOnlyWhenThereWasNo
     // Without the desktop's opener the page is told so in Chinese; the system's reason goes to the log.
     EnvVar no_opener("PATH", (tmp.path() / "empty").string());
     EXPECT_EQ(error("reveal_log"), "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开");
-    EXPECT_EQ(applog::tail(1).substr(20), "无法打开日志文件夹：No such file or directory");
+    EXPECT_EQ(applog::tail(1).substr(20), "无法打开日志文件夹：这台电脑上没有打开文件和文件夹用的程序（xdg-open）");
 }
 
 // The log dialog needs no file manager: where the log is, and its last lines.
