@@ -172,11 +172,19 @@ struct Edit {
 using LinkCallback = std::function<std::string(std::string_view value)>;
 
 // A masked copy: the file's bytes in the document's output format, and the document text with the
-// same replacements (what the window shows as the masked text).
+// same replacements (what the window shows as the masked text). `notices` tell the user what the
+// copy left out to hold nothing unchecked (embedded objects emptied, pictures blanked), one
+// sentence each, in Chinese; empty when nothing was left out.
 struct MaskedCopy {
     std::string bytes;
     std::string text;
+    std::vector<std::string> notices;
 };
+
+struct OfficeDoc;
+// Detection for an Office package embedded in the document being masked (a workbook in a Word
+// file, say): the spans of its text, as the caller detects a document of its own.
+using DetectEmbedded = std::function<Result<std::vector<Span>>(const OfficeDoc& embedded)>;
 
 // A restored copy: the file's bytes and how many placeholders of the document text were put back
 // (values restored inside links are not counted).
@@ -276,11 +284,27 @@ struct OfficeDoc {
     // numbers, landlines, identity numbers, bank cards, e-mail addresses and passport numbers, are
     // masked inside links, field codes and tooltips. `mapping` grows by every new replacement and
     // keeps them even when writing fails afterwards.
-    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping) const;
+    //
+    // A value masked at one place is masked wherever else it stands in the text (values of two
+    // characters and more; see the sweep for the short ones). An Office package gets more:
+    //   * Office packages embedded in it are masked the same way, recursively, with the spans that
+    //     `detect` gives for their text (without it, the rule detectors'); the values masked
+    //     anywhere in the export are masked in all of them;
+    //   * other embedded objects cannot be checked and are emptied; the preview pictures of
+    //     embedded objects are blanked; both are named in the notices;
+    //   * the thumbnail (a picture of the first page as saved) is dropped;
+    //   * a final sweep searches every entry for every value this export masked: found in a text
+    //     node or attribute value of an XML entry, it is masked there too; found in a picture, the
+    //     picture is blanked (and named in the notices); found anywhere else, the copy is refused
+    //     with a message naming the entry.
+    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,
+                                    const DetectEmbedded& detect = {}) const;
 
     // The restored copy: every bracketed placeholder of the document text that the mapping holds
     // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
-    // value; values inside links are restored with mask::restore.
+    // value; values inside links are restored with mask::restore. Embedded Office packages are
+    // restored the same way, the thumbnail is dropped, and a final sweep puts back every known
+    // placeholder left in any XML entry. The count includes the embedded packages' placeholders.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
 
     // The blacked-out copy: the characters of every span, every extra box (page index and page
