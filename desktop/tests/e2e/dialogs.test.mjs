@@ -362,12 +362,13 @@ test("运行日志 shows where the log is and its last lines, and says when the 
   const page = await openPage();
   const info = await page.evaluate(() => window.quorl.invoke("log_info"));
   assert.ok(info.folder.endsWith("/app.quorl.desensitize/logs"), info.folder);
+  await page.evaluate(() => window.quorl.invoke("log_client_error", { message: "日志对话框的最后一行" }));
   await page.click("#aboutBtn");
   await page.click("#logBtn");
   await page.locator("#logModal .card").waitFor();
   assert.equal(await visible(page, "#aboutModal"), true, "the log opens over the about dialog");
   assert.equal(await text(page, "#logFolder"), info.folder);
-  assert.ok((await text(page, "#logTail")).includes("启动 岚雀书卫 v0.9.2"), await text(page, "#logTail"));
+  assert.ok((await text(page, "#logTail")).endsWith("界面出错：日志对话框的最后一行"), await text(page, "#logTail"));
   await page.click("#logCopyPath");
   await until(async () => (await text(page, "#toast")) === "日志文件夹的位置已复制", "the copy notice");
   assert.equal(await clipboard(page), info.folder);
