@@ -1,6 +1,7 @@
 // Binding PDFium: the library folder, the process-wide slot and lock, opening documents, rendering.
 #include "binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -109,6 +110,36 @@ Result<void> check() {
 
 // --- Documents and pages ---
 
+Placement::Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page) {
+    fpdf::FS_RECTF box{};
+    if (pdf.f.GetPageBoundingBox(page, &box)) {
+        left_ = std::min(box.left, box.right);
+        top_ = std::max(box.top, box.bottom);
+        w_ = std::fabs(box.right - box.left);
+        h_ = std::fabs(box.top - box.bottom);
+    } else {
+        w_ = pdf.f.GetPageWidthF(page);
+        h_ = top_ = pdf.f.GetPageHeightF(page);
+    }
+    turn_ = pdf.f.PageGetRotation(page);
+}
+
+Rect Placement::place(float x0, float y0, float x1, float y1) const {
+    const auto [a, b] = point(x0, y0);
+    const auto [c, d] = point(x1, y1);
+    return Rect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+}
+
+std::pair<float, float> Placement::point(float x, float y) const {
+    const float u = x - left_, v = top_ - y;
+    switch (turn_) {
+        case 1: return {h_ - v, u};       // a quarter clockwise
+        case 2: return {w_ - u, h_ - v};  // upside down
+        case 3: return {v, w_ - u};       // a quarter counter-clockwise
+        default: return {u, v};
+    }
+}
+
 Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
         close();
@@ -116,6 +147,7 @@ Document& Document::operator=(Document&& other) noexcept {
         doc_ = std::exchange(other.doc_, nullptr);
         form_ = std::exchange(other.form_, nullptr);
         form_info_ = std::move(other.form_info_);
+        annotations_ = std::move(other.annotations_);
     }
     return *this;
 }
@@ -128,6 +160,12 @@ void Document::close() {
     form_ = nullptr;
     doc_ = nullptr;
     form_info_.reset();
+    annotations_.clear();
+}
+
+const PageAnnotations* Document::annotations(int index) const {
+    const auto found = annotations_.find(index);
+    return found == annotations_.end() ? nullptr : &found->second;
 }
 
 Result<Document> open(const Pdfium& pdfium, std::string_view bytes) {
@@ -155,12 +193,72 @@ Page::~Page() {
     p.f.ClosePage(page_);
 }
 
-std::optional<Page> load_page(const Document& doc, int index) {
+namespace {
+
+fpdf::FPDF_PAGE load_raw(const Document& doc, int index) {
     const Pdfium& p = doc.pdfium();
     fpdf::FPDF_PAGE page = p.f.LoadPage(doc.handle(), index);
-    if (!page) return std::nullopt;
-    if (doc.form()) p.f.OnAfterLoadPage(page, doc.form());
-    return Page(doc, page);
+    if (page && doc.form()) p.f.OnAfterLoadPage(page, doc.form());
+    return page;
+}
+
+// The annotations of a freshly loaded page that may show something: every one but links, pop-ups
+// (the library draws neither) and those hidden from the screen.
+std::vector<Rect> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<Rect> rects;
+    const int count = p.f.PageGetAnnotCount(page);
+    if (count <= 0) return rects;
+    const Placement placement(p, page);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<fpdf::Annotation_, fpdf::PageCloseAnnot_fn*> annot(p.f.PageGetAnnot(page, i),
+                                                                           p.f.PageCloseAnnot);
+        if (!annot) continue;
+        const int subtype = p.f.AnnotGetSubtype(annot.get());
+        if (subtype == fpdf::FPDF_ANNOT_LINK || subtype == fpdf::FPDF_ANNOT_POPUP) continue;
+        if (p.f.AnnotGetFlags(annot.get()) & fpdf::FPDF_ANNOT_FLAG_HIDDEN) continue;
+        fpdf::FS_RECTF r{};
+        if (!p.f.AnnotGetRect(annot.get(), &r)) continue;
+        rects.push_back(placement.place(r.left, r.bottom, r.right, r.top));
+    }
+    return rects;
+}
+
+// The codes of the page's text characters, in the library's order.
+std::vector<unsigned int> text_codes(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<unsigned int> codes;
+    fpdf::FPDF_TEXTPAGE text = p.f.TextLoadPage(page);
+    if (!text) return codes;
+    const int n = p.f.TextCountChars(text);
+    for (int k = 0; k < n; ++k) codes.push_back(p.f.TextGetUnicode(text, k));
+    p.f.TextClosePage(text);
+    return codes;
+}
+
+}  // namespace
+
+std::optional<Page> load_page(const Document& doc, int index) {
+    const Pdfium& p = doc.pdfium();
+    std::optional<Page> page;
+    if (fpdf::FPDF_PAGE loaded = load_raw(doc, index)) page.emplace(doc, loaded);
+    if (!page || doc.annotations_.contains(index)) return page;
+
+    // The first loading: the annotations that may show something are merged into the page's content
+    // for display, so that what a render draws and what the text layer reads are the same content.
+    PageAnnotations found;
+    found.rects = shown_annotations(p, page->handle());
+    if (!found.rects.empty()) {
+        found.before = text_codes(p, page->handle());
+        const int merged = p.f.PageFlatten(page->handle(), fpdf::FLAT_NORMALDISPLAY);
+        found.merged = merged == fpdf::FLATTEN_SUCCESS;
+        found.failed = merged == fpdf::FLATTEN_FAIL;
+        if (found.merged) {
+            // The loaded page keeps its old content; the merged content is read by loading it anew.
+            page.reset();
+            if (fpdf::FPDF_PAGE loaded = load_raw(doc, index)) page.emplace(doc, loaded);
+        }
+    }
+    doc.annotations_.emplace(index, std::move(found));
+    return page;
 }
 
 // --- Rendering ---
@@ -192,9 +290,14 @@ Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float sca
     if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
                              std::to_string(height) + " 像素的位图");
     p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
-    const int flags = fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER;
+    // A page draws its content only: its annotations are part of it (load_page), and drawing
+    // anything beside the content would show text the text layer never reads. Only a page whose
+    // annotations could not be merged draws them apart, and it is read from its picture.
+    const PageAnnotations* annotations = doc.annotations(static_cast<int>(index));
+    const bool apart = annotations && annotations->failed;
+    const int flags = fpdf::FPDF_REVERSE_BYTE_ORDER | (apart ? fpdf::FPDF_ANNOT : 0);
     p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
-    if (doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+    if (apart && doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
 
     // With the reversed byte order the pixels are R, G, B, A in memory.
     const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));

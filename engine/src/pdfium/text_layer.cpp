@@ -23,45 +23,128 @@ bool counts_as_text(char32_t c) {
            (c >= 'a' && c <= 'z');
 }
 
-// Where the page's own coordinates land on the page as it is shown (and rendered): the visible box
-// (media box and crop box intersected) from its top-left corner, turned by the page's /Rotate. For an
-// upright page whose box starts at the origin this is x across and the height minus y down.
-class Placement {
-public:
-    Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page, float width, float height) {
-        fpdf::FS_RECTF box{};
-        if (pdf.f.GetPageBoundingBox(page, &box)) {
-            left_ = std::min(box.left, box.right);
-            top_ = std::max(box.top, box.bottom);
-            w_ = std::fabs(box.right - box.left);
-            h_ = std::fabs(box.top - box.bottom);
-        } else {
-            top_ = height;
-            w_ = width;
-            h_ = height;
-        }
-        turn_ = pdf.f.PageGetRotation(page);
-    }
-    // The box (in the page's coordinates, y up) as a Rect of the shown page (y down).
-    Rect place(float x0, float y0, float x1, float y1) const {
-        const auto [a, b] = point(x0, y0);
-        const auto [c, d] = point(x1, y1);
-        return Rect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
-    }
-
-private:
-    std::pair<float, float> point(float x, float y) const {
-        const float u = x - left_, v = top_ - y;
-        switch (turn_) {
-            case 1: return {h_ - v, u};       // a quarter clockwise
-            case 2: return {w_ - u, h_ - v};  // upside down
-            case 3: return {v, w_ - u};       // a quarter counter-clockwise
-            default: return {u, v};
-        }
-    }
-    float left_ = 0, top_ = 0, w_ = 0, h_ = 0;
-    int turn_ = 0;
+// A character of a page and where it is printed.
+struct Glyph {
+    char32_t c;
+    std::optional<PageBox> box;
 };
+
+bool is_space(char32_t c) { return c == U'\n' || u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+// The text one annotation shows, and where it goes among the page's own characters.
+struct Shown {
+    std::vector<Glyph> glyphs;
+    Rect first;                // the box of its first character
+    Rect area;                 // the annotation's rectangle (the first box when it lies in none)
+    std::size_t before = 0;    // the index of the page character it goes before
+    bool own_line = false;     // on a line of its own, or within a line of the page
+};
+
+// The smallest of `rects` that holds the centre of `r`, or -1.
+int owner(const Rect& r, std::span<const Rect> rects) {
+    const float x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
+    int best = -1;
+    float best_area = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Rect& a = rects[i];
+        if (x < a.x0 || x > a.x1 || y < a.y0 || y > a.y1) continue;
+        const float area = (a.x1 - a.x0) * (a.y1 - a.y0);
+        if (best < 0 || area < best_area) best = static_cast<int>(i), best_area = area;
+    }
+    return best;
+}
+
+// The characters the merged annotations added, cut into one piece per annotation (the library runs
+// the texts of two annotations together, with at most a generated space between them). The
+// separators the library generated around a piece are dropped: placing it gives it its own.
+std::vector<Shown> cut_by_annotation(const std::vector<Glyph>& added, std::span<const Rect> rects) {
+    std::vector<Shown> out;
+    int current = 0;
+    for (const Glyph& g : added) {
+        if (!g.box) {
+            if (!out.empty()) out.back().glyphs.push_back(g);
+            continue;
+        }
+        const int in = owner(g.box->rect, rects);
+        if (out.empty() || in != current) {
+            out.push_back({{}, g.box->rect, in >= 0 ? rects[static_cast<std::size_t>(in)] : g.box->rect});
+            current = in;
+        }
+        out.back().glyphs.push_back(g);
+    }
+    for (Shown& s : out)
+        while (!s.glyphs.empty() && !s.glyphs.back().box) s.glyphs.pop_back();
+    return out;
+}
+
+// Where a piece of annotation text is read among the page's characters: after the nearest character
+// to its left on the same line (a form field after its label), else before the nearest one to its
+// right, else on a line of its own before the first character printed below it. A character is on
+// the piece's line when the two overlap by half a line, or when it stands beside the annotation's
+// rectangle (a field is often taller than its label and its text sits higher).
+void place(Shown& s, const std::vector<Glyph>& page) {
+    const Rect& a = s.first;
+    const float h = a.y1 - a.y0;
+    auto same_line = [&](const Rect& b) {
+        const float middle = (b.y0 + b.y1) / 2;
+        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f * std::min(h, b.y1 - b.y0) ||
+               (middle > s.area.y0 && middle < s.area.y1);
+    };
+    std::optional<std::size_t> left, right, below;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (!page[i].box) continue;
+        const Rect& b = page[i].box->rect;
+        if (same_line(b)) {
+            if (b.x1 <= a.x0 + 0.5f * h) {
+                if (!left || b.x1 >= page[*left].box->rect.x1) left = i;
+            } else if (b.x0 >= a.x0) {
+                if (!right || b.x0 < page[*right].box->rect.x0) right = i;
+            }
+        } else if (!below && b.y0 >= a.y1 - 0.25f * h) {
+            below = i;
+        }
+    }
+    if (left) s.before = *left + 1;
+    else if (right) s.before = *right;
+    else s.before = below.value_or(page.size()), s.own_line = true;
+}
+
+// The page's characters with the annotations' texts read where they are shown.
+std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyph>& added,
+                                 std::span<const Rect> rects) {
+    std::vector<Shown> shown = cut_by_annotation(added, rects);
+    if (shown.empty()) return page;
+    for (Shown& s : shown) place(s, page);
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& x, const Shown& y) {
+        if (x.before != y.before) return x.before < y.before;
+        if (x.own_line != y.own_line) return !x.own_line;
+        return x.own_line ? std::pair(x.first.y0, x.first.x0) < std::pair(y.first.y0, y.first.x0)
+                          : x.first.x0 < y.first.x0;
+    });
+
+    std::vector<Glyph> out;
+    out.reserve(page.size() + added.size() + 2 * shown.size());
+    // A separator owed after a piece (0: none), written before the next character unless that is
+    // white space.
+    char32_t owed = 0;
+    auto put = [&](const Glyph& g) {
+        if (owed && !is_space(g.c)) out.push_back({owed, std::nullopt});
+        owed = 0;
+        out.push_back(g);
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= page.size(); ++i) {
+        for (; next < shown.size() && shown[next].before == i; ++next) {
+            const char32_t sep = shown[next].own_line ? U'\n' : U' ';
+            if (owed) out.push_back({owed, std::nullopt}), owed = 0;
+            if (!out.empty() && !is_space(out.back().c)) out.push_back({sep, std::nullopt});
+            for (const Glyph& g : shown[next].glyphs) out.push_back(g);
+            owed = sep;
+        }
+        if (i < page.size()) put(page[i]);
+    }
+    return out;
+}
 
 // One page's characters, their boxes on page p, and the page's size. Fails with the page's message.
 Result<Layout> read_page(const Document& doc, int p) {
@@ -79,15 +162,26 @@ Result<Layout> read_page(const Document& doc, int p) {
     out.pages.push_back({width, height});
     // Boxes are read in the page's own coordinates; a page that is cropped or turned shows them
     // elsewhere, and they must land where the rendered page shows their characters.
-    const Placement placement(pdf, page->handle(), width, height);
+    const Placement placement(pdf, page->handle());
 
     fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
     if (!text) return fail(unreadable + "文字层无法载入");
     std::unique_ptr<fpdf::TextPage_, fpdf::TextClosePage_fn*> text_guard(text, pdf.f.TextClosePage);
 
-    const int count = pdf.f.TextCountChars(text);
+    const int count = std::max(pdf.f.TextCountChars(text), 0);
+    std::vector<unsigned int> codes(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) codes[static_cast<std::size_t>(k)] = pdf.f.TextGetUnicode(text, k);
+    // Merged annotations come after the page's own content: the characters past those the page had
+    // before the merge are theirs, as long as the page still begins with the same characters.
+    const PageAnnotations* annotations = doc.annotations(p);
+    std::size_t own = codes.size();
+    if (annotations && annotations->merged && annotations->before.size() <= codes.size() &&
+        std::equal(annotations->before.begin(), annotations->before.end(), codes.begin()))
+        own = annotations->before.size();
+
+    std::vector<Glyph> glyphs, added;
     for (int k = 0; k < count; ++k) {
-        const unsigned int u = pdf.f.TextGetUnicode(text, k);
+        const unsigned int u = codes[static_cast<std::size_t>(k)];
         if (!is_scalar(u) || u == 0x0002 || u == 0x000D || u == 0xFFFE) continue;
         const auto c = static_cast<char32_t>(u);
         std::optional<PageBox> box;
@@ -96,8 +190,12 @@ Result<Layout> read_page(const Document& doc, int p) {
             if (pdf.f.TextGetLooseCharBox(text, k, &r))
                 box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
         }
-        chars::append_utf8(out.text, c);
-        out.boxes.push_back(box);
+        (static_cast<std::size_t>(k) < own ? glyphs : added).push_back({c, box});
+    }
+    if (!added.empty()) glyphs = read_in_place(std::move(glyphs), added, annotations->rects);
+    for (const Glyph& g : glyphs) {
+        chars::append_utf8(out.text, g.c);
+        out.boxes.push_back(g.box);
     }
     return out;
 }
