@@ -187,6 +187,48 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     });
     ASSERT_TRUE(seen) << seen.error().full();
     EXPECT_EQ(*seen, "");
+
+    // Annotations: a link flagged hidden and not for the screen, and a stamp; the stamp merged into
+    // the page's content, after which the page has none, and a page without any has nothing to merge.
+    testpdf::Objects a;
+    const int stamp_ap = a.stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 30]", "0 g 0 0 100 30 re f");
+    testpdf::SimplePage annotated;
+    annotated.extra = " /Annots [<< /Type /Annot /Subtype /Link /F 34 /Rect [10 20 110 40] >> << /Type /Annot "
+                      "/Subtype /Stamp /F 4 /Rect [150 90 50 60] /AP << /N " + testpdf::ref(stamp_ap) + " >> >>]";
+    const std::string with_annots = testpdf::simple_pdf(a, {annotated, testpdf::SimplePage{}});
+    auto annots = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        fpdf::FPDF_DOCUMENT doc = p.f.LoadMemDocument64(with_annots.data(), with_annots.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        fpdf::FPDF_PAGE page = p.f.LoadPage(doc, 0);
+        if (!page) return std::string("page did not load");
+        EXPECT_EQ(p.f.PageGetAnnotCount(page), 2);
+        EXPECT_EQ(p.f.PageGetAnnot(page, 2), nullptr);
+        fpdf::FPDF_ANNOTATION link = p.f.PageGetAnnot(page, 0);
+        fpdf::FPDF_ANNOTATION stamp = p.f.PageGetAnnot(page, 1);
+        if (!link || !stamp) return std::string("annotations did not load");
+        EXPECT_EQ(p.f.AnnotGetSubtype(link), fpdf::FPDF_ANNOT_LINK);
+        EXPECT_EQ(p.f.AnnotGetSubtype(stamp), 13);
+        EXPECT_EQ(p.f.AnnotGetFlags(link), fpdf::FPDF_ANNOT_FLAG_HIDDEN | fpdf::FPDF_ANNOT_FLAG_NOVIEW);
+        EXPECT_EQ(p.f.AnnotGetFlags(stamp), 4);
+        fpdf::FS_RECTF r{};
+        EXPECT_TRUE(p.f.AnnotGetRect(stamp, &r));
+        // As the file gives it, not normalised: left, bottom, right, top are its four numbers in order.
+        EXPECT_EQ((std::array{r.left, r.bottom, r.right, r.top}), (std::array{150.0f, 90.0f, 50.0f, 60.0f}));
+        p.f.PageCloseAnnot(link);
+        p.f.PageCloseAnnot(stamp);
+        EXPECT_EQ(p.f.PageFlatten(page, fpdf::FLAT_NORMALDISPLAY), fpdf::FLATTEN_SUCCESS);
+        p.f.ClosePage(page);
+        page = p.f.LoadPage(doc, 0);
+        EXPECT_EQ(p.f.PageGetAnnotCount(page), 0);
+        p.f.ClosePage(page);
+        page = p.f.LoadPage(doc, 1);
+        EXPECT_EQ(p.f.PageFlatten(page, fpdf::FLAT_NORMALDISPLAY), fpdf::FLATTEN_NOTHINGTODO);
+        p.f.ClosePage(page);
+        p.f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(annots) << annots.error().full();
+    EXPECT_EQ(*annots, "");
 }
 
 // --- The text layer ---
@@ -684,10 +726,55 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
         EXPECT_EQ(ink.other > 0, c.other) << c.what << ": " << ink.other;
     }
     // What the counts decide: ink the layer does not account for, once there is enough of it.
-    EXPECT_TRUE(needs_recognition({10, 200}));
-    EXPECT_FALSE(needs_recognition({500, 200}));
-    EXPECT_FALSE(needs_recognition({0, kMinUnreadInk - 1}));
-    EXPECT_TRUE(needs_recognition({0, kMinUnreadInk}));
+    auto counts = [](std::uint64_t text, std::uint64_t other) {
+        PageInk ink;
+        ink.text = text;
+        ink.other = other;
+        return ink;
+    };
+    EXPECT_TRUE(needs_recognition(counts(10, 200)));
+    EXPECT_FALSE(needs_recognition(counts(500, 200)));
+    EXPECT_FALSE(needs_recognition(counts(0, kMinUnreadInk - 1)));
+    EXPECT_TRUE(needs_recognition(counts(0, kMinUnreadInk)));
+
+    // Within an annotation's rectangle alone: its unread text counts even where the page's own text
+    // outweighs it, and a page whose annotations are drawn apart is always recognised.
+    PageInk mixed = counts(5000, 200);
+    mixed.annotations = {counts(300, 10), counts(0, 150)};
+    EXPECT_TRUE(needs_recognition(mixed));
+    mixed.annotations = {counts(300, 10), counts(100, 40)};
+    EXPECT_FALSE(needs_recognition(mixed));
+    PageInk apart = counts(5000, 0);
+    apart.apart = true;
+    EXPECT_TRUE(needs_recognition(apart));
+    // Measured: the glyphs inside the layer's box and the glyphs elsewhere, each in an annotation.
+    const RgbImage both = page([&](auto& fill) {
+        glyphs(fill, 25, 25);
+        glyphs(fill, 120, 60);
+    });
+    const std::vector<pdfium::Rect> annotations = {{15, 15, 65, 45}, {110, 50, 160, 80}, {0, 0, 10, 10}};
+    const PageInk measured = measure_ink(both, layer, 1.0f, annotations);
+    ASSERT_EQ(measured.annotations.size(), 3u);
+    EXPECT_EQ(measured.annotations[0].text, measured.text);
+    EXPECT_EQ(measured.annotations[0].other, 0u);
+    EXPECT_EQ(measured.annotations[1].text, 0u);
+    EXPECT_EQ(measured.annotations[1].other, measured.other);
+    EXPECT_EQ(measured.annotations[2].text + measured.annotations[2].other, 0u);
+    // Rectangles are in points: at two pixels per point the same ink is found.
+    const RgbImage twice = [&] {
+        RgbImage img;
+        img.width = 400;
+        img.height = 200;
+        img.pixels.assign(400 * 200 * 3, 235);
+        for (std::uint32_t y = 0; y < 200; ++y)
+            for (std::uint32_t x = 0; x < 400; ++x)
+                for (std::size_t c = 0; c < 3; ++c)
+                    img.pixels[(std::size_t{y} * 400 + x) * 3 + c] = both.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
+        return img;
+    }();
+    const PageInk scaled = measure_ink(twice, layer, 2.0f, annotations);
+    EXPECT_GT(scaled.annotations[1].other, 0u);
+    EXPECT_EQ(scaled.annotations[1].other, scaled.other);
 }
 
 TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {

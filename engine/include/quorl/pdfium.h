@@ -128,9 +128,16 @@ std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page);
 // any shade holds none. Ink pixels in a horizontal or vertical run of at least kInkRun (rules, table
 // borders, underlines, the edges of filled shapes) count nowhere: a page of text with a table is
 // still a page of text.
+//
+// The same split is kept for the rectangle of each annotation merged into the page (a form field, a
+// free text, a stamp): its text may be drawn as a picture or in a font without Unicode values while
+// the page's own text outweighs it. `apart` is set for a page whose annotations could not be merged
+// and are drawn over it, so that no text layer holds their text.
 struct PageInk {
     std::uint64_t text = 0;
     std::uint64_t other = 0;
+    std::vector<PageInk> annotations;
+    bool apart = false;
 };
 inline constexpr int kInkContrast = 64;
 inline constexpr std::uint32_t kInkReach = 4;
@@ -141,13 +148,15 @@ inline constexpr float kInkSide = 1200;
 // boxes of its usable characters than inside (a scanned page, text drawn as a picture or as outlines,
 // glyphs that map to no Unicode value), and at least kMinUnreadInk pixels of it, about two
 // characters of body text. A page whose few characters are all it shows (a one-letter title, a line
-// of kana) keeps its text layer.
+// of kana) keeps its text layer. The same holds for the rectangle of any of its annotations alone,
+// and for a page whose annotations are drawn apart.
 bool needs_recognition(const PageInk& ink);
 inline constexpr std::uint64_t kMinUnreadInk = 60;
 
 // The ink of a page image rendered at `scale` pixels per point, `text` being the boxes (in points) of
-// the page's usable characters.
-PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale);
+// the page's usable characters, and within each of `annotations` (in points).
+PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale,
+                    std::span<const Rect> annotations = {});
 
 // --- A document kept open ---
 
@@ -179,7 +188,7 @@ public:
     // "第 {n} 页无法载入".
     Result<std::vector<PageSize>> page_sizes() const;
     // The ink of page `index` of size `size` (see PageInk), `text` being the boxes of its usable
-    // characters. A page larger than kInkSide points on a side is measured on a smaller render, so
+    // characters, with the ink within each of its annotations. A page larger than kInkSide points on a side is measured on a smaller render, so
     // that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
     Result<PageInk> ink(std::size_t index, PageSize size, std::span<const Rect> text) const;
 

@@ -89,9 +89,10 @@ std::vector<std::uint8_t> backgrounds(const std::vector<std::uint8_t>& luma, std
 
 }  // namespace
 
-PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale) {
+PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale, std::span<const Rect> annotations) {
     const std::uint32_t w = page.width, h = page.height;
     PageInk ink;
+    ink.annotations.resize(annotations.size());
     if (w == 0 || h == 0 || page.pixels.size() < std::size_t{w} * h * 3) return ink;
     const std::vector<std::uint8_t> luma = lumas(page);
     const std::vector<std::uint8_t> back = backgrounds(luma, w, h);
@@ -100,33 +101,66 @@ PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scal
         if (back[i] - luma[i] >= kInkContrast) px[i] = kDark;
     mark_strokes(px, w, h);
 
-    // The text layer's boxes, a pixel wider on every side for the glyphs' smoothed edges.
-    std::vector<std::uint8_t> in_text(px.size(), 0);
+    struct Span {
+        std::uint32_t x0, y0, x1, y1;
+    };
     auto clamp = [](float v, std::uint32_t limit) {
         if (!(v > 0)) return std::uint32_t{0};
         return static_cast<std::uint32_t>(std::min(v, static_cast<float>(limit)));
     };
+    // A rectangle in points as pixels, `grow` pixels wider on every side, clipped to the image.
+    auto pixels = [&](const Rect& r, float grow) {
+        return Span{clamp(std::floor(r.x0 * scale) - grow, w), clamp(std::floor(r.y0 * scale) - grow, h),
+                    clamp(std::ceil(r.x1 * scale) + grow, w), clamp(std::ceil(r.y1 * scale) + grow, h)};
+    };
+    // The text layer's boxes, a pixel wider on every side for the glyphs' smoothed edges.
+    std::vector<std::uint8_t> in_text(px.size(), 0);
     for (const Rect& r : text) {
-        const std::uint32_t x0 = clamp(std::floor(r.x0 * scale) - 1, w), x1 = clamp(std::ceil(r.x1 * scale) + 1, w);
-        const std::uint32_t y0 = clamp(std::floor(r.y0 * scale) - 1, h), y1 = clamp(std::ceil(r.y1 * scale) + 1, h);
-        for (std::uint32_t y = y0; y < y1; ++y)
-            std::fill(in_text.begin() + std::size_t{y} * w + x0, in_text.begin() + std::size_t{y} * w + x1, 1);
+        const Span b = pixels(r, 1);
+        for (std::uint32_t y = b.y0; y < b.y1; ++y)
+            std::fill(in_text.begin() + std::size_t{y} * w + b.x0, in_text.begin() + std::size_t{y} * w + b.x1, 1);
     }
     for (std::size_t i = 0; i < px.size(); ++i) {
         if (px[i] != kDark) continue;
         ++(in_text[i] ? ink.text : ink.other);
     }
+    for (std::size_t k = 0; k < annotations.size(); ++k) {
+        const Span b = pixels(annotations[k], 0);
+        for (std::uint32_t y = b.y0; y < b.y1; ++y)
+            for (std::size_t i = std::size_t{y} * w + b.x0; i < std::size_t{y} * w + b.x1; ++i)
+                if (px[i] == kDark) ++(in_text[i] ? ink.annotations[k].text : ink.annotations[k].other);
+    }
     return ink;
 }
 
-bool needs_recognition(const PageInk& ink) { return ink.other >= kMinUnreadInk && ink.other > ink.text; }
+namespace {
+
+bool unread(const PageInk& ink) { return ink.other >= kMinUnreadInk && ink.other > ink.text; }
+
+}  // namespace
+
+bool needs_recognition(const PageInk& ink) {
+    return ink.apart || unread(ink) || std::any_of(ink.annotations.begin(), ink.annotations.end(), unread);
+}
 
 Result<PageInk> Pdf::ink(std::size_t index, PageSize size, std::span<const Rect> text) const {
     const float side = std::max(size.width, size.height);
     const float scale = side > kInkSide ? kInkSide / side : 1.0f;
     auto page = render(index, scale);
     if (!page) return std::unexpected(std::move(page.error()));
-    return measure_ink(*page, text, scale);
+    // Rendering loaded the page, and so merged its annotations.
+    struct Merged {
+        std::vector<Rect> rects;
+        bool failed = false;
+    };
+    auto merged = with_pdfium([&](const Pdfium&) -> Result<Merged> {
+        const PageAnnotations* found = handle_->doc.annotations(static_cast<int>(index));
+        return found ? Merged{found->rects, found->failed} : Merged{};
+    });
+    if (!merged) return std::unexpected(std::move(merged.error()));
+    PageInk ink = measure_ink(*page, text, scale, merged->rects);
+    ink.apart = merged->failed;
+    return ink;
 }
 
 }  // namespace quorl::pdfium
