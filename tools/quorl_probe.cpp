@@ -607,17 +607,23 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
     quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
     const bool usable = quorl::pdfium::has_text(layer);
     const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
-    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
-    // opening reads it by recognition.
+    // Per page: its size, its usable characters, its ink inside and outside their boxes (on the whole
+    // page and within each annotation), and whether opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
-        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
-        j["chars"] = boxes.size();
+        const auto boxes = quorl::pdfium::char_boxes((*pages)[p], p);
+        j["chars"] = boxes.usable.size();
         if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
             j["ink"] = {ink->text, ink->other};
+            // The same split within each annotation merged into the page.
+            if (!ink->annotations.empty()) {
+                j["annotations"] = nlohmann::ordered_json::array();
+                for (const auto& a : ink->annotations) j["annotations"].push_back({a.text, a.other});
+            }
+            if (ink->apart) j["apart"] = true;
             j["recognise"] = quorl::pdfium::needs_recognition(*ink);
         }
         std::cout << j.dump() << '\n';

@@ -207,7 +207,7 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
         fpdf::FPDF_ANNOTATION stamp = p.f.PageGetAnnot(page, 1);
         if (!link || !stamp) return std::string("annotations did not load");
         EXPECT_EQ(p.f.AnnotGetSubtype(link), fpdf::FPDF_ANNOT_LINK);
-        EXPECT_EQ(p.f.AnnotGetSubtype(stamp), 13);
+        EXPECT_EQ(p.f.AnnotGetSubtype(stamp), fpdf::FPDF_ANNOT_STAMP);
         EXPECT_EQ(p.f.AnnotGetFlags(link), fpdf::FPDF_ANNOT_FLAG_HIDDEN | fpdf::FPDF_ANNOT_FLAG_NOVIEW);
         EXPECT_EQ(p.f.AnnotGetFlags(stamp), 4);
         fpdf::FS_RECTF r{};
@@ -707,7 +707,7 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
             fill(left + 7, y, left + 8, y + 10, 20);
         }
     };
-    const std::vector<pdfium::Rect> layer = {{20, 20, 60, 40}};
+    const CharBoxes layer = {{{20, 20, 60, 40}}, {}};
     struct Case {
         const char* what;
         RgbImage image;
@@ -747,34 +747,55 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
     PageInk apart = counts(5000, 0);
     apart.apart = true;
     EXPECT_TRUE(needs_recognition(apart));
-    // Measured: the glyphs inside the layer's box and the glyphs elsewhere, each in an annotation.
-    const RgbImage both = page([&](auto& fill) {
+    // Within annotations: usable glyphs, glyphs without any character (a picture of text), glyphs of
+    // characters the layer cannot use, and a frame of short strokes (a field's border, a button).
+    const RgbImage marks = page([&](auto& fill) {
         glyphs(fill, 25, 25);
         glyphs(fill, 120, 60);
+        glyphs(fill, 120, 10);
+        fill(70, 50, 100, 51, 20);
+        fill(70, 74, 100, 75, 20);
+        fill(70, 50, 71, 75, 20);
+        fill(99, 50, 100, 75, 20);
     });
-    const std::vector<pdfium::Rect> annotations = {{15, 15, 65, 45}, {110, 50, 160, 80}, {0, 0, 10, 10}};
-    const PageInk measured = measure_ink(both, layer, 1.0f, annotations);
-    ASSERT_EQ(measured.annotations.size(), 3u);
-    EXPECT_EQ(measured.annotations[0].text, measured.text);
-    EXPECT_EQ(measured.annotations[0].other, 0u);
-    EXPECT_EQ(measured.annotations[1].text, 0u);
-    EXPECT_EQ(measured.annotations[1].other, measured.other);
-    EXPECT_EQ(measured.annotations[2].text + measured.annotations[2].other, 0u);
-    // Rectangles are in points: at two pixels per point the same ink is found.
-    const RgbImage twice = [&] {
-        RgbImage img;
-        img.width = 400;
-        img.height = 200;
-        img.pixels.assign(400 * 200 * 3, 235);
-        for (std::uint32_t y = 0; y < 200; ++y)
-            for (std::uint32_t x = 0; x < 400; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
-                    img.pixels[(std::size_t{y} * 400 + x) * 3 + c] = both.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
-        return img;
-    }();
-    const PageInk scaled = measure_ink(twice, layer, 2.0f, annotations);
-    EXPECT_GT(scaled.annotations[1].other, 0u);
-    EXPECT_EQ(scaled.annotations[1].other, scaled.other);
+    const CharBoxes chars = {{{20, 20, 60, 40}}, {{115, 5, 150, 25}}};
+    const Rect usable{15, 15, 65, 45}, picture{110, 50, 160, 80}, unusable{110, 2, 160, 28}, frame{70, 50, 100, 75};
+    struct Within {
+        const char* what;
+        Annotation annotation;
+        bool text, other;
+    };
+    const Within within[] = {
+        {"usable text in a field", {usable, false}, true, false},
+        {"a picture of text in a stamp", {picture, true}, false, true},
+        {"a picture in a field", {picture, false}, false, false},
+        {"characters the layer cannot use in a field", {unusable, false}, false, true},
+        {"a stamp's frame", {frame, true}, false, false},
+        {"a field's frame", {frame, false}, false, false},
+        {"nothing", {{0, 0, 10, 10}, true}, false, false},
+    };
+    std::vector<Annotation> annotations;
+    for (const Within& c : within) annotations.push_back(c.annotation);
+    for (const float scale : {1.0f, 2.0f}) {
+        // At two pixels per point every mark is twice as large and the rectangles are the same points.
+        RgbImage image = marks;
+        if (scale == 2.0f) {
+            image.width = 400;
+            image.height = 200;
+            image.pixels.resize(400 * 200 * 3);
+            for (std::uint32_t y = 0; y < 200; ++y)
+                for (std::uint32_t x = 0; x < 400; ++x)
+                    for (std::size_t c = 0; c < 3; ++c)
+                        image.pixels[(std::size_t{y} * 400 + x) * 3 + c] = marks.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
+        }
+        const PageInk measured = measure_ink(image, chars, scale, annotations);
+        ASSERT_EQ(measured.annotations.size(), std::size(within));
+        for (std::size_t k = 0; k < std::size(within); ++k) {
+            EXPECT_EQ(measured.annotations[k].text > 0, within[k].text) << within[k].what << " at " << scale;
+            EXPECT_EQ(measured.annotations[k].other > 0, within[k].other) << within[k].what << " at " << scale;
+        }
+        EXPECT_EQ(measured.annotations[0].text, measured.text) << "all usable text lies in the first";
+    }
 }
 
 TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {

@@ -204,8 +204,8 @@ fpdf::FPDF_PAGE load_raw(const Document& doc, int index) {
 
 // The annotations of a freshly loaded page that may show something: every one but links, pop-ups
 // (the library draws neither) and those hidden from the screen.
-std::vector<Rect> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page) {
-    std::vector<Rect> rects;
+std::vector<Annotation> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<Annotation> rects;
     const int count = p.f.PageGetAnnotCount(page);
     if (count <= 0) return rects;
     const Placement placement(p, page);
@@ -218,7 +218,9 @@ std::vector<Rect> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page) {
         if (p.f.AnnotGetFlags(annot.get()) & fpdf::FPDF_ANNOT_FLAG_HIDDEN) continue;
         fpdf::FS_RECTF r{};
         if (!p.f.AnnotGetRect(annot.get(), &r)) continue;
-        rects.push_back(placement.place(r.left, r.bottom, r.right, r.top));
+        const bool picture = subtype == fpdf::FPDF_ANNOT_STAMP || subtype == fpdf::FPDF_ANNOT_INK ||
+                             subtype == fpdf::FPDF_ANNOT_WATERMARK;
+        rects.push_back({placement.place(r.left, r.bottom, r.right, r.top), picture});
     }
     return rects;
 }
@@ -245,8 +247,8 @@ std::optional<Page> load_page(const Document& doc, int index) {
     // The first loading: the annotations that may show something are merged into the page's content
     // for display, so that what a render draws and what the text layer reads are the same content.
     PageAnnotations found;
-    found.rects = shown_annotations(p, page->handle());
-    if (!found.rects.empty()) {
+    found.shown = shown_annotations(p, page->handle());
+    if (!found.shown.empty()) {
         found.before = text_codes(p, page->handle());
         const int merged = p.f.PageFlatten(page->handle(), fpdf::FLAT_NORMALDISPLAY);
         found.merged = merged == fpdf::FLATTEN_SUCCESS;

@@ -66,9 +66,9 @@ private:
 // exactly that content: pages are rendered without annotations. A page whose merge failed keeps
 // its annotations apart; it is rendered with them and must be recognised from its picture.
 struct PageAnnotations {
-    // The rectangles, on the shown page, of the annotations that may be drawn (links, pop-ups and
-    // hidden ones left out).
-    std::vector<Rect> rects;
+    // The annotations that may be drawn (links, pop-ups and hidden ones left out), with their
+    // rectangles on the shown page.
+    std::vector<Annotation> shown;
     // The codes of the page's text characters before the merge: the characters of the merged page
     // after them are the annotations' (when the merged page starts with the same codes).
     std::vector<unsigned int> before;

@@ -46,7 +46,10 @@ inline constexpr int FPDF_REVERSE_BYTE_ORDER = 0x10;
 
 // FPDFAnnot_GetSubtype values this module tells apart.
 inline constexpr int FPDF_ANNOT_LINK = 2;
+inline constexpr int FPDF_ANNOT_STAMP = 13;
+inline constexpr int FPDF_ANNOT_INK = 15;
 inline constexpr int FPDF_ANNOT_POPUP = 16;
+inline constexpr int FPDF_ANNOT_WATERMARK = 24;
 // FPDFAnnot_GetFlags bits: not shown, and not shown on screen.
 inline constexpr int FPDF_ANNOT_FLAG_HIDDEN = 1 << 1;
 inline constexpr int FPDF_ANNOT_FLAG_NOVIEW = 1 << 5;

@@ -89,7 +89,7 @@ std::vector<std::uint8_t> backgrounds(const std::vector<std::uint8_t>& luma, std
 
 }  // namespace
 
-PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale, std::span<const Rect> annotations) {
+PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale, std::span<const Annotation> annotations) {
     const std::uint32_t w = page.width, h = page.height;
     PageInk ink;
     ink.annotations.resize(annotations.size());
@@ -101,34 +101,48 @@ PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scal
         if (back[i] - luma[i] >= kInkContrast) px[i] = kDark;
     mark_strokes(px, w, h);
 
-    struct Span {
+    // A rectangle in points as pixels, `grow` points wider on every side (narrower when negative),
+    // clipped to the image.
+    struct Area {
         std::uint32_t x0, y0, x1, y1;
     };
     auto clamp = [](float v, std::uint32_t limit) {
         if (!(v > 0)) return std::uint32_t{0};
         return static_cast<std::uint32_t>(std::min(v, static_cast<float>(limit)));
     };
-    // A rectangle in points as pixels, `grow` pixels wider on every side, clipped to the image.
-    auto pixels = [&](const Rect& r, float grow) {
-        return Span{clamp(std::floor(r.x0 * scale) - grow, w), clamp(std::floor(r.y0 * scale) - grow, h),
-                    clamp(std::ceil(r.x1 * scale) + grow, w), clamp(std::ceil(r.y1 * scale) + grow, h)};
+    auto area = [&](const Rect& r, float grow) {
+        return Area{clamp(std::floor((r.x0 - grow) * scale), w), clamp(std::floor((r.y0 - grow) * scale), h),
+                    clamp(std::ceil((r.x1 + grow) * scale), w), clamp(std::ceil((r.y1 + grow) * scale), h)};
     };
-    // The text layer's boxes, a pixel wider on every side for the glyphs' smoothed edges.
-    std::vector<std::uint8_t> in_text(px.size(), 0);
-    for (const Rect& r : text) {
-        const Span b = pixels(r, 1);
-        for (std::uint32_t y = b.y0; y < b.y1; ++y)
-            std::fill(in_text.begin() + std::size_t{y} * w + b.x0, in_text.begin() + std::size_t{y} * w + b.x1, 1);
-    }
+    // Where characters are printed: usable ones, or ones the layer cannot use. Boxes are a pixel
+    // wider on every side for the glyphs' smoothed edges; usable characters are marked last and win
+    // where the two overlap.
+    enum : std::uint8_t { kNone = 0, kUsable = 1, kUnusable = 2 };
+    std::vector<std::uint8_t> in_text(px.size(), kNone);
+    auto mark = [&](const Rect& r, std::uint8_t what) {
+        Area a = area(r, 0);
+        a = {a.x0 > 0 ? a.x0 - 1 : 0, a.y0 > 0 ? a.y0 - 1 : 0, std::min(a.x1 + 1, w), std::min(a.y1 + 1, h)};
+        for (std::uint32_t y = a.y0; y < a.y1; ++y)
+            std::fill(in_text.begin() + std::size_t{y} * w + a.x0, in_text.begin() + std::size_t{y} * w + a.x1, what);
+    };
+    for (const Rect& r : chars.unusable) mark(r, kUnusable);
+    for (const Rect& r : chars.usable) mark(r, kUsable);
     for (std::size_t i = 0; i < px.size(); ++i) {
         if (px[i] != kDark) continue;
-        ++(in_text[i] ? ink.text : ink.other);
+        ++(in_text[i] == kUsable ? ink.text : ink.other);
     }
     for (std::size_t k = 0; k < annotations.size(); ++k) {
-        const Span b = pixels(annotations[k], 0);
-        for (std::uint32_t y = b.y0; y < b.y1; ++y)
-            for (std::size_t i = std::size_t{y} * w + b.x0; i < std::size_t{y} * w + b.x1; ++i)
-                if (px[i] == kDark) ++(in_text[i] ? ink.annotations[k].text : ink.annotations[k].other);
+        const Annotation& an = annotations[k];
+        const Rect& r = an.rect;
+        const float band = an.picture ? kFrameBand * std::min(r.x1 - r.x0, r.y1 - r.y0) : 0.0f;
+        const Area a = area(r, -band);
+        PageInk& counts = ink.annotations[k];
+        for (std::uint32_t y = a.y0; y < a.y1; ++y)
+            for (std::size_t i = std::size_t{y} * w + a.x0; i < std::size_t{y} * w + a.x1; ++i) {
+                if (px[i] != kDark) continue;
+                if (in_text[i] == kUsable) ++counts.text;
+                else if (an.picture || in_text[i] == kUnusable) ++counts.other;
+            }
     }
     return ink;
 }
@@ -143,22 +157,18 @@ bool needs_recognition(const PageInk& ink) {
     return ink.apart || unread(ink) || std::any_of(ink.annotations.begin(), ink.annotations.end(), unread);
 }
 
-Result<PageInk> Pdf::ink(std::size_t index, PageSize size, std::span<const Rect> text) const {
+Result<PageInk> Pdf::ink(std::size_t index, PageSize size, const CharBoxes& chars) const {
     const float side = std::max(size.width, size.height);
     const float scale = side > kInkSide ? kInkSide / side : 1.0f;
     auto page = render(index, scale);
     if (!page) return std::unexpected(std::move(page.error()));
     // Rendering loaded the page, and so merged its annotations.
-    struct Merged {
-        std::vector<Rect> rects;
-        bool failed = false;
-    };
-    auto merged = with_pdfium([&](const Pdfium&) -> Result<Merged> {
+    auto merged = with_pdfium([&](const Pdfium&) -> Result<PageAnnotations> {
         const PageAnnotations* found = handle_->doc.annotations(static_cast<int>(index));
-        return found ? Merged{found->rects, found->failed} : Merged{};
+        return found ? *found : PageAnnotations{};
     });
     if (!merged) return std::unexpected(std::move(merged.error()));
-    PageInk ink = measure_ink(*page, text, scale, merged->rects);
+    PageInk ink = measure_ink(*page, chars, scale, merged->shown);
     ink.apart = merged->failed;
     return ink;
 }

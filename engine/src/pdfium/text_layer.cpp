@@ -192,7 +192,11 @@ Result<Layout> read_page(const Document& doc, int p) {
         }
         (static_cast<std::size_t>(k) < own ? glyphs : added).push_back({c, box});
     }
-    if (!added.empty()) glyphs = read_in_place(std::move(glyphs), added, annotations->rects);
+    if (!added.empty()) {
+        std::vector<Rect> rects;
+        for (const Annotation& a : annotations->shown) rects.push_back(a.rect);
+        glyphs = read_in_place(std::move(glyphs), added, rects);
+    }
     for (const Glyph& g : glyphs) {
         chars::append_utf8(out.text, g.c);
         out.boxes.push_back(g.box);
@@ -259,14 +263,14 @@ bool usable_char(char32_t c) {
     }
 }
 
-std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page) {
-    std::vector<Rect> out;
+CharBoxes char_boxes(const Layout& layout, std::size_t page) {
+    CharBoxes out;
     std::size_t i = 0;
     for (std::size_t at = 0; at < layout.text.size() && i < layout.boxes.size(); ++i) {
         const auto d = utf8::decode_at(layout.text, at);
         at += d.width;
         const auto& box = layout.boxes[i];
-        if (box && box->page == page && usable_char(d.c)) out.push_back(box->rect);
+        if (box && box->page == page) (usable_char(d.c) ? out.usable : out.unusable).push_back(box->rect);
     }
     return out;
 }
