@@ -9,12 +9,17 @@
 #include <optional>
 #include <string>
 
+#include <unicode/uchar.h>
+
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
 
 namespace quorl::pdfium {
 
 namespace {
+
+// Coordinates beyond this many points are taken as this many when a character is keyed.
+constexpr float kKeyLimit = 1e7f;
 
 // The folder given to init: set at most once.
 std::mutex lib_mutex;
@@ -109,6 +114,20 @@ Result<void> check() {
 }
 
 // --- Documents and pages ---
+
+CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box) {
+    const auto hundredths = [](float v) {
+        return std::isfinite(v) ? std::lround(std::clamp(v, -kKeyLimit, kKeyLimit) * 100) : 0L;
+    };
+    return {code, hundredths(std::min(box.left, box.right)), hundredths(std::min(box.top, box.bottom))};
+}
+
+bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box) {
+    if (code == '\n' || code == 0x0002 || code == 0x000D || code == 0xFFFE || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF) || u_isUWhiteSpace(static_cast<UChar32>(code)))
+        return false;
+    return pdf.f.TextIsGenerated(text, k) != 1 && pdf.f.TextGetLooseCharBox(text, k, &box);
+}
 
 Placement::Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page) {
     fpdf::FS_RECTF box{};
@@ -225,15 +244,20 @@ std::vector<Annotation> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page)
     return rects;
 }
 
-// The codes of the page's text characters, in the library's order.
-std::vector<unsigned int> text_codes(const Pdfium& p, fpdf::FPDF_PAGE page) {
-    std::vector<unsigned int> codes;
+// The page's printed characters (those with a box), sorted.
+std::vector<CharKey> char_keys(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<CharKey> keys;
     fpdf::FPDF_TEXTPAGE text = p.f.TextLoadPage(page);
-    if (!text) return codes;
+    if (!text) return keys;
     const int n = p.f.TextCountChars(text);
-    for (int k = 0; k < n; ++k) codes.push_back(p.f.TextGetUnicode(text, k));
+    for (int k = 0; k < n; ++k) {
+        fpdf::FS_RECTF r{};
+        const unsigned int code = p.f.TextGetUnicode(text, k);
+        if (printed(p, text, k, code, r)) keys.push_back(char_key(code, r));
+    }
     p.f.TextClosePage(text);
-    return codes;
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 }  // namespace
@@ -249,7 +273,7 @@ std::optional<Page> load_page(const Document& doc, int index) {
     PageAnnotations found;
     found.shown = shown_annotations(p, page->handle());
     if (!found.shown.empty()) {
-        found.before = text_codes(p, page->handle());
+        found.before = char_keys(p, page->handle());
         const int merged = p.f.PageFlatten(page->handle(), fpdf::FLAT_NORMALDISPLAY);
         found.merged = merged == fpdf::FLATTEN_SUCCESS;
         found.failed = merged == fpdf::FLATTEN_FAIL;

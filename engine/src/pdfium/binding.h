@@ -60,6 +60,21 @@ private:
     int turn_ = 0;
 };
 
+// A printed character as the library reads it: its code and the lower left corner of its box, in
+// hundredths of a point of the page's own coordinates.
+struct CharKey {
+    unsigned int code = 0;
+    long x = 0;
+    long y = 0;
+    auto operator<=>(const CharKey&) const = default;
+};
+CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box);
+
+// True when character k of a text page, of code `code`, is printed: a character of the page's
+// content (not one the library generated), neither white space nor a line break, whose box (read
+// into `box`, page coordinates) the library gives.
+bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box);
+
 // The annotations of a page (form fields with their values, free text, stamps, notes' icons) as the
 // first loading of the page found them. They are merged into the page's own content (the library's
 // flattening, for display), so that the text layer reads every text they show and a render draws
@@ -69,9 +84,11 @@ struct PageAnnotations {
     // The annotations that may be drawn (links, pop-ups and hidden ones left out), with their
     // rectangles on the shown page.
     std::vector<Annotation> shown;
-    // The codes of the page's text characters before the merge: the characters of the merged page
-    // after them are the annotations' (when the merged page starts with the same codes).
-    std::vector<unsigned int> before;
+    // The page's own printed characters, taken before the merge (sorted): a character of the merged
+    // page that is not among them is an annotation's. The library may read an annotation's text in
+    // among the page's own (on the same line), so they are told apart by what and where they are,
+    // not by their order.
+    std::vector<CharKey> before;
     bool merged = false;
     bool failed = false;
 };

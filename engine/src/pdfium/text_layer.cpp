@@ -146,6 +146,61 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     return out;
 }
 
+// Splits a merged page's characters into the page's own (left in `glyphs`) and the annotations'
+// (moved to `added`): a printed character whose code and place were among the page's before the
+// merge is its own. A character without a place goes with the printed characters around it when
+// both are the annotations' and stays with the page's otherwise; of the separators on either side
+// of an annotation's text that the library read in among the page's own, only one stays. False,
+// leaving `glyphs` as they are, when the page's own characters are not all found again (the merge
+// moved them): the library's order is kept.
+bool split_merged(std::vector<Glyph>& glyphs, const std::vector<std::optional<CharKey>>& keys,
+                  const std::vector<CharKey>& before, std::vector<Glyph>& added) {
+    std::vector<char> theirs(glyphs.size(), 0);
+    std::vector<bool> taken(before.size(), false);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!keys[i]) continue;
+        auto [first, last] = std::equal_range(before.begin(), before.end(), *keys[i]);
+        auto at = std::find_if(first, last, [&](const CharKey& k) { return !taken[static_cast<std::size_t>(&k - before.data())]; });
+        if (at == last) {
+            theirs[i] = 1;
+            continue;
+        }
+        taken[static_cast<std::size_t>(at - before.begin())] = true;
+        ++found;
+    }
+    if (found < before.size()) return false;
+    // Characters without a place: between two of the annotations' they are theirs; right after
+    // their text (2) they separate it from the page's next character.
+    std::optional<char> last_placed;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (keys[i]) {
+            last_placed = theirs[i];
+            continue;
+        }
+        if (last_placed != 1) continue;
+        std::size_t j = i + 1;
+        while (j < glyphs.size() && !keys[j]) ++j;
+        theirs[i] = j < glyphs.size() && theirs[j] ? 1 : 2;
+    }
+    std::vector<Glyph> page;
+    std::size_t last = 0;  // after the page's last printed character
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (theirs[i] == 1) {
+            added.push_back(glyphs[i]);
+            continue;
+        }
+        // A separator after their text when one of the page's stood before it is left out.
+        if (theirs[i] == 2 && !page.empty() && !page.back().box) continue;
+        page.push_back(glyphs[i]);
+        if (keys[i]) last = page.size();
+    }
+    // What separated the page's end from their text is no longer followed by anything.
+    if (!added.empty()) page.resize(last);
+    glyphs = std::move(page);
+    return true;
+}
+
 // One page's characters, their boxes on page p, and the page's size. Fails with the page's message.
 Result<Layout> read_page(const Document& doc, int p) {
     Layout out;
@@ -169,30 +224,26 @@ Result<Layout> read_page(const Document& doc, int p) {
     std::unique_ptr<fpdf::TextPage_, fpdf::TextClosePage_fn*> text_guard(text, pdf.f.TextClosePage);
 
     const int count = std::max(pdf.f.TextCountChars(text), 0);
-    std::vector<unsigned int> codes(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) codes[static_cast<std::size_t>(k)] = pdf.f.TextGetUnicode(text, k);
-    // Merged annotations come after the page's own content: the characters past those the page had
-    // before the merge are theirs, as long as the page still begins with the same characters.
-    const PageAnnotations* annotations = doc.annotations(p);
-    std::size_t own = codes.size();
-    if (annotations && annotations->merged && annotations->before.size() <= codes.size() &&
-        std::equal(annotations->before.begin(), annotations->before.end(), codes.begin()))
-        own = annotations->before.size();
-
-    std::vector<Glyph> glyphs, added;
+    std::vector<Glyph> glyphs;
+    std::vector<std::optional<CharKey>> keys;  // per character kept: its key when it is printed
     for (int k = 0; k < count; ++k) {
-        const unsigned int u = codes[static_cast<std::size_t>(k)];
+        const unsigned int u = pdf.f.TextGetUnicode(text, k);
         if (!is_scalar(u) || u == 0x0002 || u == 0x000D || u == 0xFFFE) continue;
-        const auto c = static_cast<char32_t>(u);
+        fpdf::FS_RECTF r{};
         std::optional<PageBox> box;
-        if (c != U'\n' && pdf.f.TextIsGenerated(text, k) != 1 && !u_isUWhiteSpace(static_cast<UChar32>(c))) {
-            fpdf::FS_RECTF r{};
-            if (pdf.f.TextGetLooseCharBox(text, k, &r))
-                box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
+        keys.emplace_back();
+        if (printed(pdf, text, k, u, r)) {
+            box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
+            keys.back() = char_key(u, r);
         }
-        (static_cast<std::size_t>(k) < own ? glyphs : added).push_back({c, box});
+        glyphs.push_back({static_cast<char32_t>(u), box});
     }
-    if (!added.empty()) {
+    // With annotations merged in, the characters the page printed before are its own and the rest
+    // are the annotations' texts, placed where they are shown.
+    const PageAnnotations* annotations = doc.annotations(p);
+    std::vector<Glyph> added;
+    if (annotations && annotations->merged && split_merged(glyphs, keys, annotations->before, added) &&
+        !added.empty()) {
         std::vector<Rect> rects;
         for (const Annotation& a : annotations->shown) rects.push_back(a.rect);
         glyphs = read_in_place(std::move(glyphs), added, rects);
