@@ -118,6 +118,13 @@ public:
         return annotation("<< /Type /Annot /Subtype /" + subtype + " /F 4 /Rect " + r.pdf() + " /AP << /N " + ref(ap) +
                           " >>" + extra + " >>");
     }
+    // A check box on the latest page in state `state`, with one appearance per state showing its text.
+    FormPdf& states(Box r, const std::string& state, const std::vector<std::pair<std::string, std::string>>& shown) {
+        std::string n;
+        for (const auto& [name, text] : shown) n += " /" + name + " " + ref(appearance(r, text, Font::Helvetica));
+        return annotation("<< /Type /Annot /Subtype /Widget /FT /Btn /F 4 /Rect " + r.pdf() + " /AS /" + state +
+                          " /AP << /N <<" + n + " >> >> >>");
+    }
     // Any annotation on the latest page.
     FormPdf& annotation(const std::string& dict) {
         pages_.back().annots.push_back(o_.add(dict));
@@ -269,7 +276,7 @@ TEST_F(PdfForms, AFieldsValueAndAFreeTextAreReadAfterTheirLabelsAndHiddenInEvery
     ASSERT_TRUE(doc->pdf);
     EXPECT_FALSE(doc->ocr);
     EXPECT_NE(doc->text.find("乙方： 王建国，身份证号 110105199003071234"), std::string::npos) << doc->text;
-    EXPECT_NE(doc->text.find("联系电话： 13912345678"), std::string::npos) << doc->text;
+    ASSERT_NE(doc->text.find("联系电话： 13912345678"), std::string::npos) << doc->text;
     EXPECT_LT(doc->text.find("13912345678"), doc->text.find("第五条")) << doc->text;
 
     const auto hits = found(*doc);
@@ -342,6 +349,10 @@ TEST_F(PdfForms, AnnotationTextIsReadWhereItIsShown) {
          FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).bare_field({110, 694, 300, 714}, "Zhang San")
              .bytes(" /NeedAppearances true"),
          "Contract\nName: Zhang San"},
+        {"the appearance of a check box's state",
+         FormPdf().page({"Contract"}, false).label(72, 700, "Agreed:", false)
+             .states({110, 694, 200, 714}, "Yes", {{"Yes", "yes"}, {"Off", "no"}}).bytes(),
+         "Contract\nAgreed: yes"},
         {"nothing of a hidden annotation",
          FormPdf().page({"Contract"}, false)
              .free_text({72, 600, 300, 620}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2).bytes(),
@@ -510,6 +521,43 @@ TEST_F(PdfForms, FormChromeAndNoteIconsKeepATextPageOnItsTextLayer) {
     EXPECT_EQ(doc->pdf->recognised, std::vector<bool>{false});
     EXPECT_NE(doc->text.find("APPROVED"), std::string::npos) << doc->text;
     EXPECT_NE(doc->text.find("Send"), std::string::npos) << doc->text;
+}
+
+// ---- The fallback reader (PDFium not bound) ----------------------------------------------------------
+
+TEST(PdfFormsFallback, TheFallbackReaderReadsWhatAnnotationsShow) {
+    struct Case {
+        const char* what;
+        std::string pdf;
+        std::vector<std::string> read, not_read;
+    };
+    const Case cases[] = {
+        {"a field's value and a free text", filled_contract(), {"王建国，身份证号 110105199003071234", "13912345678", "第五条"}, {}},
+        {"a check box's state, not a hidden annotation's text nor a note's contents",
+         FormPdf()
+             .page(kClauses)
+             .states({110, 694, 200, 714}, "Yes", {{"Yes", "yes"}, {"Off", "no"}})
+             .free_text({72, 600, 300, 620}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2)
+             .annotation("<< /Type /Annot /Subtype /Text /F 4 /Rect [500 700 520 720] /Contents (Li Si) >>")
+             .bytes(),
+         {"yes"},
+         {"no", "Zhang San", "Li Si"}},
+    };
+    for (const Case& c : cases) {
+        auto text = pdf::read_pdf(c.pdf);
+        ASSERT_TRUE(text) << c.what << ": " << text.error().full();
+        for (const auto& v : c.read) EXPECT_NE(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
+        for (const auto& v : c.not_read) EXPECT_EQ(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
+    }
+    // Whether a PDF has text is decided on its pages' own: fields filled in over a page without text
+    // leave it a scan for recognition.
+    const std::string filled_scan = FormPdf()
+                                        .raw_page("")
+                                        .field({72, 700, 500, 720}, "王建国，身份证号 110105199003071234，住址北京市海淀区")
+                                        .bytes();
+    auto scan = pdf::read_pdf(filled_scan);
+    ASSERT_FALSE(scan);
+    EXPECT_EQ(scan.error().code(), Error::Code::Scanned);
 }
 
 }  // namespace
