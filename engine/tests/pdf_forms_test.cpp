@@ -10,7 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+
+#include <zip.h>
 
 #include "ort_test_support.h"
 #include "pdf_objects.h"
@@ -131,6 +134,15 @@ public:
         return *this;
     }
 
+    // Objects of the document's own, and what its catalogue and trailer carry besides pages and form.
+    int add(std::string object) { return o_.add(std::move(object)); }
+    int stream(const std::string& dict, const std::string& data) { return o_.stream(dict, data); }
+    FormPdf& document(std::string catalog_extra, std::string trailer_extra) {
+        catalog_extra_ = std::move(catalog_extra);
+        trailer_extra_ = std::move(trailer_extra);
+        return *this;
+    }
+
     std::string bytes(const std::string& form_extra = "") {
         const int catalog = o_.reserve();
         const int tree = o_.reserve();
@@ -150,9 +162,9 @@ public:
                             (fields_.empty() ? std::string()
                                              : " /AcroForm << /Fields [" + fields + "] /DA (/F2 10 Tf 0 g) /DR " +
                                                    fonts() + form_extra + " >>") +
-                            " >>");
+                            catalog_extra_ + " >>");
         o_.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
-        return o_.bytes(catalog);
+        return o_.bytes(catalog, trailer_extra_);
     }
 
 private:
@@ -179,6 +191,7 @@ private:
     int cjk_ = 0, helvetica_ = 0, unmapped_ = 0;
     std::vector<Page> pages_;
     std::vector<int> fields_;
+    std::string catalog_extra_, trailer_extra_;
 };
 
 // A contract page whose printed text far outweighs what its annotations show.
@@ -521,6 +534,70 @@ TEST_F(PdfForms, FormChromeAndNoteIconsKeepATextPageOnItsTextLayer) {
     EXPECT_EQ(doc->pdf->recognised, std::vector<bool>{false});
     EXPECT_NE(doc->text.find("APPROVED"), std::string::npos) << doc->text;
     EXPECT_NE(doc->text.find("Send"), std::string::npos) << doc->text;
+}
+
+// ---- What no copy carries ------------------------------------------------------------------------------
+
+// Every entry of a ZIP archive, inflated.
+std::map<std::string, std::string> unzip(const std::string& bytes) {
+    std::map<std::string, std::string> out;
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    EXPECT_NE(za, nullptr) << "not a ZIP archive";
+    for (zip_int64_t i = 0; za && i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !f) continue;
+        std::string data(st.size, '\0');
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out[st.name] = std::move(data);
+    }
+    if (za) zip_close(za);
+    zip_error_fini(&err);
+    return out;
+}
+
+TEST_F(PdfForms, CopiesCarryNoMetadataOutlinesAttachmentsOrScripts) {
+    // A contract whose document information, metadata, bookmarks, attachment, script and link hold
+    // values that no page shows.
+    FormPdf f;
+    f.page(kClauses);
+    f.annotation("<< /Type /Annot /Subtype /Link /Rect [72 600 300 620] /A << /S /URI /URI (mailto:lisi@example.com) >> >>");
+    const int info = f.add("<< /Title " + testpdf::ucs2_hex("李四的租赁合同").insert(1, "FEFF") +
+                           " /Author (Li Si 13800138000) /Subject (110105199003071234) >>");
+    const int xmp = f.stream(" /Type /Metadata /Subtype /XML",
+                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:creator>Li Si 13800138000</dc:creator></x:xmpmeta>");
+    const int outline = f.add("<< /Title (Li Si 13800138000) /Parent 0 0 R >>");
+    const int outlines = f.add("<< /Type /Outlines /First " + ref(outline) + " /Last " + ref(outline) + " /Count 1 >>");
+    const int file = f.stream(" /Type /EmbeddedFile", "ID 110105199003071234");
+    const int spec = f.add("<< /Type /Filespec /F (ids.txt) /EF << /F " + ref(file) + " >> >>");
+    const std::string pdf = f.document(" /Metadata " + ref(xmp) + " /Outlines " + ref(outlines) +
+                                           " /Names << /EmbeddedFiles << /Names [(ids.txt) " + ref(spec) +
+                                           "] >> >> /OpenAction << /S /JavaScript /JS (app.alert('13800138000')) >>",
+                                       " /Info " + ref(info))
+                                .bytes();
+    const fs::path path = write("contract.pdf", pdf);
+    auto doc = OfficeDoc::open(path);
+    ASSERT_TRUE(doc) << doc.error().full();
+    const std::vector<std::string> hidden = {"13800138000", "110105199003071234", "lisi@example.com", "Li Si", "李四"};
+    for (const auto& v : hidden) EXPECT_EQ(doc->text.find(v), std::string::npos) << v << " in the text: " << doc->text;
+
+    // The blacked-out copy is pictures and the page tree: no object carries anything else.
+    auto copy = doc->write_redacted_with({}, {});
+    ASSERT_TRUE(copy) << copy.error().full();
+    for (const auto& v : hidden) EXPECT_EQ(copy->bytes.find(v), std::string::npos) << v << " in the blacked-out copy";
+    for (const std::string key : {"/Info", "/Metadata", "/Outlines", "/Names", "/EmbeddedFile", "/JavaScript", "/Annots",
+                                  "/URI", "/Font", "/AcroForm"})
+        EXPECT_EQ(copy->bytes.find(key), std::string::npos) << key << " in the blacked-out copy";
+    // The masked copy is a Word document of the text alone.
+    mask::Mapping mapping;
+    auto masked = doc->write_masked({}, mapping);
+    ASSERT_TRUE(masked) << masked.error().full();
+    for (const auto& [name, data] : unzip(masked->bytes))
+        for (const auto& v : hidden) EXPECT_EQ(data.find(v), std::string::npos) << v << " in " << name << " of the masked copy";
 }
 
 // ---- The fallback reader (PDFium not bound) ----------------------------------------------------------
