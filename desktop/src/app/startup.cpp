@@ -104,10 +104,7 @@ void setup_app(AppHandle& app) {
     if (auto path = dict_path(app)) {
         // A dictionary that is too large or not UTF-8 text is left unused, never applied in part.
         if (auto text = files::read_bounded(*path, files::kMaxTextFile); text && utf8::is_valid(*text)) {
-            {
-                auto engine = state.engine.lock();
-                apply_dict(*engine, *text);
-            }
+            apply_dict(state, *text);
             *state.dict_text.lock() = std::move(*text);
         }
     }
