@@ -16,6 +16,7 @@
 #include "app/paths.h"
 #include "app/reports.h"
 #include "app/settings.h"
+#include "app/startup_trace.h"
 #include "app/state.h"
 #include "quorl/files.h"
 #include "quorl/pdfium.h"
@@ -47,6 +48,7 @@ bool load_saved_pattern_pass(const fs::path& file) {
     if (bytes && load_multi_pattern_pass(*bytes)) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("多模式扫描已载入，用时 " + std::to_string(ms.count()) + " 毫秒");
+        startup_trace::mark("scanner-loaded");
         return true;
     }
     applog::log("预建的多模式扫描数据不适用，改为现场构建");
@@ -153,6 +155,7 @@ void setup_app(AppHandle& app) {
             report_panic(panic_info(std::current_exception()));
         }
     });
+    startup_trace::mark("setup-done");
 }
 
 }  // namespace quorl::desktop
