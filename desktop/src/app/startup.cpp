@@ -44,8 +44,9 @@ bool load_saved_pattern_pass(const fs::path& file) {
     if (!fs::exists(file, ec)) return false;
     const auto started = std::chrono::steady_clock::now();
     Engine::warm_up();
-    auto bytes = files::read_bounded(file, PATTERN_PASS_CAP);
-    if (bytes && load_multi_pattern_pass(*bytes)) {
+    // Mapped, not read into memory: the loader reads it once and keeps its own copy of what it needs.
+    auto mapped = files::MappedFile::open(file, PATTERN_PASS_CAP);
+    if (mapped && load_multi_pattern_pass(mapped->bytes())) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("多模式扫描已载入，用时 " + std::to_string(ms.count()) + " 毫秒");
         startup_trace::mark("scanner-loaded");

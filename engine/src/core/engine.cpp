@@ -23,6 +23,9 @@
 namespace quorl {
 namespace {
 
+// A text of at least this many bytes is detected only after the warm start (see detect_with).
+constexpr std::size_t WARM_START_FIRST = 16 * 1024;
+
 // Recogniser windows reach this many characters to each side of a place where compaction removed
 // something.
 constexpr std::size_t WINDOW_REACH = 60;
@@ -465,6 +468,10 @@ bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, k
 
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact, std::stop_token stop) {
     if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
+    // The character index of a text serves the prefilters of the built-in patterns compiled before it
+    // was built; the others decode the text's bytes again for every search. The first long text of a
+    // process therefore has every built-in pattern compiled first (the warm start's own text is short).
+    if (text.size() >= WARM_START_FIRST) warm_up();
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;
