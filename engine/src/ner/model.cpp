@@ -272,9 +272,11 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
         predictions[to_run[i]] = std::move(*got);
         return {};
     });
-    if (!ran) return std::unexpected(std::move(ran.error()));
+    // What ran before a stop or a failure is kept too: the detection that overtook this one reads it.
     if (caching_)
-        for (std::size_t k : to_run) cache_.insert(windows[k], predictions[k]);
+        for (std::size_t k : to_run)
+            if (!predictions[k].empty()) cache_.insert(windows[k], predictions[k]);
+    if (!ran) return std::unexpected(std::move(ran.error()));
     return {};
 }
 
