@@ -7,8 +7,10 @@
 // hits excepted); settles the candidates (resolve, aliases, resolve again, whitelist); and last adds
 // the recogniser's uncertain hits that collide with nothing, with source Unsure.
 //
-// The engine has no lock of its own: its owner serialises every call (detect_with changes the
-// dictionary's matcher and the recogniser's threshold and uncertain list).
+// The recogniser reads the text on threads of its own (its windows side by side) while the rule
+// detectors read it on the calling thread; the result is the same as one after the other. The engine
+// has no lock of its own: its owner serialises every call (detect_with changes the dictionary's
+// matcher and the recogniser's threshold and uncertain list).
 #pragma once
 
 #include <cstddef>
