@@ -321,10 +321,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
 
 // --- mask / restore ---
 //
-// The mapping file is the application's format ({"app", "entries", "version"}, plus "custom" when
-// user replacements are present). It holds real values: it is written to a temporary file in the
-// same folder, readable by the owner only, and renamed over the old one, so an interrupted run never
-// leaves a half-written mapping.
+// The mapping file is the application's format (mask::mapping_file_text). It holds real values: it
+// is written to a temporary file in the same folder, readable by the owner only, and renamed over
+// the old one, so an interrupted run never leaves a half-written mapping.
 
 // Holds an exclusive lock on "FILE.lock" beside a mapping file while a run reads, merges and writes
 // the mapping, so that two runs on one file never lose each other's entries. The file itself cannot
@@ -372,19 +371,7 @@ std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
 }
 
 bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapping) {
-    nlohmann::ordered_json j;
-    j["app"] = "quorl-desensitize";
-    j["entries"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : mapping.entries) j["entries"][key] = value;
-    if (!mapping.custom.empty()) {
-        j["custom"] = nlohmann::ordered_json::array();
-        for (const auto& c : mapping.custom)
-            j["custom"].push_back({quorl::kind_name(c.kind), c.original, c.replacement});
-    }
-    j["version"] = 1;
-    const std::string data = j.dump();
-
-    if (auto written = quorl::files::write_atomic(path, data, 0600); !written) {
+    if (auto written = quorl::files::write_atomic(path, quorl::mask::mapping_file_text(mapping), 0600); !written) {
         std::cerr << "quorl-probe: cannot write mapping file: " << written.error().full() << '\n';
         return false;
     }
@@ -519,7 +506,7 @@ int cmd_open(const std::vector<std::string>& all_args) {
         j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
         j["bytes"] = {n.byte_start, n.byte_end};
         j["chars"] = {n.char_start, n.char_start + n.char_count};
-        if (n.tag != 2) {
+        if (n.tag <= 1) {
             j["cell"] = n.cell_ref;
             if (n.style) j["style"] = *n.style;
             if (n.tag == 1) j["sst"] = n.sst_index;
@@ -654,11 +641,12 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << copy.error().full() << '\n';
         return 1;
     }
+    // The mapping first: a masked copy whose mapping could not be saved could never be restored.
+    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
-    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     std::cout << spans->size() << '\n';
     return 0;
 }
@@ -689,6 +677,11 @@ int cmd_redact(const std::vector<std::string>& all_args) {
     auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    // Only pages can be blacked out: any other document is refused before the detection.
+    if (!doc->pdf && !doc->scan) {
+        std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
     auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);

@@ -556,5 +556,18 @@ TEST(Reveal, ShowsTheFolderAndSaysWhenTheOpenerIsMissing) {
     EXPECT_EQ(page_text(answer.error()).rfind("无法打开文件夹：", 0), 0u) << page_text(answer.error());
 }
 
+// Nothing but an existing local path reaches the opener, which would open an address in the browser.
+TEST(Reveal, OnlyAnExistingLocalPathIsOpened) {
+    TempDir dir;
+    FakeHandle app{dir.path()};
+    const std::string paths[] = {"https://example.com/", "file:///tmp", "mailto:a@b.c", "relative/folder", "",
+                                 (dir.path() / "missing" / "x.docx").string()};
+    for (const std::string& path : paths) {
+        auto answer = call_command(app, "reveal", {{"path", path}});
+        ASSERT_FALSE(answer) << path;
+        EXPECT_EQ(page_text(answer.error()), "只能打开本机上已有的文件或文件夹") << path;
+    }
+}
+
 }  // namespace
 }  // namespace quorl::desktop

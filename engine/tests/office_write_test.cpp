@@ -305,10 +305,12 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
          a1 + R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">X</t></is></c>)" +
              R"(<c r="C1" t="inlineStr"><is><t xml:space="preserve">Y</t></is></c>)" + d1 + e1,
          "<si><t>甲</t></si><si><t></t></si><si><t>丙</t></si>"},
-        {"a number cell becomes text; the same text still rewrites", {{0, 1, "甲"}, {6, 8, "42"}},
+        {"the same text still rewrites; a number stays a number", {{0, 1, "甲"}, {6, 8, "42"}},
          R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">甲</t></is></c>)" + b2 + c1 +
-             R"(<c r="D1" t="inlineStr"><is><t xml:space="preserve">42</t></is></c>)" + e1,
+             R"(<c r="D1" t="n"><v>42</v></c>)" + e1,
          "<si><t></t></si><si><t>乙</t></si><si><t>丙</t></si>"},
+        {"a number cell masked as text keeps the mark of a number: no xml:space", {{6, 8, "[手机号1]"}},
+         a1 + b2 + c1 + R"(<c r="D1" t="inlineStr"><is><t>[手机号1]</t></is></c>)" + e1, items},
         {"an edit over a tab only writes nothing", {{1, 2, "X"}}, a1 + b2 + c1 + d1 + e1, items},
         {"an edit from one cell into the next", {{8, 10, "Z"}},
          a1 + b2 + c1 + d1 + R"(<c r="E1" t="inlineStr"><is><t xml:space="preserve">Z</t></is></c>)",
@@ -651,7 +653,8 @@ TEST(Ooxml, Workbook) {
     for (const auto& [name, xml] : parts) EXPECT_TRUE(well_formed(xml)) << name;
     auto doc = OfficeDoc::open_zip(FileKind::Excel, *bytes);
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(doc->text, "2\tx&y\n" + std::string(27, '\t') + "0.000001\n1000000000000000000000\t-0\t0.1\n\n表\n\n\n");
+    EXPECT_EQ(doc->text, "2\tx&y\n" + std::string(27, '\t') + "0.000001\n1000000000000000000000\t-0\t0.1\n\n表\n\n\n" +
+                             "abc\nSheet2\n" + std::string(31, 'n') + "\n\n");
     auto none = legacy::build_xlsx({});
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(none.error().full(), "Excel 文件里没有工作表");

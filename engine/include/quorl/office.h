@@ -82,12 +82,46 @@ private:
 // The same decision as FileKind::of.
 inline Result<FileKind> file_kind_of(const std::filesystem::path& path) { return FileKind::of(path); }
 
+// What writing a changed node back takes besides putting its new text in place (Excel; every Word
+// and PowerPoint node is Plain).
+enum class NodeForm : std::uint8_t {
+    Plain = 0,
+    // A cell that holds a number, or a number that a masked copy wrote as text: a new text that is a
+    // number is written as a number again.
+    Number,
+    // A cell that holds a number shown in a date format: its text is the date; a new text that is a
+    // date is written as the date's serial number again.
+    Date,
+    // The same in a workbook that counts its dates from 1904.
+    Date1904,
+    // A formula cell: its text is the formula's cached result; the formula stays, the new text
+    // becomes the cached result (a text result). The cells an external link keeps are written so too.
+    Formula,
+    // The name of a sheet (workbook part): every reference to the sheet is renamed with it.
+    SheetName,
+    // The name of a defined name (workbook part): it cannot be renamed safely, so changing it fails.
+    DefinedName,
+    // A text constant inside a formula (a defined name's, a list of choices of a validation
+    // rule): quotation marks in the new text are doubled.
+    FormulaText,
+    // A number, date or other typed value of a pivot cache's shared items: it becomes a text item.
+    PivotItem,
+    // A value in a pivot cache record: the whole record is removed (the cache refreshes on load).
+    PivotRecord,
+    // A number in a chart's cache: its data point is removed (the chart reads its cells again).
+    ChartNumber,
+    // The text of a threaded comment: its mentions, which point into the old text, are removed.
+    ThreadedComment,
+};
+
 // One piece of document text that can be written back.
 struct Node {
-    // 3: an attribute value of a Word or PowerPoint part (a picture's description or title);
-    // 2: a text run of a Word or PowerPoint part; 1: an Excel cell showing a shared string;
-    // 0: any other Excel cell.
+    // 3: an attribute value (a picture's description or title, an Excel sheet name, a pivot item);
+    // 2: the text of an element (a text run of a Word or PowerPoint part, the text of an Excel
+    // comment, chart, drawing or header); 1: an Excel cell showing a shared string; 0: any other
+    // Excel cell.
     std::uint8_t tag = 2;
+    NodeForm form = NodeForm::Plain;
     // Tag 1: the shared-string index the cell refers to.
     std::size_t sst_index = 0;
     // Tags 0 and 1: the raw `r` and `s` attribute values of the cell (empty / none when absent).

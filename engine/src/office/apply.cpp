@@ -190,13 +190,10 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
     // The byte ranges to replace in each part, in increasing order; every part is then built once
     // from its stored text and its splices (replacing one range after another in place would move
     // the rest of the part each time, quadratic in a large part).
-    struct Splice {
-        std::size_t start, end;
-        std::string text;
-    };
+    using office::Splice;
     std::map<std::size_t, std::vector<Splice>> splices;
-    // Cells and string items are written with the prefix of their part's root element, as the part
-    // names its spreadsheet elements ("x:c", or "c" under a default namespace).
+    // Emptied string items are written with the prefix of their part's root element, as the part
+    // names its spreadsheet elements ("x:si", or "si" under a default namespace).
     std::map<std::size_t, std::string> prefixes;
     const auto prefix_of = [&](std::size_t part) -> const std::string& {
         auto it = prefixes.find(part);
@@ -210,6 +207,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             return std::unexpected(broken_map("节点的字节范围无效"));
         const std::string& xml = part->second;
         auto& list = splices[node.part];
+        if (kind == FileKind::Excel) {
+            auto splice = office::xlsx_splice(*this, k, new_text);
+            if (!splice) return std::unexpected(std::move(splice.error()));
+            // Several changed values of one pivot record remove the record once.
+            if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
+            list.push_back(std::move(*splice));
+            continue;
+        }
 
         // Word drops spaces at the edges of a run's text unless its element preserves them: the
         // attribute goes into the start tag of the run's text element, before its first attribute
@@ -224,18 +229,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
                 list.push_back(Splice{at, at, " xml:space=\"preserve\""});
             }
         }
-        std::string markup;
-        if (node.tag == 2) {
-            markup = office::escape_keep_refs(new_text);
-        } else if (node.tag == 3) {
-            markup = office::escape_attribute(new_text);
-        } else {
-            const std::string& x = prefix_of(node.part);
-            markup = "<" + x + "c r=\"" + node.cell_ref + "\"";
-            if (node.style) markup += " s=\"" + *node.style + "\"";
-            markup += " t=\"inlineStr\"><" + x + "is><" + x + "t xml:space=\"preserve\">" +
-                      office::escape_keep_refs(new_text) + "</" + x + "t></" + x + "is></" + x + "c>";
-        }
+        // Word and PowerPoint: element texts and attribute values (cells are Excel's, above).
+        std::string markup = node.tag == 3 ? office::escape_attribute(new_text) : office::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
     if (kind == FileKind::Excel && sst_part) {
@@ -268,6 +263,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         out.append(xml, cursor);
         rebuilt.emplace(index, std::move(out));
     }
+    if (kind == FileKind::Excel)
+        if (auto ok = office::xlsx_finish(*this, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;

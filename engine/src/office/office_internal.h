@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/rgb_image.h"
@@ -47,8 +49,9 @@ struct ZipLimits {
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
 // The document text of a workbook: column gaps turn a few bytes of XML into thousands of tabs, and a
-// cell of a few bytes can show a shared string of megabytes as often as it likes.
-inline constexpr std::size_t kMaxSheetText = 256ull << 20;
+// cell of a few bytes can show a shared string of megabytes as often as it likes. Reading stops at
+// the cap every document text has.
+inline constexpr std::size_t kMaxSheetText = files::kMaxDocumentText;
 
 // "256 MiB", "200 倍" and so on, for messages.
 std::string size_text(std::uint64_t bytes);
@@ -93,6 +96,12 @@ enum class Ns : std::uint8_t {
     DublinCoreTerms,   // docProps/core.xml: dcterms
     ExtendedProperties,  // docProps/app.xml
     PropertyTypes,     // vt: values of custom and extended properties
+    Chart,             // c: charts, and the user shapes drawn on them
+    ChartEx,           // cx: the newer chart kinds (treemaps, waterfalls, ...)
+    SpreadsheetDrawing,  // xdr: drawings of a sheet
+    ChartDrawing,      // cdr: the shapes drawn on a chart
+    ThreadedComments,  // threaded comments of a workbook
+    Vml,               // v: shapes of notes and controls
 };
 
 // How one part writes the names of one namespace: the prefixes, each with its colon ("w:"), or ""
@@ -309,6 +318,55 @@ std::string si_text(std::string_view inner_xml, const NsNames& x = ns_convention
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.
 std::string number_text(std::string_view value);
+
+// --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
+
+// The kinds of workbook part that are read for text (or, Styles, for the cells' number formats), in
+// the order their texts follow the cells in the document text.
+enum class XlPart : std::uint8_t {
+    Workbook, Chartsheet, Comments, ThreadedComments, Vml, Drawing, Chart, ChartEx, PivotCache, PivotRecords,
+    PivotTable, Table, ExternalLink, Styles,
+};
+// Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
+// [Content_Types].xml, or by its usual name when that list does not name it.
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc);
+
+// What the cells' number formats say: for each cell format (the cell's s attribute) whether it shows
+// a date, and whether the workbook counts its dates from 1904.
+struct XlStyles {
+    std::vector<bool> date_xf;
+    bool date1904 = false;
+};
+Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds);
+
+// Appends the texts of the workbook's other parts after its cells: the tail of each worksheet
+// (`sheets`, in the order their cells were read: data-validation messages, headers and footers), then
+// the parts of `kinds` by kind. Their nodes are element texts (tag 2) and attribute values (tag 3);
+// each part that gave a node is stored in doc.parts.
+Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
+                             const std::vector<std::pair<XlPart, std::size_t>>& kinds,
+                             const std::vector<std::size_t>& sheets);
+
+// A replacement of bytes [start, end) of a part's text.
+struct Splice {
+    std::size_t start = 0, end = 0;
+    std::string text;
+};
+
+// Excel: the splice that writes `new_text` into node `node` of the part text `xml`. Cells are
+// rewritten whole by their form (a text cell as an inline string; a number, a date or a number masked
+// as text by value; a formula keeps its formula and gets the text as its cached result); element
+// texts and attribute values are replaced, escaped; a pivot record or a chart's cached number that
+// changes is removed with its record or data point (the splice then covers that element).
+// Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
+Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t node, std::string_view new_text);
+
+// Excel, after the nodes are written into `rebuilt` (entry index to the part's new text): renames
+// changed sheets everywhere they are referred to, refuses changed defined names, marks the workbook
+// to recalculate and its pivot caches to refresh on loading, and corrects the counts of pivot cache
+// records. `changed` maps node indices to their new texts. Parts it rewrites are added to `rebuilt`.
+Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
+                         std::map<std::size_t, std::string>& rebuilt);
 
 // The PDF road and the image road of opening (ext: the lower-cased extension).
 Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
