@@ -31,6 +31,7 @@ std::filesystem::path ocr_dir(AppHandle& app) { return choose_ocr_dir(app.resour
 
 void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::stop_token stop) {
     AppState& state = app.state();
+    state.ocr_load.begin();
     // The built-in patterns and shared tables first: cheap, and afterwards the user's first paste is
     // detected as fast as any later one.
     Engine::warm_up();
@@ -58,6 +59,11 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
     // Once per run, after the outcome is in the state, so a status asked for in answer shows it.
     app.emit("model-status", nullptr);
 
+    // However the OCR load ends, a scan waiting for it goes on.
+    struct Ended {
+        OcrLoad& load;
+        ~Ended() { load.end(); }
+    } ended{state.ocr_load};
     if (stop.stop_requested()) return;
     const std::string ocr_folder = folder_text(ocr_dir(app));
     if (auto models = ocr::Ocr::load(ocr_folder)) {

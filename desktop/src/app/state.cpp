@@ -87,4 +87,24 @@ void EngineSlot::make_queued(Engine& engine) {
     for (Change& change : queued) change(engine);
 }
 
+void OcrLoad::begin() {
+    std::lock_guard lock(mutex_);
+    loading_ = true;
+}
+
+void OcrLoad::end() {
+    {
+        std::lock_guard lock(mutex_);
+        loading_ = false;
+    }
+    ended_.notify_all();
+}
+
+bool OcrLoad::wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!loading_) return false;
+    ended_.wait_for(lock, limit, [this] { return !loading_; });
+    return true;
+}
+
 }  // namespace quorl::desktop

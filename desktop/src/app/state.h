@@ -9,6 +9,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -65,6 +67,24 @@ private:
     std::vector<Change> queued_;
 };
 
+// The OCR models while the loader works on them: a scan opened before they are in the engine (a file
+// named on the command line opens as the window starts) waits for their load to end instead of
+// failing for want of them.
+class OcrLoad {
+public:
+    // The loader is about to load them (called before its thread starts).
+    void begin();
+    // Their load has ended, loaded or failed; every waiter goes on.
+    void end();
+    // Waits while a load is under way, at most `limit`; true when one was waited for.
+    bool wait(std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool loading_ = false;
+};
+
 struct AppState {
     explicit AppState(Engine engine_value) : engine(std::move(engine_value)) {}
 
@@ -78,6 +98,7 @@ struct AppState {
     // The update found by the last check, until an install takes it.
     Locked<std::optional<update::Offer>> pending_update;
 
+    OcrLoad ocr_load;
     std::atomic<bool> model_ready{false};
     std::atomic<bool> strict_mode{false};
     std::atomic<bool> batch_running{false};
