@@ -104,7 +104,11 @@ int usage() {
 }
 
 std::string read_stdin() {
-    std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    // In blocks: a character at a time through std::cin (synchronised with C's stdio) costs more than
+    // detecting a megabyte's numbers.
+    std::string in;
+    char block[1 << 16];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) in.append(block, n);
     return quorl::utf8::sanitize(in);
 }
 
