@@ -331,6 +331,13 @@ TEST_F(PdfForms, AnnotationTextIsReadWhereItIsShown) {
         {"after its label on the same line",
          FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).field({110, 694, 300, 714}, "Zhang San", false).bytes(),
          "Contract\nName: Zhang San"},
+        {"all of a value running past its field",
+         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).field({110, 694, 150, 714}, "Zhang San 13912345678", false)
+             .label(300, 660, "End", false).bytes(),
+         "Contract\nName: Zhang San 13912345678\nEnd"},
+        {"after the word an annotation lies over",
+         FormPdf().page({"Contract"}, false).label(72, 700, "Signature", false).free_text({80, 694, 200, 714}, "Zhang San").bytes(),
+         "Contract\nSignature Zhang San"},
         {"between two words of a line",
          FormPdf().page({"Contract"}, false).label(72, 700, "I,", false).label(200, 700, "agree.", false)
              .field({90, 694, 190, 714}, "Zhang San", false).bytes(),

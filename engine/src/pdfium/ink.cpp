@@ -131,18 +131,40 @@ PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale, s
         if (px[i] != kDark) continue;
         ++(in_text[i] == kUsable ? ink.text : ink.other);
     }
+    if (annotations.empty()) return ink;
+
+    // Summed-area tables of the ink of usable characters, of the ink within boxes of characters the
+    // layer cannot use, and of all ink outside usable characters: each annotation's counts are then
+    // a few look-ups, however many annotations a page has.
+    const std::size_t stride = std::size_t{w} + 1;
+    std::vector<std::uint32_t> usable_ink(stride * (h + 1), 0), unusable_ink(usable_ink.size(), 0),
+        other_ink(usable_ink.size(), 0);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::uint32_t row_usable = 0, row_unusable = 0, row_other = 0;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t{y} * w + x;
+            if (px[i] == kDark) {
+                if (in_text[i] == kUsable) ++row_usable;
+                else ++row_other, row_unusable += in_text[i] == kUnusable;
+            }
+            const std::size_t at = (std::size_t{y} + 1) * stride + x + 1;
+            usable_ink[at] = usable_ink[at - stride] + row_usable;
+            unusable_ink[at] = unusable_ink[at - stride] + row_unusable;
+            other_ink[at] = other_ink[at - stride] + row_other;
+        }
+    }
+    auto sum = [&](const std::vector<std::uint32_t>& t, const Area& a) -> std::uint64_t {
+        if (!(a.x0 < a.x1 && a.y0 < a.y1)) return 0;
+        return std::uint64_t{t[a.y1 * stride + a.x1]} + t[a.y0 * stride + a.x0] - t[a.y0 * stride + a.x1] -
+               t[a.y1 * stride + a.x0];
+    };
     for (std::size_t k = 0; k < annotations.size(); ++k) {
         const Annotation& an = annotations[k];
         const Rect& r = an.rect;
         const float band = an.picture ? kFrameBand * std::min(r.x1 - r.x0, r.y1 - r.y0) : 0.0f;
         const Area a = area(r, -band);
-        PageInk& counts = ink.annotations[k];
-        for (std::uint32_t y = a.y0; y < a.y1; ++y)
-            for (std::size_t i = std::size_t{y} * w + a.x0; i < std::size_t{y} * w + a.x1; ++i) {
-                if (px[i] != kDark) continue;
-                if (in_text[i] == kUsable) ++counts.text;
-                else if (an.picture || in_text[i] == kUnusable) ++counts.other;
-            }
+        ink.annotations[k].text = sum(usable_ink, a);
+        ink.annotations[k].other = sum(an.picture ? other_ink : unusable_ink, a);
     }
     return ink;
 }

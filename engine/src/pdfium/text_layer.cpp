@@ -1,6 +1,7 @@
 // The text layer of a PDF: characters with their page boxes, the usable-text test, reflow with
 // boxes, and span rectangles.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,12 @@ bool counts_as_text(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
            (c >= 'a' && c <= 'z');
 }
+
+// The most character comparisons placing a page's annotation texts may take.
+constexpr std::size_t kPlacingBudget = 50'000'000;
+// Pages with more annotations than this keep the library's order of their characters (telling each
+// annotation's text apart takes a look at every annotation for each character).
+constexpr std::size_t kMaxPlacedAnnotations = 2'000;
 
 // A character of a page and where it is printed.
 struct Glyph {
@@ -55,18 +62,20 @@ int owner(const Rect& r, std::span<const Rect> rects) {
 }
 
 // The characters the merged annotations added, cut into one piece per annotation (the library runs
-// the texts of two annotations together, with at most a generated space between them). The
-// separators the library generated around a piece are dropped: placing it gives it its own.
+// the texts of two annotations together, with at most a generated space between them). A character
+// outside every annotation (text running past its field, which the field hides) stays with the piece
+// before it. The separators the library generated around a piece are dropped: placing it gives it
+// its own.
 std::vector<Shown> cut_by_annotation(const std::vector<Glyph>& added, std::span<const Rect> rects) {
     std::vector<Shown> out;
-    int current = 0;
+    int current = -1;
     for (const Glyph& g : added) {
         if (!g.box) {
             if (!out.empty()) out.back().glyphs.push_back(g);
             continue;
         }
         const int in = owner(g.box->rect, rects);
-        if (out.empty() || in != current) {
+        if (out.empty() || (in >= 0 && in != current)) {
             out.push_back({{}, g.box->rect, in >= 0 ? rects[static_cast<std::size_t>(in)] : g.box->rect});
             current = in;
         }
@@ -107,6 +116,13 @@ void place(Shown& s, const std::vector<Glyph>& page) {
     if (left) s.before = *left + 1;
     else if (right) s.before = *right;
     else s.before = below.value_or(page.size()), s.own_line = true;
+    // Never inside a word of Latin letters and digits (an annotation laid over the page's text).
+    auto word = [&](std::size_t i) {
+        const char32_t c = page[i].c;
+        return c < 0x80 && (std::isalnum(static_cast<int>(c)) != 0);
+    };
+    if (!s.own_line)
+        while (s.before > 0 && s.before < page.size() && word(s.before - 1) && word(s.before)) ++s.before;
 }
 
 // The page's characters with the annotations' texts read where they are shown.
@@ -114,7 +130,13 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
                                  std::span<const Rect> rects) {
     std::vector<Shown> shown = cut_by_annotation(added, rects);
     if (shown.empty()) return page;
-    for (Shown& s : shown) place(s, page);
+    // Placing looks at every character of the page for each piece; beyond a budget (a page of
+    // thousands of annotations) the pieces follow the page's text, each on a line of its own.
+    const bool placed = shown.size() * page.size() <= kPlacingBudget;
+    for (Shown& s : shown) {
+        if (placed) place(s, page);
+        else s.before = page.size(), s.own_line = true;
+    }
     std::stable_sort(shown.begin(), shown.end(), [](const Shown& x, const Shown& y) {
         if (x.before != y.before) return x.before < y.before;
         if (x.own_line != y.own_line) return !x.own_line;
@@ -156,17 +178,19 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
 bool split_merged(std::vector<Glyph>& glyphs, const std::vector<std::optional<CharKey>>& keys,
                   const std::vector<CharKey>& before, std::vector<Glyph>& added) {
     std::vector<char> theirs(glyphs.size(), 0);
-    std::vector<bool> taken(before.size(), false);
+    // Of each run of equal keys in `before`, how many a character of the merged page has taken
+    // (counted at the run's first entry).
+    std::vector<std::size_t> taken(before.size(), 0);
     std::size_t found = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (!keys[i]) continue;
-        auto [first, last] = std::equal_range(before.begin(), before.end(), *keys[i]);
-        auto at = std::find_if(first, last, [&](const CharKey& k) { return !taken[static_cast<std::size_t>(&k - before.data())]; });
-        if (at == last) {
+        const auto [first, last] = std::equal_range(before.begin(), before.end(), *keys[i]);
+        std::size_t& used = taken[static_cast<std::size_t>(first - before.begin())];
+        if (first + static_cast<std::ptrdiff_t>(used) >= last) {
             theirs[i] = 1;
             continue;
         }
-        taken[static_cast<std::size_t>(at - before.begin())] = true;
+        ++used;
         ++found;
     }
     if (found < before.size()) return false;
@@ -242,8 +266,8 @@ Result<Layout> read_page(const Document& doc, int p) {
     // are the annotations' texts, placed where they are shown.
     const PageAnnotations* annotations = doc.annotations(p);
     std::vector<Glyph> added;
-    if (annotations && annotations->merged && split_merged(glyphs, keys, annotations->before, added) &&
-        !added.empty()) {
+    if (annotations && annotations->merged && annotations->shown.size() <= kMaxPlacedAnnotations &&
+        split_merged(glyphs, keys, annotations->before, added) && !added.empty()) {
         std::vector<Rect> rects;
         for (const Annotation& a : annotations->shown) rects.push_back(a.rect);
         glyphs = read_in_place(std::move(glyphs), added, rects);
