@@ -185,12 +185,12 @@ bool split_merged(std::vector<Glyph>& glyphs, const std::vector<std::optional<Ch
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (!keys[i]) continue;
         const auto [first, last] = std::equal_range(before.begin(), before.end(), *keys[i]);
-        std::size_t& used = taken[static_cast<std::size_t>(first - before.begin())];
-        if (first + static_cast<std::ptrdiff_t>(used) >= last) {
+        const auto run = static_cast<std::size_t>(first - before.begin());
+        if (first == last || taken[run] >= static_cast<std::size_t>(last - first)) {
             theirs[i] = 1;
             continue;
         }
-        ++used;
+        ++taken[run];
         ++found;
     }
     if (found < before.size()) return false;
