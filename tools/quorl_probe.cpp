@@ -23,8 +23,9 @@
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
 //                                          page (size, whether the whole layer is usable, its usable
-//                                          characters, its ink inside and outside their boxes, and
-//                                          whether opening recognises the page), then one per
+//                                          characters, its ink inside and outside their boxes, the
+//                                          same within each annotation, and whether opening
+//                                          recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
