@@ -151,6 +151,24 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"钱学森", Kind::Person}, {"110101196001012345", Kind::IdNumber}}},
+        {"Word custom XML items in UTF-16, as Word writes some",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml", wdoc("<w:p><w:r><w:t>出租人 林志玲</w:t></w:r></w:p>", s));
+             const std::string decl = R"(<?xml version="1.0" encoding="UTF-16" standalone="no"?>)";
+             p.set("customXml/item1.xml", "\xFF\xFE" + office::utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
+                                                                             "<d:mobile>13599998888</d:mobile></d:lessor>", s, "d")));
+             // Big-endian, and without a byte-order mark: its declaration tells the encoding.
+             std::string be = office::utf16le(restyle(decl + "<d:agent{ns}>邓丽君</d:agent>", s, "d"));
+             for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+             p.set("customXml/item2.xml", be);
+             p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
+             p.relate("word/document.xml", "rIdX2", "customXml", "../customXml/item2.xml");
+             return p;
+         },
+         {{"林志玲", Kind::Person}, {"13599998888", Kind::Phone}, {"邓丽君", Kind::Person}}},
         {"Word parts no relationship points at",
          FileKind::Word,
          "docx",
@@ -339,10 +357,9 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             auto masked = doc->write_masked(spans_of(doc->text, pk.planted), mapping);
             ASSERT_TRUE(masked.has_value()) << masked.error().full();
             for (const auto& [name, bytes] : entries_of(masked->bytes)) {
-                for (const Planted& p : pk.planted) {
-                    EXPECT_EQ(bytes.find(p.value), std::string::npos) << p.value << " left in " << name;
-                    EXPECT_EQ(bytes.find(percent_encoded(p.value)), std::string::npos) << p.value << " left in " << name;
-                }
+                for (const Planted& p : pk.planted)
+                    for (const std::string& form : {p.value, percent_encoded(p.value), office::utf16le(p.value)})
+                        EXPECT_EQ(bytes.find(form), std::string::npos) << p.value << " left in " << name;
                 if (name.ends_with(".xml") || name.ends_with(".rels")) {
                     EXPECT_TRUE(every_element_namespaced(bytes)) << name << ":\n" << bytes;
                 }
@@ -394,6 +411,56 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
         }
     }
     fs::remove_all(dir);
+}
+
+// A custom XML item that cannot be read does not make its document unopenable: the item is left out
+// of every copy, together with its properties part, its relationships and the relationship and
+// content type that name it, and the export says so. Items that can be read stay.
+TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
+    const std::string secret = "欧阳锋 13700002222";
+    struct Case {
+        const char* what;
+        std::string item;
+    };
+    const Case cases[] = {
+        {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") + "\xC5\xB7\xD1\xF4\xB7\xE6" +
+                                          " 13700002222</r>"},
+        {"UTF-16 cut in the middle of a character", ("\xFF\xFE" + office::utf16le("<r>" + secret + "</r>")).substr(0, 21)},
+        {"a character data section", "<r><![CDATA[" + secret + "]]></r>"},
+        {"a document type", "<!DOCTYPE r [<!ENTITY n \"" + secret + "\">]><r>&n;</r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package p = base(FileKind::Word);
+        p.set("word/document.xml", wdoc("<w:p><w:r><w:t>租户 郭靖</w:t></w:r></w:p>", Style::Prefixed));
+        p.set("customXml/item1.xml", c.item);
+        p.set("customXml/itemProps1.xml", restyle(kDecl + "<ds:datastoreItem{ns} ds:itemID=\"{1}\"/>", Style::Prefixed, "ds"));
+        p.set("customXml/item2.xml", restyle(kDecl + "<d:r{ns}>郭靖</d:r>", Style::Prefixed, "d"));
+        p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
+        p.relate("word/document.xml", "rIdX2", "customXml", "../customXml/item2.xml");
+        p.relate("customXml/item1.xml", "rId1", "customXmlProps", "itemProps1.xml");
+        p.content_type("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
+        auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_EQ(doc->text, "租户 郭靖\n\n郭靖\n\n");
+
+        mask::Mapping mapping;
+        auto masked = doc->write_masked(spans_of(doc->text, {{"郭靖", Kind::Person}}), mapping);
+        ASSERT_TRUE(masked.has_value()) << masked.error().full();
+        std::map<std::string, std::string> entries;
+        for (auto& [name, bytes] : entries_of(masked->bytes)) entries.emplace(name, bytes);
+        for (const char* gone : {"customXml/item1.xml", "customXml/itemProps1.xml", "customXml/_rels/item1.xml.rels"})
+            EXPECT_FALSE(entries.count(gone)) << gone;
+        EXPECT_TRUE(entries.count("customXml/item2.xml"));
+        const std::string& rels = entries.at("word/_rels/document.xml.rels");
+        EXPECT_EQ(rels.find("item1.xml"), std::string::npos) << rels;
+        EXPECT_NE(rels.find("item2.xml"), std::string::npos) << rels;
+        EXPECT_EQ(entries.at("[Content_Types].xml").find("itemProps1"), std::string::npos);
+        for (const auto& [name, bytes] : entries)
+            if (name.ends_with(".xml") || name.ends_with(".rels")) EXPECT_TRUE(well_formed(bytes)) << name;
+        ASSERT_EQ(masked->notices.size(), 1u);
+        EXPECT_NE(masked->notices[0].find("customXml/item1.xml"), std::string::npos) << masked->notices[0];
+    }
 }
 
 TEST(OfficeParts, PartWithoutItsNamespaceIsRefusedByName) {

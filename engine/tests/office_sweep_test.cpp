@@ -163,6 +163,12 @@ std::vector<ExportCase> export_cases() {
           {"customXml/item1.xml", "<root><party>" + kName + "</party><tel>" + kPhone + "</tel></root>"},
           {"word/unreferenced.xml", "<x><y>&#29579;&#24314;&#22269;</y></x>"}},
          name_phone, {kName, kPhone}, {"customXml/item1.xml"}},
+        {"custom XML items in UTF-16 are read, and written back in UTF-16", FileKind::Word,
+         {{"word/document.xml", wdoc(body)},
+          {"customXml/item1.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><root><party>" + kName +
+                                              "</party><tel>" + kPhone + "</tel><agent>赵立新</agent></root>")}},
+         {{kName, Kind::Person}, {kPhone, Kind::Phone}, {"赵立新", Kind::Person}}, {kName, kPhone, "赵立新"},
+         {"customXml/item1.xml"}},
         {"the ns0 prefix and the default namespace are all one to the sweep", FileKind::Word,
          {{"word/document.xml", wdoc(body)},
           {"word/footnotes.xml",

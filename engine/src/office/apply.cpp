@@ -165,9 +165,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     if (kind == FileKind::Pdf || kind == FileKind::Image) {
         auto bytes = paged_copy(text, edits);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return office::Applied{std::move(*bytes), {}};
+        return office::Applied{std::move(*bytes), {}, {}};
     }
-    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}};
+    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}, {}};
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
@@ -299,18 +299,25 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     };
 
     // Entries no relationship points at carry nothing the document shows, yet may carry anything:
-    // those that were not read for text are left out, and so are their content types.
-    const std::vector<bool> loose = office::unreferenced_entries(names, data);
-    std::vector<std::string> dropped;
+    // those that were not read for text are left out. So are the parts whose text cannot be read
+    // (with the parts only they refer to); the relationships that point at them go too. Their
+    // content types go with them.
+    std::vector<bool> leave = office::unreferenced_entries(names, data);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (loose[i] && !parts.count(i)) dropped.push_back(names[i]);
+        if (parts.count(i)) leave[i] = false;
+    const std::vector<std::size_t> unread = office::with_own_parts(names, data, doc.left_out);
+    for (std::size_t i : unread) leave[i] = true;
+    std::vector<std::string> dropped, unreachable;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (leave[i]) dropped.push_back(names[i]);
+    for (std::size_t i : unread) unreachable.push_back(names[i]);
 
     legacy::PartList entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (loose[i] && !parts.count(i)) continue;
-        std::string xml;
+        if (leave[i]) continue;
+        std::string xml, original;
         bool from_data = false, valid = true;
         if (auto part = rebuilt.find(i); part != rebuilt.end()) {
             xml = std::move(part->second);
@@ -318,9 +325,12 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             xml = stored->second;
         } else if (name.ends_with(".xml") || name.ends_with(".rels")) {
             from_data = true;
-            valid = utf8::is_valid(data[i]);
-            xml = valid ? data[i] : utf8::sanitize(data[i]);
+            auto read = office::xml_text(data[i]);
+            valid = read.has_value();
+            xml = valid ? std::move(read->utf8) : utf8::sanitize(data[i]);
+            original = xml;
             if (name == "[Content_Types].xml") xml = office::drop_content_types(xml, dropped);
+            if (name.ends_with(".rels")) xml = office::drop_relationships(name, xml, unreachable);
         } else {
             entries.emplace_back(name, data[i]);
             continue;
@@ -330,12 +340,15 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         std::string written = office::rewrite_links(name, office::scrub_part(name, xml), guarded);
         if (!watch.check(name)) return fail(name + " 的结构过于复杂，无法完整处理");
         if (bad_answer) return fail(name + " 中链接的替换文字含有 Office 文件不能容纳的控制字符，无法写入");
-        // A part that is not UTF-8 (another encoding, or damaged) and that no rule changed keeps
-        // its bytes; only a part that had to change is written as the repaired UTF-8 text.
-        if (from_data && !valid && written == xml) entries.emplace_back(name, data[i]);
-        else entries.emplace_back(name, std::move(written));
+        // A part that nothing changed keeps its bytes (also one in another encoding, or damaged);
+        // a changed part is written in the encoding it was read in (a damaged one as the repaired
+        // UTF-8 text).
+        if (from_data && written == original) entries.emplace_back(name, data[i]);
+        else entries.emplace_back(name, valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
-    return office::Applied{{}, std::move(entries)};
+    office::Applied out{{}, std::move(entries), {}};
+    for (std::size_t i : doc.left_out) out.left_out.push_back(names[i]);
+    return out;
 }
 
 }  // namespace quorl

@@ -178,7 +178,7 @@ std::string place_name(const std::string& where, std::string_view name) {
 
 // What the copy left out, for the notices.
 struct LeftOut {
-    std::vector<std::string> emptied, previews, pictures;
+    std::vector<std::string> emptied, previews, pictures, unread;
 
     static std::string names(const std::vector<std::string>& list) {
         std::string out;
@@ -192,6 +192,9 @@ struct LeftOut {
             out.push_back("副本里清空了 " + std::to_string(emptied.size()) + " 个无法检查的嵌入对象：" + names(emptied));
         if (!previews.empty())
             out.push_back("副本里 " + std::to_string(previews.size()) + " 个嵌入对象的预览图换成了空白图片：" + names(previews));
+        if (!unread.empty())
+            out.push_back("副本里去掉了 " + std::to_string(unread.size()) + " 个无法读取的数据部件（文档本身不受影响）：" +
+                          names(unread));
         if (!pictures.empty())
             out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
                           names(pictures));
@@ -245,7 +248,7 @@ void each_package(Package& pkg, Fn&& fn) {
 
 // Writes every package of the export with its edits: the entries of each, and the output bytes of
 // a document that is no package.
-Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
+Result<std::string> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
     std::optional<Error> error;
     std::string plain;
     each_package(root, [&](Package& pkg) {
@@ -258,6 +261,7 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
         }
         if (&pkg == &root) plain = std::move(out->bytes);
         pkg.entries = std::move(out->entries);
+        for (const std::string& name : out->left_out) left_out.unread.push_back(place_name(pkg.where, name));
     });
     if (error) return std::unexpected(std::move(*error));
     return plain;
@@ -413,7 +417,8 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         return masked;
     };
 
-    auto plain = apply_packages(root, link);
+    LeftOut left_out;
+    auto plain = apply_packages(root, link, left_out);
     if (!plain) return std::unexpected(std::move(plain.error()));
     if (!is_package(kind)) {
         copy.bytes = std::move(*plain);
@@ -421,7 +426,6 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     }
 
     const ValueSeeker seeker(pairs);
-    LeftOut left_out;
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     copy.bytes = std::move(*bytes);
@@ -440,12 +444,12 @@ Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) con
         count += pkg.edits.size();
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
-    auto plain = apply_packages(root, link);
+    LeftOut left_out;
+    auto plain = apply_packages(root, link, left_out);
     if (!plain) return std::unexpected(std::move(plain.error()));
     if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
 
     const office::PlaceholderSeeker seeker(mapping);
-    LeftOut left_out;
     auto bytes = finish_package(root, seeker, nullptr, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return RestoredCopy{std::move(*bytes), count};

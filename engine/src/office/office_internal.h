@@ -159,6 +159,31 @@ struct NsSlot {
 };
 std::shared_ptr<const Regex> ns_rx(std::string_view pattern, std::initializer_list<NsSlot> slots);
 
+// --- Encodings of part XML ---
+//
+// Package parts are XML in UTF-8 or UTF-16 (Word writes some custom XML items in UTF-16, with a
+// byte-order mark and encoding="UTF-16"). Readers and writers work on UTF-8 text; a part read from
+// UTF-16 is written back in UTF-16, so its declaration stays true.
+
+// An entry's bytes read as XML text: UTF-8 as it is (a byte-order mark kept), UTF-16 (with a
+// byte-order mark, or starting with "<?" in either byte order) converted. None when the bytes are
+// text of neither kind.
+struct XmlText {
+    std::string utf8;
+    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding = Encoding::Utf8;
+    bool bom = false;
+};
+std::optional<XmlText> xml_text(std::string_view bytes);
+// The text written back in the encoding it was read in.
+std::string xml_bytes(const XmlText& read, std::string_view utf8);
+// True when `bytes` look like UTF-16 XML (a UTF-16 byte-order mark, or "<?" in UTF-16): such bytes
+// are never taken for UTF-8, even where they happen to be valid UTF-8.
+bool looks_utf16(std::string_view bytes);
+// The bytes of `utf8` (UTF-8 text) in the encoding of the entry whose original bytes are `original`.
+std::string in_encoding_of(std::string_view original, std::string utf8);
+// Valid UTF-8 text in UTF-16LE, without a byte-order mark.
+std::string utf16le(std::string_view utf8);
+
 // The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
 std::string lower_extension(const std::filesystem::path& path);
 
@@ -255,6 +280,8 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 struct Applied {
     std::string bytes;
     legacy::PartList entries;
+    // The parts whose text could not be read and that the copy leaves out (OfficeDoc::left_out).
+    std::vector<std::string> left_out;
 };
 Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
 
@@ -317,6 +344,16 @@ std::optional<std::string> tag_attribute(std::string_view tag, std::string_view 
 // [Content_Types].xml without the override entries of the parts `dropped` (names as in the
 // package), so that a copy that leaves them out names no part it lacks.
 std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);
+
+// `rels` (the text of relationships part `rels_name`) without the relationships whose internal
+// target is one of the parts `dropped` (names as in the package).
+std::string drop_relationships(std::string_view rels_name, std::string_view rels, const std::vector<std::string>& dropped);
+
+// `entries` (ascending entry indices) with what belongs to them alone: their relationships parts and
+// the internal targets of those that no relationship of another part reaches. Ascending, without
+// repeats.
+std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, const std::vector<std::string>& data,
+                                        const std::vector<std::size_t>& entries);
 
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);

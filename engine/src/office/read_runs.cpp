@@ -243,54 +243,70 @@ Result<void> read_unreferenced(OfficeDoc& doc, std::initializer_list<office::Ns>
 
 }  // namespace
 
+namespace {
+
+// The texts between the tags of a custom XML item that are not only white space, as byte ranges.
+// Comments, processing instructions and the declaration carry no data; character data sections and
+// document types are not read, so an item holding them gives none.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts(std::string_view xml) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t at = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
+        const std::size_t lt = xml.find('<', at);
+        const std::size_t end = lt == std::string_view::npos ? xml.size() : lt;
+        if (xml.substr(at, end - at).find_first_not_of(" \t\r\n") != std::string_view::npos) out.emplace_back(at, end);
+        if (lt == std::string_view::npos) break;
+        const std::string_view rest = xml.substr(lt);
+        std::string_view closer = ">";
+        std::size_t close;
+        if (rest.starts_with("<!--")) {
+            closer = "-->";
+            close = xml.find(closer, lt + 4);
+        } else if (rest.starts_with("<?")) {
+            closer = "?>";
+            close = xml.find(closer, lt + 2);
+        } else if (rest.starts_with("<!")) {
+            return std::nullopt;
+        } else {
+            close = office::tag_end(xml, lt);
+        }
+        if (close == std::string_view::npos) return std::nullopt;
+        at = close + closer.size();
+    }
+    return out;
+}
+
+}  // namespace
+
 Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
     static LazyRegex ITEM;
     for (std::size_t index : by_name(doc, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
-        const std::size_t nodes = doc.nodes.size();
-        auto read = read_part(doc, index, [&](const std::string& xml) -> Result<void> {
-            // Each text between two tags that is not only white space is a line of its own. Comments,
-            // processing instructions and the declaration carry no data; character data sections and
-            // document types are not read, so a part holding them is refused rather than passed on.
-            const std::string_view view = xml;
-            for (std::size_t at = view.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
-                const std::size_t lt = xml.find('<', at);
-                const std::size_t end = lt == std::string::npos ? xml.size() : lt;
-                const std::string_view between = std::string_view(xml).substr(at, end - at);
-                if (between.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-                    const std::string decoded = unescape(between);
-                    Node node;
-                    node.part = index;
-                    node.byte_start = at;
-                    node.byte_end = end;
-                    node.char_start = out.chars();
-                    node.char_count = count_chars(decoded);
-                    out.append(decoded, node.char_count);
-                    doc.nodes.push_back(std::move(node));
-                    out.push('\n');
-                }
-                if (lt == std::string::npos) break;
-                const std::string_view rest = view.substr(lt);
-                std::string_view closer = ">";
-                std::size_t close;
-                if (rest.starts_with("<!--")) {
-                    closer = "-->";
-                    close = view.find(closer, lt + 4);
-                } else if (rest.starts_with("<?")) {
-                    closer = "?>";
-                    close = view.find(closer, lt + 2);
-                } else if (rest.starts_with("<!")) {
-                    return fail(doc.names[index] + " 中有无法检查的 XML 段落（CDATA 或文档类型），无法读取");
-                } else {
-                    close = tag_end(view, lt);
-                }
-                if (close == std::string_view::npos) return fail(doc.names[index] + " 的 XML 不完整，无法读取");
-                at = close + closer.size();
-            }
-            return {};
-        });
-        if (!read) return read;
-        if (doc.nodes.size() > nodes) out.push('\n');  // an item without text adds nothing
+        // Each text between two tags is a line of its own. An item that cannot be read (not UTF-8 or
+        // UTF-16, or holding markup the walk cannot see through) is left out of every copy instead:
+        // the document keeps what its content controls show, and a copy never carries data
+        // unchecked.
+        auto xml = doc.part_str(index);
+        std::optional<std::vector<std::pair<std::size_t, std::size_t>>> texts;
+        if (xml && check_markup(*xml, doc.names[index])) texts = custom_xml_texts(*xml);
+        if (!texts) {
+            doc.left_out.push_back(index);
+            continue;
+        }
+        for (const auto& [at, end] : *texts) {
+            const std::string decoded = unescape(std::string_view(*xml).substr(at, end - at));
+            Node node;
+            node.part = index;
+            node.byte_start = at;
+            node.byte_end = end;
+            node.char_start = out.chars();
+            node.char_count = count_chars(decoded);
+            out.append(decoded, node.char_count);
+            doc.nodes.push_back(std::move(node));
+            out.push('\n');
+        }
+        if (!texts->empty()) out.push('\n');  // an item without text adds nothing
+        doc.parts.emplace(index, std::move(*xml));
     }
+    std::sort(doc.left_out.begin(), doc.left_out.end());
     return {};
 }
 

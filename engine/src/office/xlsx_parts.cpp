@@ -90,7 +90,9 @@ ContentTypes content_types(const OfficeDoc& doc) {
     ContentTypes types;
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
         if (doc.names[i] != "[Content_Types].xml") continue;
-        const std::string_view xml = doc.data[i];
+        const auto text = xml_text(doc.data[i]);
+        if (!text) break;
+        const std::string_view xml = text->utf8;
         // A damaged list only loses the content types; the parts are then known by their names.
         (void)for_each_tag(xml, doc.names[i], [&](const XmlTag& tag) {
             if (tag.kind == XmlTag::Close) return true;

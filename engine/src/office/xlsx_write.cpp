@@ -585,10 +585,13 @@ std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definiti
     const std::string rels = dir + "_rels/" + name.substr(dir.size()) + ".rels";
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
         if (doc.names[i] != rels) continue;
+        const auto read = xml_text(doc.data[i]);
+        if (!read) return std::nullopt;
+        const std::string_view xml = read->utf8;
         std::optional<std::string> target;
-        (void)for_each_tag(doc.data[i], rels, [&](const XmlTag& tag) {
-            if (tag.kind != XmlTag::Close && attribute_text(doc.data[i], tag, "Type").ends_with("/pivotCacheRecords"))
-                target = unescape(attribute_text(doc.data[i], tag, "Target"));
+        (void)for_each_tag(xml, rels, [&](const XmlTag& tag) {
+            if (tag.kind != XmlTag::Close && attribute_text(xml, tag, "Type").ends_with("/pivotCacheRecords"))
+                target = unescape(attribute_text(xml, tag, "Target"));
             return !target;
         });
         if (!target) return std::nullopt;
@@ -609,8 +612,10 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
         if (auto r = rebuilt.find(i); r != rebuilt.end()) return r->second;
         if (auto p = doc.parts.find(i); p != doc.parts.end()) return p->second;
         const std::string& name = doc.names[i];
-        if ((name.ends_with(".xml") || name.ends_with(".vml")) && utf8::is_valid(doc.data[i])) return doc.data[i];
-        return std::nullopt;
+        if (!name.ends_with(".xml") && !name.ends_with(".vml")) return std::nullopt;
+        auto read = xml_text(doc.data[i]);
+        if (!read) return std::nullopt;
+        return std::move(read->utf8);
     };
 
     // Sheets renamed: their old and new names, checked to stay distinct.
