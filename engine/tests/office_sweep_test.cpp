@@ -144,6 +144,7 @@ struct ExportCase {
     // Chart number points and pivot records that held a value are removed from the copy (the
     // spreadsheet rebuilds them from the cells): the reopened and the restored texts lack them.
     bool rebuilt_on_open = false;
+    std::vector<std::pair<std::string, std::string>> copy_holds = {};  // (entry, text) the masked copy must hold
 };
 
 const std::string kName = "王建国";
@@ -204,6 +205,18 @@ std::vector<ExportCase> export_cases() {
                    {"xl/drawings/vmlDrawing1.vml",
                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><v:textbox><div><font>王</font><font>建国</font></div></v:textbox></v:shape></xml>"}}),
          name_phone, {kName, kPhone}, {}, {}, true},
+        {"a formula result that only the sweep finds is dropped, and the workbook recalculates", FileKind::Excel,
+         {{"xl/workbook.xml",
+           "<workbook " + kSheetNs + R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="T" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)"},
+          {"xl/_rels/workbook.xml.rels",
+           R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/contacts.xml"/></Relationships>)"},
+          // The phone number stands in a header, so no cell of the read sheets changes.
+          {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName + " " +
+                                           kPhone + "</oddHeader></headerFooter></worksheet>"},
+          {"xl/worksheets/contacts.xml", workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v>)" + kPhone + "</v></c>")}},
+         name_phone, {kName, kPhone}, {}, {}, false,
+         {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
+          {"xl/worksheets/contacts.xml", R"(<c r="A1"><f>S!B1</f></c>)"}}},
         {"presentation: SmartArt and a picture's name", FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",
            R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" name=")" +
@@ -235,6 +248,8 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
             if (name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml"))
                 if (!bytes.starts_with("\xFF\xFE")) EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
         }
+        for (const auto& [name, text] : c.copy_holds)
+            EXPECT_NE(entries.at(name).find(text), std::string::npos) << name << " holds " << text << ": " << entries.at(name);
         // The masked text shows every place of a value masked, not only the first.
         for (const auto& [value, kind] : c.values) EXPECT_EQ(copy->text.find(value), std::string::npos) << value;
 

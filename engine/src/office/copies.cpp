@@ -267,6 +267,22 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link, Left
     return plain;
 }
 
+// Marks the workbook of an Excel package to recalculate when it is opened.
+Result<void> recalculate_workbook(const OfficeDoc& doc, legacy::PartList& entries) {
+    for (const auto& [kind, index] : office::xlsx_part_kinds(doc)) {
+        if (kind != office::XlPart::Workbook) continue;
+        for (auto& [name, bytes] : entries) {
+            if (name != doc.names[index]) continue;
+            const auto read = office::xml_text(bytes);
+            if (!read) return fail(name + " 无法读取，没有生成副本");
+            auto marked = office::recalculate_on_load(read->utf8, name);
+            if (!marked) return std::unexpected(std::move(marked.error()));
+            bytes = office::xml_bytes(*read, *marked);
+        }
+    }
+    return {};
+}
+
 // The last steps of one package of a copy, its embedded packages' first: their bytes in place,
 // objects that cannot be checked emptied, preview pictures blanked, every entry swept, the
 // thumbnail dropped, the archive written.
@@ -309,12 +325,13 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
             blanked.insert(i);
         }
     }
+    bool dropped_results = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto& [name, bytes] = entries[i];
         if (objects.contains(i) || blanked.contains(i) || name.starts_with("docProps/thumbnail.")) continue;
         if (office::is_xml_entry(name, bytes)) {
             if (auto read = office::xml_text(bytes)) {
-                auto swept = office::sweep_xml(name, read->utf8, seeker);
+                auto swept = office::sweep_xml(name, read->utf8, seeker, &dropped_results);
                 if (!swept) {
                     if (pkg.where.empty()) return std::unexpected(std::move(swept.error()));
                     return std::unexpected(std::move(swept.error()).context("嵌入的 " + pkg.where));
@@ -345,6 +362,9 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         }
         return fail(place_name(pkg.where, name) + " 中含有要隐藏的内容，但这部分无法改写，没有生成副本");
     }
+    // Formula cells that lost a cached result show nothing until the workbook recalculates.
+    if (dropped_results && pkg.doc->kind == FileKind::Excel)
+        if (auto ok = recalculate_workbook(*pkg.doc, entries); !ok) return std::unexpected(std::move(ok.error()));
     office::drop_thumbnail(entries);
     return legacy::zip_parts(entries);
 }

@@ -417,6 +417,11 @@ struct Splice {
 // Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
 Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t node, std::string_view new_text);
 
+// The workbook part `xml` asked to recalculate every formula when it is opened: its calcPr element
+// gets fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the
+// sheets, function groups, external references and defined names).
+Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part);
+
 // Excel, after the nodes are written into `rebuilt` (entry index to the part's new text): renames
 // changed sheets everywhere they are referred to, refuses changed defined names, marks the workbook
 // to recalculate and its pivot caches to refresh on loading, and corrects the counts of pivot cache

@@ -248,8 +248,8 @@ namespace {
 
 class XmlSweep {
 public:
-    XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker)
-        : name_(name), xml_(xml), seeker_(seeker),
+    XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker, bool* dropped_results)
+        : name_(name), xml_(xml), seeker_(seeker), dropped_results_(dropped_results),
           sheet_(name.starts_with("xl/worksheets/")), word_(name.starts_with("word/")) {}
 
     Result<std::optional<std::string>> run() {
@@ -300,6 +300,7 @@ private:
     std::string name_;
     std::string_view xml_;
     const Seeker& seeker_;
+    bool* dropped_results_;
     bool sheet_, word_;
     std::vector<Element> stack_;
     std::vector<Seg> flow_;
@@ -636,6 +637,7 @@ private:
     void fix_cell(const Element& cell, std::size_t cell_end) {
         // (A value element that never closed cannot be cut out alone: the whole cell is rewritten.)
         if (cell.has_formula && !cell.value_pending) {
+            if (dropped_results_ && !cell.masked_values.empty()) *dropped_results_ = true;
             for (const auto& [begin, end] : cell.masked_values) {
                 std::erase_if(splices_, [&](const Splice& s) { return s.start >= begin && s.start < end; });
                 splices_.push_back(Splice{begin, end, ""});
@@ -659,11 +661,12 @@ private:
 
 }  // namespace
 
-Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker) {
+Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker,
+                                             bool* dropped_results) {
     if (seeker.empty()) return std::optional<std::string>();
-    auto swept = XmlSweep(part_name, xml, seeker).run();
+    auto swept = XmlSweep(part_name, xml, seeker, dropped_results).run();
     for (int round = 1; round < seeker.rounds() && swept && *swept; ++round) {
-        auto again = XmlSweep(part_name, **swept, seeker).run();
+        auto again = XmlSweep(part_name, **swept, seeker, dropped_results).run();
         if (!again) return again;
         if (!*again) break;
         swept = std::move(again);

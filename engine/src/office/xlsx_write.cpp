@@ -497,9 +497,8 @@ Result<std::string> set_on(std::string_view xml, std::string_view part, std::str
            std::string(xml.substr(found->end));
 }
 
-// The workbook asked to recalculate every formula when it is opened: its calcPr element gets
-// fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the sheets,
-// function groups, external references and defined names).
+}  // namespace
+
 Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part) {
     const PartNs ns(xml);
     const auto names = main_names(ns, {Ns::Spreadsheet}, part);
@@ -522,6 +521,8 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
     return std::string(xml.substr(0, insert_at)) + "<" + ns.root_prefix() + "calcPr fullCalcOnLoad=\"1\"/>" +
            std::string(xml.substr(insert_at));
 }
+
+namespace {
 
 // The shared-item lists of a pivot cache definition made to say what they now hold: a list that got
 // text items in place of numbers or dates claims text (and mixed types when others remain).
