@@ -87,6 +87,41 @@ std::string word_picture(const std::string& descr, const std::string& title) {
            "</wp:inline></w:drawing></w:r>";
 }
 
+// A column chart: its title, the name of its one series, two categories and their values, all as the
+// chart's caches hold them; with a user shape (a text box drawn on the chart) when `shapes` is set.
+std::string chart_xml(const std::string& title, const std::string& series, const std::string& cat1,
+                      const std::string& cat2, bool shapes) {
+    const auto str_cache = [](const std::string& ref, const std::vector<std::string>& points) {
+        std::string out = "<c:strRef><c:f>" + ref + "</c:f><c:strCache><c:ptCount val=\"" + std::to_string(points.size()) + "\"/>";
+        for (std::size_t i = 0; i < points.size(); ++i)
+            out += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + points[i] + "</c:v></c:pt>";
+        return out + "</c:strCache></c:strRef>";
+    };
+    return kDecl + "<c:chartSpace{ns}><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + title +
+           "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted val=\"0\"/><c:plotArea>"
+           "<c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/><c:ser>"
+           "<c:idx val=\"0\"/><c:order val=\"0\"/><c:tx>" + str_cache("Sheet1!$B$1", {series}) + "</c:tx><c:cat>" +
+           str_cache("Sheet1!$A$2:$A$3", {cat1, cat2}) +
+           "</c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:$B$3</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+           "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>12</c:v></c:pt><c:pt idx=\"1\"><c:v>30</c:v></c:pt></c:numCache>"
+           "</c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/>"
+           "<c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/>"
+           "</c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+           "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart>" +
+           (shapes ? "<c:userShapes r:id=\"rIdU\"/>" : "") + "</c:chartSpace>";
+}
+
+// The shapes drawn on a chart: one text box.
+std::string chart_shapes_xml(const std::string& text) {
+    return kDecl + "<c:userShapes{ns}><cdr:relSizeAnchor><cdr:from><cdr:x>0.1</cdr:x><cdr:y>0.1</cdr:y></cdr:from><cdr:to>"
+                   "<cdr:x>0.5</cdr:x><cdr:y>0.3</cdr:y></cdr:to><cdr:sp macro=\"\" textlink=\"\"><cdr:nvSpPr>"
+                   "<cdr:cNvPr id=\"2\" name=\"文本框 1\"/><cdr:cNvSpPr txBox=\"1\"/></cdr:nvSpPr><cdr:spPr/><cdr:txBody>"
+                   "<a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></cdr:txBody></cdr:sp></cdr:relSizeAnchor></c:userShapes>";
+}
+
+const std::string kChartUri = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+const std::string kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+
 void add_image(Package& p, const std::string& source, const std::string& folder) {
     p.set(folder + "media/image1.png", kPng);
     p.relate(source, "rIdImg", "image", "media/image1.png");
@@ -304,6 +339,59 @@ const std::vector<PartKind>& part_kinds() {
           {"雷军", Kind::Person},
           {"丁磊", Kind::Person},
           {"440301199001011234", Kind::IdNumber}}},
+        {"Word chart: title, series, categories and a shape drawn on it",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml",
+                   wdoc("<w:p><w:r><w:t>业绩图</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" "
+                        "distR=\"0\"><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/><a:graphic>"
+                        "<a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic></wp:inline>"
+                        "</w:drawing></w:r></w:p>",
+                        s));
+             p.set("word/charts/chart1.xml", restyle(chart_xml("杜甫的销售额", "销售员 白居易", "孟浩然", "王昌龄", true), s, "c"));
+             p.set("word/drawings/drawing1.xml", restyle(chart_shapes_xml("审核：苏东坡"), s, "c"));
+             p.relate("word/document.xml", "rIdCh", "chart", "charts/chart1.xml");
+             p.relate("word/charts/chart1.xml", "rIdU", "chartUserShapes", "../drawings/drawing1.xml");
+             p.content_type("word/charts/chart1.xml", kChartType);
+             p.content_type("word/drawings/drawing1.xml", "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml");
+             return p;
+         },
+         {{"杜甫", Kind::Person}, {"白居易", Kind::Person}, {"孟浩然", Kind::Person}, {"王昌龄", Kind::Person},
+          {"苏东坡", Kind::Person}},
+         false},
+        {"PowerPoint chart and a newer chart kind",
+         FileKind::PowerPoint,
+         "pptx",
+         [](Style s) {
+             Package p = base(FileKind::PowerPoint);
+             const std::string frame =
+                 "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"图表 3\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                 "</p:nvGraphicFramePr><p:xfrm><a:off x=\"1000000\" y=\"1000000\"/><a:ext cx=\"6000000\" cy=\"4000000\"/></p:xfrm>"
+                 "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+                 "</p:graphicFrame>";
+             p.set("ppt/slides/slide1.xml", restyle(slide_xml(text_box(2, apara("季度")) + frame), s, "p"));
+             p.set("ppt/charts/chart1.xml", restyle(chart_xml("陆游团队", "辛弃疾", "李清照", "柳永", false), s, "c"));
+             p.set("ppt/charts/chartEx1.xml",
+                   restyle(kDecl + "<cx:chartSpace{ns}><cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>Sheet1!$A$2:$A$3</cx:f>"
+                                   "<cx:lvl ptCount=\"2\"><cx:pt idx=\"0\">岳飞</cx:pt><cx:pt idx=\"1\">韩世忠</cx:pt></cx:lvl></cx:strDim>"
+                                   "<cx:numDim type=\"size\"><cx:f>Sheet1!$B$2:$B$3</cx:f><cx:lvl ptCount=\"2\" formatCode=\"General\">"
+                                   "<cx:pt idx=\"0\">5</cx:pt><cx:pt idx=\"1\">7</cx:pt></cx:lvl></cx:numDim></cx:data></cx:chartData>"
+                                   "<cx:chart><cx:title><cx:tx><cx:txData><cx:v>梁红玉的树状图</cx:v></cx:txData></cx:tx></cx:title>"
+                                   "<cx:plotArea><cx:plotAreaRegion><cx:series layoutId=\"treemap\"><cx:tx><cx:txData><cx:f>Sheet1!$B$1</cx:f>"
+                                   "<cx:v>人数</cx:v></cx:txData></cx:tx><cx:dataId val=\"0\"/></cx:series></cx:plotAreaRegion>"
+                                   "</cx:plotArea></cx:chart></cx:chartSpace>",
+                           s, "cx"));
+             p.relate("ppt/slides/slide1.xml", "rIdCh", "chart", "../charts/chart1.xml");
+             p.relate("ppt/slides/slide1.xml", "rIdCx", "chartEx", "../charts/chartEx1.xml");
+             p.content_type("ppt/charts/chart1.xml", kChartType);
+             p.content_type("ppt/charts/chartEx1.xml", "application/vnd.ms-office.chartex+xml");
+             return p;
+         },
+         {{"陆游", Kind::Person}, {"辛弃疾", Kind::Person}, {"李清照", Kind::Person}, {"柳永", Kind::Person},
+          {"岳飞", Kind::Person}, {"韩世忠", Kind::Person}, {"梁红玉", Kind::Person}},
+         false},
         {"Excel shared strings, inline strings and numbers",
          FileKind::Excel,
          "xlsx",
@@ -411,6 +499,38 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
         }
     }
     fs::remove_all(dir);
+}
+
+// What masking a chart of a Word document changes besides its texts: a cached number that held a
+// value loses its data point (a number cannot hold a placeholder), and a title keeps the spaces at
+// its edges without the Word attribute for them, which DrawingML text does not have.
+TEST(OfficeParts, WordChartsKeepTheirForm) {
+    Package p = base(FileKind::Word);
+    p.set("word/document.xml",
+          wdoc("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/>"
+               "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+               "</wp:inline></w:drawing></w:r></w:p>",
+               Style::Prefixed));
+    std::string chart = restyle(chart_xml("杜甫 ", "销售", "一月", "二月", false), Style::Prefixed, "c");
+    chart.replace(chart.find("<c:v>12</c:v>"), 13, "<c:v>13812345678</c:v>");
+    p.set("word/charts/chart1.xml", chart);
+    p.relate("word/document.xml", "rIdCh", "chart", "charts/chart1.xml");
+    p.content_type("word/charts/chart1.xml", kChartType);
+    auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    mask::Mapping mapping;
+    auto masked = doc->write_masked(spans_of(doc->text, {{"杜甫", Kind::Person}, {"13812345678", Kind::Phone}}), mapping);
+    ASSERT_TRUE(masked.has_value()) << masked.error().full();
+    std::string written;
+    for (const auto& [name, bytes] : entries_of(masked->bytes))
+        if (name == "word/charts/chart1.xml") written = bytes;
+    EXPECT_TRUE(well_formed(written));
+    EXPECT_NE(written.find("<a:t>[人名1] </a:t>"), std::string::npos) << written;
+    std::size_t points = 0;
+    for (std::size_t at = written.find("<c:pt "); at != std::string::npos; at = written.find("<c:pt ", at + 1)) ++points;
+    EXPECT_EQ(points, 4u) << "of five points only the number goes: " << written;
+    EXPECT_NE(written.find("<c:pt idx=\"1\"><c:v>30</c:v></c:pt>"), std::string::npos) << written;
+    EXPECT_EQ(written.find("13812345678"), std::string::npos);
 }
 
 // A custom XML item that cannot be read does not make its document unopenable: the item is left out

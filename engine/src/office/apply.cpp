@@ -221,6 +221,15 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         if (it == prefixes.end()) it = prefixes.emplace(part, office::PartNs(parts.at(part)).root_prefix()).first;
         return it->second;
     };
+    // The parts of Word text (runs of "w:t"); DrawingML text (charts, diagrams) keeps its spaces
+    // without the attribute, which its schema does not have.
+    std::map<std::size_t, bool> word_parts;
+    const auto word_part = [&](std::size_t part) {
+        auto it = word_parts.find(part);
+        if (it == word_parts.end())
+            it = word_parts.emplace(part, office::PartNs(parts.at(part)).root_ns({office::Ns::Word}).has_value()).first;
+        return it->second;
+    };
     for (const auto& [k, new_text] : changed) {
         const Node& node = nodes[k];
         const auto part = parts.find(node.part);
@@ -228,7 +237,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             return std::unexpected(broken_map("节点的字节范围无效"));
         const std::string& xml = part->second;
         auto& list = splices[node.part];
-        if (kind == FileKind::Excel) {
+        // Excel's nodes, and the nodes of any kind whose form asks for more than new text in place
+        // (the charts of Word and PowerPoint).
+        if (kind == FileKind::Excel || node.form != NodeForm::Plain) {
             auto splice = office::xlsx_splice(doc, k, new_text);
             if (!splice) return std::unexpected(std::move(splice.error()));
             // Several changed values of one pivot record remove the record once.
@@ -241,7 +252,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         // attribute goes into the start tag of the run's text element, before its first attribute
         // or its ">".
         if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
-            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0) {
+            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0 && word_part(node.part)) {
             const std::size_t lt = xml.rfind('<', node.byte_start - 1);
             if (lt != std::string::npos &&
                 std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {

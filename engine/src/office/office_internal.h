@@ -403,6 +403,11 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets);
 
+// Word and PowerPoint: the charts of the document (chart and chartEx parts, and the shapes drawn on
+// them), read as a workbook's charts are: titles, labels and cached values, numbers of a number
+// cache as NodeForm::ChartNumber nodes.
+Result<void> read_charts(OfficeDoc& doc, TextOut& out);
+
 // A replacement of bytes [start, end) of a part's text.
 struct Splice {
     std::size_t start = 0, end = 0;

@@ -335,6 +335,7 @@ Result<void> OfficeDoc::read_docx() {
         if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     for (std::size_t index : by_name(*this, office::rx(DIAGRAM, R"re(^word/diagrams/(?:data|drawing)\d*\.xml$)re")))
         if (auto ok = read_diagram(*this, out, index); !ok) return ok;
+    if (auto ok = office::read_charts(*this, out); !ok) return ok;
     if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
     return read_unreferenced(*this, {office::Ns::Word}, word);
 }
@@ -387,6 +388,7 @@ Result<void> OfficeDoc::read_pptx() {
             return ok;
         }
     }
+    if (auto ok = office::read_charts(*this, out); !ok) return ok;
     if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
     return read_unreferenced(*this, {office::Ns::Presentation}, drawing);
 }

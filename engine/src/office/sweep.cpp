@@ -250,7 +250,10 @@ class XmlSweep {
 public:
     XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker, bool* dropped_results)
         : name_(name), xml_(xml), seeker_(seeker), dropped_results_(dropped_results),
-          sheet_(name.starts_with("xl/worksheets/")), word_(name.starts_with("word/")) {}
+          sheet_(name.starts_with("xl/worksheets/")),
+          // Word text, not DrawingML text (charts and diagrams keep their spaces without xml:space).
+          word_(name.starts_with("word/") && !PartNs(xml).root_ns({Ns::Chart, Ns::ChartEx, Ns::ChartDrawing, Ns::Diagram,
+                                                                    Ns::DiagramDrawing, Ns::Drawing})) {}
 
     Result<std::optional<std::string>> run() {
         if (!scan()) return damaged();

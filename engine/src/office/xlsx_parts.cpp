@@ -16,6 +16,7 @@
 
 #include "office_internal.h"
 #include "xml_tags.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
 
@@ -39,8 +40,8 @@ constexpr KindName kKinds[] = {
     {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", R"(^xl/drawings/[^/]+\.xml$)"},
     {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml", ""},
     {XlPart::Chart, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
-     R"(^xl/charts/chart\d*\.xml$)"},
-    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^xl/charts/chartEx\d*\.xml$)"},
+     R"(^(?:xl|word|ppt)/charts/chart\d*\.xml$)"},
+    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^(?:xl|word|ppt)/charts/chartEx\d*\.xml$)"},
     {XlPart::PivotCache, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml",
      R"(^xl/pivotCache/pivotCacheDefinition\d*\.xml$)"},
     {XlPart::PivotRecords, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
@@ -596,37 +597,76 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
     return styles;
 }
 
+namespace {
+
+// Reads one part with `reader`: the stored text of a part already read (the worksheets), else its
+// bytes, which must be UTF-8 or UTF-16 text and are stored when they gave a node.
+template <class Reader>
+Result<void> read_one(OfficeDoc& doc, Pieces& pieces, std::size_t index, Reader&& reader) {
+    if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
+        if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
+        pieces.end_part();
+        return {};
+    }
+    auto xml = doc.part_str(index);
+    if (!xml) return std::unexpected(std::move(xml.error()));
+    if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
+    const std::size_t nodes = doc.nodes.size();
+    if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
+    pieces.end_part();
+    if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
+    return {};
+}
+
+// The names of the part's main namespace, or the refusal of a part whose root is not in one of
+// `main`: a part whose text cannot be found is not passed on as if it held none.
+Result<NsNames> main_of(const OfficeDoc& doc, std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
+    return main_names(PartNs(xml), main, doc.names[index]);
+}
+
+// Reads a part of one of the kinds beyond the cells (not Styles).
+Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t index) {
+    const std::string_view name = doc.names[index];
+    return read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
+        const PartNs ns(xml);
+        Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
+                               : kind == XlPart::ThreadedComments
+                                   ? main_of(doc, xml, index, {Ns::ThreadedComments})
+                               : kind == XlPart::Drawing ? main_of(doc, xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
+                               : kind == XlPart::Chart   ? main_of(doc, xml, index, {Ns::Chart})
+                               : kind == XlPart::ChartEx ? main_of(doc, xml, index, {Ns::ChartEx})
+                                                         : main_of(doc, xml, index, {Ns::Spreadsheet});
+        if (!main) return std::unexpected(main.error());
+        const NsNames& x = *main;
+        switch (kind) {
+            case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
+            case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
+            case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
+            case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
+            case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
+            case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
+            case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
+            case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
+            case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
+            case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
+            case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
+            case XlPart::Table: return read_table(pieces, index, xml, name, x);
+            case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
+            case XlPart::Styles: return {};
+        }
+        return {};
+    });
+}
+
+}  // namespace
+
 Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets) {
     Pieces pieces(doc, out, max_text);
-
-    // Reads one part: the stored text of a part already read (the worksheets), else its bytes, which
-    // must be UTF-8 and are stored when they gave a node.
-    const auto read = [&](std::size_t index, auto&& reader) -> Result<void> {
-        if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
-            if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
-            pieces.end_part();
-            return {};
-        }
-        auto xml = doc.part_str(index);
-        if (!xml) return std::unexpected(std::move(xml.error()));
-        if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
-        const std::size_t nodes = doc.nodes.size();
-        if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
-        pieces.end_part();
-        if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
-        return {};
-    };
-
-    // The names of the part's main namespace, or the refusal of a part whose root is not in one of
-    // `main`: a part whose text cannot be found is not passed on as if it held none.
-    const auto main_of = [&](std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
-        return main_names(PartNs(xml), main, doc.names[index]);
-    };
     for (const std::size_t index : sheets) {
-        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
-            const auto x = main_of(xml, index, {Ns::Spreadsheet});
+        auto ok = read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
+            const auto x = main_of(doc, xml, index, {Ns::Spreadsheet});
             if (!x) return std::unexpected(x.error());
             return read_sheet_tail(pieces, index, xml, doc.names[index], *x);
         });
@@ -637,38 +677,19 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order) {
         if (kind == XlPart::Styles) continue;
-        const std::string_view name = doc.names[index];
-        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
-            const PartNs ns(xml);
-            Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
-                                   : kind == XlPart::ThreadedComments
-                                       ? main_of(xml, index, {Ns::ThreadedComments})
-                                   : kind == XlPart::Drawing ? main_of(xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
-                                   : kind == XlPart::Chart   ? main_of(xml, index, {Ns::Chart})
-                                   : kind == XlPart::ChartEx ? main_of(xml, index, {Ns::ChartEx})
-                                                             : main_of(xml, index, {Ns::Spreadsheet});
-            if (!main) return std::unexpected(main.error());
-            const NsNames& x = *main;
-            switch (kind) {
-                case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
-                case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
-                case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
-                case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
-                case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
-                case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
-                case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
-                case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
-                case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
-                case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
-                case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
-                case XlPart::Table: return read_table(pieces, index, xml, name, x);
-                case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
-                case XlPart::Styles: return {};
-            }
-            return {};
-        });
-        if (!ok) return ok;
+        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
     }
+    return {};
+}
+
+Result<void> read_charts(OfficeDoc& doc, TextOut& out) {
+    Pieces pieces(doc, out, files::kMaxDocumentText);
+    std::vector<std::pair<XlPart, std::size_t>> order;
+    for (const auto& [kind, index] : xlsx_part_kinds(doc))
+        if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing) order.emplace_back(kind, index);
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [kind, index] : order)
+        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
     return {};
 }
 
