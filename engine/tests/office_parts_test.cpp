@@ -76,11 +76,11 @@ const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48
                        69);
 
 // A picture in a Word paragraph: its drawing properties and its picture properties both describe it.
-std::string word_picture(const std::string& descr, const std::string& title) {
+std::string word_picture(const std::string& descr, const std::string& title, const std::string& file = "image1.png") {
     return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"952500\" cy=\"952500\"/>"
            "<wp:docPr id=\"1\" name=\"图片 1\" descr=\"" + descr + "\" title=\"" + title + "\"/>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image1.png\" descr=\"" + descr + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
+           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + file + "\" descr=\"" + descr + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
            "<pic:blipFill><a:blip r:embed=\"rIdImg\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
@@ -237,6 +237,32 @@ const std::vector<PartKind>& part_kinds() {
          },
          {{"蔡文姬", Kind::Person}, {"caiwj@example.com", Kind::Email, false}},
          false},
+        {"Word document variables, a first-page header under its own name, picture names, VML alternative texts",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml",
+                   wdoc("<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("", "", "虚竹的身份证.jpg") +
+                            "<w:r><w:pict><v:shape id=\"_x0000_s1026\" type=\"#_x0000_t75\" alt=\"王语嫣的签名\" "
+                            "style=\"width:100pt;height:50pt\"><v:imagedata r:id=\"rIdImg\" o:title=\"慕容复\"/></v:shape></w:pict></w:r></w:p>"
+                            "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH\"/><w:titlePg/></w:sectPr></w:pPr></w:p>",
+                        s));
+             add_image(p, "word/document.xml", "word/");
+             p.set("word/firstPageHeader.xml", restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>首页：乔峰</w:t></w:r></w:p></w:hdr>", s, "w"));
+             p.relate("word/document.xml", "rIdH", "header", "firstPageHeader.xml");
+             p.content_type("word/firstPageHeader.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             p.set("word/settings.xml",
+                   restyle(kDecl + "<w:settings{ns}><w:docVars><w:docVar w:name=\"客户\" w:val=\"段誉 13712345678\"/>"
+                                   "<w:docVar w:name=\"空\" w:val=\"\"/></w:docVars></w:settings>",
+                           s, "w"));
+             p.relate("word/document.xml", "rIdS", "settings", "settings.xml");
+             p.content_type("word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+             return p;
+         },
+         {{"段誉", Kind::Person}, {"13712345678", Kind::Phone}, {"乔峰", Kind::Person}, {"虚竹", Kind::Person},
+          {"王语嫣", Kind::Person}, {"慕容复", Kind::Person}},
+         false},
         {"Word tracked changes",
          FileKind::Word,
          "docx",
@@ -339,6 +365,40 @@ const std::vector<PartKind>& part_kinds() {
           {"雷军", Kind::Person},
           {"丁磊", Kind::Person},
           {"440301199001011234", Kind::IdNumber}}},
+        {"PowerPoint masters, layouts, notes and handout masters",
+         FileKind::PowerPoint,
+         "pptx",
+         [](Style s) {
+             Package p = base(FileKind::PowerPoint);
+             const std::string tree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
+             const std::string clr_map = "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+                                         "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
+             p.set("ppt/slideMasters/slideMaster1.xml",
+                   restyle(kDecl + "<p:sldMaster{ns}>" + tree + text_box(2, apara("星辰科技有限公司 张无忌")) + "</p:spTree></p:cSld>" +
+                               clr_map + "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>",
+                           s, "p"));
+             p.set("ppt/slideLayouts/slideLayout1.xml",
+                   restyle(kDecl + "<p:sldLayout{ns} type=\"blank\" preserve=\"1\">" + tree + text_box(2, apara("制作人：周芷若")) +
+                               "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>",
+                           s, "p"));
+             p.set("ppt/notesMasters/notesMaster1.xml",
+                   restyle(kDecl + "<p:notesMaster{ns}>" + tree + text_box(2, apara("讲者 赵敏")) + "</p:spTree></p:cSld>" + clr_map +
+                               "</p:notesMaster>",
+                           s, "p"));
+             p.set("ppt/handoutMasters/handoutMaster1.xml",
+                   restyle(kDecl + "<p:handoutMaster{ns}>" + tree + text_box(2, apara("讲义 殷离")) + "</p:spTree></p:cSld>" + clr_map +
+                               "</p:handoutMaster>",
+                           s, "p"));
+             p.relate("ppt/presentation.xml", "rIdNm", "notesMaster", "notesMasters/notesMaster1.xml");
+             p.relate("ppt/presentation.xml", "rIdHm", "handoutMaster", "handoutMasters/handoutMaster1.xml");
+             const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
+             p.content_type("ppt/notesMasters/notesMaster1.xml", pml + "notesMaster+xml");
+             p.content_type("ppt/handoutMasters/handoutMaster1.xml", pml + "handoutMaster+xml");
+             return p;
+         },
+         {{"张无忌", Kind::Person}, {"星辰科技有限公司", Kind::Org}, {"周芷若", Kind::Person}, {"赵敏", Kind::Person},
+          {"殷离", Kind::Person}},
+         false},
         {"Word chart: title, series, categories and a shape drawn on it",
          FileKind::Word,
          "docx",
@@ -531,6 +591,16 @@ TEST(OfficeParts, WordChartsKeepTheirForm) {
     EXPECT_EQ(points, 4u) << "of five points only the number goes: " << written;
     EXPECT_NE(written.find("<c:pt idx=\"1\"><c:v>30</c:v></c:pt>"), std::string::npos) << written;
     EXPECT_EQ(written.find("13812345678"), std::string::npos);
+}
+
+// A shape's name is read as text only when it says more than the name an office program gives
+// of its own accord.
+TEST(OfficeParts, InformativeShapeNames) {
+    for (const char* name : {"", " ", "7", "图片 3", "图片3", "Picture 12", "文本框 2", "Content Placeholder 2", "TextBox 5",
+                             "Image1", "PlaceHolder 1", "image1.png", "IMG_12.JPG", "标题 1", "Straight Arrow Connector 4"})
+        EXPECT_FALSE(office::informative_name(name)) << name;
+    for (const char* name : {"虚竹的身份证.jpg", "王五 2", "张三", "Google Shape;55;p13", "IMG_20240101_123000.jpg", "合同扫描件"})
+        EXPECT_TRUE(office::informative_name(name)) << name;
 }
 
 // A custom XML item that cannot be read does not make its document unopenable: the item is left out

@@ -213,6 +213,15 @@ public:
         chars_ += n;
     }
     bool ends_with(char c) const { return !text_.empty() && text_.back() == c; }
+    // A place in the text, to come back to when what followed it turns out to add nothing.
+    struct Mark {
+        std::size_t bytes, chars;
+    };
+    Mark mark() const { return Mark{text_.size(), chars_}; }
+    void rewind(Mark m) {
+        text_.resize(m.bytes);
+        chars_ = m.chars;
+    }
     // Drops the last character when it is the separator `c` (once); nothing otherwise.
     void drop_trailing(char c) {
         if (!text_.empty() && text_.back() == c) {
@@ -322,6 +331,11 @@ private:
     std::uint64_t start_;
 };
 
+// Whether a shape's name says more than the name an office program gives a shape of its own
+// accord ("图片 3", "Picture 3", "Content Placeholder 2", LibreOffice's "Image1"): only such names
+// are read as text.
+bool informative_name(std::string_view name);
+
 // The text of the custom XML items (customXml/item1.xml...; data that content controls are bound
 // to): every text between two tags that is not only white space, one line each, a node each.
 // Refuses an item holding character data sections or a document type, which it cannot read.
@@ -374,6 +388,17 @@ std::string si_text(std::string_view inner_xml, const NsNames& x = ns_convention
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.
 std::string number_text(std::string_view value);
+
+// The content types of a package's parts ([Content_Types].xml): by part name (lower case, without
+// the leading "/") and by extension. A list that cannot be read gives none.
+struct ContentTypes {
+    std::map<std::string, std::string> overrides, defaults;
+    // The part's own content type (an Override), if the list names the part.
+    std::optional<std::string_view> named(std::string_view name) const;
+    // The content type its extension gives (a Default).
+    std::optional<std::string_view> by_extension(std::string_view name) const;
+};
+ContentTypes content_types(const OfficeDoc& doc);
 
 // --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
 

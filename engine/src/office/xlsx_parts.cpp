@@ -69,23 +69,19 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-// Content types by part name (lower case, without the leading "/") and by extension.
-struct ContentTypes {
-    std::map<std::string, std::string> overrides, defaults;
+}  // namespace
 
-    // The part's own content type (an Override), if the list names the part.
-    std::optional<std::string_view> named(std::string_view name) const {
-        if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
-        return std::nullopt;
-    }
-    // The content type its extension gives (a Default).
-    std::optional<std::string_view> by_extension(std::string_view name) const {
-        const std::size_t dot = name.rfind('.');
-        if (dot != std::string_view::npos)
-            if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
-        return std::nullopt;
-    }
-};
+std::optional<std::string_view> ContentTypes::named(std::string_view name) const {
+    if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> ContentTypes::by_extension(std::string_view name) const {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos)
+        if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
+    return std::nullopt;
+}
 
 ContentTypes content_types(const OfficeDoc& doc) {
     ContentTypes types;
@@ -111,8 +107,6 @@ ContentTypes content_types(const OfficeDoc& doc) {
     }
     return types;
 }
-
-}  // namespace
 
 std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
     static LazyRegex cells[std::size(kKinds)];
@@ -431,7 +425,10 @@ Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view x
         pieces.line();
         return {};
     }
-    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") return pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") {
+        const bool named = informative_name(unescape(attribute_text(xml, tag, "name")));
+        return named ? pieces.add_attrs(part, xml, tag, {"descr", "title", "name"}) : pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    }
     return {};
 }
 
