@@ -474,6 +474,23 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"周志强", Kind::Person}, {"13600001111", Kind::Phone}, {"吴桂芬", Kind::Person}, {"罗大佑", Kind::Person, false}}},
+        {"Excel cells with attributes in single quotes",
+         FileKind::Excel,
+         "xlsx",
+         [](Style s) {
+             Package p = base(FileKind::Excel);
+             p.set("xl/sharedStrings.xml",
+                   restyle(kDecl + "<x:sst{ns} count='1' uniqueCount='1'><x:si><x:t>冯宝宝</x:t></x:si></x:sst>", s, "x"));
+             p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
+             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set("xl/worksheets/sheet1.xml",
+                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r='1'><x:c r='A1' t='s'><x:v>0</x:v></x:c>"
+                                   "<x:c r = 'C1' t = 'inlineStr'><x:is><x:t>张楚岚</x:t></x:is></x:c><x:c r='D1' s='0'><x:v>13500002222</x:v>"
+                                   "</x:c></x:row></x:sheetData></x:worksheet>",
+                           s, "x"));
+             return p;
+         },
+         {{"冯宝宝", Kind::Person}, {"张楚岚", Kind::Person}, {"13500002222", Kind::Phone}}},
     };
     return kinds;
 }
@@ -888,6 +905,18 @@ TEST(OfficeParts, ScrubAndLinksFollowThePrefixes) {
          "<ns0:coreProperties" + decl("ns0", "cp") + decl("ns1", "dc") + decl("ns2", "dcterms") +
              "><ns1:creator></ns1:creator><ns0:lastModifiedBy></ns0:lastModifiedBy><ns2:created>" + date +
              "</ns2:created></ns0:coreProperties>"},
+        {"identities and links in single quotes", "word/document.xml",
+         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='赵敏之' w:date = '2024-03-01T08:00:00Z'/>"
+             "<w:fldSimple w:instr=' HYPERLINK \"mailto:zm@example.com\" '/><w:hyperlink w:tooltip='赵敏之'/></w:document>",
+         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='' w:date='" + date + "'/>"
+             "<w:fldSimple w:instr='[link]'/><w:hyperlink w:tooltip='[link]'/></w:document>"},
+        {"an external relationship in single quotes", "ppt/slides/_rels/slide1.xml.rels",
+         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='mailto:zm@example.com' TargetMode='External'/>"
+             "</Relationships>",
+         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='[link]' TargetMode='External'/></Relationships>"},
+        {"presentation comment authors in single quotes", "ppt/commentAuthors.xml",
+         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='赵敏之' initials='赵' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>",
+         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='' initials='' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>"},
         {"workbook comment author under x:", "xl/comments1.xml",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author>赵敏之</x:author></x:authors></x:comments>",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author></x:author></x:authors></x:comments>"},

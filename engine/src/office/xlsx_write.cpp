@@ -141,8 +141,17 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
         return out + rest;
     }
 
-    std::string head = "<" + c + " r=\"" + node.cell_ref + "\"";
-    if (node.style) head += " s=\"" + *node.style + "\"";
+    // The reference and style as they stood (raw), now between double quotes.
+    const auto quoted = [](std::string_view raw) {
+        std::string out;
+        for (char ch : raw) {
+            if (ch == '"') out += "&quot;";
+            else out += ch;
+        }
+        return out;
+    };
+    std::string head = "<" + c + " r=\"" + quoted(node.cell_ref) + "\"";
+    if (node.style) head += " s=\"" + quoted(*node.style) + "\"";
     const auto number_cell = [&](std::string_view value) {
         return head + " t=\"n\"><" + v + ">" + std::string(value) + "</" + v + "></" + c + ">";
     };
@@ -471,7 +480,8 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
 bool refers_to(std::string_view xml, std::string_view from) {
     const std::string plain = escape(from);
-    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\""})
+    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\"",
+                                    "sheet='" + escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
         if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
@@ -567,6 +577,20 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
     });
     if (!walked) return std::unexpected(std::move(walked.error()));
     return spliced(xml, splices);
+}
+
+// Whether a pivot cache definition is built from a worksheet range (its cacheSource has type
+// "worksheet", in either quote).
+bool from_worksheet(std::string_view xml, std::string_view part) {
+    bool found = false;
+    (void)for_each_tag(xml, part, [&](const XmlTag& tag) {
+        if (tag.kind != XmlTag::Close && tag.local() == "cacheSource") {
+            found = unescape(attribute_text(xml, tag, "type")) == "worksheet";
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 std::size_t count_records(std::string_view xml, const NsNames& p) {
@@ -671,7 +695,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
             next = recalculate_on_load(*xml, name);
         } else if (kind == XlPart::PivotCache) {
             // The cache is built again from its sheet when the workbook is opened.
-            if (xml->find("type=\"worksheet\"") == std::string::npos) continue;
+            if (!from_worksheet(*xml, name)) continue;
             auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
             if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
             if (refreshed)
