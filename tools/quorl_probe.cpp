@@ -24,7 +24,9 @@
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
-//                                          page (size, and whether the layer is usable), then one per
+//                                          page (size, whether the whole layer is usable, its usable
+//                                          characters, its ink inside and outside their boxes, and
+//                                          whether opening recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict] [detect options]
@@ -36,7 +38,8 @@
 //                                          copy to OUT; prints the number of spans, and on standard
 //                                          error what the copy left out (emptied objects, blanked
 //                                          pictures); with M, numbering continues from it and it is
-//                                          saved back
+//                                          saved back; scans are recognised with the development
+//                                          build's OCR models
 //   quorl-probe redact FILE OUT [--strict] [detect options]
 //                                          detects the document text of FILE as the window does (the
 //                                          shipped recogniser included, uncertain hits only with
@@ -106,7 +109,11 @@ int usage() {
 }
 
 std::string read_stdin() {
-    std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    // In blocks: a character at a time through std::cin (synchronised with C's stdio) costs more than
+    // detecting a megabyte's numbers.
+    std::string in;
+    char block[1 << 16];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) in.append(block, n);
     return quorl::utf8::sanitize(in);
 }
 
@@ -610,18 +617,28 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
         return 1;
     }
-    auto layer = quorl::pdfium::layout(*bytes);
-    if (!layer) {
-        std::cerr << "quorl-probe: " << layer.error().full() << '\n';
+    auto pdf = quorl::pdfium::Pdf::open(std::move(*bytes));
+    auto pages = pdf ? (*pdf)->page_layouts() : std::unexpected(pdf.error());
+    if (!pages) {
+        std::cerr << "quorl-probe: " << pages.error().full() << '\n';
         return 1;
     }
-    const bool usable = quorl::pdfium::has_text(*layer);
-    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(*layer) : std::move(*layer);
+    quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
+    const bool usable = quorl::pdfium::has_text(layer);
+    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
+    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
+    // opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
+        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
+        j["chars"] = boxes.size();
+        if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
+            j["ink"] = {ink->text, ink->other};
+            j["recognise"] = quorl::pdfium::needs_recognition(*ink);
+        }
         std::cout << j.dump() << '\n';
     }
     const quorl::CharText chars(shown.text);
@@ -636,6 +653,20 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cout << j.dump() << '\n';
     }
     return 0;
+}
+
+// Opens a document as the window does: without recognition first, and when the file turns out to be a
+// scan or an image, again with the development build's OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
+    auto doc = quorl::OfficeDoc::open(path);
+    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) return std::unexpected(std::move(models.error()));
+    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
@@ -669,13 +700,13 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict]\n";
         return 2;
     }
-    auto doc = quorl::OfficeDoc::open(paths[0]);
+    auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    // As in the window: only a plain text may be compacted for detection.
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    // As in the window: an Office document's paragraphs and cells are never joined for detection.
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
@@ -713,20 +744,6 @@ int cmd_export(const std::vector<std::string>& all_args) {
     return 0;
 }
 
-// Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
-    auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
-    if (!models) return std::unexpected(std::move(models.error()));
-    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
-        std::cerr << "ocr-progress " << done << "/" << total << '\n';
-    });
-}
-
 int cmd_redact(const std::vector<std::string>& all_args) {
     bool compact, strict = false;
     std::vector<std::string> paths;
@@ -746,23 +763,27 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
     *spans = masked_hits(std::move(*spans), strict);
-    auto copy = doc->write_redacted_with(*spans, {});
-    if (!copy) {
-        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+    // Written page by page into the output as the window writes its spool: a long PDF never sits in
+    // memory whole.
+    if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {
+        std::cerr << "quorl-probe: 不能覆盖原文件，请换一个文件名\n";
         return 1;
     }
-    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+    auto out = quorl::files::AtomicFile::create(paths[1]);
+    auto ext = out ? doc->write_redacted_to(*spans, {}, [&](std::string_view bytes) { return out->write(bytes); })
+                   : std::unexpected(out.error());
+    if (auto saved = ext ? out->commit() : std::unexpected(ext.error()); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
-    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << copy->ext << " written to " << paths[1] << '\n';
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 

@@ -120,7 +120,9 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
         "model_ready": false,
         "model_error": null,
         "mapping_count": 0,
-        "dict_count": 3}})");
+        "dict_count": 3,
+        "mapping_unsaved": 0,
+        "shortcuts_unbound": []}})");
     EXPECT_EQ(status.dump(), expected.dump());
 }
 
@@ -136,7 +138,11 @@ TEST_F(DesktopSmoke, DetectAnswersSpanRecords) {
         ASSERT_LE(s["start"].get<std::size_t>(), s["end"].get<std::size_t>());
         ASSERT_LE(s["end"].get<std::size_t>(), text.size());
     }
-    EXPECT_EQ(page()["concurrentOk"], 20);
+    // Twenty detections at once: each answers, those overtaken with null, the newest with its hits.
+    const auto& concurrent = page()["concurrent"];
+    ASSERT_EQ(concurrent.size(), 20u);
+    for (const auto& a : concurrent) EXPECT_TRUE(a == "hits" || a == "null") << concurrent.dump();
+    EXPECT_EQ(concurrent.back(), "hits");
     EXPECT_EQ(page()["extraKey"], ordered_json({{"ok", ordered_json::array()}}));
 }
 

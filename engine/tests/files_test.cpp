@@ -33,16 +33,34 @@ protected:
     fs::path dir_;
 };
 
+// The bounded reader and the mapped file read the same files and refuse the same ones.
+quorl::Result<std::string> read_mapped(const fs::path& path, std::uint64_t cap) {
+    auto mapped = quorl::files::MappedFile::open(path, cap);
+    if (!mapped) return std::unexpected(mapped.error());
+    return std::string(mapped->bytes());
+}
+using Reader = quorl::Result<std::string> (*)(const fs::path&, std::uint64_t);
+const std::pair<const char*, Reader> READERS[] = {{"read_bounded", quorl::files::read_bounded}, {"MappedFile", read_mapped}};
+
 TEST_F(Folder, ReadBoundedReadsRegularFilesUpToTheCap) {
     const auto path = put("a.txt", "0123456789");
-    ASSERT_TRUE(quorl::files::read_bounded(path, 10));
-    EXPECT_EQ(*quorl::files::read_bounded(path, 10), "0123456789");
+    const auto empty = put("empty.txt", "");
+    for (auto [name, read] : READERS) {
+        ASSERT_TRUE(read(path, 10)) << name;
+        EXPECT_EQ(*read(path, 10), "0123456789") << name;
+        EXPECT_EQ(*read(empty, 10), "") << name;
 
-    auto over = quorl::files::read_bounded(path, 9);
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().code(), Error::Code::TooLarge);
-    EXPECT_NE(over.error().full().find(path.string()), std::string::npos);
-    EXPECT_NE(over.error().full().find("9 字节"), std::string::npos);
+        auto over = read(path, 9);
+        ASSERT_FALSE(over) << name;
+        EXPECT_EQ(over.error().code(), Error::Code::TooLarge) << name;
+        EXPECT_NE(over.error().full().find(path.string()), std::string::npos) << name;
+        EXPECT_NE(over.error().full().find("9 字节"), std::string::npos) << name;
+    }
+    // A mapping moved to another owner stays readable after the first one goes.
+    auto first = quorl::files::MappedFile::open(path, 10);
+    ASSERT_TRUE(first);
+    quorl::files::MappedFile moved = std::move(*first);
+    EXPECT_EQ(moved.bytes(), "0123456789");
 }
 
 TEST_F(Folder, ReadBoundedRefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -55,10 +73,12 @@ TEST_F(Folder, ReadBoundedRefusesWhatIsNotARegularFileWithoutBlocking) {
                  {dir_, Error::Code::Generic},
                  {"/dev/zero", Error::Code::Generic},
                  {dir_ / "missing", Error::Code::NotFound}};
-    for (const auto& c : cases) {
-        auto read = quorl::files::read_bounded(c.path, quorl::files::kMaxTextFile);
-        ASSERT_FALSE(read) << c.path;
-        EXPECT_EQ(read.error().code(), c.code) << c.path;
+    for (auto [name, reader] : READERS) {
+        for (const auto& c : cases) {
+            auto read = reader(c.path, quorl::files::kMaxTextFile);
+            ASSERT_FALSE(read) << name << " " << c.path;
+            EXPECT_EQ(read.error().code(), c.code) << name << " " << c.path;
+        }
     }
 }
 
@@ -116,6 +136,39 @@ TEST(Dylib, TypedSymbolsAndClearMessages) {
     auto missing_library = quorl::Dylib::open("/nonexistent/libquorl-missing.so");
     ASSERT_FALSE(missing_library);
     EXPECT_NE(missing_library.error().full().find("libquorl-missing.so"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed system call is told in Chinese with what to do, never in the C library's English.
+TEST_F(Folder, SystemErrorsAreToldInChinese) {
+    using quorl::files::system_error_text;
+    struct Case {
+        int e;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOENT, "文件或文件夹不存在"},
+        {EACCES, "没有权限，请换一个位置或检查文件的权限"},
+        {EPERM, "没有权限，请换一个位置或检查文件的权限"},
+        {ENOSPC, "磁盘空间不足，请清理出空间后重试"},
+        {EROFS, "这个位置只能读不能写，请换一个位置"},
+        {EISDIR, "这是一个文件夹，不是文件"},
+        {EBUSY, "文件正被其他程序使用，请关闭它后重试"},
+        {EIO, "读写磁盘时出错，请检查磁盘或 U 盘是否还连着"},
+        {EPROTO, "系统错误（错误码 71）"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(system_error_text(c.e), c.text) << c.e;
+
+    // The reader and the writer use it.
+    auto missing = quorl::files::read_bounded(dir_ / "没有.txt", quorl::files::kMaxTextFile);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().chain().back(), "文件或文件夹不存在");
+    auto nowhere = quorl::files::write_atomic(dir_ / "没有这个文件夹" / "a.txt", "x");
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error().chain().back(), "文件或文件夹不存在");
 }
 
 }  // namespace

@@ -4,15 +4,22 @@
 // Each part has its own lock so that long work on one part (opening a document under the engine
 // lock, a batch run) does not block the others. Where two locks are held together the order is:
 // engine before session mapping; open document before session mapping; model error before session
-// mapping before dictionary text. Detection on a text releases the open-document lock before it
-// takes the engine lock.
+// mapping before dictionary text; session mapping before the mapping on file. Detection on a text
+// releases the open-document lock before it takes the engine lock. Changes of the user's settings
+// never wait for the engine (EngineSlot).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,19 +44,70 @@ struct OpenDocument {
     OfficeDoc doc;
 };
 
+// The engine behind its lock, and the changes of the user's settings that wait for it. A detection
+// holds the engine for as long as it runs (seconds for a long text with the recogniser), and a
+// command that only changes settings (dictionary, whitelist, rules, kinds) must not wait that long:
+// its change is made at once when the engine is free, and otherwise queued and made, in the order
+// given, by whoever takes the engine next, before any work on it. So every detection that starts
+// after a change was given runs with it, and the one running goes on with what it started with.
+class EngineSlot {
+public:
+    using Change = std::move_only_function<void(Engine&)>;
+
+    explicit EngineSlot(Engine engine) : engine_(std::move(engine)) {}
+
+    // The engine, held until the guard goes, with every queued change made.
+    Locked<Engine>::Guard lock();
+    // Makes the change now when nobody holds the engine, else queues it. Never waits for a holder.
+    void change(Change change);
+
+private:
+    void make_queued(Engine& engine);
+
+    Locked<Engine> engine_;
+    std::mutex queue_mutex_;
+    std::vector<Change> queued_;
+};
+
+// The OCR models while the loader works on them: a scan opened before they are in the engine (a file
+// named on the command line opens as the window starts) waits for their load to end instead of
+// failing for want of them.
+class OcrLoad {
+public:
+    // The loader is about to load them (called before its thread starts).
+    void begin();
+    // Their load has ended, loaded or failed; every waiter goes on.
+    void end();
+    // Waits while a load is under way, at most `limit`; true when one was waited for.
+    bool wait(std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool loading_ = false;
+};
+
 struct AppState {
     explicit AppState(Engine engine_value) : engine(std::move(engine_value)) {}
 
-    Locked<Engine> engine;
+    EngineSlot engine;
     // The reversible mapping of this run: every replacement handed out by masking, and the user's own.
     Locked<mask::Mapping> session_mapping;
+    // The entries a mapping file holds: those saved by the last export and those read by imports.
+    // An entry of the session mapping that is not here (or here with another value) would be lost
+    // with the window, so closing and emptying ask first.
+    Locked<std::map<std::string, std::string, std::less<>>> mapping_on_file;
     Locked<std::optional<OpenDocument>> open_doc;
     Locked<std::optional<std::string>> model_error;
     Locked<std::string> dict_text;
     Locked<std::optional<std::filesystem::path>> pending_file;
     // The update found by the last check, until an install takes it.
     Locked<std::optional<update::Offer>> pending_update;
+    // The labels of the global shortcuts that could not be bound (another program, or another window
+    // of this application, holds them).
+    Locked<std::vector<std::string>> unbound_shortcuts;
 
+    OcrLoad ocr_load;
     std::atomic<bool> model_ready{false};
     std::atomic<bool> strict_mode{false};
     std::atomic<bool> batch_running{false};
@@ -59,15 +117,20 @@ struct AppState {
 // Lines of a dictionary text that are not empty after trimming white space.
 std::size_t dict_entry_count(std::string_view dict_text);
 
-// The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count.
+// The number of session mapping entries that no mapping file holds with the same value.
+std::size_t unsaved_mapping_entries(AppState& state);
+
+// The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count,
+// then mapping_unsaved (unsaved_mapping_entries) and shortcuts_unbound (labels not bound).
 nlohmann::ordered_json status(AppState& state);
 
-// False only when a document other than a plain-text file is open and `text` is exactly its text:
-// positions must then map back onto the document, so the engine may not close up the text.
+// False only when a Word, Excel or PowerPoint document is open and `text` is exactly its text: its
+// paragraphs and cells must not be read as one (OfficeDoc::joins_wrapped_lines). The wrapped lines of
+// plain text and of a PDF's or a scan's pages are joined, as in any pasted text.
 bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text);
 
 // The one way the application runs detection on a text. The error is the engine error's outermost
-// message.
-Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text);
+// message; a detection whose stop was requested (a newer text overtook it) ends with code Cancelled.
+Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text, std::stop_token stop = {});
 
 }  // namespace quorl::desktop

@@ -3,6 +3,7 @@
 #include "commands/documents.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -176,6 +177,9 @@ std::optional<fs::path> save_as(AppHandle& app, const fs::path& source, std::str
     return path;
 }
 
+// How long opening a scan waits for OCR models that are still loading.
+constexpr std::chrono::minutes OCR_LOAD_WAIT{2};
+
 Answer load_file(AppHandle& app, const fs::path& path) {
     AppState& state = app.state();
     std::lock_guard serial(open_serial());
@@ -189,6 +193,12 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         app.emit("ocr-progress", ordered_json::array({done, total}));
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
+    // A scan opened while the OCR models are still loading (one named on the command line, opened as
+    // the window starts) is read once they are there.
+    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models && state.ocr_load.wait(OCR_LOAD_WAIT)) {
+        models = state.engine.lock()->ocr;
+        if (models) opened = OfficeDoc::open_full(path, models.get(), progress);
+    }
     if (!opened) return std::unexpected(std::move(opened.error()));
     ordered_json info = file_info(path, *opened);
     {
@@ -312,7 +322,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
-    if (auto written = files::write_atomic(*chosen, redacted->bytes, 0644); !written) return save_failed(written.error());
+    if (auto written = redacted->file.save(*chosen, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());
 }
 

@@ -45,13 +45,16 @@ Result<TextAndSpans> text_and_spans(const Args& args) {
 
 }  // namespace
 
-// Each hit as the page receives it: start, end, kind, label, source and the hit's own text.
+// Each hit as the page receives it: start, end, kind, label, source and the hit's own text. A
+// detection that a newer one overtook answers null.
 Answer detect(AppHandle& app, const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
-    const CharText chars(*text);
-    auto spans = detect_spans(app.state(), *text);
+    if (args.stop().stop_requested()) return nullptr;
+    auto spans = detect_spans(app.state(), *text, args.stop());
+    if (!spans && spans.error().code() == Error::Code::Cancelled) return nullptr;
     if (!spans) return std::unexpected(spans.error());
+    const CharText chars(*text);
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const Span& s : *spans) {
         nlohmann::ordered_json j;
@@ -152,6 +155,9 @@ Answer reset_session(AppHandle& app, const Args&) {
         auto session = app.state().session_mapping.lock();
         fresh.style = session->style;
         old = std::exchange(*session, std::move(fresh));
+        // A new start: what was saved before is not taken to stand for what is masked from now on
+        // (the file may be gone); closing asks again about anything masked after this.
+        app.state().mapping_on_file.lock()->clear();
     }
     return nullptr;
 }

@@ -6,14 +6,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "ocr_internal.h"
 #include "quorl/image.h"
 #include "quorl/utf8.h"
+#include "util/parallel.h"
 
 namespace quorl::ocr {
 
@@ -227,36 +226,12 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
         return {};
     };
 
-    // Runs are taken in order by up to `runs_at_once` threads (this one included). After a failure
-    // no further run starts, and the failure of the earliest run that failed is the result, so an
-    // error does not depend on which thread got there first.
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::optional<Error>> errors(runs.size());
-    auto work = [&]() noexcept {
-        for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < runs.size();) {
-            Result<void> done;
-            try {
-                done = read_run(runs[k]);
-            } catch (const std::exception& e) {
-                done = fail(std::string("文字识别失败: ") + e.what());
-            }
-            if (!done) errors[k] = std::move(done.error()), failed.store(true);
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t want = std::min<std::size_t>(rec_->runs_at_once, runs.size());
-    for (std::size_t i = 1; i < want; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones started share the runs
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    for (auto& e : errors)
-        if (e) return std::unexpected(std::move(*e));
+    // Runs are taken in order by up to `runs_at_once` threads (this one included); the earliest
+    // failure is the result.
+    if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once, "文字识别失败: ",
+                                         [&](std::size_t k) { return read_run(runs[k]); });
+        !done)
+        return std::unexpected(std::move(done.error()));
     return lines;
 }
 
