@@ -664,7 +664,9 @@ TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
         EXPECT_NE(rels.find("item2.xml"), std::string::npos) << rels;
         EXPECT_EQ(entries.at("[Content_Types].xml").find("itemProps1"), std::string::npos);
         for (const auto& [name, bytes] : entries)
-            if (name.ends_with(".xml") || name.ends_with(".rels")) EXPECT_TRUE(well_formed(bytes)) << name;
+            if (name.ends_with(".xml") || name.ends_with(".rels")) {
+                EXPECT_TRUE(well_formed(bytes)) << name;
+            }
         ASSERT_EQ(masked->notices.size(), 1u);
         EXPECT_NE(masked->notices[0].find("customXml/item1.xml"), std::string::npos) << masked->notices[0];
     }

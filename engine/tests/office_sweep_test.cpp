@@ -245,8 +245,9 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
         const auto entries = entry_map(copy->bytes);
         for (const auto& [name, bytes] : entries) {
             for (const auto& value : c.hidden) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
-            if (name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml"))
-                if (!bytes.starts_with("\xFF\xFE")) EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
+            if ((name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml")) && !bytes.starts_with("\xFF\xFE")) {
+                EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
+            }
         }
         for (const auto& [name, text] : c.copy_holds)
             EXPECT_NE(entries.at(name).find(text), std::string::npos) << name << " holds " << text << ": " << entries.at(name);
@@ -255,7 +256,9 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
 
         auto masked = OfficeDoc::open_zip(c.kind, copy->bytes);
         ASSERT_TRUE(masked.has_value()) << masked.error().full();
-        if (!c.rebuilt_on_open) EXPECT_EQ(masked->text, copy->text);
+        if (!c.rebuilt_on_open) {
+            EXPECT_EQ(masked->text, copy->text);
+        }
         auto restored = masked->write_restored(mapping);
         ASSERT_TRUE(restored.has_value()) << restored.error().full();
         auto back = OfficeDoc::open_zip(c.kind, restored->bytes);
@@ -284,7 +287,7 @@ TEST(Sweep, EmbeddedPackagesWithoutDetectionGetTheRuleDetectors) {
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
     const auto entries = entry_map(copy->bytes);
     for (const auto& [name, bytes] : entries)
-        for (const std::string value : {kName, std::string("13911112222")}) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
+        for (const std::string& value : {kName, std::string("13911112222")}) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
     EXPECT_TRUE(copy->notices.empty());
 }
 
@@ -418,7 +421,9 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         EXPECT_TRUE(std::any_of(mapping.entries.begin(), mapping.entries.end(), [](const auto& e) { return e.second == "13911112222"; }));
         for (const auto& [entry, bytes] : entry_map(copy->bytes))
             for (const auto& [placeholder, value] : mapping.entries)
-                if (office::count_chars(value) >= 2) EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
+                if (office::count_chars(value) >= 2) {
+                    EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
+                }
         ASSERT_EQ(copy->notices.size(), 1u);
         EXPECT_NE(copy->notices[0].find("预览图"), std::string::npos) << copy->notices[0];
 

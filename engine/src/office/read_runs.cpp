@@ -414,8 +414,9 @@ Result<void> OfficeDoc::read_docx() {
     for (std::size_t index : by_name(*this, office::rx(DIAGRAM, R"re(^word/diagrams/(?:data|drawing)\d*\.xml$)re")))
         if (auto ok = read_diagram(*this, out, index); !ok) return ok;
     if (auto ok = office::read_charts(*this, out); !ok) return ok;
+    // Settings without variables are left to the writer as they are.
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == "word/settings.xml")
+        if (names[i] == "word/settings.xml" && (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
             if (auto ok = read_part(*this, i, [&](const std::string& xml) { return read_doc_vars(*this, out, i, xml); }); !ok) return ok;
     if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
     return read_unreferenced(*this, {office::Ns::Word}, word);
