@@ -97,9 +97,21 @@ public:
         return *this;
     }
     // A text field on the latest page holding `value` and no appearance: the viewer is to make it.
-    FormPdf& bare_field(Box r, const std::string& value) {
+    FormPdf& bare_field(Box r, const std::string& value, const std::string& font = "F1") {
         const int id = o_.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(fields_.size()) +
-                              ") /V " + testpdf::literal(value) + " /F 4 /Rect " + r.pdf() + " /DA (/F1 10 Tf 0 g) >>");
+                              ") /V " + testpdf::literal(value) + " /F 4 /Rect " + r.pdf() + " /DA (/" + font +
+                              " 10 Tf 0 g) >>");
+        fields_.push_back(id);
+        pages_.back().annots.push_back(id);
+        return *this;
+    }
+    // A text field on the latest page whose appearance draws nothing, as office suites write them for
+    // forms that ask viewers to draw fields from their values.
+    FormPdf& empty_field(Box r, const std::string& value) {
+        const int ap = o_.stream(" /Type /XObject /Subtype /Form /BBox [0 0 10 10]", "/Tx BMC EMC");
+        const int id = o_.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(fields_.size()) +
+                              ") /V " + testpdf::ucs2_hex(value).insert(1, "FEFF") + " /F 4 /Rect " + r.pdf() +
+                              " /DA (/F1 10 Tf 0 g) /AP << /N " + ref(ap) + " >> >>");
         fields_.push_back(id);
         pages_.back().annots.push_back(id);
         return *this;
@@ -373,6 +385,10 @@ TEST_F(PdfForms, AnnotationTextIsReadWhereItIsShown) {
          FormPdf().page({"Contract"}, false).label(72, 700, "Agreed:", false)
              .states({110, 694, 200, 714}, "Yes", {{"Yes", "yes"}, {"Off", "no"}}).bytes(),
          "Contract\nAgreed: yes"},
+        {"a field whose value the viewer is to draw over its empty appearance",
+         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).empty_field({110, 694, 300, 714}, "Zhang San")
+             .bytes(" /NeedAppearances true"),
+         "Contract\nName: Zhang San"},
         {"nothing of a hidden annotation",
          FormPdf().page({"Contract"}, false)
              .free_text({72, 600, 300, 620}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2).bytes(),
@@ -496,6 +512,14 @@ TEST_F(PdfForms, AnAnnotationInAFontWithoutUnicodeValuesSendsItsPageToRecognitio
     auto without = OfficeDoc::open(path);
     ASSERT_FALSE(without);
     EXPECT_EQ(without.error().code(), Error::Code::NeedsOcr) << without.error().full();
+    // The same when the library draws a field's value in a font whose codes it cannot read back.
+    const std::string drawn = FormPdf()
+                                  .page(kClauses)
+                                  .bare_field({134, 612, 500, 636}, "ID: 110105199003071234, Tel: 13912345678", "F2")
+                                  .bytes(" /NeedAppearances true");
+    auto field = OfficeDoc::open(write("drawn.pdf", drawn));
+    ASSERT_FALSE(field) << field->text;
+    EXPECT_EQ(field.error().code(), Error::Code::NeedsOcr) << field.error().full();
 
     auto doc = OfficeDoc::open_full(path, &models(), [](std::size_t, std::size_t) {});
     ASSERT_TRUE(doc) << doc.error().full();
@@ -626,6 +650,16 @@ TEST(PdfFormsFallback, TheFallbackReaderReadsWhatAnnotationsShow) {
              .bytes(),
          {"yes"},
          {"no", "Zhang San", "Li Si"}},
+        {"values that viewers draw: over an empty appearance, without any, chosen in a list",
+         FormPdf()
+             .page(kClauses)
+             .empty_field({110, 694, 300, 714}, "王建国")
+             .bare_field({110, 664, 300, 684}, "Zhang San")
+             .annotation("<< /Type /Annot /Subtype /Widget /F 4 /Rect [110 634 300 654] /Parent << /FT /Ch /T (c) "
+                         "/V [(Li Si) (Wang Wu)] >> >>")
+             .bytes(" /NeedAppearances true"),
+         {"王建国", "Zhang San", "Li Si", "Wang Wu"},
+         {}},
     };
     for (const Case& c : cases) {
         auto text = pdf::read_pdf(c.pdf);

@@ -361,8 +361,13 @@ public:
 
     // Where, in the text written so far, the annotations' texts lie (byte ranges).
     const std::vector<std::pair<std::size_t, std::size_t>>& shown() const { return shown_; }
-    // The form's default resources, for appearances that name fonts without resources of their own.
-    void set_form_resources(QPDFObjectHandle resources) { form_resources_ = resources; }
+    // The document's form: its default resources, for appearances that name fonts without resources
+    // of their own, and whether viewers are to make the fields' appearances from their values.
+    void set_form(QPDFObjectHandle form) {
+        form_resources_ = form.getKey("/DR");
+        QPDFObjectHandle need = form.getKey("/NeedAppearances");
+        make_appearances_ = need.isBool() && need.getBoolValue();
+    }
 
 private:
     Result<void> run(const std::string& content, QPDFObjectHandle resources, GraphicsState gs, int depth) {
@@ -520,7 +525,8 @@ private:
 
     // The texts the page's annotations show, each after the page's own text as a viewer draws it over
     // the page: the normal appearance (the one of its current state when it has several) mapped onto
-    // the annotation's rectangle. Links, pop-ups and hidden annotations show nothing.
+    // the annotation's rectangle, or a text or choice field's value where viewers make the
+    // appearance from it. Links, pop-ups and hidden annotations show nothing.
     Result<void> annotations(QPDFPageObjectHelper& page) {
         QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
         if (!annots.isArray()) return {};
@@ -536,6 +542,15 @@ private:
                 QPDFObjectHandle state = annot.getKey("/AS");
                 normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle::newNull();
             }
+            // A text or choice field that viewers draw from its value (the form asks them to, or the
+            // field has no appearance) shows its value.
+            if (subtype.isName() && subtype.getName() == "/Widget" && (make_appearances_ || !normal.isStream())) {
+                QPDFObjectHandle type = inherited(annot, "/FT");
+                if (type.isName() && (type.getName() == "/Tx" || type.getName() == "/Ch")) {
+                    if (auto shown = value(annot); !shown) return shown;
+                    continue;
+                }
+            }
             if (!normal.isStream()) continue;
             GraphicsState gs;
             gs.ctm = onto_rect(normal.getDict(), annot.getKey("/Rect"));
@@ -545,6 +560,35 @@ private:
             if (auto drawn = draw_form(normal, form_resources_, gs, 0); !drawn) return drawn;
             if (out_.size() > from) shown_.emplace_back(from, out_.size());
         }
+        return {};
+    }
+
+    // A field's entry, from the widget or the fields above it.
+    static QPDFObjectHandle inherited(QPDFObjectHandle annot, const std::string& key) {
+        QPDFObjectHandle at = annot;
+        for (int depth = 0; depth < kMaxFormDepth * 4 && at.isDictionary(); ++depth) {
+            if (at.hasKey(key)) return at.getKey(key);
+            at = at.getKey("/Parent");
+        }
+        return QPDFObjectHandle::newNull();
+    }
+
+    // Writes a field's value (one text, or the texts chosen in a list) from a new line.
+    Result<void> value(QPDFObjectHandle annot) {
+        QPDFObjectHandle v = inherited(annot, "/V");
+        std::vector<QPDFObjectHandle> texts;
+        if (v.isString()) texts.push_back(v);
+        else if (v.isArray()) texts = v.getArrayAsVector();
+        for (QPDFObjectHandle t : texts) {
+            if (!t.isString()) continue;
+            const std::string text = utf8::sanitize(t.getUTF8Value());
+            if (text.empty()) continue;
+            if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+            shown_.emplace_back(out_.size(), out_.size() + text.size());
+            out_ += text;
+            if (out_.size() > kMaxTextBytes) return fail("文字超过 64 MB 的上限", Error::Code::TooLarge);
+        }
+        have_last_ = false;
         return {};
     }
 
@@ -654,6 +698,7 @@ private:
     std::set<QPDFObjGen> active_;
     std::vector<std::pair<std::size_t, std::size_t>> shown_;
     QPDFObjectHandle form_resources_ = QPDFObjectHandle::newNull();
+    bool make_appearances_ = false;
     std::uint64_t parsed_ = 0;
     bool have_last_ = false;
     std::pair<double, double> last_;
@@ -665,7 +710,7 @@ Result<std::string> extract_text(QPDF& pdf, std::vector<std::pair<std::size_t, s
     std::string out;
     Extractor extractor(out);
     QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
-    if (form.isDictionary()) extractor.set_form_resources(form.getKey("/DR"));
+    if (form.isDictionary()) extractor.set_form(form);
     bool first = true;
     std::size_t number = 0;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
