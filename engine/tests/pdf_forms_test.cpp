@@ -650,15 +650,17 @@ TEST(PdfFormsFallback, TheFallbackReaderReadsWhatAnnotationsShow) {
              .bytes(),
          {"yes"},
          {"no", "Zhang San", "Li Si"}},
-        {"values that viewers draw: over an empty appearance, without any, chosen in a list",
+        {"values that viewers draw: over an empty appearance, without any, chosen in a list, free text",
          FormPdf()
              .page(kClauses)
              .empty_field({110, 694, 300, 714}, "王建国")
              .bare_field({110, 664, 300, 684}, "Zhang San")
              .annotation("<< /Type /Annot /Subtype /Widget /F 4 /Rect [110 634 300 654] /Parent << /FT /Ch /T (c) "
                          "/V [(Li Si) (Wang Wu)] >> >>")
+             .annotation("<< /Type /Annot /Subtype /FreeText /F 4 /Rect [110 604 300 624] /Contents (13912345678) "
+                         "/DA (/F1 10 Tf 0 g) >>")
              .bytes(" /NeedAppearances true"),
-         {"王建国", "Zhang San", "Li Si", "Wang Wu"},
+         {"王建国", "Zhang San", "Li Si", "Wang Wu", "13912345678"},
          {}},
     };
     for (const Case& c : cases) {

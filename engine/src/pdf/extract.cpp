@@ -525,8 +525,8 @@ private:
 
     // The texts the page's annotations show, each after the page's own text as a viewer draws it over
     // the page: the normal appearance (the one of its current state when it has several) mapped onto
-    // the annotation's rectangle, or a text or choice field's value where viewers make the
-    // appearance from it. Links, pop-ups and hidden annotations show nothing.
+    // the annotation's rectangle, or a text or choice field's value (a free text's contents) where
+    // viewers make the appearance from it. Links, pop-ups and hidden annotations show nothing.
     Result<void> annotations(QPDFPageObjectHelper& page) {
         QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
         if (!annots.isArray()) return {};
@@ -551,6 +551,11 @@ private:
                     continue;
                 }
             }
+            // Free text without an appearance: viewers draw its contents.
+            if (!normal.isStream() && subtype.isName() && subtype.getName() == "/FreeText") {
+                if (auto shown = text_of(annot.getKey("/Contents")); !shown) return shown;
+                continue;
+            }
             if (!normal.isStream()) continue;
             GraphicsState gs;
             gs.ctm = onto_rect(normal.getDict(), annot.getKey("/Rect"));
@@ -574,8 +579,10 @@ private:
     }
 
     // Writes a field's value (one text, or the texts chosen in a list) from a new line.
-    Result<void> value(QPDFObjectHandle annot) {
-        QPDFObjectHandle v = inherited(annot, "/V");
+    Result<void> value(QPDFObjectHandle annot) { return text_of(inherited(annot, "/V")); }
+
+    // Writes a text string, or each text string of an array, from a new line.
+    Result<void> text_of(QPDFObjectHandle v) {
         std::vector<QPDFObjectHandle> texts;
         if (v.isString()) texts.push_back(v);
         else if (v.isArray()) texts = v.getArrayAsVector();
