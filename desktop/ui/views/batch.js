@@ -202,18 +202,22 @@ async function startBatch() {
   if (!order.length) return;
   const files = order.map((i) => ({ path: String(batch.files[i].path), rel: String(batch.files[i].rel || "") }));
   const outDir = $("batchOutMode").value === "dir" ? batch.outDir : "";
+  // The run counts as started before the core answers: a short run's events (even "batch-done") can
+  // arrive before the answer to "batch_start" does, and must find the page running.
   batch.order = order;
-  try {
-    await call("batch_start", { files, outDir });
-  } catch (e) {
-    toastError(e);
-    return;
-  }
   batch.running = true;
   batch.lastOut = "";
   $("batchInfo").textContent = "0 / " + order.length;
   $("batchReveal").hidden = true;
   renderBatch();
+  try {
+    await call("batch_start", { files, outDir });
+  } catch (e) {
+    batch.running = false;
+    $("batchInfo").textContent = "";
+    renderBatch();
+    toastError(e);
+  }
 }
 
 async function stopBatch() {
