@@ -25,8 +25,9 @@
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
 //                                          page (size, whether the whole layer is usable, its usable
-//                                          characters, its ink inside and outside their boxes, and
-//                                          whether opening recognises the page), then one per
+//                                          characters, its ink inside and outside their boxes, the
+//                                          same within each annotation, and whether opening
+//                                          recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict] [detect options]
@@ -626,17 +627,23 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
     quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
     const bool usable = quorl::pdfium::has_text(layer);
     const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
-    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
-    // opening reads it by recognition.
+    // Per page: its size, its usable characters, its ink inside and outside their boxes (on the whole
+    // page and within each annotation), and whether opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
-        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
-        j["chars"] = boxes.size();
+        const auto boxes = quorl::pdfium::char_boxes((*pages)[p], p);
+        j["chars"] = boxes.usable.size();
         if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
             j["ink"] = {ink->text, ink->other};
+            // The same split within each annotation merged into the page.
+            if (!ink->annotations.empty()) {
+                j["annotations"] = nlohmann::ordered_json::array();
+                for (const auto& a : ink->annotations) j["annotations"].push_back({a.text, a.other});
+            }
+            if (ink->apart) j["apart"] = true;
             j["recognise"] = quorl::pdfium::needs_recognition(*ink);
         }
         std::cout << j.dump() << '\n';
