@@ -22,15 +22,23 @@
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
-//                                          page (size, and whether the layer is usable), then one per
+//                                          page (size, whether the whole layer is usable, its usable
+//                                          characters, its ink inside and outside their boxes, and
+//                                          whether opening recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
-//                                          detects the document text of FILE as the window does and
-//                                          writes the masked copy to OUT; prints the number of spans;
-//                                          with M, numbering continues from it and it is saved back
+//                                          detects the document text of FILE as the window does (the
+//                                          shipped recogniser included unless --model DIR names
+//                                          another or --no-model turns it off) and writes the masked
+//                                          copy to OUT; prints the number of spans, and on standard
+//                                          error what the copy left out (emptied objects, blanked
+//                                          pictures); with M, numbering continues from it and it is
+//                                          saved back; scans are recognised with the development
+//                                          build's OCR models
 //   quorl-probe redact FILE OUT [detect options]
-//                                          detects the document text of FILE as the window does and
+//                                          detects the document text of FILE as the window does (the
+//                                          shipped recogniser included, as for export) and
 //                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
 //                                          image); scans are recognised with the development build's
 //                                          OCR models; prints the painted spans, one JSON object per line
@@ -89,7 +97,7 @@ using quorl::Span;
 
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
-                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
+                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] [--no-model] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | redact FILE OUT | restore-file FILE OUT --mapping M | "
                  "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
     return 2;
@@ -146,11 +154,32 @@ std::optional<std::string> read_text_file(const std::string& path) {
 // The application's threshold of the uncertain-hit pass.
 constexpr float kUnsureThreshold = 0.1f;
 
+// The recogniser the application ships, found from this program's place the way the application
+// finds its resource directory: an installed package's <prefix>/lib/quorl-desensitize/models beside
+// <prefix>/bin, a development build's desktop/resources/models beside tools/ in the build tree;
+// else the source tree's models/ner.
+std::filesystem::path shipped_model_dir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path bin = exe.parent_path();
+        for (const fs::path& dir : {bin.parent_path() / "lib" / "quorl-desensitize" / "models", bin / "resources" / "models",
+                                    bin.parent_path() / "desktop" / "resources" / "models"})
+            if (fs::exists(dir / "model.int8.onnx", ec)) return dir;
+    }
+    return QUORL_DEV_NER_DIR;
+}
+
 // The recogniser of a model folder, as the application loads it (the int8 model file). ONNX Runtime
-// is the one ORT_DYLIB_PATH names, else the copy scripts/setup fetched.
+// is the one ORT_DYLIB_PATH names, else the one of the resource directory that holds the folder,
+// else the copy scripts/setup fetched.
 std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::string& dir) {
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    if (!std::getenv("ORT_DYLIB_PATH")) {
+        const auto beside = std::filesystem::path(dir).parent_path() / "lib" / "libonnxruntime.so";
+        if (std::filesystem::exists(beside)) setenv("ORT_DYLIB_PATH", beside.c_str(), 0);
+        else if (std::filesystem::exists(QUORL_ORT_LIBRARY)) setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    }
     auto loaded = quorl::ner::Ner::load(dir, true);
     if (!loaded) {
         std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
@@ -161,13 +190,16 @@ std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::strin
 
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
 // --no-compact, --rule PATTERN=Kind, --dict FILE, --whitelist FILE, --disable Kind, --enable Kind,
-// --model DIR.
+// --model DIR, --no-model. With `shipped_model`, the recogniser the application ships takes part
+// unless --model names another or --no-model turns it off, as in the window; one that cannot be
+// loaded is reported and detection goes on without it, as in the window.
 // Returns nullopt (after a message) on a bad option.
 std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>& args, bool& compact,
-                                                 std::vector<std::string>* rest = nullptr) {
+                                                 std::vector<std::string>* rest = nullptr, bool shipped_model = false) {
     quorl::Engine engine = quorl::Engine::create();
     std::vector<std::pair<std::string, Kind>> rules;
     compact = true;
+    bool model_chosen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -210,6 +242,11 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             if (!recogniser) return std::nullopt;
             engine.ner = std::move(*recogniser);
             engine.unsure_threshold = kUnsureThreshold;
+            model_chosen = true;
+        } else if (a == "--no-model") {
+            engine.ner.reset();
+            engine.unsure_threshold.reset();
+            model_chosen = true;
         } else if (a == "--whitelist") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -232,6 +269,15 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
     for (const auto& r : engine.set_custom_rules(rules)) {
         std::cerr << "quorl-probe: rule " << r.index + 1 << ": " << r.message << '\n';
         return std::nullopt;
+    }
+    if (shipped_model && !model_chosen) {
+        const std::string dir = shipped_model_dir().string();
+        if (auto recogniser = load_recogniser(dir)) {
+            engine.ner = std::move(*recogniser);
+            engine.unsure_threshold = kUnsureThreshold;
+        } else {
+            std::cerr << "quorl-probe: the shipped recogniser (" << dir << ") was not loaded; detecting without it\n";
+        }
     }
     return engine;
 }
@@ -552,18 +598,28 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
         return 1;
     }
-    auto layer = quorl::pdfium::layout(*bytes);
-    if (!layer) {
-        std::cerr << "quorl-probe: " << layer.error().full() << '\n';
+    auto pdf = quorl::pdfium::Pdf::open(std::move(*bytes));
+    auto pages = pdf ? (*pdf)->page_layouts() : std::unexpected(pdf.error());
+    if (!pages) {
+        std::cerr << "quorl-probe: " << pages.error().full() << '\n';
         return 1;
     }
-    const bool usable = quorl::pdfium::has_text(*layer);
-    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(*layer) : std::move(*layer);
+    quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
+    const bool usable = quorl::pdfium::has_text(layer);
+    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
+    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
+    // opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
+        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
+        j["chars"] = boxes.size();
+        if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
+            j["ink"] = {ink->text, ink->other};
+            j["recognise"] = quorl::pdfium::needs_recognition(*ink);
+        }
         std::cout << j.dump() << '\n';
     }
     const quorl::CharText chars(shown.text);
@@ -580,10 +636,24 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Opens a document as the window does: without recognition first, and when the file turns out to be a
+// scan or an image, again with the development build's OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
+    auto doc = quorl::OfficeDoc::open(path);
+    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) return std::unexpected(std::move(models.error()));
+    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
+}
+
 int cmd_export(const std::vector<std::string>& all_args) {
     bool compact;
     std::vector<std::string> args;
-    auto engine = engine_from_options(all_args, compact, &args);
+    auto engine = engine_from_options(all_args, compact, &args, true);
     if (!engine) return 2;
     quorl::mask::Mapping mapping;
     std::optional<std::string> mapping_path;
@@ -611,13 +681,13 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
         return 2;
     }
-    auto doc = quorl::OfficeDoc::open(paths[0]);
+    auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    // As in the window: only a plain text may be compacted for detection.
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    // As in the window: an Office document's paragraphs and cells are never joined for detection.
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
@@ -632,7 +702,11 @@ int cmd_export(const std::vector<std::string>& all_args) {
     }
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
-    auto copy = doc->write_masked(*spans, mapping);
+    // Office packages embedded in the document are detected by the same engine.
+    const quorl::DetectEmbedded detect_embedded = [&](const quorl::OfficeDoc& embedded) {
+        return engine->detect_with(embedded.text, false);
+    };
+    auto copy = doc->write_masked(*spans, mapping, detect_embedded);
     if (!copy) {
         std::cerr << "quorl-probe: " << copy.error().full() << '\n';
         return 1;
@@ -643,28 +717,15 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
+    for (const auto& notice : copy->notices) std::cerr << "quorl-probe: " << notice << '\n';
     std::cout << spans->size() << '\n';
     return 0;
-}
-
-// Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
-    auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
-    if (!models) return std::unexpected(std::move(models.error()));
-    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
-        std::cerr << "ocr-progress " << done << "/" << total << '\n';
-    });
 }
 
 int cmd_redact(const std::vector<std::string>& all_args) {
     bool compact;
     std::vector<std::string> paths;
-    auto engine = engine_from_options(all_args, compact, &paths);
+    auto engine = engine_from_options(all_args, compact, &paths, true);
     if (!engine) return 2;
     if (paths.size() != 2 || paths[0].starts_with("--") || paths[1].starts_with("--")) {
         std::cerr << "usage: quorl-probe redact FILE OUT [detect options]\n";
@@ -680,22 +741,26 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
-    auto copy = doc->write_redacted_with(*spans, {});
-    if (!copy) {
-        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+    // Written page by page into the output as the window writes its spool: a long PDF never sits in
+    // memory whole.
+    if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {
+        std::cerr << "quorl-probe: 不能覆盖原文件，请换一个文件名\n";
         return 1;
     }
-    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+    auto out = quorl::files::AtomicFile::create(paths[1]);
+    auto ext = out ? doc->write_redacted_to(*spans, {}, [&](std::string_view bytes) { return out->write(bytes); })
+                   : std::unexpected(out.error());
+    if (auto saved = ext ? out->commit() : std::unexpected(ext.error()); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
-    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << copy->ext << " written to " << paths[1] << '\n';
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 
@@ -704,6 +769,10 @@ int cmd_restore_file(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--mapping" && i + 1 < args.size()) mapping_path = args[++i];
+        // Restoring detects nothing: the recogniser options of the other document commands are
+        // taken and have nothing to do.
+        else if (args[i] == "--no-model") continue;
+        else if (args[i] == "--model" && i + 1 < args.size()) ++i;
         else paths.push_back(args[i]);
     }
     if (paths.size() != 2 || !mapping_path) {

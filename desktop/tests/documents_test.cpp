@@ -290,6 +290,18 @@ TEST_F(Documents, ExportWritesAMaskedCopyBesideTheSource) {
     EXPECT_EQ(app.state().session_mapping.lock()->entries.at("[人名1]"), "张三");
 }
 
+TEST_F(Documents, ExportSaysWhatTheCopyLeftOut) {
+    // A Word file with a workbook embedded as an object, its picture drawn from the workbook's cells.
+    const fs::path source = copy_fixture("embedded.docx", "嵌入.docx");
+    ASSERT_TRUE(open(source));
+    const fs::path out = dir.path() / "嵌入（脱敏）.docx";
+    app.answer_next_dialog(out);
+    auto result = call_command(app, "export_file", {{"spans", json::array()}});
+    ASSERT_TRUE(result) << page_text(result.error());
+    ASSERT_TRUE(result->contains("notice")) << result->dump();
+    EXPECT_EQ((*result)["notice"], "副本里 1 个嵌入对象的预览图换成了空白图片：word/media/image1.emf");
+}
+
 TEST_F(Documents, ExportRefusesTheSourceByAnyNameAndWritesNothing) {
     const fs::path source = put("合同.txt", CONTRACT);
     ASSERT_TRUE(open(source));

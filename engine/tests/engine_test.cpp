@@ -229,6 +229,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         // surname that no word runs into (和老周; not 养老金的).
         {"报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。",
          "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;"},
+        // A name after a party of a contract, a department of one's own or a label's change of person.
+        {"甲方：王建国\n出租方（甲方）：李建华\n对接人换成了钱多多。财务部黄建负责。",
+         "Person:Rule:王建国;Person:Rule:李建华;Person:Rule:钱多多;Person:Rule:黄建;"},
     };
     for (const Case& c : cases) {
         auto found = labelled.detect_with(c.text, true);
@@ -412,7 +415,41 @@ TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
     e.unsure_threshold = 0.1f;
     auto r = e.detect_with(text, true);
     ASSERT_TRUE(r) << r.error().full();
-    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Ner:王磊;");
+    // (the rules find 王磊 as well, after the label and its change of person)
+    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Rule:王磊;");
+}
+
+// A department of one's own that the recogniser cuts inside its first word (人力[资源部]) or reads
+// with the verb before it ([联系人力资源部]) is no organisation; an organisation read with the verb
+// before it starts after the verb, and one read with a description of the firm before its name after
+// the description, which is no organisation of its own either.
+TEST(Engine, RecognisedDepartmentsAndDescriptionsAreNoOrganisations) {
+    const std::string firm = "装修由维修公司上海鑫源装饰工程有限公司负责，保洁由保洁公司华信物业管理有限公司负责。";
+    auto reader = std::make_unique<ScriptedNer>();
+    reader->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "维修公司", Kind::Org), find_in(t, "上海鑫源装饰工程有限公司", Kind::Org),
+                                 find_in(t, "保洁公司华信物业管理有限公司", Kind::Org)};
+    };
+    Engine described = Engine::create(std::move(reader));
+    auto d = described.detect_with(firm, true);
+    ASSERT_TRUE(d) << d.error().full();
+    EXPECT_EQ(texts(firm, *d), "Org:Rule:上海鑫源装饰工程有限公司;Org:Rule:华信物业管理有限公司;");
+
+    const std::string text = "张三\t人力资源部\n联系人\t人力资源部\n请联系人力资源部处理。请联系鑫源装饰。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        auto nth = [&](std::string_view word, int n) {
+            std::size_t at = t.text.find(word);
+            for (int i = 0; i < n; ++i) at = t.text.find(word, at + 1);
+            return Span{t.ch(at), t.ch(at + word.size()), Kind::Org, Source::Ner};
+        };
+        return std::vector<Span>{nth("资源部", 0), nth("力资源部", 1), find_in(t, "联系人力资源部", Kind::Org),
+                                 find_in(t, "联系鑫源装饰", Kind::Org)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(texts(text, *r), "Org:Dict:鑫源装饰;");
 }
 
 // A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
@@ -529,6 +566,9 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
+        // A column of departments pasted from a sheet is no name wrapped over its lines.
+        {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
+        {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {
@@ -582,8 +622,8 @@ TEST(UserPatterns, CheckPatternMessages) {
     const std::vector<Case> cases = {
         {"", "这条规则能匹配空内容，请写得具体一些"},
         {"a?", "这条规则能匹配空内容，请写得具体一些"},
-        {"(abc", "写法有误：error: unclosed group"},
-        {"(?=x)y", "写法有误：error: look-around, including look-ahead and look-behind, is not supported"},
+        {"(abc", "写法有误：左括号「(」没有配对的右括号「)」，请补上或删掉；要匹配括号本身请写成 \\("},
+        {"(?=x)y", "写法有误：不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
         {".+", "这条规则太宽泛，会把大段普通文字也替换掉"},
         {"(.+)", "这条规则太宽泛，会把大段普通文字也替换掉"},  // breadth of the whole match
         {"\\S+", ""},                                          // first match: exactly 14 chars
@@ -592,6 +632,35 @@ TEST(UserPatterns, CheckPatternMessages) {
     for (const auto& c : cases) {
         auto r = check_pattern(c.pattern);
         EXPECT_EQ(r ? std::string() : r.error(), c.message) << c.pattern;
+    }
+}
+
+// A pattern that does not compile is explained in Chinese, with how to write it instead; the regular
+// expression library's English never reaches the user.
+TEST(UserPatterns, CompileErrorsAreExplainedInChinese) {
+    struct Case {
+        std::string pattern;
+        std::string advice;  // after "写法有误："
+    };
+    const std::vector<Case> cases = {
+        {"合同号)", "右括号「)」前面没有配对的左括号「(」；要匹配括号本身请写成 \\)"},
+        {"[0-9", "方括号「[」没有配对的「]」；要匹配方括号本身请写成 \\["},
+        {"[9-0]", "方括号里的范围要从小写到大，比如 [0-9]、[a-z]"},
+        {"GH-\\d{6", "次数的花括号没写完，应写成 {6} 或 {2,6} 这样"},
+        {"GH-\\d{6,2}", "花括号里的次数要从小写到大，比如 {2,6}"},
+        {"GH-\\d{99999}", "花括号里的次数太大，请写小一些，比如 {2,20}"},
+        {"*号", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+        {"(编号)\\1", "不支持 \\1 这样的反向引用，请直接写出要匹配的内容"},
+        {"\\p{Hanzi}+", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
+        {"\\q", "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
+        {"号码\\", "末尾的反斜杠「\\」后面少了字符；要匹配反斜杠本身请写成 \\\\"},
+        {"(?z)abc", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
+        {"(?:(?:\\w{50}){400}){50}", "这条规则展开后太大（次数写得太多），请写得简单一些"},
+    };
+    for (const auto& c : cases) {
+        auto r = check_pattern(c.pattern);
+        ASSERT_FALSE(r) << c.pattern;
+        EXPECT_EQ(r.error(), "写法有误：" + c.advice) << c.pattern;
     }
 }
 

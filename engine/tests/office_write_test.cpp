@@ -1,6 +1,5 @@
 // Writing documents: the privacy scrub, the link rewrite, applying edits to packages, text files and
 // paged documents, masked and restored copies, the minimal OOXML packages, and saving a copy.
-#include <libxml/parser.h>
 #include <zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
 #include "soffice.h"
+#include "well_formed.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -48,14 +48,7 @@ std::vector<std::string> entry_names(const std::string& bytes) {
     return entries ? entries->names : std::vector<std::string>{};
 }
 
-// Well-formedness by a real XML parser (libxml2), which the product itself does not use.
-bool well_formed(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    xmlFreeDoc(doc);
-    return true;
-}
+using test_xml::well_formed;
 
 OfficeDoc open_package(FileKind kind, const Parts& parts) {
     auto doc = OfficeDoc::open_zip(kind, test_zip::package(parts));
@@ -538,9 +531,13 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     auto copy = doc->write_masked(*spans, mapping);
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
 
-    // Every XML part well formed; the masked text is what reopening shows.
+    // Every entry but the thumbnail (a picture of the unmasked first page) comes through; every XML
+    // part well formed; the masked text is what reopening shows.
     const auto entries = unzip(copy->bytes);
-    EXPECT_EQ(entries.size(), doc->names.size());
+    std::size_t thumbnails = 0;
+    for (const auto& name : doc->names) thumbnails += name.starts_with("docProps/thumbnail.");
+    EXPECT_EQ(entries.size(), doc->names.size() - thumbnails);
+    for (const auto& [name, bytes] : entries) EXPECT_FALSE(name.starts_with("docProps/thumbnail.")) << name;
     for (const auto& [name, bytes] : entries)
         if (name.ends_with(".xml") || name.ends_with(".rels")) {
             EXPECT_TRUE(well_formed(bytes)) << name;
@@ -707,7 +704,8 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         files.push_back((dir / name).string());
     };
     Engine engine = Engine::create();
-    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx"}) {
+    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx", "embedded.docx",
+                             "embedded.pptx"}) {
         auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value());
         mask::Mapping mapping;

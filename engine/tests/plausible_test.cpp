@@ -97,6 +97,11 @@ TEST(Plausible, OrganisationsShape) {
         {"国务 院", "国务", O, Rule, false},                   // white space is skipped
         {"人民法院", "法院", O, Rule, false},                  // chars before complete a generic core
         {"最高人民法院", "最高人民", O, Rule, true},
+        // A department of one's own cut inside its first word: the chars before complete it.
+        {"张三\t人力资源部", "资源部", O, Ner, false},
+        {"联系人\t人力资源部", "力资源部", O, Ner, false},
+        {"请联系客户服务部", "服务部", O, Rule, false},
+        {"华信科技有限公司客户服务部", "华信科技有限公司客户服务部", O, Rule, true},
     });
 }
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 #include <stop_token>
 #include <string_view>
 #include <utility>
+
 
 #include "app/app_handle.h"
 #include "app/err.h"
@@ -246,16 +248,19 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     std::vector<Span> spans;
     {
         auto engine = state.engine.lock();
-        auto found = engine->detect_with(doc.text, doc.kind == FileKind::Text);
+        auto found = engine->detect_with(doc.text, doc.joins_wrapped_lines());
         if (!found) return fail(found.error().message(), found.error().code());
         spans = std::move(*found);
     }
     if (!state.strict_mode.load()) std::erase_if(spans, [](const Span& s) { return s.source == Source::Unsure; });
 
+    // The engine detects the Office packages embedded in the file while it is written: taken before
+    // the mapping, as everywhere.
     Result<docs::Masked> masked = fail("");
     {
+        auto engine = state.engine.lock();
         auto mapping = state.session_mapping.lock();
-        masked = docs::write_masked(doc, spans, *mapping);
+        masked = docs::write_masked(doc, spans, *mapping, docs::embedded_detection(*engine, state.strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
 
@@ -268,7 +273,7 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return fail("无法创建文件夹：" + ec.message());
+    if (ec) return fail("无法创建文件夹：" + files::system_error_text(ec.value()));
 
     const fs::path target = free_name(folder, name.file_name, written);
     if (would_replace(target, job.path)) return fail(std::string(WOULD_OVERWRITE));
@@ -279,6 +284,8 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     done["count"] = spans.size();
     done["out"] = display_path(target);
     done["kinds"] = kind_counts(spans);
+    // What the copy left out, only when there is something.
+    if (!masked->notices.empty()) done["notice"] = docs::notice_text(masked->notices);
     return done;
 }
 
@@ -303,6 +310,8 @@ void run_batch(AppHandle& app, const std::vector<BatchJob>& jobs, const std::str
         Result<ordered_json> result = fail("");
         try {
             result = batch_one(app, index, jobs[index], out, written);
+        } catch (const std::bad_alloc&) {
+            result = fail(OUT_OF_MEMORY);
         } catch (...) {
             // A reader that throws ends only its own file; the locks it held were released on the way out.
             report_panic(panic_info(std::current_exception()));

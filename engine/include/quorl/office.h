@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/image_pdf.h"
 #include "quorl/kinds.h"
 #include "quorl/ocr.h"
 #include "quorl/pdfium.h"
@@ -139,13 +140,31 @@ struct Node {
     bool operator==(const Node&) const = default;
 };
 
-// The paged payload of a PDF opened through its text layer: the file's bytes (page views and the
-// blacked-out copy render from them) and the reflowed text layer, whose text is the document text, so
-// a character index into the document text indexes `layout.boxes`.
+// The paged payload of a PDF opened through the rendering library. Each page is read either from its
+// text layer or, when the layer holds less usable text than the page's ink shows (a scanned page, text
+// drawn as a picture), by text recognition. The document text is made page by page: runs of text
+// pages reflowed together, a recognised page's text as recognition laid it out.
+//   file        the open document (page views and the blacked-out copy render text pages from it);
+//   layout      its text is the document text, so a character index into the document text indexes
+//               `layout.boxes`: the place of every character the text layer printed (none for the
+//               characters of recognised pages, whose places are in the document's `scan`); `pages`
+//               holds the size in points of every page;
+//   recognised  one flag per page: read by recognition, its picture and lines being page i of the
+//               document's `scan` (whose other pages are empty).
 struct PdfData {
-    std::string bytes;
+    std::shared_ptr<const pdfium::Pdf> file;
     pdfium::Layout layout;
+    std::vector<bool> recognised;
+
+    bool is_recognised(std::size_t page) const { return page < recognised.size() && recognised[page]; }
+    std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
 };
+
+// The most pages a PDF may have to be opened, and the most pages of one document that text
+// recognition reads (each recognised page keeps its picture in memory). Beyond them opening is
+// refused with a message that names the count (code TooLarge).
+inline constexpr std::size_t kMaxPdfPages = 5'000;
+inline constexpr std::size_t kMaxRecognisedPages = 200;
 
 // A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
 // left, y growing downwards; not clamped to 0..1.
@@ -172,11 +191,19 @@ struct Edit {
 using LinkCallback = std::function<std::string(std::string_view value)>;
 
 // A masked copy: the file's bytes in the document's output format, and the document text with the
-// same replacements (what the window shows as the masked text).
+// same replacements (what the window shows as the masked text). `notices` tell the user what the
+// copy left out to hold nothing unchecked (embedded objects emptied, pictures blanked), one
+// sentence each, in Chinese; empty when nothing was left out.
 struct MaskedCopy {
     std::string bytes;
     std::string text;
+    std::vector<std::string> notices;
 };
+
+struct OfficeDoc;
+// Detection for an Office package embedded in the document being masked (a workbook in a Word
+// file, say): the spans of its text, as the caller detects a document of its own.
+using DetectEmbedded = std::function<Result<std::vector<Span>>(const OfficeDoc& embedded)>;
 
 // A restored copy: the file's bytes and how many placeholders of the document text were put back
 // (values restored inside links are not counted).
@@ -224,6 +251,13 @@ struct OfficeDoc {
     // A scan, photo or image-only PDF opened through text recognition: its page images, recognised
     // lines and the map from each text character to its line; none for every other document.
     std::optional<ocr::ScanData> scan;
+
+    // True when detection may join this document's wrapped lines (Engine::detect_with's compact
+    // flag): in plain text and in the text of pages (a PDF's text layer, recognised lines) a line
+    // ends where the page or the writer ran out of room, often inside a name, an address or a number.
+    // Word, Excel and PowerPoint texts break only between paragraphs and cells, which must not be
+    // read as one.
+    bool joins_wrapped_lines() const { return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image; }
 
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
@@ -276,35 +310,64 @@ struct OfficeDoc {
     // numbers, landlines, identity numbers, bank cards, e-mail addresses and passport numbers, are
     // masked inside links, field codes and tooltips. `mapping` grows by every new replacement and
     // keeps them even when writing fails afterwards.
-    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping) const;
+    //
+    // A value masked at one place is masked wherever else it stands in the text (values of two
+    // characters and more; see the sweep for the short ones). An Office package gets more:
+    //   * Office packages embedded in it are masked the same way, recursively, with the spans that
+    //     `detect` gives for their text (without it, the rule detectors'); the values masked
+    //     anywhere in the export are masked in all of them;
+    //   * other embedded objects cannot be checked and are emptied; the preview pictures of
+    //     embedded objects are blanked; both are named in the notices;
+    //   * the thumbnail (a picture of the first page as saved) is dropped;
+    //   * a final sweep searches every entry for every value this export masked: found in a text
+    //     node or attribute value of an XML entry, it is masked there too; found in a picture, the
+    //     picture is blanked (and named in the notices); found anywhere else, the copy is refused
+    //     with a message naming the entry.
+    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,
+                                    const DetectEmbedded& detect = {}) const;
 
     // The restored copy: every bracketed placeholder of the document text that the mapping holds
     // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
-    // value; values inside links are restored with mask::restore.
+    // value; values inside links are restored with mask::restore. Embedded Office packages are
+    // restored the same way, the thumbnail is dropped, and a final sweep puts back every known
+    // placeholder left in any XML entry. The count includes the embedded packages' placeholders.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
 
     // The blacked-out copy: the characters of every span, every extra box (page index and page
     // rectangle) and every seal and QR code painted solid black on raster pages, with no text layer
-    // left. A PDF read through its text layer is rendered anew at two pixels per point and written as
-    // an image-only PDF of the same page sizes (pdfium::redact); a scan is painted on copies of its
-    // stored page images (each run of characters widened to the white columns beside it) and written
-    // as an image-only PDF 595 points wide, or as a PNG when the input was an image file. Spans past
-    // the end of the text and extra boxes on pages the document does not have are ignored.
+    // left. A PDF's text pages are rendered anew at two pixels per point and painted where their
+    // characters are printed; its recognised pages, and scans, are painted on copies of their stored
+    // page images (each run of characters widened to the white columns beside it). The result is an
+    // image-only PDF whose every page keeps its source page's size in points (a scan of an image
+    // file's picture: 595 points wide), or a PNG when the input was an image file. Pages are made on
+    // several threads and written as they are done, a few at a time, so that a document of thousands
+    // of pages never sits in memory whole. Spans past the end of the text and extra boxes on pages the
+    // document does not have are ignored.
+    // write_redacted_to hands the file to `out` piece by piece and answers its extension, "pdf" or
+    // "png"; after a failure what `out` has taken is an incomplete file to throw away.
+    // write_redacted_with collects the same bytes in memory.
     // Errors: kNotRedactableMessage for any other document (Office files, text files, PDFs read by the
-    // fallback reader), and those of pdfium::redact and of the encoders; nothing partial is returned.
+    // fallback reader), the rendering library's and the encoders' errors, which name the page, the
+    // sink's, and running out of memory; nothing partial is returned.
+    Result<std::string> write_redacted_to(std::span<const Span> spans,
+                                          std::span<const std::pair<std::size_t, PageRect>> extra,
+                                          const office::ByteSink& out) const;
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
                                              std::span<const std::pair<std::size_t, PageRect>> extra) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
-    // One size per page: points for a PDF, pixels of the stored page image for a scan. Empty for a
-    // document without pages.
+    // One size per page: points for a PDF (the sides swapped for a recognised page that recognition
+    // turned a quarter), pixels of the stored page image for a scan. Empty for a document without
+    // pages.
     std::vector<pdfium::PageSize> page_sizes() const;
-    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide: a PDF page rendered
-    // anew each time, a scan page shrunk (never enlarged). "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
+    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide: a PDF's text page
+    // rendered anew each time, a recognised page or a scan page shrunk from its stored picture (never
+    // enlarged). "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
     // library's errors.
     Result<std::string> page_image(std::size_t page, std::uint32_t width) const;
-    // The seals ("印章") then the QR codes ("二维码") found on the page (a PDF page rendered at scale 2).
+    // The seals ("印章") then the QR codes ("二维码") found on the page (a PDF's text page rendered at
+    // scale 2, a recognised page's or a scan's stored picture).
     Result<std::vector<std::pair<std::string, PageRect>>> auto_boxes(std::size_t page) const;
     // The page rectangles covering characters [start, end) of the text, in text order; the part of
     // the range outside the text is ignored. Empty for a document without pages.

@@ -155,7 +155,9 @@ bool is_generic_or_national(std::string_view s) {
 }
 
 // The shape test: times of day, count phrases ("三家公司") and fragments of a generic or national body
-// that a char or two before or up to three chars after would complete ("国务" before "院").
+// that a char or two before or up to three chars after would complete ("国务" before "院"), or of a
+// department of one's own organisation that a char or two before would complete (资源部 and 力资源部 of
+// "人力资源部", 服务部 of "客户服务部": a name cut inside its first word).
 bool org_shape_ok(const Candidate& c) {
     static constexpr std::string_view TIMES_OF_DAY[] = {"上午", "下午", "中午", "晚上", "早上", "凌晨", "傍晚"};
     if (contains_any(c.name, TIMES_OF_DAY)) return false;
@@ -167,10 +169,10 @@ bool org_shape_ok(const Candidate& c) {
         if (!chars::is_white_space(c.text.chars[i])) following.push_back(c.text.chars[i]);
     for (std::size_t k = 0; k <= std::min<std::size_t>(c.span.start, 2); ++k) {
         std::string cand = c.around(c.span.start - k, c.span.start) + c.name;
-        if (k > 0 && is_generic_or_national(cand)) return false;
+        if (k > 0 && (is_generic_or_national(cand) || internal_department(cand))) return false;
         for (char32_t f : following) {
             chars::append_utf8(cand, f);
-            if (is_generic_or_national(cand)) return false;
+            if (is_generic_or_national(cand) || (k > 0 && internal_department(cand))) return false;
         }
     }
     return true;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "resolve_steps.h"
+#include "detect/passes.h"
 
 namespace quorl {
 
@@ -174,7 +176,17 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
 // --- Step 5: plausibility ---
 
 void keep_plausible(std::vector<Span>& spans, const CharText& text) {
-    std::erase_if(spans, [&](const Span& s) { return !in_text(s, text) || !plausible(s, text); });
+    // An address that is a whole value of a table column headed as an address stands as its own
+    // header says, also when it holds only administrative names (地址 | 广州市天河区). The columns are
+    // read only when such an address is in doubt.
+    std::optional<std::vector<std::pair<std::size_t, std::size_t>>> address_cells;
+    std::erase_if(spans, [&](const Span& s) {
+        if (!in_text(s, text)) return true;
+        if (plausible(s, text)) return false;
+        if (s.kind != Kind::Address) return true;
+        if (!address_cells) address_cells = rules::tab_tables::address_column_cells(text);
+        return !std::ranges::binary_search(*address_cells, std::pair{s.start, s.end});
+    });
 }
 
 // --- Step 6: priority ---
@@ -205,6 +217,22 @@ int priority_rank(const Span& span) {
     return 0;
 }
 
+namespace {
+// Kinds that only a label or a column header names (社保卡号：…, 发票号码：…). A value of one of them
+// that the digit runs read as a card or an identity number by its shape alone comes out as the kind
+// its label names.
+bool named_by_label(Kind kind) {
+    switch (kind) {
+        case Kind::TaxId: case Kind::Invoice: case Kind::Policy: case Kind::MedicalNo: case Kind::SocialCard:
+        case Kind::EngineNo: case Kind::PropertyCert: case Kind::Permit: case Kind::Postcode:
+        case Kind::LawyerLicense: case Kind::BizRegNo:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 void sort_by_priority(std::vector<Span>& spans) {
     // The rank of every kind and source, looked up rather than worked out in each comparison (a
     // sheet of numbers sorts millions of spans).
@@ -221,7 +249,8 @@ void sort_by_priority(std::vector<Span>& spans) {
     std::ranges::stable_sort(spans, [&](const Span& a, const Span& b) {
         const int ra = rank(a), rb = rank(b);
         if (ra != rb) return ra > rb;
-        return a.len() > b.len();
+        if (a.len() != b.len()) return a.len() > b.len();
+        return named_by_label(a.kind) && !named_by_label(b.kind);
     });
 }
 

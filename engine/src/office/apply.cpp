@@ -136,6 +136,23 @@ Result<std::string> paged_copy(std::string_view text, std::span<const Edit> edit
 }  // namespace
 
 Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
+    auto out = office::apply_outputs(*this, edits, link);
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint)
+        return legacy::zip_parts(out->entries);
+    return std::move(out->bytes);
+}
+
+Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
+                                              const LinkCallback& link) {
+    const FileKind kind = doc.kind;
+    const std::string& text = doc.text;
+    const auto& names = doc.names;
+    const auto& data = doc.data;
+    const auto& nodes = doc.nodes;
+    const auto& parts = doc.parts;
+    const auto& sst_part = doc.sst_part;
+    const auto& sst_ranges = doc.sst_ranges;
     const auto off = char_offsets(text);
     const std::size_t n_chars = off.size() - 1;
     {
@@ -145,8 +162,12 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             prev_end = e.end;
         }
     }
-    if (kind == FileKind::Pdf || kind == FileKind::Image) return paged_copy(text, edits);
-    if (kind == FileKind::Text) return office::apply_text(text, edits);
+    if (kind == FileKind::Pdf || kind == FileKind::Image) {
+        auto bytes = paged_copy(text, edits);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        return office::Applied{std::move(*bytes), {}};
+    }
+    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}};
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
@@ -208,7 +229,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         const std::string& xml = part->second;
         auto& list = splices[node.part];
         if (kind == FileKind::Excel) {
-            auto splice = office::xlsx_splice(*this, k, new_text);
+            auto splice = office::xlsx_splice(doc, k, new_text);
             if (!splice) return std::unexpected(std::move(splice.error()));
             // Several changed values of one pivot record remove the record once.
             if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
@@ -264,7 +285,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         rebuilt.emplace(index, std::move(out));
     }
     if (kind == FileKind::Excel)
-        if (auto ok = office::xlsx_finish(*this, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
+        if (auto ok = office::xlsx_finish(doc, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;
@@ -314,7 +335,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         if (from_data && !valid && written == xml) entries.emplace_back(name, data[i]);
         else entries.emplace_back(name, std::move(written));
     }
-    return legacy::zip_parts(entries);
+    return office::Applied{{}, std::move(entries)};
 }
 
 }  // namespace quorl

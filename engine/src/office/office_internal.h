@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "quorl/error.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
+#include "quorl/ooxml.h"
 #include "quorl/regex.h"
 #include "quorl/rgb_image.h"
 
@@ -247,6 +249,15 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
     return m ? text.substr(m->start, m->end - m->start) : std::string_view();
 }
 
+// What OfficeDoc::apply writes before the archive: for a text file or a paged document the output
+// bytes; for an Office package its entries in archive order, every XML part spliced, scrubbed and
+// link-rewritten (the archive is made of them by legacy::zip_parts).
+struct Applied {
+    std::string bytes;
+    legacy::PartList entries;
+};
+Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
+
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
@@ -294,6 +305,14 @@ Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
 // [Content_Types].xml, relationship parts and folder entries are never counted. A package without
 // its own relationships part ("_rels/.rels") gives none: its references cannot be told.
 std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data);
+
+// The part a relationship target names, read from the folder `folder` ("" or ending in "/"): "/"
+// starts at the package root, backslashes count as slashes, a "#" fragment is dropped, "." and ".."
+// segments are resolved; none when ".." would leave the package.
+std::optional<std::string> resolve_part(std::string_view folder, std::string target);
+// The value of attribute `name` in a start tag (either quote), references decoded; none when it is
+// absent.
+std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name);
 
 // [Content_Types].xml without the override entries of the parts `dropped` (names as in the
 // package), so that a copy that leaves them out names no part it lacks.
@@ -374,8 +393,14 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
 Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
                              const OfficeDoc::Progress& progress);
-// Every page of a PDF rendered at 200 dots per inch, for recognition; the first page that fails ends it.
-Result<std::vector<RgbImage>> render_all_pages(std::string_view pdf, std::size_t pages);
+
+// --- Paged documents ---
+
+// The size a page of a paged document is shown and written at: for a PDF its size in points (the
+// sides swapped for a recognised page whose picture recognition turned a quarter, so that the picture
+// fits); for a scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels.
+// `page` must exist.
+pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page);
 
 // --- Scans: characters on page images ---
 
