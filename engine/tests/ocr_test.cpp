@@ -519,9 +519,20 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
         {"a number with text beside it is kept",
          {line("正文。", 0, 0, 500, 20), line("3", 200, 40, 210, 60), line("页", 215, 40, 260, 60)},
          "正文。\n3 页\n"},
-        {"a wrapped paragraph runs on",
+        // A wrapped row keeps its break, so a value ending one row does not run into the next
+        // (compaction joins wrapped rows for detection where a value spans them).
+        {"a wrapped paragraph keeps its line break",
          {line("甲方应于本合同签订之日", 0, 0, 500, 20), line("起三日内付款", 0, 30, 300, 50)},
-         "甲方应于本合同签订之日起三日内付款\n"},
+         "甲方应于本合同签订之日\n起三日内付款\n"},
+        {"an e-mail address ending a wrapped row stays apart from the number after it",
+         {line("联系人陈晓燕，邮箱chenxy@example.com", 0, 0, 500, 20), line("510107199212300066。", 0, 30, 300, 50)},
+         "联系人陈晓燕，邮箱chenxy@example.com\n510107199212300066。\n"},
+        {"Latin words wrapped by the page are set apart by a space",
+         {line("Lorem ipsum dolor sit amet sadip", 0, 0, 500, 20), line("elitr sed diam", 0, 30, 300, 50)},
+         "Lorem ipsum dolor sit amet sadip elitr sed diam\n"},
+        {"a Latin word before a row that is not a wrap keeps the break",
+         {line("Lorem ipsum dolor sit amet sadip", 0, 0, 500, 20), line("elitr sed diam", 40, 30, 300, 50)},
+         "Lorem ipsum dolor sit amet sadip\nelitr sed diam\n"},
         {"a sentence end keeps the break", {line("甲方付款。", 0, 0, 500, 20), line("乙方收款", 0, 30, 300, 50)},
          "甲方付款。\n乙方收款\n"},
         {"an indented next row keeps the break", {line("甲方付款", 0, 0, 500, 20), line("乙方收款", 40, 30, 300, 50)},
@@ -542,10 +553,9 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
 
 TEST(OcrLayout, MapPointsAtLineAndTrimmedCharacter) {
     const auto [text, map] = layout_mapped({line("乙", 0, 40, 50, 60), line(" 甲a", 0, 0, 50, 20), line("b", 52, 0, 99, 20)});
-    // The second row starts at the left edge below a full first row: they run on.
-    ASSERT_EQ(text, "甲a b乙\n");
+    ASSERT_EQ(text, "甲a b\n乙\n");
     const std::vector<std::optional<LineChar>> expected{LineChar{1, 0}, LineChar{1, 1}, std::nullopt, LineChar{2, 0},
-                                                        LineChar{0, 0}, std::nullopt};
+                                                        std::nullopt,   LineChar{0, 0}, std::nullopt};
     EXPECT_EQ(map, expected);
 }
 

@@ -3,9 +3,9 @@
 //
 // Lines are grouped into rows by their vertical centres (a line joins one of the last three rows
 // when its centre is within 0.45 of the taller height), rows are read left to right with tabs for
-// wide gaps and spaces for narrow ones, and a row that runs to the typical right edge is joined with a
-// next row that starts at the typical left edge (a paragraph wrapped by the page) unless it ends a
-// sentence.
+// wide gaps and spaces for narrow ones, and every row ends in a line break, except that a row of
+// Latin words that runs to the typical right edge and goes on at the typical left edge (a paragraph
+// wrapped by the page) is joined to the next by a space.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -19,6 +19,7 @@ namespace quorl::ocr {
 namespace {
 
 bool ascii_alnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+bool ascii_letter(char32_t c) { return c < 0x80 && std::isalpha(static_cast<int>(c)); }
 
 void append(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -124,7 +125,12 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
                             kSentenceEnd.find(last) == std::u32string::npos &&
                             static_cast<std::uint64_t>(row.right) + 3ull * row.t >= ref_right &&
                             static_cast<std::uint64_t>(next.left) <= ref_left + row.t;
-        if (!run_on) text += U'\n', map.emplace_back();
+        // A wrapped row keeps its line break too: the first detection pass must see where one row
+        // ends ("…邮箱chenxy@example.com" / "510107199212300066。" are two values), and the
+        // compaction pass joins wrapped rows for values that run across them. Only Latin words
+        // wrapped by the page are set apart by a space instead, as they were printed.
+        const bool words = run_on && ascii_letter(last) && !next.text.empty() && ascii_letter(next.text.front());
+        text += words ? U' ' : U'\n', map.emplace_back();
     }
     text += U'\n', map.emplace_back();
     for (char32_t c : text) append(result.first, c);
