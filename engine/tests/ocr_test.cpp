@@ -215,6 +215,37 @@ TEST(OcrDetect, RegionsThresholdsAndGrowth) {
     EXPECT_EQ(two[2].y1, 32u);
 }
 
+// A probability map of W × H with a band `thick` pixels thick along y = y0 + slope·(x − x0), x0 ≤ x < x1.
+std::vector<float> slanted_map(std::uint32_t W, std::uint32_t H, std::uint32_t x0, std::uint32_t x1, float y0, float slope,
+                               float thick) {
+    std::vector<float> p(static_cast<std::size_t>(W) * H, 0.0f);
+    for (std::uint32_t x = x0; x < x1; ++x)
+        for (std::uint32_t y = 0; y < H; ++y)
+            if (std::fabs(static_cast<float>(y) - (y0 + slope * static_cast<float>(x - x0))) < thick / 2) p[y * W + x] = 0.9f;
+    return p;
+}
+
+TEST(OcrDetect, ALineAtASlantGetsABoxAlongItsSlant) {
+    // A line 240 long and 7 thick, falling 1 in 10, at scale 2: its box spans its drift, its strip is thin.
+    auto boxes = boxes_from_map(slanted_map(320, 160, 40, 280, 40.0f, 0.1f, 7.0f), 320, 160, 640, 320);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Box& b = boxes[0];
+    EXPECT_NEAR(b.slope, 0.1f, 0.01f);
+    EXPECT_LE(b.x0, 80u);
+    EXPECT_GE(b.x1, 560u);
+    const Strip st = strip_of(b);
+    EXPECT_NEAR(st.centre_y(80.0f), 80.0f, 4.0f);
+    EXPECT_NEAR(st.centre_y(560.0f), 128.0f, 4.0f);
+    EXPECT_LT(2.0f * st.half_height(), 0.5f * static_cast<float>(b.y1 - b.y0));
+    EXPECT_GT(2.0f * st.half_height(), 14.0f);  // the band, grown as a level region is
+
+    // Level: a region drifting less than a quarter of its thickness, one too short to show its direction,
+    // one steeper than 12°.
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 280, 40.0f, 0.005f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 56, 40.0f, 0.2f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 200, 20.0f, 0.3f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+}
+
 TEST(OcrDetect, SplitByInkCutsWideBoxesAtBlankStretches) {
     RgbImage page = white(400, 40);
     // Box 300 × 20 at (50, 10): ink 60..100 and 150..200 (a gap of 49 ≥ 18 columns), 10 high.
@@ -415,6 +446,12 @@ TEST(OcrDetect, BoxesCoveredByAWiderBoxOfTheirLineAreDropped) {
         {"boxes side by side", {before, line}, {before, line}},
         {"touching by a few pixels", {{540, 137, 562, 165}, line}, {{540, 137, 562, 165}, line}},
         {"the line below", {{600, 170, 700, 200}, line}, {{600, 170, 700, 200}, line}},
+        // A slanted line's box reaches down over the line below it; that line is not inside its strip.
+        {"a shorter line below a slanted one",
+         {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}},
+         {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}}},
+        {"a piece within a slanted line's strip", {{100, 100, 1100, 180, 0.05f}, {150, 105, 250, 140}},
+         {{100, 100, 1100, 180, 0.05f}}},
         {"two equal boxes", {line, line}, {line, line}},
         {"none", {}, {}},
     };
@@ -495,6 +532,12 @@ TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_
     return TextLine{std::move(text), {}, x0, y0, x1, y1, 0.9f};
 }
 
+TextLine slanted(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, float slope) {
+    TextLine l = line(std::move(text), x0, y0, x1, y1);
+    l.slope = slope;
+    return l;
+}
+
 TEST(OcrLayout, RowsTabsSpacesAndJoins) {
     const struct {
         const char* name;
@@ -540,6 +583,10 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
         {"a short row keeps the break", {line("甲方", 0, 0, 200, 20), line("乙方收款", 0, 30, 500, 50)},
          "甲方\n乙方收款\n"},
         {"surrounding white space of a line is trimmed", {line("  甲乙 ", 0, 0, 100, 20)}, "甲乙\n"},
+        // Two fields on one slanted line of a photograph: their boxes' middles lie apart by the slant.
+        {"fields on one slanted line share a row",
+         {slanted("甲方", 0, 0, 300, 50, 0.1f), slanted("乙方", 400, 40, 700, 90, 0.1f), slanted("丙", 0, 60, 300, 110, 0.1f)},
+         "甲方\t乙方\n丙\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,6 +625,17 @@ TEST(OcrLayout, RunBoxes) {
     EXPECT_EQ(run_box(bare, 0, 0), (Box{100, 0, 211, 20}));
     // Past the end of the text: the right end of the line.
     EXPECT_EQ(run_box(l, 7, 9), (Box{49, 5, 60, 25}));
+
+    // A slanted line (falling 1 in 10, about 20 thick): a run keeps to the rows its strip passes through
+    // there, widened by the characters' lean, inside the line's box.
+    TextLine slant{"甲乙丙丁", {50, 150, 250, 350}, 0, 0, 400, 60, 0.9f, 0.1f};
+    const Box first = run_box(slant, 0, 0), last = run_box(slant, 3, 3), all = run_box(slant, 0, 3);
+    EXPECT_EQ(first.y0, 0u);
+    EXPECT_NEAR(first.y1, 31.0, 1.0);
+    EXPECT_NEAR(last.y0, 29.0, 1.0);
+    EXPECT_EQ(last.y1, 60u);
+    EXPECT_NEAR(first.x1, 101.0, 2.0);
+    EXPECT_EQ(all, (Box{0, 0, 400, 60, 0.1f}));
 }
 
 // ---- pages ----

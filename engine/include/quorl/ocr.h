@@ -25,8 +25,14 @@
 
 namespace quorl::ocr {
 
+// A text line's box. Most lines run level: the line fills its box. A line photographed at a slant
+// (a page shot from an angle is not turned level by deskewing as a whole) is a turned strip instead:
+// `slope` (dy/dx, y downwards) is the slant of its centre line, which runs through the middle of the
+// box, and the box is the strip's bounding box; its length and thickness follow from the box and the
+// slope (see ocr_internal.h, Strip).
 struct Box {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float slope = 0.0f;
     bool operator==(const Box&) const = default;
 };
 
@@ -36,6 +42,7 @@ struct TextLine {
     std::vector<float> xs;   // the centre x of each character of `text` (one per code point), within x0..x1
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float score = 0;         // the mean probability of the decoded characters
+    float slope = 0;         // as Box::slope
     bool operator==(const TextLine&) const = default;
 };
 

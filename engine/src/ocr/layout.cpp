@@ -42,8 +42,18 @@ struct Row {
     std::uint32_t left = 0, right = 0, t = 1;
 };
 
-float centre(const TextLine& l) { return (static_cast<float>(l.y0) + static_cast<float>(l.y1)) * 0.5f; }
-float height(const TextLine& l) { return static_cast<float>(l.y1) - static_cast<float>(l.y0); }
+// A line's vertical centre where column x crosses it (the middle of its box for a level line), and
+// its height: its box's for a level line, its thickness seen in one column for a slanted one, whose
+// box also spans the drift of its slant.
+float centre_at(const TextLine& l, float x) {
+    if (l.slope == 0.0f) return (static_cast<float>(l.y0) + static_cast<float>(l.y1)) * 0.5f;
+    return strip_of(l).centre_y(x);
+}
+float mid_x(const TextLine& l) { return (static_cast<float>(l.x0) + static_cast<float>(l.x1)) * 0.5f; }
+float height(const TextLine& l) {
+    if (l.slope == 0.0f) return static_cast<float>(l.y1) - static_cast<float>(l.y0);
+    return 2.0f * strip_of(l).half_height();
+}
 
 }  // namespace
 
@@ -58,12 +68,12 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
 
     std::vector<Row> rows;
     for (std::size_t i : order) {
-        const float c = centre(lines[i]), h = height(lines[i]);
+        const float x = mid_x(lines[i]), c = centre_at(lines[i], x), h = height(lines[i]);
         bool placed = false;
         for (std::size_t back = 0; back < 3 && back < rows.size() && !placed; ++back) {
             Row& row = rows[rows.size() - 1 - back];
             float sum = 0.0f, tallest = 0.0f;
-            for (std::size_t j : row.lines) sum += centre(lines[j]), tallest = std::max(tallest, height(lines[j]));
+            for (std::size_t j : row.lines) sum += centre_at(lines[j], x), tallest = std::max(tallest, height(lines[j]));
             const float row_centre = sum / static_cast<float>(row.lines.size());
             if (std::max(tallest, h) * 0.45f > std::fabs(c - row_centre)) row.lines.push_back(i), placed = true;
         }
@@ -76,7 +86,10 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
         std::stable_sort(row.lines.begin(), row.lines.end(),
                          [&](std::size_t a, std::size_t b) { return lines[a].x0 < lines[b].x0; });
         std::uint32_t t = 0;
-        for (std::size_t j : row.lines) t = std::max(t, lines[j].y1 > lines[j].y0 ? lines[j].y1 - lines[j].y0 : 0u);
+        for (std::size_t j : row.lines) {
+            const TextLine& l = lines[j];
+            t = std::max(t, l.slope != 0.0f ? static_cast<std::uint32_t>(height(l)) : l.y1 > l.y0 ? l.y1 - l.y0 : 0u);
+        }
         row.t = std::max(t, 1u);
         for (std::size_t k = 0; k < row.lines.size(); ++k) {
             const TextLine& line = lines[row.lines[k]];
@@ -178,7 +191,17 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
         left = x0 + span * before / total - 0.55f * lh;
         right = x0 + span * upto / total + 0.55f * lh;
     }
-    return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+    if (line.slope == 0.0f)
+        return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+    // A slanted line: the rows its strip passes through between the run's edges, and the columns its
+    // characters lean into over the strip's thickness.
+    const Strip st = strip_of(line);
+    const float lean = st.half_thickness * std::fabs(st.s), half = st.half_height();
+    const float ya = st.centre_y(left), yb = st.centre_y(right);
+    const float top = std::max(std::min(ya, yb) - half, static_cast<float>(line.y0));
+    const float bottom = std::min(std::max(ya, yb) + half, static_cast<float>(line.y1));
+    return Box{saturate(std::floor(std::max(left - lean, x0))), saturate(std::floor(top)),
+               saturate(std::ceil(std::min(right + lean, x1))), saturate(std::ceil(bottom)), line.slope};
 }
 
 }  // namespace quorl::ocr

@@ -42,10 +42,18 @@ std::string_view trim_white(std::string_view text) {
     return text.substr(a, b - a);
 }
 
-std::uint32_t line_width(const Box& box) {
+float line_aspect(const Box& box) {
+    if (box.slope != 0.0f) {
+        const Strip st = strip_of(box);
+        return st.half_length / st.half_thickness;
+    }
     const std::uint32_t bw = box.x1 > box.x0 ? box.x1 - box.x0 : 0;
     const std::uint32_t bh = box.y1 > box.y0 ? box.y1 - box.y0 : 0;
-    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * kLineWidthPerHeight);
+    return static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u));
+}
+
+std::uint32_t line_width(const Box& box) {
+    const float v = std::ceil(line_aspect(box) * kLineWidthPerHeight);
     const std::uint32_t tw = v <= 0.0f ? 0 : v >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
     return std::clamp(tw, 8u, 3200u);
 }
@@ -97,8 +105,9 @@ std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         order[i] = i;
         const Box& b = boxes[i];
-        key[i] = total_order(static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
-                             static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
+        key[i] = total_order(b.slope != 0.0f ? line_aspect(b)
+                                             : static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
+                                                   static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
     std::vector<std::vector<std::size_t>> out;
@@ -115,6 +124,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     };
     TextLine line;
     line.x0 = box.x0, line.y0 = box.y0, line.x1 = box.x1, line.y1 = box.y1;
+    line.slope = box.slope;
     std::vector<Record> records;
     float total = 0.0f;
     std::size_t emitted = 0, prev = 0;
@@ -143,10 +153,19 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     }
     const float x0 = static_cast<float>(box.x0), x1 = static_cast<float>(box.x1);
     const float width = static_cast<float>(box.x1 > box.x0 ? box.x1 - box.x0 : 0);
+    const Strip st = strip_of(box);
     for (const Record& r : records) {
-        float x = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) /
-                      static_cast<float>(T) * width / static_cast<float>(tw) +
-                  x0;
+        float x = 0.0f;
+        if (box.slope == 0.0f) {
+            x = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) / static_cast<float>(T) *
+                    width / static_cast<float>(tw) +
+                x0;
+        } else {
+            // The place along a slanted line's strip, seen from above.
+            const float along = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) /
+                                static_cast<float>(T) / static_cast<float>(tw);
+            x = st.cx + (along * 2.0f - 1.0f) * st.half_length * st.c;
+        }
         x = std::clamp(x, x0, std::max(x0, x1));
         line.xs.insert(line.xs.end(), r.chars, x);
     }
@@ -156,8 +175,40 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
 
 namespace {
 
+// A slanted line's strip turned level, one page pixel per pixel (bilinear; white off the page).
+RgbImage straightened(const RgbImage& page, const Box& box) {
+    const Strip st = strip_of(box);
+    RgbImage out;
+    out.width = std::max(1u, static_cast<std::uint32_t>(std::lround(2.0f * st.half_length)));
+    out.height = std::max(1u, static_cast<std::uint32_t>(std::lround(2.0f * st.half_thickness)));
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 3, 255);
+    const float xmax = static_cast<float>(page.width) - 1.0f, ymax = static_cast<float>(page.height) - 1.0f;
+    for (std::uint32_t j = 0; j < out.height; ++j) {
+        const float v = static_cast<float>(j) + 0.5f - st.half_thickness;
+        std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(j) * out.width * 3;
+        for (std::uint32_t i = 0; i < out.width; ++i) {
+            const float u = static_cast<float>(i) + 0.5f - st.half_length;
+            // Pixel centres lie at +0.5.
+            const float px = st.cx + u * st.c - v * st.s - 0.5f, py = st.cy + u * st.s + v * st.c - 0.5f;
+            if (!(px >= 0.0f && py >= 0.0f && px < xmax && py < ymax)) continue;
+            const float fx0 = std::floor(px), fy0 = std::floor(py), fx = px - fx0, fy = py - fy0;
+            const auto x0 = static_cast<std::uint32_t>(fx0), y0 = static_cast<std::uint32_t>(fy0);
+            const std::uint8_t *p00 = page.at(x0, y0), *p10 = page.at(x0 + 1, y0), *p01 = page.at(x0, y0 + 1),
+                               *p11 = page.at(x0 + 1, y0 + 1);
+            for (int ch = 0; ch < 3; ++ch) {
+                const float value = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) +
+                                    static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
+                                    static_cast<float>(p01[ch]) * (1.0f - fx) * fy + static_cast<float>(p11[ch]) * fx * fy;
+                row[i * 3 + ch] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+            }
+        }
+    }
+    return out;
+}
+
 // The 48-pixel-high line image of a box.
 RgbImage line_image(const RgbImage& page, const Box& box, std::uint32_t tw) {
+    if (box.slope != 0.0f) return image::resize(straightened(page, box), tw, kLineHeight);
     const std::uint32_t cx = std::min(box.x0, page.width), cy = std::min(box.y0, page.height);
     const std::uint32_t cw = std::min(box.x1 > box.x0 ? box.x1 - box.x0 : 0, page.width - cx);
     const std::uint32_t ch = std::min(box.y1 > box.y0 ? box.y1 - box.y0 : 0, page.height - cy);
