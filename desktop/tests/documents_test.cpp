@@ -12,6 +12,7 @@
 #include "app/err.h"
 #include "commands/documents.h"
 #include "fake_handle.h"
+#include "quorl/image.h"
 #include "quorl/pdfium.h"
 
 namespace quorl::desktop {
@@ -82,7 +83,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
-                                                   "redactable", "pages"}));
+                                                   "redactable", "pages", "unread"}));
         EXPECT_EQ((*info)["name"], c.name);
         EXPECT_EQ((*info)["kind"], c.kind);
         EXPECT_TRUE((*info)["converted_from"].is_null());
@@ -90,6 +91,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         EXPECT_EQ((*info)["ocr"], false);
         EXPECT_EQ((*info)["redactable"], false);
         EXPECT_EQ((*info)["pages"], json::array());
+        EXPECT_EQ((*info)["unread"], json::array());
         const std::string text = (*info)["text"];
         EXPECT_FALSE(text.empty());
         EXPECT_NE(text.find(c.must_contain), std::string::npos);
@@ -348,6 +350,47 @@ TEST_F(Documents, ABlackedOutCopyNeedsPagesAndShowsNoDialog) {
     ASSERT_FALSE(outside);
     EXPECT_EQ(page_text(outside.error()), "涂抹框的坐标应在 0 到 1 之间");
     EXPECT_TRUE(app.dialogs.empty());
+}
+
+// A photo whose recognition left two boxes unread: the file info lists them for the page view, and
+// the blacked-out copy paints them unless "keep" names them; indices it does not have are
+// refused before any dialog.
+TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
+    OfficeDoc doc;
+    doc.kind = FileKind::Image;
+    doc.ocr = true;
+    doc.converted_from = "jpg";
+    doc.text = "甲\n";
+    ocr::ScanData scan;
+    scan.pages.push_back({RgbImage{200, 100, std::vector<std::uint8_t>(200 * 100 * 3, 90)},
+                          {ocr::TextLine{"甲", {15}, 10, 10, 20, 20, 0.99f}},
+                          {{20, 40, 120, 60}, {150, 10, 190, 90}}});
+    scan.map = {ocr::ScanChar{0, 0, 0}, std::nullopt};
+    doc.scan = std::move(scan);
+    const fs::path source = dir.path() / "照片.jpg";
+    const json info = file_info(source, doc);
+    const json expected = json::parse("[[0, [0.1, 0.4, 0.6, 0.6]], [0, [0.75, 0.1, 0.95, 0.9]]]");
+    ASSERT_EQ(info["unread"].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(info["unread"][i][0], 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(info["unread"][i][1][k].get<double>(), expected[i][1][k].get<double>(), 1e-6);
+    }
+    app.state().open_doc.lock()->emplace(OpenDocument{source, std::move(doc)});
+
+    for (const json& keep : {json{2}, json{-1}}) {
+        auto bad = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", keep}});
+        ASSERT_FALSE(bad);
+        EXPECT_EQ(page_text(bad.error()), "没有第 " + keep[0].dump() + " 个未认清的框（共 2 个）");
+    }
+    EXPECT_TRUE(app.dialogs.empty());
+    const fs::path out = dir.path() / "照片（涂黑）.png";
+    app.answer_next_dialog(out);
+    ASSERT_TRUE(call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}}));
+    auto painted = image::decode(read_file(out));
+    ASSERT_TRUE(painted) << painted.error().full();
+    EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
+    EXPECT_EQ(painted->at(170, 50)[0], 90) << "the second is kept";
 }
 
 TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {

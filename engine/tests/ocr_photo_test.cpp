@@ -13,6 +13,7 @@
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 #include "quorl/image.h"
+#include "quorl/ner.h"
 #include "quorl/ocr.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
@@ -107,6 +108,23 @@ std::string folded(std::string_view text) {
     return out;
 }
 
+// Rows y0..y1 of the page smeared by a box blur `r` pixels wide each way, as a hand moving during the shot.
+void smear(RgbImage& page, std::uint32_t y0, std::uint32_t y1, int r) {
+    const RgbImage before = page;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = 0; x < page.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, n = 0;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; dx += 2) {
+                        const long xx = static_cast<long>(x) + dx, yy = static_cast<long>(y) + dy;
+                        if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
+                        sum += before.at(static_cast<std::uint32_t>(xx), static_cast<std::uint32_t>(yy))[c], ++n;
+                    }
+                page.pixels[(static_cast<std::size_t>(y) * page.width + x) * 3 + c] = static_cast<std::uint8_t>(sum / n);
+            }
+}
+
 class OcrPhoto : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -123,8 +141,10 @@ protected:
 
     // The lease set at 200 dpi (36 px type) and photographed from the lower left: the top edge falls
     // by 3° to the right and the bottom edge rises by 1°, so no single turn levels every line.
-    static RgbImage lease_photo() {
-        const RgbImage page = bench::render_lines(kLease, 1654, 640, 110, 36.0);
+    static RgbImage lease_photo(int smeared = 0) {
+        RgbImage page = bench::render_lines(kLease, 1654, 640, 110, 36.0);
+        // The guarantor's two lines (rows 3 and 4, one every 57.6 pixels from 110).
+        if (smeared) smear(page, 270, 390, smeared);
         return photographed(page, {{{60, 30}, {1600, 180}, {20, 600}, {1500, 560}}});
     }
 };
@@ -135,6 +155,56 @@ TEST_F(OcrPhoto, APageShotFromAnAngleReadsEveryLine) {
     ASSERT_TRUE(scan) << scan.error().full();
     const std::string text = folded(scan->text);
     for (const std::string& line : kLease) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
+}
+
+// What recognition cannot read on a photo is black in the blacked-out copy unless the user keeps it:
+// the guarantor's lines, smeared past reading, leave unread boxes; the copy shows none of them, and none
+// of the parties' data can be read back from it.
+TEST_F(OcrPhoto, WhatCannotBeReadIsBlackInTheBlackedOutCopy) {
+    auto scan = ocr::ocr_pages({lease_photo(6)}, models, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    OfficeDoc doc;
+    doc.kind = FileKind::Image;
+    doc.ocr = true;
+    doc.text = scan->text;
+    doc.scan = std::move(scan->scan);
+    const std::vector<ocr::Box>& unread = doc.scan->pages[0].unread;
+    ASSERT_FALSE(unread.empty()) << doc.text;
+    EXPECT_EQ(doc.text.find("440304198811082315"), std::string::npos) << "the smeared lines are not read";
+    ASSERT_EQ(doc.unread_boxes().size(), unread.size());
+
+    // Detected as the window does, with the shipped recogniser for the names.
+    auto recogniser = ner::Ner::load(QUORL_SHIPPED_NER_MODEL, true);
+    ASSERT_TRUE(recogniser) << recogniser.error().full();
+    Engine engine = Engine::create(std::move(*recogniser));
+    auto spans = engine.detect_with(doc.text, false);
+    ASSERT_TRUE(spans) << spans.error().full();
+    auto copy = doc.write_redacted_with(*spans, {});
+    ASSERT_TRUE(copy) << copy.error().full();
+    ASSERT_EQ(copy->ext, "png");
+    auto painted = image::decode(copy->bytes);
+    ASSERT_TRUE(painted) << painted.error().full();
+    auto black = [&](const RgbImage& img, const ocr::Box& b) {
+        for (std::uint32_t y = b.y0; y < b.y1; ++y)
+            for (std::uint32_t x = b.x0; x < b.x1; ++x)
+                if (img.at(x, y)[0] > 0) return false;
+        return true;
+    };
+    for (const ocr::Box& b : unread) EXPECT_TRUE(black(*painted, b)) << b.x0 << "," << b.y0;
+
+    // Read back, the copy gives away none of the parties' data.
+    auto again = ocr::ocr_pages({*painted}, models, {});
+    const std::string read_back = again ? folded(again->text) : "";
+    for (const std::string& value : kValues) EXPECT_EQ(read_back.find(value), std::string::npos) << value << "\n" << read_back;
+
+    // A box the user kept is left as it was.
+    const std::size_t keep[] = {0};
+    auto kept = doc.write_redacted_with(*spans, {}, keep);
+    ASSERT_TRUE(kept) << kept.error().full();
+    auto shown = image::decode(kept->bytes);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(black(*shown, unread[0]));
+    for (std::size_t i = 1; i < unread.size(); ++i) EXPECT_TRUE(black(*shown, unread[i]));
 }
 
 }  // namespace

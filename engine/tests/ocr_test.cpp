@@ -526,6 +526,34 @@ TEST(OcrDeskew, RecognizeTurnsOnlyFromFifteenHundredthsOfADegree) {
     EXPECT_EQ(turned->deskewed->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
 }
 
+// A box whose reading is dropped (the tiny recogniser reads black as nothing) or unsure (a grown box
+// dilutes its red: about 0.62) is kept as an unread box; the unsure one stays text too. Specks under 8
+// pixels are no text anyone could read.
+TEST(OcrRecognize, BoxesReadWithoutConfidenceAreKeptAsUnread) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    RgbImage page = white(640, 300);
+    fill(page, 40, 40, 600, 80, kRed);       // read: 甲, unsure
+    fill(page, 40, 140, 600, 180, kBlack);   // read as nothing
+    fill(page, 300, 240, 304, 244, kBlack);  // a speck
+    auto read = ocr->recognize(page);
+    ASSERT_TRUE(read) << read.error().full();
+    ASSERT_EQ(read->lines.size(), 1u);
+    EXPECT_EQ(read->lines[0].text, "甲");
+    EXPECT_LT(read->lines[0].score, kSureScore);
+    ASSERT_EQ(read->unread.size(), 2u);
+    const Box& red = read->unread[0];
+    const Box& black = read->unread[1];
+    EXPECT_EQ(red, (Box{read->lines[0].x0, read->lines[0].y0, read->lines[0].x1, read->lines[0].y1}));
+    EXPECT_TRUE(black.x0 <= 40 && black.y0 <= 140 && black.x1 >= 600 && black.y1 >= 180);
+
+    auto scan = ocr_pages({page}, &*ocr, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    EXPECT_EQ(scan->text, "甲\n");
+    EXPECT_EQ(scan->scan.pages[0].unread, read->unread);
+}
+
 // ---- layout ----
 
 TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {

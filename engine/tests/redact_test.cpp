@@ -386,6 +386,39 @@ TEST(RedactedScans, AScannedPdfBecomesAnImageOnlyPdfAndExtraBoxesArePainted) {
     EXPECT_TRUE(all_black(pages[1], 0, 0, 600, 400, 24)) << "[0, 0, 1, 1] blacks out the whole page";
 }
 
+TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
+    // Two pages, each with a box recognition could not read: a block of "characters" at the bottom.
+    OfficeDoc doc = scanned(FileKind::Pdf);
+    doc.scan->pages.push_back(doc.scan->pages[0]);
+    for (auto& page : doc.scan->pages) {
+        fill(page.image, 40, 330, 300, 360, Rgb{40, 40, 40});
+        page.unread.push_back({30, 320, 310, 370});
+    }
+    doc.scan->pages[1].unread.push_back({300, 20, 360, 60});
+    const auto listed = doc.unread_boxes();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].first, 0u);
+    EXPECT_EQ(listed[2].first, 1u);
+    EXPECT_EQ(listed[1].second, (PageRect{0.05f, 0.8f, 310.0f / 600, 370.0f / 400}));
+    EXPECT_TRUE(scanned(FileKind::Pdf).unread_boxes().empty());
+
+    const struct {
+        std::vector<std::size_t> keep;
+        std::array<bool, 3> black;
+    } cases[] = {{{}, {true, true, true}}, {{1}, {true, false, true}}, {{0, 2, 9}, {false, true, false}}};
+    for (const auto& c : cases) {
+        auto copy = doc.write_redacted_with({}, {}, c.keep);
+        ASSERT_TRUE(copy) << copy.error().full();
+        const auto pages = pictures(copy->bytes);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(all_black(pages[0], 30, 320, 310, 370, 40), c.black[0]);
+        EXPECT_EQ(all_black(pages[1], 30, 320, 310, 370, 40), c.black[1]);
+        EXPECT_EQ(all_black(pages[1], 300, 20, 360, 60, 40), c.black[2]);
+        // Kept: the block is there as it was (within the codec's tolerance).
+        if (!c.black[0]) EXPECT_LT(px(pages[0], 100, 345)[0], 80);
+    }
+}
+
 TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {
     OfficeDoc word;
     word.kind = FileKind::Word;

@@ -25,13 +25,13 @@ Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mappi
 }
 
 Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
-                                     const std::vector<PageBox>& extra) {
+                                     const std::vector<PageBox>& extra, const std::vector<std::size_t>& keep_unread) {
     std::vector<std::pair<std::size_t, PageRect>> boxes;
     boxes.reserve(extra.size());
     for (const PageBox& b : extra)
         boxes.emplace_back(b.page, PageRect{static_cast<float>(b.rect[0]), static_cast<float>(b.rect[1]),
                                             static_cast<float>(b.rect[2]), static_cast<float>(b.rect[3])});
-    auto copy = doc.write_redacted_with(spans, boxes);
+    auto copy = doc.write_redacted_with(spans, boxes, keep_unread);
     if (!copy) return std::unexpected(std::move(copy.error()));
     return Redacted{std::move(copy->bytes), std::move(copy->ext)};
 }
@@ -59,6 +59,12 @@ Result<std::vector<std::pair<std::string, Rect>>> auto_boxes(const OfficeDoc& do
 std::vector<PageBox> span_boxes(const OfficeDoc& doc, std::size_t start, std::size_t end) {
     std::vector<PageBox> out;
     for (const auto& [page, rect] : doc.span_boxes(start, end)) out.push_back({page, widen(rect)});
+    return out;
+}
+
+std::vector<PageBox> unread_boxes(const OfficeDoc& doc) {
+    std::vector<PageBox> out;
+    for (const auto& [page, rect] : doc.unread_boxes()) out.push_back({page, widen(rect)});
     return out;
 }
 

@@ -60,10 +60,19 @@ Result<std::shared_ptr<Session>> session(const std::string& path);
 // run, they wait on each other at every operation. The same messages as `session`.
 Result<std::shared_ptr<Session>> line_session(const std::string& path);
 
-// What Ocr::recognize gives for one page: the lines in box order, and the turned copy of the page
-// when it was deskewed (the lines' pixels are that copy's; without it, the page's own).
+// A line read with a lower score than this may be misread: it is kept as text, and its box is also
+// kept as an unread box for the user to review.
+inline constexpr float kSureScore = 0.8f;
+
+// What Ocr::recognize gives for one page: the lines in box order, the boxes of text it could not read
+// with confidence, and the turned copy of the page when it was deskewed (the pixels of lines and boxes
+// are that copy's; without it, the page's own).
 struct Recognized {
     std::vector<TextLine> lines;
+    // Every detected box, at least 8 pixels wide and high, whose reading was dropped (no text, or a
+    // score of 0.5 or less) or scored below kSureScore, in box order. A reader cannot be told from
+    // the text what such a box holds: a blacked-out copy paints it unless the user keeps it.
+    std::vector<Box> unread;
     std::optional<RgbImage> deskewed;
 };
 
@@ -92,7 +101,7 @@ public:
     // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
     // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,
-    // keep lines with text and a score over 0.5.
+    // keep lines with text and a score over 0.5, and keep the boxes read without confidence as unread.
     Result<Recognized> recognize(const RgbImage& page) const;
     // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
     // lines, and throws the results away. The runtime keeps the working memory of a run for later
@@ -155,6 +164,7 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b);
 struct ScanPage {
     RgbImage image;               // the image the lines were found in (deskewed when turned)
     std::vector<TextLine> lines;  // as recognised, in box order
+    std::vector<Box> unread;      // the boxes read without confidence (Recognized::unread)
 };
 
 // Where a document character came from.

@@ -248,10 +248,13 @@ struct OfficeDoc {
     // stored page images (each run of characters widened to the white columns beside it) and written
     // as an image-only PDF 595 points wide, or as a PNG when the input was an image file. Spans past
     // the end of the text and extra boxes on pages the document does not have are ignored.
+    // Every unread box of a scan (see unread_boxes) is painted too, except those whose index into
+    // unread_boxes() is in `keep_unread` (the user read them and found nothing to hide).
     // Errors: kNotRedactableMessage for any other document (Office files, text files, PDFs read by the
     // fallback reader), and those of pdfium::redact and of the encoders; nothing partial is returned.
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
-                                             std::span<const std::pair<std::size_t, PageRect>> extra) const;
+                                             std::span<const std::pair<std::size_t, PageRect>> extra,
+                                             std::span<const std::size_t> keep_unread = {}) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
@@ -267,6 +270,10 @@ struct OfficeDoc {
     // The page rectangles covering characters [start, end) of the text, in text order; the part of
     // the range outside the text is ignored. Empty for a document without pages.
     std::vector<std::pair<std::size_t, PageRect>> span_boxes(std::size_t start, std::size_t end) const;
+    // The text boxes recognition found on a scan but could not read with confidence (their text is
+    // missing from `text`, or may be misread there): page and page rectangle, page by page. Empty for
+    // every other document.
+    std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

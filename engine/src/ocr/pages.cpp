@@ -21,6 +21,7 @@ Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const 
         ScanPage page;
         page.image = recognized->deskewed ? std::move(*recognized->deskewed) : std::move(pages[i]);
         page.lines = std::move(recognized->lines);
+        page.unread = std::move(recognized->unread);
         result.scan.pages.push_back(std::move(page));
     }
     if (trim_white(result.text).empty()) return fail(kNoTextMessage);

@@ -348,8 +348,12 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     if (!boxes) return std::unexpected(std::move(boxes.error()));
     auto lines = read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
-    for (TextLine& line : *lines)
-        if (!trim_white(line.text).empty() && line.score > 0.5f) result.lines.push_back(std::move(line));
+    for (TextLine& line : *lines) {
+        const bool read = !trim_white(line.text).empty() && line.score > 0.5f;
+        if (!(read && line.score >= kSureScore) && line.x1 >= line.x0 + 8 && line.y1 >= line.y0 + 8)
+            result.unread.push_back(Box{line.x0, line.y0, line.x1, line.y1, line.slope});
+        if (read) result.lines.push_back(std::move(line));
+    }
     return result;
 }
 

@@ -96,4 +96,15 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
     return out;
 }
 
+std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
+    std::vector<std::pair<std::size_t, PageRect>> out;
+    if (pdf || !scan) return out;
+    for (std::size_t p = 0; p < scan->pages.size(); ++p) {
+        const ocr::ScanPage& page = scan->pages[p];
+        for (const ocr::Box& b : page.unread)
+            out.emplace_back(p, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+    }
+    return out;
+}
+
 }  // namespace quorl

@@ -123,19 +123,23 @@ Result<RedactedCopy> redact_pdf(const PdfData& pdf, std::span<const Span> spans,
     return RedactedCopy{std::move(*bytes), "pdf"};
 }
 
-// One run of characters on its page copy: the run's box snapped to the white columns beside it, then
-// grown by an eighth of its height (at least one pixel) on every side.
-void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun& run) {
-    ocr::Box b = ocr::run_box(line, run.first, run.last);
-    b = office::snap_to_gaps(page, b);
+// A box grown by an eighth of its height (at least one pixel) on every side, painted black.
+void paint_grown(RgbImage& page, const ocr::Box& b) {
     const std::uint32_t m = std::max<std::uint32_t>(1, (b.y1 > b.y0 ? b.y1 - b.y0 : 0) / 8);
     office::paint_black(page, b.x0 > m ? b.x0 - m : 0, b.y0 > m ? b.y0 - m : 0,
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + m, page.width)),
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + m, page.height)));
 }
 
+// One run of characters on its page copy: the run's box snapped to the white columns beside it, then
+// grown.
+void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun& run) {
+    paint_grown(page, office::snap_to_gaps(page, ocr::run_box(line, run.first, run.last)));
+}
+
 Result<RedactedCopy> redact_scan(FileKind kind, const ocr::ScanData& scan, std::span<const Span> spans,
-                                 std::span<const std::pair<std::size_t, PageRect>> extra) {
+                                 std::span<const std::pair<std::size_t, PageRect>> extra,
+                                 std::span<const std::size_t> keep_unread) {
     if (scan.pages.empty()) return fail("这个文件没有页面");
     std::vector<RgbImage> copies;
     copies.reserve(scan.pages.size());
@@ -148,6 +152,11 @@ Result<RedactedCopy> redact_scan(FileKind kind, const ocr::ScanData& scan, std::
             paint_run(copies[run.page], scan.pages[run.page].lines[run.line], run);
         }
     }
+    // What recognition could not read is black unless the user kept it: its text may be anything.
+    std::size_t index = 0;
+    for (std::size_t p = 0; p < scan.pages.size(); ++p)
+        for (const ocr::Box& b : scan.pages[p].unread)
+            if (std::ranges::find(keep_unread, index++) == keep_unread.end()) paint_grown(copies[p], b);
     for (const auto& [page, r] : extra) {
         if (page >= copies.size()) continue;
         RgbImage& img = copies[page];
@@ -170,9 +179,10 @@ Result<RedactedCopy> redact_scan(FileKind kind, const ocr::ScanData& scan, std::
 }  // namespace
 
 Result<RedactedCopy> OfficeDoc::write_redacted_with(std::span<const Span> spans,
-                                                    std::span<const std::pair<std::size_t, PageRect>> extra) const {
+                                                    std::span<const std::pair<std::size_t, PageRect>> extra,
+                                                    std::span<const std::size_t> keep_unread) const {
     if (pdf) return redact_pdf(*pdf, spans, extra);
-    if (scan) return redact_scan(kind, *scan, spans, extra);
+    if (scan) return redact_scan(kind, *scan, spans, extra, keep_unread);
     return fail(kNotRedactableMessage);
 }
 
