@@ -157,6 +157,32 @@ TEST_F(OcrPhoto, APageShotFromAnAngleReadsEveryLine) {
     for (const std::string& line : kLease) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
 }
 
+// A page photographed upside down or on its side reads as if upright, and is kept turned upright
+// (its lines lie on the stored page). A level page is read once, as it lies.
+TEST_F(OcrPhoto, APageUpsideDownOrOnItsSideIsReadTurnedUpright) {
+    const std::vector<std::string> lines(kLease.begin() + 1, kLease.begin() + 3);
+    const RgbImage upright = bench::render_lines(lines, 1300, 180, 40, 32.0);
+    const struct {
+        const char* name;
+        RgbImage (*turn)(const RgbImage&);
+    } cases[] = {
+        {"as it lies", nullptr},
+        {"upside down", image::rotate180},
+        {"turned right", image::rotate90},
+        {"turned left", image::rotate270},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scan = ocr::ocr_pages({c.turn ? c.turn(upright) : upright}, models, {});
+        ASSERT_TRUE(scan) << scan.error().full();
+        const std::string text = folded(scan->text);
+        for (const std::string& line : lines) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
+        const ocr::ScanPage& page = scan->scan.pages[0];
+        EXPECT_EQ(page.image.width, upright.width);
+        EXPECT_TRUE(page.unread.empty());
+    }
+}
+
 // What recognition cannot read on a photo is black in the blacked-out copy unless the user keeps it:
 // the guarantor's lines, smeared past reading, leave unread boxes; the copy shows none of them, and none
 // of the parties' data can be read back from it.

@@ -511,19 +511,19 @@ TEST(OcrDeskew, RecognizeTurnsOnlyFromFifteenHundredthsOfADegree) {
     fill(page, 40, 80, 600, 120, kRed);
     auto straight = ocr->recognize(page);
     ASSERT_TRUE(straight) << straight.error().full();
-    EXPECT_FALSE(straight->deskewed);
+    EXPECT_FALSE(straight->turned);
     ASSERT_EQ(straight->lines.size(), 1u);
     EXPECT_EQ(straight->lines[0].text, "甲");
 
     const RgbImage tilted = rotate(page, -2.0f);
     auto turned = ocr->recognize(tilted);
     ASSERT_TRUE(turned) << turned.error().full();
-    ASSERT_TRUE(turned->deskewed);
-    EXPECT_EQ(turned->deskewed->width, 640u);
+    ASSERT_TRUE(turned->turned);
+    EXPECT_EQ(turned->turned->width, 640u);
     ASSERT_EQ(turned->lines.size(), 1u);
     // The box lies on the bar in the deskewed copy.
     const TextLine& l = turned->lines[0];
-    EXPECT_EQ(turned->deskewed->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
+    EXPECT_EQ(turned->turned->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
 }
 
 // A box whose reading is dropped (the tiny recogniser reads black as nothing) or unsure (a grown box
@@ -738,7 +738,7 @@ TEST(OcrRealModels, AChineseLineReadsBackExactlyAndABlankPageGivesNothing) {
     auto blank = ocr->recognize(white(800, 600));
     ASSERT_TRUE(blank) << blank.error().full();
     EXPECT_TRUE(blank->lines.empty());
-    EXPECT_FALSE(blank->deskewed);
+    EXPECT_FALSE(blank->turned);
 }
 
 // The personal-data block of the scan-like contract photo (make_scan.sh: Ming face, tilted 1.4°,

@@ -7,8 +7,9 @@
 // [N, T, K] class logits, the classes in its metadata entry "character", one per line). The engine
 // keeps the loaded `Ocr`; opening a scan or an image borrows it and only reads it.
 //
-// All pixel coordinates are those of the page image the lines were found in (the deskewed copy when
-// the page was turned). Boxes are (x0, y0, x1, y1), x0 and y0 inclusive, x1 and y1 exclusive.
+// All pixel coordinates are those of the page image the lines were found in (the turned copy when the
+// page was turned: a quarter turn or half turn for a page lying on its side or upside down, and the
+// deskewing). Boxes are (x0, y0, x1, y1), x0 and y0 inclusive, x1 and y1 exclusive.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +66,7 @@ Result<std::shared_ptr<Session>> line_session(const std::string& path);
 inline constexpr float kSureScore = 0.8f;
 
 // What Ocr::recognize gives for one page: the lines in box order, the boxes of text it could not read
-// with confidence, and the turned copy of the page when it was deskewed (the pixels of lines and boxes
+// with confidence, and the turned copy of the page when it was turned (the pixels of lines and boxes
 // are that copy's; without it, the page's own).
 struct Recognized {
     std::vector<TextLine> lines;
@@ -73,7 +74,7 @@ struct Recognized {
     // score of 0.5 or less) or scored below kSureScore, in box order. A reader cannot be told from
     // the text what such a box holds: a blacked-out copy paints it unless the user keeps it.
     std::vector<Box> unread;
-    std::optional<RgbImage> deskewed;
+    std::optional<RgbImage> turned;
 };
 
 // The detection model's input for a page of width × height: the page resized to W × H and scaled
@@ -102,6 +103,9 @@ public:
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
     // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,
     // keep lines with text and a score over 0.5, and keep the boxes read without confidence as unread.
+    // A page most of whose boxes give no reading at all may lie upside down or on its side: it is read
+    // again turned by 180°, and when that is no better, by 90° and 270° (clockwise); the reading with
+    // the most characters, weighted by their scores, is kept with its turned page.
     Result<Recognized> recognize(const RgbImage& page) const;
     // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
     // lines, and throws the results away. The runtime keeps the working memory of a run for later
@@ -162,7 +166,7 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b);
 // ---- Documents ----
 
 struct ScanPage {
-    RgbImage image;               // the image the lines were found in (deskewed when turned)
+    RgbImage image;               // the image the lines were found in (the turned copy when turned)
     std::vector<TextLine> lines;  // as recognised, in box order
     std::vector<Box> unread;      // the boxes read without confidence (Recognized::unread)
 };

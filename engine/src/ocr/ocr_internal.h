@@ -109,6 +109,12 @@ float line_aspect(const Box& box);
 std::uint32_t line_width(const Box& box);
 // The boxes' indices grouped into batches of at most 8, by ascending aspect ratio (stable).
 std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes);
+// How much a page's reading says: the characters of its lines, each weighted by its line's score.
+double reading_weight(const Recognized& reading);
+// A reading that may be of a page lying on its side or upside down: more of its boxes gave no reading
+// at all (unread boxes that are not unsure lines) than gave lines.
+bool reading_doubtful(const Recognized& reading);
+
 // Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the batch width.
 TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K, const std::vector<std::string>& charset,
                     const Box& box, std::uint32_t tw, std::uint32_t bw);

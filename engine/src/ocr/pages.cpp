@@ -19,7 +19,7 @@ Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const 
             result.scan.map.push_back(entry ? std::optional<ScanChar>(ScanChar{i, entry->line, entry->ch})
                                             : std::nullopt);
         ScanPage page;
-        page.image = recognized->deskewed ? std::move(*recognized->deskewed) : std::move(pages[i]);
+        page.image = recognized->turned ? std::move(*recognized->turned) : std::move(pages[i]);
         page.lines = std::move(recognized->lines);
         page.unread = std::move(recognized->unread);
         result.scan.pages.push_back(std::move(page));

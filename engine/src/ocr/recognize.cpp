@@ -323,7 +323,10 @@ Result<void> Ocr::warm_up() const {
     return {};
 }
 
-Result<Recognized> Ocr::recognize(const RgbImage& page) const {
+namespace {
+
+// The reading of a page as it lies: deskewed, detected, split, read.
+Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
     Recognized result;
     // Most pages need no turning: their detection input is made on another thread while the skew is
     // estimated, and thrown away when the page is turned after all.
@@ -342,11 +345,11 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     }
     const float angle = skew_angle(page);
     if (prepare.joinable()) prepare.join();
-    if (std::fabs(angle) >= 0.15f) result.deskewed = rotate(page, angle);
-    const RgbImage& work = result.deskewed ? *result.deskewed : page;
-    auto boxes = result.deskewed || !unturned ? detect(work) : detect(std::move(*unturned));
+    if (std::fabs(angle) >= 0.15f) result.turned = rotate(page, angle);
+    const RgbImage& work = result.turned ? *result.turned : page;
+    auto boxes = result.turned || !unturned ? ocr.detect(work) : ocr.detect(std::move(*unturned));
     if (!boxes) return std::unexpected(std::move(boxes.error()));
-    auto lines = read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
+    auto lines = ocr.read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (TextLine& line : *lines) {
         const bool read = !trim_white(line.text).empty() && line.score > 0.5f;
@@ -355,6 +358,45 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
         if (read) result.lines.push_back(std::move(line));
     }
     return result;
+}
+
+}  // namespace
+
+double reading_weight(const Recognized& reading) {
+    double weight = 0;
+    for (const TextLine& line : reading.lines) weight += static_cast<double>(utf8::char_count(line.text)) * line.score;
+    return weight;
+}
+
+bool reading_doubtful(const Recognized& reading) {
+    // Every unsure line big enough to be looked at is also an unread box.
+    const auto unsure = std::ranges::count_if(reading.lines, [](const TextLine& l) {
+        return l.score < kSureScore && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8;
+    });
+    const auto dropped = static_cast<std::ptrdiff_t>(reading.unread.size()) - unsure;
+    return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
+}
+
+Result<Recognized> Ocr::recognize(const RgbImage& page) const {
+    auto best = read_as_it_lies(*this, page);
+    if (!best || !reading_doubtful(*best)) return best;
+    // Turned by 180°, then by 90° and 270° when the half turn is no better; the turned page goes with
+    // its reading (the deskewed copy of it, when deskewing turned it further).
+    auto try_turned = [&](RgbImage (*turn)(const RgbImage&)) -> Result<bool> {
+        RgbImage turned = turn(page);
+        auto reading = read_as_it_lies(*this, turned);
+        if (!reading) return std::unexpected(std::move(reading.error()));
+        if (reading_weight(*reading) <= reading_weight(*best)) return false;
+        if (!reading->turned) reading->turned = std::move(turned);
+        best = std::move(reading);
+        return true;
+    };
+    auto half = try_turned(image::rotate180);
+    if (!half) return std::unexpected(std::move(half.error()));
+    if (*half && !reading_doubtful(*best)) return best;
+    for (auto turn : {image::rotate90, image::rotate270})
+        if (auto tried = try_turned(turn); !tried) return std::unexpected(std::move(tried.error()));
+    return best;
 }
 
 }  // namespace quorl::ocr
