@@ -19,7 +19,9 @@ Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const 
             result.scan.map.push_back(entry ? std::optional<ScanChar>(ScanChar{i, entry->line, entry->ch})
                                             : std::nullopt);
         ScanPage page;
+        // The page as read; a page that was turned is dropped at once (a large scan is held once).
         page.image = recognized->turned ? std::move(*recognized->turned) : std::move(pages[i]);
+        pages[i] = RgbImage{};
         page.lines = std::move(recognized->lines);
         page.unread = std::move(recognized->unread);
         result.scan.pages.push_back(std::move(page));
