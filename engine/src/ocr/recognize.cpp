@@ -278,14 +278,22 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
         return {};
     };
 
-    // Runs are taken in order by up to `runs_at_once` threads (this one included). After a failure
-    // no further run starts, and the failure of the earliest run that failed is the result, so an
-    // error does not depend on which thread got there first.
+    // Runs are taken by up to `runs_at_once` threads (this one included), the largest first (lines
+    // times width: the model's time follows both), so that the threads finish together instead of one
+    // reading the widest lines alone at the end. After a failure no further run starts, and the
+    // failure of the first run in that order that failed is the result, so an error does not depend
+    // on which thread got there first.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return runs[a].boxes.size() * runs[a].width > runs[b].boxes.size() * runs[b].width;
+    });
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::optional<Error>> errors(runs.size());
     auto work = [&]() noexcept {
-        for (std::size_t k; !failed.load() && (k = next.fetch_add(1)) < runs.size();) {
+        for (std::size_t n; !failed.load() && (n = next.fetch_add(1)) < runs.size();) {
+            const std::size_t k = order[n];
             Result<void> done;
             try {
                 done = read_run(runs[k]);
@@ -306,8 +314,8 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
     }
     work();
     for (std::thread& t : helpers) t.join();
-    for (auto& e : errors)
-        if (e) return std::unexpected(std::move(*e));
+    for (std::size_t k : order)
+        if (errors[k]) return std::unexpected(std::move(*errors[k]));
     return lines;
 }
 
@@ -329,11 +337,12 @@ namespace {
 Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
     Recognized result;
     // Most pages need no turning: their detection input is made on another thread while the skew is
-    // estimated, and thrown away when the page is turned after all.
+    // estimated. A page that is turned after all does not wait for it: it is turned and its own input
+    // made meanwhile, and the other is thrown away.
     std::optional<DetInput> unturned;
-    std::thread prepare;
+    std::jthread prepare;
     try {
-        prepare = std::thread([&]() noexcept {
+        prepare = std::jthread([&]() noexcept {
             try {
                 unturned = det_input(page);
             } catch (const std::exception&) {
@@ -344,11 +353,18 @@ Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
         // No thread to be had: the input is made after the estimate.
     }
     const float angle = skew_angle(page);
-    if (prepare.joinable()) prepare.join();
-    if (std::fabs(angle) >= 0.15f) result.turned = rotate(page, angle);
-    const RgbImage& work = result.turned ? *result.turned : page;
-    auto boxes = result.turned || !unturned ? ocr.detect(work) : ocr.detect(std::move(*unturned));
+    Result<std::vector<Box>> boxes;
+    if (std::fabs(angle) >= 0.15f) {
+        result.turned = rotate(page, angle);
+        DetInput input = det_input(*result.turned);
+        if (prepare.joinable()) prepare.join();
+        boxes = ocr.detect(std::move(input));
+    } else {
+        if (prepare.joinable()) prepare.join();
+        boxes = unturned ? ocr.detect(std::move(*unturned)) : ocr.detect(page);
+    }
     if (!boxes) return std::unexpected(std::move(boxes.error()));
+    const RgbImage& work = result.turned ? *result.turned : page;
     auto lines = ocr.read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (TextLine& line : *lines) {
