@@ -344,6 +344,32 @@ TEST(OcrRecognize, GreedyCtcCollapsesRepeatsAndSkipsBlanks) {
     EXPECT_FLOAT_EQ(decode({1}).score, p);
 }
 
+// A line is trusted as it reads only when its mean score is high enough and none of its characters
+// but punctuation was a near tie: one smudged digit of an identity number ("4403D4…") makes the whole
+// line an unread box for review, a doubtful comma does not.
+TEST(OcrRecognize, AWeakCharacterMakesALineUnsureUnlessItIsPunctuation) {
+    const std::vector<std::string> charset{"", "甲", "，", "7", " "};
+    const Box box{0, 0, 100, 48};
+    // Three steps: 甲 clearly, then class `weak` in a near tie with 甲 (logits 1.0 and 0.9).
+    auto line = [&](std::size_t weak) {
+        std::vector<float> s(3 * 5, 0.0f);
+        s[0 * 5 + 1] = 9.0f;
+        s[2 * 5 + weak] = 1.0f, s[2 * 5 + 1] = 0.9f;
+        return ctc_decode(s, 3, 5, charset, box, 100, 100);
+    };
+    const TextLine digit = line(3), comma = line(2);
+    EXPECT_EQ(digit.text, "甲7");
+    EXPECT_LT(digit.weakest, kSureChar);
+    EXPECT_FALSE(read_surely(digit));
+    EXPECT_EQ(comma.text, "甲，");
+    EXPECT_GT(comma.weakest, 0.99f);  // only 甲 counts
+    EXPECT_EQ(read_surely(comma), comma.score >= kSureScore);
+    EXPECT_TRUE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.9f}));
+    EXPECT_FALSE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.79f}));
+    for (char32_t c : {U',', U'.', U'-', U'。', U'，', U'、', U'：', U'（', U'“'}) EXPECT_TRUE(is_punctuation(c)) << static_cast<int>(c);
+    for (char32_t c : {U'7', U'a', U'甲', U'Ｘ', U'５'}) EXPECT_FALSE(is_punctuation(c)) << static_cast<int>(c);
+}
+
 // The winner of a step over many classes (the real model has 6,625): the first of equal largest
 // scores wherever they lie, never NaN, the blank when nothing exceeds −3.4028235e38.
 TEST(OcrRecognize, GreedyCtcWinnerAmongManyClasses) {

@@ -44,6 +44,7 @@ struct TextLine {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float score = 0;         // the mean probability of the decoded characters
     float slope = 0;         // as Box::slope
+    float weakest = 1;       // the lowest probability of a decoded character other than punctuation
     bool operator==(const TextLine&) const = default;
 };
 
@@ -61,9 +62,11 @@ Result<std::shared_ptr<Session>> session(const std::string& path);
 // run, they wait on each other at every operation. The same messages as `session`.
 Result<std::shared_ptr<Session>> line_session(const std::string& path);
 
-// A line read with a lower score than this may be misread: it is kept as text, and its box is also
-// kept as an unread box for the user to review.
+// A line read with a lower score than kSureScore, or with a character other than punctuation read
+// with a probability below kSureChar (a smudged digit of an identity number read as "D"), may be
+// misread: it is kept as text, and its box is also kept as an unread box for the user to review.
 inline constexpr float kSureScore = 0.8f;
+inline constexpr float kSureChar = 0.5f;
 
 // What Ocr::recognize gives for one page: the lines in box order, the boxes of text it could not read
 // with confidence, and the turned copy of the page when it was turned (the pixels of lines and boxes
@@ -71,7 +74,7 @@ inline constexpr float kSureScore = 0.8f;
 struct Recognized {
     std::vector<TextLine> lines;
     // Every detected box, at least 8 pixels wide and high, whose reading was dropped (no text, or a
-    // score of 0.5 or less) or scored below kSureScore, in box order. A reader cannot be told from
+    // score of 0.5 or less) or is unsure (see kSureScore), in box order. A reader cannot be told from
     // the text what such a box holds: a blacked-out copy paints it unless the user keeps it.
     std::vector<Box> unread;
     std::optional<RgbImage> turned;

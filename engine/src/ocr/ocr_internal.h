@@ -109,6 +109,13 @@ float line_aspect(const Box& box);
 std::uint32_t line_width(const Box& box);
 // The boxes' indices grouped into batches of at most 8, by ascending aspect ratio (stable).
 std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes);
+// Punctuation and spaces (ASCII, general punctuation, CJK symbols, full-width forms): characters whose
+// doubtful reading ("，" or ",") hides no value.
+bool is_punctuation(char32_t c);
+// A line read surely enough to be trusted as it reads: a mean score of at least kSureScore, and no
+// character other than punctuation read with a probability below kSureChar.
+bool read_surely(const TextLine& line);
+
 // How much a page's reading says: the characters of its lines, each weighted by its line's score.
 double reading_weight(const Recognized& reading);
 // A reading that may be of a page lying on its side or upside down: more of its boxes gave no reading

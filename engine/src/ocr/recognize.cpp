@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <atomic>
 #include <optional>
@@ -143,6 +144,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
             for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
             const float p = 1.0f / sum;
             line.text += charset[k];
+            if (p < line.weakest && !charset[k].empty() && !is_punctuation(utf8::decode_at(charset[k], 0).c)) line.weakest = p;
             total += p;
             ++emitted;
             records.push_back({t, t, utf8::char_count(charset[k])});
@@ -369,7 +371,7 @@ Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (TextLine& line : *lines) {
         const bool read = !trim_white(line.text).empty() && line.score > 0.5f;
-        if (!(read && line.score >= kSureScore) && line.x1 >= line.x0 + 8 && line.y1 >= line.y0 + 8)
+        if (!(read && read_surely(line)) && line.x1 >= line.x0 + 8 && line.y1 >= line.y0 + 8)
             result.unread.push_back(Box{line.x0, line.y0, line.x1, line.y1, line.slope});
         if (read) result.lines.push_back(std::move(line));
     }
@@ -384,10 +386,18 @@ double reading_weight(const Recognized& reading) {
     return weight;
 }
 
+bool is_punctuation(char32_t c) {
+    if (c < 0x80) return !std::isalnum(static_cast<int>(c));
+    return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) ||
+           (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+}
+
+bool read_surely(const TextLine& line) { return line.score >= kSureScore && line.weakest >= kSureChar; }
+
 bool reading_doubtful(const Recognized& reading) {
     // Every unsure line big enough to be looked at is also an unread box.
     const auto unsure = std::ranges::count_if(reading.lines, [](const TextLine& l) {
-        return l.score < kSureScore && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8;
+        return !read_surely(l) && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8;
     });
     const auto dropped = static_cast<std::ptrdiff_t>(reading.unread.size()) - unsure;
     return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
