@@ -1,7 +1,9 @@
 // Writing copies of hostile packages: whatever opens as a Word, PowerPoint or Excel package is masked
 // (every node's first character replaced) and restored, with a link callback that changes every
 // value. Writing may refuse with an error, but must not crash, and whatever it writes must be an
-// archive that reads back with the input's entries in the same order.
+// archive that reads back with the input's entries in the same order (less those no relationship
+// reaches).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +22,17 @@ void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>
     // The copy may fail to open as a document only the way the input could (it opened), never as
     // an unreadable archive.
     if (!again && again.error().full() == "文件已损坏，或者不是 Office 文件") std::abort();
-    if (again && again->names.size() != doc.names.size()) std::abort();
+    if (!again) return;
+    // The copy holds the input's entries in their order. It may leave out entries that no
+    // relationship reaches, never a part that was read for text.
+    std::size_t j = 0;
+    for (const std::string& name : again->names) {
+        while (j < doc.names.size() && doc.names[j] != name) ++j;
+        if (j == doc.names.size()) std::abort();
+        ++j;
+    }
+    for (const auto& [index, xml] : doc.parts)
+        if (std::find(again->names.begin(), again->names.end(), doc.names[index]) == again->names.end()) std::abort();
 }
 
 }  // namespace

@@ -33,26 +33,37 @@ std::string node_raw(const OfficeDoc& doc, const Node& n) {
 }
 
 // What every opened Word or PowerPoint document promises of its text map: each node's bytes are the
-// whole escaped content of one text element, its characters are their decoded form, and the nodes'
-// texts with only line feeds and tabs between them give the document text.
+// whole escaped content of one text element (or one quoted attribute value), its characters are
+// their decoded form, no two nodes share bytes, and the nodes' texts with only line feeds and tabs
+// between them give the document text.
 void expect_run_map(const OfficeDoc& doc) {
     ASSERT_EQ(doc.names.size(), doc.data.size());
     const CharText chars(doc.text);
     std::size_t at = 0;  // characters of text accounted for
-    std::map<std::size_t, std::size_t> last_byte_end;
+    std::map<std::size_t, std::map<std::size_t, std::size_t>> ranges;  // part -> start -> end
     for (const auto& n : doc.nodes) {
         SCOPED_TRACE(node_raw(doc, n));
-        ASSERT_EQ(n.tag, 2);
+        ASSERT_TRUE(n.tag == 2 || n.tag == 3);
         ASSERT_TRUE(doc.parts.count(n.part));
         const std::string& xml = doc.parts.at(n.part);
         ASSERT_LE(n.byte_end, xml.size());
         ASSERT_GE(n.byte_start, 1u);
-        EXPECT_EQ(xml[n.byte_start - 1], '>') << "range starts right after the start tag";
-        EXPECT_EQ(xml.compare(n.byte_end, 2, "</"), 0) << "range ends right before the end tag";
-        if (auto prev = last_byte_end.find(n.part); prev != last_byte_end.end()) {
-            EXPECT_LE(prev->second, n.byte_start);
+        if (n.tag == 2) {
+            EXPECT_EQ(xml[n.byte_start - 1], '>') << "range starts right after the start tag";
+            EXPECT_EQ(xml[n.byte_end], '<') << "range ends right before the next tag";
+        } else {
+            EXPECT_TRUE(xml[n.byte_start - 1] == '"' || xml[n.byte_start - 1] == '\'') << "range starts after a quote";
+            EXPECT_EQ(xml[n.byte_end], xml[n.byte_start - 1]) << "range ends before the same quote";
         }
-        last_byte_end[n.part] = n.byte_end;
+        auto& part_ranges = ranges[n.part];
+        const auto next = part_ranges.lower_bound(n.byte_start);
+        if (next != part_ranges.end()) {
+            EXPECT_LE(n.byte_end, next->first) << "no shared bytes";
+        }
+        if (next != part_ranges.begin()) {
+            EXPECT_LE(std::prev(next)->second, n.byte_start) << "no shared bytes";
+        }
+        part_ranges.emplace(n.byte_start, n.byte_end);
 
         ASSERT_GE(n.char_start, at) << "nodes in text order, not overlapping";
         ASSERT_LE(n.char_start + n.char_count, chars.size());
@@ -160,7 +171,12 @@ TEST(XmlText, EscapeAndUnescape) {
 // ---------------------------------------------------------------------------------------------
 // Word
 
-std::string body(const std::string& inner) { return "<w:document><w:body>" + inner + "</w:body></w:document>"; }
+const std::string kNsW = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+const std::string kNsP = R"( xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")";
+const std::string kNsA = R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
+const std::string kNsX = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+
+std::string body(const std::string& inner) { return "<w:document" + kNsW + "><w:body>" + inner + "</w:body></w:document>"; }
 std::string para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
 std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
 
@@ -219,11 +235,13 @@ TEST(ReadDocx, TextAndNodes) {
          {{"word/document.xml", body("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>")}},
          "\n\n",
          {}},
-        {"deleted and inserted text",
+        {"deleted text on a line after its paragraph, runs of one deletion joined",
          {{"word/document.xml",
-           body(para("<w:del><w:r><w:delText>旧</w:delText></w:r></w:del><w:ins><w:r><w:t>新</w:t></w:r></w:ins>"))}},
-         "旧新\n\n",
-         {D + "旧", D + "新"}},
+           body(para("<w:r><w:t>甲</w:t></w:r><w:del><w:r><w:delText>旧</w:delText></w:r><w:r><w:delText>文</w:delText></w:r></w:del>"
+                     "<w:ins><w:r><w:t>新</w:t></w:r></w:ins><w:del><w:r><w:delText>删</w:delText></w:r></w:del>") +
+                para(run("乙")))}},
+         "甲新\n旧文\n删\n乙\n\n",
+         {D + "甲", D + "新", D + "旧", D + "文", D + "删", D + "乙"}},
         {"entities",
          {{"word/document.xml", body(para(run("A &amp; B &lt;1&gt; &#20013;&#x6587; &nbsp;")))}},
          "A & B <1> 中文 &nbsp;\n\n",
@@ -264,7 +282,8 @@ TEST(ReadDocx, TextAndNodes) {
 
 TEST(ReadDocx, ByteRangesAreExactOffsets) {
     // Offsets counted by hand: the writer splices edits into exactly these bytes.
-    const std::string xml = "<w:p><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
+    const std::string xml = "<w:p" + kNsW + "><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
+    const std::size_t d = kNsW.size();  // the offsets below were counted without the declaration
     auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"x", "y"}, {"word/document.xml", xml}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
     ASSERT_EQ(doc->nodes.size(), 2u);
@@ -277,8 +296,8 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
         n.char_count = char_count;
         return n;
     };
-    EXPECT_EQ(doc->nodes[0], run_node(15, 22, 0, 3));
-    EXPECT_EQ(doc->nodes[1], run_node(65, 69, 3, 2));
+    EXPECT_EQ(doc->nodes[0], run_node(15 + d, 22 + d, 0, 3));
+    EXPECT_EQ(doc->nodes[1], run_node(65 + d, 69 + d, 3, 2));
     EXPECT_EQ(doc->text, "a&b中 \n\n");
     EXPECT_EQ(doc->parts.size(), 1u);
     EXPECT_EQ(doc->parts.at(1), xml);
@@ -288,19 +307,19 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
 // PowerPoint
 
 std::string slide(const std::string& paras) {
-    return "<p:sld><p:cSld><p:spTree><p:sp><p:txBody>" + paras + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    return "<p:sld" + kNsP + kNsA + "><p:cSld><p:spTree><p:sp><p:txBody>" + paras + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
 }
 std::string apara(const std::string& text) { return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>"; }
 
 TEST(ReadPptx, TextAndNodes) {
     const std::vector<PackageCase> cases = {
         {"slides by number, then notes, then comments",
-         {{"ppt/comments/comment1.xml", "<p:cmLst><p:cm><p:text>评论一</p:text></p:cm></p:cmLst>"},
+         {{"ppt/comments/comment1.xml", "<p:cmLst" + kNsP + "><p:cm><p:text>评论一</p:text></p:cm></p:cmLst>"},
           {"ppt/notesSlides/notesSlide2.xml", slide(apara("notes2"))},
           {"ppt/slides/slide10.xml", slide(apara("s10"))},
           {"ppt/slides/slide9.xml", slide(apara("s9"))},
           {"ppt/notesSlides/notesSlide1.xml", slide(apara("notes1"))},
-          {"ppt/comments/modernComment_256_1.xml", "<p188:cmLst><p188:cm><p188:txBody>" + apara("现代") +
+          {"ppt/comments/modernComment_256_1.xml", "<p188:cmLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"" + kNsA + "><p188:cm><p188:txBody>" + apara("现代") +
                                                        "</p188:txBody></p188:cm></p188:cmLst>"},
           {"ppt/slides/slide2.xml", slide(apara("s2"))},
           {"ppt/slides/_rels/slide2.xml.rels", "<Relationships/>"},
@@ -315,7 +334,7 @@ TEST(ReadPptx, TextAndNodes) {
            slide("<a:p><a:r><a:t>a</a:t></a:r><a:br><a:rPr/></a:br><a:br/><a:r><a:t>b&amp;c</a:t></a:r></a:p>"
                  "<a:tbl><a:tr><a:tc><a:txBody>" + apara("A") + "</a:txBody></a:tc><a:tc><a:txBody>" + apara("B") +
                  "</a:txBody></a:tc></a:tr></a:tbl>")},
-          {"ppt/comments/comment2.xml", "<p:cm><p:text>x<y/>z</p:text></p:cm>"}},
+          {"ppt/comments/comment2.xml", "<p:cm" + kNsP + "><p:text>x<y/>z</p:text></p:cm>"}},
          "a\nb&c\nA\tB\n\n\n",
          {"ppt/slides/slide1.xml:a", "ppt/slides/slide1.xml:b&amp;c", "ppt/slides/slide1.xml:A",
           "ppt/slides/slide1.xml:B"}},
@@ -326,8 +345,8 @@ TEST(ReadPptx, TextAndNodes) {
 // ---------------------------------------------------------------------------------------------
 // Excel
 
-std::string sheet(const std::string& rows) { return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"; }
-std::string sst(const std::string& items) { return "<sst>" + items + "</sst>"; }
+std::string sheet(const std::string& rows) { return "<worksheet" + kNsX + "><sheetData>" + rows + "</sheetData></worksheet>"; }
+std::string sst(const std::string& items) { return "<sst" + kNsX + ">" + items + "</sst>"; }
 
 struct CellCase {
     const char* what;
@@ -858,7 +877,7 @@ TEST(Fixtures, RealisticFilesOpen) {
          "出租方（甲方）：王建国，身份证号 110101198507166514。\n"
          "承租方（乙方）：李晓梅，手机 13912345678，邮箱 xiaomei.li@example.cn。\n"
          "房屋地址：北京市海淀区中关村大街 27 号 3 单元 502 室。租金每月人民币 6,500 元。\n"
-         "合同说明见 合同网页（旧条款：押金 3 个月）\n"
+         "合同说明见 合同网页\n（旧条款：押金 3 个月）\n"  // deleted text on a line of its own
          "项目\t金额\t备注\n"
          "押金\t13,000 元\t退房时退还\n"
          "开户行：中国工商银行北京海淀支行\n账号 6222 0202 0001 2345 678\t\n"

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -23,6 +24,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "soffice.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -165,11 +167,11 @@ TEST(Links, Rewrites) {
          {{"a", "X"}, {"b", "X"}, {"c", "X"}},
          {},
          R"(<Relationship Target="a" TargetMode="external"/><Relationship Target="b" TargetMode='External'/><Relationship Target="c" TargetMode = "External"/>)"},
-        {"percent escapes decoded; the answer is written decoded", "a.rels",
+        {"percent escapes decoded; what changed is escaped as what it replaced, the rest keeps its bytes", "a.rels",
          R"(<Relationship TargetMode="External" Target="https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%20b"/>)",
          {{"https://x.cn/u/张三?q=a b", "https://x.cn/u/[人名1]?q=a b"}},
          {"https://x.cn/u/张三?q=a b"},
-         R"(<Relationship TargetMode="External" Target="https://x.cn/u/[人名1]?q=a b"/>)"},
+         R"(<Relationship TargetMode="External" Target="https://x.cn/u/[%E4%BA%BA%E5%90%8D1]?q=a%20b"/>)"},
         {"a lone % at the end, or with one digit, stays", "a.rels",
          R"(<Relationship TargetMode="External" Target="a%"/><Relationship TargetMode="External" Target="b%4"/><Relationship TargetMode="External" Target="c%zz%41"/>)",
          {},
@@ -256,23 +258,36 @@ TEST(Apply, SpacePreservingAttribute) {
         SCOPED_TRACE(c.what);
         const bool word = c.kind == FileKind::Word;
         const std::string xml = word ? wdoc("<w:p><w:r>" + c.run_xml + "</w:r></w:p>")
-                                     : "<p:sld><a:p><a:r>" + c.run_xml + "</a:r></a:p></p:sld>";
+                                     : "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                                       "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r>" +
+                                           c.run_xml + "</a:r></a:p></p:sld>";
         const OfficeDoc doc = open_package(c.kind, {{c.part, xml}});
-        auto bytes = doc.apply(std::vector<Edit>{{1, 2, c.replacement}}, unchanged_link);
+        // The edit replaces the "b" of "ab", wherever the run's text stands in the document text.
+        const std::size_t a = doc.text.find("ab");
+        ASSERT_NE(a, std::string::npos);
+        auto bytes = doc.apply(std::vector<Edit>{{a + 1, a + 2, c.replacement}}, unchanged_link);
         ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
         const std::string out = unzip(*bytes)[c.part];
         EXPECT_NE(out.find(c.expected), std::string::npos) << out;
     }
 }
 
+// Every element name of `xml` with `prefix` put before it ("<c" becomes "<x:c", "</c>" "</x:c>").
+std::string prefixed(const std::string& xml, const std::string& prefix) {
+    std::string out;
+    for (std::size_t i = 0; i < xml.size(); ++i) {
+        out += xml[i];
+        if (xml[i] != '<') continue;
+        if (i + 1 < xml.size() && xml[i + 1] == '/') out += xml[++i];
+        if (i + 1 < xml.size() && std::isalpha(static_cast<unsigned char>(xml[i + 1]))) out += prefix;
+    }
+    return out;
+}
+
 TEST(Apply, ExcelCellsAndSharedStrings) {
-    const std::string sst = "<sst><si><t>甲</t></si><si><t>乙</t></si><si><t>丙</t></si></sst>";
-    const std::string sheet = R"(<worksheet><sheetData><row r="1">)"
-                              R"(<c r="A1" t="s"><v>0</v></c><c r="B2" s="3" t="s"><v>1</v></c><c r="C1" t="s"><v>1</v></c>)"
-                              R"(<c r="D1"><v>42</v></c><c r="E1" t="s"><v>2</v></c></row></sheetData></worksheet>)";
-    const OfficeDoc doc =
-        open_package(FileKind::Excel, {{"xl/sharedStrings.xml", sst}, {"xl/worksheets/sheet1.xml", sheet}});
-    ASSERT_EQ(doc.text, "甲\t乙\t乙\t42\t丙\n\n");
+    const std::string sst = "<si><t>甲</t></si><si><t>乙</t></si><si><t>丙</t></si>";
+    const std::string row = R"(<c r="A1" t="s"><v>0</v></c><c r="B2" s="3" t="s"><v>1</v></c><c r="C1" t="s"><v>1</v></c>)"
+                            R"(<c r="D1"><v>42</v></c><c r="E1" t="s"><v>2</v></c>)";
     struct Case {
         const char* what;
         std::vector<Edit> edits;
@@ -299,14 +314,26 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
          a1 + b2 + c1 + d1 + R"(<c r="E1" t="inlineStr"><is><t xml:space="preserve">Z</t></is></c>)",
          "<si><t>甲</t></si><si><t>乙</t></si><si><t></t></si>"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto bytes = doc.apply(c.edits, unchanged_link);
-        ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
-        auto out = unzip(*bytes);
-        EXPECT_EQ(out["xl/worksheets/sheet1.xml"],
-                  R"(<worksheet><sheetData><row r="1">)" + c.cells + "</row></sheetData></worksheet>");
-        EXPECT_EQ(out["xl/sharedStrings.xml"], "<sst>" + c.items + "</sst>");
+    // The cells and items the writer puts in are named as the part names its own elements.
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    for (const std::string prefix : {"", "x:", "ns0:"}) {
+        SCOPED_TRACE("prefix " + prefix);
+        const std::string decl = prefix.empty() ? " xmlns=\"" + ns + "\"" : " xmlns:" + prefix.substr(0, prefix.size() - 1) + "=\"" + ns + "\"";
+        const auto sst_part = [&](const std::string& inner) { return prefixed("<sst" + decl + ">" + inner + "</sst>", prefix); };
+        const auto sheet_part = [&](const std::string& cells) {
+            return prefixed("<worksheet" + decl + R"(><sheetData><row r="1">)" + cells + "</row></sheetData></worksheet>", prefix);
+        };
+        const OfficeDoc doc = open_package(FileKind::Excel, {{"xl/sharedStrings.xml", sst_part(sst)},
+                                                             {"xl/worksheets/sheet1.xml", sheet_part(row)}});
+        ASSERT_EQ(doc.text, "甲\t乙\t乙\t42\t丙\n\n");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto bytes = doc.apply(c.edits, unchanged_link);
+            ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
+            auto out = unzip(*bytes);
+            EXPECT_EQ(out["xl/worksheets/sheet1.xml"], sheet_part(c.cells));
+            EXPECT_EQ(out["xl/sharedStrings.xml"], sst_part(c.items));
+        }
     }
 }
 
@@ -666,22 +693,8 @@ TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
 // ---------------------------------------------------------------------------------------------
 // Another office program opens what we write (only where LibreOffice is installed)
 
-std::optional<fs::path> find_soffice() {
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return std::nullopt;
-}
-
 TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
-    const auto soffice = find_soffice();
+    const auto soffice = test_soffice::find();
     if (!soffice) GTEST_SKIP() << "LibreOffice is not installed";
     const fs::path dir = fs::temp_directory_path() / ("quorl-lo-test-" + std::to_string(::getpid()));
     fs::create_directories(dir / "out");

@@ -12,10 +12,12 @@
 //
 // Invariants of the text map (Office kinds):
 //   * nodes come in non-decreasing char_start, their character ranges lie inside `text` and do not
-//     overlap; within one part they come in increasing byte_start and their byte ranges do not
-//     overlap;
+//     overlap; within one part their byte ranges do not overlap (text set apart from its place, such
+//     as deleted text of tracked changes and picture descriptions, comes after the paragraph that
+//     holds it, so byte order and text order may differ);
 //   * a text run (tag 2): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
 //     the run's text element, and unescape() of them is exactly the node's characters of `text`;
+//   * an attribute value (tag 3): the same for the raw value between an attribute's quotes;
 //   * an Excel cell (tags 0 and 1): the byte range is the whole cell element;
 //   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
 //     not written back;
@@ -82,6 +84,7 @@ inline Result<FileKind> file_kind_of(const std::filesystem::path& path) { return
 
 // One piece of document text that can be written back.
 struct Node {
+    // 3: an attribute value of a Word or PowerPoint part (a picture's description or title);
     // 2: a text run of a Word or PowerPoint part; 1: an Excel cell showing a shared string;
     // 0: any other Excel cell.
     std::uint8_t tag = 2;
@@ -172,6 +175,11 @@ struct OfficeDoc {
     // string item in it; the position in sst_ranges is the shared-string index.
     std::optional<std::size_t> sst_part;
     std::vector<std::pair<std::size_t, std::size_t>> sst_ranges;
+    // Word: the character positions of `text`, ascending, where the text of a tracked change begins
+    // or ends inside a line (inserted or moved text next to text that was there before). A masked
+    // value that runs over one is cut there, so that each side keeps its own replacement and
+    // restoring gives each side back its own text.
+    std::vector<std::size_t> revision_cuts;
     // The lower-cased extension of an input that was converted on reading (a legacy Office file, a
     // PDF, an image); none for current Office packages and text files.
     std::optional<std::string> converted_from;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "office_internal.h"
@@ -29,6 +30,22 @@ bool xml_chars_ok(std::string_view text) {
         if (d.c == 0xFFFE || d.c == 0xFFFF) return false;
     }
     return true;
+}
+
+std::string escape_attribute(std::string_view text) {
+    std::string out;
+    for (char c : escape_keep_refs(text)) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            // Kept as they are: an XML reader turns these into spaces in an attribute value.
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += c;
+        }
+    }
+    return out;
 }
 
 std::string escape_keep_refs(std::string_view text) {
@@ -178,6 +195,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         std::string text;
     };
     std::map<std::size_t, std::vector<Splice>> splices;
+    // Cells and string items are written with the prefix of their part's root element, as the part
+    // names its spreadsheet elements ("x:c", or "c" under a default namespace).
+    std::map<std::size_t, std::string> prefixes;
+    const auto prefix_of = [&](std::size_t part) -> const std::string& {
+        auto it = prefixes.find(part);
+        if (it == prefixes.end()) it = prefixes.emplace(part, office::PartNs(parts.at(part)).root_prefix()).first;
+        return it->second;
+    };
     for (const auto& [k, new_text] : changed) {
         const Node& node = nodes[k];
         const auto part = parts.find(node.part);
@@ -202,11 +227,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         std::string markup;
         if (node.tag == 2) {
             markup = office::escape_keep_refs(new_text);
+        } else if (node.tag == 3) {
+            markup = office::escape_attribute(new_text);
         } else {
-            markup = "<c r=\"" + node.cell_ref + "\"";
+            const std::string& x = prefix_of(node.part);
+            markup = "<" + x + "c r=\"" + node.cell_ref + "\"";
             if (node.style) markup += " s=\"" + *node.style + "\"";
-            markup += " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + office::escape_keep_refs(new_text) +
-                      "</t></is></c>";
+            markup += " t=\"inlineStr\"><" + x + "is><" + x + "t xml:space=\"preserve\">" +
+                      office::escape_keep_refs(new_text) + "</" + x + "t></" + x + "is></" + x + "c>";
         }
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
@@ -217,11 +245,16 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             if (!rewritten.count(i) || shown.count(i)) continue;
             const auto [a, b] = sst_ranges[i];
             if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
-            splices[*sst_part].push_back(Splice{a, b, "<si><t></t></si>"});
+            const std::string& x = prefix_of(*sst_part);
+            splices[*sst_part].push_back(Splice{a, b, "<" + x + "si><" + x + "t></" + x + "t></" + x + "si>"});
         }
     }
     std::map<std::size_t, std::string> rebuilt;
     for (auto& [index, list] : splices) {
+        // Text set apart from its place (deleted runs, picture descriptions) has nodes out of byte
+        // order; an insert comes before the replacement that starts where it stands.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Splice& a, const Splice& b) { return std::tie(a.start, a.end) < std::tie(b.start, b.end); });
         const std::string& xml = parts.at(index);
         std::string out;
         out.reserve(xml.size() + 64 * list.size());
@@ -247,10 +280,18 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         return answer;
     };
 
+    // Entries no relationship points at carry nothing the document shows, yet may carry anything:
+    // those that were not read for text are left out, and so are their content types.
+    const std::vector<bool> loose = office::unreferenced_entries(names, data);
+    std::vector<std::string> dropped;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (loose[i] && !parts.count(i)) dropped.push_back(names[i]);
+
     legacy::PartList entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
+        if (loose[i] && !parts.count(i)) continue;
         std::string xml;
         bool from_data = false, valid = true;
         if (auto part = rebuilt.find(i); part != rebuilt.end()) {
@@ -261,6 +302,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             from_data = true;
             valid = utf8::is_valid(data[i]);
             xml = valid ? data[i] : utf8::sanitize(data[i]);
+            if (name == "[Content_Types].xml") xml = office::drop_content_types(xml, dropped);
         } else {
             entries.emplace_back(name, data[i]);
             continue;

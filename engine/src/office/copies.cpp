@@ -20,7 +20,8 @@ namespace quorl {
 
 namespace office {
 
-std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping) {
+std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
+                             std::span<const std::size_t> cuts) {
     // A placeholder the document already shows keeps its number out of use, so restoring the copy
     // never turns the document's own text into a value.
     mapping.avoid_placeholders_in(text);
@@ -35,8 +36,9 @@ std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text,
         // Pieces between tabs and line breaks, each trimmed of white space.
         std::size_t piece = span.start;
         for (std::size_t i = span.start; i <= span.end; ++i) {
-            const bool cut = i == span.end || ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r';
-            if (!cut) continue;
+            const bool separator = i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
+            const bool boundary = i > piece && i < span.end && std::binary_search(cuts.begin(), cuts.end(), i);
+            if (i < span.end && !separator && !boundary) continue;
             std::size_t a = piece, b = i;
             while (a < b && chars::is_white_space(ct.chars[a])) ++a;
             while (b > a && chars::is_white_space(ct.chars[b - 1])) --b;
@@ -44,7 +46,7 @@ std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text,
                 const std::string original = ct.slice(a, b);
                 edits.push_back(Edit{a, b, mapping.placeholder(span.kind, original)});
             }
-            piece = i + 1;
+            piece = separator ? i + 1 : i;
         }
     }
     return edits;
@@ -101,7 +103,7 @@ bool masked_in_links(Kind kind) {
 }  // namespace
 
 Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping) const {
-    const std::vector<Edit> edits = office::mask_edits(spans, text, mapping);
+    const std::vector<Edit> edits = office::mask_edits(spans, text, mapping, revision_cuts);
     MaskedCopy copy;
     copy.text = office::apply_text(text, edits);
 

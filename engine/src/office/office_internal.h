@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorl/error.h"
@@ -65,6 +68,86 @@ Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits = {}
 // A built-in pattern that does not compile is a programming error (Panic).
 inline const Regex& rx(LazyRegex& cell, std::string_view pattern) { return cell.get(pattern); }
 
+// --- Namespaces of part XML ---
+//
+// Parts name their elements through whatever prefix their namespace declarations choose: "w:" in
+// what Office writes, "ns0:" in what common XML libraries write, none under a default namespace.
+// The readers and writers never assume a prefix: each part's declarations are read once (PartNs),
+// and every pattern over its elements is built from the prefixes bound there (ns_rx), every splice
+// and insert from the prefix of its root element.
+
+// The namespaces whose elements or attributes the office module looks for.
+enum class Ns : std::uint8_t {
+    Word,              // wordprocessingml: Word bodies, headers, notes, comments
+    Word2012,          // w15: identities of people and comments
+    Drawing,           // drawingml: text of slides, shapes and diagrams
+    Presentation,      // presentationml: slides, notes pages, classic comments
+    ModernComments,    // modern PowerPoint comments
+    Diagram,           // SmartArt data model
+    DiagramDrawing,    // SmartArt drawing
+    Spreadsheet,       // spreadsheetml: sheets and shared strings
+    Relationships,     // package relationships (.rels)
+    ContentTypes,      // [Content_Types].xml
+    CoreProperties,    // docProps/core.xml: cp
+    DublinCore,        // docProps/core.xml: dc
+    DublinCoreTerms,   // docProps/core.xml: dcterms
+    ExtendedProperties,  // docProps/app.xml
+    PropertyTypes,     // vt: values of custom and extended properties
+};
+
+// How one part writes the names of one namespace: the prefixes, each with its colon ("w:"), or ""
+// for names without a prefix (a default namespace). Never empty.
+struct NsNames {
+    std::vector<std::string> prefixes;
+    // Pattern text that matches any of the prefixes: "w:", "(?:w:|ns0:)", "" and so on.
+    std::string re() const;
+    // before + prefix + after for every prefix (the closing tags a cut search needs, say).
+    std::vector<std::string> tags(std::string_view before, std::string_view after) const;
+    // Whether `text` holds before + prefix + after for any prefix.
+    bool contains(std::string_view text, std::string_view before, std::string_view after) const;
+};
+
+// The prefix files conventionally give `ns` ("w:"; "" for spreadsheets and relationships).
+NsNames ns_conventional(Ns ns);
+
+// The namespace declarations of one part and its root element.
+class PartNs {
+public:
+    explicit PartNs(std::string_view xml);
+    // Every prefix the part binds to `ns` anywhere (the transitional and the strict URI count
+    // alike), together with the prefix files conventionally give it. A nested declaration counts
+    // for the whole part: a wider net reads more text, never less.
+    NsNames names(Ns ns) const;
+    // Which of `main` the root element is in: the namespace its own start tag binds its prefix to.
+    std::optional<Ns> root_ns(std::initializer_list<Ns> main) const;
+    // The prefix of the root element: "x:", or "" when it has none. Splices and inserts name
+    // their elements with it.
+    const std::string& root_prefix() const { return root_prefix_; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> decls_;  // (prefix, URI); "" is the default
+    std::string root_prefix_;
+    std::optional<std::string> root_uri_;  // what the root's start tag binds its prefix to
+};
+
+// The part's prefixes of its main namespace (one of `main`, read from the root element), or the
+// refusal "{part} 的 XML 命名空间无法识别…": a part whose text cannot be found is never passed on
+// as if it held none.
+Result<NsNames> main_names(const PartNs& ns, std::initializer_list<Ns> main, std::string_view part_name);
+
+// The end of the start tag that begins at xml[lt]: its ">" outside quoted attribute values (npos
+// when there is none).
+std::size_t tag_end(std::string_view xml, std::size_t lt);
+
+// The compiled form of a pattern built from part prefixes: `pattern` with every "{k}" (k a letter
+// of `slots`) replaced by that slot's NsNames::re(). Compiled once per distinct text and kept (up
+// to a bound, so crafted prefixes cannot grow the cache without end); the pointer keeps it alive.
+struct NsSlot {
+    char key;
+    const NsNames* names;
+};
+std::shared_ptr<const Regex> ns_rx(std::string_view pattern, std::initializer_list<NsSlot> slots);
+
 // The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
 std::string lower_extension(const std::filesystem::path& path);
 
@@ -93,6 +176,7 @@ public:
         text_.append(n, c);
         chars_ += n;
     }
+    bool ends_with(char c) const { return !text_.empty() && text_.back() == c; }
     // Drops the last character when it is the separator `c` (once); nothing otherwise.
     void drop_trailing(char c) {
         if (!text_.empty() && text_.back() == c) {
@@ -114,13 +198,18 @@ private:
 // match it finds, so the work is linear), after it only `rest` (those other alternatives; null when
 // there are none). The matches are exactly those of re.for_each_captures over the whole text.
 // fn(caps, base) gets offsets relative to `base`; it returns false to stop.
+// for_each_closed_at takes the cut itself: the end of the last of several closing tags (one per
+// prefix of the part, see last_closer_end).
 template <class Fn>
-void for_each_closed(std::string_view text, const Regex& re, std::string_view close, const Regex* rest, Fn&& fn) {
-    const std::size_t last = text.rfind(close);
-    const std::size_t cut = last == std::string_view::npos ? 0 : last + close.size();
+void for_each_closed_at(std::string_view text, const Regex& re, std::size_t cut, const Regex* rest, Fn&& fn) {
     bool go = true;
     if (cut > 0) re.for_each_captures(text.substr(0, cut), [&](const Captures& caps) { return go = fn(caps, std::size_t{0}); });
     if (go && rest) rest->for_each_captures(text.substr(cut), [&](const Captures& caps) { return fn(caps, cut); });
+}
+template <class Fn>
+void for_each_closed(std::string_view text, const Regex& re, std::string_view close, const Regex* rest, Fn&& fn) {
+    const std::size_t last = text.rfind(close);
+    for_each_closed_at(text, re, last == std::string_view::npos ? 0 : last + close.size(), rest, std::forward<Fn>(fn));
 }
 
 // Replaces every match of `re` in text[0, cut) by what fn(caps, out) appends to `out` (offsets in
@@ -151,6 +240,7 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
+std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
 
 // True when `text` (UTF-8) holds only characters an XML 1.0 document can carry: no control
 // characters other than tab, line feed and carriage return, no U+FFFE or U+FFFF, valid UTF-8.
@@ -159,6 +249,9 @@ bool xml_chars_ok(std::string_view text);
 // escape, and characters that XML cannot carry raw written as numeric references (they can only
 // come from references of the part itself, which unescape decoded).
 std::string escape_keep_refs(std::string_view text);
+// escape_keep_refs for a quoted attribute value: quotes, apostrophes, tabs and line breaks written as
+// references too.
+std::string escape_attribute(std::string_view text);
 
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
@@ -182,6 +275,24 @@ private:
     std::uint64_t start_;
 };
 
+// The text of the custom XML items (customXml/item1.xml...; data that content controls are bound
+// to): every text between two tags that is not only white space, one line each, a node each.
+// Refuses an item holding character data sections or a document type, which it cannot read.
+Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
+
+// Which entries of a package no relationship points at (internal targets resolved against the
+// folder of their source part, percent escapes decoded, letter case ignored as part names do).
+// [Content_Types].xml, relationship parts and folder entries are never counted. A package without
+// its own relationships part ("_rels/.rels") gives none: its references cannot be told.
+std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data);
+
+// [Content_Types].xml without the override entries of the parts `dropped` (names as in the
+// package), so that a copy that leaves them out names no part it lacks.
+std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);
+
+// Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
+std::string percent_decode(std::string_view s);
+
 // OfficeDoc::read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
 Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);
 
@@ -192,7 +303,8 @@ Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);
 std::optional<std::uint64_t> col_index(std::string_view cell_ref);
 // The text of a string item or inline string: phonetic runs removed, the text elements decoded and
 // joined.
-std::string si_text(std::string_view inner_xml);
+// `x` names the spreadsheet elements as the part does (without a prefix unless told).
+std::string si_text(std::string_view inner_xml, const NsNames& x = ns_conventional(Ns::Spreadsheet));
 // The display text of a numeric cell's value: a decimal value with a fraction is shortened to the
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.

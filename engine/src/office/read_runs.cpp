@@ -1,6 +1,8 @@
 // Word and PowerPoint text: a flat walk over each text part's XML with one token pattern per format.
 // Text runs become text with a node each; paragraph ends, breaks, tabs and table cells and rows
-// become line feeds and tabs.
+// become line feeds and tabs. Text that does not belong in the line where it stands (deleted text of
+// tracked changes, the descriptions and titles of pictures) is set apart on lines of its own after
+// its paragraph, so that detection never reads it as one string with the text around it.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -15,53 +17,286 @@ namespace quorl {
 namespace {
 
 // What a token does to the text besides a run's own text.
-enum class Effect { Run, LineFeed, Tab, CellEnd, RowEnd, Nothing };
+enum class Effect { LineFeed, ParagraphEnd, Tab, CellEnd, RowEnd, Nothing };
 
-// Walks the token matches of one part, appending to the document's text and nodes. `effect_of`
-// tells the effect of a non-run token from its text.
-template <class EffectOf>
-void walk_tokens(OfficeDoc& doc, office::TextOut& out, std::size_t part, const std::string& xml,
-                 const Regex& tok, EffectOf&& effect_of) {
-    tok.for_each_captures(xml, [&](const Captures& caps) {
-        if (auto run = caps.get(1)) {
-            const std::string decoded = unescape(std::string_view(xml).substr(run->start, run->end - run->start));
-            Node node;
-            node.tag = 2;
-            node.part = part;
-            node.byte_start = run->start;
-            node.byte_end = run->end;
-            node.char_start = out.chars();
-            node.char_count = office::count_chars(decoded);
-            out.append(decoded, node.char_count);
-            doc.nodes.push_back(std::move(node));
-            return;
-        }
-        const Match m = caps.whole();
-        switch (effect_of(std::string_view(xml).substr(m.start, m.end - m.start))) {
-            case Effect::LineFeed: out.push('\n'); break;
-            case Effect::Tab: out.push('\t'); break;
+// Appends the tokens of one part to the document's text and nodes.
+class RunWalker {
+public:
+    // `side_after_paragraph`: text set apart waits for the end of its paragraph (Word, where pictures
+    // stand inside paragraphs); otherwise it gets its own line at once (DrawingML, where pictures and
+    // shapes stand between text bodies).
+    RunWalker(OfficeDoc& doc, office::TextOut& out, std::size_t part, std::string_view xml, bool side_after_paragraph)
+        : doc_(doc), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
+
+    // A run of the line. `revised`: inside inserted or moved text of a tracked change.
+    void run(Match text, bool revised) {
+        const std::size_t start = out_.chars();
+        if (last_revised_ && *last_revised_ != revised) doc_.revision_cuts.push_back(start);
+        last_revised_ = revised;
+        emit(text, 2);
+        joins_deleted_ = false;
+    }
+    // Deleted text: set apart; deleted runs that follow each other form one line.
+    void deleted(Match text) {
+        if (!joins_deleted_) side_.emplace_back();
+        side_.back().push_back(Side{text, 2});
+        joins_deleted_ = true;
+        if (!side_after_paragraph_) flush();
+    }
+    // A picture's or shape's non-visual properties: its description and title, each set apart.
+    void described(Match attributes) {
+        static LazyRegex ALT;
+        const Regex& alt = office::rx(ALT, R"re(\s(?:descr|title)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
+        const std::string_view tag = xml_.substr(attributes.start, attributes.end - attributes.start);
+        alt.for_each_captures(tag, [&](const Captures& caps) {
+            const Match value = caps.get(1) ? *caps.get(1) : *caps.get(2);
+            if (value.empty()) return;
+            side_.push_back({Side{Match{attributes.start + value.start, attributes.start + value.end}, 3}});
+        });
+        joins_deleted_ = false;
+        if (!side_after_paragraph_) flush();
+    }
+    void effect(Effect e) {
+        switch (e) {
+            case Effect::ParagraphEnd:
+                out_.push('\n');
+                flush();
+                joins_deleted_ = false;
+                last_revised_.reset();
+                break;
+            case Effect::LineFeed: out_.push('\n'); break;
+            case Effect::Tab: out_.push('\t'); break;
             case Effect::CellEnd:
-                out.drop_trailing('\n');
-                out.push('\t');
+                out_.drop_trailing('\n');
+                out_.push('\t');
                 break;
             case Effect::RowEnd:
-                out.drop_trailing('\t');
-                out.push('\n');
+                out_.drop_trailing('\t');
+                out_.push('\n');
                 break;
-            case Effect::Run:
             case Effect::Nothing: break;
         }
+    }
+    // The end of the part: whatever waits is written, then the part's line feed.
+    void finish() {
+        flush();
+        out_.push('\n');
+    }
+
+private:
+    struct Side {
+        Match text;
+        std::uint8_t tag;
+    };
+
+    void emit(Match text, std::uint8_t tag) {
+        const std::string decoded = unescape(xml_.substr(text.start, text.end - text.start));
+        Node node;
+        node.tag = tag;
+        node.part = part_;
+        node.byte_start = text.start;
+        node.byte_end = text.end;
+        node.char_start = out_.chars();
+        node.char_count = office::count_chars(decoded);
+        out_.append(decoded, node.char_count);
+        doc_.nodes.push_back(std::move(node));
+    }
+    // Each waiting line of set-apart text, after a line feed when the text does not end in one.
+    void flush() {
+        for (const auto& line : side_) {
+            if (!out_.ends_with('\n')) out_.push('\n');
+            for (const Side& s : line) emit(s.text, s.tag);
+            out_.push('\n');
+        }
+        side_.clear();
+    }
+
+    OfficeDoc& doc_;
+    office::TextOut& out_;
+    std::size_t part_;
+    std::string_view xml_;
+    bool side_after_paragraph_;
+    std::vector<std::vector<Side>> side_;
+    bool joins_deleted_ = false;
+    std::optional<bool> last_revised_;
+};
+
+// The start tag of a picture's or shape's non-visual properties, in any namespace (Word's wp:docPr,
+// DrawingML's pic:cNvPr, p:cNvPr, dsp:cNvPr...); group `g` its attributes.
+constexpr std::string_view kDescribed = R"re(<(?:[^\s<>/!?:]+:)?(?:docPr|cNvPr)(\s[^>]*)>)re";
+
+std::string with_described(std::string_view tokens) { return std::string(tokens) + "|" + std::string(kDescribed); }
+
+// One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
+// moves, picture descriptions.
+Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
+    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, doc.names[index]);
+    if (!w) return std::unexpected(std::move(w.error()));
+    // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
+    // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end;
+    // 9 the attributes of a picture's properties.
+    const auto tok = office::ns_rx(
+        with_described(
+            R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re"
+            R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re"),
+        {{'w', &*w}});
+    office::LimitWatch watch;
+    RunWalker walker(doc, out, index, xml, true);
+    int revised = 0;
+    tok->for_each_captures(xml, [&](const Captures& caps) {
+        const auto g = [&](std::size_t i) { return office::group_text(xml, caps, i); };
+        if (auto text = caps.get(2)) {
+            if (g(1) == "delText") walker.deleted(*text);
+            else walker.run(*text, revised > 0);
+        } else if (caps.get(6)) {
+            if (g(7).empty()) ++revised;
+        } else if (caps.get(8)) {
+            revised = std::max(0, revised - 1);
+        } else if (auto attributes = caps.get(9)) {
+            walker.described(*attributes);
+        } else if (g(3) == "p") {
+            walker.effect(Effect::ParagraphEnd);
+        } else if (g(4) == "cr" || caps.get(5)) {
+            walker.effect(Effect::LineFeed);
+        } else if (g(4) == "tab") {
+            walker.effect(Effect::Tab);
+        } else if (g(3) == "tc") {
+            walker.effect(Effect::CellEnd);
+        } else if (g(3) == "tr") {
+            walker.effect(Effect::RowEnd);
+        }
     });
+    if (auto ok = watch.check(doc.names[index]); !ok) return ok;
+    walker.finish();
+    return {};
+}
+
+// One DrawingML part (slides, notes pages, comments, SmartArt): `main` the namespaces its root may
+// be in.
+Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml,
+                          std::initializer_list<office::Ns> main) {
+    const office::PartNs ns(xml);
+    if (auto root = office::main_names(ns, main, doc.names[index]); !root) return std::unexpected(std::move(root.error()));
+    const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation);
+    // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break; 5 the
+    // attributes of a picture's or shape's properties.
+    const auto tok = office::ns_rx(
+        with_described(
+            R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re"),
+        {{'a', &a}, {'p', &p}});
+    office::LimitWatch watch;
+    RunWalker walker(doc, out, index, xml, false);
+    tok->for_each_captures(xml, [&](const Captures& caps) {
+        const std::string_view end = office::group_text(xml, caps, 3);
+        if (auto text = caps.get(2)) walker.run(*text, false);
+        else if (auto attributes = caps.get(5)) walker.described(*attributes);
+        else if (end == "p") walker.effect(Effect::ParagraphEnd);
+        else if (caps.get(4)) walker.effect(Effect::LineFeed);
+        else if (end == "tc") walker.effect(Effect::CellEnd);
+        else if (end == "tr") walker.effect(Effect::RowEnd);
+    });
+    if (auto ok = watch.check(doc.names[index]); !ok) return ok;
+    walker.finish();
+    return {};
+}
+
+// Reads one part with `walk` after the checks every part gets, and keeps its XML.
+template <class Walk>
+Result<void> read_part(OfficeDoc& doc, std::size_t index, Walk&& walk) {
+    auto xml = doc.part_str(index);
+    if (!xml) return std::unexpected(std::move(xml.error()));
+    if (auto ok = office::check_markup(*xml, doc.names[index]); !ok) return ok;
+    if (auto ok = walk(*xml); !ok) return ok;
+    doc.parts.emplace(index, std::move(*xml));
+    return {};
+}
+
+// The entries whose names match `re`, in name order.
+std::vector<std::size_t> by_name(const OfficeDoc& doc, const Regex& re) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < doc.names.size(); ++i)
+        if (re.is_match(doc.names[i])) out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return doc.names[a] < doc.names[b]; });
+    return out;
+}
+
+// SmartArt: the data model and the drawing that shows it both hold the text.
+Result<void> read_diagram(OfficeDoc& doc, office::TextOut& out, std::size_t index) {
+    return read_part(doc, index, [&](const std::string& xml) {
+        return walk_drawing(doc, out, index, xml, {office::Ns::Diagram, office::Ns::DiagramDrawing});
+    });
+}
+
+// Parts that no relationship points at, not read yet, whose root is in one of `main`: each read with
+// `walk`. Every other unreferenced entry is left out of the copies (OfficeDoc::apply).
+template <class Walk>
+Result<void> read_unreferenced(OfficeDoc& doc, std::initializer_list<office::Ns> main, Walk&& walk) {
+    const std::vector<bool> loose = office::unreferenced_entries(doc.names, doc.data);
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if (!loose[i] || doc.parts.count(i) || !doc.names[i].ends_with(".xml")) continue;
+        auto xml = doc.part_str(i);
+        if (!xml || !office::PartNs(*xml).root_ns(main)) continue;
+        if (auto ok = read_part(doc, i, [&](const std::string& x) { return walk(i, x); }); !ok) return ok;
+    }
+    return {};
 }
 
 }  // namespace
 
+Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
+    static LazyRegex ITEM;
+    for (std::size_t index : by_name(doc, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
+        const std::size_t nodes = doc.nodes.size();
+        auto read = read_part(doc, index, [&](const std::string& xml) -> Result<void> {
+            // Each text between two tags that is not only white space is a line of its own. Comments,
+            // processing instructions and the declaration carry no data; character data sections and
+            // document types are not read, so a part holding them is refused rather than passed on.
+            const std::string_view view = xml;
+            for (std::size_t at = view.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
+                const std::size_t lt = xml.find('<', at);
+                const std::size_t end = lt == std::string::npos ? xml.size() : lt;
+                const std::string_view between = std::string_view(xml).substr(at, end - at);
+                if (between.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+                    const std::string decoded = unescape(between);
+                    Node node;
+                    node.part = index;
+                    node.byte_start = at;
+                    node.byte_end = end;
+                    node.char_start = out.chars();
+                    node.char_count = count_chars(decoded);
+                    out.append(decoded, node.char_count);
+                    doc.nodes.push_back(std::move(node));
+                    out.push('\n');
+                }
+                if (lt == std::string::npos) break;
+                const std::string_view rest = view.substr(lt);
+                std::string_view closer = ">";
+                std::size_t close;
+                if (rest.starts_with("<!--")) {
+                    closer = "-->";
+                    close = view.find(closer, lt + 4);
+                } else if (rest.starts_with("<?")) {
+                    closer = "?>";
+                    close = view.find(closer, lt + 2);
+                } else if (rest.starts_with("<!")) {
+                    return fail(doc.names[index] + " 中有无法检查的 XML 段落（CDATA 或文档类型），无法读取");
+                } else {
+                    close = tag_end(view, lt);
+                }
+                if (close == std::string_view::npos) return fail(doc.names[index] + " 的 XML 不完整，无法读取");
+                at = close + closer.size();
+            }
+            return {};
+        });
+        if (!read) return read;
+        if (doc.nodes.size() > nodes) out.push('\n');  // an item without text adds nothing
+    }
+    return {};
+}
+
 Result<void> OfficeDoc::read_docx() {
-    static LazyRegex PART, TOK;
+    static LazyRegex PART;
     const Regex& part_re = office::rx(PART, R"re(^word/(document|header\d*|footer\d*|footnotes|endnotes|comments)\.xml$)re");
-    const Regex& tok = office::rx(
-        TOK,
-        R"re(<w:(?:t|delText)(?:\s[^>]*)?>([^<]*)</w:(?:t|delText)>|</w:p>|<w:tab/>|<w:br\b[^>]*/>|<w:cr/>|</w:tc>|</w:tr>)re");
 
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -75,23 +310,17 @@ Result<void> OfficeDoc::read_docx() {
         return fail("没有找到 Word 正文（word/document.xml）");
 
     office::TextOut out(text);
-    for (std::size_t index : order) {
-        auto xml = part_str(index);
-        if (!xml) return std::unexpected(std::move(xml.error()));
-        if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
-        office::LimitWatch watch;
-        walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
-            if (t == "</w:p>" || t == "<w:cr/>" || t.starts_with("<w:br")) return Effect::LineFeed;
-            if (t == "<w:tab/>") return Effect::Tab;
-            if (t == "</w:tc>") return Effect::CellEnd;
-            if (t == "</w:tr>") return Effect::RowEnd;
-            return Effect::Nothing;
-        });
-        if (auto ok = watch.check(names[index]); !ok) return ok;
-        out.push('\n');
-        parts.emplace(index, std::move(*xml));
-    }
-    return {};
+    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(*this, out, index, xml); };
+    for (std::size_t index : order)
+        if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+    // The building blocks saved with the document (quick parts, auto texts) are Word text too.
+    static LazyRegex GLOSSARY, DIAGRAM;
+    for (std::size_t index : by_name(*this, office::rx(GLOSSARY, R"re(^word/glossary/document\.xml$)re")))
+        if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+    for (std::size_t index : by_name(*this, office::rx(DIAGRAM, R"re(^word/diagrams/(?:data|drawing)\d*\.xml$)re")))
+        if (auto ok = read_diagram(*this, out, index); !ok) return ok;
+    if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
+    return read_unreferenced(*this, {office::Ns::Word}, word);
 }
 
 namespace {
@@ -112,44 +341,38 @@ std::uint32_t part_number(std::string_view digits) {
 }  // namespace
 
 Result<void> OfficeDoc::read_pptx() {
-    static LazyRegex PART, TOK;
-    const Regex& part_re =
-        office::rx(PART, R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment))([^/]*?)(\d*)\.xml$)re");
-    const Regex& tok = office::rx(
-        TOK, R"re(<(?:a:t|p:text)(?:\s[^>]*)?>([^<]*)</(?:a:t|p:text)>|</a:p>|<a:br\b[^>]*/>|</a:tc>|</a:tr>|</p:text>)re");
+    static LazyRegex PART;
+    const Regex& part_re = office::rx(
+        PART,
+        R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment)|diagrams/(?:data|drawing))([^/]*?)(\d*)\.xml$)re");
 
-    // (group, number, entry index): slides, then notes pages, then comments, each by number.
+    // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, each by
+    // number.
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
     Captures caps;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (!part_re.captures_at(name, 0, caps)) continue;
-        const Match kind = *caps.get(1);
-        const std::string_view first = std::string_view(name).substr(kind.start, kind.end - kind.start);
-        const int group = first.starts_with("slides") ? 0 : first.starts_with("notes") ? 1 : 2;
-        const Match digits = *caps.get(3);
-        order.emplace_back(group, part_number(std::string_view(name).substr(digits.start, digits.end - digits.start)), i);
+        const std::string_view first = office::group_text(name, caps, 1);
+        const int group = first.starts_with("slides") ? 0 : first.starts_with("diagrams") ? 1 : first.starts_with("notes") ? 2 : 3;
+        order.emplace_back(group, part_number(office::group_text(name, caps, 3)), i);
     }
     std::sort(order.begin(), order.end());
     if (order.empty() || std::get<0>(order.front()) != 0) return fail("没有找到幻灯片");
 
     office::TextOut out(text);
+    const auto drawing = [&](std::size_t index, const std::string& xml) {
+        return walk_drawing(*this, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
+    };
     for (const auto& [group, number, index] : order) {
-        auto xml = part_str(index);
-        if (!xml) return std::unexpected(std::move(xml.error()));
-        if (auto ok = office::check_markup(*xml, names[index]); !ok) return ok;
-        office::LimitWatch watch;
-        walk_tokens(*this, out, index, *xml, tok, [](std::string_view t) {
-            if (t == "</a:p>" || t.starts_with("<a:br")) return Effect::LineFeed;
-            if (t == "</a:tc>") return Effect::CellEnd;
-            if (t == "</a:tr>") return Effect::RowEnd;
-            return Effect::Nothing;
-        });
-        if (auto ok = watch.check(names[index]); !ok) return ok;
-        out.push('\n');
-        parts.emplace(index, std::move(*xml));
+        if (group == 1) {
+            if (auto ok = read_diagram(*this, out, index); !ok) return ok;
+        } else if (auto ok = read_part(*this, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
+            return ok;
+        }
     }
-    return {};
+    if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
+    return read_unreferenced(*this, {office::Ns::Presentation}, drawing);
 }
 
 }  // namespace quorl

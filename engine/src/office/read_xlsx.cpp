@@ -37,22 +37,26 @@ std::optional<std::uint64_t> col_index(std::string_view cell_ref) {
 
 namespace {
 
-LazyRegex RPH, T;
-
-const Regex& rph() { return rx(RPH, R"re((?s)<rPh\b.*?</rPh>)re"); }
-
 Match shifted(const Match& m, std::size_t base) { return Match{m.start + base, m.end + base}; }
-const Regex& t_element() { return rx(T, R"re(<t(?:\s[^>]*)?>([^<]*)</t>)re"); }
 
 std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.start, m.end - m.start); }
 
 }  // namespace
 
-std::string si_text(std::string_view inner_xml) {
+std::string si_text(std::string_view inner_xml, const NsNames& x) {
+    // Called once per string item: the patterns of the last prefixes are kept at hand.
+    thread_local std::string key;
+    thread_local std::shared_ptr<const Regex> rph, t_element;
+    if (std::string re = x.re(); !rph || re != key) {
+        rph = ns_rx(R"re((?s)<{x}rPh\b.*?</{x}rPh>)re", {{'x', &x}});
+        t_element = ns_rx(R"re(<{x}t(?:\s[^>]*)?>([^<]*)</{x}t>)re", {{'x', &x}});
+        key = std::move(re);
+    }
     // Phonetic runs carry their own text elements, which are not part of the shown text.
     std::string without_phonetic;
     std::size_t copied = 0;
-    for_each_closed(inner_xml, rph(), "</rPh>", nullptr, [&](const Captures& caps, std::size_t) {
+    for_each_closed_at(inner_xml, *rph, last_closer_end(inner_xml, x.tags("</", "rPh>")), nullptr,
+                       [&](const Captures& caps, std::size_t) {
         const Match m = caps.whole();
         without_phonetic.append(inner_xml.substr(copied, m.start - copied));
         copied = m.end;
@@ -61,7 +65,7 @@ std::string si_text(std::string_view inner_xml) {
     without_phonetic.append(inner_xml.substr(copied));
 
     std::string out;
-    t_element().for_each_captures(without_phonetic, [&](const Captures& caps) {
+    t_element->for_each_captures(without_phonetic, [&](const Captures& caps) {
         out += unescape(sub(without_phonetic, *caps.get(1)));
     });
     return out;
@@ -148,18 +152,16 @@ Error text_too_large(std::size_t max_text) {
 
 }  // namespace
 
-Result<void> OfficeDoc::read_xlsx() { return office::read_sheets(*this, office::kMaxSheetText); }
+Result<void> OfficeDoc::read_xlsx() {
+    if (auto ok = office::read_sheets(*this, office::kMaxSheetText); !ok) return ok;
+    office::TextOut out(text);
+    return office::read_custom_xml(*this, out);
+}
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
-    static LazyRegex SI, SI_REST, SHEET, ROW, CELL, CELL_REST, ATTR, V;
-    const Regex& si_re = office::rx(SI, R"re((?s)<si>(.*?)</si>|<si/>)re");
-    const Regex& si_rest = office::rx(SI_REST, R"re(<si/>)re");
+    static LazyRegex SHEET, ATTR;
     const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
-    const Regex& row_re = office::rx(ROW, R"re((?s)<row\b[^>]*>(.*?)</row>)re");
-    const Regex& cell_re = office::rx(CELL, R"re((?s)<c\b([^>]*?)(?:/>|>(.*?)</c>))re");
-    const Regex& cell_rest = office::rx(CELL_REST, R"re(<c\b([^>]*?)/>)re");
     const Regex& attr_re = office::rx(ATTR, R"re(\b(r|s|t)="([^"]*)")re");
-    const Regex& v_re = office::rx(V, R"re(<v>([^<]*)</v>)re");
 
     // 1. Shared strings.
     std::vector<std::string> table;
@@ -168,12 +170,17 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         auto xml = doc.part_str(i);
         if (!xml) return std::unexpected(std::move(xml.error()));
         if (auto ok = office::check_markup(*xml, doc.names[i]); !ok) return ok;
+        const auto x = office::main_names(office::PartNs(*xml), {office::Ns::Spreadsheet}, doc.names[i]);
+        if (!x) return std::unexpected(std::move(x.error()));
+        const auto si_re = office::ns_rx(R"re((?s)<{x}si>(.*?)</{x}si>|<{x}si/>)re", {{'x', &*x}});
+        const auto si_rest = office::ns_rx(R"re(<{x}si/>)re", {{'x', &*x}});
         office::LimitWatch watch;
-        office::for_each_closed(*xml, si_re, "</si>", &si_rest, [&](const Captures& caps, std::size_t base) {
+        const std::size_t cut = office::last_closer_end(*xml, x->tags("</", "si>"));
+        office::for_each_closed_at(*xml, *si_re, cut, &*si_rest, [&](const Captures& caps, std::size_t base) {
             const Match whole = shifted(caps.whole(), base);
             doc.sst_ranges.emplace_back(whole.start, whole.end);
             const auto inner = caps.get(1);
-            table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base))) : std::string());
+            table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base)), *x) : std::string());
             return true;
         });
         if (auto ok = watch.check(doc.names[i]); !ok) return ok;
@@ -198,16 +205,23 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         const std::string& xml = *loaded;
         const std::string_view name = doc.names[index];
         if (auto ok = office::check_markup(xml, name); !ok) return ok;
+        const auto x = office::main_names(office::PartNs(xml), {office::Ns::Spreadsheet}, name);
+        if (!x) return std::unexpected(std::move(x.error()));
+        const auto row_re = office::ns_rx(R"re((?s)<{x}row\b[^>]*>(.*?)</{x}row>)re", {{'x', &*x}});
+        const auto cell_re = office::ns_rx(R"re((?s)<{x}c\b([^>]*?)(?:/>|>(.*?)</{x}c>))re", {{'x', &*x}});
+        const auto cell_rest = office::ns_rx(R"re(<{x}c\b([^>]*?)/>)re", {{'x', &*x}});
+        const auto v_re = office::ns_rx(R"re(<{x}v>([^<]*)</{x}v>)re", {{'x', &*x}});
+        const std::vector<std::string> row_closers = x->tags("</", "row>"), cell_closers = x->tags("</", "c>");
         office::LimitWatch watch;
         std::optional<Error> failure;
 
-        office::for_each_closed(xml, row_re, "</row>", nullptr, [&](const Captures& row, std::size_t) -> bool {
+        office::for_each_closed_at(xml, *row_re, office::last_closer_end(xml, row_closers), nullptr, [&](const Captures& row, std::size_t) -> bool {
             const Match inner = *row.get(1);
             const std::string_view row_xml = sub(xml, inner);
             std::uint64_t next_column = 0;
             bool has_cell = false;
 
-            office::for_each_closed(row_xml, cell_re, "</c>", &cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
+            office::for_each_closed_at(row_xml, *cell_re, office::last_closer_end(row_xml, cell_closers), &*cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
                 std::map<std::string_view, std::string_view> attrs;
                 const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
                 attr_re.for_each_captures(attr_text, [&](const Captures& a) {
@@ -235,7 +249,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 out.push('\t', static_cast<std::size_t>(tabs));
 
                 const std::string_view body = cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
-                const bool formula = body.find("<f") != std::string_view::npos;
+                const bool formula = x->contains(body, "<", "f");
 
                 const auto t = attrs.find("t");
                 const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
@@ -243,9 +257,9 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 std::uint8_t tag = 0;
                 std::size_t sst_index = 0;
                 Captures v;
-                const bool has_v = v_re.captures_at(body, 0, v);
+                const bool has_v = v_re->captures_at(body, 0, v);
                 if (type == "inlineStr") {
-                    value = office::si_text(body);
+                    value = office::si_text(body, *x);
                 } else if (type == "str") {
                     if (has_v) value = unescape(sub(body, *v.get(1)));
                 } else if (type == "n") {

@@ -23,21 +23,32 @@ namespace {
 // The attribute group of the two property patterns may not end in "/": a self-closing element
 // (<dc:title/>, <dc:title />) is already empty, and taking it for a start tag would run on to the
 // next closing tag of the list, swallow the elements between and leave a stray end tag behind.
+// The elements are named with the prefixes the part binds to their namespaces (slots: d dc, c cp,
+// t dcterms, e the extended properties).
 std::string scrub_core(std::string_view xml) {
-    static LazyRegex C, T;
-    const Regex& c = rx(
-        C,
-        R"re((?s)<(dc:creator|cp:lastModifiedBy|dc:title|dc:subject|cp:keywords|dc:description|cp:category|cp:contentStatus|Manager|Company|Template|HyperlinkBase)(\s(?:[^>]*[^>/])?)?>.*?</(?:dc:creator|cp:lastModifiedBy|dc:title|dc:subject|cp:keywords|dc:description|cp:category|cp:contentStatus|Manager|Company|Template|HyperlinkBase)>)re");
-    const Regex& t = rx(
-        T,
-        R"re((?s)<(dcterms:created|dcterms:modified|cp:lastPrinted)(\s(?:[^>]*[^>/])?)?>.*?</(?:dcterms:created|dcterms:modified|cp:lastPrinted)>)re");
+    const PartNs ns(xml);
+    const NsNames d = ns.names(Ns::DublinCore), c_ = ns.names(Ns::CoreProperties), t_ = ns.names(Ns::DublinCoreTerms),
+                  e = ns.names(Ns::ExtendedProperties);
+    const std::initializer_list<NsSlot> slots = {{'d', &d}, {'c', &c_}, {'t', &t_}, {'e', &e}};
+    const auto c = ns_rx(
+        R"re((?s)<({d}creator|{c}lastModifiedBy|{d}title|{d}subject|{c}keywords|{d}description|{c}category|{c}contentStatus|{e}Manager|{e}Company|{e}Template|{e}HyperlinkBase)(\s(?:[^>]*[^>/])?)?>.*?</(?:{d}creator|{c}lastModifiedBy|{d}title|{d}subject|{c}keywords|{d}description|{c}category|{c}contentStatus|{e}Manager|{e}Company|{e}Template|{e}HyperlinkBase)>)re",
+        slots);
+    const auto t = ns_rx(
+        R"re((?s)<({t}created|{t}modified|{c}lastPrinted)(\s(?:[^>]*[^>/])?)?>.*?</(?:{t}created|{t}modified|{c}lastPrinted)>)re",
+        slots);
+    const auto closers = [](std::initializer_list<std::pair<const NsNames*, std::string_view>> names) {
+        std::vector<std::string> out;
+        for (const auto& [ns, local] : names)
+            for (std::string& tag : ns->tags("</", std::string(local) + ">")) out.push_back(std::move(tag));
+        return out;
+    };
 
     const std::size_t c_cut = last_closer_end(
-        xml, {"</dc:creator>", "</cp:lastModifiedBy>", "</dc:title>", "</dc:subject>", "</cp:keywords>",
-              "</dc:description>", "</cp:category>", "</cp:contentStatus>", "</Manager>", "</Company>", "</Template>",
-              "</HyperlinkBase>"});
+        xml, closers({{&d, "creator"}, {&c_, "lastModifiedBy"}, {&d, "title"}, {&d, "subject"}, {&c_, "keywords"},
+                      {&d, "description"}, {&c_, "category"}, {&c_, "contentStatus"}, {&e, "Manager"}, {&e, "Company"},
+                      {&e, "Template"}, {&e, "HyperlinkBase"}}));
     std::string out = replace_all(
-        xml, c,
+        xml, *c,
         [&](const Captures& caps, std::string& o) {
             const std::string_view name = group_text(xml, caps, 1);
             o += '<';
@@ -49,9 +60,9 @@ std::string scrub_core(std::string_view xml) {
         },
         c_cut);
     const std::string_view mid = out;
-    const std::size_t t_cut = last_closer_end(mid, {"</dcterms:created>", "</dcterms:modified>", "</cp:lastPrinted>"});
+    const std::size_t t_cut = last_closer_end(mid, closers({{&t_, "created"}, {&t_, "modified"}, {&c_, "lastPrinted"}}));
     return replace_all(
-        mid, t,
+        mid, *t,
         [&](const Captures& caps, std::string& o) {
             const std::string_view name = group_text(mid, caps, 1);
             o += '<';
@@ -66,41 +77,51 @@ std::string scrub_core(std::string_view xml) {
         t_cut);
 }
 
+// The element `name` without content.
+void empty_element(std::string_view name, std::string& o) {
+    o += '<';
+    o += name;
+    o += "></";
+    o += name;
+    o += '>';
+}
+
 }  // namespace
 
 std::string scrub_part(std::string_view name, std::string_view xml) {
     if (name == "docProps/core.xml" || name == "docProps/app.xml") return scrub_core(xml);
+    const PartNs ns(xml);
     if (name == "docProps/custom.xml") {
-        static LazyRegex CUSTOM;
-        const Regex& custom =
-            rx(CUSTOM, R"re((?s)<(vt:lpwstr|vt:lpstr|vt:bstr)>.*?</(?:vt:lpwstr|vt:lpstr|vt:bstr)>)re");
+        const NsNames v = ns.names(Ns::PropertyTypes);
+        const auto custom = ns_rx(R"re((?s)<({v}lpwstr|{v}lpstr|{v}bstr)>.*?</(?:{v}lpwstr|{v}lpstr|{v}bstr)>)re", {{'v', &v}});
+        std::vector<std::string> closers = v.tags("</", "lpwstr>");
+        for (const char* local : {"lpstr>", "bstr>"})
+            for (std::string& tag : v.tags("</", local)) closers.push_back(std::move(tag));
         return replace_all(
-            xml, custom,
-            [&](const Captures& caps, std::string& o) {
-                const std::string_view element = group_text(xml, caps, 1);
-                o += '<';
-                o += element;
-                o += "></";
-                o += element;
-                o += '>';
-            },
-            last_closer_end(xml, {"</vt:lpwstr>", "</vt:lpstr>", "</vt:bstr>"}));
+            xml, *custom,
+            [&](const Captures& caps, std::string& o) { empty_element(group_text(xml, caps, 1), o); },
+            last_closer_end(xml, closers));
     }
 
-    static LazyRegex ATTR, XL_AUTHOR, PPT_AUTHOR;
-    const Regex& attr = rx(ATTR, R"re(\b(w:author|w:initials|w15:userId|w15:providerId|w:date)="[^"]*")re");
-    std::string out = replace_all(xml, attr, [&](const Captures& caps, std::string& o) {
+    static LazyRegex PPT_AUTHOR;
+    const NsNames w = ns.names(Ns::Word), w15 = ns.names(Ns::Word2012);
+    const auto attr = ns_rx(R"re(\b({w}author|{w}initials|{o}userId|{o}providerId|({w})date)="[^"]*")re",
+                            {{'w', &w}, {'o', &w15}});
+    std::string out = replace_all(xml, *attr, [&](const Captures& caps, std::string& o) {
         const std::string_view attribute = group_text(xml, caps, 1);
         o += attribute;
         o += "=\"";
-        if (attribute == "w:date") o += kScrubDate;
+        if (caps.get(2)) o += kScrubDate;
         o += '"';
     });
     if (name.starts_with("xl/comments") || name.starts_with("xl/threadedComments") || name.starts_with("xl/persons")) {
-        const Regex& author = rx(XL_AUTHOR, R"re((?s)<author>.*?</author>)re");
+        const NsNames x = ns.names(Ns::Spreadsheet);
+        const auto author = ns_rx(R"re((?s)<({x}author)>.*?</{x}author>)re", {{'x', &x}});
+        const std::string in = std::move(out);
         out = replace_all(
-            out, author, [](const Captures&, std::string& o) { o += "<author></author>"; },
-            last_closer_end(out, {"</author>"}));
+            in, *author,
+            [&](const Captures& caps, std::string& o) { empty_element(group_text(in, caps, 1), o); },
+            last_closer_end(in, x.tags("</", "author>")));
     }
     if (name.starts_with("ppt/commentAuthors") || name.starts_with("ppt/authors") || name.starts_with("xl/persons")) {
         const Regex& person = rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)="[^"]*")re");
