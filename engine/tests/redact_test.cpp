@@ -293,7 +293,7 @@ OfficeDoc scanned(FileKind kind) {
     doc.ocr = true;
     doc.text = "张伟\n电话13800138000\n";
     ocr::ScanData data;
-    data.pages.push_back({img, {a, b}});
+    data.pages.push_back({img, {a, b}, {}});
     for (std::size_t c = 0; c < 2; ++c) data.map.push_back(ocr::ScanChar{0, 0, c});
     data.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) data.map.push_back(ocr::ScanChar{0, 1, c});
@@ -415,7 +415,9 @@ TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
         EXPECT_EQ(all_black(pages[1], 30, 320, 310, 370, 40), c.black[1]);
         EXPECT_EQ(all_black(pages[1], 300, 20, 360, 60, 40), c.black[2]);
         // Kept: the block is there as it was (within the codec's tolerance).
-        if (!c.black[0]) EXPECT_LT(px(pages[0], 100, 345)[0], 80);
+        if (!c.black[0]) {
+            EXPECT_LT(px(pages[0], 100, 345)[0], 80);
+        }
     }
 }
 
