@@ -55,6 +55,12 @@ std::u32string code_points(std::string_view text);
 // The text with leading and trailing White_Space removed.
 std::string_view trim_white(std::string_view text);
 
+// ---- Deskew ----
+
+// The bilinear mix of the four pixels around (sx, sy), rounded to bytes; 0 ≤ sx < width − 1 and
+// 0 ≤ sy < height − 1.
+void sample_bilinear(const RgbImage& page, float sx, float sy, std::uint8_t* out);
+
 // ---- Slanted lines ----
 
 // The strip of a text line in page pixels: its centre, the unit vector (c, s) along it (c > 0; y

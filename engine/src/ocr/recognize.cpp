@@ -193,16 +193,7 @@ RgbImage straightened(const RgbImage& page, const Box& box) {
             // Pixel centres lie at +0.5.
             const float px = st.cx + u * st.c - v * st.s - 0.5f, py = st.cy + u * st.s + v * st.c - 0.5f;
             if (!(px >= 0.0f && py >= 0.0f && px < xmax && py < ymax)) continue;
-            const float fx0 = std::floor(px), fy0 = std::floor(py), fx = px - fx0, fy = py - fy0;
-            const auto x0 = static_cast<std::uint32_t>(fx0), y0 = static_cast<std::uint32_t>(fy0);
-            const std::uint8_t *p00 = page.at(x0, y0), *p10 = page.at(x0 + 1, y0), *p01 = page.at(x0, y0 + 1),
-                               *p11 = page.at(x0 + 1, y0 + 1);
-            for (int ch = 0; ch < 3; ++ch) {
-                const float value = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) +
-                                    static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
-                                    static_cast<float>(p01[ch]) * (1.0f - fx) * fy + static_cast<float>(p11[ch]) * fx * fy;
-                row[i * 3 + ch] = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
-            }
+            sample_bilinear(page, px, py, row + i * 3);
         }
     }
     return out;
