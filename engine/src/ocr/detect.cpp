@@ -174,10 +174,6 @@ namespace {
 
 std::uint32_t luma(const std::uint8_t* p) { return (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u; }
 
-}  // namespace
-
-namespace {
-
 // The rows of column x that split_by_ink looks at: the middle 70 % of the line's height there. For a
 // level box that is the box less 15 % of its height at the top and at the bottom.
 struct Band {
