@@ -3,6 +3,7 @@
 // are set in the test (bench/render_text.cpp) and spoiled here, so no picture is committed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -155,6 +156,25 @@ TEST_F(OcrPhoto, APageShotFromAnAngleReadsEveryLine) {
     ASSERT_TRUE(scan) << scan.error().full();
     const std::string text = folded(scan->text);
     for (const std::string& line : kLease) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
+}
+
+// A value that ends a full row and the value that begins the next stay two values: the e-mail address
+// does not swallow the identity number under it.
+TEST_F(OcrPhoto, ValuesOnTwoWrappedRowsAreFoundApart) {
+    const RgbImage page =
+        bench::render_lines({"联系人陈晓燕，身份证号码如下，邮箱chenxy@example.com", "510107199212300066。"}, 1200, 180, 40, 32.0);
+    auto scan = ocr::ocr_pages({page}, models, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    Engine engine = Engine::create();
+    auto spans = engine.detect_with(scan->text, false);
+    ASSERT_TRUE(spans) << spans.error().full();
+    const CharText text(scan->text);
+    std::vector<std::pair<Kind, std::string>> found;
+    for (const Span& s : *spans) found.emplace_back(s.kind, text.slice(s.start, s.end));
+    EXPECT_NE(std::ranges::find(found, std::pair<Kind, std::string>{Kind::IdNumber, "510107199212300066"}), found.end())
+        << scan->text;
+    EXPECT_NE(std::ranges::find(found, std::pair<Kind, std::string>{Kind::Email, "chenxy@example.com"}), found.end())
+        << scan->text;
 }
 
 // A page photographed upside down or on its side reads as if upright, and is kept turned upright
