@@ -194,6 +194,33 @@ BENCHMARK(BM_DetectAdversarial1MB)
     ->DenseRange(0, static_cast<int>(quorl::bench::adversarial_runs().size()) - 1)
     ->Unit(benchmark::kMillisecond);
 
+// Rows of digit fields with random digits (bench/corpus.h digit_rows) at 0.4, 4 and 16 MB, with
+// compaction (argument 1) and without it (0): the time must grow linearly with the size (the 16 MB
+// figure within 45 times the 0.4 MB one). Counter bytes_per_input_byte: the peak heap of the
+// detection over the size of the text (the text itself not counted).
+void BM_DetectDigitRows(benchmark::State& state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 100'000;
+    const std::string text = quorl::bench::digit_rows(bytes);
+    auto engine = quorl::Engine::create();
+    const bool compact = state.range(1) != 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const std::int64_t before = heap_live.load(std::memory_order_relaxed);
+        heap_peak.store(before, std::memory_order_relaxed);
+        auto spans = engine.detect_with(text, compact);
+        if (!spans) state.SkipWithError(spans.error().full().c_str());
+        benchmark::DoNotOptimize(spans);
+        worst = std::max(worst, static_cast<double>(heap_peak.load(std::memory_order_relaxed) - before));
+    }
+    state.counters["bytes_per_input_byte"] = worst / static_cast<double>(text.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DetectDigitRows)
+    ->ArgsProduct({{4, 40, 160}, {0, 1}})
+    ->ArgNames({"x100KB", "compact"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Each built-in pattern alone over a megabyte of CSV export (filter "BM_Pattern"): which searches the
 // CSV time goes to.
 void register_pattern_benchmarks() {

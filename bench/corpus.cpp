@@ -1423,19 +1423,46 @@ std::string adversarial_text(const AdversarialRun& run, std::size_t bytes) {
     return s;
 }
 
+namespace {
+
+// `n` random decimal digits.
+std::string random_digits(std::mt19937& rng, std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
+    return d;
+}
+
+}  // namespace
+
 std::string csv_export(std::size_t bytes, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    auto digits = [&](std::size_t n) {
-        std::string d;
-        for (std::size_t i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + rng() % 10));
-        return d;
-    };
+    auto digits = [&](std::size_t n) { return random_digits(rng, n); };
     std::string out = "id,date,mobile,card,amount\n";
     for (unsigned id = 10000; out.size() < bytes; ++id) {
         char date[16];
         std::snprintf(date, sizeof date, "2024-%02u-%02u", static_cast<unsigned>(1 + rng() % 12), static_cast<unsigned>(1 + rng() % 28));
         out += std::to_string(id) + ',' + date + ",138" + digits(8) + ",6222" + digits(15) + ',' +
                std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
+    }
+    return out;
+}
+
+std::string digit_rows(std::size_t bytes, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto digits = [&](std::size_t n) { return random_digits(rng, n); };
+    auto two = [&](unsigned from, unsigned count) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02u", from + static_cast<unsigned>(rng() % count));
+        return std::string(t);
+    };
+    std::string out;
+    out.reserve(bytes + 80);
+    while (out.size() < bytes) {
+        out += "2024-" + two(1, 12) + '-' + two(1, 28);
+        out += ",1" + std::to_string(3 + rng() % 7) + digits(9);
+        out += ",6222" + digits(15);
+        out += ',' + digits(6) + std::to_string(1950 + rng() % 60) + two(1, 12) + two(1, 28) + digits(4);
+        out += ',' + std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
     }
     return out;
 }

@@ -50,4 +50,9 @@ std::string adversarial_text(const AdversarialRun& run, std::size_t bytes);
 // A CSV export of about `bytes`: per line an id, a date, a mobile number, a bank card and an amount.
 std::string csv_export(std::size_t bytes, std::uint32_t seed = 20261214);
 
+// About `bytes` of rows of digit fields with random digits, as a spreadsheet export of transactions
+// gives them: "2024-01-05,13812345678,6222020200112233445,110101199003071234,1234.56" (a date, a
+// mobile number, a bank card, an identity number, an amount).
+std::string digit_rows(std::size_t bytes, std::uint32_t seed = 20261214);
+
 }  // namespace quorl::bench

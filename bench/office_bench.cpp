@@ -1,10 +1,14 @@
 // Writing Office copies: applying one edit to every run of a large Word document. Each part must be
 // built once, so the time grows with the document's size, not with its size times its edits.
+// And the whole masked copy of a large roster, every name and phone number masked: spreading the
+// values over the text and sweeping every entry for all of them must stay linear too.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "quorl/char_text.h"
+#include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
 
@@ -23,5 +27,29 @@ void BM_ApplyEveryRun(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ApplyEveryRun)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_WriteMaskedRoster(benchmark::State& state) {
+    quorl::legacy::Sheet sheet{"名单", {}};
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string phone = std::to_string(13800000000LL + i * 7);
+        sheet.rows.push_back({quorl::legacy::CellVal{std::string("客户") + std::to_string(i)},
+                              quorl::legacy::CellVal{phone}, quorl::legacy::CellVal{std::string("北京市海淀区")}});
+    }
+    auto doc = quorl::OfficeDoc::open_zip(quorl::FileKind::Excel, *quorl::legacy::build_xlsx({sheet}));
+    // Every name and phone cell is a hit.
+    std::vector<quorl::Span> spans;
+    const quorl::CharText ct(doc->text);
+    for (const auto& n : doc->nodes) {
+        const std::string cell = ct.slice(n.char_start, n.char_start + n.char_count);
+        if (cell.starts_with("客户")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Person});
+        else if (cell.starts_with("138")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Phone});
+    }
+    for (auto _ : state) {
+        quorl::mask::Mapping mapping;
+        benchmark::DoNotOptimize(doc->write_masked(spans, mapping));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WriteMaskedRoster)->Arg(5'000)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

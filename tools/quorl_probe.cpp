@@ -26,11 +26,16 @@
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
-//                                          detects the document text of FILE as the window does and
-//                                          writes the masked copy to OUT; prints the number of spans;
-//                                          with M, numbering continues from it and it is saved back
+//                                          detects the document text of FILE as the window does (the
+//                                          shipped recogniser included unless --model DIR names
+//                                          another or --no-model turns it off) and writes the masked
+//                                          copy to OUT; prints the number of spans, and on standard
+//                                          error what the copy left out (emptied objects, blanked
+//                                          pictures); with M, numbering continues from it and it is
+//                                          saved back
 //   quorl-probe redact FILE OUT [detect options]
-//                                          detects the document text of FILE as the window does and
+//                                          detects the document text of FILE as the window does (the
+//                                          shipped recogniser included, as for export) and
 //                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
 //                                          image); scans are recognised with the development build's
 //                                          OCR models; prints the painted spans, one JSON object per line
@@ -89,7 +94,7 @@ using quorl::Span;
 
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
-                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] | "
+                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] [--no-model] | "
                  "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | redact FILE OUT | restore-file FILE OUT --mapping M | "
                  "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
     return 2;
@@ -146,11 +151,32 @@ std::optional<std::string> read_text_file(const std::string& path) {
 // The application's threshold of the uncertain-hit pass.
 constexpr float kUnsureThreshold = 0.1f;
 
+// The recogniser the application ships, found from this program's place the way the application
+// finds its resource directory: an installed package's <prefix>/lib/quorl-desensitize/models beside
+// <prefix>/bin, a development build's desktop/resources/models beside tools/ in the build tree;
+// else the source tree's models/ner.
+std::filesystem::path shipped_model_dir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path bin = exe.parent_path();
+        for (const fs::path& dir : {bin.parent_path() / "lib" / "quorl-desensitize" / "models", bin / "resources" / "models",
+                                    bin.parent_path() / "desktop" / "resources" / "models"})
+            if (fs::exists(dir / "model.int8.onnx", ec)) return dir;
+    }
+    return QUORL_DEV_NER_DIR;
+}
+
 // The recogniser of a model folder, as the application loads it (the int8 model file). ONNX Runtime
-// is the one ORT_DYLIB_PATH names, else the copy scripts/setup fetched.
+// is the one ORT_DYLIB_PATH names, else the one of the resource directory that holds the folder,
+// else the copy scripts/setup fetched.
 std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::string& dir) {
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    if (!std::getenv("ORT_DYLIB_PATH")) {
+        const auto beside = std::filesystem::path(dir).parent_path() / "lib" / "libonnxruntime.so";
+        if (std::filesystem::exists(beside)) setenv("ORT_DYLIB_PATH", beside.c_str(), 0);
+        else if (std::filesystem::exists(QUORL_ORT_LIBRARY)) setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    }
     auto loaded = quorl::ner::Ner::load(dir, true);
     if (!loaded) {
         std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
@@ -161,13 +187,16 @@ std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::strin
 
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
 // --no-compact, --rule PATTERN=Kind, --dict FILE, --whitelist FILE, --disable Kind, --enable Kind,
-// --model DIR.
+// --model DIR, --no-model. With `shipped_model`, the recogniser the application ships takes part
+// unless --model names another or --no-model turns it off, as in the window; one that cannot be
+// loaded is reported and detection goes on without it, as in the window.
 // Returns nullopt (after a message) on a bad option.
 std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>& args, bool& compact,
-                                                 std::vector<std::string>* rest = nullptr) {
+                                                 std::vector<std::string>* rest = nullptr, bool shipped_model = false) {
     quorl::Engine engine = quorl::Engine::create();
     std::vector<std::pair<std::string, Kind>> rules;
     compact = true;
+    bool model_chosen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -210,6 +239,11 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             if (!recogniser) return std::nullopt;
             engine.ner = std::move(*recogniser);
             engine.unsure_threshold = kUnsureThreshold;
+            model_chosen = true;
+        } else if (a == "--no-model") {
+            engine.ner.reset();
+            engine.unsure_threshold.reset();
+            model_chosen = true;
         } else if (a == "--whitelist") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -232,6 +266,15 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
     for (const auto& r : engine.set_custom_rules(rules)) {
         std::cerr << "quorl-probe: rule " << r.index + 1 << ": " << r.message << '\n';
         return std::nullopt;
+    }
+    if (shipped_model && !model_chosen) {
+        const std::string dir = shipped_model_dir().string();
+        if (auto recogniser = load_recogniser(dir)) {
+            engine.ner = std::move(*recogniser);
+            engine.unsure_threshold = kUnsureThreshold;
+        } else {
+            std::cerr << "quorl-probe: the shipped recogniser (" << dir << ") was not loaded; detecting without it\n";
+        }
     }
     return engine;
 }
@@ -317,10 +360,9 @@ int cmd_resolve(const std::vector<std::string>& args) {
 
 // --- mask / restore ---
 //
-// The mapping file is the application's format ({"app", "entries", "version"}, plus "custom" when
-// user replacements are present). It holds real values: it is written to a temporary file in the
-// same folder, readable by the owner only, and renamed over the old one, so an interrupted run never
-// leaves a half-written mapping.
+// The mapping file is the application's format (mask::mapping_file_text). It holds real values: it
+// is written to a temporary file in the same folder, readable by the owner only, and renamed over
+// the old one, so an interrupted run never leaves a half-written mapping.
 
 // Holds an exclusive lock on "FILE.lock" beside a mapping file while a run reads, merges and writes
 // the mapping, so that two runs on one file never lose each other's entries. The file itself cannot
@@ -368,19 +410,7 @@ std::optional<quorl::mask::Mapping> load_mapping_file(const std::string& path) {
 }
 
 bool save_mapping_file(const std::string& path, const quorl::mask::Mapping& mapping) {
-    nlohmann::ordered_json j;
-    j["app"] = "quorl-desensitize";
-    j["entries"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : mapping.entries) j["entries"][key] = value;
-    if (!mapping.custom.empty()) {
-        j["custom"] = nlohmann::ordered_json::array();
-        for (const auto& c : mapping.custom)
-            j["custom"].push_back({quorl::kind_name(c.kind), c.original, c.replacement});
-    }
-    j["version"] = 1;
-    const std::string data = j.dump();
-
-    if (auto written = quorl::files::write_atomic(path, data, 0600); !written) {
+    if (auto written = quorl::files::write_atomic(path, quorl::mask::mapping_file_text(mapping), 0600); !written) {
         std::cerr << "quorl-probe: cannot write mapping file: " << written.error().full() << '\n';
         return false;
     }
@@ -515,7 +545,7 @@ int cmd_open(const std::vector<std::string>& all_args) {
         j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
         j["bytes"] = {n.byte_start, n.byte_end};
         j["chars"] = {n.char_start, n.char_start + n.char_count};
-        if (n.tag != 2) {
+        if (n.tag <= 1) {
             j["cell"] = n.cell_ref;
             if (n.style) j["style"] = *n.style;
             if (n.tag == 1) j["sst"] = n.sst_index;
@@ -596,7 +626,7 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
 int cmd_export(const std::vector<std::string>& all_args) {
     bool compact;
     std::vector<std::string> args;
-    auto engine = engine_from_options(all_args, compact, &args);
+    auto engine = engine_from_options(all_args, compact, &args, true);
     if (!engine) return 2;
     quorl::mask::Mapping mapping;
     std::optional<std::string> mapping_path;
@@ -645,16 +675,22 @@ int cmd_export(const std::vector<std::string>& all_args) {
     }
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
-    auto copy = doc->write_masked(*spans, mapping);
+    // Office packages embedded in the document are detected by the same engine.
+    const quorl::DetectEmbedded detect_embedded = [&](const quorl::OfficeDoc& embedded) {
+        return engine->detect_with(embedded.text, false);
+    };
+    auto copy = doc->write_masked(*spans, mapping, detect_embedded);
     if (!copy) {
         std::cerr << "quorl-probe: " << copy.error().full() << '\n';
         return 1;
     }
+    // The mapping first: a masked copy whose mapping could not be saved could never be restored.
+    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
-    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
+    for (const auto& notice : copy->notices) std::cerr << "quorl-probe: " << notice << '\n';
     std::cout << spans->size() << '\n';
     return 0;
 }
@@ -676,7 +712,7 @@ quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
 int cmd_redact(const std::vector<std::string>& all_args) {
     bool compact;
     std::vector<std::string> paths;
-    auto engine = engine_from_options(all_args, compact, &paths);
+    auto engine = engine_from_options(all_args, compact, &paths, true);
     if (!engine) return 2;
     if (paths.size() != 2 || paths[0].starts_with("--") || paths[1].starts_with("--")) {
         std::cerr << "usage: quorl-probe redact FILE OUT [detect options]\n";
@@ -685,6 +721,11 @@ int cmd_redact(const std::vector<std::string>& all_args) {
     auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
+        return 1;
+    }
+    // Only pages can be blacked out: any other document is refused before the detection.
+    if (!doc->pdf && !doc->scan) {
+        std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
     auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
@@ -713,6 +754,10 @@ int cmd_restore_file(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--mapping" && i + 1 < args.size()) mapping_path = args[++i];
+        // Restoring detects nothing: the recogniser options of the other document commands are
+        // taken and have nothing to do.
+        else if (args[i] == "--no-model") continue;
+        else if (args[i] == "--model" && i + 1 < args.size()) ++i;
         else paths.push_back(args[i]);
     }
     if (paths.size() != 2 || !mapping_path) {

@@ -351,6 +351,25 @@ TEST_F(BatchRun, NamesBesideSourcesAndInOneFolder) {
     EXPECT_EQ(items[1]["out"], (out / "报告（脱敏）2.txt").string());
 }
 
+TEST_F(BatchRun, AnEmbeddedWorkbookIsMaskedAndWhatWasLeftOutIsSaid) {
+    // A Word file (made by LibreOffice) with a workbook embedded as an object: the workbook's names
+    // and numbers are masked with the file's, its picture is blanked, and the row says so.
+    const fs::path source = fixture("embedded.docx", "嵌入.docx");
+    const ordered_json done = run(json::array({job(source)}));
+    EXPECT_EQ(done["done"], 1);
+    const ordered_json item = finals()[0];
+    ASSERT_EQ(item["status"], "done") << item.dump();
+    ASSERT_TRUE(item.contains("notice")) << item.dump();
+    EXPECT_NE(item["notice"].get<std::string>().find("word/media/image1.emf"), std::string::npos);
+    auto copy = OfficeDoc::open(item["out"].get<std::string>());
+    ASSERT_TRUE(copy) << copy.error().full();
+    const auto nested = std::find(copy->names.begin(), copy->names.end(), "word/embeddings/oleObject1.xlsx");
+    ASSERT_NE(nested, copy->names.end());
+    auto workbook = OfficeDoc::open_zip(FileKind::Excel, copy->data[nested - copy->names.begin()]);
+    ASSERT_TRUE(workbook) << workbook.error().full();
+    for (const char* value : {"13911112222", "13812345678"}) EXPECT_EQ(workbook->text.find(value), std::string::npos) << value;
+}
+
 TEST_F(BatchRun, FilesTheEngineCannotReadShowTheEnginesWord) {
     // Whatever the engine answers for these (a scan without recognition models, a kind whose reader
     // is not built, a damaged file), the row says it and the next file is processed.

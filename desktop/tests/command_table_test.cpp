@@ -26,7 +26,8 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         "batch_pick_files", "batch_pick_folder", "batch_pick_output", "check_update", "install_update",
         "report_error", "report_status"};
     const std::set<std::string> at_once = {
-        "detect", "preview", "commit", "restore", "mapping", "set_replacement", "reset_session", "status",
+        "detect", "preview", "commit", "restore", "mapping", "ambiguous_placeholders", "set_replacement",
+        "reset_session", "status",
         "get_dict", "save_dict", "test_rule", "check_rules", "schemes", "get_settings", "save_settings",
         "take_pending_file", "close_file", "span_boxes", "reveal", "batch_expand", "batch_start",
         "batch_cancel", "log_client_error", "reveal_log", "open_site"};
@@ -47,7 +48,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         }
     }
     EXPECT_EQ(seen.size(), tasks.size() + at_once.size());
-    EXPECT_EQ(seen.size(), 44u);
+    EXPECT_EQ(seen.size(), 45u);
 }
 
 TEST(CommandTable, NamesMatchByteForByte) {

@@ -10,6 +10,7 @@
 #include "app/panic_hook.h"
 #include "commands/commands.h"
 #include "commands/dispatch.h"
+#include "commands/page_message.h"
 #include "fake_handle.h"
 
 namespace quorl::desktop {
@@ -153,6 +154,36 @@ TEST_F(DispatchTest, AFailingJobIsReportedAndTheThreadGoesOn) {
     set_panic_hook(before);
     EXPECT_EQ(reported.get_future().get(), "broken invariant");
     EXPECT_TRUE(after.has_value());
+}
+
+// Arguments nested past the limit are refused with the bridge's usual answer before anything copies
+// them; a message 100,000 levels deep neither crashes the reader nor reaches a command.
+TEST(PageMessage, DeeplyNestedArgumentsAreRefused) {
+    auto nested = [](std::size_t depth, char open, char close) {
+        return R"({"op":"invoke","cmd":"status","args":)" + std::string(depth, open) + std::string(depth, close) + "}";
+    };
+    struct Case {
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {nested(MAX_ARGS_DEPTH, '[', ']'), true},
+        {nested(MAX_ARGS_DEPTH + 1, '[', ']'), false},
+        {nested(100'000, '[', ']'), false},
+        {R"({"op":"invoke","cmd":"status","args":)" + [] {
+             std::string s;
+             for (int i = 0; i < 100'000; ++i) s += R"({"a":)";
+             return s + "1" + std::string(100'000, '}');
+         }() + "}",
+         false},
+    };
+    for (const auto& c : cases) {
+        auto message = read_page_message(c.text);
+        EXPECT_EQ(message.has_value(), c.read) << c.text.size();
+        if (!message) {
+            EXPECT_EQ(page_text(message.error()), UNREADABLE_CALL);
+        }
+    }
 }
 
 TEST(CommandTable, NamesAreUniqueAndFound) {

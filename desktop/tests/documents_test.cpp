@@ -292,6 +292,18 @@ TEST_F(Documents, ExportWritesAMaskedCopyBesideTheSource) {
     EXPECT_EQ(app.state().session_mapping.lock()->entries.at("[人名1]"), "张三");
 }
 
+TEST_F(Documents, ExportSaysWhatTheCopyLeftOut) {
+    // A Word file with a workbook embedded as an object, its picture drawn from the workbook's cells.
+    const fs::path source = copy_fixture("embedded.docx", "嵌入.docx");
+    ASSERT_TRUE(open(source));
+    const fs::path out = dir.path() / "嵌入（脱敏）.docx";
+    app.answer_next_dialog(out);
+    auto result = call_command(app, "export_file", {{"spans", json::array()}});
+    ASSERT_TRUE(result) << page_text(result.error());
+    ASSERT_TRUE(result->contains("notice")) << result->dump();
+    EXPECT_EQ((*result)["notice"], "副本里 1 个嵌入对象的预览图换成了空白图片：word/media/image1.emf");
+}
+
 TEST_F(Documents, ExportRefusesTheSourceByAnyNameAndWritesNothing) {
     const fs::path source = put("合同.txt", CONTRACT);
     ASSERT_TRUE(open(source));
@@ -597,6 +609,19 @@ TEST(Reveal, ShowsTheFolderAndSaysWhenTheOpenerIsMissing) {
     ::setenv("PATH", saved.c_str(), 1);
     ASSERT_FALSE(answer);
     EXPECT_EQ(page_text(answer.error()).rfind("无法打开文件夹：", 0), 0u) << page_text(answer.error());
+}
+
+// Nothing but an existing local path reaches the opener, which would open an address in the browser.
+TEST(Reveal, OnlyAnExistingLocalPathIsOpened) {
+    TempDir dir;
+    FakeHandle app{dir.path()};
+    const std::string paths[] = {"https://example.com/", "file:///tmp", "mailto:a@b.c", "relative/folder", "",
+                                 (dir.path() / "missing" / "x.docx").string()};
+    for (const std::string& path : paths) {
+        auto answer = call_command(app, "reveal", {{"path", path}});
+        ASSERT_FALSE(answer) << path;
+        EXPECT_EQ(page_text(answer.error()), "只能打开本机上已有的文件或文件夹") << path;
+    }
 }
 
 }  // namespace

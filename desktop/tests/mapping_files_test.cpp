@@ -181,6 +181,26 @@ TEST_F(MappingFiles, ExportKeepsUserReplacementsForRestore) {
     EXPECT_EQ(*call_command(app, "commit", {{"text", "李四"}, {"spans", json::array({span(0, 2, "Person")})}}), "甲某");
 }
 
+// Placeholders the user wrote in a masked text stay theirs after the session ends: the file keeps them,
+// and a later session that imports it never hands them out.
+TEST_F(MappingFiles, ExportKeepsTheUsersOwnPlaceholders) {
+    const std::string draft = "我写的[人名2]是原文。联系人张伟";
+    const Answer masked = call_command(app, "commit", {{"text", draft}, {"spans", json::array({span(15, 17, "Person")})}});
+    ASSERT_TRUE(masked.has_value());
+    EXPECT_EQ(*masked, "我写的[人名2]是原文。联系人[人名1]");
+    const fs::path file = folder / "m.qlmap";
+    app.answer_next_dialog(file);
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    EXPECT_EQ(read_file(file),
+              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张伟"},"own_placeholders":["[人名2]"],"version":1})");
+
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(*call_command(app, "commit", {{"text", "联系人王芳"}, {"spans", json::array({span(3, 5, "Person")})}}),
+              "联系人[人名3]");
+    EXPECT_EQ(*call_command(app, "restore", {{"text", masked->get<std::string>()}}), draft);
+}
+
 TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
     mask_some();
     const fs::path file = folder / "other.json";
@@ -215,12 +235,10 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
         {"a repeated key", R"({"entries":{"[人名9]":"甲","[人名9]":"乙"}})", "这不是岚雀书卫保存的映射表"},
         {"trailing text", R"({"entries":{"[人名9]":"甲"}} x)", "这不是岚雀书卫保存的映射表"},
         {"not UTF-8", "{\"entries\":{\"[人名9]\":\"\xC0\xAF\"}}", "读取失败：文件不是 UTF-8 文本"},
-        // Values that would restore as nothing, or numbers the counter cannot hold.
+        // Values that would restore as nothing.
         {"an empty value", R"({"entries":{"[人名9]":"王五","[人名8]":""}})", "这个映射表不能导入：映射表里「[人名8]」的原文是空的"},
         {"a user replacement of nothing", R"({"entries":{"[人名9]":"王五"},"custom":[["Person","","某人"]]})",
          "这个映射表不能导入：映射表里替换文字「某人」的原文是空的"},
-        {"a number beyond 2^53", R"({"entries":{"[人名9007199254740993]":"王五"}})",
-         "这个映射表不能导入：映射表里「[人名9007199254740993]」的编号太大（最大 9007199254740992）"},
     };
     for (const auto& c : cases) {
         const fs::path file = folder / "bad.qlmap";

@@ -439,6 +439,14 @@ TEST_F(Commands, LogClientErrorLogsTheScrubbedStartAndQueuesTheWhole) {
     EXPECT_EQ(queued[0].message.find("alice"), std::string::npos);
     EXPECT_EQ(queued[0].message.find("a.b@c.com"), std::string::npos);
     EXPECT_EQ(error("log_client_error", {{"message", 5}}), "命令 log_client_error 的参数 message 应是字符串");
+
+    // Names in file names with blanks, other users' folders, phones written in groups.
+    errq()->clear();
+    ok("log_client_error", {{"message", "打开 /media/zhaoliu/张三 合同.docx 失败；C:\\Users\\Zhao Liu\\x.json；"
+                                        "联系人王秀英 138 1234 5678"}});
+    const auto second = errq()->pending();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].message, "界面：打开 ~/[文件].docx 失败；~\\[文件].json；联系人[人名] [手机号]");
 }
 
 TEST_F(Commands, RevealLogStartsTheOpenerOnTheLogFolderAndLogsOnlyWhenThereWasNoFile) {

@@ -2,6 +2,7 @@
 // hook run against a handle without a window.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "fake_handle.h"
+#include "quorl/files.h"
 
 namespace quorl::desktop {
 namespace {
@@ -201,6 +203,45 @@ TEST(SetupApp, MissingDictionaryLeavesTheTextEmpty) {
     EXPECT_TRUE(app.state().dict_text.lock()->empty());
     EXPECT_EQ(status(app.state())["dict_count"], 0);
     EXPECT_FALSE(app.state().pending_file.lock()->has_value());
+}
+
+// A dictionary that cannot be read is never applied in part, and never written over by the next save:
+// it is kept beside, and the user is told.
+TEST(SetupApp, AnUnreadableDictionaryIsKeptAsideAndReported) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"saved in a legacy Chinese encoding", [](const fs::path& p) { std::ofstream(p) << "\xd5\xc5\xc8\xfd\n"; },
+         "文件不是 UTF-8 文本"},
+        {"larger than the cap",
+         [](const fs::path& p) {
+             std::ofstream(p) << "甲";
+             fs::resize_file(p, files::kMaxTextFile + 1);  // sparse: its size costs no disk
+         },
+         "超过"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "内"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path data = tmp.path() / "data";
+        fs::create_directories(data);
+        c.make(data / "dict.txt");
+        FakeHandle app(tmp.path());
+        ::testing::internal::CaptureStderr();
+        setup_app(app);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(data / "dict.txt"));
+        EXPECT_TRUE(fs::exists(data / "dict.txt.bak"));
+        EXPECT_TRUE(app.state().dict_text.lock()->empty());
+        ASSERT_EQ(app.notifications.size(), 1u);
+        EXPECT_EQ(app.notifications[0].second, "词典文件读不出来，已另存为 dict.txt.bak，现在词典是空的");
+        EXPECT_NE(log.find("已另存为 dict.txt.bak"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
 }
 
 TEST(SetupApp, StoredSettingsAreAppliedAndADamagedFileIsKeptAndReported) {

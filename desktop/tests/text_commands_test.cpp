@@ -213,6 +213,20 @@ TEST_F(TextCommands, ResetEmptiesTheMappingAndNumberingStartsAgain) {
     EXPECT_EQ(ok("commit", {{"text", "王五"}, {"spans", json::array({span(0, 2)})}}), "**");
 }
 
+// A placeholder the session handed out and a later masked text held as well: the restore view is told
+// which ones, so it can mark them; a preview alone records nothing.
+TEST_F(TextCommands, AmbiguousPlaceholdersAreThoseALaterTextHeldToo) {
+    EXPECT_EQ(ok("commit", {{"text", "张三和李四"}, {"spans", json::array({span(0, 2), span(3, 5)})}}), "[人名1]和[人名2]");
+    EXPECT_EQ(ok("ambiguous_placeholders"), json::array());
+    const json typed = {{"text", "我写的【人名2】和[人名9]，王五"}, {"spans", json::array({span(15, 17)})}};
+    ok("preview", typed);
+    EXPECT_EQ(ok("ambiguous_placeholders"), json::array());
+    EXPECT_EQ(ok("commit", typed), "我写的【人名2】和[人名9]，[人名3]");
+    EXPECT_EQ(ok("ambiguous_placeholders"), json::parse(R"(["[人名2]"])"));
+    ok("reset_session");
+    EXPECT_EQ(ok("ambiguous_placeholders"), json::array());
+}
+
 TEST_F(TextCommands, RestorePutsRealValuesBack) {
     ok("commit", {{"text", "张三的电话"}, {"spans", json::array({span(0, 2)})}});
     EXPECT_EQ(ok("restore", {{"text", "回复：【人名 1】已联系，[人名2] 未知"}}), "回复：张三已联系，[人名2] 未知");

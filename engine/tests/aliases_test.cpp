@@ -185,6 +185,46 @@ TEST(AliasesDetect, AfterTheRecogniserANameNeedsToBeFoundAtOneOccurrenceInThree)
     EXPECT_EQ(aliases::detect(orgs, {org}, true), aliases::detect(orgs, {org}, false));
 }
 
+// The recogniser's organisations of two or three chars are marked at their other occurrences, as its
+// persons are: not where its own hit stands, not where a hit of another kind lies, not where the word
+// is a verb, and (the recogniser having read the text) only when found at one occurrence in three.
+TEST(AliasesDetect, RecognisedShortOrganisationsAtTheirOtherOccurrences) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, int>> settled;  // recogniser hits: word and occurrence
+        std::string person;                                 // a recogniser person at its first occurrence
+        std::vector<std::pair<std::string, int>> expected;  // marks: word and occurrence
+    };
+    const std::vector<Case> cases = {
+        {"我在联通上班。联通的客服很差。", {{"联通", 0}}, "", {{"联通", 1}}},
+        {"他毕业于清华，清华的校友，清华园", {{"清华", 0}}, "", {{"清华", 1}, {"清华", 2}}},
+        {"野中广务说。野中广务来了", {{"野中广", 0}}, "野中", {}},            // a person there stays one
+        {"展出奔驰、宝马。汽车奔驰了两小时。奔驰的新车", {{"奔驰", 0}}, "", {{"奔驰", 2}}},  // a verb
+        {"新华社报道。新华社，新华社，新华社", {{"新华社", 0}}, "", {}},      // found at one of four
+        {"鑫源装饰很好。鑫源装饰不错", {{"鑫源装饰", 0}}, "", {{"鑫源装饰", 0}, {"鑫源装饰", 1}}},  // a full name
+    };
+    for (const Case& c : cases) {
+        const CharText t(c.text);
+        std::vector<Span> settled;
+        for (const auto& [word, nth] : c.settled) {
+            Span s = span_of(t, word, Kind::Org, nth);
+            s.source = Source::Ner;
+            settled.push_back(s);
+        }
+        if (!c.person.empty()) {
+            Span p = span_of(t, c.person, Kind::Person, 1);
+            p.source = Source::Ner;
+            settled.push_back(p);
+        }
+        std::vector<Found> expected;
+        for (const auto& [word, nth] : c.expected) expected.emplace_back(word, Kind::Org, span_of(t, word, Kind::Org, nth).start);
+        std::vector<Found> got;
+        for (const Span& s : aliases::detect(t, settled, true))
+            if (s.kind == Kind::Org) got.emplace_back(t.slice(s.start, s.end), s.kind, s.start);
+        EXPECT_EQ(got, expected) << c.text;
+    }
+}
+
 TEST(AliasesDetect, GivenNameDefinedAsAlias) {
     CharText t("王小明（以下简称“小明”）同意。小明已付款。");
     auto found = aliases_of(t, {span_of(t, "王小明", Kind::Person)});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/mask.h"
 
 namespace {
@@ -54,6 +55,16 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_FALSE(e.unsure_threshold.has_value());
 }
 
+// A text over the document text cap is refused before detection.
+TEST(Engine, TextsOverTheDocumentTextCapAreRefused) {
+    Engine e = Engine::create();
+    std::string text(quorl::files::kMaxDocumentText + 1, ' ');
+    auto refused = e.detect_with(text, true);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().full(), "这段文字超过 64 MiB，太长了，无法识别。请把文字分成几段再识别。");
+    EXPECT_EQ(refused.error().code(), quorl::Error::Code::TooLarge);
+}
+
 TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
     struct Case {
         std::string pattern;
@@ -73,6 +84,39 @@ TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
         ASSERT_TRUE(r);
         EXPECT_EQ(texts(c.text, *r), c.expected) << c.pattern;
     }
+}
+
+// What the user's own rule finds stands whatever kind it is given: no kind's own tests (a numeral in
+// an amount, a place word in an address, a label word in a name, a generic organisation) drop it.
+TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
+    struct Case {
+        std::string pattern;
+        Kind kind;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"[a-z]{4}", Kind::Money, "abcd", "Money:User:abcd;"},
+        {"[a-z]{4}", Kind::Number, "abcd", "Number:User:abcd;"},
+        {"[a-z]{4}", Kind::Address, "abcd", "Address:User:abcd;"},
+        {"[a-z]{4}", Kind::Custom, "abcd", "Custom:User:abcd;"},
+        {"浙江省杭州市", Kind::Address, "浙江省杭州市", "Address:User:浙江省杭州市;"},
+        {"联系电话张三", Kind::Person, "联系电话张三", "Person:User:联系电话张三;"},
+        {"公司", Kind::Org, "公司", "Org:User:公司;"},
+    };
+    for (const auto& c : cases) {
+        Engine e = Engine::create();
+        ASSERT_TRUE(e.set_custom_rules({{c.pattern, c.kind}}).empty()) << c.pattern;
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.pattern << " as " << kind_name(c.kind);
+    }
+    // Masked in the partial style as an amount of four characters is.
+    Engine e = Engine::create();
+    ASSERT_TRUE(e.set_custom_rules({{"[a-z]{4}", Kind::Money}}).empty());
+    mask::Mapping m;
+    m.style = mask::Style::Partial;
+    EXPECT_EQ(mask::mask("abcd", e.detect_with("abcd", true).value(), m), "****");
 }
 
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
@@ -185,6 +229,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         // surname that no word runs into (和老周; not 养老金的).
         {"报表交给苏总，明天李经理来。任主任说。王总经理到了。通知小孙和老周。养老金的事。",
          "Person:Rule:苏总;Person:Rule:李经理;Person:Rule:小孙;Person:Rule:老周;"},
+        // A name after a party of a contract, a department of one's own or a label's change of person.
+        {"甲方：王建国\n出租方（甲方）：李建华\n对接人换成了钱多多。财务部黄建负责。",
+         "Person:Rule:王建国;Person:Rule:李建华;Person:Rule:钱多多;Person:Rule:黄建;"},
     };
     for (const Case& c : cases) {
         auto found = labelled.detect_with(c.text, true);
@@ -368,7 +415,41 @@ TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
     e.unsure_threshold = 0.1f;
     auto r = e.detect_with(text, true);
     ASSERT_TRUE(r) << r.error().full();
-    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Ner:王磊;");
+    // (the rules find 王磊 as well, after the label and its change of person)
+    EXPECT_EQ(texts(text, *r), "Org:Rule:招商银行;Person:Rule:王磊;");
+}
+
+// A department of one's own that the recogniser cuts inside its first word (人力[资源部]) or reads
+// with the verb before it ([联系人力资源部]) is no organisation; an organisation read with the verb
+// before it starts after the verb, and one read with a description of the firm before its name after
+// the description, which is no organisation of its own either.
+TEST(Engine, RecognisedDepartmentsAndDescriptionsAreNoOrganisations) {
+    const std::string firm = "装修由维修公司上海鑫源装饰工程有限公司负责，保洁由保洁公司华信物业管理有限公司负责。";
+    auto reader = std::make_unique<ScriptedNer>();
+    reader->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{find_in(t, "维修公司", Kind::Org), find_in(t, "上海鑫源装饰工程有限公司", Kind::Org),
+                                 find_in(t, "保洁公司华信物业管理有限公司", Kind::Org)};
+    };
+    Engine described = Engine::create(std::move(reader));
+    auto d = described.detect_with(firm, true);
+    ASSERT_TRUE(d) << d.error().full();
+    EXPECT_EQ(texts(firm, *d), "Org:Rule:上海鑫源装饰工程有限公司;Org:Rule:华信物业管理有限公司;");
+
+    const std::string text = "张三\t人力资源部\n联系人\t人力资源部\n请联系人力资源部处理。请联系鑫源装饰。";
+    auto ner = std::make_unique<ScriptedNer>();
+    ner->script = [](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+        auto nth = [&](std::string_view word, int n) {
+            std::size_t at = t.text.find(word);
+            for (int i = 0; i < n; ++i) at = t.text.find(word, at + 1);
+            return Span{t.ch(at), t.ch(at + word.size()), Kind::Org, Source::Ner};
+        };
+        return std::vector<Span>{nth("资源部", 0), nth("力资源部", 1), find_in(t, "联系人力资源部", Kind::Org),
+                                 find_in(t, "联系鑫源装饰", Kind::Org)};
+    };
+    Engine e = Engine::create(std::move(ner));
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(texts(text, *r), "Org:Dict:鑫源装饰;");
 }
 
 // A recogniser person that holds a space between Chinese chars is parted there ("记者 马伟 通讯员"); a
@@ -485,6 +566,9 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
+        // A column of departments pasted from a sheet is no name wrapped over its lines.
+        {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
+        {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {

@@ -90,10 +90,27 @@ TEST(IdsPropertyCertificates, OldAndNewFormats) {
     });
 }
 
+// Certificates of officers and soldiers are identity documents like a passport: after their label
+// any one-char series, standing alone only a military one that no word runs into.
+TEST(IdsOfficerCertificates, LabelledAndBare) {
+    check({
+        {"军官证号：南字第2023001号", {{Kind::Passport, "南字第2023001号"}}},
+        {"士兵证：空字第 20071203 号", {{Kind::Passport, "空字第 20071203 号"}}},
+        {"武警警官证号码为京字第12345678号", {{Kind::Passport, "京字第12345678号"}}},
+        {"乙方持武字第31002233号证件", {{Kind::Passport, "武字第31002233号"}}},
+        {"京政字第123456号", {}},                    // an office's document number: a province before it
+        {"证件：军字第20240518号", {{Kind::Passport, "军字第20240518号"}}},
+        {"武字第31002233号", {{Kind::Passport, "武字第31002233号"}}},
+        {"京字第12345678号", {}},                    // no military series, no label
+        {"军字第12345号", {}},                       // too few digits
+    });
+}
+
 TEST(IdsAges, AcceptedAges) {
     check({
         {"年龄：35岁", {{Kind::Age, "35岁"}, {Kind::Age, "35岁"}}},
         {"年龄：18", {{Kind::Age, "18"}}},
+        {"患者周岁47，既往体健", {{Kind::Age, "47"}}},  // a record's age after 周岁
         {"25岁半", {{Kind::Age, "25岁半"}}},
         {"孩子3岁2个月大", {{Kind::Age, "3岁2个月"}}},
         {"年满18周岁，", {{Kind::Age, "18周岁"}}},

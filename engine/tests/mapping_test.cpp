@@ -360,6 +360,8 @@ TEST(MappingJson, Reading) {
          true, Style::Placeholder, 0, 1},
         {R"([{"[人名1]":"张三"}])", true, Style::Placeholder, 1, 0},
         {R"([{}, "Partial", [["Phone","13812345678","甲"]]])", true, Style::Partial, 0, 1},
+        {R"({"entries":{"[人名1]":"张三"},"own_placeholders":["[人名2]","【人名 3】","不是占位符"]})", true,
+         Style::Placeholder, 1, 0},
         // errors
         {R"({})", false, {}, 0, 0},
         {R"({"style":"Stars"})", false, {}, 0, 0},
@@ -372,6 +374,8 @@ TEST(MappingJson, Reading) {
         {R"({"entries":{},"custom":[["person","张三","甲"]]})", false, {}, 0, 0},
         {R"({"entries":{},"custom":[["Person","张三"]]})", false, {}, 0, 0},
         {R"({"entries":{},"custom":[["Person","张三",1]]})", false, {}, 0, 0},
+        {R"({"entries":{},"own_placeholders":"[人名2]"})", false, {}, 0, 0},
+        {R"({"entries":{},"own_placeholders":[2]})", false, {}, 0, 0},
         {R"([])", false, {}, 0, 0},
         {R"([{}, "Placeholder", [], 1])", false, {}, 0, 0},
         {R"("entries")", false, {}, 0, 0},

@@ -383,16 +383,16 @@ TEST(ReadXlsx, TextAndNodes) {
          {S1 + R"(<c r="C1" t="str"><v>c</v></c>|0|0|C1|-|=c)", S1 + R"(<c t="str"><v>x</v></c>|0|0||-|=x)",
           S1 + R"(<c t="str"><v>y</v></c>|0|0||-|=y)", S1 + R"(<c r="D3" t="str"><v>d</v></c>|0|0|D3|-|=d)",
           S1 + R"(<c r="b3" t="str"><v>b</v></c>|0|0|b3|-|=b)"}},
-        {"sheets by number, not archive order; full-width digits count as sheet 0",
+        {"sheets by number, not archive order; full-width digits count as sheet 0; sheet names follow the cells",
          {{"xl/worksheets/sheet10.xml", sheet(R"(<row><c t="str"><v>ten</v></c></row>)")},
           {"xl/worksheets/sheet2.xml", sheet(R"(<row><c t="str"><v>two</v></c></row>)")},
           {"xl/worksheets/sheet１.xml", sheet(R"(<row><c t="str"><v>wide</v></c></row>)")},
           {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships/>"},
-          {"xl/workbook.xml", "<workbook><sheets><sheet name=\"不读\"/></sheets></workbook>"}},
-         "wide\n\ntwo\n\nten\n\n",
+          {"xl/workbook.xml", "<workbook" + kNsX + "><sheets><sheet name=\"名单\"/></sheets></workbook>"}},
+         "wide\n\ntwo\n\nten\n\n名单\n\n",
          {"xl/worksheets/sheet１.xml:<c t=\"str\"><v>wide</v></c>|0|0||-|=wide",
           "xl/worksheets/sheet2.xml:<c t=\"str\"><v>two</v></c>|0|0||-|=two",
-          "xl/worksheets/sheet10.xml:<c t=\"str\"><v>ten</v></c>|0|0||-|=ten"}},
+          "xl/worksheets/sheet10.xml:<c t=\"str\"><v>ten</v></c>|0|0||-|=ten", "xl/workbook.xml:名单|3|0||-|=名单"}},
         {"empty and self-closing rows",
          {{"xl/worksheets/sheet1.xml",
            sheet(R"(<row r="1"></row><row r="2"/><row r="3"><c t="str"><v>a</v></c></row><row r="9"/>)")}},
@@ -415,12 +415,14 @@ TEST(ReadXlsx, TextAndNodes) {
          "東京\t王 五&\tthird\n\n",
          {S1 + R"(<c t="s"><v>0</v></c>|1|0||-|=東京)", S1 + R"(<c t="s"><v>1</v></c>|1|1||-|=王 五&)",
           S1 + R"(<c t="s"><v>2</v></c>|1|2||-|=third)"}},
-        {"formula cells show their value and get no node; booleans and errors show nothing",
+        {"formula cells show their cached result, with a node when it is a number or a text; booleans and "
+         "errors show nothing",
          {{"xl/worksheets/sheet1.xml",
            sheet(R"(<row><c r="A1"><f>1+3.5</f><v>4.5</v></c><c r="B1" t="inlineStr"><is><t>x</t></is><fx/></c>)"
                  R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><f>A1</f><v>y</v></c></row>)")}},
          "4.5\tx\t\t\ty\n\n",
-         {}},
+         {S1 + R"(<c r="A1"><f>1+3.5</f><v>4.5</v></c>|0|0|A1|-|=4.5)",
+          S1 + R"(<c r="E1" t="str"><f>A1</f><v>y</v></c>|0|0|E1|-|=y)"}},
         {"line breaks and tabs inside a cell become spaces",
          {{"xl/worksheets/sheet1.xml",
            sheet("<row><c r=\"A1\" t=\"inlineStr\"><is><t>a&#10;b\tc&#13;</t></is></c></row>")}},
@@ -716,6 +718,42 @@ TEST(ZipCaps, EachCapRefusesWithItsLimit) {
     }
 }
 
+// Entries that share bytes are refused before anything is inflated: many directory entries naming one
+// local header (one part read once per entry), and an entry whose data runs over the next entry's
+// header. Ordinary packages share nothing and read.
+TEST(ZipCaps, EntriesThatShareBytesAreRefused) {
+    std::string part;  // deflates well, but not beyond the ratio cap
+    for (std::uint32_t x = 1; part.size() < (64u << 10);) {
+        x = x * 1103515245u + 12345u;
+        part += static_cast<char>('a' + (x >> 16) % 4);
+    }
+    std::vector<test_zip::Entry> entries = {{.name = "word/document.xml", .content = part}};
+    for (int i = 0; i < 20; ++i) entries.push_back({.name = "copy" + std::to_string(i), .content = "x"});
+    const std::string honest = test_zip::build(entries);
+    // The directory entries, found by their signature, and a 32-bit field of each rewritten.
+    auto rewritten = [&](std::size_t field, auto value_of) {
+        std::string bytes = honest;
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+            std::string v;
+            test_zip::put32(v, value_of(n++, test_zip::le32(bytes, at + field)));
+            bytes.replace(at + field, 4, v);
+        }
+        return bytes;
+    };
+    const std::string one_header = rewritten(42, [](std::size_t, std::uint32_t) { return 0u; });
+    const std::uint32_t second_header = test_zip::le32(honest, honest.find("PK\x01\x02") + 46 + 17 + 42);
+    const std::string running_over =
+        rewritten(20, [&](std::size_t i, std::uint32_t size) { return i == 0 ? second_header + 40 : size; });
+
+    EXPECT_TRUE(office::read_zip(honest).has_value());
+    for (const std::string* bytes : {&one_header, &running_over}) {
+        auto read = office::read_zip(*bytes);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().full(), "压缩包里有几个条目共用同一段数据，文件可能是恶意构造的");
+    }
+}
+
 TEST(ZipCaps, BombOfGigabytesIsRefusedEarly) {
     // 4 GiB of zeros in a package of a few megabytes. Claimed honestly it is refused before inflating;
     // claimed small it is refused after its first megabytes.
@@ -838,6 +876,24 @@ TEST_F(OpenFile, Roads) {
     }
 }
 
+// A small workbook that shows one long shared string in many cells makes far more text than any
+// document holds; it is refused when opened, before anything detects it.
+TEST_F(OpenFile, AWorkbookOverTheDocumentTextCapIsRefused) {
+    std::string noise;  // a mebibyte that does not compress far, so no ratio cap trips first
+    for (std::uint32_t x = 1; noise.size() < (1u << 20);) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    std::string cells;
+    for (int i = 0; i < 70; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    const std::string book = test_zip::package(
+        {{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")}, {"xl/worksheets/sheet1.xml", sheet("<row>" + cells + "</row>")}});
+    auto doc = OfficeDoc::open(write("many.xlsx", book));
+    ASSERT_FALSE(doc.has_value());
+    EXPECT_EQ(doc.error().full(), "表格的文字超过 64 MiB 的上限");
+    EXPECT_EQ(doc.error().code(), Error::Code::TooLarge);
+}
+
 TEST_F(OpenFile, UnreadableFilesNameTheirPathOrKind) {
     // A missing file: the message of this layer first, the reader's cause after it.
     auto txt = OfficeDoc::open(dir_ / "missing.txt");
@@ -894,10 +950,11 @@ TEST(Fixtures, RealisticFilesOpen) {
          "\t\t\t\t\t\n"                                   // the formula cell F5 has no cached value
          "备注：工资按月发放 次月 10 日前\n"
          "联系人：人事部 周婷 010-82345678\n"
-         "\t\t\t45473\n\n"                                 // a date is its serial number
+         "\t\t\t2024-06-30\n\n"                            // a date cell shows its date
          "户名\t开户行\t账号\n"
          "陈志强\t招商银行深圳分行\t6225 8812 3456 7890\n"
-         "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n\n"},
+         "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n\n"
+         "员工名单\n银行账户\n\n"},                            // the sheet names
         {"briefing.pptx", FileKind::PowerPoint,
          "项目进展汇报\n"
          "汇报人：孙浩然电话 13512349876\n"   // a line break with a child element is no token
@@ -929,6 +986,7 @@ TEST(Fixtures, WorkbookCellsMapToTheirElements) {
     std::size_t shared = 0, inline_strings = 0;
     for (const auto& n : doc->nodes) {
         SCOPED_TRACE(cell_node(*doc, n));
+        if (n.tag > 1) continue;  // the sheet names
         const std::string& xml = doc->parts.at(n.part);
         const std::string element = xml.substr(n.byte_start, n.byte_end - n.byte_start);
         EXPECT_TRUE(element.starts_with("<c r=\"" + n.cell_ref + "\"")) << "the element of the node's own cell";

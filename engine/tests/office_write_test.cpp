@@ -1,6 +1,5 @@
 // Writing documents: the privacy scrub, the link rewrite, applying edits to packages, text files and
 // paged documents, masked and restored copies, the minimal OOXML packages, and saving a copy.
-#include <libxml/parser.h>
 #include <zip.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
 #include "soffice.h"
+#include "well_formed.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -48,14 +48,7 @@ std::vector<std::string> entry_names(const std::string& bytes) {
     return entries ? entries->names : std::vector<std::string>{};
 }
 
-// Well-formedness by a real XML parser (libxml2), which the product itself does not use.
-bool well_formed(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    xmlFreeDoc(doc);
-    return true;
-}
+using test_xml::well_formed;
 
 OfficeDoc open_package(FileKind kind, const Parts& parts) {
     auto doc = OfficeDoc::open_zip(kind, test_zip::package(parts));
@@ -305,10 +298,12 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
          a1 + R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">X</t></is></c>)" +
              R"(<c r="C1" t="inlineStr"><is><t xml:space="preserve">Y</t></is></c>)" + d1 + e1,
          "<si><t>甲</t></si><si><t></t></si><si><t>丙</t></si>"},
-        {"a number cell becomes text; the same text still rewrites", {{0, 1, "甲"}, {6, 8, "42"}},
+        {"the same text still rewrites; a number stays a number", {{0, 1, "甲"}, {6, 8, "42"}},
          R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">甲</t></is></c>)" + b2 + c1 +
-             R"(<c r="D1" t="inlineStr"><is><t xml:space="preserve">42</t></is></c>)" + e1,
+             R"(<c r="D1" t="n"><v>42</v></c>)" + e1,
          "<si><t></t></si><si><t>乙</t></si><si><t>丙</t></si>"},
+        {"a number cell masked as text keeps the mark of a number: no xml:space", {{6, 8, "[手机号1]"}},
+         a1 + b2 + c1 + R"(<c r="D1" t="inlineStr"><is><t>[手机号1]</t></is></c>)" + e1, items},
         {"an edit over a tab only writes nothing", {{1, 2, "X"}}, a1 + b2 + c1 + d1 + e1, items},
         {"an edit from one cell into the next", {{8, 10, "Z"}},
          a1 + b2 + c1 + d1 + R"(<c r="E1" t="inlineStr"><is><t xml:space="preserve">Z</t></is></c>)",
@@ -536,9 +531,13 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     auto copy = doc->write_masked(*spans, mapping);
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
 
-    // Every XML part well formed; the masked text is what reopening shows.
+    // Every entry but the thumbnail (a picture of the unmasked first page) comes through; every XML
+    // part well formed; the masked text is what reopening shows.
     const auto entries = unzip(copy->bytes);
-    EXPECT_EQ(entries.size(), doc->names.size());
+    std::size_t thumbnails = 0;
+    for (const auto& name : doc->names) thumbnails += name.starts_with("docProps/thumbnail.");
+    EXPECT_EQ(entries.size(), doc->names.size() - thumbnails);
+    for (const auto& [name, bytes] : entries) EXPECT_FALSE(name.starts_with("docProps/thumbnail.")) << name;
     for (const auto& [name, bytes] : entries)
         if (name.ends_with(".xml") || name.ends_with(".rels")) {
             EXPECT_TRUE(well_formed(bytes)) << name;
@@ -651,7 +650,8 @@ TEST(Ooxml, Workbook) {
     for (const auto& [name, xml] : parts) EXPECT_TRUE(well_formed(xml)) << name;
     auto doc = OfficeDoc::open_zip(FileKind::Excel, *bytes);
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(doc->text, "2\tx&y\n" + std::string(27, '\t') + "0.000001\n1000000000000000000000\t-0\t0.1\n\n表\n\n\n");
+    EXPECT_EQ(doc->text, "2\tx&y\n" + std::string(27, '\t') + "0.000001\n1000000000000000000000\t-0\t0.1\n\n表\n\n\n" +
+                             "abc\nSheet2\n" + std::string(31, 'n') + "\n\n");
     auto none = legacy::build_xlsx({});
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(none.error().full(), "Excel 文件里没有工作表");
@@ -704,7 +704,8 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         files.push_back((dir / name).string());
     };
     Engine engine = Engine::create();
-    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx"}) {
+    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx", "embedded.docx",
+                             "embedded.pptx"}) {
         auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value());
         mask::Mapping mapping;

@@ -44,7 +44,39 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         {"青松（北京）科技有限公司", {"青松（北京）科技有限公司"}},
         {"《青松软件有限公司》", {"青松软件有限公司"}},
         {"朝阳区人民法院", {"朝阳区人民法院"}},
+        // A description of what the firm does, or a generic word, before the name is no part of it;
+        // one name of two joined by 和 is not taken for a description.
+        {"维修公司上海鑫源装饰工程有限公司", {"上海鑫源装饰工程有限公司"}},
+        {"该公司华信科技有限公司", {"华信科技有限公司"}},
+        {"文化研究所和北京国林风图书中心", {"文化研究所", "北京国林风图书中心"}},
+        {"中国银行上海分行", {"中国银行上海分行"}},  // a name's own branch
+        {"维修公司", {}},
     });
+}
+
+// The same test on a name found by another detector (the recogniser): how much of it is a description
+// of the firm, and whether all of it is.
+TEST(OrgsDescriptions, BeforeANameAndAlone) {
+    struct Case {
+        std::u32string_view name;
+        std::size_t before_name;
+        bool alone;
+    };
+    const Case cases[] = {
+        {U"维修公司上海鑫源装饰工程有限公司", 4, false},
+        {U"该公司华信科技有限公司", 3, false},
+        {U"维修公司", 0, true},
+        {U"科技公司", 0, true},
+        {U"文化部", 0, false},  // a one-char suffix: a ministry as well
+        {U"中国银行上海分行", 0, false},
+        {U"文化研究所和北京国林风图书中心", 0, false},
+        {U"华信科技", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = chars::to_utf8(c.name.data(), c.name.data() + c.name.size());
+        EXPECT_EQ(orgs::description_before_name(c.name), c.before_name) << name;
+        EXPECT_EQ(orgs::is_description(c.name), c.alone) << name;
+    }
 }
 
 TEST(OrgsSuffixRule, SplitsTwoNamesAndCutsAfterAVerb) {

@@ -45,7 +45,8 @@ constexpr Source Rule = Source::Rule, Ner = Source::Ner, User = Source::User, Di
 
 TEST(Plausible, Persons) {
     check({
-        {"联系电话张三", "联系电话张三", P, User, false},  // label words drop even user hits
+        {"联系电话张三", "联系电话张三", P, User, true},   // user hits are never second-guessed
+        {"联系电话张三", "联系电话张三", P, Rule, false},  // label words
         {"张三电话", "张三", P, User, true},
         {"患者李四", "患者李四", P, Rule, false},
         {"班主任王五", "班主任王五", P, Ner, false},
@@ -65,7 +66,7 @@ TEST(Plausible, Persons) {
 TEST(Plausible, Addresses) {
     check({
         {"浙江省杭州市", "浙江省杭州市", A, Rule, false},           // administrative names only
-        {"浙江省杭州市", "浙江省杭州市", A, User, false},           // no exemption for user hits
+        {"浙江省杭州市", "浙江省杭州市", A, User, true},            // user hits are never second-guessed
         {"家庭住址：浙江省杭州市", "浙江省杭州市", A, Rule, true},  // after a residence label
         {"户籍地址:\u3000 浙江省杭州市", "浙江省杭州市", A, Ner, true},
         {"住在阳光小区", "阳光小区", A, Rule, true},
@@ -96,12 +97,18 @@ TEST(Plausible, OrganisationsShape) {
         {"国务 院", "国务", O, Rule, false},                   // white space is skipped
         {"人民法院", "法院", O, Rule, false},                  // chars before complete a generic core
         {"最高人民法院", "最高人民", O, Rule, true},
+        // A department of one's own cut inside its first word: the chars before complete it.
+        {"张三\t人力资源部", "资源部", O, Ner, false},
+        {"联系人\t人力资源部", "力资源部", O, Ner, false},
+        {"请联系客户服务部", "服务部", O, Rule, false},
+        {"华信科技有限公司客户服务部", "华信科技有限公司客户服务部", O, Rule, true},
     });
 }
 
 TEST(Plausible, OrganisationsWords) {
     check({
-        {"公司", "公司", O, User, false},                      // a generic core
+        {"公司", "公司", O, Rule, false},                      // a generic core
+        {"公司", "公司", O, User, true},                       // user hits are never second-guessed
         {"销售部", "销售部", O, Rule, false},                  // internal department
         {"我们与贵公司合作", "贵公司", O, Rule, false},        // reference word
         {"我们与贵公司合作", "公司", O, Dict, false},          // inside a reference word

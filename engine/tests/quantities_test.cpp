@@ -45,7 +45,6 @@ TEST(QuantitiesPieces, WordListsAreComplete) {
         EXPECT_EQ(distinct.size(), list.size());
         EXPECT_EQ(distinct.count(""), 0u);
     };
-    check_list(quantities::DEADLINE_WORDS);
     check_list(quantities::MONEY_HEADER_WORDS);
 }
 
@@ -53,7 +52,7 @@ TEST(QuantitiesPieces, EveryPatternCompiles) {
     using namespace quantities;
     for (auto get : {money::PREFIXED, money::SUFFIXED, money::CHINESE, dates::YMD, dates::NUMERIC, dates::CN_DATE,
                      dates::MD, dates::YM_DOT, dates::EN, numbers::PERCENT, numbers::CN_RATIO, numbers::BIG,
-                     numbers::MEASURE, numbers::COUNT, numbers::PERIOD, numbers::GROUPED, numbers::EN_PERIOD})
+                     numbers::MEASURE, numbers::COUNT, numbers::GROUPED})
         EXPECT_NO_THROW(get());
 }
 
@@ -139,7 +138,6 @@ TEST(QuantitiesNumbers, PercentRatioBigMeasureCountGrouped) {
         {"5个", {}},
         {"15个", {{Kind::Number, "15个"}}},
         {"1,234,567", {{Kind::Number, "1,234,567"}}},
-        {"within 30 working days", {{Kind::Number, "30 working days"}}},
         // The seconds or minutes of a time of day are no count; a figure after a label's colon is.
         {"12:52:40张", {}},
         {"时间12:30个人", {}},
@@ -147,19 +145,24 @@ TEST(QuantitiesNumbers, PercentRatioBigMeasureCountGrouped) {
     });
 }
 
-TEST(QuantitiesNumbers, Periods) {
+// A period of time is a term of a contract or a letter, not a value to hide: no period is a Number,
+// and neither is the count its 个 would begin. A figure next to one keeps its own kind.
+TEST(QuantitiesNumbers, PeriodsAreNoValues) {
     check_exact({
-        {"30天", {{Kind::Number, "30天"}}},
-        {"三天", {}},
-        {"期限为三天", {{Kind::Number, "三天"}}},
-        {"三天内", {{Kind::Number, "三天内"}}},
-        {"三个月", {{Kind::Number, "三个月"}}},
-        {"5个工作日内", {{Kind::Number, "5个工作日内"}}},
-        {"两周内", {{Kind::Number, "两周内"}}},
-        {"2023年", {}},           // a year
-        {"3年12月", {}},          // part of a date: a digit follows
-        {"2023年5天", {}},        // after 年
-        {"3天月", {}},            // 月 follows
+        {"30天", {}},
+        {"期限为三天", {}},
+        {"三天内", {}},
+        {"三个月", {}},
+        {"5个工作日内", {}},
+        {"十五个工作日内完成", {}},
+        {"应于12个工作日内支付", {}},
+        {"共计24个月", {}},
+        {"每日工作8小时", {}},
+        {"两周内", {}},
+        {"within 30 working days", {}},
+        {"本月1 日和31 日", {}},  // days of a month, also when the date kind is off
+        {"期限3年，共15个", {{Kind::Number, "15个"}}},
+        {"完成24个项目", {{Kind::Number, "24个"}}},
     });
 }
 

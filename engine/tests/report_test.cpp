@@ -83,13 +83,49 @@ TEST(Scrub, ReplacesHomePathsFileNamesMailAndLongNumbers) {
         {"读取 /HOME/bob：权限不够", "读取 ~：权限不够"},
         {"/Users/carol/x", "~/x"},
         {"联系 zhang.wei+dev@mail.example.com 即可", "联系 [邮箱] 即可"},
-        {"身份证 110105194912310021 第 12345 行", "身份证 # 第 12345 行"},
-        {"号码 13800138000，编号 123456", "号码 #，编号 #"},
-        // A quoted file name, the extension kept as written, no match inside a longer word.
-        {"打开“张伟 劳动合同.Docx”失败", "打开“张伟 [文件].Docx”失败"},
+        {"身份证 110105194912310021 第 12345 行", "身份证 [身份证] 第 12345 行"},
+        {"号码 13800138000，编号 123456", "号码 [手机号]，编号 [编号]"},
+        // A quoted file name whole, the extension kept as written, no match inside a longer word.
+        {"打开“张伟 劳动合同.Docx”失败", "打开“[文件].Docx”失败"},
         {"a.docxyz b.md", "a.docxyz [文件].md"},
         {"report.jpeg,report.jpg", "[文件].jpeg,[文件].jpg"},
         {"没有个人信息", "没有个人信息"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scrub(c.in), c.out) << c.in;
+}
+
+// What reports kept before: every value the product's own detection finds goes by its label, user
+// folders and file names go as whole path segments, and digits written in groups go too.
+TEST(Scrub, LeavesNothingTheProductHides) {
+    EnvVar home("HOME", "/home/alice");
+    EnvVar profile("USERPROFILE", nullptr);
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        // A file name with a blank, in a path or in quotation marks.
+        {"打不开 /tmp/导出/张三 合同.docx：权限不够", "打不开 /tmp/导出/[文件].docx：权限不够"},
+        {"写入 \"D:\\客户\\赵六 离婚协议.wps\" 失败", "写入 \"D:\\客户\\[文件].wps\" 失败"},
+        {"保存「王五 体检报告.pdf」失败", "保存「[文件].pdf」失败"},
+        {"/home/alice/李四 借条.docx失败", "~/[文件].docx失败"},
+        // Other users' folders: removable media and Windows profiles with a blank in the name.
+        {"读取 /media/zhaoliu/U盘/a.txt 失败", "读取 ~/U盘/[文件].txt 失败"},
+        {"读取 /run/media/zhaoliu/U盘/b.csv 失败", "读取 ~/U盘/[文件].csv 失败"},
+        {"C:\\Users\\Zhao Liu\\Desktop\\x.docx", "~\\Desktop\\[文件].docx"},
+        // More kinds of file.
+        {"a.rtf b.json c.zip d.eml e.wps f.et g.odt h.ofd", "[文件].rtf [文件].json [文件].zip [文件].eml [文件].wps "
+                                                             "[文件].et [文件].odt [文件].ofd"},
+        // Phones and cards written in groups.
+        {"电话 138 1234 5678", "电话 [手机号]"},
+        {"电话 138-1234-5678", "电话 [手机号]"},
+        {"tel +86 138 1234 5678", "tel [手机号]"},
+        {"卡 6222 0202 0011 2233 445 无效", "卡 [银行卡] 无效"},
+        // Six digits or more in groups that the detection does not take for anything still go.
+        {"序列 12 34 56 78，码 1-2-3-4-5-6 止，x 123 45 y", "序列 #，码 # 止，x 123 45 y"},
+        // Values the detection finds wherever they stand.
+        {"联系人：王秀英，住址：北京市朝阳区建国路88号", "联系人：[人名]，住址：[地址]"},
+        {"界面：无法连接 192.168.1.20", "界面：无法连接 [IP]"},
+        {"TypeError: x is undefined (main.js:12)", "TypeError: x is undefined (main.js:12)"},
     };
     for (const auto& c : cases) EXPECT_EQ(scrub(c.in), c.out) << c.in;
 }

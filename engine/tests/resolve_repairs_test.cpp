@@ -88,6 +88,9 @@ TEST(ResolveDepartments, OrganisationTakesInTheDepartmentAfterIt) {
         // At the end of the text there is no following char to form an exception with.
         {"华东建设有限公司人事处", {org}, {"Org 华东建设有限公司人事处"}},
         {"华东建设有限公司东院区", {org}, {"Org 华东建设有限公司东院区"}},
+        // A meeting room is a place of the organisation, no department of it.
+        {"签约地点：华东建设有限公司会议室。", {org}, {"Org 华东建设有限公司"}},
+        {"华东建设有限公司第一会议室", {org}, {"Org 华东建设有限公司"}},
         // More than 8 chars before the ending: no department name.
         {"华东建设有限公司一二三四五六七八九处", {org}, {"Org 华东建设有限公司"}},
         // Chars already claimed by another span stop the extension.

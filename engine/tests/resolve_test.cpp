@@ -81,6 +81,47 @@ TEST(Resolve, HigherRankWinsTheSameChars) {
     EXPECT_GT(steps::priority_rank(unsure), steps::priority_rank(ner));
 }
 
+// A value whose label or column header names its kind (社保卡号, 医保卡号, 执业证号) comes out as that
+// kind where the digit runs read the same chars as a card or an identity number; a longer hit still
+// wins, and two kinds read from the shape keep their order.
+TEST(Resolve, TheLabelsKindWinsAValueOfEqualRankAndLength) {
+    struct Case {
+        const char* text;
+        const char* value;
+        Kind shape, labelled;
+    };
+    const Case cases[] = {
+        {"社保卡号：330106199001011234", "330106199001011234", Kind::IdNumber, Kind::SocialCard},
+        {"医保卡号：6222020200112233", "6222020200112233", Kind::BankCard, Kind::SocialCard},
+        {"执业证号11101201910123456", "11101201910123456", Kind::BankCard, Kind::LawyerLicense},
+        {"纳税人识别号：91310000123456789X", "91310000123456789X", Kind::CreditCode, Kind::TaxId},
+    };
+    for (const Case& c : cases) {
+        Text t(c.text);
+        const Span shape = t.at(c.value, c.shape, Rule), labelled = t.at(c.value, c.labelled, Rule);
+        EXPECT_EQ(resolve({shape, labelled}, t.ct), std::vector<Span>{labelled}) << c.text;
+        EXPECT_EQ(resolve({labelled, shape}, t.ct), std::vector<Span>{labelled}) << c.text;
+    }
+    Text longer("社保卡号：3301061990010112345");
+    const Span card = longer.at("3301061990010112345", Kind::BankCard, Rule);
+    const Span part = longer.at("330106199001011234", Kind::SocialCard, Rule);
+    EXPECT_EQ(resolve({part, card}, longer.ct), std::vector<Span>{card});
+}
+
+// A value of a table column headed as an address stands as the header says, also when it holds only
+// administrative names; the same words elsewhere do not.
+TEST(Resolve, AddressColumnValuesStand) {
+    Text t("姓名\t住址\t籍贯\n张三\t广州市天河区\t广州市天河区\n李四\t深圳市南山区科技园\t浙江省杭州市\n他去了浙江省杭州市");
+    std::vector<Span> in = {
+        t.at("广州市天河区", A, Rule, 0),      t.at("广州市天河区", A, Rule, 1),
+        t.at("深圳市南山区科技园", A, Ner, 0), t.at("浙江省杭州市", A, Rule, 0),
+        t.at("浙江省杭州市", A, Rule, 1),
+    };
+    std::vector<std::string> kept;
+    for (const Span& s : resolve(in, t.ct)) kept.push_back(t.of(s) + "@" + std::to_string(s.start));
+    EXPECT_EQ(kept, (std::vector<std::string>{"广州市天河区@12", "深圳市南山区科技园@29"}));
+}
+
 TEST(Resolve, PriorityRanks) {
     struct RankCase {
         Kind kind;

@@ -73,6 +73,44 @@ TEST(PlaceholdersInText, AvoidedNumbersStayAvoidedForLaterTexts) {
     EXPECT_EQ(copy.placeholder(Kind::Person, "李四"), "[人名3]");
 }
 
+// What a session's texts held as the user's own placeholders travels in its mapping file: a later
+// session that imports the file does not hand those numbers out either, so a reply to the first text
+// still restores to the user's own words.
+TEST(PlaceholdersInText, OwnPlaceholdersSurviveAMappingFile) {
+    Mapping first;
+    const std::string draft = "我写的[人名2]是原文。联系人张伟";
+    const std::string masked = mask::mask(draft, std::vector<Span>{person_at(draft, "张伟")}, first);
+    EXPECT_EQ(masked, "我写的[人名2]是原文。联系人[人名1]");
+    const std::string file = mask::mapping_file_text(first);
+    EXPECT_EQ(file, R"({"app":"quorl-desensitize","entries":{"[人名1]":"张伟"},"own_placeholders":["[人名2]"],"version":1})");
+
+    Mapping later;
+    later.merge(mask::mapping_from_json(file).value());
+    const std::string next = "联系人王芳，联系人李娜";
+    EXPECT_EQ(mask::mask(next, std::vector<Span>{person_at(next, "王芳"), person_at(next, "李娜")}, later),
+              "联系人[人名3]，联系人[人名4]");
+    EXPECT_EQ(mask::restore(masked, later), "我写的[人名2]是原文。联系人张伟");
+    // The record goes on to the next file, in byte order, in the form restore reads.
+    later.avoid_placeholders_in("【人名 10】");
+    EXPECT_EQ(later.own_placeholders(), (std::vector<std::string>{"[人名10]", "[人名2]"}));
+    EXPECT_NE(mask::mapping_file_text(later).find(R"("own_placeholders":["[人名10]","[人名2]"])"), std::string::npos);
+}
+
+// A placeholder that a text held after the session had handed it out cannot be told from the value
+// it stands for; such entries are named so that restoring can point them out.
+TEST(PlaceholdersInText, PlaceholdersHeldAfterTheyWereHandedOutAreAmbiguous) {
+    Mapping m;
+    const std::string first = "联系人张伟和李娜";
+    mask::mask(first, std::vector<Span>{person_at(first, "张伟"), person_at(first, "李娜")}, m);
+    EXPECT_TRUE(m.ambiguous_placeholders().empty());
+    mask::mask("我写的【人名2】和[人名7]", std::vector<Span>{}, m);
+    EXPECT_EQ(m.ambiguous_placeholders(), std::vector<std::string>{"[人名2]"});
+    // Carried through a mapping file.
+    Mapping later;
+    later.merge(mask::mapping_from_json(mask::mapping_file_text(m)).value());
+    EXPECT_EQ(later.ambiguous_placeholders(), std::vector<std::string>{"[人名2]"});
+}
+
 // --- User replacements that restore could confuse ---
 
 TEST(CheckCustom, RefusesReplacementsRestoreCouldConfuse) {
@@ -129,7 +167,7 @@ TEST(CheckCustom, RefusesReplacementsRestoreCouldConfuse) {
 
 // --- Mapping files ---
 
-TEST(MappingFileValues, EmptyOriginalsAndHugeNumbersAreRefused) {
+TEST(MappingFileValues, EmptyOriginalsAreRefusedAndHugeNumbersRead) {
     struct Case {
         const char* json;
         const char* message;  // a part of the message, or nullptr when accepted
@@ -137,9 +175,10 @@ TEST(MappingFileValues, EmptyOriginalsAndHugeNumbersAreRefused) {
     const Case cases[] = {
         {R"({"entries":{"[人名1]":""}})", "「[人名1]」的原文是空的"},
         {R"({"entries":{"甲某":"李四"},"custom":[["Person","","甲某"]]})", "的原文是空的"},
-        {R"({"entries":{"[人名9007199254740993]":"张三"}})", "编号太大"},
-        {R"({"entries":{"[人名99999999999999999999]":"张三"}})", "编号太大"},
-        {R"({"entries":{"[人名1]":"张三"},"custom":[["Person","李四","[人名18446744073709551615]"]]})", "编号太大"},
+        // A number the counter cannot hold is read like any other: its pair is restored.
+        {R"({"entries":{"[人名9007199254740993]":"张三"}})", nullptr},
+        {R"({"entries":{"[人名99999999999999999999]":"张三"}})", nullptr},
+        {R"({"entries":{"[人名1]":"张三"},"custom":[["Person","李四","[人名18446744073709551615]"]]})", nullptr},
         {R"({"entries":{"[人名9007199254740992]":"张三","[未知99999999999999999999]":"x"}})", nullptr},
         {R"({"entries":{"[人名1]":"张三","甲某":"李四"},"custom":[["Person","李四","甲某"]]})", nullptr},
     };
@@ -153,6 +192,16 @@ TEST(MappingFileValues, EmptyOriginalsAndHugeNumbersAreRefused) {
             EXPECT_TRUE(m.has_value()) << m.error().full();
         }
     }
+
+    // Merged into a session whose person counter is 3: the pair is recorded and restored, the counter
+    // stays where it was.
+    Mapping session;
+    for (const char* name : {"甲一", "乙二", "丙三"}) session.placeholder(Kind::Person, name);
+    session.merge(mask::mapping_from_json(R"({"entries":{"[人名99999999999999999999]":"李四"}})").value());
+    EXPECT_EQ(session.looked_up(Kind::Person, "李四"), "[人名99999999999999999999]");
+    EXPECT_EQ(mask::restore("[人名99999999999999999999]和[人名1]", session), "李四和甲一");
+    EXPECT_EQ(session.counter(Kind::Person), 3u);
+    EXPECT_EQ(session.placeholder(Kind::Person, "丁四"), "[人名4]");
 }
 
 // The highest number a Mapping counts is 2^53; a larger one counts as 0, so numbering goes on from

@@ -45,6 +45,9 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         // The verb linking label and value stays outside (the code pass finds the same value).
         {"订单号是DD20250618837834", {{Kind::OtherId, "DD20250618837834"}, {Kind::OtherId, "DD20250618837834"}}},
         {"运单号为SF1234567890", {{Kind::OtherId, "SF1234567890"}, {Kind::OtherId, "SF1234567890"}}},
+        // The rest of a longer label that an earlier one began (票号 of 发票号码) stays outside too.
+        {"发票号码为No.03456789", {{Kind::OtherId, "No.03456789"}}},
+        {"发票号码No.03456789", {{Kind::OtherId, "No.03456789"}}},
         // A label ending its line labels nothing on the next; a trailing hyphen is no part of a value.
         {"长沙银行　柜员\n2021.04-至今", {}},
         {"柜员号：2021.04-至今", {{Kind::OtherId, "2021.04"}}},

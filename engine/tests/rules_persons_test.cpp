@@ -61,10 +61,10 @@ TEST(PersonLists, StatedCountsAndOrder) {
     }
 
     auto stop = split_bar(rules::NAME_STOP_WORDS);
-    EXPECT_EQ(std::set<std::string>(stop.begin(), stop.end()).size(), 262u);
+    EXPECT_EQ(std::set<std::string>(stop.begin(), stop.end()).size(), 263u);
     for (const auto& w : stop) EXPECT_EQ(char_count(w), 2u) << w;
 
-    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 34u);
+    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 36u);
     EXPECT_EQ(split_bar(rules::persons::ROLES).size(), 10u);
     EXPECT_EQ(split_bar(rules::persons::CUES).size(), 27u);
     EXPECT_EQ(split_bar(rules::persons::AFTER_NAME).size(), 21u);
@@ -147,6 +147,40 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"审判员　　林　静\n书记员　　潘雨晴", {"林　静", "潘雨晴"}},
         {"审　判　长　　王　磊", {"王　磊"}},
         {"审判员林　静说", {}},  // spaced only at the end of a line
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
+}
+
+// Names after the parties of a contract, after a department of one's own organisation, and after a
+// label with a change of person. A party or a department is as often followed by a company or a plain
+// word, so the name must end its word there.
+TEST(PersonNames, PartiesDepartmentsAndChangesOfPerson) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"甲方：王建国", {"王建国"}},
+        {"出租方（甲方）：王建国", {"王建国"}},
+        {"乙方（签字）：李四\n", {"李四"}},
+        {"乙方（签字/盖章）：侯英\n", {"侯英"}},
+        {"借款人（乙方）：安磊，女", {"安磊"}},
+        {"劳动者（乙方）：吴正伟", {"吴正伟"}},      // the party in brackets after another word
+        {"卖方签字：高海阳　　买方签字：殷悦", {"高海阳", "殷悦"}},
+        {"甲方：王芳女士", {"王芳"}},
+        {"甲方：金山软件", {}},                      // the word goes on: a company
+        {"乙方：华信科技有限公司", {}},
+        {"甲方于每月17日支付", {}},                  // no colon: the party is a word of the sentence
+        {"财务部黄建", {"黄建"}},
+        {"财务部黄建负责报销", {"黄建"}},
+        {"自即日起，人力资源部张洋洋（工号：B729）", {"张洋洋"}},
+        {"运维部老马处理", {"老马"}},
+        {"销售部周一开会", {}},                      // a stop word
+        {"技术部高级工程师", {}},
+        {"全部高达", {}},                            // no department ends before it
+        {"对接人换成了钱多多", {"钱多多"}},
+        {"负责人改为张三。", {"张三"}},
+        {"患者周岁47，既往体健", {}},                // an age word, not a name
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }

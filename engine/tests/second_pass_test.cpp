@@ -2,11 +2,13 @@
 // as when it reads the whole compacted copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../../bench/corpus.h"
+#include "core/first_pass.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 
@@ -64,6 +66,44 @@ TEST(SecondPass, StretchesAroundChangesFindWhatTheWholeCopyFinds) {
                 ASSERT_TRUE(x.start == y.start && x.end == y.end && x.kind == y.kind && x.source == y.source)
                     << "text " << i << " compact " << compact << " span " << k << ": " << x.start << ".." << x.end
                     << " vs " << y.start << ".." << y.end;
+            }
+        }
+    }
+}
+
+// The first pass's index answers what a walk over all its hits answers: random lists of short hits of
+// a few kinds, with long hits among them that reach over many later ones, and hits given twice.
+TEST(SecondPass, FirstPassIndexAnswersAsAWalkOverItsHits) {
+    using quorl::Kind;
+    using quorl::Span;
+    const Kind kinds[] = {Kind::Person, Kind::Org, Kind::Date, Kind::Phone};
+    std::mt19937 rng(48);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Span> hits;
+        const std::size_t count = rng() % 12;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t start = rng() % 60;
+            const std::size_t len = rng() % 5 == 0 ? 10 + rng() % 40 : 1 + rng() % 4;
+            hits.push_back({start, start + len, kinds[rng() % 4], quorl::Source::Rule});
+            if (rng() % 6 == 0) hits.push_back(hits.back());
+        }
+        const quorl::FirstPass index(hits);
+        auto walk = [&](auto&& test) { return std::ranges::any_of(hits, test); };
+        for (std::size_t lo = 0; lo < 70; ++lo) {
+            for (Kind kind : kinds) {
+                for (std::size_t hi = lo; hi <= lo + 6; ++hi) {
+                    EXPECT_EQ(index.other_overlaps(lo, hi, kind),
+                              walk([&](const Span& h) { return h.kind != kind && h.start < hi && lo < h.end; }))
+                        << "round " << round << " [" << lo << ", " << hi << ")";
+                    EXPECT_EQ(index.any_overlaps(lo, hi), walk([&](const Span& h) { return h.start < hi && lo < h.end; }))
+                        << "round " << round << " [" << lo << ", " << hi << ")";
+                    EXPECT_EQ(index.has(lo, hi, kind),
+                              walk([&](const Span& h) { return h.start == lo && h.end == hi && h.kind == kind; }))
+                        << "round " << round << " [" << lo << ", " << hi << ")";
+                }
+                EXPECT_EQ(index.other_holds(lo, kind),
+                          walk([&](const Span& h) { return h.kind != kind && h.start < lo && lo < h.end; }))
+                    << "round " << round << " at " << lo;
             }
         }
     }

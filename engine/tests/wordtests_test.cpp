@@ -27,7 +27,7 @@ TEST(WordLists, CountsAndDuplicates) {
         {"TOWNSHIP_BODIES", TOWNSHIP_BODIES, 31},  {"PLATFORMS", PLATFORMS, 109},
         {"EMPLOYMENT_WORDS", EMPLOYMENT_WORDS, 12}, {"FACULTY_WORDS", FACULTY_WORDS, 76},
         {"ENGLISH_NON_NAMES", ENGLISH_NON_NAMES, 46}, {"HOST_PREFIXES", HOST_PREFIXES, 21},
-        {"DEPARTMENT_STEMS", DEPARTMENT_STEMS, 97},
+        {"DEPARTMENT_STEMS", DEPARTMENT_STEMS, 99}, {"ORG_OBJECT_VERBS", ORG_OBJECT_VERBS, 21},
     };
     for (const auto& l : lists) {
         SCOPED_TRACE(l.name);
@@ -104,8 +104,24 @@ TEST(WordTests, InternalDepartment) {
         {"销售", false},         {"部", false},            {"本部", false},
         {"华为销售部", false},   {"财务", false},          {"学校", false},
         {"公司IT部", true},      {"HR部", true},           {"集团总部财务部", true},  // two host prefixes
+        {"客户服务部", true},    {"运维部", true},         {"服务部", false},
     };
     for (const auto& c : cases) EXPECT_EQ(internal_department(c.name), c.expected) << c.name;
+}
+
+// The verb an organisation candidate was read with (联系人力资源部): its length, when a name stays.
+TEST(WordTests, LeadingOrgObjectVerb) {
+    struct Case {
+        std::u32string_view name;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {U"联系人力资源部", 2}, {U"请联系华信科技", 3}, {U"就职于华信科技", 3}, {U"就职华信科技", 2},
+        {U"联系人", 0},          // one char would stay
+        {U"华信科技", 0},        {U"联合国", 0},        {U"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leading_org_object_verb(c.name), c.expected) << chars::to_utf8(c.name.data(), c.name.data() + c.name.size());
 }
 
 TEST(WordTests, Colleges) {

@@ -206,7 +206,7 @@ TEST(XlsReader, DateFormatsAreToldByTheirLettersOutsideTextAndBrackets) {
         {"\\d0", false},             {"0_m", false},         {"*d0", false},          {"@", false},
         {"\"unclosed d", false},     {"0.00E+00", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(xls::biff::is_date_format(c.code), c.date) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(xls::is_date_format(c.code), c.date) << c.code;
 }
 
 TEST(XlsReader, Workbooks1904MoveSerialsToThe1900Base) {
@@ -234,6 +234,8 @@ TEST(XlsReader, SheetListKeepsWorkbookOrderAndHiddenSheetsAndLeavesOutCharts) {
         {u"宏", number(0, 0, 3), 1, 0x0040},
     }));
     EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"一", "隐藏", "宏"}));
+    EXPECT_EQ(wb.sheet_states(), (std::vector<xls::SheetState>{xls::SheetState::Visible, xls::SheetState::Hidden,
+                                                                xls::SheetState::Visible}));
     EXPECT_EQ(cells_of(wb, 1), (std::vector<std::string>{"A1=float:2"}));
     EXPECT_EQ(cells_of(wb, 2), (std::vector<std::string>{"A1=float:3"}));
 }
@@ -503,6 +505,82 @@ TEST(ReadXls, ValuesLandAtTheirAbsolutePositions) {
     EXPECT_NE(xlsx->find("worksheets/sheet3.xml"), std::string::npos);
 }
 
+// Formulas saved without calculating hold 0 as their result, text results included: those made of
+// references, texts, numbers and & or arithmetic are worked out from the cells they name.
+std::string ref(std::uint16_t row, std::uint16_t col) { return "\x24" + le16(row) + le16(col | 0xC000); }
+std::string ref3d(std::uint16_t ixti, std::uint16_t row, std::uint16_t col) {
+    return "\x3A" + le16(ixti) + le16(row) + le16(col | 0xC000);
+}
+std::string text_token(const std::u16string& t) {
+    return "\x17" + std::string(1, static_cast<char>(t.size())) + "\1" + chars16(t);
+}
+const std::string kConcat = "\x08";
+std::string formula_of(std::uint16_t row, std::uint16_t col, const std::string& tokens, double cached = 0,
+                       std::uint16_t flags = 0) {
+    return rec(0x0006, cell(row, col) + le64f(cached) + le16(flags) + le32(0) + le16(tokens.size()) + tokens);
+}
+
+TEST(ReadXls, FormulasSavedWithoutResultsAreWorkedOut) {
+    // Globals: this workbook as its own supporting workbook, one external-sheet entry for sheet 2.
+    const std::string globals = sst({u"王建国"}) + rec(0x01AE, le16(2) + le16(0x0401)) +
+                                rec(0x0017, le16(1) + le16(0) + le16(1) + le16(1));
+    // A shared formula over C2:C3: A{row} & "(" & B{row} & ")", relative references.
+    const std::string shared_tokens = "\x2C" + le16(0) + le16(0xC000 | 0xFE) + text_token(u"(") + kConcat + "\x2C" +
+                                      le16(0) + le16(0xC000 | 0xFF) + kConcat + text_token(u")") + kConcat;
+    const std::string exp = "\x01" + le16(1) + le16(2);
+    const std::string sheet1 =
+        label_sst(0, 0, 0) + number(0, 1, 13812345678.0) +
+        formula_of(0, 2, ref(0, 0) + text_token(u"(") + kConcat + ref(0, 1) + kConcat + text_token(u")") + kConcat) +
+        label_sst(1, 0, 0) + number(1, 1, 5) + formula_of(1, 2, exp, 0, 0x0008) +
+        rec(0x04BC, le16(1) + le16(2) + std::string("\2\2\0\2", 4) + le16(shared_tokens.size()) + shared_tokens) +
+        label_sst(2, 0, 0) + number(2, 1, 6) + formula_of(2, 2, exp, 0, 0x0008) +
+        formula_of(3, 0, ref3d(0, 0, 0)) +                                          // a cell of the other sheet
+        formula_of(3, 1, ref(0, 2) + "\x1E" + le16(1) + kConcat) +                 // a formula of a formula
+        formula_of(3, 2, ref(3, 3)) + formula_of(3, 3, ref(3, 2)) +                 // a circle: stays 0
+        formula_of(3, 4, "\x1E" + le16(2) + "\x1E" + le16(3) + "\x05") +          // 2*3
+        formula_of(3, 5, ref(0, 1) + "\x21" + le16(0x0019)) +                      // a function: stays 0
+        formula_of(3, 6, ref(0, 0), 7.0);                                          // a result: kept
+    const auto wb = open_stream(book(globals, {{u"名单", sheet1}, {u"另一张", label_sst(0, 0, 0)}}));
+    auto sheets = legacy::read_workbook(wb);
+    ASSERT_TRUE(sheets) << sheets.error().full();
+    EXPECT_EQ(rows_text((*sheets)[0]),
+              "t王建国 n1.38123e+10 t王建国(13812345678)|t王建国 n5 t王建国(5)|t王建国 n6 t王建国(6)"
+              "|t王建国 t王建国(13812345678)1 n0 n0 n6 n0 n7");
+}
+
+TEST(ReadXls, HiddenSheetsStayHiddenInTheConvertedWorkbook) {
+    const auto wb = open_stream(book("", {{u"隐藏", number(0, 0, 1), 0, 0x0010, 1},
+                                          {u"可见", number(0, 0, 2)},
+                                          {u"深藏", number(0, 0, 3), 0, 0x0010, 2}}));
+    auto sheets = legacy::read_workbook(wb);
+    ASSERT_TRUE(sheets) << sheets.error().full();
+    auto xlsx = legacy::build_xlsx(*sheets);
+    ASSERT_TRUE(xlsx);
+    auto doc = OfficeDoc::open_zip(FileKind::Excel, *xlsx);
+    ASSERT_TRUE(doc) << doc.error().full();
+    std::string workbook;
+    for (std::size_t i = 0; i < doc->names.size(); ++i)
+        if (doc->names[i] == "xl/workbook.xml") workbook = doc->data[i];
+    EXPECT_NE(workbook.find(R"(<bookViews><workbookView activeTab="1"/></bookViews>)"), std::string::npos) << workbook;
+    EXPECT_NE(workbook.find(R"(<sheet name="隐藏" sheetId="1" state="hidden" r:id="rId1"/><sheet name="可见" sheetId="2" r:id="rId2"/>)"
+                            R"(<sheet name="深藏" sheetId="3" state="veryHidden" r:id="rId3"/>)"),
+              std::string::npos)
+        << workbook;
+
+    // A workbook whose sheets are all hidden shows its first one.
+    legacy::Sheet only{"唯一", {}, legacy::Sheet::State::Hidden};
+    auto alone = legacy::build_xlsx({only, only});
+    ASSERT_TRUE(alone);
+    auto entries = OfficeDoc::open_zip(FileKind::Excel, *alone);
+    ASSERT_TRUE(entries);
+    for (std::size_t i = 0; i < entries->names.size(); ++i)
+        if (entries->names[i] == "xl/workbook.xml") {
+            EXPECT_NE(entries->data[i].find(R"(<sheet name="唯一" sheetId="1" r:id="rId1"/><sheet name="唯一" sheetId="2" state="hidden")"),
+                      std::string::npos)
+                << entries->data[i];
+        }
+}
+
 TEST(ReadXls, ASheetThatCannotBeReadNamesItself) {
     const auto wb = open_stream(book("", {{u"好", number(0, 0, 1)}, {u"坏", label_sst(0, 0, 0)}}));
     auto sheets = legacy::read_workbook(wb);
@@ -646,6 +724,21 @@ TEST(ReadXls, OfficeSuiteWorkbookOpensByConversionAndItsMaskedCopyIsAnXlsx) {
     EXPECT_FALSE(again->converted_from.has_value());
     EXPECT_EQ(again->text.find("13800138000"), std::string::npos);
     EXPECT_NE(again->text.find("陈志强\t财务部\t[手机号1]\t"), std::string::npos);
+}
+
+TEST(ReadXls, ConvertedWithoutResultsShowsItsTextFormulasAndKeepsItsHiddenSheet) {
+    // converted.xls: LibreOffice's command-line conversion, which writes 0 as every formula's result.
+    auto opened = OfficeDoc::open_office(FileKind::Excel, "xls", fixture("converted.xls"));
+    ASSERT_TRUE(opened) << opened.error().full();
+    EXPECT_NE(opened->text.find("王建国\t13812345678\t王建国(13812345678)\t联系人：王芳\n"
+                                "李秀英\t13912345678\t李秀英(13912345678)\n"),
+              std::string::npos)
+        << opened->text;
+    for (std::size_t i = 0; i < opened->names.size(); ++i)
+        if (opened->names[i] == "xl/workbook.xml") {
+            EXPECT_NE(opened->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"), std::string::npos)
+                << opened->data[i];
+        }
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ inline void put32(std::string& out, std::uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
+inline std::uint32_t le32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
 
 // Raw Deflate (no zlib header) of `data` at level 9.
 inline std::string deflate_raw(const std::string& data) {

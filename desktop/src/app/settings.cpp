@@ -1,17 +1,16 @@
 #include "app/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <system_error>
 
 #include "app/app_handle.h"
 #include "app/applog.h"
+#include "app/data_file.h"
 #include "app/state.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/json.h"
-#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 
@@ -235,37 +234,6 @@ Settings defaults() {
     return s;
 }
 
-// How reading the file went: its text, or that it is missing, or why it cannot be read.
-struct FileRead {
-    enum { Text, Missing, Unreadable } outcome;
-    std::string text_or_reason;
-};
-
-FileRead read_settings_file(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    if (ec || status.type() == fs::file_type::not_found) {
-        if (ec && ec != std::errc::no_such_file_or_directory) return {FileRead::Unreadable, ec.message()};
-        return {FileRead::Missing, {}};
-    }
-    auto text = files::read_bounded(path, files::kMaxTextFile);
-    if (!text) return {FileRead::Unreadable, text.error().chain().back()};
-    if (!utf8::is_valid(*text)) return {FileRead::Unreadable, "文件不是 UTF-8 文本"};
-    return {FileRead::Text, std::move(*text)};
-}
-
-// The first of settings.json.bak, settings.json.bak2, … that does not exist yet, so that an older
-// backup is never replaced.
-fs::path free_backup_name(const fs::path& path) {
-    for (int n = 1;; ++n) {
-        fs::path candidate = path;
-        candidate += n == 1 ? ".bak" : ".bak" + std::to_string(n);
-        std::error_code ec;
-        if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) return candidate;
-        if (n >= 1000) return candidate;  // give up looking; the rename below then replaces it
-    }
-}
-
 Result<void> write_settings_file(const fs::path& path, const Settings& settings) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -291,8 +259,8 @@ Settings get_settings(AppHandle& app) {
     bool unreadable = false;
     std::string reason;
     if (path) {
-        FileRead file = read_settings_file(*path);
-        if (file.outcome == FileRead::Text) {
+        DataFileRead file = read_data_file(*path);
+        if (file.outcome == DataFileRead::Text) {
             auto read = settings_from_text(file.text_or_reason);
             if (read) {
                 settings = std::move(*read);
@@ -300,7 +268,7 @@ Settings get_settings(AppHandle& app) {
                 unreadable = true;
                 reason = read.error().full();
             }
-        } else if (file.outcome == FileRead::Unreadable) {
+        } else if (file.outcome == DataFileRead::Unreadable) {
             unreadable = true;
             reason = std::move(file.text_or_reason);
         }
@@ -311,13 +279,13 @@ Settings get_settings(AppHandle& app) {
     // The file is rewritten. One that exists but cannot be read may hold the user's own schemes,
     // rules and whitelist with a single typing error: it is moved aside first, never overwritten.
     if (unreadable) {
-        const fs::path backup = free_backup_name(*path);
-        if (::rename(path->c_str(), backup.c_str()) != 0) {
-            applog::log("设置文件读不出来（" + reason + "），也无法另存（" +
-                        std::generic_category().message(errno) + "），本次使用默认设置，原文件未改动");
+        const auto backup = keep_aside(*path);
+        if (!backup) {
+            applog::log("设置文件读不出来（" + reason + "），也无法另存（" + backup.error().message() +
+                        "），本次使用默认设置，原文件未改动");
             return settings;
         }
-        const std::string note = "设置文件读不出来，已另存为 " + backup.filename().string() + "，现在使用默认设置";
+        const std::string note = "设置文件读不出来，已另存为 " + backup->filename().string() + "，现在使用默认设置";
         applog::log(note + "（" + reason + "）");
         app.notify("岚雀书卫", note);
     }

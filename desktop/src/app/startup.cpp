@@ -9,6 +9,7 @@
 #include "app/app_handle.h"
 #include "app/applog.h"
 #include "app/clipboard.h"
+#include "app/data_file.h"
 #include "app/dict_file.h"
 #include "app/errq.h"
 #include "app/models.h"
@@ -20,7 +21,6 @@
 #include "quorl/files.h"
 #include "quorl/pdfium.h"
 #include "quorl/regex.h"
-#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 namespace {
@@ -102,13 +102,25 @@ void setup_app(AppHandle& app) {
 
     // 9. Dictionary: the engine first, then the text that status and the editor read.
     if (auto path = dict_path(app)) {
-        // A dictionary that is too large or not UTF-8 text is left unused, never applied in part.
-        if (auto text = files::read_bounded(*path, files::kMaxTextFile); text && utf8::is_valid(*text)) {
+        DataFileRead file = read_data_file(*path);
+        if (file.outcome == DataFileRead::Text) {
             {
                 auto engine = state.engine.lock();
-                apply_dict(*engine, *text);
+                apply_dict(*engine, file.text_or_reason);
             }
-            *state.dict_text.lock() = std::move(*text);
+            *state.dict_text.lock() = std::move(file.text_or_reason);
+        } else if (file.outcome == DataFileRead::Unreadable) {
+            // A dictionary that is too large, not UTF-8 text (saved in another encoding) or not a
+            // file is never applied in part; it is moved aside, so the next save does not write over
+            // the user's words.
+            const std::string& reason = file.text_or_reason;
+            if (const auto backup = keep_aside(*path)) {
+                const std::string note = "词典文件读不出来，已另存为 " + backup->filename().string() + "，现在词典是空的";
+                applog::log(note + "（" + reason + "）");
+                app.notify("岚雀书卫", note);
+            } else {
+                applog::log("词典文件读不出来（" + reason + "），也无法另存（" + backup.error().message() + "），本次不使用词典");
+            }
         }
     }
 

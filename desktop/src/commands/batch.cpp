@@ -252,10 +252,13 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     }
     if (!state.strict_mode.load()) std::erase_if(spans, [](const Span& s) { return s.source == Source::Unsure; });
 
+    // The engine detects the Office packages embedded in the file while it is written: taken before
+    // the mapping, as everywhere.
     Result<docs::Masked> masked = fail("");
     {
+        auto engine = state.engine.lock();
         auto mapping = state.session_mapping.lock();
-        masked = docs::write_masked(doc, spans, *mapping);
+        masked = docs::write_masked(doc, spans, *mapping, docs::embedded_detection(*engine, state.strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
 
@@ -279,6 +282,8 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     done["count"] = spans.size();
     done["out"] = display_path(target);
     done["kinds"] = kind_counts(spans);
+    // What the copy left out, only when there is something.
+    if (!masked->notices.empty()) done["notice"] = docs::notice_text(masked->notices);
     return done;
 }
 

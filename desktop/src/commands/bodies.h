@@ -19,6 +19,7 @@ Answer preview(AppHandle& app, const Args& args);
 Answer commit(AppHandle& app, const Args& args);
 Answer restore(AppHandle& app, const Args& args);
 Answer mapping(AppHandle& app, const Args& args);
+Answer ambiguous_placeholders(AppHandle& app, const Args& args);
 Answer set_replacement(AppHandle& app, const Args& args);
 Answer reset_session(AppHandle& app, const Args& args);
 

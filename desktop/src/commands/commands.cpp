@@ -29,6 +29,7 @@ constexpr std::array COMMANDS{
     Command{"commit", {{{"text", String}, {"spans", Spans}}}, AT_ONCE, commit},
     Command{"restore", {{{"text", String}}}, AT_ONCE, restore},
     Command{"mapping", {}, AT_ONCE, mapping},
+    Command{"ambiguous_placeholders", {}, AT_ONCE, ambiguous_placeholders},
     Command{"set_replacement",
             {{{"kind", KindName}, {"original", String}, {"replacement", String}, opt("text", String)}}, AT_ONCE,
             set_replacement},

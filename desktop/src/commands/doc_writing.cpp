@@ -12,10 +12,26 @@ Rect widen(const PageRect& r) { return {r[0], r[1], r[2], r[3]}; }
 
 }  // namespace
 
-Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans, mask::Mapping& mapping) {
-    auto copy = doc.write_masked(spans, mapping);
+Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans, mask::Mapping& mapping,
+                            const DetectEmbedded& detect) {
+    auto copy = doc.write_masked(spans, mapping, detect);
     if (!copy) return std::unexpected(std::move(copy.error()));
-    return Masked{std::move(copy->bytes), std::move(copy->text)};
+    return Masked{std::move(copy->bytes), std::move(copy->text), std::move(copy->notices)};
+}
+
+DetectEmbedded embedded_detection(Engine& engine, bool strict) {
+    return [&engine, strict](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
+        auto spans = engine.detect_with(embedded.text, embedded.kind == FileKind::Text);
+        if (!spans) return spans;
+        if (!strict) std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
+        return spans;
+    };
+}
+
+std::string notice_text(const std::vector<std::string>& notices) {
+    std::string out;
+    for (const auto& n : notices) out += (out.empty() ? "" : "；") + n;
+    return out;
 }
 
 Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mapping) {

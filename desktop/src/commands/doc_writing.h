@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorl/engine.h"
 #include "quorl/error.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
@@ -32,6 +33,9 @@ struct PageBox {
 struct Masked {
     std::string bytes;  // the masked copy in the document's output format
     std::string text;   // the masked document text
+    // What the copy left out so as to hold nothing unchecked, one sentence each ("副本里清空了 …");
+    // empty when nothing was left out.
+    std::vector<std::string> notices;
 };
 
 struct Restored {
@@ -45,8 +49,19 @@ struct Redacted {
 };
 
 // The masked copy: each span replaced through `mapping`, which keeps every replacement it hands out
-// even when building the file fails afterwards.
-Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans, mask::Mapping& mapping);
+// even when building the file fails afterwards. Office packages embedded in the document are
+// detected with `detect` (see embedded_detection).
+Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans, mask::Mapping& mapping,
+                            const DetectEmbedded& detect = {});
+
+// Detection of the Office packages embedded in a document being masked, with the engine and the
+// settings the window detects with. Nobody reviews their hits, so uncertain ones count only in
+// strict mode, as in a batch. The caller holds the engine's lock while the copy is written (taken
+// after the open document's and before the session mapping's).
+DetectEmbedded embedded_detection(Engine& engine, bool strict);
+
+// The notices of a copy as one text for the page ("；" between them); empty when there are none.
+std::string notice_text(const std::vector<std::string>& notices);
 
 // The restored copy: every placeholder of `mapping` found in the document put back.
 Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mapping);

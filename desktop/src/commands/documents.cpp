@@ -275,12 +275,18 @@ Answer export_file(AppHandle& app, const Args& args) {
         if (!*doc) return refuse(NO_OPEN_FILE);
         if ((*doc)->path != source && would_replace(*chosen, (*doc)->path)) return refuse(WOULD_OVERWRITE);
         if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
+        // Locks in their order: the open document, the engine (for embedded packages), the mapping.
+        auto engine = app.state().engine.lock();
         auto mapping = app.state().session_mapping.lock();
-        masked = docs::write_masked((*doc)->doc, *spans, *mapping);
+        masked = docs::write_masked((*doc)->doc, *spans, *mapping,
+                                    docs::embedded_detection(*engine, app.state().strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
     if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());
-    return file_result(*chosen, spans->size());
+    ordered_json result = file_result(*chosen, spans->size());
+    // What the copy left out, for the user to know: only when there is something.
+    if (!masked->notices.empty()) result["notice"] = docs::notice_text(masked->notices);
+    return result;
 }
 
 Answer export_redacted(AppHandle& app, const Args& args) {

@@ -19,10 +19,6 @@ namespace {
 
 constexpr const char* FILTER_NAME = "岚雀书卫映射表";
 
-std::string json_string(const std::string& s) {
-    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // The whole file, or the reason it cannot be read as text. A mapping file is a few bytes per masked
 // value: anything over the text cap is not one.
 Result<std::string> read_text_file(const std::filesystem::path& path) {
@@ -36,40 +32,6 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string mapping_file_text(const mask::Mapping& mapping) {
-    std::string out = R"({"app":"quorl-desensitize","entries":{)";
-    bool first = true;
-    for (const auto& [replacement, original] : mapping.entries) {
-        if (!first) out += ',';
-        first = false;
-        out += json_string(replacement);
-        out += ':';
-        out += json_string(original);
-    }
-    out += '}';
-    // The user's own replacements: restore finds them by these triples, not by their entries, so a
-    // file without them would list 甲某→李四 after an import yet leave 甲某 in restored text. Written
-    // only when there are some, so other files stay as they were; readers that do not know the member
-    // ignore it.
-    if (!mapping.custom.empty()) {
-        out += R"(,"custom":[)";
-        for (std::size_t i = 0; i < mapping.custom.size(); ++i) {
-            const auto& c = mapping.custom[i];
-            if (i > 0) out += ',';
-            out += '[';
-            out += json_string(std::string(kind_name(c.kind)));
-            out += ',';
-            out += json_string(c.original);
-            out += ',';
-            out += json_string(c.replacement);
-            out += ']';
-        }
-        out += ']';
-    }
-    out += R"(,"version":1})";
-    return out;
-}
 
 std::string china_date_digits(std::int64_t unix_seconds) {
     if (unix_seconds < 0) unix_seconds = 0;
@@ -105,7 +67,7 @@ Answer export_mapping(AppHandle& app, const Args&) {
     {
         auto session = app.state().session_mapping.lock();
         if (session->entries.empty()) return fail("映射表是空的：先脱敏一些内容再保存");
-        text = mapping_file_text(*session);
+        text = mask::mapping_file_text(*session);
     }
     DialogOptions options;
     options.title = "保存映射表（包含原文，请妥善保管）";

@@ -3,7 +3,8 @@
 //
 // The file is compact UTF-8 JSON without a final line break: {"app":"quorl-desensitize","entries":
 // {replacement: real value, …},"version":1}, the entries in the byte order of their replacement
-// texts. It holds real values, so it is written readable by its owner only (mode 0600).
+// texts (mask::mapping_file_text writes it). It holds real values, so it is written readable by its
+// owner only (mode 0600).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include "quorl/mapping.h"
 
 namespace quorl::desktop {
-
-// The text of a mapping file for these entries (the user's own replacements, the style and the
-// counters are not written).
-std::string mapping_file_text(const mask::Mapping& mapping);
 
 // The civil date in China time (UTC+8) at a moment given in seconds since 1970-01-01 00:00:00 UTC,
 // as eight digits: year, month, day ("20270101"). A moment before 1970 counts as 1970-01-01 00:00 UTC.

@@ -8,7 +8,9 @@
 // else (not JSON, not an object, an unknown op, a field of the wrong JSON type) is a failure with the
 // bridge's message, never an exception.
 //
-// Every answer is the text {"ok": value} or {"err": "message"}.
+// Every answer is the text {"ok": value} or {"err": "message"}. Arguments nested deeper than
+// MAX_ARGS_DEPTH arrays and objects are refused before anything copies them (copying and reading
+// nested values recurses: a hostile page could exhaust the stack).
 #pragma once
 
 #include <string>
@@ -32,8 +34,10 @@ struct ClipboardWriteMessage {
 
 using PageMessage = std::variant<InvokeMessage, ClipboardWriteMessage>;
 
+inline constexpr std::size_t MAX_ARGS_DEPTH = 64;
+
 // The answer to a message that cannot be read.
-inline constexpr std::string_view UNREADABLE_MESSAGE = "无法读取的调用";
+inline constexpr std::string_view UNREADABLE_CALL = "无法读取的调用";
 
 // Reads a message from its text (strict JSON) or from an already parsed value.
 Result<PageMessage> read_page_message(std::string_view text);

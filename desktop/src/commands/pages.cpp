@@ -115,6 +115,11 @@ Answer span_boxes(AppHandle& app, const Args& args) {
 Answer reveal(AppHandle&, const Args& args) {
     auto path = args.string("path");
     if (!path) return std::unexpected(path.error());
+    // Only a file or folder on this machine: the opener would take an address to the browser, and a
+    // relative path would be read from wherever the program happens to run.
+    std::error_code ec;
+    if (const fs::path local(*path); !local.is_absolute() || !fs::exists(local, ec))
+        return refuse("只能打开本机上已有的文件或文件夹");
     const std::string folder = folder_to_reveal(fs::path(*path)).string();
     // The folder is one argument of the program, never a command line for a shell.
     if (auto started = start_opener(folder); !started)

@@ -112,6 +112,17 @@ Answer mapping(AppHandle& app, const Args&) {
     return out;
 }
 
+// The placeholders of the session mapping that a masked text also held after they were handed out:
+// a reply may hold either there, so the restore view points them out. In byte order.
+Answer ambiguous_placeholders(AppHandle& app, const Args&) {
+    std::vector<std::string> keys;
+    {
+        auto session = app.state().session_mapping.lock();
+        keys = session->ambiguous_placeholders();
+    }
+    return nlohmann::ordered_json(keys);
+}
+
 // A blank replacement, or one equal to the original, clears the user's replacement of the value.
 // A replacement that restore could not tell from other text is refused and the mapping left as it
 // is: see Mapping::check_custom. "text", when sent, is the text the value is masked in.

@@ -245,7 +245,7 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
         }
     } catch (...) {
         report_panic(panic_info(std::current_exception()));
-        answer(fail(std::string(UNREADABLE_MESSAGE)));
+        answer(fail(std::string(UNREADABLE_CALL)));
     }
     return TRUE;
 }

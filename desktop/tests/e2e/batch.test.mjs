@@ -124,6 +124,23 @@ test("a dropped folder is masked into a chosen folder, row by row; a damaged fil
   await finish(page);
 });
 
+test("a row says what a copy left out: the picture of an embedded workbook", async () => {
+  const page = await freshPage();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-batch-embedded-"));
+  const source = path.join(dir, "嵌入.docx");
+  fs.copyFileSync(path.join(OFFICE, "embedded.docx"), source);
+  await page.event("drag-drop", { paths: [source] });
+  await until(async () => (await rows(page)).length === 1, "the row");
+  await page.click("#batchStart");
+  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run", 60000);
+  const [row] = await rows(page);
+  assert.match(row.status, /^✓ 已脱敏 \d+ 处/);
+  assert.ok(row.status.includes("⚠ 副本里 1 个嵌入对象的预览图换成了空白图片：word/media/image1.emf"), row.status);
+  assert.ok(fs.existsSync(path.join(dir, "嵌入（脱敏）.docx")));
+  fs.rmSync(dir, { recursive: true, force: true });
+  await finish(page);
+});
+
 test("stopping during the first file leaves the rest waiting, and they start again", async () => {
   const page = await freshPage();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-batch-stop-"));

@@ -117,6 +117,22 @@ test("a Word file opened through the dialog shows its hits, read-only, in the fi
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+test("the export notice says what the copy left out", async () => {
+  const dir = folder();
+  const docx = path.join(dir, "嵌入.docx");
+  fs.copyFileSync(path.join(OFFICE, "embedded.docx"), docx);
+  const page = await freshPage();
+  await page.event("drag-drop", { paths: [docx] });
+  await detected(page);
+  await page.dialog({ path: path.join(dir, "嵌入（脱敏）.docx") });
+  await page.click("#exportBtn");
+  await until(async () => (await toastText(page)).startsWith("已导出脱敏文件"), "the export notice");
+  assert.match(await toastText(page),
+               /^已导出脱敏文件（\d+ 处）：嵌入（脱敏）\.docx。副本里 1 个嵌入对象的预览图换成了空白图片：word\/media\/image1\.emf$/);
+  await finish(page);
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
 test("a dropped text file is masked into a copy beside it, which restores to the original", async () => {
   const dir = folder();
   const source = path.join(dir, "联系人.txt");

@@ -114,6 +114,34 @@ test("a restored value turned back stays a placeholder in the copy; editing the 
   await finish(page);
 });
 
+test("a placeholder that a later masked text also held is restored but marked as maybe the user's own", async () => {
+  const page = await openPage();
+  await maskAndCopy(page);
+  // The user's draft holds [人名1] as they wrote it, after the session gave it to 张三.
+  await page.click('.tab[data-view="mask"]');
+  await page.fill("#src", "我在草稿里写了[人名1]，新号码是13900001111。");
+  await page.locator("#out .hit", { hasText: "13900001111" }).first().waitFor();
+  await page.click("#copyBtn");
+  await until(async () => (await clipboard(page)) === "我在草稿里写了[人名1]，新号码是[手机号2]。", "the draft masked");
+
+  await page.click('.tab[data-view="restore"]');
+  await typeReply(page, "请转告[人名1]，新号码[手机号2]。");
+  await until(async () => (await restored(page)) === "请转告张三，新号码13900001111。", "the reply restored");
+  assert.equal(await info(page), "已还原 2 处；其中 1 处可能是你自己写的占位符，请核对");
+  const marked = page.locator("#restored .ph-doubt");
+  assert.equal(await marked.count(), 1);
+  assert.equal(await marked.textContent(), "张三");
+  assert.equal(await marked.getAttribute("title"), "可能是你自己写的占位符：[人名1]，点击改回占位符");
+  await page.shot("restore-maybe-own-placeholder");
+
+  // Turned back, it stays as written in the copy.
+  await marked.click();
+  assert.equal(await info(page), "已还原 1 处，1 处保留占位符");
+  await page.click("#copyRestored");
+  await until(async () => (await clipboard(page)) === "请转告[人名1]，新号码13900001111。", "the copy");
+  await finish(page);
+});
+
 test("the mapping is saved, emptied and loaded again; the reply is restored from the loaded file", async () => {
   const page = await openPage();
   await maskAndCopy(page);

@@ -22,7 +22,7 @@ export function fmtSize(size) {
   return Math.max(1, Math.round(size / 1024)) + " KB";
 }
 
-const waiting = () => ({ status: "wait", page: null, count: 0, out: null, message: null, kinds: [] });
+const waiting = () => ({ status: "wait", page: null, count: 0, out: null, message: null, kinds: [], notice: null });
 
 // ---------------------------------------------------------------------------------------------------
 // The list
@@ -93,6 +93,7 @@ function statusCell(file, result) {
       const out = [h("div", { class: "st-done" }, "✓ 已脱敏 " + (Number(result.count) || 0) + " 处")];
       const kinds = Array.isArray(result.kinds) ? result.kinds : [];
       if (kinds.length) out.push(h("div", { class: "kinds" }, kinds.map(([label, n]) => String(label) + " " + n).join(" · ")));
+      if (result.notice) out.push(h("div", { class: "notice" }, "⚠ " + result.notice));
       return out;
     }
     case "error":
@@ -238,6 +239,7 @@ function onBatchItem(item) {
     r.out = typeof item.out === "string" ? item.out : null;
     r.message = typeof item.message === "string" ? item.message : null;
     r.kinds = Array.isArray(item.kinds) ? item.kinds : [];
+    r.notice = typeof item.notice === "string" ? item.notice : null;
   }
   if (r.out) batch.lastOut = r.out;
   if (batch.running) $("batchInfo").textContent = finished() + " / " + batch.order.length;

@@ -217,7 +217,10 @@ async function exportMasked() {
     return;
   }
   if (!result) return;
-  toast("已导出脱敏文件（" + result.count + " 处）：" + baseName(result.path));
+  const said = "已导出脱敏文件（" + result.count + " 处）：" + baseName(result.path);
+  // What the copy left out (emptied objects, blanked pictures) stays up long enough to read.
+  if (typeof result.notice === "string" && result.notice) toast(said + "。" + result.notice, 9000);
+  else toast(said);
   refreshStatus();
   updatePreview();
 }

@@ -3,7 +3,8 @@
 // The reply is restored live, 200 ms after its last change, against the session mapping as the core
 // holds it at that moment (masking done meanwhile in other views or by the clipboard shortcut is
 // followed). Each restored value can be turned back into its placeholder with a click; the copy
-// button copies the text as shown.
+// button copies the text as shown. A placeholder that a masked text of the user's also held after it
+// was handed out may be the user's own words rather than the value: it is restored, but marked.
 
 import { $, baseName, call, copyText, debounce, h, isBlank, registerView, toast, toastError } from "../main.js";
 
@@ -14,6 +15,7 @@ const PH_RE = /[\[【［]\s*([\p{Script=Han}A-Za-z]+?)\s*(\d+)\s*[\]】］]/gu;
 
 const restore = {
   map: new Map(), // placeholder → real value, from the last "mapping" answer
+  doubt: new Set(), // placeholders a masked text also held (the "ambiguous_placeholders" answer)
   off: new Set(), // indexes of found placeholders the user turned back
   text: "",       // the reply text these belong to
 };
@@ -30,7 +32,13 @@ function scan(text) {
     if (m.index > last) pieces.push({ text: text.slice(last, m.index) });
     const key = "[" + m[1] + m[2] + "]";
     const found = restore.map.has(key);
-    pieces.push({ text: m[0], key, index: found ? index++ : null, value: found ? restore.map.get(key) : null });
+    pieces.push({
+      text: m[0],
+      key,
+      index: found ? index++ : null,
+      value: found ? restore.map.get(key) : null,
+      doubt: found && restore.doubt.has(key),
+    });
     last = m.index + m[0].length;
   }
   if (last < text.length) pieces.push({ text: text.slice(last) });
@@ -43,6 +51,7 @@ function renderRestored() {
   let restored = 0;
   let turned = 0;
   let missing = 0;
+  let doubtful = 0;
   const nodes = pieces.map((p) => {
     if (p.key === undefined) return p.text;
     if (p.index === null) {
@@ -61,6 +70,16 @@ function renderRestored() {
       return node;
     }
     restored++;
+    if (p.doubt) {
+      doubtful++;
+      const node = h("span", {
+        class: "ph-on ph-doubt",
+        title: "可能是你自己写的占位符：" + p.text + "，点击改回占位符",
+        dataset: { index: p.index },
+      }, p.value);
+      node.addEventListener("click", flip);
+      return node;
+    }
     const node = h("span", { class: "ph-on", title: p.text + "，点击改回占位符", dataset: { index: p.index } }, p.value);
     node.addEventListener("click", flip);
     return node;
@@ -71,6 +90,7 @@ function renderRestored() {
   let info = "已还原 " + restored + " 处";
   if (turned) info += "，" + turned + " 处保留占位符";
   if (missing) info += "，" + missing + " 处在映射表里找不到";
+  if (doubtful) info += "；其中 " + doubtful + " 处可能是你自己写的占位符，请核对";
   $("restoreInfo").textContent = info;
 }
 
@@ -92,8 +112,9 @@ async function restoreNow() {
     showEmpty();
     return;
   }
-  const pairs = await call("mapping");
+  const [pairs, doubt] = await Promise.all([call("mapping"), call("ambiguous_placeholders")]);
   restore.map = new Map(Array.isArray(pairs) ? pairs.map(([k, v]) => [String(k), String(v)]) : []);
+  restore.doubt = new Set(Array.isArray(doubt) ? doubt.map(String) : []);
   // The reply may have changed while the mapping was on its way; the next run catches up.
   if (text !== restore.text) return;
   renderRestored();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,23 @@ public:
     std::vector<Hit> find_all(std::string_view text) const;
     // Calls fn(const Hit&) for every occurrence in order.
     template <class Fn>
-    void for_each(std::string_view text, Fn&& fn) const;
+    void for_each(std::string_view text, Fn&& fn) const {
+        scan(text, 0, [&](const Hit& h) {
+            fn(h);
+            return true;
+        });
+    }
+    // The first occurrence that starts at `from` or later, as the search from `from` on finds it
+    // (offsets in `text`); none when there is none. Costs the bytes up to the end of that occurrence,
+    // so a caller that turns an occurrence down can go on from one byte after its start.
+    std::optional<Hit> find_first(std::string_view text, std::size_t from) const {
+        std::optional<Hit> first;
+        scan(text, from, [&](const Hit& h) {
+            first = h;
+            return false;
+        });
+        return first;
+    }
     // The text with every occurrence of word i replaced by replacements[i].
     std::string replace_all(std::string_view text, const std::vector<std::string>& replacements) const;
 
@@ -68,19 +85,23 @@ private:
     std::uint32_t step(std::uint32_t state, std::uint8_t b) const;
     template <class W>
     static Result<AhoCorasick> build_impl(const std::vector<W>& words, Options options);
+    // The leftmost-longest walk from byte `from`: fn(const Hit&) for each occurrence in order, until
+    // it answers false.
+    template <class Fn>
+    void scan(std::string_view text, std::size_t from, Fn&& fn) const;
 };
 
 template <class Fn>
-void AhoCorasick::for_each(std::string_view text, Fn&& fn) const {
+void AhoCorasick::scan(std::string_view text, std::size_t from, Fn&& fn) const {
     const std::size_t n = text.size();
-    std::size_t i = 0;
+    std::size_t i = from;
     std::uint32_t state = 0;
     bool have = false;
     Hit cand;
     while (true) {
         if (i >= n) {
             if (!have) return;
-            fn(static_cast<const Hit&>(cand));
+            if (!fn(static_cast<const Hit&>(cand))) return;
             i = cand.end;
             state = 0;
             have = false;
@@ -99,7 +120,7 @@ void AhoCorasick::for_each(std::string_view text, Fn&& fn) const {
         }
         // No later occurrence can start at or before the candidate: report it and go on at its end.
         if (have && i - nodes_[state].depth > cand.start) {
-            fn(static_cast<const Hit&>(cand));
+            if (!fn(static_cast<const Hit&>(cand))) return;
             i = cand.end;
             state = 0;
             have = false;

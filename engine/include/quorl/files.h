@@ -24,6 +24,10 @@ namespace quorl::files {
 // Caps for files read whole. Each refusal names the file and the cap.
 inline constexpr std::uint64_t kMaxTextFile = 64ull << 20;      // text, mapping, scheme, settings, dictionary
 inline constexpr std::uint64_t kMaxDocumentFile = 512ull << 20;  // an opened document (Office, PDF, image)
+// The text of one document, and any text given to detection: what detecting it costs grows with its
+// size, so a larger one is refused before detection (a small workbook can show one long cell a million
+// times).
+inline constexpr std::uint64_t kMaxDocumentText = 64ull << 20;
 
 // The whole content of the regular file at `path`, at most `cap` bytes. Errors: the file cannot be
 // opened (NotFound when it does not exist), is not a regular file, or is larger than `cap` (TooLarge).

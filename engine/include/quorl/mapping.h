@@ -9,9 +9,10 @@
 // are entered there; partial masks ("138****5678", "张某") and stars are remembered in the derived
 // tables for reuse but never entered, so text masked in those styles cannot be put back.
 //
-// The persistent part of a Mapping is `style`, `entries` and `custom`. The derived tables (`lookup`,
-// `counters`, `used`) are rebuilt from `entries` by rebuild(); a Mapping read from JSON has them empty
-// and is normally merged into a live one, whose merge() rebuilds. A copy of a Mapping copies
+// The persistent part of a Mapping is `style`, `entries`, `custom` and the placeholders its texts
+// held (own_placeholders). The derived tables (`lookup`, `counters`, `used`) are rebuilt from
+// `entries` by rebuild(); a Mapping read from JSON has them empty and is normally merged into a live
+// one, whose merge() rebuilds. A copy of a Mapping copies
 // everything and then evolves on its own (previews mask a copy).
 //
 // A Mapping has no lock: every operation that changes it needs it exclusively; restore() only reads.
@@ -136,12 +137,20 @@ public:
     // `text` holds, so that no numbered placeholder handed out later equals one of them: the user's
     // own "【人名1】" must not come back as another value. mask() and segments() call it for their
     // text; a caller that hands out placeholders for a text by itself calls it first. The record
-    // lasts as long as the Mapping and is not written to JSON.
+    // lasts as long as the Mapping; mapping files keep it ("own_placeholders") and merge() adds it.
     void avoid_placeholders_in(std::string_view text);
 
+    // The placeholders recorded by avoid_placeholders_in, in the form with ASCII brackets ("[人名1]"),
+    // in byte order.
+    std::vector<std::string> own_placeholders() const;
+    // The entries whose placeholder a masked text also held: restoring cannot tell there whether the
+    // user wrote it or it stands for the entry's original (the text held it after it was handed
+    // out). In byte order.
+    std::vector<std::string> ambiguous_placeholders() const;
+
     // Adds what `other` has and this Mapping lacks: entries with new keys (an existing key keeps its
-    // value) and user replacements of new (kind, original) pairs; then rebuilds. `other`'s style
-    // and derived tables are not used.
+    // value), user replacements of new (kind, original) pairs and the placeholders its texts held;
+    // then rebuilds. `other`'s style and derived tables are not used.
     void merge(const Mapping& other);
 
     // Derives `lookup` and `counters` again from `entries`: every key of the form "[" label digits "]"
@@ -183,23 +192,23 @@ private:
 std::string partial_mask(Kind kind, std::string_view original);
 
 // The largest placeholder number a Mapping counts (2^53, the largest integer every JSON reader
-// keeps exactly). Larger numbers count as 0 and are refused in mapping files.
+// keeps exactly). Larger numbers count as 0: their pairs are still recorded and restored, and the
+// counter stays where it was, so numbering never wraps.
 inline constexpr std::uint64_t kMaxPlaceholderNumber = std::uint64_t{1} << 53;
 
 // If `key` is a numbered placeholder "[" label digits "]" (a label of Han characters only or of ASCII
 // letters only), its label's kind and number; a number above kMaxPlaceholderNumber, or written in
-// non-ASCII digits, is 0 (`too_large` tells the first case). Nothing for other keys and for labels
-// that name no kind.
+// non-ASCII digits, is 0. Nothing for other keys and for labels that name no kind.
 struct NumberedKey {
     Kind kind;
     std::uint64_t number;
-    bool too_large = false;
 };
 std::optional<NumberedKey> parse_numbered_key(std::string_view key);
 
 // Reads a Mapping from JSON text: an object with "entries" (required; replacement → original),
-// "style" (optional, default Placeholder) and "custom" (optional; [kind, original, replacement]
-// triples), other members ignored; or an array [entries, style?, custom?]. A member given twice,
+// "style" (optional, default Placeholder), "custom" (optional; [kind, original, replacement]
+// triples) and "own_placeholders" (optional; strings, the placeholders the masked texts held),
+// other members ignored; or an array [entries, style?, custom?]. A member given twice,
 // a wrong type, an unknown style or kind name, or a missing "entries" fails the whole reading.
 // User replacements that are empty or blank are dropped (restoring them would put the original
 // between every pair of characters). The derived tables of the result are empty. The text form
@@ -209,9 +218,14 @@ Result<Mapping> mapping_from_json(std::string_view text);
 // members); check the values with check_values before using the result.
 Result<Mapping> mapping_from_value(const nlohmann::json& value);
 // The values of a Mapping read from a file, which could restore the wrong text: an empty original
-// (of an entry or a user replacement) would make its replacement vanish on restoring, and a
-// placeholder number above kMaxPlaceholderNumber (in an entry or a user replacement) cannot be
-// counted on. The message names the first such entry.
+// (of an entry or a user replacement) would make its replacement vanish on restoring. The message
+// names the first such entry.
 Result<void> check_values(const Mapping& mapping);
+
+// The text of a mapping file: compact JSON {"app":"quorl-desensitize","entries":{…},"version":1}, the
+// entries in the byte order of their keys; "custom" (the user's replacements, which restore finds by
+// them) and "own_placeholders" (so that a later session never hands them out) after "entries" when
+// there are any. Readers that do not know the two members ignore them.
+std::string mapping_file_text(const Mapping& mapping);
 
 }  // namespace quorl::mask

@@ -82,12 +82,46 @@ private:
 // The same decision as FileKind::of.
 inline Result<FileKind> file_kind_of(const std::filesystem::path& path) { return FileKind::of(path); }
 
+// What writing a changed node back takes besides putting its new text in place (Excel; every Word
+// and PowerPoint node is Plain).
+enum class NodeForm : std::uint8_t {
+    Plain = 0,
+    // A cell that holds a number, or a number that a masked copy wrote as text: a new text that is a
+    // number is written as a number again.
+    Number,
+    // A cell that holds a number shown in a date format: its text is the date; a new text that is a
+    // date is written as the date's serial number again.
+    Date,
+    // The same in a workbook that counts its dates from 1904.
+    Date1904,
+    // A formula cell: its text is the formula's cached result; the formula stays, the new text
+    // becomes the cached result (a text result). The cells an external link keeps are written so too.
+    Formula,
+    // The name of a sheet (workbook part): every reference to the sheet is renamed with it.
+    SheetName,
+    // The name of a defined name (workbook part): it cannot be renamed safely, so changing it fails.
+    DefinedName,
+    // A text constant inside a formula (a defined name's, a list of choices of a validation
+    // rule): quotation marks in the new text are doubled.
+    FormulaText,
+    // A number, date or other typed value of a pivot cache's shared items: it becomes a text item.
+    PivotItem,
+    // A value in a pivot cache record: the whole record is removed (the cache refreshes on load).
+    PivotRecord,
+    // A number in a chart's cache: its data point is removed (the chart reads its cells again).
+    ChartNumber,
+    // The text of a threaded comment: its mentions, which point into the old text, are removed.
+    ThreadedComment,
+};
+
 // One piece of document text that can be written back.
 struct Node {
-    // 3: an attribute value of a Word or PowerPoint part (a picture's description or title);
-    // 2: a text run of a Word or PowerPoint part; 1: an Excel cell showing a shared string;
-    // 0: any other Excel cell.
+    // 3: an attribute value (a picture's description or title, an Excel sheet name, a pivot item);
+    // 2: the text of an element (a text run of a Word or PowerPoint part, the text of an Excel
+    // comment, chart, drawing or header); 1: an Excel cell showing a shared string; 0: any other
+    // Excel cell.
     std::uint8_t tag = 2;
+    NodeForm form = NodeForm::Plain;
     // Tag 1: the shared-string index the cell refers to.
     std::size_t sst_index = 0;
     // Tags 0 and 1: the raw `r` and `s` attribute values of the cell (empty / none when absent).
@@ -138,11 +172,19 @@ struct Edit {
 using LinkCallback = std::function<std::string(std::string_view value)>;
 
 // A masked copy: the file's bytes in the document's output format, and the document text with the
-// same replacements (what the window shows as the masked text).
+// same replacements (what the window shows as the masked text). `notices` tell the user what the
+// copy left out to hold nothing unchecked (embedded objects emptied, pictures blanked), one
+// sentence each, in Chinese; empty when nothing was left out.
 struct MaskedCopy {
     std::string bytes;
     std::string text;
+    std::vector<std::string> notices;
 };
+
+struct OfficeDoc;
+// Detection for an Office package embedded in the document being masked (a workbook in a Word
+// file, say): the spans of its text, as the caller detects a document of its own.
+using DetectEmbedded = std::function<Result<std::vector<Span>>(const OfficeDoc& embedded)>;
 
 // A restored copy: the file's bytes and how many placeholders of the document text were put back
 // (values restored inside links are not counted).
@@ -242,11 +284,27 @@ struct OfficeDoc {
     // numbers, landlines, identity numbers, bank cards, e-mail addresses and passport numbers, are
     // masked inside links, field codes and tooltips. `mapping` grows by every new replacement and
     // keeps them even when writing fails afterwards.
-    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping) const;
+    //
+    // A value masked at one place is masked wherever else it stands in the text (values of two
+    // characters and more; see the sweep for the short ones). An Office package gets more:
+    //   * Office packages embedded in it are masked the same way, recursively, with the spans that
+    //     `detect` gives for their text (without it, the rule detectors'); the values masked
+    //     anywhere in the export are masked in all of them;
+    //   * other embedded objects cannot be checked and are emptied; the preview pictures of
+    //     embedded objects are blanked; both are named in the notices;
+    //   * the thumbnail (a picture of the first page as saved) is dropped;
+    //   * a final sweep searches every entry for every value this export masked: found in a text
+    //     node or attribute value of an XML entry, it is masked there too; found in a picture, the
+    //     picture is blanked (and named in the notices); found anywhere else, the copy is refused
+    //     with a message naming the entry.
+    Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,
+                                    const DetectEmbedded& detect = {}) const;
 
     // The restored copy: every bracketed placeholder of the document text that the mapping holds
     // (ASCII, full-width or lenticular brackets, white space inside allowed) replaced by its real
-    // value; values inside links are restored with mask::restore.
+    // value; values inside links are restored with mask::restore. Embedded Office packages are
+    // restored the same way, the thumbnail is dropped, and a final sweep puts back every known
+    // placeholder left in any XML entry. The count includes the embedded packages' placeholders.
     Result<RestoredCopy> write_restored(const mask::Mapping& mapping) const;
 
     // The blacked-out copy: the characters of every span, every extra box (page index and page

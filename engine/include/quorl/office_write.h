@@ -44,7 +44,10 @@ std::string apply_text(std::string_view text, std::span<const Edit> edits);
 //   any other part  the attributes w:author, w:initials, w15:userId, w15:providerId emptied and
 //       w:date set to kScrubDate; in xl/comments*, xl/threadedComments*, xl/persons* every author
 //       element emptied; in ppt/commentAuthors*, ppt/authors*, xl/persons* the attributes name,
-//       initials, userId, displayName and providerId emptied.
+//       initials, userId, displayName and providerId emptied; in xl/connections.xml and
+//       word/settings.xml the passwords of connection strings (Password=…, Pwd=…) emptied; the user
+//       name of a path into a home folder (C:\Users\<name>\…, /Users/<name>/…, /home/<name>/…) made
+//       "user" in attribute values, field instructions and external workbook links.
 // Self-closing elements stay as they are. Never fails; a part that no rule touches comes back
 // unchanged.
 std::string scrub_part(std::string_view name, std::string_view xml);

@@ -10,6 +10,7 @@
 // is read, so the same input always gives the same bytes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ using CellVal = std::variant<double, std::string>;
 struct Sheet {
     std::string name;
     std::vector<std::vector<std::optional<CellVal>>> rows;
+    // A hidden sheet stays hidden in the package (state "hidden" or "veryHidden").
+    enum class State : std::uint8_t { Visible, Hidden, VeryHidden } state = State::Visible;
 };
 
 // Part list: (entry name, bytes), in archive order.

@@ -3,9 +3,10 @@
 //
 // The queue exists so that errors the user did not report themselves (a crash, a library or model
 // that does not load, a script error of the page) can be sent later, and only when the user allows
-// automatic reports. What enters it is scrubbed first (home-directory paths and user names, file
-// names, e-mail addresses, runs of six or more digits), cut to 300 characters and grouped with its
-// repeats under a fingerprint, so the file holds one entry per distinct error, at most 50.
+// automatic reports. What enters it is scrubbed first (every value the engine's own detection finds,
+// home-directory paths and user names, file names, e-mail addresses, runs of six or more digits), cut
+// to 300 characters and grouped with its repeats under a fingerprint, so the file holds one entry per
+// distinct error, at most 50.
 //
 // The queue keeps nothing in memory: its state is its file, read and rewritten whole under the
 // queue's own mutex by every operation. It is a best-effort store: no operation reports a failure;
@@ -78,9 +79,13 @@ std::string queue_json(const std::map<std::string, QueuedError>& entries);
 std::optional<std::map<std::string, QueuedError>> parse_queue(std::string_view text);
 
 // The text with personal data replaced, in this order: the home directory (HOME, else USERPROFILE,
-// when at least 4 bytes long) and home-directory user names by "~", file names with a known
-// extension by "[文件]" with the extension kept, e-mail addresses by "[邮箱]", and runs of six or
-// more digits by "#". Invalid UTF-8 becomes U+FFFD first.
+// when at least 4 bytes long) by "~"; every value the engine's detection (rules, no recogniser) finds
+// by its kind's label in brackets ("[人名]", "[手机号]"), and the whole text by a note when the
+// detection cannot finish; user folders (/home/, /Users/, /media/, /run/media/ and Windows profiles,
+// up to the next separator) by "~"; file names with a known extension by "[文件]" with the extension
+// kept, a name that fills a path segment or follows an opening quotation mark taken whole, blanks
+// included; e-mail addresses by "[邮箱]"; and six or more digits, in groups parted by single blanks or
+// hyphens, by "#". Invalid UTF-8 becomes U+FFFD first.
 std::string scrub(std::string_view text);
 
 // The grouping key "{kind}:{16 hex digits}": the 64-bit FNV-1a hash of the kind and the message

@@ -35,7 +35,8 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text);
 // True when a Person, Address or Org candidate may stay: false for titles of officials, label words,
 // generic, count-phrase and internal-department organisations, administrative-only or document-title
 // addresses and similar non-entities, judged from the candidate's text and a few chars around it.
-// Every other kind is plausible. A span outside the text or with start >= end is never plausible.
+// Every other kind is plausible, and so is every hit of the user's own rules (source User). A span
+// outside the text or with start >= end is never plausible.
 bool plausible(const Span& span, const CharText& text);
 
 }  // namespace quorl

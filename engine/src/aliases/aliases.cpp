@@ -1,11 +1,13 @@
 // Aliases and trade names. The detector learns alias words in a fixed order (definitions in brackets,
-// person names, trade names, full organisation names, estate names) into one map, then marks every
-// occurrence of every word. Each word's occurrences are found independently of the others (a trade
-// name inside a full name included), from one index of the places where words can start.
+// person names, trade names, full organisation names, the recogniser's short organisations, estate
+// names) into one map, then marks every occurrence of every word. Each word's occurrences are found
+// independently of the others (a trade name inside a full name included), from one index of the places
+// where words can start.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -238,6 +240,22 @@ void full_org_names(const CharText& t, const std::vector<Span>& spans, AliasMap&
     }
 }
 
+// The recogniser's short organisations (联通, 新华社): two or three Chinese chars, read from the
+// sentence around them, which the model now and then sees at one occurrence and not at the next. They
+// are marked at their other occurrences as its persons are (the longer names are by full_org_names);
+// `learned` gets the words that are new to the map, whose marks the support test then judges.
+void recogniser_org_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map,
+                          std::unordered_set<std::string>& learned) {
+    for (const Span& s : spans) {
+        if (s.kind != Kind::Org || s.source != Source::Ner || !inside(s, t)) continue;
+        Chars name = text_of(s, t);
+        if (name.size() < 2 || name.size() > 3 || !all_cjk(name)) continue;
+        std::string word = t.slice(s.start, s.end);
+        if (is_one_of(word, lists::GENERIC_PARTIES)) continue;
+        if (map.emplace(word, Kind::Org).second) learned.insert(std::move(word));
+    }
+}
+
 void estate_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
     for (const Span& s : spans) {
         if (s.kind != Kind::Address || !inside(s, t)) continue;
@@ -355,20 +373,50 @@ std::optional<std::string> trade_name(std::string_view name) {
 
 namespace {
 
-// Drops the occurrences of each person's name that the detectors found as a person at fewer than one
-// occurrence in three (see detect).
-void drop_unsupported_person_names(const CharText& t, const std::vector<Span>& settled, std::vector<Span>& out) {
-    std::unordered_map<std::u32string_view, std::size_t> found, seen;
+// Drops the occurrences of each person's name, and of each of the recogniser's short organisations in
+// `org_words`, that the detectors found as such at fewer than one occurrence in three (see detect).
+void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
+                            const std::unordered_set<std::string>& org_words, std::vector<Span>& out) {
     auto word_of = [&](const Span& s) { return std::u32string_view(t.chars.data() + s.start, s.end - s.start); };
+    auto judged = [&](const Span& s) {
+        return s.kind == Kind::Person || (s.kind == Kind::Org && !org_words.empty() &&
+                                          org_words.contains(t.slice(s.start, s.end)));
+    };
+    std::unordered_map<std::u32string_view, std::size_t> found[2], seen[2];  // [0] persons, [1] organisations
     for (const Span& s : settled)
-        if (s.kind == Kind::Person && inside(s, t)) ++found[word_of(s)];
+        if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) ++found[s.kind == Kind::Org][word_of(s)];
     for (const Span& s : out)
-        if (s.kind == Kind::Person) ++seen[word_of(s)];
+        if (judged(s)) ++seen[s.kind == Kind::Org][word_of(s)];
     std::erase_if(out, [&](const Span& s) {
-        if (s.kind != Kind::Person) return false;
+        if (!judged(s)) return false;
+        const bool org = s.kind == Kind::Org;
         const auto w = word_of(s);
-        const auto f = found.find(w);
-        return 3 * (f == found.end() ? 0 : f->second) < seen[w];
+        const auto f = found[org].find(w);
+        return 3 * (f == found[org].end() ? 0 : f->second) < seen[org][w];
+    });
+}
+
+// The recogniser's short organisations are marked only at their other occurrences: not where the
+// recogniser's own hit stands (it stays the recogniser's), not where a hit of another kind lies (the
+// same chars found as a person, 野中 of 野中广务, or as a place stay what they were found as), and not
+// where an aspect particle makes the word a verb (汽车奔驰了).
+void keep_new_places_of_recognised_orgs(const CharText& t, const std::vector<Span>& settled,
+                                        const std::unordered_set<std::string>& org_words, std::vector<Span>& out) {
+    std::vector<bool> other(t.size(), false);
+    std::set<std::pair<std::size_t, std::size_t>> orgs;
+    for (const Span& s : settled) {
+        if (!inside(s, t)) continue;
+        if (s.kind == Kind::Org)
+            orgs.emplace(s.start, s.end);
+        else
+            std::fill(other.begin() + static_cast<std::ptrdiff_t>(s.start), other.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+    }
+    std::erase_if(out, [&](const Span& s) {
+        if (s.kind != Kind::Org || !org_words.contains(t.slice(s.start, s.end))) return false;
+        if (s.end < t.size() && chars::in_set(t.chars[s.end], U"了着过")) return true;
+        return orgs.contains({s.start, s.end}) ||
+               std::any_of(other.begin() + static_cast<std::ptrdiff_t>(s.start), other.begin() + static_cast<std::ptrdiff_t>(s.end),
+                           [](bool b) { return b; });
     });
 }
 
@@ -384,11 +432,14 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     person_names(text, settled, map);
     trade_names(text, settled, map);
     full_org_names(text, settled, map);
+    std::unordered_set<std::string> recognised_orgs;
+    recogniser_org_names(text, settled, map, recognised_orgs);
     estate_names(text, settled, map);
 
     std::vector<Span> out;
     occurrences(text, map, out);
-    if (recogniser_read) drop_unsupported_person_names(text, settled, out);
+    if (recogniser_read) drop_unsupported_names(text, settled, recognised_orgs, out);
+    if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);
     return out;
 }
 

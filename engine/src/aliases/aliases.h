@@ -24,7 +24,8 @@ namespace quorl::aliases {
 // `recogniser_read`: the recogniser has read the whole text, so every occurrence of a person's name
 // had its chance to be found. A name is then marked everywhere only when the detectors found it as a
 // person at one occurrence in three or more: a common word that a detector once took for a name
-// (农民, 明显), seen dozens of times and found once, stays unmarked.
+// (农民, 明显), seen dozens of times and found once, stays unmarked. The recogniser's organisations of
+// two or three chars (联通, 新华社) are marked at their other occurrences under the same test.
 std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
 
 // The trade name of a full organisation name ("北京青松科技有限公司" → "青松"): brackets, the company form,

@@ -6,16 +6,18 @@
 #include <optional>
 #include <set>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 
 #include "compact.h"
+#include "first_pass.h"
 #include "resolve_steps.h"
 #include "detect/passes.h"
+#include "quorl/files.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 #include "detect/vocabulary.h"
+#include "detect/wordtests.h"
 
 namespace quorl {
 namespace {
@@ -84,34 +86,6 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
     return out;
 }
 
-// The hits of the first pass, which the second pass's hits over a joined line break are checked against.
-class FirstPass {
-public:
-    explicit FirstPass(const std::vector<Span>& spans) {
-        for (const Span& s : spans) hits_.emplace(s.start, s.end, s.kind);
-    }
-    bool has(std::size_t start, std::size_t end, Kind kind) const { return hits_.contains({start, end, kind}); }
-    // Whether a hit of another kind than `kind` overlaps [lo, hi).
-    bool other_overlaps(std::size_t lo, std::size_t hi, Kind kind) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) {
-            return std::get<2>(h) != kind && std::get<0>(h) < hi && lo < std::get<1>(h);
-        });
-    }
-    // Whether any hit overlaps [lo, hi).
-    bool any_overlaps(std::size_t lo, std::size_t hi) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) { return std::get<0>(h) < hi && lo < std::get<1>(h); });
-    }
-    // Whether a hit of another kind than `kind` has `pos` strictly inside it.
-    bool other_holds(std::size_t pos, Kind kind) const {
-        return std::ranges::any_of(hits_, [&](const auto& h) {
-            return std::get<2>(h) != kind && std::get<0>(h) < pos && pos < std::get<1>(h);
-        });
-    }
-
-private:
-    std::set<std::tuple<std::size_t, std::size_t, Kind>> hits_;
-};
-
 // Whether the line starting at input position `at` starts with a label: 2 to 12 letters, Chinese
 // chars or brackets ("车辆识别代号（VIN）", "联系电话"), then a colon.
 bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
@@ -125,16 +99,34 @@ bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
     return false;
 }
 
-// The number of chars of the line that ends at input position `end` (from the line break before it).
-std::size_t line_length(const std::vector<char32_t>& input, std::size_t end) {
-    std::size_t a = end;
-    while (a > 0 && input[a - 1] != U'\n') --a;
-    return end - a;
+// Whether the line that holds input position `at` is, give or take white space, only a department of
+// one's own organisation or a generic organisation word (人力资源部, 部门). A line is looked at for a
+// few dozen chars to each side only: a longer one is running text.
+bool line_is_a_department(const std::vector<char32_t>& input, std::size_t at) {
+    constexpr std::size_t REACH = 48;
+    std::size_t a = at, b = at;
+    while (a > 0 && input[a - 1] != U'\n')
+        if (at - --a > REACH) return false;
+    while (b < input.size() && input[b] != U'\n')
+        if (++b - at > REACH) return false;
+    while (a < b && chars::is_white_space(input[a])) ++a;
+    while (b > a && chars::is_white_space(input[b - 1])) --b;
+    if (b == a || b - a > 20) return false;
+    const std::string line = chars::to_utf8(input.data() + a, input.data() + b);
+    return internal_department(line) || generic_org_core(line);
 }
 
 // A line of running text that wraps is at least this long; shorter ones are headings, signatures,
 // list rows and form fields, which end where they end.
 constexpr std::size_t WRAPPED_LINE_LENGTH = 16;
+
+// Whether the line that ends at input position `end` (from the line break before it) is shorter than
+// a wrapped line; only that many chars are looked at, however long the line.
+bool short_line(const std::vector<char32_t>& input, std::size_t end) {
+    for (std::size_t a = end; a + WRAPPED_LINE_LENGTH > end; --a)
+        if (a == 0 || input[a - 1] == U'\n') return true;
+    return false;
+}
 
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
@@ -175,6 +167,10 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             // 人民法院") starts after the break.
             if (first.other_overlaps(map[joined], map[end - 1] + 1, kind)) return std::nullopt;
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
+            // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
+            // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.
+            for (const std::size_t b : breaks)
+                if (line_is_a_department(input, map[b - 1]) || line_is_a_department(input, map[b])) return std::nullopt;
             return std::pair{start, end};
         case Kind::Person: {
             // A name found whole before the break goes on over it only where a line of running text
@@ -184,7 +180,7 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             if (!first.has(map[start], before_end, kind)) return std::pair{start, end};
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
-            if (feeds >= 2 || line_length(input, before_end) < WRAPPED_LINE_LENGTH ||
+            if (feeds >= 2 || short_line(input, before_end) ||
                 first.any_overlaps(map[joined], map[end - 1] + 1))
                 return std::nullopt;
             return std::pair{start, end};
@@ -256,6 +252,12 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         if (s.source != Source::Ner || s.end > t.size()) continue;
         while (s.start < s.end && !keeps(s, t.chars[s.start])) ++s.start;
         while (s.end > s.start && !keeps(s, t.chars[s.end - 1])) --s.end;
+        // An organisation read from the verb before it (联系人力资源部) starts after the verb, and one
+        // read with a description of the firm before its name (维修公司上海鑫源…有限公司) after that.
+        if (s.kind == Kind::Org) {
+            s.start += leading_org_object_verb(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
+            s.start += orgs::description_before_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
+        }
         // A name read on into the conjunction before the next party (原告汤晨与被告曾婷宏) ends before it.
         if (s.kind == Kind::Person && s.end - s.start >= 3 && chars::in_set(t.chars[s.end - 1], U"与和及同跟诉") &&
             rules::before_person_label(t, s.end))
@@ -274,9 +276,10 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
         if (cut_before || cut_after) return true;
         if (s.kind != Kind::Org) return false;
-        // A meeting room is no organisation (研发中心5楼大会议室).
-        static constexpr std::u32string_view ROOMS[] = {U"会议室", U"会客室", U"接待室", U"报告厅", U"会议厅"};
-        return std::ranges::any_of(ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }) ||
+        // A meeting room is no organisation (研发中心5楼大会议室), nor is a description of a firm that
+        // would join the name after it (维修公司 of 维修公司上海鑫源装饰工程有限公司).
+        if (orgs::is_description(text)) return true;
+        return std::ranges::any_of(MEETING_ROOMS, [&](std::u32string_view w) { return text.ends_with(w); }) ||
                has_a_demonstrative(text);
     });
 }
@@ -461,7 +464,9 @@ Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
 bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, kind) != disabled.end(); }
 
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
-    if (text.size() >= CharText::MAX_BYTES) return fail("这段文字太长，无法识别。请把文字分成几段再识别。");
+    if (text.size() > files::kMaxDocumentText)
+        return fail("这段文字超过 " + std::to_string(files::kMaxDocumentText >> 20) + " MiB，太长了，无法识别。请把文字分成几段再识别。",
+                    Error::Code::TooLarge);
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;

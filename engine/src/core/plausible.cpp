@@ -80,7 +80,6 @@ bool plausible_person(const Candidate& c) {
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     if (contains_any(c.name, LABEL_WORDS)) return false;
-    if (c.span.source == Source::User) return true;
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (all_ascii && english_non_name(c.name, c.span.source)) return false;
     if (c.span.source != Source::Ner || c.cjk >= 2) return true;
@@ -111,7 +110,7 @@ bool plausible_address(const Candidate& c) {
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
-    if (source != Source::User && c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
+    if (c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
 
     if (source == Source::Ner) {
         if (c.count() < 3) return false;
@@ -156,7 +155,9 @@ bool is_generic_or_national(std::string_view s) {
 }
 
 // The shape test: times of day, count phrases ("三家公司") and fragments of a generic or national body
-// that a char or two before or up to three chars after would complete ("国务" before "院").
+// that a char or two before or up to three chars after would complete ("国务" before "院"), or of a
+// department of one's own organisation that a char or two before would complete (资源部 and 力资源部 of
+// "人力资源部", 服务部 of "客户服务部": a name cut inside its first word).
 bool org_shape_ok(const Candidate& c) {
     static constexpr std::string_view TIMES_OF_DAY[] = {"上午", "下午", "中午", "晚上", "早上", "凌晨", "傍晚"};
     if (contains_any(c.name, TIMES_OF_DAY)) return false;
@@ -168,10 +169,10 @@ bool org_shape_ok(const Candidate& c) {
         if (!chars::is_white_space(c.text.chars[i])) following.push_back(c.text.chars[i]);
     for (std::size_t k = 0; k <= std::min<std::size_t>(c.span.start, 2); ++k) {
         std::string cand = c.around(c.span.start - k, c.span.start) + c.name;
-        if (k > 0 && is_generic_or_national(cand)) return false;
+        if (k > 0 && (is_generic_or_national(cand) || internal_department(cand))) return false;
         for (char32_t f : following) {
             chars::append_utf8(cand, f);
-            if (is_generic_or_national(cand)) return false;
+            if (is_generic_or_national(cand) || (k > 0 && internal_department(cand))) return false;
         }
     }
     return true;
@@ -228,7 +229,7 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
 
     const Source source = c.span.source;
-    if (source != Source::User && !org_shape_ok(c)) return false;
+    if (!org_shape_ok(c)) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
@@ -254,6 +255,8 @@ bool plausible_org(const Candidate& c) {
 
 bool plausible(const Span& span, const CharText& text) {
     if (span.start >= span.end || span.end > text.size()) return false;
+    // What the user's own rule finds is what they asked to hide: a kind's tests never overrule it.
+    if (span.source == Source::User) return true;
     switch (span.kind) {
         case Kind::Person: return plausible_person(Candidate(span, text));
         case Kind::Address: return plausible_address(Candidate(span, text));

@@ -4,11 +4,14 @@
 #include "quorl/resolve.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "resolve_steps.h"
+#include "detect/passes.h"
 
 namespace quorl {
 
@@ -40,7 +43,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     // A quantity or an amount that lost every numeral to another hit is none: "30\n个" of
     // "2022-11-30\n个人简历", where the date took 30, leaves no quantity "个".
     std::erase_if(spans, [&](const Span& s) {
-        if (s.kind != Kind::Number && s.kind != Kind::Money) return false;
+        if ((s.kind != Kind::Number && s.kind != Kind::Money) || s.source == Source::User) return false;
         static constexpr std::u32string_view NUMERALS = U"0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟半几";
         return std::none_of(text.chars.begin() + static_cast<std::ptrdiff_t>(s.start),
                             text.chars.begin() + static_cast<std::ptrdiff_t>(s.end),
@@ -173,7 +176,17 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
 // --- Step 5: plausibility ---
 
 void keep_plausible(std::vector<Span>& spans, const CharText& text) {
-    std::erase_if(spans, [&](const Span& s) { return !in_text(s, text) || !plausible(s, text); });
+    // An address that is a whole value of a table column headed as an address stands as its own
+    // header says, also when it holds only administrative names (地址 | 广州市天河区). The columns are
+    // read only when such an address is in doubt.
+    std::optional<std::vector<std::pair<std::size_t, std::size_t>>> address_cells;
+    std::erase_if(spans, [&](const Span& s) {
+        if (!in_text(s, text)) return true;
+        if (plausible(s, text)) return false;
+        if (s.kind != Kind::Address) return true;
+        if (!address_cells) address_cells = rules::tab_tables::address_column_cells(text);
+        return !std::ranges::binary_search(*address_cells, std::pair{s.start, s.end});
+    });
 }
 
 // --- Step 6: priority ---
@@ -204,11 +217,40 @@ int priority_rank(const Span& span) {
     return 0;
 }
 
+namespace {
+// Kinds that only a label or a column header names (社保卡号：…, 发票号码：…). A value of one of them
+// that the digit runs read as a card or an identity number by its shape alone comes out as the kind
+// its label names.
+bool named_by_label(Kind kind) {
+    switch (kind) {
+        case Kind::TaxId: case Kind::Invoice: case Kind::Policy: case Kind::MedicalNo: case Kind::SocialCard:
+        case Kind::EngineNo: case Kind::PropertyCert: case Kind::Permit: case Kind::Postcode:
+        case Kind::LawyerLicense: case Kind::BizRegNo:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 void sort_by_priority(std::vector<Span>& spans) {
-    std::ranges::stable_sort(spans, [](const Span& a, const Span& b) {
-        int ra = priority_rank(a), rb = priority_rank(b);
+    // The rank of every kind and source, looked up rather than worked out in each comparison (a
+    // sheet of numbers sorts millions of spans).
+    constexpr std::size_t SOURCES = 5;
+    static const auto ranks = [] {
+        std::array<std::array<std::int8_t, SOURCES>, KIND_COUNT> table{};
+        for (Kind kind : all_kinds())
+            for (std::size_t source = 0; source < SOURCES; ++source)
+                table[static_cast<std::size_t>(kind)][source] =
+                    static_cast<std::int8_t>(priority_rank({0, 0, kind, static_cast<Source>(source)}));
+        return table;
+    }();
+    auto rank = [&](const Span& s) { return ranks[static_cast<std::size_t>(s.kind)][static_cast<std::size_t>(s.source)]; };
+    std::ranges::stable_sort(spans, [&](const Span& a, const Span& b) {
+        const int ra = rank(a), rb = rank(b);
         if (ra != rb) return ra > rb;
-        return a.len() > b.len();
+        if (a.len() != b.len()) return a.len() > b.len();
+        return named_by_label(a.kind) && !named_by_label(b.kind);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "resolve_steps.h"
 #include "quorl/utf8.h"
+#include "detect/wordtests.h"
 
 namespace quorl::resolve_steps {
 
@@ -63,6 +64,9 @@ void extend_over_departments(Claims& claims, const CharText& text) {
             if (std::ranges::find(DEPT_EXCEPTIONS, word) != std::end(DEPT_EXCEPTIONS)) continue;
         }
         if (std::any_of(begin, end, [](char32_t c) { return in_set(c, DEPT_STOP_CHARS); })) continue;
+        // A meeting room after the name (签约地点：某某公司会议室) is a place of it, not a department.
+        const std::u32string_view match(text.chars.data() + e, m);
+        if (std::ranges::any_of(MEETING_ROOMS, [&](std::u32string_view w) { return match.ends_with(w); })) continue;
         const auto owners = claims.owner.begin() + static_cast<std::ptrdiff_t>(e);
         if (std::any_of(owners, owners + static_cast<std::ptrdiff_t>(m), [](std::size_t o) { return o != Claims::UNCLAIMED; }))
             continue;

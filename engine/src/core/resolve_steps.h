@@ -69,7 +69,8 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
 // Step 5: only non-empty, plausible spans stay.
 void keep_plausible(std::vector<Span>& spans, const CharText& text);
 // Step 6: the priority of a span, 5 (identity numbers) down to 0 (numbers, regions), and the stable
-// sort by priority, then by length, highest and longest first.
+// sort by priority, then by length, highest and longest first; of two equal ones, a kind that only a
+// label names (医保卡号, 发票号) comes before one read from the value's shape (a card number).
 int priority_rank(const Span& span);
 void sort_by_priority(std::vector<Span>& spans);
 // Step 7: greedy claiming of chars by the sorted spans.

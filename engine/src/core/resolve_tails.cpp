@@ -116,6 +116,9 @@ private:
 }  // namespace
 
 void address_tails(std::vector<Span>& spans, const CharText& text) {
+    // Only addresses grow here: a list without one (a sheet of numbers) is left as it is, without
+    // building the index below over all its spans.
+    if (std::ranges::none_of(spans, [](const Span& s) { return s.kind == Kind::Address; })) return;
     if (std::ranges::any_of(spans, [](const Span& s) { return s.start >= s.end; })) {
         address_tails_scanning(spans, text);
         return;

@@ -5,6 +5,7 @@
 // they move the ends of Landline spans).
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "quorl/char_text.h"
@@ -31,8 +32,10 @@ void labeled_addresses(const CharText& t, Spans& out);
 void communities(const CharText& t, Spans& out);
 // persons.cpp — Chinese person names (step 5)
 void person_names(const CharText& t, Spans& out);
-// Whether a label, role or cue word of the person rules (姓名, 联系人, 原告, 患者, 我叫 …) ends right
-// before `start`, give or take a colon and white space.
+// Whether a label, role, cue or party word of the person rules (姓名, 联系人, 原告, 患者, 我叫, 甲方 …)
+// ends right before `start`, give or take a colon and white space: also with a change of person
+// after the label (对接人换成了) or a party's signature word (卖方签字：), with a bracket before the colon
+// (出租方（甲方）：), or a department of one's own organisation (财务部).
 bool after_person_label(const CharText& t, std::size_t start);
 // Where a label before `start` would end: `start` less the colons and white space right before it.
 std::size_t label_end_before(const CharText& t, std::size_t start);
@@ -58,6 +61,9 @@ void landline_extensions(const CharText& t, Spans& out);
 // tab_tables.cpp — tables with tab, bar or comma separated cells (step 8)
 namespace tab_tables {
 void detect(const CharText& t, Spans& out);
+// The values of the separator tables' columns headed as an address (地址, 住址 …), each as its char
+// range [start, end), in text order: there a bare district ("广州市天河区") is the address asked for.
+std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t);
 }
 
 }  // namespace quorl::rules
@@ -80,6 +86,8 @@ void detect(const CharText& t, std::vector<Span>& out);
 // aliases/aliases.h).
 namespace quorl::orgs {
 std::vector<Span> detect(const CharText& text, bool use_list);
+std::size_t description_before_name(std::u32string_view name);
+bool is_description(std::u32string_view name);
 }
 namespace quorl::aliases {
 std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);

@@ -158,6 +158,20 @@ bool internal_department(std::string_view name) {
     return false;
 }
 
+std::size_t leading_org_object_verb(std::u32string_view name) {
+    static const std::vector<std::u32string> verbs = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view w : ORG_OBJECT_VERBS) {
+            const auto cs = chars::decode(w);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    for (const auto& v : verbs)
+        if (name.starts_with(v) && name.size() >= v.size() + 2) return v.size();
+    return 0;
+}
+
 // --- Colleges ---
 
 bool college_words_only(std::string_view name) {

@@ -45,7 +45,15 @@ extern const std::array<std::string_view, 46> ENGLISH_NON_NAMES;
 // Prefixes naming one's own host organisation ("本院", "我司", …), tried in this order.
 extern const std::array<std::string_view, 21> HOST_PREFIXES;
 // Stems of internal department names ("财务", "人力资源", "销售", …).
-extern const std::array<std::string_view, 97> DEPARTMENT_STEMS;
+extern const std::array<std::string_view, 99> DEPARTMENT_STEMS;
+
+// Verbs that take an organisation as their object and begin no organisation's name ("联系", "致电",
+// "加入" …), longer forms before the shorter ones they begin with.
+extern const std::array<std::string_view, 21> ORG_OBJECT_VERBS;
+
+// Rooms where people meet ("会议室", "接待室" …): a room of an organisation, neither the organisation
+// nor one of its departments.
+extern const std::array<std::u32string_view, 6> MEETING_ROOMS;
 
 // --- Predicates ---
 
@@ -58,6 +66,10 @@ bool english_non_name(std::string_view name, Source source);
 // ("在人民法院" → "人民法院") it is an internal department, a generic core, a township body after a
 // street, town, community or village prefix ("镇派出所"), or a relative body ("母公司", "开户银行").
 bool generic_org_core(std::string_view name);
+
+// The length in chars of the verb of ORG_OBJECT_VERBS that an organisation candidate starts with
+// ("联系人力资源部" → 2), 0 when none does or when fewer than 2 chars would stay.
+std::size_t leading_org_object_verb(std::u32string_view name);
 
 // True when the name is a department of one's own organisation: up to two host prefixes removed
 // ("本院财务处" → "财务处"), numbered departments folded ("销售一部" → "销售部"), and the rest a

@@ -90,12 +90,19 @@ const std::array<std::string_view, 46> ENGLISH_NON_NAMES = std::to_array<std::st
     "subject",
 });
 
+const std::array<std::string_view, 21> ORG_OBJECT_VERBS = std::to_array<std::string_view>({
+    "请联系", "联系", "请咨询", "咨询", "投诉", "致电", "拨打", "前往", "来自", "加入", "进入", "离开",
+    "就职于", "就职", "任职于", "任职", "委托", "聘请", "起诉", "转交", "交给",
+});
+
+const std::array<std::u32string_view, 6> MEETING_ROOMS = {U"会议室", U"会客室", U"接待室", U"洽谈室", U"报告厅", U"会议厅"};
+
 const std::array<std::string_view, 21> HOST_PREFIXES = std::to_array<std::string_view>({
     "学校", "学院", "公司", "集团", "总部", "商场", "医院", "本校", "本院", "本公司",
     "我校", "我院", "我司", "该校", "外地", "院", "校", "本", "我", "该", "各",
 });
 
-const std::array<std::string_view, 97> DEPARTMENT_STEMS = std::to_array<std::string_view>({
+const std::array<std::string_view, 99> DEPARTMENT_STEMS = std::to_array<std::string_view>({
     "工程", "财务", "市场", "销售", "销售管理", "营销", "人力资源", "人事", "行政",
     "综合", "技术", "研发", "产品", "采购", "法务", "审计", "风控", "运营", "客服", "质检",
     "品质", "质量", "生产", "设备", "仓储", "物流", "信息", "网络", "安全", "安保", "保卫",
@@ -106,7 +113,7 @@ const std::array<std::string_view, 97> DEPARTMENT_STEMS = std::to_array<std::str
     "工会", "物业", "外联", "公关", "品牌", "数据", "数字化管理", "IT", "HR", "算法", "理赔",
     "数据平台", "平台", "大数据", "人工智能", "AI", "测试", "设计", "渠道", "电商", "直播",
     "供应链", "计划", "企划", "培训", "合规", "客户成功", "成功", "交付", "信息技术",
-    "综合管理",
+    "综合管理", "客户服务", "运维",
 });
 
 }  // namespace quorl

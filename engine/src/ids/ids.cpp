@@ -1,11 +1,13 @@
 // Labelled identifiers, VINs, property certificates, ages, ethnic groups and health information.
 //
-// Ten passes in a fixed order, each scanning the whole text and appending Rule spans. Matches overlap
+// Eleven passes in a fixed order, each scanning the whole text and appending Rule spans. Matches overlap
 // freely (a labelled VIN is found by the labelled pass and again by the VIN pass); span resolution
 // settles them.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ids.h"
 #include "detect/vocabulary.h"
@@ -101,6 +103,32 @@ void property_certificates(const CharText& t, std::vector<Span>& out) {
         r->for_each(t.text, [&](const Match& m) { push(out, t.ch(m.start), t.ch(m.end), Kind::PropertyCert); });
 }
 
+// 4b. Certificates of military and armed-police officers, soldiers and civilian staff ("军官证号：南字
+// 第2023001号", "持武字第31002233号"): identity documents like a passport. After a certificate label a
+// number of any one-char series is taken; standing alone, only one of a military series (军, 武, 海,
+// 空, the theatre commands' 南, 北 …) that is not the end of a longer prefix: after a province's
+// abbreviation it is an office's document number (京政字第…), after a letter or digit part of a code.
+void officer_certificates(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex LABELLED, BARE;
+    const Regex& labelled = re(
+        LABELLED,
+        R"re((?:军官|士兵|军人|武警警官|警官|文职干部|文职人员|学员)证(?:号码|编号|号)?\s?(?:为|是)?\s?[:：]?\s?(\p{Han}字第\s?\d{6,10}\s?号))re");
+    const Regex& bare = re(BARE, R"re([军武海空南北东西中沈兰济广成政后装参战]字第\s?\d{6,10}\s?号)re");
+    std::vector<std::size_t> found;  // starts of the labelled numbers, which the bare search meets again
+    labelled.for_each_captures(t.text, [&](const Captures& c) {
+        Match g = *c.get(1);
+        found.push_back(t.ch(g.start));
+        push(out, found.back(), t.ch(g.end), Kind::Passport);
+    });
+    bare.for_each(t.text, [&](const Match& m) {
+        std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        if (s > 0 && (chars::in_set(t.chars[s - 1], rules::docs::PROVINCE_ABBRS) || chars::is_ascii_alnum(t.chars[s - 1])))
+            return;
+        if (std::ranges::binary_search(found, s)) return;
+        push(out, s, e, Kind::Passport);
+    });
+}
+
 // 5. Ages written with "岁", unless the number is a bound of a range or a limit ("18岁以上",
 // "不满18岁", "5-10岁").
 void ages(const CharText& t, std::vector<Span>& out) {
@@ -135,10 +163,10 @@ void ages(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 6. Ages after "年龄" or "年纪", with a following "岁" taken in.
+// 6. Ages after "年龄", "年纪" or "周岁" (a record's "周岁47"), with a following "岁" taken in.
 void labelled_ages(const CharText& t, std::vector<Span>& out) {
     static LazyRegex B;
-    const Regex& r = re(B, R"re((?:年龄|年纪)\s?[:：]?\s?(\d{1,3}))re");
+    const Regex& r = re(B, R"re((?:年龄|年纪|周岁)\s?[:：]?\s?(\d{1,3}))re");
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
@@ -259,6 +287,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     labelled_identifiers(t, out);   // 2
     vins(t, out);                   // 3
     property_certificates(t, out);  // 4
+    officer_certificates(t, out);   // 4b
     ages(t, out);                   // 5
     labelled_ages(t, out);          // 6
     ethnic_groups(t, out);          // 7

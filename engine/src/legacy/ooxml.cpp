@@ -192,6 +192,9 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
     std::string types = content_types_open() +
                         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
     std::string sheet_list, workbook_rels;
+    std::optional<std::size_t> active;  // the first sheet that shows: the one the workbook opens on
+    const bool any_visible =
+        std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.state == Sheet::State::Visible; });
     for (std::size_t i = 1; i <= sheets.size(); ++i) {
         const Sheet& sheet = sheets[i - 1];
         const std::string n = std::to_string(i);
@@ -241,15 +244,26 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
             if (!chars::is_white_space(d.c)) blank = false;
         }
         if (blank) name = "Sheet" + n;
-        sheet_list += cat({R"(<sheet name=")", esc(name), R"(" sheetId=")", n, R"(" r:id="rId)", n, R"("/>)"});
+        // A hidden sheet stays hidden; at least one sheet shows (the first when all are hidden).
+        std::string state;
+        if (sheet.state == Sheet::State::Visible || (i == 1 && !any_visible)) {
+            if (!active) active = i - 1;
+        } else {
+            state = sheet.state == Sheet::State::Hidden ? R"( state="hidden")" : R"( state="veryHidden")";
+        }
+        sheet_list += cat({R"(<sheet name=")", esc(name), R"(" sheetId=")", n, R"(")", state, R"( r:id="rId)", n, R"("/>)"});
         workbook_rels += cat({R"(<Relationship Id="rId)", n, R"(" Type=")", kNsOfficeRels, R"(/worksheet" Target="worksheets/sheet)",
                               n, R"(.xml"/>)"});
     }
     types += "</Types>";
     parts.emplace_back("[Content_Types].xml", std::move(types));
     parts.emplace_back("_rels/.rels", office_rel("xl/workbook.xml"));
+    // A workbook opens on its first sheet unless told otherwise, and must not open on a hidden one.
+    const std::string views = active && *active > 0
+                                  ? R"(<bookViews><workbookView activeTab=")" + std::to_string(*active) + R"("/></bookViews>)"
+                                  : std::string();
     parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
-                                               R"("><sheets>)", sheet_list, "</sheets></workbook>"}));
+                                               R"(">)", views, "<sheets>", sheet_list, "</sheets></workbook>"}));
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
     return zip_parts(parts);
 }

@@ -33,6 +33,16 @@ Ymd civil_from_days(__int128 z) {
     return {m <= 2 ? y + 1 : y, m, d};
 }
 
+// Days from 1970-01-01 of a date of the proleptic Gregorian calendar (the inverse of civil_from_days).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 std::string year_text(__int128 year) {
     const bool negative = year < 0;
     unsigned __int128 v = negative ? static_cast<unsigned __int128>(-year) : static_cast<unsigned __int128>(year);
@@ -92,6 +102,67 @@ std::string date_text(double serial) {
     return out;
 }
 
+std::string cell_date_text(double serial) {
+    if (!std::isfinite(serial)) return date_text(serial);
+    const auto seconds = static_cast<std::int64_t>(std::round((serial - std::floor(serial)) * 86400.0));
+    char buf[64];
+    const auto clock = [&](std::int64_t s) {
+        if (s % 60 == 0)
+            std::snprintf(buf, sizeof buf, "%02lld:%02lld", static_cast<long long>(s / 3600),
+                          static_cast<long long>((s / 60) % 60));
+        else
+            std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                          static_cast<long long>((s / 60) % 60), static_cast<long long>(s % 60));
+        return std::string(buf);
+    };
+    if (serial > 0 && serial < 1 && seconds != 0) return clock(seconds);
+    std::string out = date_text(serial);
+    if (seconds % 60 != 0) {
+        out.resize(out.size() - 6);  // the " HH:MM" of date_text
+        out += " " + clock(seconds);
+    }
+    return out;
+}
+
+std::optional<double> date_serial(std::string_view text) {
+    // Fixed-width fields of digits separated by exactly the given characters.
+    const auto number = [&](std::size_t at, std::size_t width) -> std::optional<unsigned> {
+        if (at + width > text.size()) return std::nullopt;
+        unsigned v = 0;
+        for (std::size_t i = at; i < at + width; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            v = v * 10 + static_cast<unsigned>(text[i] - '0');
+        }
+        return v;
+    };
+    // HH:MM or HH:MM:SS from `at` to the end of the text, in seconds.
+    const auto clock = [&](std::size_t at) -> std::optional<std::int64_t> {
+        const auto h = number(at, 2), m = number(at + 3, 2);
+        if (!h || !m || text[at + 2] != ':' || *m > 59) return std::nullopt;
+        std::int64_t s = std::int64_t{*h} * 3600 + std::int64_t{*m} * 60;
+        if (text.size() == at + 5) return s;
+        const auto sec = number(at + 6, 2);
+        if (text.size() != at + 8 || text[at + 5] != ':' || !sec || *sec > 59) return std::nullopt;
+        return s + *sec;
+    };
+    if (text.size() == 5 || text.size() == 8) {
+        const auto s = clock(0);
+        if (!s || *s == 0 || *s >= 86400) return std::nullopt;
+        return static_cast<double>(*s) / 86400.0;
+    }
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
+    const std::int64_t days = days_from_civil(*y, *m, *d) + 25569;
+    // A day that does not exist in its month (02-30) would come back as another date.
+    if (date_text(static_cast<double>(days)) != text.substr(0, 10)) return std::nullopt;
+    if (text.size() == 10) return static_cast<double>(days);
+    if (text[10] != ' ') return std::nullopt;
+    const auto s = clock(11);
+    if (!s || *s > 86400) return std::nullopt;
+    return static_cast<double>(days) + static_cast<double>(*s) / 86400.0;
+}
+
 Result<std::vector<Sheet>> read_xls(std::string_view bytes) {
     auto workbook = xls::Workbook::open(bytes);
     if (!workbook) {
@@ -105,15 +176,22 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
     std::vector<Sheet> sheets;
     std::size_t budget = kMaxXlsSlots;
     const auto& names = workbook.sheet_names();
+    const auto sheet_failed = [&](std::size_t i, const Error& e) {
+        return std::unexpected(Error("工作表 " + names[i] + " 读取失败：" + e.full(), e.code()));
+    };
+    // Every sheet's cells first: a formula may refer to a cell of another sheet.
+    std::vector<xls::UsedRange> ranges;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto sheet_failed = [&](const Error& e) {
-            return std::unexpected(Error("工作表 " + names[i] + " 读取失败：" + e.full(), e.code()));
-        };
         auto range = workbook.used_range(i);
-        if (!range) return sheet_failed(std::move(range.error()));
-
+        if (!range) return sheet_failed(i, range.error());
+        ranges.push_back(std::move(*range));
+    }
+    workbook.calculate(ranges);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const xls::UsedRange* range = &ranges[i];
         Sheet sheet;
         sheet.name = names[i];
+        if (i < workbook.sheet_states().size()) sheet.state = workbook.sheet_states()[i];
         if (!range->cells.empty()) {
             // Rows up to the last one that holds a value, each with slots up to its last value: the
             // slots past a row's last value would be empty and write nothing.
@@ -124,7 +202,7 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
                 if (k + 1 == range->cells.size() || range->cells[k + 1].row != c.row) need += std::size_t{c.col} + 1;
             }
             if (need > budget)
-                return sheet_failed(Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
+                return sheet_failed(i, Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
                                           Error::Code::TooLarge));
             budget -= need;
             sheet.rows.resize(rows);

@@ -79,7 +79,7 @@ std::optional<NumberedKey> parse_numbered_key(std::string_view key) {
     std::uint64_t n = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ptr != digits.data() + digits.size()) return NumberedKey{*kind, 0};  // not ASCII digits
-    if (ec != std::errc() || n > kMaxPlaceholderNumber) return NumberedKey{*kind, 0, true};
+    if (ec != std::errc() || n > kMaxPlaceholderNumber) return NumberedKey{*kind, 0};
     return NumberedKey{*kind, n};
 }
 
@@ -252,6 +252,19 @@ void Mapping::avoid_placeholders_in(std::string_view text) {
     });
 }
 
+std::vector<std::string> Mapping::own_placeholders() const {
+    std::vector<std::string> out(avoided_.begin(), avoided_.end());
+    std::ranges::sort(out);
+    return out;
+}
+
+std::vector<std::string> Mapping::ambiguous_placeholders() const {
+    std::vector<std::string> out;
+    for (const auto& [key, original] : entries)
+        if (avoided_.contains(key)) out.push_back(key);
+    return out;
+}
+
 // --- Whole-table operations ---
 
 void Mapping::merge(const Mapping& other) {
@@ -262,6 +275,7 @@ void Mapping::merge(const Mapping& other) {
         });
         if (!present) custom.push_back(c);
     }
+    avoided_.insert(other.avoided_.begin(), other.avoided_.end());
     rebuild();
 }
 

@@ -59,6 +59,21 @@ Result<void> read_custom(const nlohmann::json& j, Mapping& out) {
     return {};
 }
 
+// The placeholders the masked texts held: strings, each recorded in the form restore reads.
+Result<void> read_own_placeholders(const nlohmann::json& j, Mapping& out) {
+    if (!j.is_array()) return fail("own_placeholders: invalid type: " + json::type_phrase(j) + ", expected a sequence");
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        auto key = string_from_json(j[i]);
+        if (!key) return std::unexpected(key.error().context("own_placeholders[" + std::to_string(i) + "]"));
+        out.avoid_placeholders_in(*key);
+    }
+    return {};
+}
+
+std::string json_string(const std::string& s) {
+    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 void to_json(nlohmann::json& j, Style style) { j = std::string(style_name(style)); }
@@ -73,6 +88,7 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     const nlohmann::json* entries = nullptr;
     const nlohmann::json* style = nullptr;
     const nlohmann::json* custom = nullptr;
+    const nlohmann::json* own = nullptr;
     if (j.is_object()) {
         auto find = [&](const char* name) -> const nlohmann::json* {
             auto it = j.find(name);
@@ -81,6 +97,7 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
         entries = find("entries");
         style = find("style");
         custom = find("custom");
+        own = find("own_placeholders");
         if (!entries) return fail("missing field `entries`");
     } else if (j.is_array()) {
         if (j.empty()) return fail("invalid length 0, expected struct Mapping with at least 1 element");
@@ -103,23 +120,19 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     if (custom) {
         if (auto r = read_custom(*custom, m); !r) return std::unexpected(r.error());
     }
+    if (own) {
+        if (auto r = read_own_placeholders(*own, m); !r) return std::unexpected(r.error());
+    }
     return m;
 }
 
 Result<void> check_values(const Mapping& mapping) {
-    auto too_large = [](std::string_view key) {
-        auto numbered = parse_numbered_key(key);
-        return numbered && numbered->too_large;
-    };
-    const std::string limit = std::to_string(kMaxPlaceholderNumber);
-    for (const auto& [key, original] : mapping.entries) {
+    // A placeholder number too large to count is read like any other key: rebuild() records its pair
+    // and leaves the counter as it was.
+    for (const auto& [key, original] : mapping.entries)
         if (original.empty()) return fail("映射表里「" + key + "」的原文是空的");
-        if (too_large(key)) return fail("映射表里「" + key + "」的编号太大（最大 " + limit + "）");
-    }
-    for (const auto& c : mapping.custom) {
+    for (const auto& c : mapping.custom)
         if (c.original.empty()) return fail("映射表里替换文字「" + c.replacement + "」的原文是空的");
-        if (too_large(c.replacement)) return fail("映射表里「" + c.replacement + "」的编号太大（最大 " + limit + "）");
-    }
     return {};
 }
 
@@ -130,6 +143,45 @@ Result<Mapping> mapping_from_json(std::string_view text) {
     if (!mapping) return mapping;
     if (auto ok = check_values(*mapping); !ok) return std::unexpected(std::move(ok.error()));
     return mapping;
+}
+
+std::string mapping_file_text(const Mapping& mapping) {
+    std::string out = R"({"app":"quorl-desensitize","entries":{)";
+    bool first = true;
+    for (const auto& [replacement, original] : mapping.entries) {
+        if (!first) out += ',';
+        first = false;
+        out += json_string(replacement);
+        out += ':';
+        out += json_string(original);
+    }
+    out += '}';
+    // Written only when there are some, so that other files stay as they were.
+    if (!mapping.custom.empty()) {
+        out += R"(,"custom":[)";
+        for (std::size_t i = 0; i < mapping.custom.size(); ++i) {
+            const auto& c = mapping.custom[i];
+            if (i > 0) out += ',';
+            out += '[';
+            out += json_string(std::string(kind_name(c.kind)));
+            out += ',';
+            out += json_string(c.original);
+            out += ',';
+            out += json_string(c.replacement);
+            out += ']';
+        }
+        out += ']';
+    }
+    if (const auto own = mapping.own_placeholders(); !own.empty()) {
+        out += R"(,"own_placeholders":[)";
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            if (i > 0) out += ',';
+            out += json_string(own[i]);
+        }
+        out += ']';
+    }
+    out += R"(,"version":1})";
+    return out;
 }
 
 }  // namespace quorl::mask

@@ -136,6 +136,23 @@ Result<std::string> paged_copy(std::string_view text, std::span<const Edit> edit
 }  // namespace
 
 Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
+    auto out = office::apply_outputs(*this, edits, link);
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint)
+        return legacy::zip_parts(out->entries);
+    return std::move(out->bytes);
+}
+
+Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
+                                              const LinkCallback& link) {
+    const FileKind kind = doc.kind;
+    const std::string& text = doc.text;
+    const auto& names = doc.names;
+    const auto& data = doc.data;
+    const auto& nodes = doc.nodes;
+    const auto& parts = doc.parts;
+    const auto& sst_part = doc.sst_part;
+    const auto& sst_ranges = doc.sst_ranges;
     const auto off = char_offsets(text);
     const std::size_t n_chars = off.size() - 1;
     {
@@ -145,8 +162,12 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             prev_end = e.end;
         }
     }
-    if (kind == FileKind::Pdf || kind == FileKind::Image) return paged_copy(text, edits);
-    if (kind == FileKind::Text) return office::apply_text(text, edits);
+    if (kind == FileKind::Pdf || kind == FileKind::Image) {
+        auto bytes = paged_copy(text, edits);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        return office::Applied{std::move(*bytes), {}};
+    }
+    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}};
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
@@ -190,13 +211,10 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
     // The byte ranges to replace in each part, in increasing order; every part is then built once
     // from its stored text and its splices (replacing one range after another in place would move
     // the rest of the part each time, quadratic in a large part).
-    struct Splice {
-        std::size_t start, end;
-        std::string text;
-    };
+    using office::Splice;
     std::map<std::size_t, std::vector<Splice>> splices;
-    // Cells and string items are written with the prefix of their part's root element, as the part
-    // names its spreadsheet elements ("x:c", or "c" under a default namespace).
+    // Emptied string items are written with the prefix of their part's root element, as the part
+    // names its spreadsheet elements ("x:si", or "si" under a default namespace).
     std::map<std::size_t, std::string> prefixes;
     const auto prefix_of = [&](std::size_t part) -> const std::string& {
         auto it = prefixes.find(part);
@@ -210,6 +228,14 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
             return std::unexpected(broken_map("节点的字节范围无效"));
         const std::string& xml = part->second;
         auto& list = splices[node.part];
+        if (kind == FileKind::Excel) {
+            auto splice = office::xlsx_splice(doc, k, new_text);
+            if (!splice) return std::unexpected(std::move(splice.error()));
+            // Several changed values of one pivot record remove the record once.
+            if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
+            list.push_back(std::move(*splice));
+            continue;
+        }
 
         // Word drops spaces at the edges of a run's text unless its element preserves them: the
         // attribute goes into the start tag of the run's text element, before its first attribute
@@ -224,18 +250,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
                 list.push_back(Splice{at, at, " xml:space=\"preserve\""});
             }
         }
-        std::string markup;
-        if (node.tag == 2) {
-            markup = office::escape_keep_refs(new_text);
-        } else if (node.tag == 3) {
-            markup = office::escape_attribute(new_text);
-        } else {
-            const std::string& x = prefix_of(node.part);
-            markup = "<" + x + "c r=\"" + node.cell_ref + "\"";
-            if (node.style) markup += " s=\"" + *node.style + "\"";
-            markup += " t=\"inlineStr\"><" + x + "is><" + x + "t xml:space=\"preserve\">" +
-                      office::escape_keep_refs(new_text) + "</" + x + "t></" + x + "is></" + x + "c>";
-        }
+        // Word and PowerPoint: element texts and attribute values (cells are Excel's, above).
+        std::string markup = node.tag == 3 ? office::escape_attribute(new_text) : office::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
     if (kind == FileKind::Excel && sst_part) {
@@ -268,6 +284,8 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         out.append(xml, cursor);
         rebuilt.emplace(index, std::move(out));
     }
+    if (kind == FileKind::Excel)
+        if (auto ok = office::xlsx_finish(doc, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;
@@ -317,7 +335,7 @@ Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCall
         if (from_data && !valid && written == xml) entries.emplace_back(name, data[i]);
         else entries.emplace_back(name, std::move(written));
     }
-    return legacy::zip_parts(entries);
+    return office::Applied{{}, std::move(entries)};
 }
 
 }  // namespace quorl

@@ -1,18 +1,26 @@
-// Masked and restored copies: the edit lists of both, and the link callbacks that carry the same
-// replacements into link targets, field instructions and tooltips.
+// Masked and restored copies: the edit lists of both, the link callbacks that carry the same
+// replacements into link targets, field instructions and tooltips, and around them the work on the
+// whole package: embedded packages masked and restored with the document, embedded objects that
+// cannot be checked emptied, preview pictures and the thumbnail dropped, and the final sweep of
+// every entry.
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "office_internal.h"
+#include "package.h"
+#include "sweep.h"
 #include "quorl/char_text.h"
+#include "quorl/engine.h"
 #include "quorl/mask.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
-#include "quorl/regex.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -20,20 +28,24 @@ namespace quorl {
 
 namespace office {
 
-std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
-                             std::span<const std::size_t> cuts) {
-    // A placeholder the document already shows keeps its number out of use, so restoring the copy
-    // never turns the document's own text into a value.
-    mapping.avoid_placeholders_in(text);
-    const CharText ct(text);
+namespace {
+
+// One piece of a kept span: the characters [start, end) to be replaced as one value.
+struct Piece {
+    std::size_t start = 0, end = 0;
+    Kind kind = Kind::Person;
+};
+
+// The spans sorted stably by start, those overlapping an earlier piece or lying outside the text
+// skipped, each cut at tabs and line breaks (which belong to no piece) and at the places of `cuts`
+// (sorted character positions), and trimmed of white space.
+std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct, std::span<const std::size_t> cuts) {
     std::vector<Span> sorted(spans.begin(), spans.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-
-    std::vector<Edit> edits;
+    std::vector<Piece> pieces;
     for (const Span& span : sorted) {
-        if (!edits.empty() && edits.back().end > span.start) continue;
+        if (!pieces.empty() && pieces.back().end > span.start) continue;
         if (span.start > span.end || span.end > ct.size()) continue;
-        // Pieces between tabs and line breaks, each trimmed of white space.
         std::size_t piece = span.start;
         for (std::size_t i = span.start; i <= span.end; ++i) {
             const bool separator = i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
@@ -42,37 +54,77 @@ std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text,
             std::size_t a = piece, b = i;
             while (a < b && chars::is_white_space(ct.chars[a])) ++a;
             while (b > a && chars::is_white_space(ct.chars[b - 1])) --b;
-            if (a < b) {
-                const std::string original = ct.slice(a, b);
-                edits.push_back(Edit{a, b, mapping.placeholder(span.kind, original)});
-            }
+            if (a < b) pieces.push_back(Piece{a, b, span.kind});
             piece = separator ? i + 1 : i;
         }
     }
+    return pieces;
+}
+
+}  // namespace
+
+std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
+                             std::span<const std::size_t> cuts) {
+    // A placeholder the document already shows keeps its number out of use, so restoring the copy
+    // never turns the document's own text into a value.
+    mapping.avoid_placeholders_in(text);
+    const CharText ct(text);
+    std::vector<Edit> edits;
+    for (const Piece& p : mask_pieces(spans, ct, cuts))
+        edits.push_back(Edit{p.start, p.end, mapping.placeholder(p.kind, ct.slice(p.start, p.end))});
     return edits;
 }
 
 std::vector<Edit> restore_edits(std::string_view text, const mask::Mapping& mapping) {
-    auto re = Regex::compile(R"re([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])re");
-    if (!re) panic("the placeholder pattern does not compile: " + re.error().full());
+    std::vector<Found> found;
+    PlaceholderSeeker(mapping).find(text, found);
     const CharText ct(text);
     std::vector<Edit> edits;
-    re->for_each_captures(text, [&](const Captures& caps) {
-        std::string key = "[";
-        key += group_text(text, caps, 1);
-        key += group_text(text, caps, 2);
-        key += ']';
-        const auto found = mapping.entries.find(key);
-        if (found == mapping.entries.end()) return;
-        const Match m = caps.whole();
-        edits.push_back(Edit{ct.ch(m.start), ct.ch(m.end), found->second});
-    });
+    edits.reserve(found.size());
+    for (Found& f : found) edits.push_back(Edit{ct.ch(f.start), ct.ch(f.end), std::move(f.replacement)});
     return edits;
 }
+
+namespace {
+
+// Spans at the further places of `values` (value, kind) in `text` that no kept span touches: a value
+// masked at one place is masked wherever it stands.
+std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view text,
+                               const std::vector<std::pair<std::string, Kind>>& values) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(values.size());
+    for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
+    const ValueSeeker seeker(pairs, false);
+    if (seeker.empty()) return {};
+    const CharText ct(text);
+    // The characters the kept spans cover, as sorted, merged ranges.
+    std::vector<std::pair<std::size_t, std::size_t>> covered;
+    for (const Span& s : spans)
+        if (s.start < s.end) covered.emplace_back(s.start, s.end);
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    for (const auto& r : covered) {
+        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+        else merged.push_back(r);
+    }
+    std::vector<Span> out;
+    seeker.each(text, [&](std::size_t bs, std::size_t be, std::size_t i) {
+        const std::size_t a = ct.ch(bs), b = ct.ch(be);
+        // A place that a kept span touches is that span's to mask.
+        auto next = std::lower_bound(merged.begin(), merged.end(), std::make_pair(b, std::size_t{0}));
+        if (next != merged.begin() && std::prev(next)->second > a) return;
+        out.push_back(Span{a, b, values[seeker.origin(i)].second, Source::Dict});
+    });
+    return out;
+}
+
+}  // namespace
 
 }  // namespace office
 
 namespace {
+
+using office::ValueSeeker;
 
 // Replaces every occurrence of `from` in `text` by `to`, left to right, without overlaps.
 void replace_every(std::string& text, std::string_view from, std::string_view to) {
@@ -100,24 +152,247 @@ bool masked_in_links(Kind kind) {
     }
 }
 
+bool is_package(FileKind kind) {
+    return kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint;
+}
+
+// Embedded packages inside embedded packages are followed this deep; deeper ones are emptied.
+constexpr int kMaxDepth = 4;
+
+// One package of an export: the document itself or an Office package embedded in it (at any
+// depth), with what is masked in it and what becomes of its embedded objects.
+struct Package {
+    const OfficeDoc* doc = nullptr;
+    std::unique_ptr<OfficeDoc> owned;  // an embedded package, opened
+    std::string where;                 // the embedded package's entry, for messages ("" for the document)
+    std::vector<Span> spans;
+    std::vector<Edit> edits;
+    std::map<std::size_t, std::unique_ptr<Package>> children;  // embedded packages, by entry index
+    std::set<std::size_t> emptied;                             // embedded objects that cannot be checked
+    legacy::PartList entries;                                  // the written entries, before the archive
+};
+
+std::string place_name(const std::string& where, std::string_view name) {
+    return where.empty() ? std::string(name) : where + " 里的 " + std::string(name);
+}
+
+// What the copy left out, for the notices.
+struct LeftOut {
+    std::vector<std::string> emptied, previews, pictures;
+
+    static std::string names(const std::vector<std::string>& list) {
+        std::string out;
+        for (std::size_t i = 0; i < list.size() && i < 5; ++i) out += (i ? "、" : "") + list[i];
+        if (list.size() > 5) out += " 等";
+        return out;
+    }
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        if (!emptied.empty())
+            out.push_back("副本里清空了 " + std::to_string(emptied.size()) + " 个无法检查的嵌入对象：" + names(emptied));
+        if (!previews.empty())
+            out.push_back("副本里 " + std::to_string(previews.size()) + " 个嵌入对象的预览图换成了空白图片：" + names(previews));
+        if (!pictures.empty())
+            out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
+                          names(pictures));
+        return out;
+    }
+};
+
+// Detection of an embedded package when the caller gives none: the rule detectors and the settled
+// pipeline of a fresh engine, without uncertain hits.
+Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
+    Engine engine = Engine::create();
+    auto spans = engine.detect_with(doc.text, false);
+    if (!spans) return spans;
+    std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
+    return spans;
+}
+
+// Opens the embedded objects of `pkg`: Office packages become children. For a masked copy (a
+// `detect` given) each is detected, and every other object is to be emptied; a restored copy leaves
+// other objects as they are.
+Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth) {
+    const OfficeDoc& doc = *pkg.doc;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if (!office::is_embedded_object(doc.names[i], doc.data[i])) continue;
+        const auto kind = depth < kMaxDepth ? office::package_kind(doc.data[i]) : std::nullopt;
+        auto opened = kind ? OfficeDoc::open_zip(*kind, doc.data[i]) : fail("");
+        if (!opened) {
+            if (detect) pkg.emptied.insert(i);
+            continue;
+        }
+        auto child = std::make_unique<Package>();
+        child->owned = std::make_unique<OfficeDoc>(std::move(*opened));
+        child->doc = child->owned.get();
+        child->where = place_name(pkg.where, doc.names[i]);
+        if (detect) {
+            auto spans = (*detect)(*child->doc);
+            if (!spans) return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
+            child->spans = std::move(*spans);
+        }
+        if (auto nested = open_embedded(*child, detect, depth + 1); !nested) return nested;
+        pkg.children.emplace(i, std::move(child));
+    }
+    return {};
+}
+
+template <class Fn>
+void each_package(Package& pkg, Fn&& fn) {
+    fn(pkg);
+    for (auto& [i, child] : pkg.children) each_package(*child, fn);
+}
+
+// Writes every package of the export with its edits: the entries of each, and the output bytes of
+// a document that is no package.
+Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
+    std::optional<Error> error;
+    std::string plain;
+    each_package(root, [&](Package& pkg) {
+        if (error) return;
+        auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
+        if (!out) {
+            error = std::move(out.error());
+            if (!pkg.where.empty()) error->context("嵌入的 " + pkg.where);
+            return;
+        }
+        if (&pkg == &root) plain = std::move(out->bytes);
+        pkg.entries = std::move(out->entries);
+    });
+    if (error) return std::unexpected(std::move(*error));
+    return plain;
+}
+
+// The last steps of one package of a copy, its embedded packages' first: their bytes in place,
+// objects that cannot be checked emptied, preview pictures blanked, every entry swept, the
+// thumbnail dropped, the archive written.
+Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, const ValueSeeker* values,
+                                   LeftOut& left_out) {
+    legacy::PartList& entries = pkg.entries;
+    // The written entries by name: the writer leaves out entries no relationship reaches, so the
+    // document's entry indices do not index them.
+    std::map<std::string_view, std::size_t> written;
+    for (std::size_t k = 0; k < entries.size(); ++k) written.emplace(entries[k].first, k);
+    const auto entry_of = [&](std::size_t doc_index) -> std::optional<std::size_t> {
+        const auto at = written.find(pkg.doc->names[doc_index]);
+        if (at == written.end()) return std::nullopt;
+        return at->second;
+    };
+    std::set<std::size_t> objects;
+    for (auto& [i, child] : pkg.children) {
+        const auto k = entry_of(i);
+        if (!k) continue;  // left out of the copy
+        auto bytes = finish_package(*child, seeker, values, left_out);
+        if (!bytes) return bytes;
+        entries[*k].second = std::move(*bytes);
+        objects.insert(*k);
+    }
+    for (std::size_t i : pkg.emptied) {
+        const auto k = entry_of(i);
+        if (!k) continue;
+        entries[*k].second = office::emptied_object(entries[*k].second);
+        left_out.emptied.push_back(place_name(pkg.where, entries[*k].first));
+        objects.insert(*k);
+    }
+    std::set<std::size_t> blanked;
+    if (values) {
+        for (std::size_t i : office::preview_pictures(entries, objects)) {
+            if (objects.contains(i)) continue;
+            auto blank = office::blank_picture(entries[i].second);
+            if (!blank) return fail("无法清除嵌入对象的预览图 " + place_name(pkg.where, entries[i].first) + "，没有生成副本");
+            entries[i].second = std::move(*blank);
+            left_out.previews.push_back(place_name(pkg.where, entries[i].first));
+            blanked.insert(i);
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto& [name, bytes] = entries[i];
+        if (objects.contains(i) || blanked.contains(i) || name.starts_with("docProps/thumbnail.")) continue;
+        if (office::is_xml_entry(name, bytes)) {
+            if (auto read = office::xml_text(bytes)) {
+                auto swept = office::sweep_xml(name, read->utf8, seeker);
+                if (!swept) {
+                    if (pkg.where.empty()) return std::unexpected(std::move(swept.error()));
+                    return std::unexpected(std::move(swept.error()).context("嵌入的 " + pkg.where));
+                }
+                if (*swept) bytes = office::xml_bytes(*read, **swept);
+                continue;
+            }
+        }
+        // Other text (plain UTF-8 without NUL bytes) gets what is found replaced where it stands.
+        if (utf8::is_valid(bytes) && bytes.find('\0') == std::string::npos) {
+            std::vector<office::Found> found;
+            seeker.find(bytes, found);
+            if (!found.empty()) bytes = office::replaced_text(bytes, found);
+            continue;
+        }
+        // Restored copies hold real values by design: their binary data is not searched.
+        if (!values) continue;
+        // Binary data cannot be rewritten: a picture that holds a value is blanked, anything else
+        // refused.
+        std::string value;
+        if (!values->in_binary(bytes, &value)) continue;
+        if (office::is_picture(name) || office::blank_picture(bytes)) {
+            if (auto blank = office::blank_picture(bytes)) {
+                bytes = std::move(*blank);
+                left_out.pictures.push_back(place_name(pkg.where, name));
+                continue;
+            }
+        }
+        return fail(place_name(pkg.where, name) + " 中含有要隐藏的内容，但这部分无法改写，没有生成副本");
+    }
+    office::drop_thumbnail(entries);
+    return legacy::zip_parts(entries);
+}
+
 }  // namespace
 
-Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping) const {
-    const std::vector<Edit> edits = office::mask_edits(spans, text, mapping, revision_cuts);
-    MaskedCopy copy;
-    copy.text = office::apply_text(text, edits);
+Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
+                                           const DetectEmbedded& detect) const {
+    Package root;
+    root.doc = this;
+    root.spans.assign(spans.begin(), spans.end());
+    const DetectEmbedded fallback = default_detect;
+    if (is_package(kind))
+        if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
+            return std::unexpected(std::move(opened.error()));
 
-    // The values masked in the body, longest first, for the links.
-    std::vector<std::pair<std::string, std::string>> known;
+    // Every value masked anywhere in the export, and its kind where it was first found; then each
+    // package's further occurrences of them.
+    std::vector<std::pair<std::string, Kind>> values;
     {
-        const CharText ct(text);
-        for (const Edit& e : edits)
-            if (e.end - e.start >= 2) known.emplace_back(ct.slice(e.start, e.end), e.text);
-        std::stable_sort(known.begin(), known.end(), [](const auto& a, const auto& b) {
-            return utf8::char_count(a.first) > utf8::char_count(b.first);
+        std::set<std::string, std::less<>> seen;
+        each_package(root, [&](Package& pkg) {
+            const CharText ct(pkg.doc->text);
+            for (const auto& piece : office::mask_pieces(pkg.spans, ct, pkg.doc->revision_cuts)) {
+                std::string value = ct.slice(piece.start, piece.end);
+                if (seen.insert(value).second) values.emplace_back(std::move(value), piece.kind);
+            }
         });
-        known.erase(std::unique(known.begin(), known.end()), known.end());
     }
+    each_package(root, [&](Package& pkg) {
+        auto more = office::spread_spans(pkg.spans, pkg.doc->text, values);
+        pkg.spans.insert(pkg.spans.end(), more.begin(), more.end());
+    });
+
+    // Replacements in reading order: the document's first, then each embedded package's.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    each_package(root, [&](Package& pkg) {
+        pkg.edits = office::mask_edits(pkg.spans, pkg.doc->text, mapping, pkg.doc->revision_cuts);
+        const CharText ct(pkg.doc->text);
+        for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
+    });
+    MaskedCopy copy;
+    copy.text = office::apply_text(text, root.edits);
+
+    // The values masked in the export, longest first, for the links.
+    std::vector<std::pair<std::string, std::string>> known;
+    for (const auto& p : pairs)
+        if (utf8::char_count(p.first) >= 2) known.push_back(p);
+    std::stable_sort(known.begin(), known.end(), [](const auto& a, const auto& b) {
+        return utf8::char_count(a.first) > utf8::char_count(b.first);
+    });
+    known.erase(std::unique(known.begin(), known.end()), known.end());
     const LinkCallback link = [&](std::string_view value) {
         std::string t(value);
         for (const auto& [from, to] : known)
@@ -127,20 +402,53 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         for (const Span& s : rules::detect(ct))
             if (masked_in_links(s.kind)) hits.push_back(s);
         if (hits.empty()) return t;
-        return mask::mask(t, hits, mapping);
+        std::string masked = mask::mask(t, hits, mapping);
+        // What the links masked is swept for too.
+        for (const Span& s : hits) {
+            if (s.start >= s.end || s.end > ct.size()) continue;
+            const std::string original = ct.slice(s.start, s.end);
+            if (const auto replacement = mapping.looked_up(s.kind, original))
+                pairs.emplace_back(original, std::string(*replacement));
+        }
+        return masked;
     };
-    auto bytes = apply(edits, link);
+
+    auto plain = apply_packages(root, link);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    if (!is_package(kind)) {
+        copy.bytes = std::move(*plain);
+        return copy;
+    }
+
+    const ValueSeeker seeker(pairs);
+    LeftOut left_out;
+    auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     copy.bytes = std::move(*bytes);
+    copy.notices = left_out.notices();
     return copy;
 }
 
 Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
-    const std::vector<Edit> edits = office::restore_edits(text, mapping);
+    // Embedded packages are restored with the document; other objects stay as they are.
+    Package root;
+    root.doc = this;
+    if (is_package(kind)) (void)open_embedded(root, nullptr, 1);  // never fails without detection
+    std::size_t count = 0;
+    each_package(root, [&](Package& pkg) {
+        pkg.edits = office::restore_edits(pkg.doc->text, mapping);
+        count += pkg.edits.size();
+    });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
-    auto bytes = apply(edits, link);
+    auto plain = apply_packages(root, link);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
+
+    const office::PlaceholderSeeker seeker(mapping);
+    LeftOut left_out;
+    auto bytes = finish_package(root, seeker, nullptr, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return RestoredCopy{std::move(*bytes), edits.size()};
+    return RestoredCopy{std::move(*bytes), count};
 }
 
 }  // namespace quorl

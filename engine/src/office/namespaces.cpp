@@ -45,8 +45,18 @@ const NsInfo& info(Ns ns) {
         {"vt:",
          {"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
           "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"}},
+        {"c:", {"http://schemas.openxmlformats.org/drawingml/2006/chart", "http://purl.oclc.org/ooxml/drawingml/chart"}},
+        {"cx:", {"http://schemas.microsoft.com/office/drawing/2014/chartex", ""}},
+        {"xdr:",
+         {"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+          "http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing"}},
+        {"cdr:",
+         {"http://schemas.openxmlformats.org/drawingml/2006/chartDrawing",
+          "http://purl.oclc.org/ooxml/drawingml/chartDrawing"}},
+        {"", {"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments", ""}},
+        {"v:", {"urn:schemas-microsoft-com:vml", ""}},
     };
-    static_assert(std::size(table) == static_cast<std::size_t>(Ns::PropertyTypes) + 1);
+    static_assert(std::size(table) == static_cast<std::size_t>(Ns::Vml) + 1);
     return table[static_cast<std::size_t>(ns)];
 }
 

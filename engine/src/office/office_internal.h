@@ -7,15 +7,19 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
+#include "quorl/ooxml.h"
 #include "quorl/regex.h"
 #include "quorl/rgb_image.h"
 
@@ -47,8 +51,9 @@ struct ZipLimits {
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
 // The document text of a workbook: column gaps turn a few bytes of XML into thousands of tabs, and a
-// cell of a few bytes can show a shared string of megabytes as often as it likes.
-inline constexpr std::size_t kMaxSheetText = 256ull << 20;
+// cell of a few bytes can show a shared string of megabytes as often as it likes. Reading stops at
+// the cap every document text has.
+inline constexpr std::size_t kMaxSheetText = files::kMaxDocumentText;
 
 // "256 MiB", "200 倍" and so on, for messages.
 std::string size_text(std::uint64_t bytes);
@@ -93,6 +98,12 @@ enum class Ns : std::uint8_t {
     DublinCoreTerms,   // docProps/core.xml: dcterms
     ExtendedProperties,  // docProps/app.xml
     PropertyTypes,     // vt: values of custom and extended properties
+    Chart,             // c: charts, and the user shapes drawn on them
+    ChartEx,           // cx: the newer chart kinds (treemaps, waterfalls, ...)
+    SpreadsheetDrawing,  // xdr: drawings of a sheet
+    ChartDrawing,      // cdr: the shapes drawn on a chart
+    ThreadedComments,  // threaded comments of a workbook
+    Vml,               // v: shapes of notes and controls
 };
 
 // How one part writes the names of one namespace: the prefixes, each with its colon ("w:"), or ""
@@ -238,6 +249,15 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
     return m ? text.substr(m->start, m->end - m->start) : std::string_view();
 }
 
+// What OfficeDoc::apply writes before the archive: for a text file or a paged document the output
+// bytes; for an Office package its entries in archive order, every XML part spliced, scrubbed and
+// link-rewritten (the archive is made of them by legacy::zip_parts).
+struct Applied {
+    std::string bytes;
+    legacy::PartList entries;
+};
+Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
+
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
@@ -286,6 +306,14 @@ Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
 // its own relationships part ("_rels/.rels") gives none: its references cannot be told.
 std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data);
 
+// The part a relationship target names, read from the folder `folder` ("" or ending in "/"): "/"
+// starts at the package root, backslashes count as slashes, a "#" fragment is dropped, "." and ".."
+// segments are resolved; none when ".." would leave the package.
+std::optional<std::string> resolve_part(std::string_view folder, std::string target);
+// The value of attribute `name` in a start tag (either quote), references decoded; none when it is
+// absent.
+std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name);
+
 // [Content_Types].xml without the override entries of the parts `dropped` (names as in the
 // package), so that a copy that leaves them out names no part it lacks.
 std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);
@@ -309,6 +337,55 @@ std::string si_text(std::string_view inner_xml, const NsNames& x = ns_convention
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.
 std::string number_text(std::string_view value);
+
+// --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
+
+// The kinds of workbook part that are read for text (or, Styles, for the cells' number formats), in
+// the order their texts follow the cells in the document text.
+enum class XlPart : std::uint8_t {
+    Workbook, Chartsheet, Comments, ThreadedComments, Vml, Drawing, Chart, ChartEx, PivotCache, PivotRecords,
+    PivotTable, Table, ExternalLink, Styles,
+};
+// Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
+// [Content_Types].xml, or by its usual name when that list does not name it.
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc);
+
+// What the cells' number formats say: for each cell format (the cell's s attribute) whether it shows
+// a date, and whether the workbook counts its dates from 1904.
+struct XlStyles {
+    std::vector<bool> date_xf;
+    bool date1904 = false;
+};
+Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds);
+
+// Appends the texts of the workbook's other parts after its cells: the tail of each worksheet
+// (`sheets`, in the order their cells were read: data-validation messages, headers and footers), then
+// the parts of `kinds` by kind. Their nodes are element texts (tag 2) and attribute values (tag 3);
+// each part that gave a node is stored in doc.parts.
+Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
+                             const std::vector<std::pair<XlPart, std::size_t>>& kinds,
+                             const std::vector<std::size_t>& sheets);
+
+// A replacement of bytes [start, end) of a part's text.
+struct Splice {
+    std::size_t start = 0, end = 0;
+    std::string text;
+};
+
+// Excel: the splice that writes `new_text` into node `node` of the part text `xml`. Cells are
+// rewritten whole by their form (a text cell as an inline string; a number, a date or a number masked
+// as text by value; a formula keeps its formula and gets the text as its cached result); element
+// texts and attribute values are replaced, escaped; a pivot record or a chart's cached number that
+// changes is removed with its record or data point (the splice then covers that element).
+// Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
+Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t node, std::string_view new_text);
+
+// Excel, after the nodes are written into `rebuilt` (entry index to the part's new text): renames
+// changed sheets everywhere they are referred to, refuses changed defined names, marks the workbook
+// to recalculate and its pivot caches to refresh on loading, and corrects the counts of pivot cache
+// records. `changed` maps node indices to their new texts. Parts it rewrites are added to `rebuilt`.
+Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
+                         std::map<std::size_t, std::string>& rebuilt);
 
 // The PDF road and the image road of opening (ext: the lower-cased extension).
 Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);

@@ -77,11 +77,18 @@ Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const 
         return std::unexpected(std::move(bytes.error()).context("打不开 " + shown));
     }
     const std::string ext = office::lower_extension(path);
-    switch (*kind) {
-        case FileKind::Pdf: return office::pdf_road(std::move(*bytes), ocr, progress);
-        case FileKind::Image: return office::image_road(*bytes, ext, ocr, progress);
-        default: return open_office(*kind, ext, std::move(*bytes));
-    }
+    auto doc = [&] {
+        switch (*kind) {
+            case FileKind::Pdf: return office::pdf_road(std::move(*bytes), ocr, progress);
+            case FileKind::Image: return office::image_road(*bytes, ext, ocr, progress);
+            default: return open_office(*kind, ext, std::move(*bytes));
+        }
+    }();
+    // Detection refuses a longer text: the document is refused at once, not shown first.
+    if (doc && doc->text.size() > files::kMaxDocumentText)
+        return fail("文档的文字超过 " + office::size_text(files::kMaxDocumentText) + " 的上限，请把文件拆成几份再打开",
+                    Error::Code::TooLarge);
+    return doc;
 }
 
 Result<OfficeDoc> OfficeDoc::open(const std::filesystem::path& path) {

@@ -19,9 +19,11 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
+}  // namespace
+
 // `target` read from the folder `folder` ("" or ending in "/"): "/" starts at the package root,
 // "." and ".." segments are resolved; none when ".." would leave the package.
-std::optional<std::string> resolve(std::string_view folder, std::string target) {
+std::optional<std::string> resolve_part(std::string_view folder, std::string target) {
     std::replace(target.begin(), target.end(), '\\', '/');
     if (const std::size_t hash = target.find('#'); hash != std::string::npos) target.resize(hash);
     const std::string path = target.starts_with("/") ? target.substr(1) : std::string(folder) + target;
@@ -48,7 +50,7 @@ std::optional<std::string> resolve(std::string_view folder, std::string target) 
 }
 
 // The value of attribute `name` in a start tag (either quote), decoded; none when it is absent.
-std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
+std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name) {
     for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
         if (at == 0 || !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r')) continue;
         std::size_t i = at + name.size();
@@ -63,8 +65,6 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, const std::vector<std::string>& data) {
     std::vector<bool> out(names.size(), false);
@@ -83,9 +83,9 @@ std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, co
         const std::string_view folder = std::string_view(name).substr(0, rels);
         rel->for_each(xml, [&](const Match& m) {
             const std::string_view tag = xml.substr(m.start, m.end - m.start);
-            if (attribute(tag, "TargetMode") == "External") return;
-            if (auto target = attribute(tag, "Target"))
-                if (auto path = resolve(folder, percent_decode(*target))) reached.insert(lower_ascii(*path));
+            if (tag_attribute(tag, "TargetMode") == "External") return;
+            if (auto target = tag_attribute(tag, "Target"))
+                if (auto path = resolve_part(folder, percent_decode(*target))) reached.insert(lower_ascii(*path));
         });
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -104,7 +104,7 @@ std::string drop_content_types(std::string_view xml, const std::vector<std::stri
     const auto override_tag = ns_rx(R"re(<{c}Override\b[^>]*/>)re", {{'c', &c}});
     return replace_all(xml, *override_tag, [&](const Captures& caps, std::string& o) {
         const std::string_view tag = group_text(xml, caps, 0);
-        const auto part = attribute(tag, "PartName");
+        const auto part = tag_attribute(tag, "PartName");
         if (!part || !gone.count(lower_ascii(*part))) o += tag;
     });
 }

@@ -2,6 +2,7 @@
 // element, an empty line after each sheet, sheets by the number in their part name.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -14,6 +15,7 @@
 #include "office_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
+#include "quorl/xls.h"
 
 namespace quorl {
 
@@ -146,6 +148,23 @@ std::optional<std::size_t> parse_index(std::string_view s) {
     return value;
 }
 
+// The inner XML of an inline-string cell as a masked copy writes a number cell whose new text is not
+// a number: one text element without attributes.
+bool is_masked_number(std::string_view body, const office::NsNames& x) {
+    for (const std::string& p : x.prefixes) {
+        const std::string open = "<" + p + "is><" + p + "t>", close = "</" + p + "t></" + p + "is>";
+        if (body.size() >= open.size() + close.size() && body.starts_with(open) && body.ends_with(close) &&
+            body.find('<', open.size()) == body.size() - close.size())
+            return true;
+    }
+    return false;
+}
+
+bool parse_double(std::string_view s, double& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
 Error text_too_large(std::size_t max_text) {
     return Error("表格的文字超过 " + office::size_text(max_text) + " 的上限", Error::Code::TooLarge);
 }
@@ -196,6 +215,16 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         if (sheet_re.captures_at(doc.names[i], 0, caps)) sheets.emplace_back(sheet_number(sub(doc.names[i], *caps.get(1))), i);
     if (sheets.empty()) return fail("没有找到 Excel 工作表");
     std::sort(sheets.begin(), sheets.end());
+
+    const auto kinds = office::xlsx_part_kinds(doc);
+    auto styles = office::read_xlsx_styles(doc, kinds);
+    if (!styles) return std::unexpected(std::move(styles.error()));
+    const auto date_style = [&](std::string_view s) {
+        const auto index = parse_index(s);
+        return index && *index < styles->date_xf.size() && styles->date_xf[*index];
+    };
+
+    const NodeForm date_form = styles->date1904 ? NodeForm::Date1904 : NodeForm::Date;
 
     // 3. Rows and cells.
     office::TextOut out(doc.text);
@@ -253,17 +282,31 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
 
                 const auto t = attrs.find("t");
                 const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
+                const auto s = attrs.find("s");
+                const bool dated = s != attrs.end() && date_style(s->second);
                 std::string value;
                 std::uint8_t tag = 0;
+                NodeForm form = formula ? NodeForm::Formula : NodeForm::Plain;
                 std::size_t sst_index = 0;
                 Captures v;
                 const bool has_v = v_re->captures_at(body, 0, v);
                 if (type == "inlineStr") {
                     value = office::si_text(body, *x);
+                    // The form a masked copy gives a number cell: a text element without
+                    // attributes (text cells keep their spaces with xml:space).
+                    if (!formula && is_masked_number(body, *x)) form = dated ? date_form : NodeForm::Number;
                 } else if (type == "str") {
                     if (has_v) value = unescape(sub(body, *v.get(1)));
                 } else if (type == "n") {
                     if (has_v) value = office::number_text(unescape(sub(body, *v.get(1))));
+                    // A number in a date format is read as the date it shows.
+                    double serial = 0;
+                    if (dated && has_v && parse_double(chars::trim(value), serial)) {
+                        value = legacy::cell_date_text(styles->date1904 ? serial + 1462 : serial);
+                        if (!formula) form = date_form;
+                    } else if (!formula) {
+                        form = NodeForm::Number;
+                    }
                 } else if (type == "s") {
                     if (has_v) {
                         if (auto idx = parse_index(chars::trim(sub(body, *v.get(1))))) {
@@ -284,9 +327,13 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 const std::size_t char_count = office::count_chars(value);
                 out.append(value, char_count);
 
-                if (!formula && !value.empty()) {
+                // A formula cell gets a node for its cached result when the result is a text or a
+                // number (not a shared string, a boolean or an error).
+                const bool written = formula ? (type == "str" || type == "n") : true;
+                if (written && !value.empty()) {
                     Node node;
                     node.tag = tag;
+                    node.form = form;
                     node.sst_index = sst_index;
                     if (r != attrs.end()) node.cell_ref = std::string(r->second);
                     if (auto s = attrs.find("s"); s != attrs.end()) node.style = std::string(s->second);
@@ -315,7 +362,11 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         out.push('\n');
         doc.parts.emplace(index, std::move(*loaded));
     }
-    return {};
+
+    // 4. The texts of the other parts: sheet tails, names, comments, drawings, charts, pivots.
+    std::vector<std::size_t> sheet_parts;
+    for (const auto& sheet : sheets) sheet_parts.push_back(sheet.second);
+    return office::read_xlsx_parts(doc, out, max_text, kinds, sheet_parts);
 }
 
 }  // namespace quorl

@@ -1,5 +1,7 @@
 // The privacy scrub: document properties emptied, dates fixed, author identities removed, one part
 // at a time on its XML text.
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -77,6 +79,64 @@ std::string scrub_core(std::string_view xml) {
         t_cut);
 }
 
+bool contains_ci(std::string_view text, std::string_view word) {
+    const auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+// The password of a connection string (Password=…, Pwd=…, also Jet's "Database Password"), its
+// value emptied: as the value runs to the next ";" or the end of the attribute, or stands quoted.
+std::string empty_passwords(std::string_view xml) {
+    if (!contains_ci(xml, "pwd") && !contains_ci(xml, "password")) return std::string(xml);
+    static LazyRegex P;
+    const Regex& p = rx(P, R"re((?i)\b(password|pwd)(\s*=\s*)(&quot;.*?&quot;|&apos;.*?&apos;|'[^'"<>]*'|[^;"'<>]*))re");
+    return replace_all(xml, p, [&](const Captures& caps, std::string& o) {
+        o += group_text(xml, caps, 1);
+        o += group_text(xml, caps, 2);
+    });
+}
+
+// The user name of a file path in a user's home folder (C:\Users\<name>\…, /Users/<name>/…,
+// /home/<name>/…, …\Documents and Settings\<name>\…), written as a path starts: at the start of the
+// value, after a quotation mark, white space, "file:" or "..", or after a drive letter (also inside
+// a relative path: ../../C:/Users/<name>/…).
+std::string neutral_user(std::string_view text) {
+    static LazyRegex U;
+    const Regex& u = rx(
+        U,
+        R"re((?i)((?:(?:^|[^a-z0-9])[a-z]:|^|["'\s(>]|\.\.|file:/*(?:localhost)?)[\\/]+(?:users|home|documents and settings)[\\/]+)([^\\/"'<>|?*]+))re");
+    return replace_all(text, u, [&](const Captures& caps, std::string& o) {
+        o += group_text(text, caps, 1);
+        o += "user";
+    });
+}
+
+// User names in the paths of attribute values (link targets, a workbook's saved folder, a template)
+// and of field instructions; an external workbook link's part all through.
+std::string neutral_users(std::string_view name, std::string_view xml) {
+    if (!contains_ci(xml, "users") && !contains_ci(xml, "home") && !contains_ci(xml, "documents and settings"))
+        return std::string(xml);
+    if (name.starts_with("xl/externalLinks/")) return neutral_user(xml);
+    static LazyRegex A, I;
+    const Regex& attr = rx(A, R"re((=\s*)(?:"([^"<]*)"|'([^'<]*)'))re");
+    const Regex& instr = rx(I, R"re((<(?:[\w.-]+:)?instrText\b[^>]*>)([^<]*)(</(?:[\w.-]+:)?instrText>))re");
+    const std::string attrs = replace_all(xml, attr, [&](const Captures& caps, std::string& o) {
+        const bool single = !caps.get(2);
+        const std::string_view value = group_text(xml, caps, single ? 3 : 2);
+        o += group_text(xml, caps, 1);
+        o += single ? '\'' : '"';
+        o += neutral_user(value);
+        o += single ? '\'' : '"';
+    });
+    return replace_all(attrs, instr, [&](const Captures& caps, std::string& o) {
+        o += group_text(attrs, caps, 1);
+        o += neutral_user(group_text(attrs, caps, 2));
+        o += group_text(attrs, caps, 3);
+    });
+}
+
 // The element `name` without content.
 void empty_element(std::string_view name, std::string& o) {
     o += '<';
@@ -131,7 +191,10 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
             o += "=\"\"";
         });
     }
-    return out;
+    // Secrets and identities of links: the passwords of data connections (a workbook's connections,
+    // a mail merge's data source), and user names in file paths.
+    if (name == "xl/connections.xml" || name == "word/settings.xml") out = empty_passwords(out);
+    return neutral_users(name, out);
 }
 
 }  // namespace quorl::office

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "office_internal.h"
+#include "zip_overlap.h"
 
 namespace quorl::office {
 
@@ -162,6 +163,7 @@ Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits) {
     if (count < 0) return std::unexpected(corrupt());
     if (static_cast<std::uint64_t>(count) > limits.entries)
         return fail("压缩包中的条目超过 " + std::to_string(limits.entries) + " 个的上限", Error::Code::TooLarge);
+    if (auto shared = refuse_shared_bytes(bytes, archive.get()); !shared) return std::unexpected(std::move(shared.error()));
 
     ZipEntries out;
     out.names.reserve(static_cast<std::size_t>(count));

@@ -208,6 +208,25 @@ void skip_leading_words(Candidate& c, const Vocab& v) {
     }
 }
 
+// The length of a description of what a firm does before its name (维修公司上海鑫源装饰工程有限公司,
+// 该公司华信科技有限公司): a first part that ends at an inner suffix and is only a category with that
+// suffix, or a generic word, names no one, when a name of at least `min_rest` chars follows it directly
+// (two names joined by 和 are no description and a name). 0 when there is none.
+std::size_t generic_head(Chars cs, std::size_t min_rest, const Vocab& v) {
+    for (std::size_t p = 2; p + min_rest <= cs.size(); ++p) {
+        const std::u32string* inner = suffix_of(cs.substr(0, p), 2);
+        if (!inner) continue;
+        const Chars head = cs.substr(0, p);
+        if (in_set(cs[p], U"和与及或、")) return 0;
+        if (contains(v.generic_words, head) || contains(v.categories, head.substr(0, p - inner->size()))) return p;
+        return 0;
+    }
+    return 0;
+}
+
+// A candidate's description before the name goes (two names joined by 和 are parted before this).
+void skip_generic_head(Candidate& c, const Vocab& v) { c.start += generic_head(c.chars(), c.n + 2, v); }
+
 // A first name ends at an inner suffix when a cut verb follows it (A公司委托B公司 keeps A公司); the
 // name starts after the last verb in it.
 void cut_at_verbs(Candidate& c, const Vocab& v) {
@@ -342,6 +361,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     skip_leading_words(c, v);
     cut_at_verbs(c, v);
     split_at_he(c, out);
+    skip_generic_head(c, v);
     skip_enumeration(c);
     if (c.end <= c.start) return;
     if (!fit_to_sentence(c, v) || rejected(c, v)) return;
@@ -349,6 +369,17 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
 }
 
 }  // namespace
+
+std::size_t description_before_name(std::u32string_view name) {
+    const std::u32string* suffix = suffix_of(name);
+    return suffix ? generic_head(name, suffix->size() + 2, vocab()) : 0;
+}
+
+bool is_description(std::u32string_view name) {
+    const std::u32string* suffix = suffix_of(name, 2);
+    return suffix && name.size() > suffix->size() &&
+           contains(vocab().categories, name.substr(0, name.size() - suffix->size()));
+}
 
 // A match of R holds only name-class chars and suffix chars, so it lies inside one stretch of text
 // between chars that are neither (ASCII other than letters, digits and parentheses; stop chars that no

@@ -3,14 +3,18 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "quorl/char_text.h"
+#include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
@@ -24,18 +28,35 @@ namespace {
 // A queue file is a few tens of kilobytes at most; anything far larger is not ours.
 constexpr std::uint64_t MAX_QUEUE_FILE = 4ull << 20;
 
-// The six built-in patterns, each compiled once on first use.
-enum class Pattern { Home, File, Mail, Num, Quoted, Nums, Blank };
+// The built-in patterns, each compiled once on first use.
+enum class Pattern { Home, SegmentFile, File, Mail, Num, Quoted, Nums, Blank };
+
+// File extensions whose names the scrub removes: documents, sheets, slides, images, mail, archives and
+// data files, as error messages name them.
+constexpr std::string_view FILE_EXTENSIONS =
+    "(docx?|docm|dotx?|rtf|wps|xlsx?|xlsm|et|ods|pptx?|pptm|dps|odt|odp|pdf|ofd|txt|md|csv|json|xml|html?|"
+    "png|jpe?g|tiff?|bmp|webp|gif|heic|eml|msg|zip|rar|7z|qlmap|qlscheme)";
 
 const Regex& re(Pattern which) {
-    static LazyRegex home, file, mail, num, quoted, nums, blank;
+    static LazyRegex home, segment_file, file, mail, num, quoted, nums, blank;
     switch (which) {
-        case Pattern::Home: return home.get(R"((?i)(/Users/|/home/|[A-Z]:\\Users\\)[^/\\\s:：，,]+)");
+        // A user's folder: the name after /home/, /Users/, /media/ or /run/media/ up to the next
+        // separator, and after a Windows profile folder up to the next backslash, blanks included
+        // ("C:\Users\Zhao Liu\").
+        case Pattern::Home:
+            return home.get(
+                R"((?i)(?:/run/media/|/media/|/Users/|/home/)[^/\\\s:：，,“”\x22'<>|]+|[A-Z]:\\Users\\[^/\\\r\n:：，,“”\x22'<>|]+)");
+        // A file name that fills a path segment, or what follows an opening quotation mark, blanks
+        // included ("/tmp/张三 合同.docx", "“张三 合同.docx”"); group 1 is the separator or mark.
+        case Pattern::SegmentFile:
+            return segment_file.get_with(
+                [] { return R"((?i)([/\\“\x22'「『《])[^/\\\r\n\t“”\x22'<>|:：，,」』》]+?\.)" + std::string(FILE_EXTENSIONS); });
+        // Any other file name: the run of non-blank characters before the extension.
         case Pattern::File:
-            return file.get(
-                R"((?i)[^\s/\\:：，,“”\x22'<>|]+\.(docx?|docm|xlsx?|xlsm|pptx?|pptm|pdf|txt|md|csv|png|jpe?g|tiff?|bmp|webp|qlmap|qlscheme)\b)");
+            return file.get_with([] { return R"((?i)[^\s/\\:：，,“”\x22'<>|「」『』《》]+\.)" + std::string(FILE_EXTENSIONS); });
         case Pattern::Mail: return mail.get(R"([\w.+-]+@[\w-]+(\.[\w-]+)+)");
-        case Pattern::Num: return num.get(R"(\d{6,})");
+        // Digits, in groups parted by single blanks or hyphens (138 1234 5678, +86 138-1234-5678).
+        case Pattern::Num: return num.get(R"(\+?\d+(?:[ -]\d+)*)");
         case Pattern::Quoted: return quoted.get(R"(["“'「（(][^"”'」）)]{0,80}["”'」）)])");
         case Pattern::Nums: return nums.get(R"(\d+)");
         case Pattern::Blank: return blank.get(R"(^\s*$)");
@@ -62,6 +83,73 @@ std::string replace_all(const Regex& regex, std::string_view text, std::string_v
         copied = whole.end;
     });
     out.append(text.substr(copied));
+    return out;
+}
+
+// Every match replaced by what `with` makes of it, left to right without overlaps; a match for which
+// it gives nothing stays as it is.
+template <class With>
+std::string replace_matches(const Regex& regex, std::string_view text, With&& with) {
+    std::string out;
+    std::size_t copied = 0;
+    regex.for_each_captures(text, [&](const Captures& caps) {
+        const Match whole = caps.whole();
+        std::optional<std::string> replacement = with(caps);
+        if (!replacement) return;
+        out.append(text.substr(copied, whole.start - copied));
+        out += *replacement;
+        copied = whole.end;
+    });
+    out.append(text.substr(copied));
+    return out;
+}
+
+// The text of a group of a match (empty when it did not take part).
+std::string_view group_text(std::string_view text, const Captures& caps, std::size_t group) {
+    const auto g = caps.get(group);
+    return g ? text.substr(g->start, g->end - g->start) : std::string_view();
+}
+
+// Whether the extension of a file-name match ends its word: "a.docx" and "合同.docx失败", but not
+// "a.docxyz".
+bool extension_ends(std::string_view text, const Match& whole) {
+    if (whole.end >= text.size()) return true;
+    const char c = text[whole.end];
+    return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_');
+}
+
+// Every value the engine's own detection (its rules, no recogniser) finds, replaced by its kind's
+// label ("[人名]", "[手机号]"). Nothing is passed on that the detection could not look at: a text it
+// cannot finish is dropped whole.
+std::string replace_detected(const std::string& text) {
+    static std::mutex mutex;
+    static Engine engine = Engine::create();
+    constexpr std::string_view UNCHECKED = "（无法检查的内容已略去）";
+    std::vector<Span> spans;
+    try {
+        std::lock_guard lock(mutex);
+        auto found = engine.detect_with(text, true);
+        if (!found) return std::string(UNCHECKED);
+        spans = std::move(*found);
+    } catch (...) {
+        return std::string(UNCHECKED);
+    }
+    const CharText ct(text);
+    std::ranges::sort(spans, {}, &Span::start);
+    std::string out;
+    std::size_t copied = 0;  // bytes
+    for (const Span& s : spans) {
+        if (s.start >= s.end || s.end > ct.size()) continue;
+        const std::size_t to = ct.byte_of(s.end);
+        if (to <= copied) continue;  // inside the span before it
+        const std::size_t from = std::max(ct.byte_of(s.start), copied);
+        out.append(text, copied, from - copied);
+        out += '[';
+        out += label(s.kind);
+        out += ']';
+        copied = to;
+    }
+    out.append(text, copied);
     return out;
 }
 
@@ -222,11 +310,29 @@ std::string scrub(std::string_view raw) {
         const std::string dir = utf8::sanitize(home);
         if (dir.size() >= 4) replace_every(text, dir, "~");
     }
-    // 2-5. Home-directory prefixes with their user names, file names, e-mail addresses, digit runs.
+    // 2. What the product exists to hide: names, numbers, addresses, organisations… by their label.
+    text = replace_detected(text);
+    // 3-6. User folders, file names (whole path segments), e-mail addresses, digit runs of six or more
+    // digits, blanks and hyphens between groups allowed.
     text = replace_all(re(Pattern::Home), text, "~");
-    text = replace_all(re(Pattern::File), text, "[文件].$1");
+    auto file_name = [&](std::size_t mark_group) {
+        return [&text, mark_group](const Captures& caps) -> std::optional<std::string> {
+            if (!extension_ends(text, caps.whole())) return std::nullopt;
+            const std::size_t ext_group = caps.size() - 1;
+            return std::string(mark_group ? group_text(text, caps, mark_group) : "") + "[文件]." +
+                   std::string(group_text(text, caps, ext_group));
+        };
+    };
+    text = replace_matches(re(Pattern::SegmentFile), text, file_name(1));
+    text = replace_matches(re(Pattern::File), text, file_name(0));
     text = replace_all(re(Pattern::Mail), text, "[邮箱]");
-    text = replace_all(re(Pattern::Num), text, "#");
+    text = replace_matches(re(Pattern::Num), text, [&](const Captures& caps) -> std::optional<std::string> {
+        std::size_t digits = 0;
+        for (char32_t c : chars::decode(group_text(text, caps, 0)))
+            if (c != U' ' && c != U'-' && c != U'+') ++digits;
+        if (digits < 6) return std::nullopt;
+        return "#";
+    });
     return text;
 }
 

@@ -4,9 +4,11 @@
 // append to the hub's list. They overlap freely with each other and with the other detectors (an
 // order code after "单号" is found by the labelled pass and by the code pass, a card number by the
 // digit runs and by the long-number pass); span resolution settles them.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "documents_lists.h"
 #include "detect/context.h"
@@ -88,12 +90,27 @@ void labelled_references(const CharText& t, Spans& out) {
                R"re()\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
-    // that links it to its label ("订单号是DD…", "单号为…"): those stay outside the span. A label
-    // that ends its line is a word of that line, not the label of what starts the next one (a
-    // résumé's "…　柜员" then "2021.04-至今"); and a value ends before a trailing hyphen.
+    // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an
+    // earlier one began ("发票号码为No.…", where 票号 matched first): the value starts after the last
+    // of those. A label that ends its line is a word of that line, not the label of what starts the
+    // next one (a résumé's "…　柜员" then "2021.04-至今"); and a value ends before a trailing hyphen.
+    static const std::vector<std::u32string> labels = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view w : split_bars(docs::CTXID_LABELS)) {
+            const auto cs = chars::decode(w);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    auto label_ends_at = [&](std::size_t p) {
+        return std::ranges::any_of(labels, [&](const std::u32string& w) {
+            return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
+        });
+    };
     each_group(t, r, [&](std::size_t whole, std::size_t s, std::size_t e) {
         if (std::u32string_view(t.chars.data() + whole, s - whole).find(U'\n') != std::u32string_view::npos) return;
-        while (s < e && in_set(t.chars[s], U"是为系即")) ++s;
+        for (std::size_t i = s; i < e && chars::is_cjk(t.chars[i]); ++i)
+            if (in_set(t.chars[i], U"是为系即") || label_ends_at(i + 1)) s = i + 1;
         while (e > s && t.chars[e - 1] == U'-') --e;
         push(out, s, e, Kind::OtherId);
     });

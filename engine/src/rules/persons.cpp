@@ -16,6 +16,7 @@
 #include "detect/passes.h"
 #include "persons_lists.h"
 #include "detect/span_helpers.h"
+#include "detect/wordtests.h"
 
 namespace quorl::rules {
 namespace {
@@ -53,6 +54,32 @@ std::size_t surname_len_at(const CharText& t, std::size_t pos) {
 
 std::string group_alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
 
+// Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
+// starts no word with the char before it (a particle, a pronoun, a verb of coming and going, the 负 of
+// 负责 and the 处 of 处理) stands there. Wider than the followers pattern T takes after 老 or 小: a title
+// ends its word more surely.
+bool ends_a_word(const CharText& t, std::size_t at) {
+    if (at >= t.size() || !chars::is_cjk(t.chars[at])) return true;
+    static constexpr std::u32string_view WORD_STARTS =
+        U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是负处";
+    return in_set(t.chars[at], WORD_STARTS);
+}
+
+// Whether a polite title starts at `at` (王建国先生).
+bool title_at(const CharText& t, std::size_t at) {
+    static constexpr std::u32string_view TITLES[] = {U"先生", U"女士", U"小姐", U"同志"};
+    return std::ranges::any_of(TITLES, [&](std::u32string_view w) {
+        return at + w.size() <= t.size() && std::u32string_view(t.chars.data() + at, w.size()) == w;
+    });
+}
+
+// Whether a department of one's own organisation (财务部, 本公司人事处, 测试组) ends right before `pos`.
+bool ends_in_department(const CharText& t, std::size_t pos) {
+    for (std::size_t k = 2; k <= 12 && k <= pos; ++k)
+        if (internal_department(t.slice(pos - k, pos))) return true;
+    return false;
+}
+
 // The court roles as one alternation in which spaces and tabs (also ideographic ones) may stand
 // between the chars of a role: 审　判　员 reads like 审判员.
 std::string spaced_court_roles() {
@@ -68,12 +95,34 @@ std::string spaced_court_roles() {
     return out;
 }
 
+// A label may name a change of the person before the name (对接人换成了钱多多, 负责人改为张三).
 const Regex& pattern_p() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::LABELS) + "|" + spaced_court_roles() + ")[：:\\s]*(" +
-               group_alternation(persons::SURNAMES) +
+        return "(?:" + std::string(persons::LABELS) + "|" + spaced_court_roles() + ")" +
+               group_alternation(persons::CHANGE_VERBS) + "?[：:\\s]*(" + group_alternation(persons::SURNAMES) +
                persons::given_char() + "{1,2})";
+    });
+}
+
+// A party of a contract as a field: the label, maybe its signature word, the party's other name or a
+// note in brackets, and a colon (甲方：王建国, 出租方（甲方）：王建国, 劳动者（乙方）：吴正伟, 乙方（签字/
+// 盖章）：侯英, 卖方签字：高海阳). Without the colon the label is a word of a sentence (甲方于每月…,
+// 乙方应…). A party is as often a company, so the name must end its word here (see push_whole_name).
+const Regex& pattern_parties() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + std::string(persons::PARTY_LABELS) + ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
+               group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})";
+    });
+}
+
+// A name right after a department of one's own organisation (财务部黄建, 测试组王芳): the department's
+// last char, then the name. Whether a department ends there is tested on the text (ends_in_department).
+const Regex& pattern_after_department() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "[部处科室心会办组队](" + group_alternation(persons::weak_surnames()) + persons::given_char() + "{1,2})";
     });
 }
 
@@ -122,7 +171,7 @@ const Regex& pattern_t() {
         std::string p = "(?:老|小)(?:";
         p += persons::SURNAMES;
         p += ")(?:[^\\p{Han}]|$|的|说|跟|在|来|去|那|这|也|都|让|叫|呢|吧|啊|负|帮|和|已|会|今|明|昨|再|刚|正|把|给|"
-             "你|您|他|她|姐|哥)|(?:";
+             "你|您|他|她|姐|哥|处)|(?:";
         p += persons::COMMON_SURNAMES;
         p += ")" + group_alternation(TITLES_AFTER_COMMON_SURNAMES) + "|(?:";
         p += persons::SURNAMES;
@@ -258,6 +307,35 @@ void pass_t(const CharText& t, Spans& out) {
     });
 }
 
+// A name that must stand as a whole word where it ends (after a party label or a department, which a
+// company or an ordinary word may follow as well): the match, or the match less its last char, that
+// ends a word or is followed by a polite title. 甲方：王建国 and 财务部黄建负责 give a name; 甲方：金山软件
+// gives none.
+void push_whole_name(const CharText& t, Spans& out, std::size_t s, std::size_t e) {
+    const std::size_t shortest = s + surname_len_at(t, s) + 1;
+    for (std::size_t end = e; end >= shortest && end + 1 >= e; --end) {
+        if (ends_a_word(t, end) || title_at(t, end)) {
+            push_person(t, out, s, end);
+            return;
+        }
+    }
+}
+
+void pass_parties(const CharText& t, Spans& out) {
+    pattern_parties().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        push_whole_name(t, out, t.ch(g.start), t.ch(g.end));
+    });
+}
+
+void pass_after_departments(const CharText& t, Spans& out) {
+    pattern_after_department().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start);
+        if (ends_in_department(t, s)) push_whole_name(t, out, s, t.ch(g.end));
+    });
+}
+
 // NAME_STOP_WORDS decoded once, with the lengths that occur.
 struct StopWords {
     std::unordered_set<std::u32string> words;
@@ -286,6 +364,8 @@ void person_names(const CharText& t, Spans& out) {
     push_group1(t, pattern_p(), out);
     push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
+    pass_parties(t, out);
+    pass_after_departments(t, out);
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
@@ -337,7 +417,8 @@ namespace {
 const std::vector<std::u32string>& person_label_words() {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
-        for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES})
+        for (std::string_view list :
+             {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES, persons::PARTY_LABELS})
             for (std::string_view word : split_bars(list))
                 if (!word.empty()) {
                     auto cs = chars::decode(word);
@@ -383,14 +464,6 @@ bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
     return start == 0 || !in_set(t.chars[start - 1], WORD_HEADS);
 }
 
-// Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
-// starts no word with the char before it (a particle, a pronoun, a verb of coming and going) stands
-// there. Wider than the followers pattern T takes after 老 or 小: a title ends its word more surely.
-bool ends_a_word(const CharText& t, std::size_t at) {
-    if (at >= t.size() || !chars::is_cjk(t.chars[at])) return true;
-    static constexpr std::u32string_view WORD_STARTS = U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是";
-    return in_set(t.chars[at], WORD_STARTS);
-}
 }  // namespace
 
 bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
@@ -411,12 +484,41 @@ std::size_t label_end_before(const CharText& t, std::size_t start) {
     return p;
 }
 
+namespace {
+// Whether `word` ends right before `p`.
+bool word_ends_at(const CharText& t, std::size_t p, std::u32string_view word) {
+    return word.size() <= p && std::u32string_view(t.chars.data() + p - word.size(), word.size()) == word;
+}
+bool label_word_ends_at(const CharText& t, std::size_t p) {
+    return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) { return word_ends_at(t, p, w); });
+}
+}  // namespace
+
 bool after_person_label(const CharText& t, std::size_t start) {
-    const auto& words = person_label_words();
     const std::size_t p = label_end_before(t, start);
-    return std::ranges::any_of(words, [&](const std::u32string& w) {
-        return w.size() <= p && std::equal(w.begin(), w.end(), t.chars.begin() + static_cast<std::ptrdiff_t>(p - w.size()));
-    });
+    if (label_word_ends_at(t, p) || ends_in_department(t, p)) return true;
+    // A label with a change of person after it (对接人换成了钱多多).
+    static const std::vector<std::u32string> changes = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view w : split_bars(persons::CHANGE_VERBS)) {
+            const auto cs = chars::decode(w);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    for (const auto& verb : changes)
+        if (word_ends_at(t, p, verb) && label_word_ends_at(t, p - verb.size())) return true;
+    // A party's signature field (卖方签字：).
+    for (std::u32string_view sign : {U"签字", U"签章"})
+        if (word_ends_at(t, p, sign) && label_word_ends_at(t, p - sign.size())) return true;
+    // A party with a bracket before the colon: its other name (出租方（甲方）：) or a note (甲方（签字）：).
+    if (p > 0 && (t.chars[p - 1] == U'）' || t.chars[p - 1] == U')')) {
+        for (std::size_t q = p - 1; q > 0 && p - q <= 8; --q) {
+            const char32_t c = t.chars[q - 1];
+            if (c == U'（' || c == U'(') return label_word_ends_at(t, p - 1) || label_word_ends_at(t, q - 1);
+        }
+    }
+    return false;
 }
 
 }  // namespace quorl::rules

@@ -36,6 +36,13 @@ extern const std::string_view AFTER_NAME;
 // judgment's signature block they are often spread out with spaces (审　判　长　王某某), so the name
 // pattern lets white space stand between their chars.
 extern const std::string_view COURT_ROLES;
+// The parties of a contract (甲方, 出租方, 借款人 …), '|'-joined: a name after one of them stands as
+// a whole field value, often with the other name of the party in brackets before the colon
+// (出租方（甲方）：王建国).
+extern const std::string_view PARTY_LABELS;
+// Verbs of a change of the person a label names (对接人换成了钱多多, 负责人改为张三), '|'-joined, longer
+// forms first.
+extern const std::string_view CHANGE_VERBS;
 // The char tests of the title pattern T.
 extern const std::u32string_view APPOINTMENT_CHARS;  // before 任: 时任, 兼任 … (a verb)
 extern const std::u32string_view FUNCTION_CHARS;     // never a surname in a form of address

@@ -356,4 +356,13 @@ void detect(const CharText& t, Spans& out) {
     person_tables(t, out);
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t) {
+    Spans cells;
+    separator_tables(t, cells);
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const Span& s : cells)
+        if (s.kind == Kind::Address) out.emplace_back(s.start, s.end);
+    return out;
+}
+
 }  // namespace quorl::rules::tab_tables

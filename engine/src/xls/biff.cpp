@@ -1,6 +1,8 @@
 // The value-level pieces of BIFF reading: compact numbers and date formats.
 #include "biff.h"
 
+#include "quorl/xls.h"
+
 #include <bit>
 
 namespace quorl::xls::biff {
@@ -17,6 +19,10 @@ Rk decode_rk(std::uint32_t rk) {
     const double v = std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32);
     return {x100 ? v / 100.0 : v, false, 0};
 }
+
+}  // namespace quorl::xls::biff
+
+namespace quorl::xls {
 
 bool is_date_format(std::string_view code) {
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -50,4 +56,4 @@ bool is_builtin_date_format(std::uint16_t index) {
            (index >= 50 && index <= 58);
 }
 
-}  // namespace quorl::xls::biff
+}  // namespace quorl::xls

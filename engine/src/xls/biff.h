@@ -19,6 +19,7 @@ namespace quorl::xls::biff {
 // Record types read.
 enum : std::uint16_t {
     kFormula = 0x0006,
+    kExternSheet = 0x0017,
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -37,6 +38,8 @@ enum : std::uint16_t {
     kBoolErr = 0x0205,
     kString = 0x0207,
     kRk = 0x027E,
+    kSupBook = 0x01AE,
+    kShrFmla = 0x04BC,
     kFormat = 0x041E,
     kBof = 0x0809,
 };
@@ -171,12 +174,5 @@ struct Rk {
     std::int64_t int_value;
 };
 Rk decode_rk(std::uint32_t rk);
-
-// Whether a number format shows a date or time: a letter d, m, y, h or s (either case) outside
-// double-quoted text, square brackets and escapes (a backslash, or the character after _ or *).
-bool is_date_format(std::string_view code);
-// Whether a built-in number format (one the file need not define) is a date or time format:
-// 14 to 22 and 45 to 47, and the East Asian date formats 27 to 36 and 50 to 58.
-bool is_builtin_date_format(std::uint16_t index);
 
 }  // namespace quorl::xls::biff

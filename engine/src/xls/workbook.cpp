@@ -3,13 +3,17 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
+#include <variant>
 
 #include "biff.h"
 #include "util/text_codec.h"
@@ -191,8 +195,13 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
         std::uint32_t offset;
         std::string name;  // BIFF5: raw bytes
         bool listed;
+        SheetState state;
     };
     std::vector<RawSheet> raw_sheets;
+    // The supporting workbooks in order (true: this workbook itself), and the external-sheet table:
+    // (supporting workbook, first sheet, last sheet).
+    std::vector<bool> supbooks;
+    std::vector<std::array<std::uint16_t, 3>> xtis;
 
     bool globals_end = false;
     while (!globals_end) {
@@ -237,9 +246,28 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
                     name = unicode_string(p, 1);
                 }
                 // Worksheets (dialog sheets too) and macro sheets hold cells; charts and modules none.
-                raw_sheets.push_back({offset, name.value_or(std::string()), type == 0 || type == 1});
+                const auto visibility = static_cast<std::uint8_t>(body[4]) & 3;
+                const SheetState state = visibility == 1   ? SheetState::Hidden
+                                         : visibility == 2 ? SheetState::VeryHidden
+                                                           : SheetState::Visible;
+                raw_sheets.push_back({offset, name.value_or(std::string()), type == 0 || type == 1, state});
                 break;
             }
+            case kSupBook:
+                // This workbook's own entry: the sheet count, then the marker 0x0401.
+                supbooks.push_back(body.size() == 4 && u16(body, 2) == 0x0401);
+                break;
+            case kExternSheet:
+                if (!wb.biff5_) {
+                    Pieces p = with_continues(body, recs);
+                    const auto count = p.word();
+                    for (std::uint32_t k = 0; count && k < *count; ++k) {
+                        const auto book = p.word(), first = p.word(), last = p.word();
+                        if (!book || !first || !last) break;
+                        xtis.push_back({*book, *first, *last});
+                    }
+                }
+                break;
             case kSst:
                 if (!wb.biff5_) wb.sst_ = shared_strings(with_continues(body, recs), s.size());
                 break;
@@ -261,9 +289,12 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
     }
 
     std::unordered_set<std::uint32_t> seen;
+    std::vector<std::optional<std::size_t>> listed_of;  // by BOUNDSHEET position
     for (const auto& raw : raw_sheets) {
         wb.offsets_.push_back(raw.offset);
+        listed_of.push_back(raw.listed ? std::optional<std::size_t>(wb.names_.size()) : std::nullopt);
         if (!raw.listed) continue;
+        wb.states_.push_back(raw.state);
         SheetPos pos;
         pos.offset = raw.offset;
         pos.duplicate = !seen.insert(raw.offset).second;
@@ -271,6 +302,10 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
         wb.names_.push_back(wb.biff5_ ? decode_8bit(conv.get(), raw.name) : raw.name);
     }
     std::sort(wb.offsets_.begin(), wb.offsets_.end());
+    for (const auto& [book, first, last] : xtis) {
+        const bool own = book < supbooks.size() && supbooks[book] && first == last && first < listed_of.size();
+        wb.xti_.push_back(own ? listed_of[first] : std::nullopt);
+    }
     return wb;
 }
 
@@ -298,6 +333,8 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
     std::size_t pending_string = kNone;  // a formula cell waiting for its STRING record
     std::optional<Error> failure;
     std::size_t depth = 0;  // embedded substreams (charts on the sheet) have their own BOF..EOF
+    std::vector<Formula> formulas;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> shared;  // by (first row, first column)
 
     const auto is_date = [&](std::uint16_t xf) { return xf < xf_date_.size() && xf_date_[xf]; };
     const auto number = [&](double v, std::uint16_t xf) -> Value {
@@ -395,7 +432,14 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
                 if (body.size() >= 14) {
                     // The cached result: a double, or a tagged non-number when the top word is FFFF.
                     if (u16(body, 12) != 0xFFFF) {
-                        ok = add(row, col, number(f64(body, 6), xf));
+                        const double cached = f64(body, 6);
+                        ok = add(row, col, number(cached, xf));
+                        // A 0 may be no result at all: the tokens are kept to work it out.
+                        if (ok && cached == 0 && !biff5_ && body.size() >= 22 && !is_date(xf)) {
+                            const std::string_view tokens = body.substr(22, std::min<std::size_t>(u16(body, 20), body.size() - 22));
+                            const bool shared = !tokens.empty() && tokens[0] == 0x01;
+                            formulas.push_back(Formula{row, col, std::string(tokens), shared});
+                        }
                         break;
                     }
                     switch (static_cast<std::uint8_t>(body[6])) {
@@ -408,6 +452,13 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
                         case 3: ok = add(row, col, std::string()); break;
                         default: break;
                     }
+                }
+                break;
+            case kShrFmla:
+                // The tokens of a shared formula, for the cells whose formula points at its first cell.
+                if (body.size() >= 10 && !biff5_) {
+                    const std::size_t cce = std::min<std::size_t>(u16(body, 8), body.size() - 10);
+                    shared[{u16(body, 0), static_cast<std::uint8_t>(body[4])}] = std::string(body.substr(10, cce));
                 }
                 break;
             case kString:
@@ -439,6 +490,16 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
         else
             range.cells.push_back(std::move(c));
     }
+    // A shared formula's cells point at the first cell of its range; they take its tokens.
+    for (Formula& f : formulas) {
+        if (f.shared) {
+            if (f.tokens.size() < 5) continue;
+            const auto found = shared.find({u16(f.tokens, 1), u16(f.tokens, 3)});
+            if (found == shared.end()) continue;
+            f.tokens = found->second;
+        }
+        range.formulas.push_back(std::move(f));
+    }
     if (!range.cells.empty()) {
         range.first_row = range.cells.front().row;
         range.last_row = range.cells.back().row;
@@ -450,5 +511,211 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
     }
     return range;
 }
+
+namespace {
+
+// --- Working out formula results ---
+
+// A value while calculating: nothing (an empty cell), a number, a text or a boolean.
+using Calc = std::variant<std::monostate, double, std::string, bool>;
+
+// A number as a formula joins it to text: at most 15 significant digits, in Excel's forms ("5",
+// "0.3", "1E+20").
+std::string number_as_text(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<std::int64_t>(v));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string out = buf;
+    for (char& c : out)
+        if (c == 'e') c = 'E';
+    return out;
+}
+
+class Calculator {
+public:
+    Calculator(std::vector<UsedRange>& sheets, const std::vector<std::optional<std::size_t>>& xti)
+        : sheets_(sheets), xti_(xti) {
+        for (std::size_t s = 0; s < sheets_.size(); ++s)
+            for (std::size_t f = 0; f < sheets_[s].formulas.size(); ++f)
+                index_[{s, sheets_[s].formulas[f].row, sheets_[s].formulas[f].col}] = {f, State::Pending};
+    }
+
+    void run() {
+        for (std::size_t s = 0; s < sheets_.size(); ++s)
+            for (const Formula& f : sheets_[s].formulas) (void)formula(s, f.row, f.col, 0);
+        for (auto& sheet : sheets_) sheet.formulas.clear();
+    }
+
+private:
+    enum class State { Pending, Busy, Done, Failed };
+    using Key = std::tuple<std::size_t, std::uint32_t, std::uint32_t>;
+
+    Cell* cell(std::size_t s, std::uint32_t row, std::uint32_t col) {
+        auto& cells = sheets_[s].cells;
+        const auto at = std::lower_bound(cells.begin(), cells.end(), std::make_pair(row, col),
+                                         [](const Cell& c, const auto& rc) { return std::make_pair(c.row, c.col) < rc; });
+        return at != cells.end() && at->row == row && at->col == col ? &*at : nullptr;
+    }
+
+    // The value of a cell, a formula's worked out first; none when it cannot be known.
+    std::optional<Calc> value(std::size_t s, std::uint32_t row, std::uint32_t col, int depth) {
+        if (index_.count({s, row, col}) && !formula(s, row, col, depth)) return std::nullopt;
+        const Cell* c = cell(s, row, col);
+        if (!c) return Calc{};
+        struct Visit {
+            std::optional<Calc> operator()(std::int64_t n) const { return Calc{static_cast<double>(n)}; }
+            std::optional<Calc> operator()(double d) const { return Calc{d}; }
+            std::optional<Calc> operator()(const std::string& t) const { return Calc{t}; }
+            std::optional<Calc> operator()(bool b) const { return Calc{b}; }
+            std::optional<Calc> operator()(DateTime t) const { return Calc{t.serial}; }
+            std::optional<Calc> operator()(CellError) const { return std::nullopt; }
+        };
+        return std::visit(Visit{}, c->value);
+    }
+
+    // Works out one formula and puts its result in its cell; false when it cannot be.
+    bool formula(std::size_t s, std::uint32_t row, std::uint32_t col, int depth) {
+        auto& [f, state] = index_.at({s, row, col});
+        if (state == State::Done) return true;
+        if (state != State::Pending || depth > 64) return false;  // a circle, or a chain too long
+        state = State::Busy;
+        const auto result = evaluate(s, sheets_[s].formulas[f], depth + 1);
+        if (!result) {
+            state = State::Failed;
+            return false;
+        }
+        Cell* c = cell(s, row, col);
+        if (c) {
+            if (const auto* t = std::get_if<std::string>(&*result)) c->value = *t;
+            else if (const auto* n = std::get_if<double>(&*result)) c->value = *n;
+            else if (const auto* b = std::get_if<bool>(&*result)) c->value = *b;
+            else c->value = 0.0;
+        }
+        state = State::Done;
+        return true;
+    }
+
+    static std::optional<double> as_number(const Calc& v) {
+        if (std::holds_alternative<std::monostate>(v)) return 0.0;
+        if (const auto* n = std::get_if<double>(&v)) return *n;
+        if (const auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+        return std::nullopt;  // text in arithmetic: left to Excel
+    }
+    static std::string as_text(const Calc& v) {
+        if (const auto* n = std::get_if<double>(&v)) return number_as_text(*n);
+        if (const auto* b = std::get_if<bool>(&v)) return *b ? "TRUE" : "FALSE";
+        if (const auto* t = std::get_if<std::string>(&v)) return *t;
+        return {};
+    }
+
+    std::optional<Calc> evaluate(std::size_t s, const Formula& f, int depth) {
+        const std::string_view t = f.tokens;
+        std::vector<Calc> stack;
+        std::size_t i = 0;
+        const auto need = [&](std::size_t n) { return i + n <= t.size(); };
+        const auto reference = [&](std::size_t sheet, std::uint16_t rw, std::uint16_t cl, bool relative) -> bool {
+            std::int64_t r = rw, c = cl & 0x3FFF;
+            if (relative) {
+                if (cl & 0x8000) r = static_cast<std::int64_t>(f.row) + static_cast<std::int16_t>(rw);
+                if (cl & 0x4000) c = static_cast<std::int64_t>(f.col) + static_cast<std::int8_t>(cl & 0xFF);
+            }
+            if (r < 0 || c < 0 || r > 0xFFFFF || c > kMaxColumn || stack.size() > 64) return false;
+            const auto v = value(sheet, static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(c), depth);
+            if (!v) return false;
+            stack.push_back(*v);
+            return true;
+        };
+        while (i < t.size()) {
+            const auto ptg = static_cast<std::uint8_t>(t[i++]);
+            switch (ptg) {
+                case 0x03: case 0x04: case 0x05: case 0x06: {  // + - * /
+                    if (stack.size() < 2) return std::nullopt;
+                    const auto b = as_number(stack.back());
+                    stack.pop_back();
+                    const auto a = as_number(stack.back());
+                    stack.pop_back();
+                    if (!a || !b || (ptg == 0x06 && *b == 0)) return std::nullopt;
+                    stack.push_back(ptg == 0x03 ? *a + *b : ptg == 0x04 ? *a - *b : ptg == 0x05 ? *a * *b : *a / *b);
+                    break;
+                }
+                case 0x08: {  // &
+                    if (stack.size() < 2) return std::nullopt;
+                    std::string b = as_text(stack.back());
+                    stack.pop_back();
+                    std::string a = as_text(stack.back());
+                    stack.pop_back();
+                    stack.push_back(a + b);
+                    break;
+                }
+                case 0x12: break;  // unary plus
+                case 0x13: {       // unary minus
+                    if (stack.empty()) return std::nullopt;
+                    const auto a = as_number(stack.back());
+                    if (!a) return std::nullopt;
+                    stack.back() = -*a;
+                    break;
+                }
+                case 0x15: break;  // parentheses
+                case 0x17: {       // a text
+                    if (!need(2)) return std::nullopt;
+                    const std::size_t n = static_cast<std::uint8_t>(t[i]);
+                    const bool wide = (t[i + 1] & 1) != 0;
+                    i += 2;
+                    if (!need(n * (wide ? 2 : 1))) return std::nullopt;
+                    std::u16string units;
+                    for (std::size_t k = 0; k < n; ++k, i += wide ? 2 : 1)
+                        units.push_back(wide ? u16(t, i) : static_cast<unsigned char>(t[i]));
+                    stack.push_back(codec::utf16(units));
+                    break;
+                }
+                case 0x19:  // an attribute: only spacing and volatility, which change no value
+                    if (!need(3) || (t[i] != 0x40 && t[i] != 0x01)) return std::nullopt;
+                    i += 3;
+                    break;
+                case 0x1D:
+                    if (!need(1)) return std::nullopt;
+                    stack.push_back(t[i++] != 0);
+                    break;
+                case 0x1E:
+                    if (!need(2)) return std::nullopt;
+                    stack.push_back(static_cast<double>(u16(t, i)));
+                    i += 2;
+                    break;
+                case 0x1F:
+                    if (!need(8)) return std::nullopt;
+                    stack.push_back(f64(t, i));
+                    i += 8;
+                    break;
+                case 0x24: case 0x44: case 0x64:  // a cell of this sheet
+                    if (!need(4) || !reference(s, u16(t, i), u16(t, i + 2), false)) return std::nullopt;
+                    i += 4;
+                    break;
+                case 0x2C: case 0x4C: case 0x6C:  // a cell relative to the formula's own (shared formulas)
+                    if (!need(4) || !reference(s, u16(t, i), u16(t, i + 2), f.shared)) return std::nullopt;
+                    i += 4;
+                    break;
+                case 0x3A: case 0x5A: case 0x7A: {  // a cell of a sheet of this workbook
+                    if (!need(6)) return std::nullopt;
+                    const std::uint16_t ixti = u16(t, i);
+                    if (ixti >= xti_.size() || !xti_[ixti] || *xti_[ixti] >= sheets_.size()) return std::nullopt;
+                    if (!reference(*xti_[ixti], u16(t, i + 2), u16(t, i + 4), false)) return std::nullopt;
+                    i += 6;
+                    break;
+                }
+                default: return std::nullopt;  // functions, names, areas, errors: left to Excel
+            }
+        }
+        if (stack.size() != 1) return std::nullopt;
+        return stack.back();
+    }
+
+    std::vector<UsedRange>& sheets_;
+    const std::vector<std::optional<std::size_t>>& xti_;
+    std::map<Key, std::pair<std::size_t, State>> index_;
+};
+
+}  // namespace
+
+void Workbook::calculate(std::vector<UsedRange>& sheets) const { Calculator(sheets, xti_).run(); }
 
 }  // namespace quorl::xls

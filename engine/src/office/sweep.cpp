@@ -1,0 +1,754 @@
+// The final sweep of a written copy (sweep.h): the seekers, the reading of an XML entry as markup and
+// texts, and the rewriting of what is found.
+#include "sweep.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "office_internal.h"
+#include "quorl/mapping.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+
+namespace quorl::office {
+
+namespace {
+
+bool ascii_alnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+// A value's UTF-16LE bytes; its characters are all below U+110000 (it is valid UTF-8).
+std::string utf16le(std::string_view utf8_text) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8_text.size();) {
+        const auto d = utf8::decode_at(utf8_text, i);
+        i += d.width;
+        char32_t c = d.c;
+        auto put = [&](char32_t unit) {
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>((unit >> 8) & 0xFF);
+        };
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// Texts in GBK, through one converter.
+class Gbk {
+public:
+    Gbk() {
+        UErrorCode status = U_ZERO_ERROR;
+        conv_ = ucnv_open("GBK", &status);
+        if (U_FAILURE(status)) conv_ = nullptr;
+        else ucnv_setFromUCallBack(conv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    ~Gbk() {
+        if (conv_) ucnv_close(conv_);
+    }
+    Gbk(const Gbk&) = delete;
+    Gbk& operator=(const Gbk&) = delete;
+
+    // A text's GBK bytes, or none when a character has no GBK form.
+    std::optional<std::string> operator()(std::string_view utf8_text) {
+        if (!conv_) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        std::u16string units(utf8_text.size() + 1, u'\0');
+        int32_t n = 0;
+        u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &n, utf8_text.data(),
+                      static_cast<int32_t>(utf8_text.size()), &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        ucnv_resetFromUnicode(conv_);
+        std::string out(static_cast<std::size_t>(n) * 2 + 8, '\0');
+        const int32_t len = ucnv_fromUChars(conv_, out.data(), static_cast<int32_t>(out.size()), units.data(), n, &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        out.resize(static_cast<std::size_t>(len));
+        return out;
+    }
+
+private:
+    UConverter* conv_ = nullptr;
+};
+
+bool all_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+// --- Seekers ---
+
+bool ValueSeeker::searched(std::string_view value) {
+    const std::size_t chars = count_chars(value);
+    if (chars < 2) return false;
+    const bool digits = std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !(digits && chars < 6);
+}
+
+ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary) {
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const auto& [value, replacement] = pairs[k];
+        if (!searched(value) || !utf8::is_valid(value) || !seen.insert(value).second) continue;
+        values_.push_back(value);
+        replacements_.push_back(replacement);
+        origin_.push_back(k);
+    }
+    if (values_.empty()) return;
+    std::vector<std::string_view> words;
+    std::vector<std::string> binary_forms;
+    Gbk gbk;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const std::string& v = values_[i];
+        unsigned char edges = 0;
+        if (count_chars(v) < 8) {
+            if (ascii_alnum(static_cast<unsigned char>(v.front()))) edges |= 1;
+            if (ascii_alnum(static_cast<unsigned char>(v.back()))) edges |= 2;
+        }
+        edges_.push_back(edges);
+        words.push_back(v);
+        if (!binary) continue;
+        // Binary data holds any short byte string by chance: only forms long enough to mean the value.
+        const bool ascii = all_ascii(v);
+        if (ascii && v.size() < 5) continue;
+        std::vector<std::string> forms{v, utf16le(v)};
+        if (!ascii)
+            if (auto g = gbk(v)) forms.push_back(std::move(*g));
+        for (auto& f : forms) {
+            if (f.size() < 4) continue;
+            binary_forms.push_back(std::move(f));
+            binary_value_.push_back(i);
+        }
+    }
+    auto text = AhoCorasick::build(words);
+    if (!text) panic("the sweep's matcher cannot be built: " + text.error().full());
+    text_.emplace(std::move(*text));
+    if (!binary_forms.empty()) {
+        auto binary = AhoCorasick::build(binary_forms);
+        if (!binary) panic("the sweep's matcher cannot be built: " + binary.error().full());
+        binary_.emplace(std::move(*binary));
+    }
+}
+
+void ValueSeeker::find(std::string_view text, std::vector<Found>& out) const {
+    each(text, [&](std::size_t start, std::size_t end, std::size_t i) { out.push_back(Found{start, end, replacements_[i]}); });
+}
+
+bool ValueSeeker::in_binary(std::string_view bytes, std::string* which) const {
+    if (!binary_) return false;
+    auto hit = binary_->find_first(bytes, 0);
+    if (!hit) return false;
+    if (which) *which = values_[binary_value_[hit->word]];
+    return true;
+}
+
+namespace {
+
+const Regex& placeholder_pattern() {
+    static LazyRegex P;
+    return rx(P, R"re([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])re");
+}
+
+}  // namespace
+
+void PlaceholderSeeker::find(std::string_view text, std::vector<Found>& out) const {
+    if (mapping_.entries.empty() || text.empty()) return;
+    placeholder_pattern().for_each_captures(text, [&](const Captures& caps) {
+        std::string key = "[";
+        key += group_text(text, caps, 1);
+        key += group_text(text, caps, 2);
+        key += ']';
+        const auto found = mapping_.entries.find(key);
+        if (found == mapping_.entries.end()) return;
+        const Match m = caps.whole();
+        out.push_back(Found{m.start, m.end, found->second});
+    });
+}
+
+bool PlaceholderSeeker::empty() const { return mapping_.entries.empty(); }
+
+// --- Reading entries as XML text ---
+
+namespace {
+
+bool ends_with_ci(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+    return true;
+}
+
+std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool little) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return little ? static_cast<char32_t>(a | (b << 8)) : static_cast<char32_t>((a << 8) | b);
+    };
+    if (bytes.size() % 2) return std::nullopt;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+        utf8::append(out, c);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_xml_entry(std::string_view name, std::string_view bytes) {
+    for (std::string_view ext : {".xml", ".rels", ".vml", ".svg"})
+        if (ends_with_ci(name, ext)) return true;
+    std::size_t i = 0;
+    if (bytes.starts_with("\xEF\xBB\xBF")) i = 3;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    return bytes.substr(i).starts_with("<?xml");
+}
+
+std::optional<XmlText> xml_text(std::string_view bytes) {
+    XmlText out;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        const bool little = bytes[0] == '\xFF';
+        auto text = utf16_to_utf8(bytes.substr(2), little);
+        if (!text) return std::nullopt;
+        out.utf8 = std::move(*text);
+        out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
+        out.bom = true;
+        return out;
+    }
+    if (bytes.size() >= 4 && (bytes.starts_with(std::string_view("<\0?\0", 4)) || bytes.starts_with(std::string_view("\0<\0?", 4)))) {
+        const bool little = bytes[0] == '<';
+        auto text = utf16_to_utf8(bytes, little);
+        if (!text) return std::nullopt;
+        out.utf8 = std::move(*text);
+        out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
+        return out;
+    }
+    if (!utf8::is_valid(bytes)) return std::nullopt;
+    out.utf8 = std::string(bytes);
+    return out;
+}
+
+std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
+    if (read.encoding == XmlText::Encoding::Utf8) return std::string(utf8_text);
+    const bool little = read.encoding == XmlText::Encoding::Utf16Le;
+    std::string le = utf16le(utf8_text);
+    if (!little)
+        for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+    if (!read.bom) return le;
+    return (little ? std::string("\xFF\xFE") : std::string("\xFE\xFF")) + le;
+}
+
+// --- The sweep of one XML entry ---
+
+namespace {
+
+struct Splice {
+    std::size_t start = 0, end = 0;
+    std::string text;
+};
+
+// Elements that end a stretch of text: paragraphs, line and tab marks, table cells and rows, string
+// items, sheet cells, values and formulas, chart points, comments, text boxes. Text on both sides of
+// one of these never belongs to one value; text between other tags (runs, run properties, tracked
+// changes, bookmarks, fields) may.
+bool breaks_text(std::string_view local) {
+    static const std::set<std::string_view> names{
+        "p",    "br",   "cr",   "tab",  "ptab", "tc",      "tr",    "tbl",     "si",   "c",    "row",
+        "v",    "f",    "pt",   "txBody", "sp", "cm",      "text",  "comment", "div",  "td",   "th",
+        "li",   "item", "body", "definedName", "sheetName", "title", "sheetData", "lpwstr", "lpstr", "bstr"};
+    return names.contains(local);
+}
+
+// Attribute values that are markup, not text: namespace names and the schema addresses of types.
+bool markup_value(std::string_view attr_name, std::string_view raw) {
+    if (attr_name == "xmlns" || attr_name.starts_with("xmlns:")) return true;
+    for (std::string_view prefix : {"http://schemas.", "https://schemas.", "urn:schemas-", "http://purl.org/",
+                                    "http://www.w3.org/"})
+        if (raw.starts_with(prefix)) return true;
+    return false;
+}
+
+std::string_view local_name(std::string_view qname) {
+    const std::size_t colon = qname.rfind(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+bool is_name_char(char c) {
+    return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<');
+}
+
+// An attribute value in its quotes: & < > and the quote escaped, characters XML cannot carry as
+// references.
+std::string escape_attr(std::string_view text, char quote) {
+    std::string out;
+    for (char c : escape_keep_refs(text)) {
+        if (c == quote) out += quote == '"' ? "&quot;" : "&apos;";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string replaced_text(std::string_view text, const std::vector<Found>& found) {
+    std::string out;
+    std::size_t at = 0;
+    for (const Found& f : found) {
+        out.append(text.substr(at, f.start - at));
+        out += f.replacement;
+        at = f.end;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+namespace {
+
+class XmlSweep {
+public:
+    XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker)
+        : name_(name), xml_(xml), seeker_(seeker),
+          sheet_(name.starts_with("xl/worksheets/")), word_(name.starts_with("word/")) {}
+
+    Result<std::optional<std::string>> run() {
+        if (!scan()) return damaged();
+        if (!error_.empty()) return fail(error_);
+        if (splices_.empty()) return std::optional<std::string>();
+        // An insertion (xml:space) before a replacement that starts at the same place.
+        std::sort(splices_.begin(), splices_.end(),
+                  [](const Splice& a, const Splice& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+        std::string out;
+        out.reserve(xml_.size() + 64 * splices_.size());
+        std::size_t at = 0;
+        for (const Splice& s : splices_) {
+            if (s.start < at) return fail(name_ + " 的结构无法改写");  // overlapping: never by construction
+            out.append(xml_.substr(at, s.start - at));
+            out += s.text;
+            at = s.end;
+        }
+        out.append(xml_.substr(at));
+        return std::optional<std::string>(std::move(out));
+    }
+
+private:
+    struct Element {
+        std::string_view qname, local;
+        std::size_t tag_begin = 0, tag_end = 0;  // the start tag, '<' to past '>'
+        bool space_attr = false;                  // the start tag holds xml:space
+        // Worksheet cells.
+        std::string_view cell_type, cell_r, cell_s;
+        bool has_r = false, has_s = false, has_formula = false;
+        std::optional<std::string> masked_value;  // the cell's value, with what was found replaced
+        bool value_pending = false;               // a value element just masked, its range not yet known
+        std::vector<std::pair<std::size_t, std::size_t>> masked_values;  // the value elements masked
+    };
+    struct Seg {
+        std::size_t begin = 0, end = 0;  // raw bytes in the part
+        bool cdata = false, decoded = false;
+        std::string dec;                 // the decoded text when it differs from the raw bytes
+        // The enclosing element: its local name, where its start tag ends, whether it holds xml:space.
+        std::string_view local;
+        std::size_t tag_end = 0;
+        bool space_attr = false;
+        bool skip = false;               // a worksheet value that holds no text (shared-string index, ...)
+        bool cell_value = false;         // a worksheet number cell's value
+        std::size_t cell = 0;            // then: the index of its cell in stack_
+    };
+
+    std::string name_;
+    std::string_view xml_;
+    const Seeker& seeker_;
+    bool sheet_, word_;
+    std::vector<Element> stack_;
+    std::vector<Seg> flow_;
+    std::vector<Splice> splices_;
+    std::set<std::size_t> spaced_;  // start tags given xml:space
+    std::string error_;
+
+    std::string_view seg_text(const Seg& s) const { return s.decoded ? std::string_view(s.dec) : xml_.substr(s.begin, s.end - s.begin); }
+
+    void cannot(std::string_view what) {
+        if (error_.empty()) error_ = name_ + " 的" + std::string(what) + "中含有要隐藏的内容，无法改写，没有生成副本";
+    }
+
+    // A part that cannot be read as markup: refused when it holds anything the seeker finds.
+    Result<std::optional<std::string>> damaged() {
+        std::vector<Found> found;
+        const std::string decoded = unescape(xml_);
+        seeker_.find(decoded, found);
+        if (found.empty()) {
+            const std::string pct = percent_decode(decoded);
+            if (pct != decoded && utf8::is_valid(pct)) seeker_.find(pct, found);
+        }
+        if (found.empty()) return std::optional<std::string>();
+        return fail(name_ + " 已损坏，无法检查其中要隐藏的内容，没有生成副本");
+    }
+
+    // --- Scanning ---
+
+    bool scan() {
+        std::size_t i = 0;
+        const std::size_t n = xml_.size();
+        while (i < n) {
+            if (xml_[i] != '<') {
+                std::size_t lt = xml_.find('<', i);
+                if (lt == std::string_view::npos) lt = n;
+                add_text(i, lt, false);
+                i = lt;
+                continue;
+            }
+            const std::string_view rest = xml_.substr(i);
+            if (rest.starts_with("<!--")) {
+                const std::size_t close = xml_.find("-->", i + 4);
+                if (close == std::string_view::npos) return false;
+                comment(i + 4, close);
+                i = close + 3;
+            } else if (rest.starts_with("<![CDATA[")) {
+                const std::size_t close = xml_.find("]]>", i + 9);
+                if (close == std::string_view::npos) return false;
+                add_text(i + 9, close, true);
+                i = close + 3;
+            } else if (rest.starts_with("<?")) {
+                const std::size_t close = xml_.find("?>", i + 2);
+                if (close == std::string_view::npos) return false;
+                unwritable(i + 2, close, "处理指令");
+                i = close + 2;
+            } else if (rest.starts_with("<!")) {
+                // A document type declaration, its internal subset in brackets.
+                std::size_t j = i + 2;
+                int depth = 0;
+                for (; j < n; ++j) {
+                    if (xml_[j] == '[') ++depth;
+                    else if (xml_[j] == ']') --depth;
+                    else if (xml_[j] == '>' && depth <= 0) break;
+                }
+                if (j >= n) return false;
+                unwritable(i + 2, j, "文档类型声明");
+                i = j + 1;
+            } else if (rest.starts_with("</")) {
+                const std::size_t close = xml_.find('>', i + 2);
+                if (close == std::string_view::npos) return false;
+                std::string_view qname = xml_.substr(i + 2, close - i - 2);
+                while (!qname.empty() && !is_name_char(qname.back())) qname.remove_suffix(1);
+                end_tag(qname, i, close + 1);
+                i = close + 1;
+            } else {
+                const auto end = start_tag(i);
+                if (!end) return false;
+                i = *end;
+            }
+        }
+        close_flow();
+        return true;
+    }
+
+    void add_text(std::size_t begin, std::size_t end, bool cdata) {
+        if (begin == end) return;
+        Seg seg;
+        seg.begin = begin;
+        seg.end = end;
+        seg.cdata = cdata;
+        if (!stack_.empty()) {
+            seg.local = stack_.back().local;
+            seg.tag_end = stack_.back().tag_end;
+            seg.space_attr = stack_.back().space_attr;
+        }
+        if (!cdata) {
+            const std::string_view raw = xml_.substr(begin, end - begin);
+            if (raw.find('&') != std::string_view::npos) {
+                seg.dec = unescape(raw);
+                seg.decoded = true;
+            }
+        }
+        // A worksheet cell's value: a shared-string index, a boolean or an error code holds no text;
+        // a number or date cannot take text.
+        if (sheet_ && stack_.size() >= 2 && stack_.back().local == "v" && stack_[stack_.size() - 2].local == "c") {
+            const std::string_view t = stack_[stack_.size() - 2].cell_type;
+            if (t == "s" || t == "b" || t == "e") {
+                seg.skip = true;
+            } else if (t != "str" && t != "inlineStr") {
+                seg.cell_value = true;
+                seg.cell = stack_.size() - 2;
+            }
+        }
+        flow_.push_back(std::move(seg));
+    }
+
+    std::optional<std::size_t> start_tag(std::size_t lt) {
+        const std::size_t n = xml_.size();
+        std::size_t j = lt + 1;
+        while (j < n && is_name_char(xml_[j])) ++j;
+        Element el;
+        el.qname = xml_.substr(lt + 1, j - lt - 1);
+        el.local = local_name(el.qname);
+        el.tag_begin = lt;
+        if (el.qname.empty()) return std::nullopt;
+        if (breaks_text(el.local)) close_flow();
+        struct Attr {
+            std::string_view name;
+            std::size_t begin, end;
+            char quote;
+        };
+        std::vector<Attr> attrs;
+        bool self_closing = false;
+        while (true) {
+            while (j < n && (xml_[j] == ' ' || xml_[j] == '\t' || xml_[j] == '\r' || xml_[j] == '\n')) ++j;
+            if (j >= n) return std::nullopt;
+            if (xml_[j] == '>') {
+                ++j;
+                break;
+            }
+            if (xml_[j] == '/' && j + 1 < n && xml_[j + 1] == '>') {
+                self_closing = true;
+                j += 2;
+                break;
+            }
+            const std::size_t name_begin = j;
+            while (j < n && is_name_char(xml_[j])) ++j;
+            if (j == name_begin) return std::nullopt;
+            const std::string_view attr_name = xml_.substr(name_begin, j - name_begin);
+            while (j < n && (xml_[j] == ' ' || xml_[j] == '\t' || xml_[j] == '\r' || xml_[j] == '\n')) ++j;
+            if (j >= n || xml_[j] != '=') return std::nullopt;
+            ++j;
+            while (j < n && (xml_[j] == ' ' || xml_[j] == '\t' || xml_[j] == '\r' || xml_[j] == '\n')) ++j;
+            if (j >= n || (xml_[j] != '"' && xml_[j] != '\'')) return std::nullopt;
+            const char quote = xml_[j];
+            const std::size_t close = xml_.find(quote, j + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            attrs.push_back(Attr{attr_name, j + 1, close, quote});
+            j = close + 1;
+        }
+        el.tag_end = j;
+        for (const Attr& a : attrs) {
+            const std::string_view raw = xml_.substr(a.begin, a.end - a.begin);
+            if (a.name == "xml:space") el.space_attr = true;
+            if (sheet_ && el.local == "c") {
+                if (a.name == "t") el.cell_type = raw;
+                if (a.name == "r") el.cell_r = raw, el.has_r = true;
+                if (a.name == "s") el.cell_s = raw, el.has_s = true;
+            }
+            if (markup_value(a.name, raw)) continue;
+            attribute(a.begin, a.end, a.quote);
+        }
+        if (sheet_ && el.local == "f" && !stack_.empty() && stack_.back().local == "c") stack_.back().has_formula = true;
+        if (!self_closing) stack_.push_back(el);
+        else if (breaks_text(el.local)) close_flow();
+        return j;
+    }
+
+    void end_tag(std::string_view qname, std::size_t begin, std::size_t end) {
+        const std::string_view local = local_name(qname);
+        if (breaks_text(local)) close_flow();
+        // Pop to the matching element (a stray end tag pops nothing).
+        std::size_t k = stack_.size();
+        while (k > 0 && stack_[k - 1].qname != qname) --k;
+        if (k == 0) return;
+        // A number cell's value is written into its cell: settled while the cell is still open.
+        for (const Seg& s : flow_)
+            if (s.cell_value && s.cell >= k - 1) {
+                close_flow();
+                break;
+            }
+        Element el = stack_[k - 1];
+        stack_.resize(k - 1);
+        if (sheet_ && el.local == "v" && !stack_.empty() && stack_.back().local == "c" && stack_.back().value_pending) {
+            stack_.back().masked_values.emplace_back(el.tag_begin, end);
+            stack_.back().value_pending = false;
+        }
+        if (sheet_ && el.local == "c" && el.masked_value) fix_cell(el, end);
+        (void)begin;
+    }
+
+    // --- Rewriting ---
+
+    // An attribute value with what was found replaced (decoded; none when nothing was found): found
+    // in the value decoded from references, or else behind its percent escapes.
+    std::optional<std::string> rewritten_value(std::string_view raw) const {
+        std::string text = raw.find('&') == std::string_view::npos ? std::string(raw) : unescape(raw);
+        std::vector<Found> found;
+        seeker_.find(text, found);
+        if (found.empty()) return behind_percent(text);
+        text = replaced_text(text, found);
+        if (auto pct = behind_percent(text)) return pct;
+        return text;
+    }
+
+    // `text` percent-decoded with what was found there replaced; none when its escapes are not
+    // UTF-8 or hide nothing.
+    std::optional<std::string> behind_percent(const std::string& text) const {
+        if (text.find('%') == std::string::npos) return std::nullopt;
+        const std::string pct = percent_decode(text);
+        if (pct == text || !utf8::is_valid(pct)) return std::nullopt;
+        std::vector<Found> found;
+        seeker_.find(pct, found);
+        if (found.empty()) return std::nullopt;
+        return replaced_text(pct, found);
+    }
+
+    void attribute(std::size_t begin, std::size_t end, char quote) {
+        if (auto fresh = rewritten_value(xml_.substr(begin, end - begin)))
+            splices_.push_back(Splice{begin, end, escape_attr(*fresh, quote)});
+    }
+
+    void comment(std::size_t begin, std::size_t end) {
+        const std::string_view raw = xml_.substr(begin, end - begin);
+        std::vector<Found> found;
+        seeker_.find(raw, found);
+        if (found.empty()) return;
+        const std::string fresh = replaced_text(raw, found);
+        if (fresh.find("--") != std::string::npos || fresh.ends_with('-')) return cannot("注释");
+        splices_.push_back(Splice{begin, end, fresh});
+    }
+
+    void unwritable(std::size_t begin, std::size_t end, std::string_view what) {
+        const std::string decoded = unescape(xml_.substr(begin, end - begin));
+        std::vector<Found> found;
+        seeker_.find(decoded, found);
+        if (!found.empty()) cannot(what);
+    }
+
+    // Settles the stretch of text seen since the last break: searched as one text (a value split
+    // over runs is found), each place's replacement written into the segment where the place
+    // begins, the rest of the place cut from the segments after it.
+    void close_flow() {
+        if (flow_.empty()) return;
+        std::vector<Seg> flow = std::move(flow_);
+        flow_.clear();
+        std::vector<std::size_t> starts;  // offset of each segment in the joined text
+        std::string joined_store;
+        std::string_view joined;
+        std::size_t searchable = 0;
+        for (const Seg& s : flow)
+            if (!s.skip) ++searchable;
+        if (searchable == 0) return;
+        if (flow.size() == 1) {
+            joined = seg_text(flow[0]);
+            starts.push_back(0);
+        } else {
+            for (const Seg& s : flow) {
+                starts.push_back(joined_store.size());
+                // A segment that holds no text stands as a character no value holds, so that no
+                // value runs through it.
+                if (s.skip) joined_store += '\x01';
+                else joined_store += seg_text(s);
+            }
+            joined = joined_store;
+        }
+        std::vector<Found> found;
+        seeker_.find(joined, found);
+
+        // The new text of each segment, built from its own bytes and the places that touch it.
+        std::vector<std::optional<std::string>> fresh(flow.size());
+        if (!found.empty()) {
+            for (std::size_t k = 0; k < flow.size(); ++k) {
+                if (flow[k].skip) continue;
+                const std::size_t a = starts[k], len = seg_text(flow[k]).size(), b = a + len;
+                std::string t;
+                std::size_t at = a;
+                bool touched = false;
+                for (const Found& f : found) {
+                    if (f.end <= a || f.start >= b) continue;
+                    touched = true;
+                    const std::size_t s = std::max(f.start, a);
+                    t.append(joined.substr(at, s - at));
+                    if (f.start >= a) t += f.replacement;  // the place begins here
+                    at = std::min(f.end, b);
+                }
+                if (!touched) continue;
+                t.append(joined.substr(at, b - at));
+                fresh[k] = std::move(t);
+            }
+        }
+        // Values hidden behind percent escapes, one segment at a time.
+        for (std::size_t k = 0; k < flow.size(); ++k) {
+            if (flow[k].skip) continue;
+            const std::string_view t = fresh[k] ? std::string_view(*fresh[k]) : seg_text(flow[k]);
+            if (t.find('%') == std::string_view::npos) continue;
+            if (auto pct = behind_percent(std::string(t))) fresh[k] = std::move(*pct);
+        }
+        for (std::size_t k = 0; k < flow.size(); ++k)
+            if (fresh[k]) write_segment(flow[k], *fresh[k]);
+    }
+
+    void write_segment(const Seg& seg, const std::string& text) {
+        if (seg.cell_value) {
+            // Written when the cell closes: a number cell cannot hold text.
+            stack_[seg.cell].masked_value = text;
+            stack_[seg.cell].value_pending = true;
+            return;
+        }
+        if (seg.cdata) {
+            if (text.find("]]>") != std::string::npos) return cannot("CDATA 段");
+            splices_.push_back(Splice{seg.begin, seg.end, text});
+            return;
+        }
+        splices_.push_back(Splice{seg.begin, seg.end, escape_keep_refs(text)});
+        // Word drops spaces at the edges of a run's text unless its element preserves them.
+        if (word_ && seg.local == "t" && !seg.space_attr && !text.empty() && (text.front() == ' ' || text.back() == ' ') &&
+            spaced_.insert(seg.tag_end).second)
+            splices_.push_back(Splice{seg.tag_end - 1, seg.tag_end - 1, " xml:space=\"preserve\""});
+    }
+
+    // A worksheet cell whose value was found: a formula keeps its formula and loses the cached value;
+    // any other cell becomes a text cell that shows the replacement.
+    void fix_cell(const Element& cell, std::size_t cell_end) {
+        // (A value element that never closed cannot be cut out alone: the whole cell is rewritten.)
+        if (cell.has_formula && !cell.value_pending) {
+            for (const auto& [begin, end] : cell.masked_values) {
+                std::erase_if(splices_, [&](const Splice& s) { return s.start >= begin && s.start < end; });
+                splices_.push_back(Splice{begin, end, ""});
+            }
+            return;
+        }
+        std::erase_if(splices_, [&](const Splice& s) { return s.start >= cell.tag_begin && s.start < cell_end; });
+        // The reference and style as they stood, rewritten like any attribute value.
+        const auto attr = [&](std::string_view raw) {
+            return escape_attr(rewritten_value(raw).value_or(unescape(raw)), '"');
+        };
+        std::string markup = "<" + std::string(cell.qname);
+        if (cell.has_r) markup += " r=\"" + attr(cell.cell_r) + "\"";
+        if (cell.has_s) markup += " s=\"" + attr(cell.cell_s) + "\"";
+        const std::string prefix(cell.qname.substr(0, cell.qname.size() - cell.local.size()));
+        markup += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">" +
+                  escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" + std::string(cell.qname) + ">";
+        splices_.push_back(Splice{cell.tag_begin, cell_end, std::move(markup)});
+    }
+};
+
+}  // namespace
+
+Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker) {
+    if (seeker.empty()) return std::optional<std::string>();
+    auto swept = XmlSweep(part_name, xml, seeker).run();
+    for (int round = 1; round < seeker.rounds() && swept && *swept; ++round) {
+        auto again = XmlSweep(part_name, **swept, seeker).run();
+        if (!again) return again;
+        if (!*again) break;
+        swept = std::move(again);
+    }
+    return swept;
+}
+
+}  // namespace quorl::office

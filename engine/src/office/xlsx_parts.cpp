@@ -1,0 +1,673 @@
+// Excel text beyond the cells: every other part of a workbook that can carry text the user can see
+// or that a reader of the file can get at. Sheet headers and footers and data-validation messages,
+// sheet names and defined names, notes and threaded comments with their drawing shapes, text boxes
+// and alt texts of drawings, chart titles, labels and caches, pivot caches and pivot tables, the
+// column names of tables and the cells an external link keeps of another workbook. Each
+// kind has its own small reader over the part's tags (xml_tags.h); each piece of text becomes an
+// element-text node (tag 2) or an attribute-value node (tag 3), so that the writer can put masked or
+// restored text back in the same place. The texts follow the cells in the document text, one part
+// after another, each part ending with an empty line.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "office_internal.h"
+#include "xml_tags.h"
+#include "quorl/office.h"
+#include "quorl/xls.h"
+
+namespace quorl::office {
+
+namespace {
+
+// --- Which part is which ---
+
+struct KindName {
+    XlPart kind;
+    std::string_view content_type;
+    std::string_view name_pattern;  // used when [Content_Types].xml does not name the part itself
+};
+
+constexpr KindName kKinds[] = {
+    {XlPart::Comments, "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml",
+     R"(^xl/comments[^/]*\.xml$)"},
+    {XlPart::ThreadedComments, "application/vnd.ms-excel.threadedcomments+xml", R"(^xl/threadedComments/[^/]+\.xml$)"},
+    {XlPart::Vml, "application/vnd.openxmlformats-officedocument.vmlDrawing", R"(\.vml$)"},
+    {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", R"(^xl/drawings/[^/]+\.xml$)"},
+    {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml", ""},
+    {XlPart::Chart, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
+     R"(^xl/charts/chart\d*\.xml$)"},
+    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^xl/charts/chartEx\d*\.xml$)"},
+    {XlPart::PivotCache, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml",
+     R"(^xl/pivotCache/pivotCacheDefinition\d*\.xml$)"},
+    {XlPart::PivotRecords, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
+     R"(^xl/pivotCache/pivotCacheRecords\d*\.xml$)"},
+    {XlPart::PivotTable, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotTable+xml",
+     R"(^xl/pivotTables/pivotTable\d*\.xml$)"},
+    {XlPart::Table, "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
+     R"(^xl/tables/table\d*\.xml$)"},
+    {XlPart::ExternalLink, "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
+     R"(^xl/externalLinks/externalLink\d*\.xml$)"},
+    {XlPart::Chartsheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml",
+     R"(^xl/chartsheets/sheet\d*\.xml$)"},
+    {XlPart::Workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+     R"(^xl/workbook\.xml$)"},
+    {XlPart::Workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", ""},
+    {XlPart::Workbook, "application/vnd.ms-excel.sheet.macroEnabled.main+xml", ""},
+    {XlPart::Workbook, "application/vnd.ms-excel.template.macroEnabled.main+xml", ""},
+    {XlPart::Styles, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml", R"(^xl/styles\.xml$)"},
+};
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Content types by part name (lower case, without the leading "/") and by extension.
+struct ContentTypes {
+    std::map<std::string, std::string> overrides, defaults;
+
+    // The part's own content type (an Override), if the list names the part.
+    std::optional<std::string_view> named(std::string_view name) const {
+        if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
+        return std::nullopt;
+    }
+    // The content type its extension gives (a Default).
+    std::optional<std::string_view> by_extension(std::string_view name) const {
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string_view::npos)
+            if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
+        return std::nullopt;
+    }
+};
+
+ContentTypes content_types(const OfficeDoc& doc) {
+    ContentTypes types;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if (doc.names[i] != "[Content_Types].xml") continue;
+        const std::string_view xml = doc.data[i];
+        // A damaged list only loses the content types; the parts are then known by their names.
+        (void)for_each_tag(xml, doc.names[i], [&](const XmlTag& tag) {
+            if (tag.kind == XmlTag::Close) return true;
+            const std::string type = unescape(attribute_text(xml, tag, "ContentType"));
+            if (tag.local() == "Override") {
+                std::string_view name = attribute_text(xml, tag, "PartName");
+                if (name.starts_with('/')) name.remove_prefix(1);
+                types.overrides[ascii_lower(unescape(name))] = type;
+            } else if (tag.local() == "Default") {
+                types.defaults[ascii_lower(unescape(attribute_text(xml, tag, "Extension")))] = type;
+            }
+            return true;
+        });
+        break;
+    }
+    return types;
+}
+
+}  // namespace
+
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
+    static LazyRegex cells[std::size(kKinds)];
+    const ContentTypes types = content_types(doc);
+    std::vector<std::pair<XlPart, std::size_t>> out;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        const std::string& name = doc.names[i];
+        // A part the list names has its own type; any other is known by its extension's type or,
+        // as the extension's type is usually just XML, by its usual name.
+        const auto named = types.named(name);
+        const auto type = named ? named : types.by_extension(name);
+        for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+            const KindName& kind = kKinds[k];
+            const bool by_type = type && *type == kind.content_type;
+            const bool by_name = !named && !kind.name_pattern.empty() && rx(cells[k], kind.name_pattern).is_match(name);
+            if (by_type || by_name) {
+                out.emplace_back(kind.kind, i);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// --- Appending texts and nodes ---
+
+class Pieces {
+public:
+    Pieces(OfficeDoc& doc, TextOut& out, std::size_t max_text) : doc_(doc), out_(out), max_text_(max_text) {}
+
+    // The text of an element or an attribute value: bytes [a, b) of `xml` (the part's stored text),
+    // decoded. Empty texts and texts of white space alone get no node.
+    Result<void> add(std::size_t part, std::string_view xml, std::size_t a, std::size_t b, std::uint8_t tag,
+                     NodeForm form = NodeForm::Plain) {
+        const std::string text = unescape(xml.substr(a, b - a));
+        if (std::all_of(text.begin(), text.end(), [](char c) { return xml_space(c); })) return {};
+        if (out_.bytes() + text.size() + 2 > max_text_) return too_large();
+        Node node;
+        node.tag = tag;
+        node.form = form;
+        node.part = part;
+        node.byte_start = a;
+        node.byte_end = b;
+        node.char_start = out_.chars();
+        node.char_count = count_chars(text);
+        out_.append(text, node.char_count);
+        doc_.nodes.push_back(std::move(node));
+        added_ = true;
+        return {};
+    }
+    // The values of the named attributes of a tag, in the order they stand in the tag (the nodes of
+    // a part must follow its bytes), each on a line of its own.
+    Result<void> add_attrs(std::size_t part, std::string_view xml, const XmlTag& tag,
+                           std::initializer_list<std::string_view> names, NodeForm form = NodeForm::Plain) {
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (std::string_view name : names)
+            if (const auto range = attribute(xml, tag, name)) ranges.push_back(*range);
+        std::sort(ranges.begin(), ranges.end());
+        for (const auto& [a, b] : ranges) {
+            if (auto ok = add(part, xml, a, b, 3, form); !ok) return ok;
+            line();
+        }
+        return {};
+    }
+    Result<void> add_attr(std::size_t part, std::string_view xml, const XmlTag& tag, std::string_view name,
+                          NodeForm form = NodeForm::Plain) {
+        return add_attrs(part, xml, tag, {name}, form);
+    }
+    // A separator after the text so far (never at the start of a part's text, never doubled).
+    void line() { separate('\n'); }
+    void tab() { separate('\t'); }
+    // Ends a part: an empty line after its text, when it had any.
+    void end_part() {
+        if (!added_) return;
+        line();
+        out_.push('\n');
+        added_ = false;
+    }
+
+private:
+    void separate(char c) {
+        if (c == '\n') out_.drop_trailing('\t');
+        if (!added_ || (!doc_.text.empty() && (doc_.text.back() == '\n' || doc_.text.back() == c))) return;
+        out_.push(c);
+    }
+    std::unexpected<Error> too_large() const {
+        return fail("表格的文字超过 " + size_text(max_text_) + " 的上限", Error::Code::TooLarge);
+    }
+
+    OfficeDoc& doc_;
+    TextOut& out_;
+    std::size_t max_text_;
+    bool added_ = false;
+};
+
+// Remembers the tag before the current one, so that a closing tag right after its own opening tag
+// gives the text between them: the text of a leaf element.
+struct Leaf {
+    XmlTag previous;
+    bool any = false;
+
+    // The text range of the leaf element that `tag` closes, when `tag` closes one.
+    std::optional<std::pair<std::size_t, std::size_t>> closes(const XmlTag& tag) const {
+        if (tag.kind != XmlTag::Close || !any || previous.kind != XmlTag::Open || previous.name != tag.name)
+            return std::nullopt;
+        return std::make_pair(previous.end, tag.start);
+    }
+    void step(const XmlTag& tag) {
+        previous = tag;
+        any = true;
+    }
+};
+
+// Runs `fn` over the tags of `xml` from `from`, stopping at the first error that fn returns, and
+// gives the walk's own error or fn's.
+template <class Fn>
+Result<void> walk(std::string_view xml, std::size_t from, std::string_view part, Fn&& fn) {
+    std::optional<Error> failure;
+    Leaf leaf;
+    auto walked = for_each_tag(xml.substr(from), part, [&](const XmlTag& t) {
+        XmlTag tag = t;
+        tag.start += from;
+        tag.end += from;
+        tag.attrs += from;
+        tag.attrs_end += from;
+        if (auto ok = fn(tag, leaf); !ok) {
+            failure = std::move(ok.error());
+            return false;
+        }
+        leaf.step(tag);
+        return true;
+    });
+    if (failure) return std::unexpected(std::move(*failure));
+    return walked;
+}
+
+// --- Header and footer texts ---
+
+// The literal pieces of a header or footer text, as byte ranges of its escaped XML: the formatting
+// codes ("&L", "&P", "&\"font,style\"", "&12", "&KFF0000", "&&") are cut out.
+std::vector<std::pair<std::size_t, std::size_t>> header_pieces(std::string_view xml, std::size_t a, std::size_t b) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    constexpr std::string_view amp = "&amp;", quot = "&quot;";
+    std::size_t piece = a, i = a;
+    const auto code_at = [&](std::size_t at) { return xml.substr(at, b - at).starts_with(amp); };
+    while (i < b) {
+        if (!code_at(i)) {
+            ++i;
+            continue;
+        }
+        if (i > piece) out.emplace_back(piece, i);
+        i += amp.size();
+        const std::string_view rest = xml.substr(i, b - i);
+        if (rest.starts_with(amp)) {
+            i += amp.size();  // "&&": a literal ampersand, left out of the text
+        } else if (rest.starts_with('"') || rest.starts_with(quot)) {
+            // A font name and style, up to the next quotation mark.
+            i += rest.starts_with('"') ? 1 : quot.size();
+            while (i < b && xml[i] != '"' && !xml.substr(i, b - i).starts_with(quot)) ++i;
+            if (i < b) i += xml[i] == '"' ? 1 : quot.size();
+        } else if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') {
+            for (int n = 0; n < 3 && i < b && xml[i] >= '0' && xml[i] <= '9'; ++n) ++i;  // a font size
+        } else if (rest.starts_with('K') || rest.starts_with('k')) {
+            i = std::min(b, i + 7);  // a colour: K and six characters
+        } else if (!rest.empty()) {
+            // A one-letter code (L C R P N D T Z F A B I U E X Y S G ...); a character of several
+            // bytes is skipped whole.
+            ++i;
+            while (i < b && (static_cast<unsigned char>(xml[i]) & 0xC0) == 0x80) ++i;
+        }
+        piece = i;
+    }
+    if (b > piece) out.emplace_back(piece, b);
+    return out;
+}
+
+bool is_header_element(std::string_view local) {
+    return local == "oddHeader" || local == "oddFooter" || local == "evenHeader" || local == "evenFooter" ||
+           local == "firstHeader" || local == "firstFooter";
+}
+
+// The inside of a formula that is one text constant ("王建国,李秀英", written with quotation marks or
+// their references), as a byte range of the element text [a, b); none for any other formula.
+std::optional<std::pair<std::size_t, std::size_t>> text_constant(std::string_view xml, std::size_t a, std::size_t b) {
+    const std::string_view f = xml.substr(a, b - a);
+    for (std::string_view quote : {std::string_view("\""), std::string_view("&quot;")}) {
+        if (f.size() < 2 * quote.size() || !f.starts_with(quote) || !f.ends_with(quote)) continue;
+        const std::string_view inside = f.substr(quote.size(), f.size() - 2 * quote.size());
+        // A doubled quotation mark inside would make the text and its bytes differ: such a constant
+        // is left to the formula.
+        if (inside.find('"') != std::string_view::npos || inside.find("&quot;") != std::string_view::npos ||
+            inside.find("&#34;") != std::string_view::npos || inside.find("&#x22;") != std::string_view::npos)
+            return std::nullopt;
+        return std::make_pair(a + quote.size(), b - quote.size());
+    }
+    return std::nullopt;
+}
+
+// The texts of a worksheet or chart sheet after its cells: data-validation titles, messages and
+// lists of choices, then header and footer texts.
+Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                             const NsNames& p) {
+    const std::size_t from = last_closer_end(xml, p.tags("</", "sheetData>"));
+    int validation = 0;
+    return walk(xml, from, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (tag.local() == "dataValidation") {
+            if (tag.kind == XmlTag::Open) ++validation;
+            if (tag.kind == XmlTag::Close && validation > 0) --validation;
+            if (tag.kind != XmlTag::Close)
+                if (auto ok = pieces.add_attrs(part, xml, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
+                    return ok;
+        }
+        // A list of choices written into the rule ("是,否"): its formula is one text constant (the
+        // newer rules of an extension list hold it in an "f" element of their own).
+        if (const auto text = leaf.closes(tag);
+            text && validation > 0 &&
+            (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
+            if (const auto inside = text_constant(xml, text->first, text->second)) {
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                    return ok;
+                pieces.line();
+            }
+        if (const auto text = leaf.closes(tag); text && tag.in(p) && is_header_element(tag.local())) {
+            for (const auto& [a, b] : header_pieces(xml, text->first, text->second)) {
+                if (auto ok = pieces.add(part, xml, a, b, 2); !ok) return ok;
+                pieces.tab();
+            }
+            pieces.line();
+        }
+        return {};
+    });
+}
+
+// --- One reader per kind of part ---
+
+// Sheet names, the names of defined names (built-in and hidden function names left out) and the
+// text constants that names stand for.
+Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                           const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        // A name that stands for a text constant.
+        if (const auto text = leaf.closes(tag); text && tag.is(p, "definedName"))
+            if (const auto inside = text_constant(xml, text->first, text->second)) {
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                    return ok;
+                pieces.line();
+            }
+        if (tag.kind == XmlTag::Close) return {};
+        if (tag.is(p, "sheet")) return pieces.add_attr(part, xml, tag, "name", NodeForm::SheetName);
+        if (tag.is(p, "definedName")) {
+            const std::string_view defined = attribute_text(xml, tag, "name");
+            if (defined.starts_with("_xl")) return {};
+            return pieces.add_attr(part, xml, tag, "name", NodeForm::DefinedName);
+        }
+        return {};
+    });
+}
+
+// Notes: the text runs of every comment, one line per comment (phonetic readings left out).
+Result<void> read_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                           const NsNames& p) {
+    bool phonetic = false;
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (tag.is(p, "rPh")) phonetic = tag.kind == XmlTag::Open;
+        if (const auto text = leaf.closes(tag); text && !phonetic && tag.is(p, "t"))
+            return pieces.add(part, xml, text->first, text->second, 2);
+        if (tag.kind == XmlTag::Close && tag.is(p, "comment")) pieces.line();
+        return {};
+    });
+}
+
+Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                                    const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (const auto text = leaf.closes(tag); text && tag.is(p, "text")) {
+            if (auto ok = pieces.add(part, xml, text->first, text->second, 2, NodeForm::ThreadedComment); !ok)
+                return ok;
+            pieces.line();
+        }
+        return {};
+    });
+}
+
+// The shapes of notes and controls: the text inside their text boxes (which may be marked up like
+// HTML), the text of text paths and the alternative texts.
+Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                      const NsNames& v) {
+    int textbox = 0;
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (textbox > 0 && leaf.any && tag.start > leaf.previous.end)
+            if (auto ok = pieces.add(part, xml, leaf.previous.end, tag.start, 2); !ok) return ok;
+        if (tag.is(v, "textbox")) {
+            if (tag.kind == XmlTag::Open) ++textbox;
+            if (tag.kind == XmlTag::Close && textbox > 0) {
+                --textbox;
+                pieces.line();
+            }
+        } else if (textbox > 0) {
+            const std::string_view local = tag.local();
+            if (local == "br" || (tag.kind == XmlTag::Close && (local == "div" || local == "p"))) pieces.line();
+        }
+        if (tag.kind != XmlTag::Close && tag.in(v)) return pieces.add_attrs(part, xml, tag, {"alt", "string"});
+        return {};
+    });
+}
+
+// DrawingML text: runs of "a:t" elements, a line per paragraph; and the descriptions and titles of
+// the shapes (their alternative texts).
+Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag,
+                            const Leaf& leaf, const NsNames& a) {
+    if (const auto text = leaf.closes(tag); text && tag.is(a, "t"))
+        return pieces.add(part, xml, text->first, text->second, 2);
+    if ((tag.kind == XmlTag::Close && tag.is(a, "p")) || (tag.kind != XmlTag::Close && tag.is(a, "br"))) {
+        pieces.line();
+        return {};
+    }
+    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") return pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    return {};
+}
+
+Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                          const NsNames& a) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) {
+        return drawingml_text(pieces, part, xml, tag, leaf, a);
+    });
+}
+
+// Charts: titles and labels (DrawingML text), and every cached value: category names, series names
+// and values. Numbers in a number cache are marked as such, since the writer may not put text there.
+Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                        const NsNames& c, const NsNames& a, bool chart_ex) {
+    int numbers = 0;
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        const std::string_view local = tag.local();
+        if (tag.in(c) && (local == "numCache" || local == "numLit" || local == "numDim")) {
+            if (tag.kind == XmlTag::Open) ++numbers;
+            if (tag.kind == XmlTag::Close && numbers > 0) --numbers;
+        }
+        if (const auto text = leaf.closes(tag); text && (tag.is(c, "v") || (chart_ex && tag.is(c, "pt")))) {
+            const NodeForm form = numbers > 0 ? NodeForm::ChartNumber : NodeForm::Plain;
+            if (auto ok = pieces.add(part, xml, text->first, text->second, 2, form); !ok) return ok;
+            pieces.line();
+            return {};
+        }
+        return drawingml_text(pieces, part, xml, tag, leaf, a);
+    });
+}
+
+// Pivot caches: the names of the cache fields and every shared item (numbers and dates too, which
+// the writer turns into text items when they change).
+Result<void> read_pivot_cache(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                              const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        if (tag.kind == XmlTag::Close) return {};
+        if (tag.is(p, "cacheField")) return pieces.add_attr(part, xml, tag, "name");
+        if (tag.is(p, "s")) return pieces.add_attr(part, xml, tag, "v");
+        if (tag.is(p, "n") || tag.is(p, "d")) return pieces.add_attr(part, xml, tag, "v", NodeForm::PivotItem);
+        return {};
+    });
+}
+
+// Pivot cache records: the values written in the records themselves (most records only point at
+// shared items), one line per record.
+Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                                const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        if (tag.kind == XmlTag::Close) {
+            if (tag.is(p, "r")) pieces.line();
+            return {};
+        }
+        if (tag.is(p, "s") || tag.is(p, "n") || tag.is(p, "d")) {
+            const auto range = attribute(xml, tag, "v");
+            if (!range) return {};
+            if (auto ok = pieces.add(part, xml, range->first, range->second, 3, NodeForm::PivotRecord); !ok) return ok;
+            pieces.tab();
+        }
+        return {};
+    });
+}
+
+// Pivot tables: the captions the user gave to fields, data fields and items.
+Result<void> read_pivot_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                              const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        if (tag.kind == XmlTag::Close) return {};
+        if (tag.is(p, "pivotField") || tag.is(p, "dataField")) return pieces.add_attr(part, xml, tag, "name");
+        if (tag.is(p, "item")) return pieces.add_attr(part, xml, tag, "n");
+        return {};
+    });
+}
+
+// Tables: the names of their columns, which are the texts of their header cells and are masked
+// with them (a table whose names differ from its header cells is one Excel repairs).
+Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                        const NsNames& p) {
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        if (tag.kind != XmlTag::Close && tag.is(p, "tableColumn")) return pieces.add_attr(part, xml, tag, "name");
+        return {};
+    });
+}
+
+// External links: the values the workbook keeps of the cells of another workbook that its
+// formulas refer to. Each cell element is written back like a formula cell: its value replaced,
+// its type made text.
+Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part, std::string_view xml,
+                                std::string_view name, const NsNames& p) {
+    std::optional<XmlTag> cell;
+    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+        if (tag.is(p, "cell")) {
+            if (tag.kind == XmlTag::Open) cell = tag;
+            else cell.reset();
+        }
+        const auto text = leaf.closes(tag);
+        if (!text || !cell || !tag.is(p, "v")) return {};
+        const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
+        if (end == std::string_view::npos) return {};
+        const std::size_t nodes = doc.nodes.size();
+        if (auto ok = pieces.add(part, xml, text->first, text->second, 0, NodeForm::Formula); !ok) return ok;
+        if (doc.nodes.size() > nodes) {
+            // The node is the whole cell element, as for the cells of a sheet.
+            Node& node = doc.nodes.back();
+            node.byte_start = cell->start;
+            node.byte_end = end + cell->name.size() + 3;
+            node.cell_ref = unescape(attribute_text(xml, *cell, "r"));
+            pieces.line();
+        }
+        cell.reset();
+        return {};
+    });
+}
+
+}  // namespace
+
+Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds) {
+    XlStyles styles;
+    for (const auto& [kind, index] : kinds) {
+        if (kind != XlPart::Styles && kind != XlPart::Workbook) continue;
+        auto xml = doc.part_str(index);
+        if (!xml) return std::unexpected(std::move(xml.error()));
+        const auto p = main_names(PartNs(*xml), {Ns::Spreadsheet}, doc.names[index]);
+        if (!p) return std::unexpected(std::move(p.error()));
+        const std::string_view text = *xml;
+        if (kind == XlPart::Workbook) {
+            auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+                if (tag.kind != XmlTag::Close && tag.is(*p, "workbookPr")) {
+                    const std::string_view v = attribute_text(text, tag, "date1904");
+                    styles.date1904 = v == "1" || v == "true";
+                }
+                return {};
+            });
+            if (!ok) return std::unexpected(std::move(ok.error()));
+            continue;
+        }
+        std::map<std::uint32_t, bool> custom;  // number format id: a date format
+        bool in_cell_formats = false;
+        auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+            if (tag.is(*p, "cellXfs")) in_cell_formats = tag.kind == XmlTag::Open;
+            if (tag.kind == XmlTag::Close) return {};
+            const auto id_of = [&](std::string_view attr) -> std::uint32_t {
+                std::uint32_t id = 0;
+                for (char c : attribute_text(text, tag, attr)) {
+                    if (c < '0' || c > '9' || id > 100'000'000) return 0;
+                    id = id * 10 + static_cast<std::uint32_t>(c - '0');
+                }
+                return id;
+            };
+            if (tag.is(*p, "numFmt"))
+                custom[id_of("numFmtId")] = xls::is_date_format(unescape(attribute_text(text, tag, "formatCode")));
+            if (in_cell_formats && tag.is(*p, "xf")) {
+                const std::uint32_t id = id_of("numFmtId");
+                const auto defined = custom.find(id);
+                styles.date_xf.push_back(defined != custom.end()
+                                             ? defined->second
+                                             : id <= 0xFFFF && xls::is_builtin_date_format(static_cast<std::uint16_t>(id)));
+            }
+            return {};
+        });
+        if (!ok) return std::unexpected(std::move(ok.error()));
+    }
+    return styles;
+}
+
+Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
+                             const std::vector<std::pair<XlPart, std::size_t>>& kinds,
+                             const std::vector<std::size_t>& sheets) {
+    Pieces pieces(doc, out, max_text);
+
+    // Reads one part: the stored text of a part already read (the worksheets), else its bytes, which
+    // must be UTF-8 and are stored when they gave a node.
+    const auto read = [&](std::size_t index, auto&& reader) -> Result<void> {
+        if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
+            if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
+            pieces.end_part();
+            return {};
+        }
+        auto xml = doc.part_str(index);
+        if (!xml) return std::unexpected(std::move(xml.error()));
+        if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
+        const std::size_t nodes = doc.nodes.size();
+        if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
+        pieces.end_part();
+        if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
+        return {};
+    };
+
+    // The names of the part's main namespace, or the refusal of a part whose root is not in one of
+    // `main`: a part whose text cannot be found is not passed on as if it held none.
+    const auto main_of = [&](std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
+        return main_names(PartNs(xml), main, doc.names[index]);
+    };
+    for (const std::size_t index : sheets) {
+        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
+            const auto x = main_of(xml, index, {Ns::Spreadsheet});
+            if (!x) return std::unexpected(x.error());
+            return read_sheet_tail(pieces, index, xml, doc.names[index], *x);
+        });
+        if (!ok) return ok;
+    }
+    // The workbook first, then the other parts by kind, each kind in entry order.
+    std::vector<std::pair<XlPart, std::size_t>> order(kinds);
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [kind, index] : order) {
+        if (kind == XlPart::Styles) continue;
+        const std::string_view name = doc.names[index];
+        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
+            const PartNs ns(xml);
+            Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
+                                   : kind == XlPart::ThreadedComments
+                                       ? main_of(xml, index, {Ns::ThreadedComments})
+                                   : kind == XlPart::Drawing ? main_of(xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
+                                   : kind == XlPart::Chart   ? main_of(xml, index, {Ns::Chart})
+                                   : kind == XlPart::ChartEx ? main_of(xml, index, {Ns::ChartEx})
+                                                             : main_of(xml, index, {Ns::Spreadsheet});
+            if (!main) return std::unexpected(main.error());
+            const NsNames& x = *main;
+            switch (kind) {
+                case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
+                case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
+                case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
+                case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
+                case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
+                case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
+                case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
+                case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
+                case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
+                case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
+                case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
+                case XlPart::Table: return read_table(pieces, index, xml, name, x);
+                case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
+                case XlPart::Styles: return {};
+            }
+            return {};
+        });
+        if (!ok) return ok;
+    }
+    return {};
+}
+
+}  // namespace quorl::office

@@ -1,0 +1,691 @@
+// Writing changed text back into a workbook: cells by what they held (text, number, date, formula),
+// the texts of the other parts in their elements and attributes, and what a change there takes
+// beyond its own bytes: a renamed sheet renamed wherever it is referred to, the workbook marked to
+// recalculate and its pivot caches to refresh when it is opened, pivot records and chart points
+// whose values changed removed.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "office_internal.h"
+#include "xml_tags.h"
+#include "quorl/office.h"
+#include "quorl/utf8.h"
+#include "quorl/xls.h"
+
+namespace quorl::office {
+
+namespace {
+
+// The first tag of `xml` from `from` (the tag that starts there).
+std::optional<XmlTag> tag_at(std::string_view xml, std::size_t from) {
+    std::optional<XmlTag> found;
+    (void)for_each_tag(xml.substr(from), "", [&](const XmlTag& t) {
+        found = t;
+        return false;
+    });
+    if (!found) return std::nullopt;
+    found->start += from;
+    found->end += from;
+    found->attrs += from;
+    found->attrs_end += from;
+    return found;
+}
+
+// The tag whose "<" is the last one before `at`.
+std::optional<XmlTag> tag_before(std::string_view xml, std::size_t at) {
+    if (at == 0) return std::nullopt;
+    const std::size_t lt = xml.rfind('<', at - 1);
+    if (lt == std::string_view::npos) return std::nullopt;
+    return tag_at(xml, lt);
+}
+
+// A start tag with attribute `name` set to `value` (already escaped): replaced when present, else
+// added at the end of the attributes.
+std::string with_attr(std::string_view xml, const XmlTag& tag, std::string_view name, std::string_view value) {
+    std::string out(xml.substr(tag.start, tag.end - tag.start));
+    if (const auto range = attribute(xml, tag, name)) {
+        out.replace(range->first - tag.start, range->second - range->first, value);
+        return out;
+    }
+    std::size_t at = tag.attrs_end - tag.start;
+    out.insert(at, " " + std::string(name) + "=\"" + std::string(value) + "\"");
+    return out;
+}
+
+// A start tag without attribute `name` (the tag itself when it has none).
+std::string without_attr(std::string_view xml, const XmlTag& tag, std::string_view name) {
+    std::string out(xml.substr(tag.start, tag.end - tag.start));
+    const auto range = attribute(xml, tag, name);
+    if (!range) return out;
+    // From the white space before the name to the closing quote.
+    std::size_t from = range->first;
+    while (from > tag.attrs && xml[from - 1] != ' ' && xml[from - 1] != '\t' && xml[from - 1] != '\n' &&
+           xml[from - 1] != '\r')
+        --from;
+    while (from > tag.attrs && xml_space(xml[from - 1])) --from;
+    out.erase(from - tag.start, range->second + 1 - from);
+    return out;
+}
+
+// A plain decimal number as a cell's value holds it: an optional minus, digits without leading
+// zeros, an optional fraction and exponent. Anything else (a leading zero, a plus, spaces) stays text.
+bool is_number_text(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    const std::size_t int_start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    const std::size_t int_digits = i - int_start;
+    if (int_digits == 0 || (int_digits > 1 && s[int_start] == '0')) return false;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t frac = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == frac) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const std::size_t exp = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == exp) return false;
+    }
+    if (i != s.size()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v);
+}
+
+std::string shortest(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// A cell rewritten for its new text. `cell` is the whole old cell element.
+Result<std::string> cell_markup(const Node& node, std::string_view cell, std::string_view new_text) {
+    const auto start = tag_at(cell, 0);
+    if (!start) return fail("单元格的标记无效（程序内部错误）");
+    const std::string p(start->prefix());
+    const std::string c = p + "c", v = p + "v";
+
+    if (node.form == NodeForm::Formula) {
+        // The formula stays; the new text becomes its cached result, as a text result. (The cached
+        // cells of an external link are written the same way: their element is "cell".)
+        std::string out = with_attr(cell, *start, "t", "str");
+        std::string rest(cell.substr(start->end));
+        std::optional<std::pair<std::size_t, std::size_t>> value;
+        std::optional<XmlTag> previous;
+        (void)for_each_tag(rest, "", [&](const XmlTag& t) {
+            if (t.kind == XmlTag::Close && previous && previous->kind == XmlTag::Open && t.name == v &&
+                previous->name == v) {
+                value = std::make_pair(previous->end, t.start);
+                return false;
+            }
+            previous = t;
+            return true;
+        });
+        const std::string escaped = escape_keep_refs(new_text);
+        if (value) {
+            rest.replace(value->first, value->second - value->first, escaped);
+        } else {
+            const std::size_t close = rest.rfind("</" + std::string(start->name) + ">");
+            if (close == std::string::npos) return fail("单元格的标记无效（程序内部错误）");
+            rest.insert(close, "<" + v + ">" + escaped + "</" + v + ">");
+        }
+        return out + rest;
+    }
+
+    std::string head = "<" + c + " r=\"" + node.cell_ref + "\"";
+    if (node.style) head += " s=\"" + *node.style + "\"";
+    const auto number_cell = [&](std::string_view value) {
+        return head + " t=\"n\"><" + v + ">" + std::string(value) + "</" + v + "></" + c + ">";
+    };
+    const bool dated = node.form == NodeForm::Date || node.form == NodeForm::Date1904;
+    if (dated) {
+        if (const auto serial = legacy::date_serial(new_text))
+            return number_cell(shortest(node.form == NodeForm::Date1904 ? *serial - 1462 : *serial));
+    }
+    if (dated || node.form == NodeForm::Number) {
+        if (is_number_text(new_text)) return number_cell(new_text);
+        // Text in place of a number: a text element without attributes, which tells a later
+        // restore that the cell held a number.
+        return head + " t=\"inlineStr\"><" + p + "is><" + p + "t>" + escape_keep_refs(new_text) + "</" + p + "t></" +
+               p + "is></" + c + ">";
+    }
+    return head + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">" + escape_keep_refs(new_text) +
+           "</" + p + "t></" + p + "is></" + c + ">";
+}
+
+// The element that encloses byte `at` and whose start tag is `<{name}` (the last such start tag
+// before `at`), up to the end of its closing tag.
+std::optional<std::pair<std::size_t, std::size_t>> enclosing(std::string_view xml, std::size_t at,
+                                                             std::string_view name) {
+    const std::string open = "<" + std::string(name), close = "</" + std::string(name) + ">";
+    std::size_t from = at;
+    while (from > 0) {
+        const std::size_t lt = xml.rfind(open, from - 1);
+        if (lt == std::string_view::npos) return std::nullopt;
+        const char after = lt + open.size() < xml.size() ? xml[lt + open.size()] : '\0';
+        if (after == '>' || xml_space(after)) {
+            const std::size_t end = xml.find(close, at);
+            if (end == std::string_view::npos) return std::nullopt;
+            return std::make_pair(lt, end + close.size());
+        }
+        from = lt;
+    }
+    return std::nullopt;
+}
+
+// The characters a sheet name cannot hold, replaced by their full-width forms; placeholders keep a
+// form that restoring still reads ([人名1] becomes 【人名1】).
+std::string sheet_safe(std::string_view name) {
+    std::string out;
+    for (char ch : name) {
+        switch (ch) {
+            case '[': out += "【"; break;
+            case ']': out += "】"; break;
+            case '*': out += "＊"; break;
+            case '?': out += "？"; break;
+            case '/': out += "／"; break;
+            case '\\': out += "＼"; break;
+            case ':': out += "："; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+// Which sheet (counted from 1 in workbook order) or defined name a node names.
+std::size_t position_of(const OfficeDoc& doc, std::size_t k) {
+    std::size_t n = 1;
+    for (std::size_t i = 0; i < k; ++i)
+        if (doc.nodes[i].form == doc.nodes[k].form && doc.nodes[i].part == doc.nodes[k].part) ++n;
+    return n;
+}
+
+Error sheet_refused(std::size_t position, std::string_view why) {
+    return Error("第 " + std::to_string(position) + " 张工作表的名称含有要脱敏的内容，但" + std::string(why) +
+                 "，无法安全改名；请在 Excel 里给这张工作表改名后再导出");
+}
+
+}  // namespace
+
+Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view new_text) {
+    const Node& node = doc.nodes[k];
+    const std::string_view xml = doc.parts.at(node.part);
+    Splice splice{node.byte_start, node.byte_end, {}};
+
+    if (node.tag == 0 || node.tag == 1) {
+        auto cell = cell_markup(node, xml.substr(node.byte_start, node.byte_end - node.byte_start), new_text);
+        if (!cell) return std::unexpected(std::move(cell.error()));
+        splice.text = std::move(*cell);
+        return splice;
+    }
+    switch (node.form) {
+        case NodeForm::SheetName: {
+            const std::string name = sheet_safe(new_text);
+            const std::size_t chars = utf8::char_count(name);
+            if (chars == 0 || chars > 31)
+                return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称超过 31 个字符或为空"));
+            if (name.front() == '\'' || name.back() == '\'')
+                return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称以单引号开头或结尾"));
+            splice.text = escape_attribute(name);
+            return splice;
+        }
+        case NodeForm::DefinedName:
+            return fail("第 " + std::to_string(position_of(doc, k)) +
+                        " 个定义的名称含有要脱敏的内容，但名称无法安全改名；请在 Excel 的名称管理器里给它改名后再导出");
+        case NodeForm::PivotItem: {
+            // A number or date item that changes becomes a text item.
+            const auto tag = tag_before(xml, node.byte_start);
+            if (!tag || tag->kind != XmlTag::Empty)
+                return fail(doc.names[node.part] + " 中的数据透视缓存项无法改写");
+            splice = Splice{tag->start, tag->end,
+                            "<" + std::string(tag->prefix()) + "s v=\"" + escape_attribute(new_text) + "\"/>"};
+            return splice;
+        }
+        case NodeForm::PivotRecord: {
+            // A record that held a changed value is removed; the cache refreshes on opening.
+            const auto tag = tag_before(xml, node.byte_start);
+            const auto record = tag ? enclosing(xml, node.byte_start, std::string(tag->prefix()) + "r") : std::nullopt;
+            if (!record) return fail(doc.names[node.part] + " 中的数据透视缓存记录无法改写");
+            return Splice{record->first, record->second, {}};
+        }
+        case NodeForm::ChartNumber: {
+            // A cached number cannot hold a placeholder: its data point is removed and the chart
+            // reads its cells again.
+            const auto tag = tag_before(xml, node.byte_start);
+            if (!tag) return fail(doc.names[node.part] + " 中的图表缓存无法改写");
+            if (tag->local() == "pt") return Splice{tag->start, xml.find('>', node.byte_end) + 1, {}};
+            const auto point = enclosing(xml, node.byte_start, std::string(tag->prefix()) + "pt");
+            if (!point) return fail(doc.names[node.part] + " 中的图表缓存无法改写");
+            return Splice{point->first, point->second, {}};
+        }
+        case NodeForm::FormulaText: {
+            std::string doubled;
+            for (char c : new_text) {
+                doubled += c;
+                if (c == '"') doubled += '"';
+            }
+            splice.text = escape_keep_refs(doubled);
+            return splice;
+        }
+        case NodeForm::ThreadedComment: {
+            // Mentions point into the old text by position: they go with it.
+            splice.text = escape_keep_refs(new_text);
+            const auto open = tag_before(xml, node.byte_start);
+            const std::string p(open ? open->prefix() : std::string_view());
+            const std::size_t end = xml.find("</" + p + "threadedComment>", node.byte_end);
+            const std::size_t from = xml.find("<" + p + "mentions>", node.byte_end);
+            const std::string close = "</" + p + "mentions>";
+            const std::size_t to = xml.find(close, node.byte_end);
+            if (end != std::string_view::npos && from < end && to < end && from < to) {
+                splice.text += xml.substr(node.byte_end, from - node.byte_end);
+                splice.end = to + close.size();
+            }
+            return splice;
+        }
+        default: break;
+    }
+    splice.text = node.tag == 3 ? escape_attribute(new_text) : escape_keep_refs(new_text);
+    return splice;
+}
+
+namespace {
+
+// `xml` with `splices` (in order, not overlapping) made.
+std::string spliced(std::string_view xml, const std::vector<Splice>& splices) {
+    std::string out;
+    std::size_t cursor = 0;
+    for (const Splice& sp : splices) {
+        out.append(xml.substr(cursor, sp.start - cursor));
+        out += sp.text;
+        cursor = sp.end;
+    }
+    out.append(xml.substr(cursor));
+    return out;
+}
+
+// --- Renaming sheets ---
+
+struct Rename {
+    std::size_t position;  // of the sheet, from 1
+    std::string from, to;
+};
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Sheet names compare without regard to the case of ASCII letters, as Excel compares them.
+const Rename* renamed(std::string_view name, const std::vector<Rename>& renames) {
+    const std::string lower = ascii_lower(name);
+    for (const Rename& r : renames)
+        if (ascii_lower(r.from) == lower) return &r;
+    return nullptr;
+}
+
+std::string sheet_quoted(std::string_view name) {
+    std::string out = "'";
+    for (char c : name) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+// `names` ("a" or "a:b", a 3D reference) with every renamed sheet renamed; none when nothing changed.
+std::optional<std::string> rename_run(std::string_view names, const std::vector<Rename>& renames) {
+    std::string out;
+    bool changed = false;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t colon = names.find(':', from);
+        const std::string_view one = names.substr(from, colon == std::string_view::npos ? colon : colon - from);
+        if (const Rename* r = renamed(one, renames)) {
+            out += r->to;
+            changed = true;
+        } else {
+            out += one;
+        }
+        if (colon == std::string_view::npos) break;
+        out += ':';
+        from = colon + 1;
+    }
+    if (!changed) return std::nullopt;
+    return out;
+}
+
+bool name_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == ':';
+}
+
+// The sheet references of a formula with the renamed sheets renamed: quoted ('Sheet 1'!A1,
+// 'a:b'!A1) and unquoted (Sheet1!A1, Sheet1:Sheet3!A1), inside string literals too (INDIRECT reads
+// them). References into other workbooks ([1]Sheet1!A1) are left alone. The new names are always
+// quoted.
+std::string rename_in_formula(std::string_view f, const std::vector<Rename>& renames) {
+    std::string out;
+    out.reserve(f.size());
+    std::size_t i = 0;
+    while (i < f.size()) {
+        const char c = f[i];
+        if (c == '\'') {
+            std::string name;
+            std::size_t j = i + 1;
+            bool closed = false;
+            while (j < f.size()) {
+                if (f[j] == '\'') {
+                    if (j + 1 < f.size() && f[j + 1] == '\'') {
+                        name += '\'';
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                name += f[j++];
+            }
+            if (closed && j + 1 < f.size() && f[j + 1] == '!') {
+                const bool external = !out.empty() && out.back() == ']';
+                const auto changed = external ? std::nullopt : rename_run(name, renames);
+                if (changed) out += sheet_quoted(*changed);
+                else out += f.substr(i, j + 1 - i);
+                out += '!';
+                i = j + 2;
+                continue;
+            }
+        } else if (c == '!') {
+            std::size_t start = out.size();
+            while (start > 0 && name_byte(out[start - 1])) --start;
+            const bool external = start > 0 && out[start - 1] == ']';
+            if (start < out.size() && !external) {
+                if (const auto changed = rename_run(std::string_view(out).substr(start), renames)) {
+                    out.resize(start);
+                    out += sheet_quoted(*changed);
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Elements whose text is a formula, and attributes whose value is one.
+bool formula_element(std::string_view local) {
+    static const std::set<std::string_view> names{
+        "f", "formula", "formula1", "formula2", "definedName", "calculatedColumnFormula", "totalsRowFormula",
+        "tableFormula", "FmlaLink", "FmlaRange", "FmlaPict", "FmlaTxbx", "FmlaMacro", "FmlaGroup", "lpstr"};
+    return names.count(local) > 0;
+}
+
+// A part with every sheet reference of `renames` renamed; none when nothing changed.
+Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::string_view name,
+                                                  const std::vector<Rename>& renames) {
+    std::vector<Splice> splices;
+    std::optional<XmlTag> previous;
+    auto walked = for_each_tag(xml, name, [&](const XmlTag& tag) {
+        if (tag.kind == XmlTag::Close && previous && previous->kind == XmlTag::Open && previous->name == tag.name &&
+            formula_element(tag.local())) {
+            const std::string text = unescape(xml.substr(previous->end, tag.start - previous->end));
+            std::string next = rename_in_formula(text, renames);
+            // A part title that is the sheet's name alone.
+            if (tag.local() == "lpstr")
+                if (const Rename* r = renamed(text, renames)) next = r->to;
+            if (next != text) splices.push_back(Splice{previous->end, tag.start, escape_keep_refs(next)});
+        }
+        if (tag.kind != XmlTag::Close) {
+            std::vector<Splice> in_tag;
+            for (std::string_view attr : {"location", "formula", "sheet"}) {
+                const auto range = attribute(xml, tag, attr);
+                if (!range) continue;
+                const std::string value = unescape(xml.substr(range->first, range->second - range->first));
+                std::string next = rename_in_formula(value, renames);
+                if (attr == "sheet")
+                    if (const Rename* r = renamed(value, renames)) next = r->to;
+                if (next != value) in_tag.push_back(Splice{range->first, range->second, escape_attribute(next)});
+            }
+            std::sort(in_tag.begin(), in_tag.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
+            for (auto& sp : in_tag) splices.push_back(std::move(sp));
+        }
+        previous = tag;
+        return true;
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (splices.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(spliced(xml, splices));
+}
+
+// Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
+bool refers_to(std::string_view xml, std::string_view from) {
+    const std::string plain = escape(from);
+    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\""})
+        if (xml.find(form) != std::string_view::npos) return true;
+    for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
+        if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
+    return false;
+}
+
+// --- Attributes of root elements and of the workbook ---
+
+// `xml` with attribute `name` of the first tag that `pick` accepts set to `value`; `xml` itself when
+// no tag is accepted.
+template <class Pick>
+Result<std::string> set_on(std::string_view xml, std::string_view part, std::string_view name, std::string_view value,
+                           Pick&& pick) {
+    std::optional<XmlTag> found;
+    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
+        if (tag.kind == XmlTag::Close || !pick(tag)) return true;
+        found = tag;
+        return false;
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (!found) return std::string(xml);
+    return std::string(xml.substr(0, found->start)) + with_attr(xml, *found, name, value) +
+           std::string(xml.substr(found->end));
+}
+
+// The workbook asked to recalculate every formula when it is opened: its calcPr element gets
+// fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the sheets,
+// function groups, external references and defined names).
+Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part) {
+    const PartNs ns(xml);
+    const auto names = main_names(ns, {Ns::Spreadsheet}, part);
+    if (!names) return std::unexpected(names.error());
+    const NsNames& p = *names;
+    bool has_calc = false;
+    std::size_t insert_at = std::string_view::npos;
+    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
+        if (tag.kind != XmlTag::Close && tag.is(p, "calcPr")) has_calc = true;
+        const std::string_view local = tag.local();
+        if (tag.kind != XmlTag::Open && tag.in(p) &&
+            (local == "sheets" || local == "functionGroups" || local == "externalReferences" || local == "definedNames"))
+            insert_at = tag.end;
+        return true;
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (has_calc)
+        return set_on(xml, part, "fullCalcOnLoad", "1", [&](const XmlTag& tag) { return tag.is(p, "calcPr"); });
+    if (insert_at == std::string_view::npos) return std::string(xml);
+    return std::string(xml.substr(0, insert_at)) + "<" + ns.root_prefix() + "calcPr fullCalcOnLoad=\"1\"/>" +
+           std::string(xml.substr(insert_at));
+}
+
+// The shared-item lists of a pivot cache definition made to say what they now hold: a list that got
+// text items in place of numbers or dates claims text (and mixed types when others remain).
+Result<std::string> fix_shared_items(std::string_view xml, std::string_view part) {
+    const auto names = main_names(PartNs(xml), {Ns::Spreadsheet}, part);
+    if (!names) return std::unexpected(names.error());
+    const NsNames& p = *names;
+    std::vector<Splice> splices;
+    XmlTag list_tag;
+    bool in_list = false, text = false, other = false;
+    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
+        if (tag.is(p, "sharedItems")) {
+            if (tag.kind == XmlTag::Open) {
+                list_tag = tag;
+                in_list = true;
+                text = other = false;
+            } else if (tag.kind == XmlTag::Close && in_list && text) {
+                const XmlTag* list = &list_tag;
+                // The bounds of numbers and dates may be values that are now masked: they go.
+                std::string start(xml.substr(list->start, list->end - list->start));
+                const auto edit = [&](auto&& change) {
+                    if (const auto t = tag_at(start, 0)) start = change(std::string_view(start), *t);
+                };
+                for (std::string_view attr : {"minValue", "maxValue", "minDate", "maxDate"})
+                    edit([&](std::string_view x, const XmlTag& t) { return without_attr(x, t, attr); });
+                std::vector<std::pair<std::string_view, std::string_view>> set{
+                    {"containsString", "1"}, {"containsSemiMixedTypes", "1"}};
+                if (other) set.emplace_back("containsMixedTypes", "1");
+                else set.insert(set.end(), {{"containsNumber", "0"}, {"containsInteger", "0"}, {"containsDate", "0"}});
+                for (const auto& [attr, value] : set)
+                    edit([&](std::string_view x, const XmlTag& t) {
+                        return attribute(x, t, attr) || value == "1" ? with_attr(x, t, attr, value) : std::string(x);
+                    });
+                splices.push_back(Splice{list->start, list->end, std::move(start)});
+                in_list = false;
+            }
+        } else if (in_list && tag.kind != XmlTag::Close) {
+            if (tag.is(p, "s")) text = true;
+            else if (tag.is(p, "n") || tag.is(p, "d")) other = true;
+        }
+        return true;
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return spliced(xml, splices);
+}
+
+std::size_t count_records(std::string_view xml, const NsNames& p) {
+    std::size_t n = 0;
+    (void)for_each_tag(xml, "", [&](const XmlTag& tag) {
+        if (tag.kind != XmlTag::Close && tag.is(p, "r")) ++n;
+        return true;
+    });
+    return n;
+}
+
+// The entry index of the pivot records part that a definition's relationships point at.
+std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definition) {
+    const std::string& name = doc.names[definition];
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string rels = dir + "_rels/" + name.substr(dir.size()) + ".rels";
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if (doc.names[i] != rels) continue;
+        std::optional<std::string> target;
+        (void)for_each_tag(doc.data[i], rels, [&](const XmlTag& tag) {
+            if (tag.kind != XmlTag::Close && attribute_text(doc.data[i], tag, "Type").ends_with("/pivotCacheRecords"))
+                target = unescape(attribute_text(doc.data[i], tag, "Target"));
+            return !target;
+        });
+        if (!target) return std::nullopt;
+        const std::string full = target->starts_with('/') ? target->substr(1) : dir + *target;
+        for (std::size_t j = 0; j < doc.names.size(); ++j)
+            if (doc.names[j] == full) return j;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
+                         std::map<std::size_t, std::string>& rebuilt) {
+    if (changed.empty()) return {};
+    // The text of an entry as the copy will hold it so far; none for an entry that is not XML text.
+    const auto current = [&](std::size_t i) -> std::optional<std::string> {
+        if (auto r = rebuilt.find(i); r != rebuilt.end()) return r->second;
+        if (auto p = doc.parts.find(i); p != doc.parts.end()) return p->second;
+        const std::string& name = doc.names[i];
+        if ((name.ends_with(".xml") || name.ends_with(".vml")) && utf8::is_valid(doc.data[i])) return doc.data[i];
+        return std::nullopt;
+    };
+
+    // Sheets renamed: their old and new names, checked to stay distinct.
+    std::vector<Rename> renames;
+    bool cells = false;
+    {
+        std::vector<std::size_t> sheet_nodes;
+        for (std::size_t k = 0; k < doc.nodes.size(); ++k)
+            if (doc.nodes[k].form == NodeForm::SheetName) sheet_nodes.push_back(k);
+        const auto old_name = [&](const Node& node) {
+            return unescape(std::string_view(doc.parts.at(node.part)).substr(node.byte_start, node.byte_end - node.byte_start));
+        };
+        std::vector<std::string> names;
+        for (std::size_t s = 0; s < sheet_nodes.size(); ++s) {
+            const std::size_t k = sheet_nodes[s];
+            const auto next = changed.find(k);
+            const std::string before = old_name(doc.nodes[k]);
+            const std::string after = next == changed.end() ? before : sheet_safe(next->second);
+            if (after != before) renames.push_back(Rename{s + 1, before, after});
+            names.push_back(ascii_lower(after));
+        }
+        for (std::size_t a = 0; a < names.size(); ++a)
+            for (std::size_t b = a + 1; b < names.size(); ++b)
+                if (names[a] == names[b])
+                    return std::unexpected(sheet_refused(std::max(a, b) + 1, "改名后会与另一张工作表同名"));
+        for (const auto& [k, text] : changed)
+            if (doc.nodes[k].tag <= 1) cells = true;
+    }
+
+    if (!renames.empty()) {
+        for (std::size_t i = 0; i < doc.names.size(); ++i) {
+            if (doc.names[i].starts_with("xl/externalLinks/")) continue;  // other workbooks' sheets
+            const auto xml = current(i);
+            if (!xml) continue;
+            auto next = rename_in_part(*xml, doc.names[i], renames);
+            if (!next) return std::unexpected(std::move(next.error()));
+            const std::string_view now = *next ? std::string_view(**next) : std::string_view(*xml);
+            for (const Rename& r : renames)
+                if (refers_to(now, r.from))
+                    return std::unexpected(sheet_refused(r.position, doc.names[i] + " 中还有无法改写的引用"));
+            if (*next) rebuilt[i] = std::move(**next);
+        }
+    }
+
+    const auto kinds = xlsx_part_kinds(doc);
+    for (const auto& [kind, index] : kinds) {
+        const auto xml = current(index);
+        if (!xml) continue;
+        const std::string& name = doc.names[index];
+        std::optional<Result<std::string>> next;
+        if (kind == XlPart::Workbook && cells) {
+            next = recalculate_on_load(*xml, name);
+        } else if (kind == XlPart::PivotCache) {
+            // The cache is built again from its sheet when the workbook is opened.
+            if (xml->find("type=\"worksheet\"") == std::string::npos) continue;
+            auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
+            if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
+            if (refreshed)
+                if (const auto records = records_of(doc, index); records && rebuilt.count(*records)) {
+                    const std::string& text = rebuilt[*records];
+                    const std::string count =
+                        std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
+                    refreshed = set_on(*refreshed, name, "recordCount", count, [](const XmlTag&) { return true; });
+                }
+            next = std::move(refreshed);
+        } else if (kind == XlPart::PivotRecords && rebuilt.count(index)) {
+            const NsNames p = PartNs(*xml).names(Ns::Spreadsheet);
+            const std::string count = std::to_string(count_records(*xml, p));
+            next = set_on(*xml, name, "count", count, [&](const XmlTag& tag) { return tag.is(p, "pivotCacheRecords"); });
+        }
+        if (!next) continue;
+        if (!*next) return std::unexpected(std::move(next->error()));
+        if (**next != *xml) rebuilt[index] = std::move(**next);
+    }
+    return {};
+}
+
+}  // namespace quorl::office
