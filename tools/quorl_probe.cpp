@@ -22,7 +22,9 @@
 //                                          with --nodes, its text map instead: one JSON object per
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
-//                                          page (size, and whether the layer is usable), then one per
+//                                          page (size, whether the whole layer is usable, its usable
+//                                          characters, its ink inside and outside their boxes, and
+//                                          whether opening recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
@@ -32,7 +34,8 @@
 //                                          copy to OUT; prints the number of spans, and on standard
 //                                          error what the copy left out (emptied objects, blanked
 //                                          pictures); with M, numbering continues from it and it is
-//                                          saved back
+//                                          saved back; scans are recognised with the development
+//                                          build's OCR models
 //   quorl-probe redact FILE OUT [detect options]
 //                                          detects the document text of FILE as the window does (the
 //                                          shipped recogniser included, as for export) and
@@ -595,18 +598,28 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cerr << "quorl-probe: " << bytes.error().full() << '\n';
         return 1;
     }
-    auto layer = quorl::pdfium::layout(*bytes);
-    if (!layer) {
-        std::cerr << "quorl-probe: " << layer.error().full() << '\n';
+    auto pdf = quorl::pdfium::Pdf::open(std::move(*bytes));
+    auto pages = pdf ? (*pdf)->page_layouts() : std::unexpected(pdf.error());
+    if (!pages) {
+        std::cerr << "quorl-probe: " << pages.error().full() << '\n';
         return 1;
     }
-    const bool usable = quorl::pdfium::has_text(*layer);
-    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(*layer) : std::move(*layer);
+    quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
+    const bool usable = quorl::pdfium::has_text(layer);
+    const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
+    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
+    // opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
+        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
+        j["chars"] = boxes.size();
+        if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
+            j["ink"] = {ink->text, ink->other};
+            j["recognise"] = quorl::pdfium::needs_recognition(*ink);
+        }
         std::cout << j.dump() << '\n';
     }
     const quorl::CharText chars(shown.text);
@@ -621,6 +634,20 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
         std::cout << j.dump() << '\n';
     }
     return 0;
+}
+
+// Opens a document as the window does: without recognition first, and when the file turns out to be a
+// scan or an image, again with the development build's OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
+    auto doc = quorl::OfficeDoc::open(path);
+    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) return std::unexpected(std::move(models.error()));
+    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
@@ -654,13 +681,13 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
         return 2;
     }
-    auto doc = quorl::OfficeDoc::open(paths[0]);
+    auto doc = open_like_window(paths[0]);
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    // As in the window: only a plain text may be compacted for detection.
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    // As in the window: an Office document's paragraphs and cells are never joined for detection.
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
@@ -695,20 +722,6 @@ int cmd_export(const std::vector<std::string>& all_args) {
     return 0;
 }
 
-// Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
-    auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
-    if (!models) return std::unexpected(std::move(models.error()));
-    return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
-        std::cerr << "ocr-progress " << done << "/" << total << '\n';
-    });
-}
-
 int cmd_redact(const std::vector<std::string>& all_args) {
     bool compact;
     std::vector<std::string> paths;
@@ -728,24 +741,28 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
-    auto spans = engine->detect_with(doc->text, compact && doc->kind == quorl::FileKind::Text);
+    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
     if (!spans) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
-    auto copy = doc->write_redacted_with(*spans, {});
-    if (!copy) {
-        std::cerr << "quorl-probe: " << copy.error().full() << '\n';
+    // Written page by page into the output as the window writes its spool: a long PDF never sits in
+    // memory whole.
+    if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {
+        std::cerr << "quorl-probe: 不能覆盖原文件，请换一个文件名\n";
         return 1;
     }
-    if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
+    auto out = quorl::files::AtomicFile::create(paths[1]);
+    auto ext = out ? doc->write_redacted_to(*spans, {}, [&](std::string_view bytes) { return out->write(bytes); })
+                   : std::unexpected(out.error());
+    if (auto saved = ext ? out->commit() : std::unexpected(ext.error()); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
     std::cerr << "quorl-probe: " << spans->size() << " spans painted";
     if (const std::size_t unread = doc->unread_boxes().size()) std::cerr << ", " << unread << " unread boxes painted";
-    std::cerr << ", " << copy->ext << " written to " << paths[1] << '\n';
+    std::cerr << ", " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -207,6 +208,14 @@ TEST_F(Hooks, AnExceptionEscapingACommandIsLoggedWithoutLocation) {
         report_panic(panic_info(std::current_exception()));
     }
     EXPECT_TRUE(applog::tail(1).ends_with(" 程序出错 ：")) << applog::tail(1);
+
+    // Running out of memory is told plainly, in the user's words, and is not a crash to report.
+    const Command hungry{"hungry", {}, Runs::AtOnce, [](AppHandle&, const Args&) -> Answer { throw std::bad_alloc(); }};
+    const std::size_t reports = seen.size();
+    const Answer starved = run_command(app, hungry, json::object());
+    ASSERT_FALSE(starved);
+    EXPECT_EQ(page_text(starved.error()), OUT_OF_MEMORY);
+    EXPECT_EQ(seen.size(), reports);
 }
 
 TEST(CrashHandlersDeathTest, EscapedExceptionsAndFatalSignalsLeaveTheirLine) {

@@ -65,7 +65,7 @@ TEST(MakeState, StartsEmptyWithTheThreshold) {
     EXPECT_EQ(state->engine.lock()->disabled, std::vector<Kind>{Kind::Region});
 }
 
-TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenNonTextDocument) {
+TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenOfficeDocument) {
     const std::string doc_text = "甲方：张三\n电话 138 1234 5678";
     auto open = [&](FileKind kind) {
         OfficeDoc doc;
@@ -84,8 +84,10 @@ TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenNonTextDocument) {
         {open(FileKind::Word), doc_text, false, "exact text of a Word file"},
         {open(FileKind::Word), doc_text + " ", true, "Word text with one character more"},
         {open(FileKind::Word), "乙方：张三\n电话 138 1234 5678", true, "Word text with one character changed"},
-        {open(FileKind::Pdf), doc_text, false, "exact text of a PDF"},
-        {open(FileKind::Image), doc_text, false, "exact text of a scan"},
+        {open(FileKind::Excel), doc_text, false, "exact text of a workbook"},
+        // Lines of pages end where the page ran out of room, often inside a value.
+        {open(FileKind::Pdf), doc_text, true, "exact text of a PDF"},
+        {open(FileKind::Image), doc_text, true, "exact text of a scan"},
         {open(FileKind::Text), doc_text, true, "exact text of a plain-text file"},
     };
     for (const auto& c : cases) EXPECT_EQ(compact_allowed(c.doc, c.text), c.compact) << c.what;

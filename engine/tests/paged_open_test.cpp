@@ -57,6 +57,20 @@ std::string scan_pdf(const std::string& image_dict, const std::string& data) {
     return testpdf::simple_pdf(o, {p});
 }
 
+// A scanned page as a grey picture: rows of small dark glyph outlines on white paper, as a page of
+// print looks to a scanner.
+constexpr const char* kTextLikeScan = "/Width 200 /Height 280 /ColorSpace /DeviceGray /BitsPerComponent 8";
+std::string text_like_scan() {
+    std::string px(200 * 280, '\xF0');
+    for (int row = 20; row + 8 < 260; row += 14)
+        for (int col = 16; col + 6 < 184; col += 8)
+            for (int k = 0; k < 7; ++k) {
+                px[std::size_t(row + k) * 200 + col] = px[std::size_t(row + k) * 200 + col + 5] = '\x20';
+                if (k < 6) px[std::size_t(row + 3) * 200 + col + k] = px[std::size_t(row) * 200 + col + k] = '\x20';
+            }
+    return px;
+}
+
 class PagedOpen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,10 +181,15 @@ TEST_F(PdfPages, TextLayerPdfHasPagesPicturesAndSpanBoxes) {
 }
 
 TEST_F(PdfPages, NoTextLayerWithoutModelsIsNeedsOcr) {
-    auto doc = OfficeDoc::open(
-        write("scan.pdf", scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80'))));
+    auto doc = OfficeDoc::open(write("scan.pdf", scan_pdf(kTextLikeScan, text_like_scan())));
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error().code(), Error::Code::NeedsOcr);
+    // An even grey picture shows nothing to read: no recognition, a document without text.
+    auto grey = OfficeDoc::open(
+        write("grey.pdf", scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80'))));
+    ASSERT_TRUE(grey) << grey.error().full();
+    EXPECT_EQ(grey->text, "");
+    EXPECT_FALSE(grey->ocr);
 }
 
 // A scan of two lines on one 2480 × 3508 page: "张伟" then "电话13800138000", and the text map.

@@ -3,6 +3,7 @@
 // rectangles), encrypted, damaged and truncated files, page rendering and its size cap, and the
 // binding's folder rules and missing-library message (in child processes: the binding is
 // process-wide and set once).
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "pdf_objects.h"
 #include "pdf_writer.h"
 #include "pdfium/binding.h"
 #include "quorl/files.h"
@@ -163,6 +165,28 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     });
     ASSERT_TRUE(problem) << problem.error().full();
     EXPECT_EQ(*problem, "");
+
+    // The visible box (media box and crop box intersected) and the page's quarter turns.
+    testpdf::Objects o;
+    testpdf::SimplePage turned;
+    turned.media = "[0 0 300 400]";
+    turned.extra = " /CropBox [10 20 250 500] /Rotate 270";
+    const std::string cropped = testpdf::simple_pdf(o, {turned});
+    auto seen = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        fpdf::FPDF_DOCUMENT doc = p.f.LoadMemDocument64(cropped.data(), cropped.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        fpdf::FPDF_PAGE page = p.f.LoadPage(doc, 0);
+        if (!page) return std::string("page did not load");
+        fpdf::FS_RECTF box{};
+        EXPECT_TRUE(p.f.GetPageBoundingBox(page, &box));
+        EXPECT_EQ((std::array{box.left, box.bottom, box.right, box.top}), (std::array{10.0f, 20.0f, 250.0f, 400.0f}));
+        EXPECT_EQ(p.f.PageGetRotation(page), 3);
+        p.f.ClosePage(page);
+        p.f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(seen) << seen.error().full();
+    EXPECT_EQ(*seen, "");
 }
 
 // --- The text layer ---
@@ -537,7 +561,7 @@ TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
     EXPECT_FALSE(doc->ocr);
     ASSERT_TRUE(doc->pdf);
     EXPECT_EQ(doc->pdf->layout.text, doc->text);
-    EXPECT_EQ(doc->pdf->bytes, fixture("contract.pdf"));
+    EXPECT_EQ(doc->pdf->bytes(), fixture("contract.pdf"));
     // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart.
     EXPECT_EQ(doc->text.rfind("房屋租赁合同\n出租方（甲方）：北京市朝阳区", 0), 0u) << doc->text;
     EXPECT_NE(doc->text.find("世纪大道100号。双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。\n"),
@@ -561,10 +585,12 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
     ASSERT_TRUE(files::write_atomic(dir / "damaged.pdf", std::string("%PDF-1.4\n1 0 obj\n<<")));
     ASSERT_TRUE(files::write_atomic(dir / "locked.pdf", fixture("user-password.pdf")));
 
+    // Pages that show nothing have nothing to read, by their text layer or by recognition.
     auto blank = OfficeDoc::open(dir / "blank.pdf");
-    ASSERT_FALSE(blank);
-    EXPECT_EQ(blank.error().code(), Error::Code::NeedsOcr);
-    EXPECT_EQ(blank.error().full(), kNeedsOcrMessage);
+    ASSERT_TRUE(blank) << blank.error().full();
+    EXPECT_EQ(blank->text, "");
+    EXPECT_EQ(blank->page_sizes().size(), 2u);
+    EXPECT_FALSE(blank->scan);
     auto damaged = OfficeDoc::open(dir / "damaged.pdf");
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error().full(), "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试");
@@ -579,6 +605,90 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
 
 namespace quorl::pdfium {
 namespace {
+
+// --- A document kept open ---
+
+TEST_F(PdfiumTest, AnOpenDocumentAnswersAsTheOneShotOperationsDo) {
+    const std::string pdf = two_pages();
+    auto open_pdf = Pdf::open(pdf);
+    ASSERT_TRUE(open_pdf) << open_pdf.error().full();
+    const Pdf& doc = **open_pdf;
+    EXPECT_EQ(doc.page_count(), 2u);
+    EXPECT_EQ(doc.bytes(), pdf);
+    // Pages in any order and again: the same pixels as a render that opens the file itself.
+    for (std::size_t page : {1u, 0u, 1u}) {
+        auto kept = doc.render(page, 1.5f);
+        auto once = render_page(pdf, page, 1.5f);
+        ASSERT_TRUE(kept && once);
+        EXPECT_EQ(kept->pixels, once->pixels) << "page " << page;
+    }
+    EXPECT_EQ(doc.render(2, 1.0f).error().full(), "没有第 3 页：文件只有 2 页");
+    auto pages = doc.page_layouts();
+    auto whole = layout(pdf);
+    ASSERT_TRUE(pages && whole);
+    ASSERT_EQ(pages->size(), 2u);
+    EXPECT_EQ((*pages)[1].text, "CD");
+    const Layout joined = join_pages(*pages);
+    EXPECT_EQ(joined.text, whole->text);
+    EXPECT_EQ(joined.boxes, whole->boxes);
+    EXPECT_EQ(joined.pages, whole->pages);
+    // Opening fails as opening a file does.
+    EXPECT_EQ(Pdf::open("%PDF-1.7\nno PDF").error().full(),
+              "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试");
+    EXPECT_EQ(Pdf::open(fixture("user-password.pdf")).error().code(), Error::Code::Password);
+}
+
+// --- Ink ---
+
+TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
+    // A 200 × 100 page at one pixel per point; the text layer has one box, (20, 20)–(60, 40).
+    auto page = [](auto draw) {
+        RgbImage img;
+        img.width = 200;
+        img.height = 100;
+        img.pixels.assign(200 * 100 * 3, 235);  // paper a little grey, as scans are
+        auto fill = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, std::uint8_t v) {
+            for (std::uint32_t y = y0; y < y1; ++y)
+                for (std::uint32_t x = x0; x < x1; ++x)
+                    for (int c = 0; c < 3; ++c) img.pixels[(std::size_t{y} * 200 + x) * 3 + static_cast<std::size_t>(c)] = v;
+        };
+        draw(fill);
+        return img;
+    };
+    // Two glyph-like marks: a box outline of 1-pixel strokes, 8 × 10.
+    auto glyphs = [](auto& fill, std::uint32_t x, std::uint32_t y) {
+        for (std::uint32_t g = 0; g < 2; ++g) {
+            const std::uint32_t left = x + 12 * g;
+            fill(left, y, left + 8, y + 1, 20);
+            fill(left, y + 9, left + 8, y + 10, 20);
+            fill(left, y, left + 1, y + 10, 20);
+            fill(left + 7, y, left + 8, y + 10, 20);
+        }
+    };
+    const std::vector<pdfium::Rect> layer = {{20, 20, 60, 40}};
+    struct Case {
+        const char* what;
+        RgbImage image;
+        bool text, other;
+    };
+    const Case cases[] = {
+        {"glyphs in the layer's box", page([&](auto& fill) { glyphs(fill, 25, 25); }), true, false},
+        {"glyphs elsewhere", page([&](auto& fill) { glyphs(fill, 120, 60); }), false, true},
+        {"a rule across the page", page([](auto& fill) { fill(10, 80, 190, 82, 0); }), false, false},
+        {"an even grey area", page([](auto& fill) { fill(100, 10, 190, 90, 128); }), false, false},
+        {"blank paper", page([](auto&) {}), false, false},
+    };
+    for (const Case& c : cases) {
+        const PageInk ink = measure_ink(c.image, layer, 1.0f);
+        EXPECT_EQ(ink.text > 0, c.text) << c.what << ": " << ink.text;
+        EXPECT_EQ(ink.other > 0, c.other) << c.what << ": " << ink.other;
+    }
+    // What the counts decide: ink the layer does not account for, once there is enough of it.
+    EXPECT_TRUE(needs_recognition({10, 200}));
+    EXPECT_FALSE(needs_recognition({500, 200}));
+    EXPECT_FALSE(needs_recognition({0, kMinUnreadInk - 1}));
+    EXPECT_TRUE(needs_recognition({0, kMinUnreadInk}));
+}
 
 TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {
     EXPECT_THROW(with_pdfium([](const Pdfium&) -> Result<int> { panic("an operation broke"); }), Panic);

@@ -603,7 +603,7 @@ TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
 
     const auto pages = pictures(copy->bytes);
     ASSERT_EQ(pages.size(), d.doc.pdf->layout.pages.size());
-    auto original = pdfium::render_page(d.doc.pdf->bytes, 0, 2.0f);
+    auto original = pdfium::render_page(d.doc.pdf->bytes(), 0, 2.0f);
     ASSERT_TRUE(original);
     ASSERT_EQ(pages[0].width, original->width);
     const float sx = static_cast<float>(original->width) / d.doc.pdf->layout.pages[0].width;
@@ -651,10 +651,12 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     page.content = "q 200 0 0 100 100 500 cm /Im1 Do Q";
     OfficeDoc doc;
     doc.kind = FileKind::Pdf;
-    doc.pdf = PdfData{testpdf::simple_pdf(o, {page}), {}};
+    auto file = pdfium::Pdf::open(testpdf::simple_pdf(o, {page}));
+    ASSERT_TRUE(file) << file.error().full();
+    doc.pdf = PdfData{*file, {}, {}};
     doc.pdf->layout.pages = {{595, 842}};
 
-    auto rendered = pdfium::render_page(doc.pdf->bytes, 0, 2.0f);
+    auto rendered = pdfium::render_page(doc.pdf->bytes(), 0, 2.0f);
     ASSERT_TRUE(rendered);
     auto seals = office::find_seals(*rendered);
     auto codes = office::find_qr_codes(*rendered);

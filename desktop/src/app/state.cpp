@@ -48,7 +48,7 @@ nlohmann::ordered_json status(AppState& state) {
 
 bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text) {
     if (!doc) return true;
-    if (doc->doc.kind == FileKind::Text) return true;
+    if (doc->doc.joins_wrapped_lines()) return true;
     return doc->doc.text != text;
 }
 

@@ -62,8 +62,9 @@ std::size_t dict_entry_count(std::string_view dict_text);
 // The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count.
 nlohmann::ordered_json status(AppState& state);
 
-// False only when a document other than a plain-text file is open and `text` is exactly its text:
-// positions must then map back onto the document, so the engine may not close up the text.
+// False only when a Word, Excel or PowerPoint document is open and `text` is exactly its text: its
+// paragraphs and cells must not be read as one (OfficeDoc::joins_wrapped_lines). The wrapped lines of
+// plain text and of a PDF's or a scan's pages are joined, as in any pasted text.
 bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text);
 
 // The one way the application runs detection on a text. The error is the engine error's outermost

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <set>
 #include <stop_token>
 #include <string_view>
 #include <utility>
+
 
 #include "app/app_handle.h"
 #include "app/err.h"
@@ -246,7 +248,7 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     std::vector<Span> spans;
     {
         auto engine = state.engine.lock();
-        auto found = engine->detect_with(doc.text, doc.kind == FileKind::Text);
+        auto found = engine->detect_with(doc.text, doc.joins_wrapped_lines());
         if (!found) return fail(found.error().message(), found.error().code());
         spans = std::move(*found);
     }
@@ -308,6 +310,8 @@ void run_batch(AppHandle& app, const std::vector<BatchJob>& jobs, const std::str
         Result<ordered_json> result = fail("");
         try {
             result = batch_one(app, index, jobs[index], out, written);
+        } catch (const std::bad_alloc&) {
+            result = fail(OUT_OF_MEMORY);
         } catch (...) {
             // A reader that throws ends only its own file; the locks it held were released on the way out.
             report_panic(panic_info(std::current_exception()));

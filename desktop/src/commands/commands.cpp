@@ -2,6 +2,7 @@
 #include "commands/commands.h"
 
 #include <limits>
+#include <new>
 
 #include "app/panic_hook.h"
 #include "app/settings.h"
@@ -200,6 +201,8 @@ Answer run_command(AppHandle& app, const Command& command, const nlohmann::json&
     if (auto bad = check_arguments(command, object)) return fail(std::move(*bad));
     try {
         return command.body(app, Args(command.name, object));
+    } catch (const std::bad_alloc&) {
+        return fail(OUT_OF_MEMORY);
     } catch (...) {
         PanicInfo info = panic_info(std::current_exception());
         report_panic(info);

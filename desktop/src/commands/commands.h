@@ -105,8 +105,11 @@ std::optional<std::string> check_arguments(const Command& command, const nlohman
 // One call, start to end, on the calling thread: arguments that are not an object (null counts as
 // empty) or do not pass the table's check are the argument error; then the body runs. Whatever the
 // body throws is handed to the panic hook and answered as an error, so a failing command never takes
-// the application down; its locks were released on the way out.
+// the application down; its locks were released on the way out. Running out of memory is no fault of
+// the program: it is answered with OUT_OF_MEMORY and reported to nobody.
 Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args);
+
+inline constexpr const char* OUT_OF_MEMORY = "内存不足，没能完成：请关闭其他程序后再试，或把文件拆小";
 
 // The bridge's own answers.
 std::string unknown_command_message(std::string_view name);

@@ -21,7 +21,7 @@ Result<Masked> write_masked(const OfficeDoc& doc, const std::vector<Span>& spans
 
 DetectEmbedded embedded_detection(Engine& engine, bool strict) {
     return [&engine, strict](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
-        auto spans = engine.detect_with(embedded.text, embedded.kind == FileKind::Text);
+        auto spans = engine.detect_with(embedded.text, embedded.joins_wrapped_lines());
         if (!spans) return spans;
         if (!strict) std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
         return spans;
@@ -47,9 +47,12 @@ Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Spa
     for (const PageBox& b : extra)
         boxes.emplace_back(b.page, PageRect{static_cast<float>(b.rect[0]), static_cast<float>(b.rect[1]),
                                             static_cast<float>(b.rect[2]), static_cast<float>(b.rect[3])});
-    auto copy = doc.write_redacted_with(spans, boxes, keep_unread);
-    if (!copy) return std::unexpected(std::move(copy.error()));
-    return Redacted{std::move(copy->bytes), std::move(copy->ext)};
+    auto spool = files::Spool::create();
+    if (!spool) return std::unexpected(std::move(spool.error()));
+    auto ext = doc.write_redacted_to(
+        spans, boxes, [&](std::string_view bytes) { return spool->write(bytes); }, keep_unread);
+    if (!ext) return std::unexpected(std::move(ext.error()));
+    return Redacted{std::move(*spool), std::move(*ext)};
 }
 
 std::vector<std::pair<float, float>> page_sizes(const OfficeDoc& doc) {

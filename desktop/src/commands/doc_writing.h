@@ -16,6 +16,7 @@
 
 #include "quorl/engine.h"
 #include "quorl/error.h"
+#include "quorl/files.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
@@ -44,8 +45,8 @@ struct Restored {
 };
 
 struct Redacted {
-    std::string bytes;
-    std::string ext;  // "pdf", or "png" for an image
+    files::Spool file;  // the copy, kept on disk until it is saved: a long PDF does not fit in memory
+    std::string ext;    // "pdf", or "png" for an image
 };
 
 // The masked copy: each span replaced through `mapping`, which keeps every replacement it hands out
@@ -66,8 +67,8 @@ std::string notice_text(const std::vector<std::string>& notices);
 // The restored copy: every placeholder of `mapping` found in the document put back.
 Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mapping);
 
-// The blacked-out copy of a paged document; the unread boxes whose indices (into unread_boxes) are in
-// `keep_unread` are left unpainted.
+// The blacked-out copy of a paged document, written page by page into a spool file as it is made; the
+// unread boxes whose indices (into unread_boxes) are in `keep_unread` are left unpainted.
 Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
                                      const std::vector<PageBox>& extra, const std::vector<std::size_t>& keep_unread = {});
 

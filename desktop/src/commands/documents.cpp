@@ -328,7 +328,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
-    if (auto written = files::write_atomic(*chosen, redacted->bytes, 0644); !written) return save_failed(written.error());
+    if (auto written = redacted->file.save(*chosen, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 #include "quorl/error.h"
 
@@ -45,6 +46,51 @@ Result<TextRead> read_text(const std::filesystem::path& path, std::uint64_t cap 
 // Writes `bytes` to `path` atomically with the permission bits `mode`. The folder must exist. On
 // failure the temporary file is removed and the target is untouched.
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+
+// The same for a file written piece by piece (one too large to hold in memory): the pieces go to a
+// temporary file beside the target, and commit() flushes it to disk and renames it over the target.
+// A file that is never committed is removed when it goes; the target stays as it was. Errors name the
+// target ("无法写入 {path}") with the system's reason.
+class AtomicFile {
+public:
+    static Result<AtomicFile> create(const std::filesystem::path& path, mode_t mode = 0600);
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    Result<void> write(std::string_view bytes);
+    Result<void> commit();
+
+private:
+    AtomicFile(std::filesystem::path path, std::string temp, int fd) : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+    Result<void> failed(int error);
+    std::filesystem::path path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Output whose place is not known yet (a blacked-out copy is made before the user names it), kept on
+// disk rather than in memory: an unnamed temporary file in the system's temporary folder, readable by
+// the owner only and unlinked at once, so that nothing is left behind however the program ends.
+class Spool {
+public:
+    // "无法创建临时文件：{why}".
+    static Result<Spool> create();
+    Spool(Spool&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    Spool& operator=(Spool&& other) noexcept;
+    ~Spool();
+
+    // "无法写入临时文件：{why}" (a full disk, say).
+    Result<void> write(std::string_view bytes);
+    std::uint64_t size() const { return size_; }
+    // Everything written, saved at `path` through AtomicFile.
+    Result<void> save(const std::filesystem::path& path, mode_t mode = 0600) const;
+
+private:
+    explicit Spool(int fd) : fd_(fd) {}
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 // True when both paths name the same existing file (same device and inode): a hard link, a symbolic
 // link or another spelling of the path all count. False when either does not exist.

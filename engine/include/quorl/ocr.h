@@ -186,6 +186,9 @@ struct ScanChar {
 struct ScanData {
     std::vector<ScanPage> pages;                // one per input page, in order
     std::vector<std::optional<ScanChar>> map;  // one per character of the document text
+    // The size in points (width, height) of each page when the pages are a PDF's own pictures (the
+    // blacked-out copy keeps it); empty otherwise.
+    std::vector<std::pair<float, float>> points;
 };
 
 struct ScanResult {
@@ -202,5 +205,15 @@ inline constexpr const char* kNoTextMessage = "没有识别出文字。如果是
 // OCR of a document's page images (consumed). Without `ocr`: the NeedsOcr error at once. A page that
 // fails ends the whole call with its error. No text at all (zero pages included): kNoTextMessage.
 Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const Progress& progress);
+
+// One page of a document recognised and laid out: the page as the document keeps it, its text, and
+// one map entry per character of that text, on page `index`. ocr_pages is this for every page;
+// documents whose other pages are read otherwise (a PDF's text pages) call it page by page.
+struct PageRead {
+    ScanPage page;
+    std::string text;
+    std::vector<std::optional<ScanChar>> map;
+};
+Result<PageRead> read_page(RgbImage page, std::size_t index, const Ocr& ocr);
 
 }  // namespace quorl::ocr

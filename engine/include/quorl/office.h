@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/image_pdf.h"
 #include "quorl/kinds.h"
 #include "quorl/ocr.h"
 #include "quorl/pdfium.h"
@@ -139,13 +140,31 @@ struct Node {
     bool operator==(const Node&) const = default;
 };
 
-// The paged payload of a PDF opened through its text layer: the file's bytes (page views and the
-// blacked-out copy render from them) and the reflowed text layer, whose text is the document text, so
-// a character index into the document text indexes `layout.boxes`.
+// The paged payload of a PDF opened through the rendering library. Each page is read either from its
+// text layer or, when the layer holds less usable text than the page's ink shows (a scanned page, text
+// drawn as a picture), by text recognition. The document text is made page by page: runs of text
+// pages reflowed together, a recognised page's text as recognition laid it out.
+//   file        the open document (page views and the blacked-out copy render text pages from it);
+//   layout      its text is the document text, so a character index into the document text indexes
+//               `layout.boxes`: the place of every character the text layer printed (none for the
+//               characters of recognised pages, whose places are in the document's `scan`); `pages`
+//               holds the size in points of every page;
+//   recognised  one flag per page: read by recognition, its picture and lines being page i of the
+//               document's `scan` (whose other pages are empty).
 struct PdfData {
-    std::string bytes;
+    std::shared_ptr<const pdfium::Pdf> file;
     pdfium::Layout layout;
+    std::vector<bool> recognised;
+
+    bool is_recognised(std::size_t page) const { return page < recognised.size() && recognised[page]; }
+    std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
 };
+
+// The most pages a PDF may have to be opened, and the most pages of one document that text
+// recognition reads (each recognised page keeps its picture in memory). Beyond them opening is
+// refused with a message that names the count (code TooLarge).
+inline constexpr std::size_t kMaxPdfPages = 5'000;
+inline constexpr std::size_t kMaxRecognisedPages = 200;
 
 // A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
 // left, y growing downwards; not clamped to 0..1.
@@ -233,6 +252,13 @@ struct OfficeDoc {
     // lines and the map from each text character to its line; none for every other document.
     std::optional<ocr::ScanData> scan;
 
+    // True when detection may join this document's wrapped lines (Engine::detect_with's compact
+    // flag): in plain text and in the text of pages (a PDF's text layer, recognised lines) a line
+    // ends where the page or the writer ran out of room, often inside a name, an address or a number.
+    // Word, Excel and PowerPoint texts break only between paragraphs and cells, which must not be
+    // read as one.
+    bool joins_wrapped_lines() const { return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image; }
+
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
@@ -309,36 +335,49 @@ struct OfficeDoc {
 
     // The blacked-out copy: the characters of every span, every extra box (page index and page
     // rectangle) and every seal and QR code painted solid black on raster pages, with no text layer
-    // left. A PDF read through its text layer is rendered anew at two pixels per point and written as
-    // an image-only PDF of the same page sizes (pdfium::redact); a scan is painted on copies of its
-    // stored page images (each run of characters widened to the white columns beside it) and written
-    // as an image-only PDF 595 points wide, or as a PNG when the input was an image file. Spans past
-    // the end of the text and extra boxes on pages the document does not have are ignored.
-    // Every unread box of a scan (see unread_boxes) is painted too, except those whose index into
-    // unread_boxes() is in `keep_unread` (the user read them and found nothing to hide).
+    // left. A PDF's text pages are rendered anew at two pixels per point and painted where their
+    // characters are printed; its recognised pages, and scans, are painted on copies of their stored
+    // page images (each run of characters widened to the white columns beside it). The result is an
+    // image-only PDF whose every page keeps its source page's size in points (a scan of an image
+    // file's picture: 595 points wide), or a PNG when the input was an image file. Pages are made on
+    // several threads and written as they are done, a few at a time, so that a document of thousands
+    // of pages never sits in memory whole. Spans past the end of the text and extra boxes on pages the
+    // document does not have are ignored.
+    // Every unread box of a recognised page (see unread_boxes) is painted too, except those whose
+    // index into unread_boxes() is in `keep_unread` (the user read them and found nothing to hide).
+    // write_redacted_to hands the file to `out` piece by piece and answers its extension, "pdf" or
+    // "png"; after a failure what `out` has taken is an incomplete file to throw away.
+    // write_redacted_with collects the same bytes in memory.
     // Errors: kNotRedactableMessage for any other document (Office files, text files, PDFs read by the
-    // fallback reader), and those of pdfium::redact and of the encoders; nothing partial is returned.
+    // fallback reader), the rendering library's and the encoders' errors, which name the page, the
+    // sink's, and running out of memory; nothing partial is returned.
+    Result<std::string> write_redacted_to(std::span<const Span> spans,
+                                          std::span<const std::pair<std::size_t, PageRect>> extra,
+                                          const office::ByteSink& out, std::span<const std::size_t> keep_unread = {}) const;
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
                                              std::span<const std::pair<std::size_t, PageRect>> extra,
                                              std::span<const std::size_t> keep_unread = {}) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
-    // One size per page: points for a PDF, pixels of the stored page image for a scan. Empty for a
-    // document without pages.
+    // One size per page: points for a PDF (the sides swapped for a recognised page that recognition
+    // turned a quarter), pixels of the stored page image for a scan. Empty for a document without
+    // pages.
     std::vector<pdfium::PageSize> page_sizes() const;
-    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide: a PDF page rendered
-    // anew each time, a scan page shrunk (never enlarged). "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
+    // Page `page` (from 0) as JPEG bytes (quality 85) about `width` pixels wide: a PDF's text page
+    // rendered anew each time, a recognised page or a scan page shrunk from its stored picture (never
+    // enlarged). "没有第 {n} 页" for a page past the end, "这个文件没有页面" without pages, the rendering
     // library's errors.
     Result<std::string> page_image(std::size_t page, std::uint32_t width) const;
-    // The seals ("印章") then the QR codes ("二维码") found on the page (a PDF page rendered at scale 2).
+    // The seals ("印章") then the QR codes ("二维码") found on the page (a PDF's text page rendered at
+    // scale 2, a recognised page's or a scan's stored picture).
     Result<std::vector<std::pair<std::string, PageRect>>> auto_boxes(std::size_t page) const;
     // The page rectangles covering characters [start, end) of the text, in text order; the part of
     // the range outside the text is ignored. Empty for a document without pages.
     std::vector<std::pair<std::size_t, PageRect>> span_boxes(std::size_t start, std::size_t end) const;
-    // The text boxes recognition found on a scan but could not read with confidence (their text is
-    // missing from `text`, or may be misread there): page and page rectangle, page by page. Empty for
-    // every other document.
+    // The text boxes recognition found on a scan, or on a PDF's recognised pages, but could not read
+    // with confidence (their text is missing from `text`, or may be misread there): page and page
+    // rectangle, page by page. Empty for every other document.
     std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
 };
 

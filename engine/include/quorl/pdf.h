@@ -45,6 +45,16 @@ Result<std::string> read_pdf(std::string_view bytes);
 // "这个 PDF 里既没有文字，也没有可识别的图片" when no page has an image.
 Result<std::vector<RgbImage>> page_images(std::string_view bytes);
 
+// A page's image as page_images gives it, with the page's size in points: its crop box (the media box
+// when it has none), turned with the page's own /Rotate so that it fits the upright image.
+struct PageImage {
+    RgbImage image;
+    float width = 0;
+    float height = 0;
+};
+// page_images with each page's size.
+Result<std::vector<PageImage>> page_images_sized(std::string_view bytes);
+
 // Caps on what a file may make the readers allocate.
 inline constexpr std::uint32_t kMaxImageSide = 20'000;                // pixels, width or height
 inline constexpr std::uint64_t kMaxImagePixels = 150'000'000;         // pixels of one page image

@@ -2,8 +2,9 @@
 //
 // The library is libpdfium.so in a folder chosen at start-up (init), opened once per process and
 // never unloaded. Every call into it runs under one process-wide lock, held for one whole operation
-// (one text-layer pass, one page render); every operation opens the document anew from its bytes and
-// closes it again, so no library object lives outside the lock.
+// (one text-layer pass, one page render). The free functions below open the document anew from its
+// bytes and close it again; a Pdf keeps one document open across operations, so that a document of
+// thousands of pages is parsed once, not once per page.
 //
 // The text layer (`layout`) is the document text of all pages with, for each character, the page and
 // the box where it is printed. `reflow` turns its lines into paragraphs (quorl/pdftext.h) and carries
@@ -11,8 +12,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,6 +91,11 @@ struct Layout {
 // text cannot be read. A character whose box cannot be read only loses its box.
 Result<Layout> layout(std::string_view pdf);
 
+// Page layouts (each one page's characters, with their boxes on that page, and that page's size
+// alone in `pages`) joined as `layout` joins the pages of a document: one blank line between two
+// pages, the page sizes in order.
+Layout join_pages(std::span<const Layout> pages);
+
 // True when the text layer is usable: at least 200 boxed characters that are CJK ideographs
 // (U+4E00..U+9FFF) or ASCII letters and digits, or at least 20 of them per page.
 bool has_text(const Layout& layout);
@@ -102,21 +110,103 @@ Layout reflow(const Layout& layout);
 std::vector<PageBox> spans_to_rects(const Layout& layout,
                                     const std::vector<std::pair<std::size_t, std::size_t>>& spans);
 
+// True when a character of the text layer is text a reader can use: a printed character (not white
+// space) that is an assigned Unicode character and not a control, private-use, surrogate or
+// replacement character. A glyph whose font maps it to no Unicode value comes out of the library as
+// one of those; only recognition can read it.
+bool usable_char(char32_t c);
+
+// The boxes of the usable characters that a layout prints on page `page`.
+std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page);
+
+// --- Ink ---
+
+// The ink of a page rendered at one pixel per point, split by where it lies: inside the box of a
+// usable character of the text layer (grown by a pixel), or anywhere else. A pixel is ink when its
+// luma lies at least kInkContrast below the lightest luma within kInkReach pixels of it: strokes
+// stand out from their paper, whether the paper is white, grey or in shadow, while an even area of
+// any shade holds none. Ink pixels in a horizontal or vertical run of at least kInkRun (rules, table
+// borders, underlines, the edges of filled shapes) count nowhere: a page of text with a table is
+// still a page of text.
+struct PageInk {
+    std::uint64_t text = 0;
+    std::uint64_t other = 0;
+};
+inline constexpr int kInkContrast = 64;
+inline constexpr std::uint32_t kInkReach = 4;
+inline constexpr std::uint32_t kInkRun = 32;
+inline constexpr float kInkSide = 1200;
+
+// True when a page is for recognition rather than its text layer: more of its ink lies outside the
+// boxes of its usable characters than inside (a scanned page, text drawn as a picture or as outlines,
+// glyphs that map to no Unicode value), and at least kMinUnreadInk pixels of it, about two
+// characters of body text. A page whose few characters are all it shows (a one-letter title, a line
+// of kana) keeps its text layer.
+bool needs_recognition(const PageInk& ink);
+inline constexpr std::uint64_t kMinUnreadInk = 60;
+
+// The ink of a page image rendered at `scale` pixels per point, `text` being the boxes (in points) of
+// the page's usable characters.
+PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale);
+
+// --- A document kept open ---
+
+// A PDF opened once and kept open while something holds it: the opening's page-by-page work, the
+// page views and the blacked-out copy then never parse the file again. It owns a copy of its bytes.
+// The library's handle of it is only touched under the library lock, one operation at a time, and
+// the lock is free between two operations. Shared between the copies of the document that holds it
+// and closed, under the lock, when the last one goes.
+class Pdf {
+public:
+    // Opens the bytes. Messages: the binding message, and the password and damaged-file messages.
+    static Result<std::shared_ptr<const Pdf>> open(std::string bytes);
+    ~Pdf();
+    Pdf(const Pdf&) = delete;
+    Pdf& operator=(const Pdf&) = delete;
+
+    std::string_view bytes() const { return bytes_; }
+    // The number of pages the file declares.
+    std::size_t page_count() const { return pages_; }
+    // render_page on this document.
+    Result<RgbImage> render(std::size_t index, float scale) const;
+    // layout on this document.
+    Result<Layout> layout() const;
+    // The same page by page: entry p holds page p's characters and its size (join_pages of them is
+    // layout()).
+    Result<std::vector<Layout>> page_layouts() const;
+    // The width and height in points of every page, in page order. Every page must load: a copy that
+    // silently left out a damaged page would pass for a whole one. Messages: "这个 PDF 没有页面", and
+    // "第 {n} 页无法载入".
+    Result<std::vector<PageSize>> page_sizes() const;
+    // The ink of page `index` of size `size` (see PageInk), `text` being the boxes of its usable
+    // characters. A page larger than kInkSide points on a side is measured on a smaller render, so
+    // that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
+    Result<PageInk> ink(std::size_t index, PageSize size, std::span<const Rect> text) const;
+
+private:
+    struct Handle;
+    explicit Pdf(std::string bytes);
+    std::string bytes_;
+    std::size_t pages_ = 0;
+    std::unique_ptr<Handle> handle_;
+};
+
 // --- Blacked-out copies ---
+
+// Paints the rectangle `r` in points black on a page image of sx, sy pixels per point: grown by 8 %
+// of its height (at least 0.6 points) on every side and clipped to the image.
+void paint_rect(RgbImage& image, const Rect& r, float sx, float sy);
 
 // Called with each rendered page image, in page order, after its rectangles are painted.
 using PageHook = std::function<void(RgbImage&)>;
 
 // The image-only PDF (quorl/image_pdf.h) of every page of `pdf` rendered at `scale` pixels per point,
-// with every rectangle of `rects` painted black on its page and `hook` applied to each page image.
-// A rectangle is grown by 8 % of its height (at least 0.6 points) on every side and clipped to the
-// page; one on a page the document does not have is ignored. Each output page keeps its source
-// page's size in points. The page sizes are read under the library lock, then each page is rendered
-// with render_page, so other work on the library can run between two pages; each page is encoded as
-// JPEG (quality 85) as soon as it is painted.
-// Fails as a whole, nothing written: the binding and open messages; "这个 PDF 没有页面"; "第 {n} 页
-// 无法载入" for a page the library cannot load; render_page's errors, which name the page; the
-// encoder's errors.
+// with every rectangle of `rects` painted black on its page (paint_rect) and `hook` applied to each
+// page image. A rectangle on a page the document does not have is ignored. Each output page keeps
+// its source page's size in points. The document is opened once; each page takes the library lock
+// for its render only, and is encoded as JPEG (quality 85) and written as soon as it is painted.
+// Fails as a whole: the binding and open messages, those of Pdf::page_sizes, render_page's errors (which
+// name the page), the encoder's errors.
 Result<std::string> redact(std::string_view pdf, std::span<const PageBox> rects, float scale, const PageHook& hook);
 
 }  // namespace quorl::pdfium

@@ -393,8 +393,14 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
 Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
                              const OfficeDoc::Progress& progress);
-// Every page of a PDF rendered at 200 dots per inch, for recognition; the first page that fails ends it.
-Result<std::vector<RgbImage>> render_all_pages(std::string_view pdf, std::size_t pages);
+
+// --- Paged documents ---
+
+// The size a page of a paged document is shown and written at: for a PDF its size in points (the
+// sides swapped for a recognised page whose picture recognition turned a quarter, so that the picture
+// fits); for a scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels.
+// `page` must exist.
+pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page);
 
 // --- Scans: characters on page images ---
 

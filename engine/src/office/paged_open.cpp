@@ -1,15 +1,17 @@
-// The PDF road and the image road of opening: the text layer through the rendering library, page
-// renders for recognition when it has none, the fallback reader and the scanned pages' own images when
-// the library is not bound, and images decoded whole.
+// The PDF road and the image road of opening: each page of a PDF read through its text layer or, when
+// the layer does not hold what the page shows, rendered and recognised; the fallback reader and the
+// scanned pages' own images when the rendering library is not bound; and images decoded whole.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "office_internal.h"
+#include "quorl/char_text.h"
 #include "quorl/image.h"
 #include "quorl/office.h"
 #include "quorl/pdf.h"
 #include "quorl/pdfium.h"
+#include "quorl/utf8.h"
 
 namespace quorl::office {
 
@@ -32,39 +34,109 @@ Result<OfficeDoc> scanned(std::vector<RgbImage> pages, FileKind kind, std::strin
     return doc;
 }
 
-}  // namespace
-
-Result<std::vector<RgbImage>> render_all_pages(std::string_view pdf, std::size_t pages) {
-    std::vector<RgbImage> out;
-    for (std::size_t i = 0; i < pages; ++i) {
-        auto img = pdfium::render_page(pdf, i, kOcrScale);
-        if (!img) return std::unexpected(std::move(img.error()));
-        out.push_back(std::move(*img));
+bool blank(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto d = utf8::decode_at(text, at);
+        at += d.width;
+        if (!chars::is_white_space(d.c)) return false;
     }
-    return out;
+    return true;
 }
 
-Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
-    if (pdfium::check()) {
-        auto layer = pdfium::layout(bytes);
-        if (!layer) return std::unexpected(std::move(layer.error()));
-        if (pdfium::has_text(*layer)) {
-            pdfium::Layout flowed = pdfium::reflow(*layer);
-            OfficeDoc doc;
-            doc.kind = FileKind::Pdf;
-            doc.text = flowed.text;
-            doc.converted_from = "pdf";
-            doc.pdf = PdfData{std::move(bytes), std::move(flowed)};
-            return doc;
-        }
-        // No usable text layer: recognition, which needs its models before anything is rendered.
-        if (!ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
-        auto pages = render_all_pages(bytes, layer->pages.size());
-        if (!pages) return std::unexpected(std::move(pages.error()));
-        return scanned(std::move(*pages), FileKind::Pdf, "pdf", ocr, progress);
+Result<void> check_page_count(std::size_t pages) {
+    if (pages <= kMaxPdfPages) return {};
+    return fail("这个 PDF 有 " + std::to_string(pages) + " 页，超过了能打开的 " + std::to_string(kMaxPdfPages) +
+                    " 页：请先拆成几个小一些的文件再打开",
+                Error::Code::TooLarge);
+}
+
+Result<void> check_recognised_count(std::size_t pages) {
+    if (pages <= kMaxRecognisedPages) return {};
+    return fail("这个 PDF 有 " + std::to_string(pages) + " 页需要文字识别，超过了一次能识别的 " +
+                    std::to_string(kMaxRecognisedPages) + " 页：请先拆成几个小一些的文件再打开",
+                Error::Code::TooLarge);
+}
+
+// The document text, the text layer's boxes and the recognised pages' character map, grown page by
+// page in step: one box entry and one map entry per character.
+struct PagedText {
+    pdfium::Layout layout;
+    ocr::ScanData scan;
+
+    void add_text_pages(const pdfium::Layout& flowed) {
+        layout.text += flowed.text;
+        layout.boxes.insert(layout.boxes.end(), flowed.boxes.begin(), flowed.boxes.end());
+        scan.map.insert(scan.map.end(), flowed.boxes.size(), std::nullopt);
     }
+    void add_recognised(ocr::PageRead read, std::size_t page) {
+        layout.text += read.text;
+        layout.boxes.insert(layout.boxes.end(), read.map.size(), std::nullopt);
+        scan.map.insert(scan.map.end(), read.map.begin(), read.map.end());
+        scan.pages[page] = std::move(read.page);
+    }
+};
+
+}  // namespace
+
+Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
     // The rendering library is not bound (start-up has reported why): the fallback reader.
-    return pdf_fallback_road(std::move(bytes), ocr, progress);
+    if (!pdfium::check()) return pdf_fallback_road(std::move(bytes), ocr, progress);
+    auto file = pdfium::Pdf::open(std::move(bytes));
+    if (!file) return std::unexpected(std::move(file.error()));
+    const pdfium::Pdf& pdf = **file;
+    if (auto ok = check_page_count(pdf.page_count()); !ok) return std::unexpected(std::move(ok.error()));
+    auto pages = pdf.page_layouts();
+    if (!pages) return std::unexpected(std::move(pages.error()));
+    const std::size_t n = pages->size();
+
+    // Page by page, text layer or recognition: a page whose ink the layer's usable characters do not
+    // account for is read from its picture. All pages are decided before any is recognised, so that
+    // a document that needs the models, or too many recognised pages, is refused at once.
+    std::vector<bool> recognised(n, false);
+    std::size_t to_read = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const pdfium::Layout& page = (*pages)[p];
+        auto ink = pdf.ink(p, page.pages.front(), pdfium::usable_boxes(page, p));
+        if (!ink) return std::unexpected(std::move(ink.error()));
+        recognised[p] = pdfium::needs_recognition(*ink);
+        to_read += recognised[p] ? 1 : 0;
+    }
+    if (auto ok = check_recognised_count(to_read); !ok) return std::unexpected(std::move(ok.error()));
+    if (to_read > 0 && !ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
+
+    PagedText out;
+    if (to_read > 0) out.scan.pages.resize(n);
+    std::size_t read_so_far = 0;
+    for (std::size_t p = 0; p < n;) {
+        if (!recognised[p]) {
+            // A run of text pages is reflowed as one, so that a paragraph running over a page end
+            // stays one paragraph.
+            std::size_t q = p;
+            while (q < n && !recognised[q]) ++q;
+            out.add_text_pages(pdfium::reflow(pdfium::join_pages(std::span(*pages).subspan(p, q - p))));
+            p = q;
+            continue;
+        }
+        // One page at a time: rendered, recognised, and only its kept picture stays.
+        if (progress) progress(++read_so_far, to_read);
+        auto image = pdf.render(p, kOcrScale);
+        if (!image) return std::unexpected(std::move(image.error()));
+        auto read = ocr::read_page(std::move(*image), p, *ocr);
+        if (!read) return std::unexpected(std::move(read.error()));
+        out.add_recognised(std::move(*read), p);
+        ++p;
+    }
+    for (const pdfium::Layout& page : *pages) out.layout.pages.insert(out.layout.pages.end(), page.pages.begin(), page.pages.end());
+    if (to_read > 0 && blank(out.layout.text)) return fail(ocr::kNoTextMessage);
+
+    OfficeDoc doc;
+    doc.kind = FileKind::Pdf;
+    doc.converted_from = "pdf";
+    doc.ocr = to_read > 0;
+    doc.text = out.layout.text;
+    doc.pdf = PdfData{std::move(*file), std::move(out.layout), std::move(recognised)};
+    if (to_read > 0) doc.scan = std::move(out.scan);
+    return doc;
 }
 
 Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
@@ -77,9 +149,18 @@ Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, cons
         return doc;
     }
     if (text.error().code() != Error::Code::Scanned) return std::unexpected(std::move(text.error()));
-    auto pages = pdf::page_images(bytes);
+    auto pages = pdf::page_images_sized(bytes);
     if (!pages) return std::unexpected(std::move(pages.error()));
-    return scanned(std::move(*pages), FileKind::Pdf, "pdf", ocr, progress);
+    if (auto ok = check_recognised_count(pages->size()); !ok) return std::unexpected(std::move(ok.error()));
+    std::vector<RgbImage> images;
+    std::vector<std::pair<float, float>> points;
+    for (pdf::PageImage& page : *pages) {
+        images.push_back(std::move(page.image));
+        points.emplace_back(page.width, page.height);
+    }
+    auto doc = scanned(std::move(images), FileKind::Pdf, "pdf", ocr, progress);
+    if (doc) doc->scan->points = std::move(points);
+    return doc;
 }
 
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,

@@ -1,7 +1,8 @@
 // Page views of a paged document: page sizes, page pictures, seal and QR boxes, and the page
-// rectangles of text spans. A PDF read through its text layer renders from its bytes each time;
-// scans use their stored page images and the recognised lines.
+// rectangles of text spans. A PDF's text pages render from its open file each time; recognised pages
+// and scans use their stored page images and the recognised lines.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,48 +28,79 @@ PageRect fraction(const office::PixelBox& b, std::uint32_t w, std::uint32_t h) {
             static_cast<float>(b.y1) / fh};
 }
 
+// The stored picture of page `index` when the document keeps one (a scan, a recognised PDF page).
+const RgbImage* stored_picture(const OfficeDoc& doc, std::size_t index) {
+    if (doc.pdf && !doc.pdf->is_recognised(index)) return nullptr;
+    if (!doc.scan || index >= doc.scan->pages.size()) return nullptr;
+    return &doc.scan->pages[index].image;
+}
+
+std::size_t page_count(const OfficeDoc& doc) {
+    if (doc.pdf) return doc.pdf->layout.pages.size();
+    return doc.scan ? doc.scan->pages.size() : 0;
+}
+
 }  // namespace
 
+namespace office {
+
+pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page) {
+    const RgbImage* picture = stored_picture(doc, page);
+    // A page's size in points, its sides swapped when its picture was read turned a quarter.
+    auto as_picture = [&](pdfium::PageSize size) {
+        if (!picture || picture->height == 0 || size.height == 0 || size.width == 0) return size;
+        const float aspect = static_cast<float>(picture->width) / static_cast<float>(picture->height);
+        if (std::fabs(aspect - size.height / size.width) < std::fabs(aspect - size.width / size.height))
+            std::swap(size.width, size.height);
+        return size;
+    };
+    if (doc.pdf) return as_picture(doc.pdf->layout.pages[page]);
+    if (page < doc.scan->points.size()) return as_picture({doc.scan->points[page].first, doc.scan->points[page].second});
+    return {static_cast<float>(picture->width), static_cast<float>(picture->height)};
+}
+
+}  // namespace office
+
 std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
-    if (pdf) return pdf->layout.pages;
     std::vector<pdfium::PageSize> out;
-    if (scan)
+    if (pdf) {
+        for (std::size_t p = 0; p < pdf->layout.pages.size(); ++p) out.push_back(office::shown_size(*this, p));
+    } else if (scan) {
+        // A scan's pages are its pictures, in pixels, whatever size its blacked-out copy is written at.
         for (const auto& page : scan->pages)
             out.push_back({static_cast<float>(page.image.width), static_cast<float>(page.image.height)});
+    }
     return out;
 }
 
 Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width) const {
+    if (!pdf && !scan) return fail(kNoPages);
+    if (index >= page_count(*this)) return fail(no_page(index));
     RgbImage shown;
-    if (pdf) {
-        if (index >= pdf->layout.pages.size()) return fail(no_page(index));
+    if (const RgbImage* stored = stored_picture(*this, index)) {
+        if (stored->width <= width) return image::encode_jpeg(*stored, 85);
+        const auto height = static_cast<std::uint32_t>(std::uint64_t{width} * stored->height / stored->width);
+        shown = image::resize(*stored, width, height);
+    } else {
         const float scale = static_cast<float>(width) / pdf->layout.pages[index].width;
-        auto img = pdfium::render_page(pdf->bytes, index, scale);
+        auto img = pdf->file->render(index, scale);
         if (!img) return std::unexpected(std::move(img.error()));
         shown = std::move(*img);
-    } else if (scan) {
-        if (index >= scan->pages.size()) return fail(no_page(index));
-        const RgbImage& stored = scan->pages[index].image;
-        if (stored.width <= width) return image::encode_jpeg(stored, 85);
-        const auto height = static_cast<std::uint32_t>(std::uint64_t{width} * stored.height / stored.width);
-        shown = image::resize(stored, width, height);
-    } else {
-        return fail(kNoPages);
     }
     return image::encode_jpeg(shown, 85);
 }
 
 Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std::size_t index) const {
+    if (!pdf && !scan) return fail(kNoPages);
     RgbImage img;
-    if (pdf) {
-        auto rendered = pdfium::render_page(pdf->bytes, index, 2.0f);
+    if (const RgbImage* stored = stored_picture(*this, index)) {
+        img = *stored;
+    } else if (pdf) {
+        auto rendered = pdf->file->render(index, 2.0f);
         if (!rendered) return std::unexpected(std::move(rendered.error()));
         img = std::move(*rendered);
-    } else if (scan) {
-        if (index >= scan->pages.size()) return fail(no_page(index));
-        img = scan->pages[index].image;
     } else {
-        return fail(kNoPages);
+        return fail(no_page(index));
     }
     std::vector<std::pair<std::string, PageRect>> out;
     for (const auto& b : office::find_seals(img)) out.emplace_back("印章", fraction(b, img.width, img.height));
@@ -84,21 +116,25 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
             const float w = pdf->layout.pages[b.page].width, h = pdf->layout.pages[b.page].height;
             out.emplace_back(b.page, PageRect{b.rect.x0 / w, b.rect.y0 / h, b.rect.x1 / w, b.rect.y1 / h});
         }
-        return out;
     }
-    if (!scan) return out;
-    for (const office::CharRun& r : office::char_runs(*scan, start, end)) {
-        if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) continue;
-        const ocr::ScanPage& page = scan->pages[r.page];
-        const ocr::Box b = ocr::run_box(page.lines[r.line], r.first, r.last);
-        out.emplace_back(r.page, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+    if (scan) {
+        for (const office::CharRun& r : office::char_runs(*scan, start, end)) {
+            if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) continue;
+            const ocr::ScanPage& page = scan->pages[r.page];
+            const ocr::Box b = ocr::run_box(page.lines[r.line], r.first, r.last);
+            out.emplace_back(r.page,
+                             fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+        }
     }
+    // Each page is read one way only, so ordering by page puts the two kinds of box in text order.
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    if (pdf || !scan) return out;
+    if (!scan) return out;
+    // A PDF's recognised pages are pages of `scan` under their own numbers; its other pages have none.
     for (std::size_t p = 0; p < scan->pages.size(); ++p) {
         const ocr::ScanPage& page = scan->pages[p];
         for (const ocr::Box& b : page.unread)

@@ -107,22 +107,6 @@ void cover_marks(RgbImage& page) {
     office::cover_qr_codes(page);
 }
 
-Result<RedactedCopy> redact_pdf(const PdfData& pdf, std::span<const Span> spans,
-                                std::span<const std::pair<std::size_t, PageRect>> extra) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (const Span& s : spans)
-        if (s.start < s.end) ranges.emplace_back(s.start, s.end);
-    std::vector<pdfium::PageBox> rects = pdfium::spans_to_rects(pdf.layout, ranges);
-    for (const auto& [page, r] : extra) {
-        if (page >= pdf.layout.pages.size()) continue;
-        const float w = pdf.layout.pages[page].width, h = pdf.layout.pages[page].height;
-        rects.push_back({page, pdfium::Rect{r[0] * w, r[1] * h, r[2] * w, r[3] * h}});
-    }
-    auto bytes = pdfium::redact(pdf.bytes, rects, 2.0f, cover_marks);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return RedactedCopy{std::move(*bytes), "pdf"};
-}
-
 // A box grown by an eighth of its height (at least one pixel) on every side, painted black.
 void paint_grown(RgbImage& page, const ocr::Box& b) {
     const std::uint32_t m = std::max<std::uint32_t>(1, (b.y1 > b.y0 ? b.y1 - b.y0 : 0) / 8);
@@ -137,53 +121,117 @@ void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun&
     paint_grown(page, office::snap_to_gaps(page, ocr::run_box(line, run.first, run.last)));
 }
 
-Result<RedactedCopy> redact_scan(FileKind kind, const ocr::ScanData& scan, std::span<const Span> spans,
-                                 std::span<const std::pair<std::size_t, PageRect>> extra,
-                                 std::span<const std::size_t> keep_unread) {
-    if (scan.pages.empty()) return fail("这个文件没有页面");
-    std::vector<RgbImage> copies;
-    copies.reserve(scan.pages.size());
-    for (const auto& page : scan.pages) copies.push_back(page.image);
+// What is painted on each page, gathered once before the pages are made.
+struct PagePaint {
+    std::vector<pdfium::Rect> rects;     // text-layer characters, in points
+    std::vector<office::CharRun> runs;   // recognised characters
+    std::vector<ocr::Box> unread;        // what recognition could not read and the user did not keep
+    std::vector<PageRect> extra;         // the user's boxes, as fractions of the page
+};
 
-    // Runs never continue from one span into the next.
-    for (const Span& s : spans) {
-        for (const office::CharRun& run : office::char_runs(scan, s.start, s.end)) {
-            if (run.page >= scan.pages.size() || run.line >= scan.pages[run.page].lines.size()) continue;
-            paint_run(copies[run.page], scan.pages[run.page].lines[run.line], run);
-        }
+std::vector<PagePaint> paint_by_page(const OfficeDoc& doc, std::size_t pages, std::span<const Span> spans,
+                                     std::span<const std::pair<std::size_t, PageRect>> extra,
+                                     std::span<const std::size_t> keep_unread) {
+    std::vector<PagePaint> out(pages);
+    if (doc.pdf) {
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (const Span& s : spans)
+            if (s.start < s.end) ranges.emplace_back(s.start, s.end);
+        for (const pdfium::PageBox& b : pdfium::spans_to_rects(doc.pdf->layout, ranges))
+            if (b.page < pages) out[b.page].rects.push_back(b.rect);
     }
-    // What recognition could not read is black unless the user kept it: its text may be anything.
-    std::size_t index = 0;
-    for (std::size_t p = 0; p < scan.pages.size(); ++p)
-        for (const ocr::Box& b : scan.pages[p].unread)
-            if (std::ranges::find(keep_unread, index++) == keep_unread.end()) paint_grown(copies[p], b);
-    for (const auto& [page, r] : extra) {
-        if (page >= copies.size()) continue;
-        RgbImage& img = copies[page];
-        const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
+    if (doc.scan) {
+        // Runs never continue from one span into the next.
+        for (const Span& s : spans)
+            for (const office::CharRun& run : office::char_runs(*doc.scan, s.start, s.end))
+                if (run.page < pages && run.page < doc.scan->pages.size() &&
+                    run.line < doc.scan->pages[run.page].lines.size())
+                    out[run.page].runs.push_back(run);
+        // What recognition could not read is black unless the user kept it: its text may be anything.
+        std::size_t index = 0;
+        for (std::size_t p = 0; p < doc.scan->pages.size(); ++p)
+            for (const ocr::Box& b : doc.scan->pages[p].unread)
+                if (std::ranges::find(keep_unread, index++) == keep_unread.end() && p < pages)
+                    out[p].unread.push_back(b);
+    }
+    for (const auto& [page, r] : extra)
+        if (page < pages) out[page].extra.push_back(r);
+    return out;
+}
+
+// A page of the text layer: rendered anew at two pixels per point, its characters' rectangles and
+// the user's boxes painted in points.
+Result<RgbImage> text_page(const PdfData& pdf, std::size_t k, const PagePaint& paint) {
+    auto img = pdf.file->render(k, 2.0f);
+    if (!img) return img;
+    const pdfium::PageSize size = pdf.layout.pages[k];
+    const float sx = static_cast<float>(img->width) / size.width;
+    const float sy = static_cast<float>(img->height) / size.height;
+    for (const pdfium::Rect& r : paint.rects) pdfium::paint_rect(*img, r, sx, sy);
+    for (const PageRect& r : paint.extra)
+        pdfium::paint_rect(*img, {r[0] * size.width, r[1] * size.height, r[2] * size.width, r[3] * size.height}, sx, sy);
+    return img;
+}
+
+// A recognised page: a copy of its stored picture with its runs, its unread boxes and the user's boxes
+// painted.
+RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
+    RgbImage img = page.image;
+    for (const office::CharRun& run : paint.runs) paint_run(img, page.lines[run.line], run);
+    for (const ocr::Box& b : paint.unread) paint_grown(img, b);
+    const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
+    for (const PageRect& r : paint.extra)
         office::paint_black(img, office::truncate(r[0] * w), office::truncate(r[1] * h),
                             office::truncate(std::ceil(r[2] * w)), office::truncate(std::ceil(r[3] * h)));
-    }
-    for (RgbImage& img : copies) cover_marks(img);
-
-    if (kind == FileKind::Image) {
-        auto png = image::encode_png(copies.front());
-        if (!png) return std::unexpected(std::move(png.error()));
-        return RedactedCopy{std::move(*png), "png"};
-    }
-    auto bytes = office::images_to_pdf_sized(copies);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return RedactedCopy{std::move(*bytes), "pdf"};
+    return img;
 }
 
 }  // namespace
 
+Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
+                                                 std::span<const std::pair<std::size_t, PageRect>> extra,
+                                                 const office::ByteSink& out, std::span<const std::size_t> keep_unread) const {
+    if (!pdf && !scan) return fail(kNotRedactableMessage);
+    const std::size_t pages = pdf ? pdf->layout.pages.size() : scan->pages.size();
+    if (pages == 0) return fail("这个文件没有页面");
+    const std::vector<PagePaint> paint = paint_by_page(*this, pages, spans, extra, keep_unread);
+    auto make = [&](std::size_t k) -> Result<RgbImage> {
+        Result<RgbImage> img = fail("");
+        if (pdf && !pdf->is_recognised(k)) img = text_page(*pdf, k, paint[k]);
+        else img = picture_page(scan->pages[k], paint[k]);
+        if (img) cover_marks(*img);
+        return img;
+    };
+    try {
+        if (!pdf && kind == FileKind::Image) {
+            auto page = make(0);
+            if (!page) return std::unexpected(std::move(page.error()));
+            auto png = image::encode_png(*page);
+            if (!png) return std::unexpected(std::move(png.error()));
+            if (auto written = out(*png); !written) return std::unexpected(std::move(written.error()));
+            return std::string("png");
+        }
+        // Every page keeps its own size: a PDF's pages their points, a scan of a PDF's pictures the
+        // points of the pages they came from.
+        std::vector<pdfium::PageSize> sizes;
+        if (pdf || scan->points.size() == pages)
+            for (std::size_t k = 0; k < pages; ++k) sizes.push_back(office::shown_size(*this, k));
+        if (auto written = office::write_pages_pdf(pages, sizes, make, out); !written)
+            return std::unexpected(std::move(written.error()));
+        return std::string("pdf");
+    } catch (const std::bad_alloc&) {
+        return fail("内存不足，无法做出涂黑版：请关闭其他程序后再试，或把文件拆小");
+    }
+}
+
 Result<RedactedCopy> OfficeDoc::write_redacted_with(std::span<const Span> spans,
                                                     std::span<const std::pair<std::size_t, PageRect>> extra,
                                                     std::span<const std::size_t> keep_unread) const {
-    if (pdf) return redact_pdf(*pdf, spans, extra);
-    if (scan) return redact_scan(kind, *scan, spans, extra, keep_unread);
-    return fail(kNotRedactableMessage);
+    RedactedCopy copy;
+    auto ext = write_redacted_to(spans, extra, office::string_sink(copy.bytes), keep_unread);
+    if (!ext) return std::unexpected(std::move(ext.error()));
+    copy.ext = std::move(*ext);
+    return copy;
 }
 
 }  // namespace quorl

@@ -125,6 +125,10 @@ public:
             cos_[k] = std::cos(a);
             sin_[k] = std::sin(a);
         }
+        // Centres reach from −49 (partial rings) to 449 across, and down the copy's height.
+        xs_ = steps(cos_, 450 + 68);
+        ys_ = steps(sin_, static_cast<float>(nh_) + 68);
+        circles_ = circles();
     }
 
     float scale() const { return s_; }
@@ -132,11 +136,21 @@ public:
     std::vector<Ring> whole() const {
         std::vector<Ring> found;
         for (std::uint32_t cy = 22; cy + 22 < nh_; cy += 2)
-            for (std::uint32_t cx = 22; cx <= 376; cx += 2)
+            for (std::uint32_t cx = 22; cx <= 376; cx += 2) {
+                bool outer_first = false;
                 for (std::uint32_t r = 22; r <= 62; r += 2) {
                     if (cy + r >= nh_ || r > std::min(cx, cy) || cx + r >= kWidth) break;
-                    test(static_cast<float>(cx), static_cast<float>(cy), r, false, found);
+                    const auto x = static_cast<std::int32_t>(cx), y = static_cast<std::int32_t>(cy);
+                    // Neighbouring radii tend to fail the same way: the one that failed last is read
+                    // first (the verdict does not depend on the order).
+                    const Verdict v = rule(x, y, r, outer_first);
+                    if (v != Verdict::Possible) {
+                        outer_first = v == Verdict::Crowded;
+                        continue;
+                    }
+                    test(x, y, r, 72, found);
                 }
+            }
         return found;
     }
 
@@ -147,15 +161,59 @@ public:
             std::vector<std::int32_t> columns;
             for (std::int32_t c = -d; c <= r; c += 2) columns.push_back(c);
             for (std::int32_t c = 400 - r; c <= 400 + d; c += 2) columns.push_back(c);
+            // Every centre row keeps the circle within the copy's height, so how many samples fall on
+            // the copy depends on the column alone, and so does the share a partial ring must have.
+            std::vector<int> on_copy;
+            for (std::int32_t cx : columns) {
+                int q = 0;
+                for (std::size_t k = 0; k < 72; ++k) {
+                    const std::int32_t x = sample(cx, static_cast<std::uint32_t>(r), k, xs_, cos_);
+                    q += x >= 0 && x <= 399;
+                }
+                const float share = static_cast<float>(q) / 72.0f;
+                on_copy.push_back(share < 0.3f || share > 0.95f ? 0 : q);
+            }
             for (std::int32_t cy = r; cy < static_cast<std::int32_t>(nh_) - r; cy += 2)
-                for (std::int32_t cx : columns)
-                    test(static_cast<float>(cx), static_cast<float>(cy), static_cast<std::uint32_t>(r), true, found);
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    if (on_copy[c] > 0) test(columns[c], cy, static_cast<std::uint32_t>(r), on_copy[c], found);
         }
         return found;
     }
 
 private:
     static constexpr std::uint32_t kWidth = 400;
+    static constexpr std::size_t kRadii = 24;  // 22, 24, ..., 68: the searched radii and their outer rings
+
+    // The samples of the circles the searches try (whole-number centres, radii 22 to 68) without
+    // rounding at every sample: the column of sample k is c + round(r·cos[k]) whenever that equals
+    // round(c + r·cos[k]) as mean() computes it in single precision, which fails only when r·cos[k]
+    // lies within the rounding of the sum of a half; such samples are computed as mean() does.
+    struct Steps {
+        std::array<std::array<std::int32_t, 72>, kRadii> step{};
+        std::array<std::array<bool, 72>, kRadii> exact{};
+    };
+
+    // `reach`: the largest magnitude a centre plus an offset takes.
+    static Steps steps(const std::array<float, 72>& dir, float reach) {
+        // The spacing of single-precision numbers at `reach` and above it up to the next power of two.
+        const float spacing = std::ldexp(1.0f, std::ilogb(reach) - 23);
+        Steps out;
+        for (std::size_t j = 0; j < kRadii; ++j)
+            for (std::size_t k = 0; k < 72; ++k) {
+                const float v = static_cast<float>(22 + 2 * j) * dir[k];
+                const float frac = std::fabs(v - std::trunc(v));
+                out.step[j][k] = static_cast<std::int32_t>(std::round(v));
+                out.exact[j][k] = std::fabs(frac - 0.5f) > 2 * spacing;
+            }
+        return out;
+    }
+
+    std::int32_t sample(std::int32_t c, std::uint32_t r, std::size_t k, const Steps& t,
+                        const std::array<float, 72>& dir) const {
+        const std::size_t j = (r - 22) / 2;
+        if (t.exact[j][k]) return c + t.step[j][k];
+        return static_cast<std::int32_t>(std::round(static_cast<float>(c) + static_cast<float>(r) * dir[k]));
+    }
 
     // The mean of the thickened mask along a circle, and how many samples fell on the copy.
     std::pair<float, int> mean(float cx, float cy, float r) const {
@@ -170,38 +228,137 @@ private:
         return {q ? static_cast<float>(sum) / static_cast<float>(q) : 0.0f, q};
     }
 
-    // A whole ring lies inside the copy, so all 72 samples count and a mean of at least 0.82 needs 60
-    // of them on the mask: 13 misses settle it.
-    bool hopeless(float cx, float cy, float r) const {
-        int misses = 0;
-        for (int k = 0; k < 72; ++k) {
-            const auto x = static_cast<std::size_t>(std::round(cx + r * cos_[k]));
-            const auto y = static_cast<std::size_t>(std::round(cy + r * sin_[k]));
-            if (!mask_[y * kWidth + x] && ++misses > 12) return true;
+    // mean() for a whole-number centre and one of the searched radii, through the sample tables.
+    std::pair<float, int> mean(std::int32_t cx, std::int32_t cy, std::uint32_t r) const {
+        int q = 0, sum = 0;
+        for (std::size_t k = 0; k < 72; ++k) {
+            const std::int32_t x = sample(cx, r, k, xs_, cos_), y = sample(cy, r, k, ys_, sin_);
+            if (x < 0 || x > 399 || y < 0 || y >= static_cast<std::int32_t>(nh_)) continue;
+            ++q;
+            sum += mask_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
         }
-        return false;
+        return {q ? static_cast<float>(sum) / static_cast<float>(q) : 0.0f, q};
     }
 
-    void test(float cx, float cy, std::uint32_t r, bool partial, std::vector<Ring>& found) const {
-        const float rf = static_cast<float>(r);
-        if (!partial && hopeless(cx, cy, rf)) return;
-        const auto [ring, q] = mean(cx, cy, rf);
-        if (partial) {
-            const float share = static_cast<float>(q) / 72.0f;
-            if (share < 0.3f || share > 0.95f) return;
+    // Two quick verdicts on a whole ring that test() would reach as well, each ending its reading as
+    // early as it can: blank paper fails the ring after about a dozen samples, a page of text fails
+    // the ring of paper outside it after a few dozen. The samples are visited in a spread order (the
+    // counts do not depend on it).
+    //   Blank: the ring lies inside the copy, so all 72 of its samples count, and a mean of at least
+    //   0.82 needs 60 of them on the mask: 13 misses settle it.
+    //   Crowded: its outer ring (radius r + 6) must have a mean of at most 0.35: with all 72 samples on
+    //   the copy, 26 hits settle it; an outer ring cut by the copy's edge is left to test().
+    // `outer_first` reads the outer ring first; the verdict is the same either way.
+    enum class Verdict { Possible, Blank, Crowded };
+    Verdict rule(std::int32_t cx, std::int32_t cy, std::uint32_t r, bool outer_first) const {
+        const std::uint32_t o = r + 6;
+        const auto oi = static_cast<std::int32_t>(o);
+        const bool outer_inside = cx >= oi && cx + oi <= 399 && cy >= oi && cy + oi < static_cast<std::int32_t>(nh_);
+        const Circle& ring = circles_[(r - 22) / 2];
+        const Circle& outer = circles_[(o - 22) / 2];
+        const std::uint8_t* at = mask_.data() + static_cast<std::size_t>(cy) * kWidth + static_cast<std::size_t>(cx);
+        auto blank = [&] {
+            int misses = 0;
+            if (!ring.exact) {
+                for (std::size_t k = 0; k < 72; ++k) {
+                    const auto x = static_cast<std::size_t>(sample(cx, r, k, xs_, cos_));
+                    const auto y = static_cast<std::size_t>(sample(cy, r, k, ys_, sin_));
+                    if (!mask_[y * kWidth + x] && ++misses > 12) return true;
+                }
+                return false;
+            }
+            for (std::size_t j = 0; j < 72; ++j)
+                if (!at[ring.offset[j]] && ++misses > 12) return true;
+            return false;
+        };
+        auto crowded = [&] {
+            if (!outer_inside) return false;
+            int hits = 0;
+            if (!outer.exact) {
+                for (std::size_t k = 0; k < 72; ++k) {
+                    const auto x = static_cast<std::size_t>(sample(cx, o, k, xs_, cos_));
+                    const auto y = static_cast<std::size_t>(sample(cy, o, k, ys_, sin_));
+                    if (mask_[y * kWidth + x] && ++hits > kCrowdedHits) return true;
+                }
+                return false;
+            }
+            for (std::size_t j = 0; j < 72; ++j)
+                if (at[outer.offset[j]] && ++hits > kCrowdedHits) return true;
+            return false;
+        };
+        if (outer_first) {
+            if (crowded()) return Verdict::Crowded;
+            if (blank()) return Verdict::Blank;
+        } else {
+            if (blank()) return Verdict::Blank;
+            if (crowded()) return Verdict::Crowded;
         }
-        if (q == 0 || ring < 0.82f) return;
-        const auto [outer, oq] = mean(cx, cy, rf + 6);
+        return Verdict::Possible;
+    }
+
+    // The 72 angles in a spread order: 29 steps apart (29 and 72 share no factor, so all are met).
+    static constexpr std::array<std::size_t, 72> kSpread = [] {
+        std::array<std::size_t, 72> order{};
+        for (std::size_t j = 0, k = 0; j < 72; ++j, k = (k + 29) % 72) order[j] = k;
+        return order;
+    }();
+
+    // A circle of one radius as offsets from its centre's place in the mask, in spread order; `exact`
+    // when every sample's table entry is exact in both directions.
+    struct Circle {
+        std::array<std::ptrdiff_t, 72> offset{};
+        bool exact = true;
+    };
+    std::array<Circle, kRadii> circles() const {
+        std::array<Circle, kRadii> out;
+        for (std::size_t i = 0; i < kRadii; ++i)
+            for (std::size_t j = 0; j < 72; ++j) {
+                const std::size_t k = kSpread[j];
+                out[i].offset[j] = std::ptrdiff_t{ys_.step[i][k]} * kWidth + xs_.step[i][k];
+                out[i].exact = out[i].exact && xs_.exact[i][k] && ys_.exact[i][k];
+            }
+        return out;
+    }
+
+    // The largest number of hits among 72 samples whose mean is not above 0.35.
+    static constexpr int kCrowdedHits = 25;
+    static_assert(25.0f / 72.0f <= 0.35f && 26.0f / 72.0f > 0.35f);
+
+    // For q samples on the copy, the fewest hits whose mean reaches 0.82.
+    static constexpr std::array<int, 73> kRingHits = [] {
+        std::array<int, 73> need{};
+        for (int q = 1; q <= 72; ++q)
+            while (static_cast<float>(need[q]) / static_cast<float>(q) < 0.82f) ++need[q];
+        return need;
+    }();
+
+    // The tests of a candidate ring whose q samples on the copy are known (72 for a whole ring).
+    void test(std::int32_t cx, std::int32_t cy, std::uint32_t r, int q, std::vector<Ring>& found) const {
+        // The ring's mean must reach 0.82: reading stops once too many samples have missed. The
+        // centre row keeps every sample within the copy's height; columns may leave it.
+        int sum = 0, misses = 0;
+        for (std::size_t k = 0; k < 72; ++k) {
+            const std::int32_t x = sample(cx, r, k, xs_, cos_), y = sample(cy, r, k, ys_, sin_);
+            if (x < 0 || x > 399) continue;
+            if (mask_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)]) ++sum;
+            else if (++misses > q - kRingHits[static_cast<std::size_t>(q)]) return;
+        }
+        const float ring = static_cast<float>(sum) / static_cast<float>(q);
+        if (ring < 0.82f) return;
+        const auto [outer, oq] = mean(cx, cy, r + 6);
         if (outer > 0.35f) return;
-        const auto [inner, iq] = mean(cx, cy, 0.55f * rf);
+        const float fx = static_cast<float>(cx), fy = static_cast<float>(cy), rf = static_cast<float>(r);
+        const auto [inner, iq] = mean(fx, fy, 0.55f * rf);
         if (iq > 0 && inner > 0.75f) return;
-        found.push_back({ring - outer, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), r});
+        found.push_back({ring - outer, cx, cy, r});
     }
 
     float s_ = 1;
     std::uint32_t nh_ = 1;
     std::vector<std::uint8_t> mask_;
     std::array<float, 72> cos_{}, sin_{};
+    Steps xs_, ys_;
+    std::array<Circle, kRadii> circles_{};
 };
 
 std::vector<Ring> suppress(std::vector<Ring> rings) {

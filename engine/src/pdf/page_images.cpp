@@ -1,5 +1,8 @@
 // Page images of a scanned PDF: the largest image of each page, decoded and turned upright.
+#include <cmath>
 #include <exception>
+#include <tuple>
+#include <utility>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -191,9 +194,38 @@ int rotation(QPDFPageObjectHelper& page) {
     return static_cast<int>(v);
 }
 
+// The page's visible size in points: the crop box, else the media box, else US Letter (the default
+// of readers for a page that declares neither), sides swapped for a quarter turn.
+std::pair<float, float> page_points(QPDFPageObjectHelper& page, int turn) {
+    float w = 612, h = 792;
+    try {
+        QPDFObjectHandle box = page.getCropBox();
+        if (box.isRectangle()) {
+            const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+            const float bw = static_cast<float>(std::fabs(r.urx - r.llx)), bh = static_cast<float>(std::fabs(r.ury - r.lly));
+            if (std::isfinite(bw) && std::isfinite(bh) && bw > 0 && bh > 0) {
+                w = bw;
+                h = bh;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (turn == 90 || turn == 270) std::swap(w, h);
+    return {w, h};
+}
+
 }  // namespace
 
 Result<std::vector<RgbImage>> page_images(std::string_view bytes) {
+    auto pages = page_images_sized(bytes);
+    if (!pages) return std::unexpected(std::move(pages.error()));
+    std::vector<RgbImage> out;
+    out.reserve(pages->size());
+    for (PageImage& p : *pages) out.push_back(std::move(p.image));
+    return out;
+}
+
+Result<std::vector<PageImage>> page_images_sized(std::string_view bytes) {
     std::unique_ptr<QPDF> pdf;
     std::vector<QPDFPageObjectHelper> pages;
     try {
@@ -202,7 +234,7 @@ Result<std::vector<RgbImage>> page_images(std::string_view bytes) {
     } catch (const std::exception&) {
         return fail(kDamaged);
     }
-    std::vector<RgbImage> out;
+    std::vector<PageImage> out;
     std::optional<Error> remembered;
     for (std::size_t n = 0; n < pages.size(); ++n) {
         QPDFPageObjectHelper& page = pages[n];
@@ -242,12 +274,16 @@ Result<std::vector<RgbImage>> page_images(std::string_view bytes) {
             remembered = std::move(img.error()).context("第 " + std::to_string(n + 1) + " 页");
             continue;
         }
-        switch (rotation(page)) {
-            case 90: out.push_back(image::rotate90(*img)); break;
-            case 180: out.push_back(image::rotate180(*img)); break;
-            case 270: out.push_back(image::rotate270(*img)); break;
-            default: out.push_back(std::move(*img)); break;
+        const int turn = rotation(page);
+        PageImage taken;
+        switch (turn) {
+            case 90: taken.image = image::rotate90(*img); break;
+            case 180: taken.image = image::rotate180(*img); break;
+            case 270: taken.image = image::rotate270(*img); break;
+            default: taken.image = std::move(*img); break;
         }
+        std::tie(taken.width, taken.height) = page_points(page, turn);
+        out.push_back(std::move(taken));
     }
     if (!out.empty()) return out;
     if (remembered) return std::unexpected(std::move(*remembered));

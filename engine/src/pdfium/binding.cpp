@@ -165,60 +165,97 @@ std::optional<Page> load_page(const Document& doc, int index) {
 
 // --- Rendering ---
 
+Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale) {
+    const Pdfium& p = doc.pdfium();
+    const std::string number = std::to_string(index + 1);
+
+    const int count = p.f.GetPageCount(doc.handle());
+    if (index >= static_cast<std::size_t>(std::max(count, 0)))
+        return fail("没有第 " + number + " 页：文件只有 " + std::to_string(std::max(count, 0)) + " 页");
+    auto page = load_page(doc, static_cast<int>(index));
+    if (!page) return fail("没有第 " + number + " 页：" + "页面无法载入");
+
+    const double w_points = p.f.GetPageWidthF(page->handle());
+    const double h_points = p.f.GetPageHeightF(page->handle());
+    const int width = to_pixels(w_points * scale);
+    const int height = to_pixels(h_points * scale);
+    if (width <= 0 || height <= 0)
+        return fail("第 " + number + " 页渲染失败：页面尺寸无效（" + std::to_string(width) + "×" +
+                    std::to_string(height) + " 像素）");
+    if (width > kMaxRenderSide || height > kMaxRenderSide)
+        return fail("第 " + number + " 页太大，无法渲染：" + std::to_string(width) + "×" + std::to_string(height) +
+                        " 像素，每边最多 " + std::to_string(kMaxRenderSide) + " 像素",
+                    Error::Code::TooLarge);
+
+    std::unique_ptr<fpdf::Bitmap_, fpdf::BitmapDestroy_fn*> bitmap(
+        p.f.BitmapCreateEx(width, height, fpdf::FPDFBitmap_BGRA, nullptr, 0), p.f.BitmapDestroy);
+    if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
+                             std::to_string(height) + " 像素的位图");
+    p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
+    const int flags = fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER;
+    p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+    if (doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+
+    // With the reversed byte order the pixels are R, G, B, A in memory.
+    const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));
+    const int stride = p.f.BitmapGetStride(bitmap.get());
+    if (!buffer || p.f.BitmapGetWidth(bitmap.get()) != width || p.f.BitmapGetHeight(bitmap.get()) != height ||
+        stride < width * 4)
+        return fail("位图数据不完整，无法转成图片");
+    RgbImage image;
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    std::uint8_t* out = image.pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (int x = 0; x < width; ++x, out += 3) {
+            out[0] = row[4 * x];
+            out[1] = row[4 * x + 1];
+            out[2] = row[4 * x + 2];
+        }
+    }
+    return image;
+}
+
 Result<RgbImage> render_page(std::string_view pdf, std::size_t index, float scale) {
     return with_pdfium([&](const Pdfium& p) -> Result<RgbImage> {
         auto doc = open(p, pdf);
         if (!doc) return std::unexpected(std::move(doc.error()));
-        const std::string number = std::to_string(index + 1);
-
-        const int count = p.f.GetPageCount(doc->handle());
-        if (index >= static_cast<std::size_t>(std::max(count, 0)))
-            return fail("没有第 " + number + " 页：文件只有 " + std::to_string(std::max(count, 0)) + " 页");
-        auto page = load_page(*doc, static_cast<int>(index));
-        if (!page) return fail("没有第 " + number + " 页：" + "页面无法载入");
-
-        const double w_points = p.f.GetPageWidthF(page->handle());
-        const double h_points = p.f.GetPageHeightF(page->handle());
-        const int width = to_pixels(w_points * scale);
-        const int height = to_pixels(h_points * scale);
-        if (width <= 0 || height <= 0)
-            return fail("第 " + number + " 页渲染失败：页面尺寸无效（" + std::to_string(width) + "×" +
-                        std::to_string(height) + " 像素）");
-        if (width > kMaxRenderSide || height > kMaxRenderSide)
-            return fail("第 " + number + " 页太大，无法渲染：" + std::to_string(width) + "×" + std::to_string(height) +
-                            " 像素，每边最多 " + std::to_string(kMaxRenderSide) + " 像素",
-                        Error::Code::TooLarge);
-
-        std::unique_ptr<fpdf::Bitmap_, fpdf::BitmapDestroy_fn*> bitmap(
-            p.f.BitmapCreateEx(width, height, fpdf::FPDFBitmap_BGRA, nullptr, 0), p.f.BitmapDestroy);
-        if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
-                                 std::to_string(height) + " 像素的位图");
-        p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
-        const int flags = fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER;
-        p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
-        if (doc->form()) p.f.FFLDraw(doc->form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
-
-        // With the reversed byte order the pixels are R, G, B, A in memory.
-        const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));
-        const int stride = p.f.BitmapGetStride(bitmap.get());
-        if (!buffer || p.f.BitmapGetWidth(bitmap.get()) != width || p.f.BitmapGetHeight(bitmap.get()) != height ||
-            stride < width * 4)
-            return fail("位图数据不完整，无法转成图片");
-        RgbImage image;
-        image.width = static_cast<std::uint32_t>(width);
-        image.height = static_cast<std::uint32_t>(height);
-        image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        std::uint8_t* out = image.pixels.data();
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            for (int x = 0; x < width; ++x, out += 3) {
-                out[0] = row[4 * x];
-                out[1] = row[4 * x + 1];
-                out[2] = row[4 * x + 2];
-            }
-        }
-        return image;
+        return render_loaded(*doc, index, scale);
     });
+}
+
+// --- A document kept open ---
+
+Pdf::Pdf(std::string bytes) : bytes_(std::move(bytes)) {}
+
+Result<std::shared_ptr<const Pdf>> Pdf::open(std::string bytes) {
+    // The document keeps pointing into the bytes, so they are moved into their final place first.
+    std::shared_ptr<Pdf> pdf(new Pdf(std::move(bytes)));
+    auto opened = with_pdfium([&](const Pdfium& p) -> Result<void> {
+        auto doc = pdfium::open(p, pdf->bytes_);
+        if (!doc) return std::unexpected(std::move(doc.error()));
+        pdf->pages_ = static_cast<std::size_t>(std::max(p.f.GetPageCount(doc->handle()), 0));
+        pdf->handle_ = std::make_unique<Handle>(Handle{std::move(*doc)});
+        return {};
+    });
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    return std::shared_ptr<const Pdf>(std::move(pdf));
+}
+
+Pdf::~Pdf() {
+    if (!handle_) return;
+    std::lock_guard guard(detail::lock());
+    handle_.reset();
+}
+
+Result<RgbImage> Pdf::render(std::size_t index, float scale) const {
+    return with_pdfium([&](const Pdfium&) { return render_loaded(handle_->doc, index, scale); });
+}
+
+Result<Layout> Pdf::layout() const {
+    return with_pdfium([&](const Pdfium&) { return read_layout(handle_->doc); });
 }
 
 }  // namespace quorl::pdfium

@@ -13,6 +13,8 @@
 #include "fpdf_api.h"
 #include "quorl/dylib.h"
 #include "quorl/error.h"
+#include "quorl/pdfium.h"
+#include "quorl/rgb_image.h"
 
 namespace quorl::pdfium {
 
@@ -89,5 +91,16 @@ private:
 
 // Loads page `index`; none when the library cannot load it.
 std::optional<Page> load_page(const Document& doc, int index);
+
+// What a Pdf holds open.
+struct Pdf::Handle {
+    Document doc;
+};
+
+// Inside the lock: page `index` of an open document rendered at `scale` (render_page's messages).
+Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale);
+// Inside the lock: the text layer of an open document (layout's messages), whole or page by page.
+Result<Layout> read_layout(const Document& doc);
+Result<std::vector<Layout>> read_page_layouts(const Document& doc);
 
 }  // namespace quorl::pdfium

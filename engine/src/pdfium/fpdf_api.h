@@ -2,7 +2,7 @@
 //
 // PDFium ships no header here; it is opened at run time (quorl::Dylib) from libpdfium.so. The
 // functions and structures below are declared from PDFium's published API (fpdfview.h,
-// fpdf_text.h, fpdf_formfill.h): same names, same parameter and result types, the handles as
+// fpdf_text.h, fpdf_formfill.h, fpdf_edit.h): same names, same parameter and result types, the handles as
 // opaque pointers. Each declaration is proven against the real library by engine/tests/pdfium_test.cpp.
 #pragma once
 
@@ -102,6 +102,8 @@ using LoadPage_fn = FPDF_PAGE(FPDF_DOCUMENT document, int page_index);
 using ClosePage_fn = void(FPDF_PAGE page);
 using GetPageWidthF_fn = float(FPDF_PAGE page);
 using GetPageHeightF_fn = float(FPDF_PAGE page);
+using GetPageBoundingBox_fn = FPDF_BOOL(FPDF_PAGE page, FS_RECTF* rect);
+using PageGetRotation_fn = int(FPDF_PAGE page);
 using GetFormType_fn = int(FPDF_DOCUMENT document);
 using InitFormFillEnvironment_fn = FPDF_FORMHANDLE(FPDF_DOCUMENT document, FPDF_FORMFILLINFO* form_info);
 using ExitFormFillEnvironment_fn = void(FPDF_FORMHANDLE form);
@@ -138,6 +140,8 @@ using FFLDraw_fn = void(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page
     X(ClosePage, "FPDF_ClosePage")                     \
     X(GetPageWidthF, "FPDF_GetPageWidthF")         \
     X(GetPageHeightF, "FPDF_GetPageHeightF")      \
+    X(GetPageBoundingBox, "FPDF_GetPageBoundingBox") \
+    X(PageGetRotation, "FPDFPage_GetRotation")      \
     X(GetFormType, "FPDF_GetFormType")               \
     X(InitFormFillEnvironment, "FPDFDOC_InitFormFillEnvironment") \
     X(ExitFormFillEnvironment, "FPDFDOC_ExitFormFillEnvironment") \

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "binding.h"
-#include "quorl/image.h"
 #include "quorl/image_pdf.h"
 #include "quorl/pdfium.h"
 
@@ -23,18 +22,17 @@ std::uint32_t truncate(float v) {
     return static_cast<std::uint32_t>(v);
 }
 
-// The width and height in points of every page, in page order. Every page must load: a copy that
-// silently left out a damaged page would be reported as a whole blacked-out copy.
-Result<std::vector<PageSize>> page_sizes(std::string_view pdf) {
+}  // namespace
+
+Result<std::vector<PageSize>> Pdf::page_sizes() const {
     return with_pdfium([&](const Pdfium& p) -> Result<std::vector<PageSize>> {
-        auto doc = open(p, pdf);
-        if (!doc) return std::unexpected(std::move(doc.error()));
-        const int count = p.f.GetPageCount(doc->handle());
+        const Document& doc = handle_->doc;
+        const int count = p.f.GetPageCount(doc.handle());
         if (count <= 0) return fail("这个 PDF 没有页面");
         std::vector<PageSize> sizes;
         sizes.reserve(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) {
-            auto page = load_page(*doc, k);
+            auto page = load_page(doc, k);
             if (!page) return fail("第 " + std::to_string(k + 1) + " 页无法载入");
             sizes.push_back({p.f.GetPageWidthF(page->handle()), p.f.GetPageHeightF(page->handle())});
         }
@@ -42,8 +40,7 @@ Result<std::vector<PageSize>> page_sizes(std::string_view pdf) {
     });
 }
 
-// Paints one rectangle in points onto a page image whose pixels are sx, sy per point.
-void paint(RgbImage& img, const Rect& r, float sx, float sy) {
+void paint_rect(RgbImage& img, const Rect& r, float sx, float sy) {
     const float m = std::max(0.08f * (r.y1 - r.y0), 0.6f);
     const std::uint32_t px0 = truncate((r.x0 - m) * sx);
     const std::uint32_t py0 = truncate((r.y0 - m) * sy);
@@ -56,27 +53,27 @@ void paint(RgbImage& img, const Rect& r, float sx, float sy) {
     }
 }
 
-}  // namespace
-
 Result<std::string> redact(std::string_view pdf, std::span<const PageBox> rects, float scale, const PageHook& hook) {
-    auto sizes = page_sizes(pdf);
+    auto doc = Pdf::open(std::string(pdf));
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    auto sizes = (*doc)->page_sizes();
     if (!sizes) return std::unexpected(std::move(sizes.error()));
 
-    std::vector<office::JpegPage> pages;
-    pages.reserve(sizes->size());
-    for (std::size_t k = 0; k < sizes->size(); ++k) {
-        auto img = render_page(pdf, k, scale);
-        if (!img) return std::unexpected(std::move(img.error()));
+    // One page at a time on this thread, so that the hook sees the pages in order.
+    std::string out;
+    auto page = [&](std::size_t k) -> Result<RgbImage> {
+        auto img = (*doc)->render(k, scale);
+        if (!img) return img;
         const float sx = static_cast<float>(img->width) / (*sizes)[k].width;
         const float sy = static_cast<float>(img->height) / (*sizes)[k].height;
         for (const PageBox& r : rects)
-            if (r.page == k) paint(*img, r.rect, sx, sy);
+            if (r.page == k) paint_rect(*img, r.rect, sx, sy);
         if (hook) hook(*img);
-        auto jpeg = image::encode_jpeg(*img, 85);
-        if (!jpeg) return std::unexpected(std::move(jpeg.error()));
-        pages.push_back({std::move(*jpeg), img->width, img->height});
-    }
-    return office::jpeg_pages_to_pdf(pages, *sizes);
+        return img;
+    };
+    if (auto written = office::write_pages_pdf(sizes->size(), *sizes, page, office::string_sink(out), 1); !written)
+        return std::unexpected(std::move(written.error()));
+    return out;
 }
 
 }  // namespace quorl::pdfium

@@ -1,5 +1,6 @@
 #include "quorl/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,37 +84,121 @@ Result<TextRead> read_text(const fs::path& path, std::uint64_t cap) {
     return out;
 }
 
-Result<void> write_atomic(const fs::path& path, std::string_view bytes, mode_t mode) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const auto failed = [&](int e) {
-        return std::unexpected(Error(errno_text(e)).context("无法写入 " + path.string()));
-    };
-    // A hidden name beside the target, so that the rename stays within one file system.
-    std::string temp = (folder / ".quorl-write-XXXXXX").string();
-    Fd file{::mkostemp(temp.data(), O_CLOEXEC)};  // created with mode 0600
-    if (file.fd < 0) return failed(errno);
-    const auto give_up = [&](int e) {
-        ::unlink(temp.c_str());
-        return failed(e);
-    };
-    if (::fchmod(file.fd, mode) != 0) return give_up(errno);
+namespace {
+
+// Writes all of `bytes` to `fd`, resuming after interruptions; the error number of a failure.
+int write_all(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(file.fd, p, left);
+        const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return give_up(errno);
+            return errno;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(file.fd) != 0) return give_up(errno);
-    const int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0) return give_up(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return give_up(errno);
+    return 0;
+}
+
+std::unexpected<Error> cannot_write(const fs::path& path, int e) {
+    return std::unexpected(Error(errno_text(e)).context("无法写入 " + path.string()));
+}
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::create(const fs::path& path, mode_t mode) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    // A hidden name beside the target, so that the rename stays within one file system.
+    std::string temp = (folder / ".quorl-write-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
+    if (fd < 0) return cannot_write(path, errno);
+    AtomicFile file(path, std::move(temp), fd);
+    if (::fchmod(fd, mode) != 0) return std::unexpected(file.failed(errno).error());
+    return file;
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : path_(std::move(other.path_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)) {
+    other.temp_.clear();
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Result<void> AtomicFile::failed(int error) {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    return cannot_write(path_, error);
+}
+
+Result<void> AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) return cannot_write(path_, EBADF);
+    if (const int e = write_all(fd_, bytes); e != 0) return failed(e);
     return {};
+}
+
+Result<void> AtomicFile::commit() {
+    if (fd_ < 0) return cannot_write(path_, EBADF);
+    if (::fsync(fd_) != 0) return failed(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) return failed(errno);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) return failed(errno);
+    temp_.clear();
+    return {};
+}
+
+Result<void> write_atomic(const fs::path& path, std::string_view bytes, mode_t mode) {
+    auto file = AtomicFile::create(path, mode);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (auto written = file->write(bytes); !written) return written;
+    return file->commit();
+}
+
+Result<Spool> Spool::create() {
+    std::string temp = (fs::temp_directory_path() / "quorl-spool-XXXXXX").string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
+    if (fd < 0) return fail("无法创建临时文件：" + errno_text(errno));
+    ::unlink(temp.c_str());
+    return Spool(fd);
+}
+
+Spool& Spool::operator=(Spool&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+Spool::~Spool() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> Spool::write(std::string_view bytes) {
+    if (const int e = write_all(fd_, bytes); e != 0) return fail("无法写入临时文件：" + errno_text(e));
+    size_ += bytes.size();
+    return {};
+}
+
+Result<void> Spool::save(const fs::path& path, mode_t mode) const {
+    auto file = AtomicFile::create(path, mode);
+    if (!file) return std::unexpected(std::move(file.error()));
+    std::string buffer(1 << 20, '\0');
+    for (std::uint64_t at = 0; at < size_;) {
+        const ssize_t n = ::pread(fd_, buffer.data(), std::min<std::uint64_t>(buffer.size(), size_ - at),
+                                  static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail("无法读取临时文件：" + errno_text(n < 0 ? errno : EIO));
+        if (auto written = file->write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written)
+            return written;
+        at += static_cast<std::uint64_t>(n);
+    }
+    return file->commit();
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
