@@ -421,6 +421,19 @@ TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
     }
 }
 
+// A PDF's page picture that recognition read turned a quarter (a page scanned on its side) is written
+// on a page of the source's size with its sides swapped, so that the upright picture is not squeezed.
+TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
+    OfficeDoc doc = scanned(FileKind::Pdf);  // its picture: 600 × 400, lying
+    for (const auto& [points, stream] : {std::pair{std::pair{600.0f, 400.0f}, "q 600.00 0 0 400.00 0 0 cm"},
+                                        std::pair{std::pair{400.0f, 600.0f}, "q 600.00 0 0 400.00 0 0 cm"}}) {
+        doc.scan->points = {points};
+        auto copy = doc.write_redacted_with({}, {});
+        ASSERT_TRUE(copy) << copy.error().full();
+        EXPECT_NE(copy->bytes.find(stream), std::string::npos) << points.first << " × " << points.second;
+    }
+}
+
 TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {
     OfficeDoc word;
     word.kind = FileKind::Word;
