@@ -14,6 +14,7 @@ namespace {
 
 using testing::FakeHandle;
 using testing::TempDir;
+using testing::call_command;
 
 class ClipboardAction : public ::testing::Test {
 protected:
@@ -113,8 +114,40 @@ TEST_F(ClipboardAction, RestoreWithoutKnownPlaceholdersWritesTheSameTextBack) {
     EXPECT_EQ(app.clipboard_writes, 1);
     ASSERT_EQ(app.events.size(), 1u);
     EXPECT_EQ(app.events[0].second.dump(),
-              R"({"action":"restore","count":0,"ok":false,"message":"没找到可还原的占位符"})");
-    EXPECT_EQ(last_notice(), "没找到可还原的占位符");
+              R"({"action":"restore","count":0,"ok":false,"message":")" + std::string(EMPTY_MAPPING_MESSAGE) + R"("})");
+    EXPECT_EQ(last_notice(), EMPTY_MAPPING_MESSAGE);
+}
+
+// A restore that changes nothing says why: no placeholder at all; placeholders while the mapping is
+// empty (a restart without importing the saved mapping); placeholders this run never handed out.
+TEST_F(ClipboardAction, RestoreThatChangesNothingSaysWhy) {
+    struct Case {
+        const char* what;
+        bool masked_first;
+        std::string reply;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no placeholder, empty mapping", false, "下周二开会。", NOTHING_TO_RESTORE_MESSAGE},
+        {"placeholders, empty mapping", false, "请【人名 1】联系[手机号1]。", EMPTY_MAPPING_MESSAGE},
+        {"no placeholder, mapping in use", true, "下周二开会。", NOTHING_TO_RESTORE_MESSAGE},
+        {"placeholders unknown to the mapping", true, "请[人名9]联系［机构4］。", UNKNOWN_PLACEHOLDERS_MESSAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        call_command(app, "reset_session");
+        if (c.masked_first) {
+            app.clipboard = "张三的手机号是13812345678";
+            press(MASK_SHORTCUT);
+        }
+        app.clipboard = c.reply;
+        press(RESTORE_SHORTCUT);
+        EXPECT_EQ(app.clipboard, c.reply);
+        EXPECT_EQ(last_notice(), c.message);
+        const auto last = app.recorded().back().second;
+        EXPECT_EQ(last["ok"], false);
+        EXPECT_EQ(last["message"], c.message);
+    }
 }
 
 TEST_F(ClipboardAction, TextWithoutHitsIsWrittenBackAsMaskedWithCountZero) {

@@ -30,7 +30,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         "reset_session", "status",
         "get_dict", "save_dict", "test_rule", "check_rules", "schemes", "get_settings", "save_settings",
         "take_pending_file", "close_file", "span_boxes", "reveal", "batch_expand", "batch_start",
-        "batch_cancel", "log_client_error", "reveal_log", "open_site"};
+        "batch_cancel", "log_client_error", "reveal_log", "log_info", "open_site", "quit"};
     std::set<std::string> seen;
     for (const Command& c : command_table()) {
         const std::string name(c.name);
@@ -48,7 +48,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         }
     }
     EXPECT_EQ(seen.size(), tasks.size() + at_once.size());
-    EXPECT_EQ(seen.size(), 45u);
+    EXPECT_EQ(seen.size(), 47u);
 }
 
 TEST(CommandTable, NamesMatchByteForByte) {

@@ -5,12 +5,18 @@
 //                                       to FILE; FILE.ready appears once the name is owned. Runs until
 //                                       killed.
 //   desktop_helper screenshot FILE      writes the whole X screen as a PNG.
+//   desktop_helper close WINDOW         asks the X window WINDOW (a decimal id, as xdotool prints it)
+//                                       to close, as a window manager's close button or Alt+F4 does
+//                                       (a WM_DELETE_WINDOW message); a virtual X server has no window
+//                                       manager to send it.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
@@ -89,11 +95,27 @@ int screenshot(const std::string& file) {
     return 0;
 }
 
+int close_window(const std::string& id) {
+    if (!gdk_init_check(nullptr, nullptr)) return 1;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(std::stoul(id));
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (!XSendEvent(display, event.xclient.window, False, NoEventMask, &event)) return 1;
+    XSync(display, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "notifications") == 0) return notifications(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "screenshot") == 0) return screenshot(argv[2]);
-    std::fprintf(stderr, "usage: desktop_helper notifications FILE | screenshot FILE\n");
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0) return close_window(argv[2]);
+    std::fprintf(stderr, "usage: desktop_helper notifications FILE | screenshot FILE | close WINDOW\n");
     return 2;
 }

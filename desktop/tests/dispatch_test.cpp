@@ -83,7 +83,7 @@ TEST_F(DispatchTest, StatusAnswersJsonInKeyOrder) {
     ASSERT_TRUE(o.has_value());
     EXPECT_EQ(*o,
               R"({"version":"0.9.2","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
-              R"("model_error":null,"mapping_count":0,"dict_count":2})");
+              R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[]})");
 }
 
 TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {

@@ -124,7 +124,7 @@ TEST_F(MappingFiles, ExportCancelledOrUnwritable) {
     app.answer_next_dialog(folder / "没有这个文件夹" / "映射表.qlmap");
     const Answer missing = call_command(app, "export_mapping");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(page_text(missing.error()), "保存失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "保存失败：文件或文件夹不存在");
 
     app.answer_next_dialog(folder);  // a folder cannot be replaced by the file
     const Answer onto_folder = call_command(app, "export_mapping");
@@ -213,6 +213,49 @@ TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
               "[人名8]在某公司");
 }
 
+// What the window may close without asking about: entries a mapping file holds with the same value.
+TEST_F(MappingFiles, UnsavedEntriesAreThoseNoFileHolds) {
+    auto unsaved = [&] { return unsaved_mapping_entries(app.state()); };
+    EXPECT_EQ(unsaved(), 0u);
+    mask_some();
+    EXPECT_EQ(unsaved(), 3u);
+
+    // A cancelled or failed export saves nothing.
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    app.answer_next_dialog(folder / "没有这个文件夹" / "m.qlmap");
+    ASSERT_FALSE(call_command(app, "export_mapping"));
+    EXPECT_EQ(unsaved(), 3u);
+
+    const fs::path file = folder / "m.qlmap";
+    app.answer_next_dialog(file);
+    ASSERT_TRUE(call_command(app, "export_mapping"));
+    EXPECT_EQ(unsaved(), 0u);
+    EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 0);
+
+    // Masking more, and an own replacement, are not in the file.
+    ASSERT_TRUE(call_command(app, "commit", {{"text", "王五"}, {"spans", json::array({span(0, 2, "Person")})}}));
+    ASSERT_TRUE(call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "甲某"}}));
+    EXPECT_EQ(unsaved(), 2u);
+    EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 2);
+
+    // Emptied: what is masked again counts as unsaved, even the same values (the file may be gone).
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    EXPECT_EQ(unsaved(), 0u);
+    mask_some();
+    EXPECT_EQ(unsaved(), 3u);
+
+    // After a restart, what an import brought in is on file; a file entry whose placeholder the
+    // session already gives another value leaves that value unsaved.
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    ASSERT_TRUE(call_command(app, "commit", {{"text", "赵六"}, {"spans", json::array({span(0, 2, "Person")})}}));
+    EXPECT_EQ(unsaved(), 1u);
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(unsaved(), 1u);  // [人名1] is 赵六 here, 张三 in the file
+    ASSERT_TRUE(call_command(app, "reset_session"));
+    ASSERT_TRUE(import_file(file));
+    EXPECT_EQ(unsaved(), 0u);
+}
+
 TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
     mask_some();
     const json before = pairs();
@@ -251,10 +294,10 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
 
     const Answer missing = import_file(folder / "不存在.qlmap");
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(page_text(missing.error()), "读取失败：No such file or directory");
+    EXPECT_EQ(page_text(missing.error()), "读取失败：文件或文件夹不存在");
     const Answer a_folder = import_file(folder);
     ASSERT_FALSE(a_folder.has_value());
-    EXPECT_EQ(page_text(a_folder.error()), "读取失败：Is a directory");
+    EXPECT_EQ(page_text(a_folder.error()), "读取失败：这是一个文件夹，不是文件");
     // A file over the cap is refused before it is read (a sparse file: its size costs no disk), and
     // the refusal keeps its code on the way to the page.
     const fs::path huge = folder / "huge.qlmap";

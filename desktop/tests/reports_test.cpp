@@ -469,8 +469,23 @@ TEST_F(Commands, RevealLogStartsTheOpenerOnTheLogFolderAndLogsOnlyWhenThereWasNo
     EXPECT_EQ(wait_opened(), log.parent_path().string() + "\n");
     EXPECT_EQ(applog::tail(40).substr(20), "打开日志文件夹");  // no second line
 
+    // Without the desktop's opener the page is told so in Chinese; the system's reason goes to the log.
     EnvVar no_opener("PATH", (tmp.path() / "empty").string());
-    EXPECT_EQ(error("reveal_log"), "No such file or directory");
+    EXPECT_EQ(error("reveal_log"), "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开");
+    EXPECT_EQ(applog::tail(1).substr(20), "无法打开日志文件夹：这台电脑上没有打开文件和文件夹用的程序（xdg-open）");
+}
+
+// The log dialog needs no file manager: where the log is, and its last lines.
+TEST_F(Commands, LogInfoNamesTheFolderAndTheLastLines) {
+    const fs::path log = *applog::path();
+    fs::remove(log);
+    EXPECT_EQ(ok("log_info"), json::parse(R"({"file":)" + json(log.string()).dump() + R"(,"folder":)" +
+                                          json(log.parent_path().string()).dump() + R"(,"tail":""})"));
+    for (int i = 1; i <= 45; ++i) applog::log("第 " + std::to_string(i) + " 行");
+    const std::string tail = ok("log_info")["tail"];
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 39);
+    EXPECT_EQ(tail.substr(tail.rfind('\n') + 21), "第 45 行");
+    EXPECT_EQ(tail.substr(20, tail.find('\n') - 20), "第 6 行");
 }
 
 TEST_F(Commands, OpenSiteOpensOnlyTheMakersAddresses) {

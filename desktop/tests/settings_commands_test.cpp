@@ -11,6 +11,7 @@
 #include "commands/settings.h"
 #include "quorl/schemes.h"
 #include "fake_handle.h"
+#include "quorl/files.h"
 
 namespace quorl::desktop {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(SettingsCommands, SaveDictStoresTheTextByteForByteAndAppliesIt) {
 
 TEST_F(SettingsCommands, SaveDictThatCannotWriteAnswersTheSystemMessageButTheWordsAreInForce) {
     write_file(data, "a file where the data folder should be");
-    EXPECT_EQ(error("save_dict", {{"text", "星火计划"}}), std::generic_category().message(ENOTDIR));
+    EXPECT_EQ(error("save_dict", {{"text", "星火计划"}}), files::system_error_text(ENOTDIR));
     EXPECT_EQ(ok("get_dict"), "星火计划");
     EXPECT_EQ(user_hits("启动星火计划"), (std::vector<std::pair<std::string, std::string>>{{"星火计划", "Custom"}}));
 }
@@ -170,7 +171,7 @@ TEST_F(SettingsCommands, SaveSettingsAppliesStoresAndGetSettingsReadsBack) {
 TEST_F(SettingsCommands, SaveSettingsThatCannotWriteAnswersTheSystemMessageButIsInForce) {
     write_file(data, "a file where the data folder should be");
     EXPECT_EQ(error("save_settings", {{"settings", settings_with({{"disabled_kinds", {"Phone"}}})}}),
-              std::generic_category().message(ENOTDIR));
+              files::system_error_text(ENOTDIR));
     EXPECT_EQ(app.state().engine.lock()->disabled, std::vector<Kind>{Kind::Phone});
 }
 
@@ -287,7 +288,7 @@ TEST_F(SettingsCommands, CancelledDialogsAnswerNullAndAFailedWriteSaysSo) {
 
     app.answer_next_dialog(tmp.path() / "no-such-folder" / "a.qlscheme");
     EXPECT_EQ(error("export_scheme", {{"scheme", {{"name", "a"}, {"kinds", json::array()}, {"style", "Stars"}}}}),
-              "保存失败：" + std::generic_category().message(ENOENT));
+              "保存失败：" + files::system_error_text(ENOENT));
 }
 
 TEST_F(SettingsCommands, ImportTakesAnyFileWhoseSchemeReadsAndRefusesTheRest) {
@@ -321,7 +322,7 @@ TEST_F(SettingsCommands, ImportTakesAnyFileWhoseSchemeReadsAndRefusesTheRest) {
         EXPECT_EQ(a ? a->dump() : page_text(a.error()), c.answer);
     }
     app.answer_next_dialog(tmp.path() / "missing.qlscheme");
-    EXPECT_EQ(error("import_scheme"), "读取失败：" + std::generic_category().message(ENOENT));
+    EXPECT_EQ(error("import_scheme"), "读取失败：" + files::system_error_text(ENOENT));
     // Nothing is stored by importing.
     EXPECT_FALSE(fs::exists(data / "settings.json"));
 }

@@ -120,7 +120,9 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
         "model_ready": false,
         "model_error": null,
         "mapping_count": 0,
-        "dict_count": 3}})");
+        "dict_count": 3,
+        "mapping_unsaved": 0,
+        "shortcuts_unbound": []}})");
     EXPECT_EQ(status.dump(), expected.dump());
 }
 

@@ -165,6 +165,32 @@ TEST(PendingFile, FirstArgumentNamingAnExistingRegularFile) {
         {{"quorl", "--flag", dir.string()}, std::nullopt, "nothing names a file"},
     };
     for (const auto& c : cases) EXPECT_EQ(find_pending_file(c.args), c.pending) << c.what;
+
+    // Another start hands over its folder: its relative names are taken from there, not from here.
+    const std::vector<std::string> relative{"quorl", "合同.docx"};
+    EXPECT_EQ(find_pending_file(relative, tmp.path()), a);
+    EXPECT_EQ(find_pending_file(relative, dir), std::nullopt);
+    EXPECT_EQ(find_pending_file(std::vector<std::string>{"quorl", b.string()}, dir), b);
+}
+
+TEST(InstanceName, OnePerDataFolder) {
+    TempDir tmp;
+    const fs::path home = tmp.path() / "home";
+    fs::create_directories(home / ".local" / "share");
+    const std::string h = home.string();
+    // The default data folder, however it is written, is the application's own name.
+    EXPECT_EQ(instance_name(home / ".local" / "share", h.c_str()), "app.quorl.desensitize");
+    EXPECT_EQ(instance_name(home / ".local" / "share" / "", h.c_str()), "app.quorl.desensitize");
+    EXPECT_EQ(instance_name(std::nullopt, h.c_str()), "app.quorl.desensitize");
+    // Other folders get names of their own, the same on every start, valid on the bus.
+    const std::string a = instance_name(tmp.path() / "a", h.c_str());
+    const std::string b = instance_name(tmp.path() / "b", h.c_str());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, instance_name(tmp.path() / "a", h.c_str()));
+    EXPECT_TRUE(a.starts_with("app.quorl.desensitize.d")) << a;
+    EXPECT_EQ(a.size(), std::string("app.quorl.desensitize.d").size() + 16);
+    EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.", 0), std::string::npos) << a;
+    EXPECT_NE(instance_name(home / ".local" / "share", nullptr), "app.quorl.desensitize");
 }
 
 TEST(SetupApp, AppliesDictionaryPendingFileAndGoesOnAfterShortcutFailures) {
@@ -184,6 +210,8 @@ TEST(SetupApp, AppliesDictionaryPendingFileAndGoesOnAfterShortcutFailures) {
     EXPECT_EQ(status(app.state())["dict_count"], 3);
     EXPECT_EQ(app.state().engine.lock()->dict.size(), 3u);
     EXPECT_EQ(status(app.state())["shortcuts"], nlohmann::json({"Ctrl+Alt+M", "Ctrl+Alt+R"}));
+    // The page learns that neither works from this window.
+    EXPECT_EQ(status(app.state())["shortcuts_unbound"], nlohmann::json({"Ctrl+Alt+M", "Ctrl+Alt+R"}));
     EXPECT_EQ(app.shortcut_attempts, (std::vector<std::string>{"Ctrl+Alt+M", "Ctrl+Alt+R"}));
     EXPECT_EQ(log.find(start_line()), 0u) << log;
     std::size_t failures = 0;

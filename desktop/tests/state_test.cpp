@@ -33,7 +33,9 @@ TEST(Status, FreshStateInKeyOrder) {
         "model_ready": false,
         "model_error": null,
         "mapping_count": 0,
-        "dict_count": 0})");
+        "dict_count": 0,
+        "mapping_unsaved": 0,
+        "shortcuts_unbound": []})");
     EXPECT_EQ(s.dump(), expected.dump());
 }
 

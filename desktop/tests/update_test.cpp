@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/curl_util.h"
 #include "app/minisign.h"
 #include "app/state.h"
 #include "app/updater.h"
@@ -231,6 +232,41 @@ TEST(Minisign, TheBuiltInKeyIsAWellFormedPublicKey) {
 }
 
 // ---- Versions and the feed -------------------------------------------------------------------------
+
+// A failed transfer as the user reads it: Chinese that says what to do, never libcurl's own text.
+TEST(NetworkFailures, SayWhatWentWrongAndWhatToDo) {
+    struct Case {
+        CURLcode code;
+        long status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, 0, "找不到服务器，可能没有联网。请检查网络连接后重试"},
+        {CURLE_COULDNT_RESOLVE_PROXY, 0, "找不到服务器，可能没有联网。请检查网络连接后重试"},
+        {CURLE_COULDNT_CONNECT, 0, "连不上服务器。请检查网络连接和代理设置后重试"},
+        {CURLE_OPERATION_TIMEDOUT, 0, "连接服务器超时，网络可能不稳定。请稍后重试"},
+        {CURLE_PEER_FAILED_VERIFICATION, 0, "和服务器的安全连接没有建立起来。请确认电脑的日期和时间正确、网络没有被拦截后重试"},
+        {CURLE_RECV_ERROR, 0, "网络连接中断了。请检查网络后重试"},
+        {CURLE_HTTP_RETURNED_ERROR, 404, "服务器上没有找到要下载的内容，请稍后重试"},
+        {CURLE_HTTP_RETURNED_ERROR, 503, "服务器暂时不可用（HTTP 503），请稍后重试"},
+        {CURLE_HTTP_RETURNED_ERROR, 403, "服务器拒绝了请求（HTTP 403），请稍后重试"},
+        {CURLE_UNSUPPORTED_PROTOCOL, 0, "网络出错了。请检查网络连接后重试"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(net::failure_text(c.code, c.status), c.message) << curl_easy_strerror(c.code);
+}
+
+// A check that cannot reach the server: the page gets the Chinese reason, the log libcurl's text.
+TEST(NetworkFailures, TheLibraryTextGoesOnlyToTheLog) {
+    update::Settings settings = update::default_settings();
+    settings.endpoint = "http://127.0.0.1:9/update/latest.json";  // nobody listens there
+    settings.allow_plain_http = true;
+    ::testing::internal::CaptureStderr();
+    auto offer = update::check(settings, "0.9.2");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(offer);
+    EXPECT_EQ(offer.error().message(), "连不上服务器。请检查网络连接和代理设置后重试");
+    EXPECT_NE(log.find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos) << log;
+}
 
 TEST(UpdateVersions, ComparedStrictlyBySemanticVersionPrecedence) {
     struct Case {
@@ -532,7 +568,7 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
          NETWORK_PREFIX + "更新包没有下载完整：收到 " + std::to_string(good.size() - 100) + " 字节，应为 " +
              std::to_string(good.size()) + " 字节）"},
         {"package gone", [&] { serve_package(good); server.reply_at("/pkg.zip", {404, "{}"}); },
-         NETWORK_PREFIX + "下载更新包时出错：服务器返回 HTTP 404）"},
+         NETWORK_PREFIX + "下载更新包时出错：服务器上没有找到要下载的内容，请稍后重试）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -610,7 +646,7 @@ TEST_F(UpdateCommands, ACheckReplacesTheOfferAndAFailedCheckKeepsIt) {
     server.reply_at("/update/latest.json", {500, "{}"});
     const Answer failed = call_command(app, "check_update");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message(), "检查更新失败：无法获取更新信息：服务器返回 HTTP 500");
+    EXPECT_EQ(failed.error().message(), "检查更新失败：服务器暂时不可用（HTTP 500），请稍后重试");
     EXPECT_TRUE(app.state().pending_update.lock()->has_value());
     // A feed that is not newer empties it.
     feed["version"] = "0.9.2";

@@ -323,7 +323,30 @@ window.addEventListener("unhandledrejection", (e) => reportRejection(e.reason));
 // Status pills
 
 let statusSeen = false;
+let mappingCount = null; // the mapping's size at the last status
 export let modelError = null; // the model error of the last status, for the pill's click
+
+// The markup names the shortcuts as Ctrl+Alt+M and Ctrl+Alt+R; the first status names them as the
+// core binds them. A shortcut that another program (or another window of this application) holds
+// does nothing here: the hint and the text area's help say so instead of advertising it.
+const MARKUP_MASK_KEY = "Ctrl+Alt+M";
+const SHORTCUT_HELP = /也可以不打开窗口：复制文字后按 \S+，剪贴板里就变成脱敏后的版本。/;
+
+export function showShortcuts(keys, unbound) {
+  const hint = $("shortcutHint");
+  const src = $("src");
+  if (unbound.length) {
+    const taken = unbound.join("、");
+    hint.textContent = taken + " 被其他程序占用，这个窗口里用不了";
+    hint.title = "快捷键 " + taken + " 已被其他程序占用（可能已经开着一个岚雀书卫窗口，请用那个窗口）。";
+    hint.classList.add("warn");
+    src.placeholder = src.placeholder.replace(SHORTCUT_HELP,
+      "快捷键 " + taken + " 被其他程序占用（可能已经开着一个岚雀书卫窗口），这个窗口里用不了。");
+    return;
+  }
+  hint.textContent = keys[0] + " 剪贴板一键脱敏 · " + keys[1] + " 一键还原";
+  src.placeholder = src.placeholder.split(MARKUP_MASK_KEY).join(keys[0]);
+}
 
 export async function refreshStatus() {
   let s;
@@ -338,11 +361,8 @@ export async function refreshStatus() {
   if (!statusSeen) {
     statusSeen = true;
     const keys = Array.isArray(s.shortcuts) ? s.shortcuts.map(String) : [];
-    if (keys.length >= 2) {
-      $("shortcutHint").textContent = keys[0] + " 剪贴板一键脱敏 · " + keys[1] + " 一键还原";
-      const src = $("src");
-      src.placeholder = src.placeholder.split("⌥⌘Z").join(keys[0]);
-    }
+    const unbound = Array.isArray(s.shortcuts_unbound) ? s.shortcuts_unbound.map(String) : [];
+    if (keys.length >= 2) showShortcuts(keys, unbound);
   }
 
   const pill = $("modelPill");
@@ -356,6 +376,12 @@ export async function refreshStatus() {
   else pill.removeAttribute("title");
 
   $("mapCount").textContent = String(s.mapping_count === undefined ? "" : s.mapping_count);
+  // The mapping changed behind the page's back (a batch, another program's shortcut): what shows
+  // placeholders is asked again, so that it never shows numbers a copy would not use.
+  if (typeof s.mapping_count === "number") {
+    if (mappingCount !== null && s.mapping_count !== mappingCount) broadcast("mapping-changed");
+    mappingCount = s.mapping_count;
+  }
   $("aboutVer").textContent = "v" + appVersion;
 }
 
@@ -374,6 +400,11 @@ export async function refreshStatus() {
 //   start()     runs once at start-up, in registration order; may return a promise, which is awaited
 //   poll()      runs every 500 ms: text areas that change without an input event (input methods,
 //               dictation) are caught here
+//   leave()     runs before its tab is left for another; resolves false to stay (the user chose to
+//               go on editing)
+//   unsaved()   asked before the window closes: resolves null, or {text, save} for work that would
+//               be lost: the line the closing question shows, and a function that saves it and
+//               resolves true (false: not saved, the window stays)
 const views = new Map();
 
 export function registerView(view) {
@@ -402,20 +433,32 @@ export function activeView() {
   return tab ? tab.dataset.view : "mask";
 }
 
-export function switchTab(name) {
+// Shows a tab's view. Resolves false when the view that shows now keeps the user there (leave()).
+export async function switchTab(name) {
   const names = tabNames();
-  if (!names.includes(name)) return;
+  if (!names.includes(name)) return false;
+  const current = views.get(activeView());
+  if (name !== activeView() && current && typeof current.leave === "function" && !(await current.leave())) return false;
   for (const tab of document.querySelectorAll(".tab")) tab.classList.toggle("active", tab.dataset.view === name);
   for (const view of names) $("view-" + view).classList.toggle("active", view === name);
   const view = views.get(name);
   if (view && typeof view.enter === "function") view.enter();
+  return true;
 }
 
 // Brings the masking view forward and opens a file there.
-function openForMasking(path) {
-  switchTab("mask");
+async function openForMasking(path) {
+  if (!(await switchTab("mask"))) return undefined;
   const mask = views.get("mask");
   return mask && typeof mask.drop === "function" ? mask.drop([path]) : undefined;
+}
+
+// A file handed over by the core: named on the command line of this start, or of another start of
+// the application that handed it to this window.
+async function openPendingFile() {
+  const pending = await call("take_pending_file");
+  // Opening (a scan: minutes of recognition) does not hold up the caller.
+  if (typeof pending === "string" && pending !== "") settle(() => openForMasking(pending));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -568,6 +611,75 @@ document.addEventListener("click", (e) => {
   }
 });
 
+// A question with three answers (save / discard / cancel), as editors ask about an unsaved file.
+// Resolves "save", "discard" or "cancel" (also for the ×, Escape, and a newer question).
+let askAnswer = null;
+
+export function askChoice({ title, lines, save, discard, cancel = "取消" }) {
+  if (askAnswer) answerAsk("cancel");
+  $("askTitle").textContent = String(title);
+  $("askText").replaceChildren(...lines.map((line) => h("li", null, String(line))));
+  $("askSave").textContent = String(save);
+  $("askDiscard").textContent = String(discard);
+  $("askCancel").textContent = String(cancel);
+  const answer = new Promise((resolve) => { askAnswer = resolve; });
+  openModal("askModal");
+  $("askSave").focus();
+  return answer;
+}
+
+function answerAsk(choice) {
+  const resolve = askAnswer;
+  askAnswer = null;
+  closeModal("askModal", "force");
+  if (resolve) resolve(choice);
+}
+
+// The ×, Escape: the question is answered with cancel.
+modalGuards.askModal = (how) => {
+  if (how !== "force" && askAnswer) {
+    const resolve = askAnswer;
+    askAnswer = null;
+    resolve("cancel");
+  }
+  return true;
+};
+$("askSave").addEventListener("click", () => answerAsk("save"));
+$("askDiscard").addEventListener("click", () => answerAsk("discard"));
+$("askCancel").addEventListener("click", () => answerAsk("cancel"));
+
+// The window's close button (or Alt+F4): the shell asks the page, and the page closes the window
+// ("quit") once nothing is left that would be lost, or the user chose to lose it.
+let closeAsked = false;
+
+async function onCloseRequested() {
+  if (closeAsked) return; // the question is on the screen already
+  closeAsked = true;
+  try {
+    const items = [];
+    for (const view of views.values()) {
+      if (typeof view.unsaved !== "function") continue;
+      const item = await view.unsaved();
+      if (item) items.push(item);
+    }
+    if (items.length) {
+      const choice = await askChoice({
+        title: "关闭岚雀书卫之前，要保存吗？",
+        lines: items.map((item) => item.text),
+        save: "保存…",
+        discard: "不保存，直接关闭",
+      });
+      if (choice === "cancel") return;
+      if (choice === "save") {
+        for (const item of items) if (!(await item.save())) return;
+      }
+    }
+    await call("quit");
+  } finally {
+    closeAsked = false;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Events from the core and the shell
 
@@ -589,6 +701,8 @@ const FRAME_EVENTS = {
   "drag-enter": onDragEnter,
   "drag-leave": onDragLeave,
   "drag-drop": onDrop,
+  "close-requested": () => settle(onCloseRequested),
+  "pending-file": () => settle(openPendingFile),
 };
 
 function registerListeners() {
@@ -627,11 +741,7 @@ async function startPage() {
   setInterval(pollViews, 500);
 
   for (const view of views.values()) if (typeof view.start === "function") await settle(() => view.start());
-  await settle(async () => {
-    const pending = await call("take_pending_file");
-    // Opening (a scan: minutes of recognition) does not hold up the status.
-    if (typeof pending === "string" && pending !== "") settle(() => openForMasking(pending));
-  });
+  await settle(openPendingFile);
   refreshStatus();
   setInterval(refreshStatus, STATUS_POLL_MS);
   document.documentElement.dataset.ready = "1";

@@ -622,8 +622,8 @@ TEST(UserPatterns, CheckPatternMessages) {
     const std::vector<Case> cases = {
         {"", "这条规则能匹配空内容，请写得具体一些"},
         {"a?", "这条规则能匹配空内容，请写得具体一些"},
-        {"(abc", "写法有误：error: unclosed group"},
-        {"(?=x)y", "写法有误：error: look-around, including look-ahead and look-behind, is not supported"},
+        {"(abc", "写法有误：左括号「(」没有配对的右括号「)」，请补上或删掉；要匹配括号本身请写成 \\("},
+        {"(?=x)y", "写法有误：不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
         {".+", "这条规则太宽泛，会把大段普通文字也替换掉"},
         {"(.+)", "这条规则太宽泛，会把大段普通文字也替换掉"},  // breadth of the whole match
         {"\\S+", ""},                                          // first match: exactly 14 chars
@@ -632,6 +632,35 @@ TEST(UserPatterns, CheckPatternMessages) {
     for (const auto& c : cases) {
         auto r = check_pattern(c.pattern);
         EXPECT_EQ(r ? std::string() : r.error(), c.message) << c.pattern;
+    }
+}
+
+// A pattern that does not compile is explained in Chinese, with how to write it instead; the regular
+// expression library's English never reaches the user.
+TEST(UserPatterns, CompileErrorsAreExplainedInChinese) {
+    struct Case {
+        std::string pattern;
+        std::string advice;  // after "写法有误："
+    };
+    const std::vector<Case> cases = {
+        {"合同号)", "右括号「)」前面没有配对的左括号「(」；要匹配括号本身请写成 \\)"},
+        {"[0-9", "方括号「[」没有配对的「]」；要匹配方括号本身请写成 \\["},
+        {"[9-0]", "方括号里的范围要从小写到大，比如 [0-9]、[a-z]"},
+        {"GH-\\d{6", "次数的花括号没写完，应写成 {6} 或 {2,6} 这样"},
+        {"GH-\\d{6,2}", "花括号里的次数要从小写到大，比如 {2,6}"},
+        {"GH-\\d{99999}", "花括号里的次数太大，请写小一些，比如 {2,20}"},
+        {"*号", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+        {"(编号)\\1", "不支持 \\1 这样的反向引用，请直接写出要匹配的内容"},
+        {"\\p{Hanzi}+", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
+        {"\\q", "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
+        {"号码\\", "末尾的反斜杠「\\」后面少了字符；要匹配反斜杠本身请写成 \\\\"},
+        {"(?z)abc", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
+        {"(?:(?:\\w{50}){400}){50}", "这条规则展开后太大（次数写得太多），请写得简单一些"},
+    };
+    for (const auto& c : cases) {
+        auto r = check_pattern(c.pattern);
+        ASSERT_FALSE(r) << c.pattern;
+        EXPECT_EQ(r.error(), "写法有误：" + c.advice) << c.pattern;
     }
 }
 

@@ -119,3 +119,36 @@ TEST(Dylib, TypedSymbolsAndClearMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed system call is told in Chinese with what to do, never in the C library's English.
+TEST_F(Folder, SystemErrorsAreToldInChinese) {
+    using quorl::files::system_error_text;
+    struct Case {
+        int e;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOENT, "文件或文件夹不存在"},
+        {EACCES, "没有权限，请换一个位置或检查文件的权限"},
+        {EPERM, "没有权限，请换一个位置或检查文件的权限"},
+        {ENOSPC, "磁盘空间不足，请清理出空间后重试"},
+        {EROFS, "这个位置只能读不能写，请换一个位置"},
+        {EISDIR, "这是一个文件夹，不是文件"},
+        {EBUSY, "文件正被其他程序使用，请关闭它后重试"},
+        {EIO, "读写磁盘时出错，请检查磁盘或 U 盘是否还连着"},
+        {EPROTO, "系统错误（错误码 71）"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(system_error_text(c.e), c.text) << c.e;
+
+    // The reader and the writer use it.
+    auto missing = quorl::files::read_bounded(dir_ / "没有.txt", quorl::files::kMaxTextFile);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().chain().back(), "文件或文件夹不存在");
+    auto nowhere = quorl::files::write_atomic(dir_ / "没有这个文件夹" / "a.txt", "x");
+    ASSERT_FALSE(nowhere);
+    EXPECT_EQ(nowhere.error().chain().back(), "文件或文件夹不存在");
+}
+
+}  // namespace

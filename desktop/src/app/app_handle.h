@@ -93,6 +93,10 @@ public:
     // the background work to finish waits for it.
     virtual void start_lasting(std::function<void(std::stop_token)> job) { start_background(std::move(job)); }
 
+    // Closes the window for good, without asking the page again (the page asked the user first).
+    // A handle without a window does nothing.
+    virtual void close_window() {}
+
     // Where updates come from and where they go: by default the built-in feed and key and the folder
     // of the running executable.
     virtual update::Settings updater_settings() const { return update::default_settings(); }

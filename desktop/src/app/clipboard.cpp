@@ -26,6 +26,13 @@ std::string masked_message(std::size_t count) {
     return "已脱敏 " + std::to_string(count) + " 处，直接粘贴给 AI";
 }
 
+// Why nothing was restored. Placeholders that the mapping does not know mostly come from an earlier
+// run (the mapping lives only in memory): the user is told where to load the saved one.
+std::string restore_failure_message(std::string_view text, bool empty_mapping) {
+    if (!mask::holds_placeholder(text)) return NOTHING_TO_RESTORE_MESSAGE;
+    return empty_mapping ? EMPTY_MAPPING_MESSAGE : UNKNOWN_PLACEHOLDERS_MESSAGE;
+}
+
 // What an action does with a text already read: the event to send, and the text to write to the
 // clipboard, or nothing when the clipboard stays as it is (masking failed).
 struct Outcome {
@@ -37,12 +44,14 @@ Outcome restore_text(AppState& state, const std::string& text) {
     Outcome out;
     out.event.action = "restore";
     std::string restored;
+    bool empty_mapping = false;
     {
         auto session = state.session_mapping.lock();
         restored = mask::restore(text, *session);
+        empty_mapping = session->entries.empty() && session->custom.empty();
     }
     out.event.ok = restored != text;
-    out.event.message = out.event.ok ? "已还原，直接粘贴即可" : "没找到可还原的占位符";
+    out.event.message = out.event.ok ? "已还原，直接粘贴即可" : restore_failure_message(text, empty_mapping);
     // Written back even when unchanged, so the clipboard holds exactly what the notice describes.
     out.write = std::move(restored);
     return out;

@@ -20,6 +20,15 @@ inline constexpr const char* PRODUCT_NAME = "岚雀书卫";
 // The notice when the clipboard holds no text, cannot be read or holds only white space.
 inline constexpr const char* NO_TEXT_MESSAGE = "剪贴板里没有文字";
 
+// The notices of a restore that changed nothing: the text holds no placeholder; it holds some but
+// the session mapping is empty (after a restart, before a mapping file was imported); it holds some
+// the session mapping does not know.
+inline constexpr const char* NOTHING_TO_RESTORE_MESSAGE = "没找到可还原的占位符";
+inline constexpr const char* EMPTY_MAPPING_MESSAGE =
+    "映射表是空的，没法还原这些占位符（关闭应用后映射表就清空了）。请打开岚雀书卫，在「映射表」里「导入…」以前保存的映射表";
+inline constexpr const char* UNKNOWN_PLACEHOLDERS_MESSAGE =
+    "这些占位符不在本次的映射表里。如果是以前脱敏的，请在「映射表」里「导入…」当时保存的映射表";
+
 // The payload of "clipboard-action".
 struct ClipboardEvent {
     std::string action;      // "mask" or "restore"

@@ -32,6 +32,10 @@ struct CappedBody {
 // CURLOPT_WRITEFUNCTION for a CappedBody passed as CURLOPT_WRITEDATA.
 std::size_t append_capped(char* data, std::size_t size, std::size_t count, void* user);
 
+// A failed transfer as the user reads it: what went wrong and what to do, in Chinese. `http_status`
+// is the server's status for CURLE_HTTP_RETURNED_ERROR (0 when unknown).
+std::string failure_text(CURLcode code, long http_status = 0);
+
 // True when `rest` (an address after "http://", lower case) names this machine: 127.0.0.1, localhost
 // or [::1], followed by nothing, a port or a path.
 bool is_loopback_authority(std::string_view rest);

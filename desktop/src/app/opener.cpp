@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "quorl/files.h"
+
 extern char** environ;
 
 namespace quorl::desktop {
@@ -17,7 +19,8 @@ Result<void> start_opener(const std::string& target) {
     std::vector<char*> argv{program, const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return fail(std::strerror(rc));
+    if (rc == ENOENT) return fail("这台电脑上没有打开文件和文件夹用的程序（xdg-open）");
+    if (rc != 0) return fail(files::system_error_text(rc));
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,8 @@
 // Directory resolution and the folder choices of start-up.
 #include "app/paths.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -78,12 +80,34 @@ void point_onnxruntime_at(const std::optional<fs::path>& resources) {
 
 void default_dmabuf_renderer_off() { setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0); }
 
-std::optional<fs::path> find_pending_file(std::span<const std::string> args) {
+std::optional<fs::path> find_pending_file(std::span<const std::string> args, const fs::path& cwd) {
     for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i].empty()) continue;
+        fs::path candidate(args[i]);
+        if (candidate.is_relative() && !cwd.empty()) candidate = cwd / candidate;
         std::error_code ec;
-        if (fs::is_regular_file(args[i], ec)) return fs::path(args[i]);
+        if (fs::is_regular_file(candidate, ec)) return candidate;
     }
     return std::nullopt;
+}
+
+std::string instance_name(const std::optional<fs::path>& user_data, const char* home) {
+    if (!user_data) return APP_IDENTIFIER;
+    if (home && *home) {
+        std::error_code ec;
+        const fs::path standard = fs::path(home) / ".local" / "share";
+        if (user_data->lexically_normal() == standard.lexically_normal() || fs::equivalent(*user_data, standard, ec))
+            return APP_IDENTIFIER;
+    }
+    // FNV-1a over the path's bytes: names stay the same from run to run.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : user_data->lexically_normal().string()) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(APP_IDENTIFIER) + ".d" + hex;
 }
 
 }  // namespace quorl::desktop

@@ -51,7 +51,16 @@ void point_onnxruntime_at(const std::optional<std::filesystem::path>& resources)
 void default_dmabuf_renderer_off();
 
 // The first argument after the program name that names an existing regular file (symbolic links
-// followed); later arguments are not looked at.
-std::optional<std::filesystem::path> find_pending_file(std::span<const std::string> args);
+// followed); later arguments are not looked at. A relative path is taken from `cwd` when one is
+// given (the folder another start of the application ran in), else from the current folder.
+std::optional<std::filesystem::path> find_pending_file(std::span<const std::string> args,
+                                                       const std::filesystem::path& cwd = {});
+
+// The name the running application holds on the session bus, so that another start hands its command
+// line to it: the identifier when the user data directory is the default one of `home`
+// (.local/share), else the identifier followed by ".d" and a hash of the data directory, so that a
+// start with other data (a test's private folder) runs on its own. The identifier without a
+// data directory.
+std::string instance_name(const std::optional<std::filesystem::path>& user_data, const char* home);
 
 }  // namespace quorl::desktop

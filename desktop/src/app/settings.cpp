@@ -237,7 +237,7 @@ Settings defaults() {
 Result<void> write_settings_file(const fs::path& path, const Settings& settings) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(files::system_error_text(ec.value()));
     if (auto written = files::write_atomic(path, settings_file_text(settings), 0600); !written)
         return fail(written.error().chain().back());
     return {};

@@ -128,10 +128,13 @@ void setup_app(AppHandle& app) {
     const auto args = app.args();
     if (auto file = find_pending_file(args)) *state.pending_file.lock() = std::move(*file);
 
-    // 11. The two global shortcuts; a failure is logged and the other is still tried.
+    // 11. The two global shortcuts; a failure is logged, kept for the status (the page then says the
+    // shortcut works elsewhere, not here) and the other is still tried.
     for (const Shortcut* shortcut : {&MASK_SHORTCUT, &RESTORE_SHORTCUT}) {
-        if (auto bound = app.register_shortcut(*shortcut); !bound)
+        if (auto bound = app.register_shortcut(*shortcut); !bound) {
             applog::log("快捷键注册失败: " + bound.error().message());
+            state.unbound_shortcuts.lock()->emplace_back(shortcut->label);
+        }
     }
 
     // 12. The version an update replaced, kept until this one started, and unfinished update work

@@ -30,6 +30,17 @@ std::size_t dict_entry_count(std::string_view text) {
     return count;
 }
 
+std::size_t unsaved_mapping_entries(AppState& state) {
+    auto session = state.session_mapping.lock();
+    auto on_file = state.mapping_on_file.lock();
+    std::size_t unsaved = 0;
+    for (const auto& [replacement, original] : session->entries) {
+        auto it = on_file->find(replacement);
+        if (it == on_file->end() || it->second != original) ++unsaved;
+    }
+    return unsaved;
+}
+
 nlohmann::ordered_json status(AppState& state) {
     nlohmann::ordered_json out;
     out["version"] = VERSION;
@@ -43,6 +54,8 @@ nlohmann::ordered_json status(AppState& state) {
         auto dict = state.dict_text.lock();
         out["dict_count"] = dict_entry_count(*dict);
     }
+    out["mapping_unsaved"] = unsaved_mapping_entries(state);
+    out["shortcuts_unbound"] = *state.unbound_shortcuts.lock();
     return out;
 }
 

@@ -4,14 +4,16 @@
 // Each part has its own lock so that long work on one part (opening a document under the engine
 // lock, a batch run) does not block the others. Where two locks are held together the order is:
 // engine before session mapping; open document before session mapping; model error before session
-// mapping before dictionary text. Detection on a text releases the open-document lock before it
-// takes the engine lock.
+// mapping before dictionary text; session mapping before the mapping on file. Detection on a text
+// releases the open-document lock before it takes the engine lock.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +45,19 @@ struct AppState {
     Locked<Engine> engine;
     // The reversible mapping of this run: every replacement handed out by masking, and the user's own.
     Locked<mask::Mapping> session_mapping;
+    // The entries a mapping file holds: those saved by the last export and those read by imports.
+    // An entry of the session mapping that is not here (or here with another value) would be lost
+    // with the window, so closing and emptying ask first.
+    Locked<std::map<std::string, std::string, std::less<>>> mapping_on_file;
     Locked<std::optional<OpenDocument>> open_doc;
     Locked<std::optional<std::string>> model_error;
     Locked<std::string> dict_text;
     Locked<std::optional<std::filesystem::path>> pending_file;
     // The update found by the last check, until an install takes it.
     Locked<std::optional<update::Offer>> pending_update;
+    // The labels of the global shortcuts that could not be bound (another program, or another window
+    // of this application, holds them).
+    Locked<std::vector<std::string>> unbound_shortcuts;
 
     std::atomic<bool> model_ready{false};
     std::atomic<bool> strict_mode{false};
@@ -59,7 +68,11 @@ struct AppState {
 // Lines of a dictionary text that are not empty after trimming white space.
 std::size_t dict_entry_count(std::string_view dict_text);
 
-// The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count.
+// The number of session mapping entries that no mapping file holds with the same value.
+std::size_t unsaved_mapping_entries(AppState& state);
+
+// The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count,
+// then mapping_unsaved (unsaved_mapping_entries) and shortcuts_unbound (labels not bound).
 nlohmann::ordered_json status(AppState& state);
 
 // False only when a Word, Excel or PowerPoint document is open and `text` is exactly its text: its

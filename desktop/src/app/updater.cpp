@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/applog.h"
 #include "app/config.h"
 #include "app/curl_util.h"
 #include "app/minisign.h"
@@ -135,13 +136,13 @@ void common_options(CURL* curl, const std::string& url, bool allow_plain_http) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
 }
 
+// What the user reads about a failed transfer; libcurl's own text goes to the log only.
 std::string curl_text(CURLcode code, CURL* curl) {
-    if (code == CURLE_HTTP_RETURNED_ERROR) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        return "服务器返回 HTTP " + std::to_string(status);
-    }
-    return curl_easy_strerror(code);
+    long status = 0;
+    if (code == CURLE_HTTP_RETURNED_ERROR) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    applog::log(std::string("网络请求失败：") + curl_easy_strerror(code) +
+                (status ? "（HTTP " + std::to_string(status) + "）" : std::string()));
+    return net::failure_text(code, status);
 }
 
 // ---- The feed --------------------------------------------------------------------------------------
@@ -518,7 +519,7 @@ Result<std::optional<Offer>> check(const Settings& settings, std::string_view ru
     curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &reply);
     const CURLcode code = curl_easy_perform(h.curl);
     if (reply.too_large) return fail("更新信息过大");
-    if (code != CURLE_OK) return fail("无法获取更新信息：" + curl_text(code, h.curl));
+    if (code != CURLE_OK) return fail(curl_text(code, h.curl));
     return read_feed(reply.body, running);
 }
 

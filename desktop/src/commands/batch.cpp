@@ -273,7 +273,7 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return fail("无法创建文件夹：" + ec.message());
+    if (ec) return fail("无法创建文件夹：" + files::system_error_text(ec.value()));
 
     const fs::path target = free_name(folder, name.file_name, written);
     if (would_replace(target, job.path)) return fail(std::string(WOULD_OVERWRITE));

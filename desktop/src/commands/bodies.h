@@ -10,6 +10,8 @@ namespace quorl::desktop::commands {
 
 // status.cpp
 Answer status(AppHandle& app, const Args& args);
+// Closes the window for good (the page asked the user about unsaved work first).
+Answer quit(AppHandle& app, const Args& args);
 // The body of every command whose work is not in this build: it answers not_built_message.
 Answer not_built(AppHandle& app, const Args& args);
 
@@ -73,6 +75,9 @@ std::string install_failure_message(const Error& error);
 // reports.cpp
 Answer log_client_error(AppHandle& app, const Args& args);
 Answer reveal_log(AppHandle& app, const Args& args);
+// Where the log is and its last lines: {"folder", "file"} (null without a log path) and "tail", for
+// the log dialog, which works without a file manager.
+Answer log_info(AppHandle& app, const Args& args);
 Answer open_site(AppHandle& app, const Args& args);
 Answer report_error(AppHandle& app, const Args& args);
 Answer report_status(AppHandle& app, const Args& args);

@@ -36,6 +36,8 @@ constexpr std::array COMMANDS{
             set_replacement},
     Command{"reset_session", {}, AT_ONCE, reset_session},
     Command{"status", {}, AT_ONCE, status},
+    // The window: closing it once the page has asked about what is not saved.
+    Command{"quit", {}, AT_ONCE, quit},
     // Dictionary, rules and presets.
     Command{"get_dict", {}, AT_ONCE, get_dict},
     Command{"save_dict", {{{"text", String}}}, AT_ONCE, save_dict},
@@ -78,6 +80,7 @@ constexpr std::array COMMANDS{
     // Log, site and reports.
     Command{"log_client_error", {{{"message", String}}}, AT_ONCE, log_client_error},
     Command{"reveal_log", {}, AT_ONCE, reveal_log},
+    Command{"log_info", {}, AT_ONCE, log_info},
     Command{"open_site", {{{"url", String}}}, AT_ONCE, open_site},
     Command{"report_error", {{{"message", String}, opt("kind", String), opt("contact", String)}}, TASK, report_error},
     Command{"report_status", {{{"ids", Integers}}}, TASK, report_status},

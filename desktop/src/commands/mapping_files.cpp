@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "app/app_handle.h"
 #include "app/err.h"
@@ -64,10 +65,12 @@ namespace commands {
 Answer export_mapping(AppHandle& app, const Args&) {
     // The file holds the mapping as it is now, whatever masking happens while the dialog is open.
     std::string text;
+    std::map<std::string, std::string, std::less<>> saved;
     {
         auto session = app.state().session_mapping.lock();
         if (session->entries.empty()) return fail("映射表是空的：先脱敏一些内容再保存");
         text = mask::mapping_file_text(*session);
+        saved = session->entries;
     }
     DialogOptions options;
     options.title = "保存映射表（包含原文，请妥善保管）";
@@ -77,6 +80,8 @@ Answer export_mapping(AppHandle& app, const Args&) {
     if (!path || path->empty()) return nullptr;
     if (auto written = files::write_atomic(*path, text, 0600); !written)
         return std::unexpected(with_prefix("保存失败：", written.error()));
+    // What the file holds is no longer only in memory; entries added meanwhile still are.
+    *app.state().mapping_on_file.lock() = std::move(saved);
     return path->string();
 }
 
@@ -100,6 +105,8 @@ Answer import_mapping(AppHandle& app, const Args&) {
     {
         auto session = app.state().session_mapping.lock();
         session->merge(*file);
+        auto on_file = app.state().mapping_on_file.lock();
+        for (const auto& [replacement, original] : file->entries) on_file->insert_or_assign(replacement, original);
     }
     return file->entries.size();
 }

@@ -23,6 +23,9 @@ constexpr std::size_t CLIENT_ERROR_CHARS = 300;
 constexpr std::size_t REPORT_MESSAGE_CHARS = 3000;
 constexpr std::size_t CONTACT_CHARS = 60;
 constexpr std::size_t REPORT_LOG_LINES = 40;
+constexpr std::size_t LOG_DIALOG_LINES = 40;
+// The desktop's opener could not be started: nothing opens folders on this machine.
+constexpr const char* NO_OPENER_MESSAGE = "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开";
 
 }  // namespace
 
@@ -41,8 +44,24 @@ Answer reveal_log(AppHandle&, const Args&) {
     std::error_code ec;
     if (!fs::exists(*file, ec)) applog::log("打开日志文件夹");
     const fs::path folder = file->has_parent_path() ? file->parent_path() : *file;
-    if (auto started = start_opener(folder.string()); !started) return std::unexpected(started.error());
+    if (auto started = start_opener(folder.string()); !started) {
+        applog::log("无法打开日志文件夹：" + started.error().message());
+        return fail(NO_OPENER_MESSAGE);
+    }
     return nullptr;
+}
+
+Answer log_info(AppHandle&, const Args&) {
+    nlohmann::ordered_json answer;
+    if (auto file = applog::path()) {
+        answer["folder"] = (file->has_parent_path() ? file->parent_path() : *file).string();
+        answer["file"] = file->string();
+    } else {
+        answer["folder"] = nullptr;
+        answer["file"] = nullptr;
+    }
+    answer["tail"] = applog::tail(LOG_DIALOG_LINES);
+    return answer;
 }
 
 Answer open_site(AppHandle&, const Args& args) {

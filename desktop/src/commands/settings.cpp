@@ -67,7 +67,7 @@ Answer save_dict(AppHandle& app, const Args& args) {
     if (!path) return nullptr;
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(files::system_error_text(ec.value()));
     if (auto written = files::write_atomic(*path, *text, 0600); !written)
         return fail(written.error().chain().back(), written.error().code());
     return nullptr;

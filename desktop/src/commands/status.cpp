@@ -7,6 +7,11 @@ namespace quorl::desktop::commands {
 
 Answer status(AppHandle& app, const Args&) { return desktop::status(app.state()); }
 
+Answer quit(AppHandle& app, const Args&) {
+    app.close_window();
+    return nullptr;
+}
+
 Answer not_built(AppHandle&, const Args& args) {
     return fail(not_built_message(args.command()), Error::Code::Unsupported);
 }

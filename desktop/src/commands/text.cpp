@@ -152,6 +152,9 @@ Answer reset_session(AppHandle& app, const Args&) {
         auto session = app.state().session_mapping.lock();
         fresh.style = session->style;
         old = std::exchange(*session, std::move(fresh));
+        // A new start: what was saved before is not taken to stand for what is masked from now on
+        // (the file may be gone); closing asks again about anything masked after this.
+        app.state().mapping_on_file.lock()->clear();
     }
     return nullptr;
 }

@@ -39,10 +39,13 @@ const char* const BRIDGE_SCRIPT = R"JS((function () {
     return function unlisten() { set.delete(entry); };
   }
 
+  // Answers the number of listeners that heard the event (the shell asks whether anyone will).
   function emit(event, payload) {
     const set = listeners.get(event);
-    if (!set) return;
+    if (!set) return 0;
+    let heard = 0;
     for (const entry of Array.from(set)) {
+      heard++;
       try {
         entry.handler(payload, event);
       } catch (e) {
@@ -50,6 +53,7 @@ const char* const BRIDGE_SCRIPT = R"JS((function () {
         setTimeout(function () { throw e; });
       }
     }
+    return heard;
   }
 
   const api = Object.freeze({

@@ -178,6 +178,7 @@ Result<void> GtkShell::build() {
         g_object_unref(icon);
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     return {};
@@ -187,6 +188,60 @@ void GtkShell::show() {
     const std::string page = app_origin() + "/" + std::string(shell_config().window.page);
     webkit_web_view_load_uri(web_view_, page.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void GtkShell::take_over_start(std::optional<fs::path> file) {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && GDK_IS_X11_WINDOW(gdk))
+        gtk_window_present_with_time(window_, gdk_x11_get_server_time(gdk));
+    else
+        gtk_window_present(window_);
+    if (!file) return;
+    *state_->pending_file.lock() = std::move(*file);
+    emit("pending-file", nullptr);
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+namespace {
+// How long a page may take to hear a close request before the next request closes without it.
+constexpr std::chrono::seconds CLOSE_ANSWER_WAIT{3};
+constexpr std::string_view CLOSE_REQUEST = "window.__quorl_emit(\"close-requested\", null)";
+}  // namespace
+
+gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    if (self->may_close_) return FALSE;
+    const auto now = std::chrono::steady_clock::now();
+    if (self->close_asked_ && !self->close_heard_ && now - *self->close_asked_ > CLOSE_ANSWER_WAIT) return FALSE;
+    self->close_asked_ = now;
+    self->close_heard_ = false;
+    webkit_web_view_evaluate_javascript(self->web_view_, CLOSE_REQUEST.data(), static_cast<gssize>(CLOSE_REQUEST.size()),
+                                        nullptr, nullptr, nullptr, on_close_asked, self);
+    return TRUE;
+}
+
+void GtkShell::on_close_asked(GObject* view, GAsyncResult* result, gpointer self_ptr) {
+    auto* self = static_cast<GtkShell*>(self_ptr);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    const bool heard = value && jsc_value_is_number(value) && jsc_value_to_int32(value) > 0;
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (heard) {
+        self->close_heard_ = true;
+        return;
+    }
+    // Nobody in the page will ask the user (not loaded yet, or the page is gone): close now.
+    self->may_close_ = true;
+    gtk_window_close(self->window_);
+}
+
+void GtkShell::close_window() {
+    post_to_main([this] {
+        may_close_ = true;
+        gtk_window_close(window_);
+    });
 }
 
 // ---- Assets ----------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ public:
     Result<void> build();
     // Loads the page and shows the window.
     void show();
+    // Another start of the application handed over its command line: the window comes to the front
+    // and opens the file it names, if any. Main thread only.
+    void take_over_start(std::optional<std::filesystem::path> file);
 
     GtkWindow* window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
@@ -48,6 +53,7 @@ public:
     void run_in_order(std::function<void()> job) override { dispatcher_.run_in_order(std::move(job)); }
     void spawn_task(std::function<void()> job) override { dispatcher_.spawn_task(std::move(job)); }
     void start_background(std::function<void(std::stop_token)> job) override { background_.start(std::move(job)); }
+    void close_window() override;
 
 private:
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -68,6 +74,12 @@ private:
                                       GtkSelectionData* data, guint, guint time, gpointer self);
     bool takes_drag(GtkWidget* widget, GdkDragContext* context) const;
 
+    // Closing: the page is asked first ("close-requested") and closes the window itself once nothing
+    // unsaved is left ("quit"). A page that has no listener, is gone, or has not answered a request
+    // for a while does not keep the window open.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_close_asked(GObject* view, GAsyncResult* result, gpointer self);
+
     std::vector<std::filesystem::path> run_file_dialog(GtkFileChooserAction action,
                                                        const DialogOptions& options, bool multiple);
 
@@ -80,6 +92,11 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     std::atomic<int> refused_navigations_{0};
+
+    // Close state, touched on the main thread only.
+    bool may_close_ = false;
+    bool close_heard_ = false;
+    std::optional<std::chrono::steady_clock::time_point> close_asked_;
 
     // Drag state, touched on the main thread only.
     bool dragging_ = false;

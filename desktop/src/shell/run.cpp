@@ -11,6 +11,7 @@
 #include <keybinder.h>
 #include <libnotify/notify.h>
 
+#include "app/applog.h"
 #include "app/clipboard.h"
 #include "app/panic_hook.h"
 #include "app/paths.h"
@@ -35,6 +36,24 @@ namespace {
     end_process(101);
 }
 
+// Another start of the application, with its command line and folder.
+int on_other_start(GApplication*, GApplicationCommandLine* line, gpointer data) {
+    auto* app = static_cast<shell::GtkShell*>(data);
+    try {
+        int argc = 0;
+        gchar** argv = g_application_command_line_get_arguments(line, &argc);
+        std::vector<std::string> args(argv, argv + argc);
+        g_strfreev(argv);
+        const gchar* cwd = g_application_command_line_get_cwd(line);
+        auto file = find_pending_file(args, cwd ? std::filesystem::path(cwd) : std::filesystem::path());
+        applog::log(file ? "再次启动：交给已打开的窗口，打开命令行里的文件" : "再次启动：交给已打开的窗口");
+        app->take_over_start(std::move(file));
+    } catch (...) {
+        report_panic(panic_info(std::current_exception()));
+    }
+    return 0;
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -56,8 +75,23 @@ void run(int argc, char** argv) {
     if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
         keybinder_init();
 
+    // One running application per data folder: another start hands its command line (a file to
+    // open) to the window that is open and ends. Without a session bus every start runs on its own.
+    GApplication* instance = g_application_new(
+        instance_name(user_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), std::getenv("HOME")).c_str(),
+        G_APPLICATION_HANDLES_COMMAND_LINE);
+    GError* error = nullptr;
+    if (!g_application_register(instance, nullptr, &error)) {
+        std::fprintf(stderr, "无法登记为唯一实例（%s），按独立窗口运行\n", error ? error->message : "");
+        g_clear_error(&error);
+    } else if (g_application_get_is_remote(instance)) {
+        std::fprintf(stderr, "岚雀书卫已经打开，交给已打开的窗口\n");
+        end_process(g_application_run(instance, argc, argv));
+    }
+
     std::vector<std::string> args(argv, argv + argc);
     auto* app = new shell::GtkShell(make_state(), std::move(args));  // lives until the process ends
+    g_signal_connect(instance, "command-line", G_CALLBACK(on_other_start), app);
 
     if (auto built = app->build(); !built) startup_failed(built.error().full());
     if (const char* out = std::getenv("QUORL_SMOKE_OUT")) shell::install_smoke_probe(*app, out);

@@ -247,7 +247,9 @@ test("the model's error: shown from the pill, copied, a failed send keeps the te
   await until(async () => (await text(page, "#toast")) === "错误信息已复制", "the copy notice");
   await page.click("#errSendBtn");
   await until(async () => (await text(page, "#toast")).startsWith("发送失败"), "the failure");
-  assert.equal(await text(page, "#toast"), "发送失败：连不上岚雀书卫服务器，请检查网络后重试。可以复制错误信息发给客服");
+  const failed = "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。";
+  assert.equal(await text(page, "#toast"), failed);
+  assert.equal(await text(page, "#errMsg"), failed);
   assert.equal(await page.isDisabled("#errSendBtn"), false);
   assert.deepEqual(await page.calls("report_error"), [
     { message: "岚雀书卫 v0.9.2\n模型文件缺失 " + HOSTILE, kind: "error", contact: "" },
@@ -299,5 +301,85 @@ test("replies to earlier reports: asked 8 s after start, within 90 days, shown o
   assert.equal(kept.length, 20);
   assert.deepEqual(kept.slice(-2).map((r) => [r.id, r.no]), [[34, "N34"], [20, "again"]]);
   assert.equal(kept.filter((r) => r.id === 20).length, 1);
+  await finish(page);
+});
+
+async function clipboard(page) {
+  const response = await fetch(new URL("__quorl/clipboard", page.url()));
+  return (await response.json()).text;
+}
+
+// A send that fails says in the dialog what to do next, and the copy button it names is there and
+// copies what was to be sent: the error text, or the feedback as written.
+test("a failed send says what to do in the dialog and offers the copy it names", async () => {
+  const cases = [
+    {
+      open: async (page) => page.click("#modelPill"),
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。",
+      copy: "复制错误信息",
+      copied: "岚雀书卫 v0.9.2\n模型文件缺失",
+      notice: "错误信息已复制",
+    },
+    {
+      open: async (page) => {
+        await page.click("#aboutBtn");
+        await page.click("#feedbackBtn");
+        await page.fill("#fbText", " 批量处理时卡住 ");
+        await page.fill("#fbContact", "微信 lanque");
+      },
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」先存下来。",
+      copy: "复制反馈内容",
+      copied: "【用户反馈】岚雀书卫 v0.9.2\n[问题] 批量处理时卡住\n联系方式：微信 lanque",
+      notice: "反馈内容已复制",
+    },
+  ];
+  for (const c of cases) {
+    const page = await openPage();
+    await page.fake("status", {
+      value: { version: "0.9.2", shortcuts: ["Ctrl+Alt+M", "Ctrl+Alt+R"], model_ready: false, model_error: "模型文件缺失",
+               mapping_count: 0, dict_count: 0, mapping_unsaved: 0, shortcuts_unbound: [] },
+    });
+    await page.fake("report_error", { error: "连不上岚雀书卫服务器，请检查网络后重试" });
+    await page.inPage(({ frame }) => frame.refreshStatus());
+    await c.open(page);
+    await page.click("#errSendBtn");
+    await until(async () => (await text(page, "#errMsg")) !== "", "the failure in the dialog");
+    assert.equal(await text(page, "#errMsg"), c.message);
+    assert.equal(await visible(page, "#errCopyBtn"), true);
+    assert.equal(await text(page, "#errCopyBtn"), c.copy);
+    assert.equal(await page.isDisabled("#errSendBtn"), false);
+    await page.shot("send-failed-" + c.copy);
+    await page.click("#errCopyBtn");
+    await until(async () => (await text(page, "#toast")) === c.notice, "the copy notice");
+    assert.equal(await clipboard(page), c.copied);
+    await finish(page);
+  }
+});
+
+// 运行日志 works without a file manager: the folder is shown with a copy button, with the log's last
+// lines; a folder that cannot be opened is said in the dialog.
+test("运行日志 shows where the log is and its last lines, and says when the folder cannot be opened", async () => {
+  const page = await openPage();
+  const info = await page.evaluate(() => window.quorl.invoke("log_info"));
+  assert.ok(info.folder.endsWith("/app.quorl.desensitize/logs"), info.folder);
+  await page.evaluate(() => window.quorl.invoke("log_client_error", { message: "日志对话框的最后一行" }));
+  await page.click("#aboutBtn");
+  await page.click("#logBtn");
+  await page.locator("#logModal .card").waitFor();
+  assert.equal(await visible(page, "#aboutModal"), true, "the log opens over the about dialog");
+  assert.equal(await text(page, "#logFolder"), info.folder);
+  assert.ok((await text(page, "#logTail")).endsWith("界面出错：日志对话框的最后一行"), await text(page, "#logTail"));
+  await page.click("#logCopyPath");
+  await until(async () => (await text(page, "#toast")) === "日志文件夹的位置已复制", "the copy notice");
+  assert.equal(await clipboard(page), info.folder);
+
+  const noOpener = "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开";
+  await page.fake("reveal_log", { error: noOpener });
+  await page.click("#logOpen");
+  await until(async () => (await text(page, "#logMsg")) === noOpener, "the opener's failure in the dialog");
+  await page.shot("log-dialog");
+  await page.keyboard.press("Escape");
+  assert.equal(await visible(page, "#logModal"), false);
+  assert.equal(await visible(page, "#aboutModal"), true);
   await finish(page);
 });

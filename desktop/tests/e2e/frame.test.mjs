@@ -127,6 +127,39 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
   await finish(page);
 });
 
+// A shortcut that another program holds (another window of this application, when the desktop has no
+// session bus to hand a second start over) is not advertised: the hint and the help say it.
+test("shortcuts that could not be bound are named as taken, not advertised", async () => {
+  const page = await openPage();
+  await page.inPage(({ frame }) => frame.showShortcuts(["Ctrl+Alt+M", "Ctrl+Alt+R"], ["Ctrl+Alt+M", "Ctrl+Alt+R"]));
+  assert.equal(await page.textContent("#shortcutHint"), "Ctrl+Alt+M、Ctrl+Alt+R 被其他程序占用，这个窗口里用不了");
+  assert.equal(await page.getAttribute("#shortcutHint", "title"),
+               "快捷键 Ctrl+Alt+M、Ctrl+Alt+R 已被其他程序占用（可能已经开着一个岚雀书卫窗口，请用那个窗口）。");
+  const placeholder = await page.getAttribute("#src", "placeholder");
+  assert.ok(placeholder.endsWith("快捷键 Ctrl+Alt+M、Ctrl+Alt+R 被其他程序占用（可能已经开着一个岚雀书卫窗口），这个窗口里用不了。"),
+            placeholder);
+  assert.ok(!placeholder.includes("剪贴板里就变成脱敏后的版本"), placeholder);
+  await finish(page);
+});
+
+// Another start of the application hands its file to this window: the core keeps it as the pending
+// file and says so; the page brings the masking view forward and opens it.
+test("a file handed over by another start is opened in the masking view", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-handed-"));
+  const file = path.join(dir, "交接.txt");
+  fs.writeFileSync(file, "联系人张三，手机 13812345678。\n");
+  const page = await openPage();
+  await page.click('.tab[data-view="batch"]');
+  await page.fake("take_pending_file", { value: file });
+  await page.event("pending-file");
+  await until(async () => (await page.calls("open_path")).length === 1, "the file opened");
+  assert.deepEqual(await page.calls("open_path"), [{ path: file }]);
+  assert.equal(await page.isVisible("#view-mask"), true);
+  await until(async () => (await page.textContent("#fileBar .file-name")) === "交接.txt", "the file bar");
+  fs.rmSync(dir, { recursive: true, force: true });
+  await finish(page);
+});
+
 test("the model-status event refreshes the status and detects the source text again", async () => {
   const page = await openPage();
   await page.fill("#src", "张三的手机号是13812345678。");

@@ -208,6 +208,34 @@ test("copying sends the detected text to commit, puts its answer on the clipboar
   await finish(page);
 });
 
+// The preview's numbers come from the session mapping, which other programs' shortcuts and batches
+// change behind the view's back: what the preview shows is always what a copy gives.
+test("after the clipboard shortcut masks into the mapping, the preview shows the numbers the copy uses", async () => {
+  const page = await openPage();
+  await freshSession(page);
+  await page.fill("#src", "老周的手机号是13812345678。");
+  await detected(page);
+  const ph = (name) => page.$$eval("#out .hit", (els, n) => {
+    const hit = els.find((e) => e.firstChild.textContent === n);
+    return hit ? hit.querySelector(".ph").textContent : null;
+  }, name);
+  assert.equal(await ph("13812345678"), "[手机号1]");
+
+  // Another program: a text with another phone number is copied and masked with Ctrl+Alt+M.
+  const post = (route, body) => fetch(new URL("__quorl/" + route, page.url()), { method: "POST", body: JSON.stringify(body) });
+  await post("clipboard", { text: "王芳的手机号是13900001111。" });
+  await post("shortcut", { key: "M" });
+  await until(async () => (await ph("13812345678")) === "[手机号2]", "the preview numbered after the shortcut");
+
+  await page.click("#copyBtn");
+  await until(async () => (await toastText(page)).startsWith("已复制"), "the copy notice");
+  const copied = await clipboard(page);
+  assert.ok(copied.includes("[手机号2]") && !copied.includes("[手机号1]"), copied);
+  await until(async () => (await page.inPage(({ frame }) => frame.state.preview.masked)) === copied,
+              "the preview and the copy agree");
+  await finish(page);
+});
+
 test("the sample shows persons, numbers, an address, an e-mail and more, all highlighted", async () => {
   const page = await openPage();
   await page.click("#sampleBtn");

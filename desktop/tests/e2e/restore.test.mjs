@@ -164,23 +164,28 @@ test("the mapping is saved, emptied and loaded again; the reply is restored from
   assert.deepEqual(await mapRows(page), [["还没有脱敏记录"]]);
   await until(async () => (await page.textContent("#mapCount")) === "0", "the count after emptying");
 
-  // Against the empty mapping nothing is restored.
+  // Against the empty mapping nothing is restored, and the view says why and offers the file.
   await page.click('.tab[data-view="restore"]');
   await typeReply(page, "[人名1]的邮箱是【邮箱1】。");
-  await until(async () => (await info(page)) === "已还原 0 处，2 处在映射表里找不到", "nothing to restore");
+  await until(async () => (await info(page)).startsWith("映射表是空的"), "nothing to restore");
+  assert.equal(await info(page), "映射表是空的（关闭应用后映射表就清空了），2 处占位符没法还原。导入当时保存的映射表即可还原");
   assert.equal(await restored(page), "[人名1]的邮箱是【邮箱1】。");
+  assert.equal(await page.isVisible("#restoreImportBtn"), true);
+  await page.shot("restore-empty-mapping");
 
   // A cancelled dialog changes nothing; the file brings the pairs back and the reply follows at once.
   await page.click('.tab[data-view="mapping"]');
   await page.dialog({ paths: [] });
   await page.click("#importMapBtn");
-  await page.dialog({ path: file });
-  await page.click("#importMapBtn");
-  await until(async () => (await toastText(page)) === "已导入 3 条，可以还原以前的占位符了", "the import notice");
-  await until(async () => (await mapRows(page)).length === 3, "the pairs loaded");
   await page.click('.tab[data-view="restore"]');
+  await page.dialog({ path: file });
+  await page.click("#restoreImportBtn");
+  await until(async () => (await toastText(page)) === "已导入 3 条，可以还原以前的占位符了", "the import notice");
   await until(async () => (await restored(page)) === "张三的邮箱是zhang@example.com。", "the reply restored after the import");
   assert.equal(await info(page), "已还原 2 处");
+  assert.equal(await page.isVisible("#restoreImportBtn"), false);
+  await page.click('.tab[data-view="mapping"]');
+  await until(async () => (await mapRows(page)).length === 3, "the pairs loaded");
   fs.rmSync(dir, { recursive: true, force: true });
   await finish(page);
 });
@@ -195,5 +200,82 @@ test("the clipboard shortcut masks into the same mapping that the restore view r
   await page.click('.tab[data-view="restore"]');
   await typeReply(page, "【人名1】的手机号是[手机号 1]");
   await until(async () => (await restored(page)) === "李四的手机号是13900001111", "the shortcut's values restored");
+  await finish(page);
+});
+
+const askShown = (page) => page.isVisible("#askModal");
+const askLines = (page) => page.$$eval("#askText li", (items) => items.map((li) => li.textContent));
+
+// Closing the window and emptying the mapping both lose the only way back from the placeholders of
+// what was sent: with entries that no file holds they ask first (save / discard / cancel).
+test("closing and emptying ask before unsaved mapping entries are lost", async () => {
+  const page = await openPage();
+  await page.evaluate(() => window.quorl.invoke("reset_session"));
+  await page.clearCalls();
+
+  // Nothing to lose: the window closes at once.
+  await page.event("close-requested");
+  await until(async () => (await page.calls("quit")).length === 1, "the quit");
+  assert.equal(await askShown(page), false);
+
+  await maskAndCopy(page);
+  await page.clearCalls();
+  await page.event("close-requested");
+  await until(() => askShown(page), "the closing question");
+  assert.equal(await page.textContent("#askTitle"), "关闭岚雀书卫之前，要保存吗？");
+  assert.deepEqual(await askLines(page), ["映射表里有 3 条还没保存到文件。关闭后映射表就清空了，AI 回复里的这些占位符将无法还原。"]);
+  assert.deepEqual(await page.$$eval("#askModal .dialog-actions button", (bs) => bs.map((b) => b.textContent)),
+                   ["不保存，直接关闭", "取消", "保存…"]);
+  await page.shot("close-question");
+  // A second request while the question shows asks nothing more; Escape (or 取消) keeps the window.
+  await page.event("close-requested");
+  await page.keyboard.press("Escape");
+  await until(async () => !(await askShown(page)), "the question closed");
+  assert.deepEqual(await page.calls("quit"), []);
+
+  // 保存… with a cancelled file dialog keeps the window; with a file, saves it and then closes.
+  await page.event("close-requested");
+  await until(() => askShown(page), "the closing question again");
+  await page.dialog({ paths: [] });
+  await page.click("#askSave");
+  await until(async () => (await page.calls("export_mapping")).length === 1, "the save dialog");
+  await page.waitForTimeout(200);
+  assert.deepEqual(await page.calls("quit"), []);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-close-"));
+  const file = path.join(dir, "关闭前.qlmap");
+  await page.event("close-requested");
+  await until(() => askShown(page), "the closing question once more");
+  await page.dialog({ path: file });
+  await page.click("#askSave");
+  await until(async () => (await page.calls("quit")).length === 1, "the quit after saving");
+  assert.equal(JSON.parse(fs.readFileSync(file, "utf8")).entries["[人名1]"], "张三");
+
+  // Saved: the next close asks nothing, and neither does emptying.
+  await page.clearCalls();
+  await page.event("close-requested");
+  await until(async () => (await page.calls("quit")).length === 1, "the quit without a question");
+  assert.equal(await askShown(page), false);
+
+  // Emptying after more masking: cancel keeps the mapping; 不保存，清空 empties it.
+  await page.click('.tab[data-view="mask"]');
+  await page.fill("#src", "李四的手机号是13900001111。");
+  await page.locator("#out .hit", { hasText: "13900001111" }).first().waitFor();
+  await page.click("#copyBtn");
+  await until(async () => (await toastText(page)).startsWith("已复制"), "the second copy");
+  await page.click('.tab[data-view="mapping"]');
+  await page.click("#resetMapBtn");
+  await until(() => askShown(page), "the emptying question");
+  assert.equal(await page.textContent("#askTitle"), "清空映射表之前，要保存吗？");
+  assert.deepEqual(await askLines(page), ["映射表里有 2 条还没保存到文件。清空后，AI 回复里的这些占位符就不能还原了。"]);
+  await page.click("#askCancel");
+  await until(async () => !(await askShown(page)), "the question closed");
+  assert.deepEqual(await page.calls("reset_session"), []);
+  assert.equal((await mapRows(page)).length, 5);
+  await page.click("#resetMapBtn");
+  await until(() => askShown(page), "the emptying question again");
+  await page.click("#askDiscard");
+  await until(async () => (await toastText(page)) === "映射表已清空", "the empty notice");
+  assert.deepEqual(await mapRows(page), [["还没有脱敏记录"]]);
+  fs.rmSync(dir, { recursive: true, force: true });
   await finish(page);
 });

@@ -42,3 +42,4 @@ await import("./batch.test.mjs");
 await import("./long_text.test.mjs");
 await import("./redacted.test.mjs");
 await import("./dialogs.test.mjs");
+await import("./layout.test.mjs");

@@ -500,12 +500,83 @@ test("strict mode from the bar masks uncertain hits and is stored", async () => 
   await finish(page);
 });
 
-test("an edit that was not saved is replaced by the stored value at the next render", async () => {
+const saveState = (page, which) => page.evaluate((w) => {
+  const mark = document.getElementById(w + "State");
+  return mark.hidden ? "" : mark.textContent;
+}, which);
+
+// Words typed into the dictionary and the whitelist are saved as they are typed, whatever else is
+// saved or rendered meanwhile; rule edits stay in the table, marked unsaved, and leaving the tab asks.
+test("typed lists are saved as typed and survive renders; unsaved rules are kept, marked and asked about", async () => {
   const page = await freshSettings();
-  await page.fill("#whitelistText", "没保存的词");
+  // Another save (a kind switched off) right after typing: the typed whitelist goes with it.
+  await page.locator("#whitelistText").pressSequentially("没保存的词");
   await scopeBox(page, "邮箱").uncheck();
   await until(async () => (await stored(page)).disabled_kinds.includes("Email"), "Email off");
-  await until(async () => (await page.inputValue("#whitelistText")) === "", "the stored whitelist drawn again");
+  assert.equal(await page.inputValue("#whitelistText"), "没保存的词");
+  await until(async () => (await stored(page)).whitelist === "没保存的词", "the typed whitelist stored");
+
+  // The dictionary saves itself a moment after typing, and leaving the tab at once loses nothing.
+  await page.fill("#dictText", "星火计划\n青禾，机构");
+  assert.equal(await saveState(page, "dict"), "未保存");
+  await page.click('.tab[data-view="mask"]');
+  await until(async () => (await invoke(page, "get_dict")) === "星火计划\n青禾，机构", "the dictionary saved on leaving");
+  const hits = await maskHits(page, "星火计划由青禾负责。");
+  assert.ok(hits.some(([t]) => t === "星火计划") && hits.some(([t]) => t === "青禾"), JSON.stringify(hits));
+  await enterSettings(page);
+  assert.equal(await page.inputValue("#dictText"), "星火计划\n青禾，机构");
+  await page.fill("#whitelistText", "知页");
+  await until(async () => (await stored(page)).whitelist === "知页", "the whitelist saved by itself");
+  await until(async () => (await saveState(page, "whitelist")) === "已自动保存", "the saved mark");
+
+  // A rule typed but not saved: marked, kept through a render, not stored.
+  await page.click("#addRuleBtn");
+  await page.fill("#ruleTable .rule-name", "工号");
+  await page.fill("#ruleTable .rule-pattern", "GH-\\d{6}");
+  assert.equal(await saveState(page, "rules"), "未保存");
+  await scopeBox(page, "邮箱").check();
+  await until(async () => !(await stored(page)).disabled_kinds.includes("Email"), "Email on");
+  assert.deepEqual((await ruleRows(page)).map((r) => [r.name, r.pattern]), [["工号", "GH-\\d{6}"]]);
+  assert.deepEqual((await stored(page)).custom_rules, []);
+  await page.shot("settings-unsaved-rule");
+
+  // Leaving the tab asks: 留在这里 stays; 保存 saves and leaves.
+  await page.click('.tab[data-view="mask"]');
+  await until(() => page.isVisible("#askModal"), "the question on leaving");
+  assert.equal(await page.textContent("#askTitle"), "自定义规则还没保存");
+  await page.click("#askCancel");
+  assert.equal(await page.isVisible("#view-dict"), true);
+  await page.click('.tab[data-view="mask"]');
+  await until(() => page.isVisible("#askModal"), "the question again");
+  await page.click("#askSave");
+  await until(() => page.isVisible("#view-mask"), "the masking view after saving");
+  assert.deepEqual((await stored(page)).custom_rules, [{ name: "工号", pattern: "GH-\\d{6}", kind: "Custom" }]);
+
+  // A bad rule cannot be saved on leaving: the tab stays with the rule marked; 不保存 drops the edit.
+  await enterSettings(page);
+  await page.locator("#ruleTable .rule-pattern").fill("GH-(\\d{6}");
+  await page.click('.tab[data-view="batch"]');
+  await until(() => page.isVisible("#askModal"), "the question for the bad rule");
+  await page.click("#askSave");
+  await until(async () => (await ruleRows(page))[0].bad, "the bad rule marked");
+  assert.equal(await page.isVisible("#view-dict"), true);
+  await page.click('.tab[data-view="batch"]');
+  await until(() => page.isVisible("#askModal"), "the question once more");
+  await page.click("#askDiscard");
+  await until(() => page.isVisible("#view-batch"), "the batch view");
+  await enterSettings(page);
+  assert.deepEqual((await ruleRows(page)).map((r) => r.pattern), ["GH-\\d{6}"]);
+
+  // The window's close asks about rule edits too.
+  await page.locator("#ruleTable .rule-name").fill("内部工号");
+  await page.clearCalls();
+  await page.event("close-requested");
+  await until(() => page.isVisible("#askModal"), "the closing question");
+  assert.deepEqual(await page.$$eval("#askText li", (items) => items.map((li) => li.textContent)),
+                   ["自定义规则的改动还没保存，关闭后就没有了。"]);
+  await page.click("#askSave");
+  await until(async () => (await page.calls("quit")).length === 1, "the quit after saving");
+  assert.equal((await stored(page)).custom_rules[0].name, "内部工号");
   await finish(page);
 });
 

@@ -26,7 +26,7 @@ sleep 5
 
 # 导出脱敏文件 sits at a fixed place from the bottom right of the window's fixed layout.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 63)) click 1
+xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 44)) click 1
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
 [ -n "$dialog" ] || fail "no save dialog: the file was not open, or the export button is elsewhere"
 save_through_dialog "$dialog" "$masked" "masked copy"

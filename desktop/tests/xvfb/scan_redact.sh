@@ -29,7 +29,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 dialog=
 for _ in $(seq 36); do
   sleep 5
-  xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 77)) click 1
+  xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 44)) click 1
   dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
   [ -n "$dialog" ] && break
   # While the page is still being read the bar below it is laid out differently, and the click can

@@ -221,6 +221,8 @@ export function openErr(feedback, text) {
   $("errText").hidden = errFeedback;
   $("fbBox").hidden = !errFeedback;
   $("errCopyBtn").hidden = errFeedback;
+  $("errCopyBtn").textContent = COPY_LABEL.error;
+  $("errMsg").textContent = "";
   const send = $("errSendBtn");
   send.hidden = false;
   send.disabled = false;
@@ -231,21 +233,63 @@ export function openErr(feedback, text) {
   if (errFeedback) $("fbText").focus();
 }
 
+// What "复制…" copies: the error text, or in feedback mode (offered once a send failed) what the user
+// wrote, with the version, ready to be sent another way.
+const COPY_LABEL = { error: "复制错误信息", feedback: "复制反馈内容" };
+
+function feedbackText() {
+  const picked = document.querySelector('input[name="fbKind"]:checked');
+  const choice = picked ? picked.value : "问题";
+  const contact = $("fbContact").value.trim();
+  return "【用户反馈】岚雀书卫 v" + appVersion + "\n[" + choice + "] " + $("fbText").value.trim() +
+         (contact ? "\n联系方式：" + contact : "");
+}
+
 async function copyError() {
+  const text = errFeedback ? feedbackText() : $("errText").textContent;
   try {
-    await copyText($("errText").textContent);
+    await copyText(text);
   } catch (_) {
     // nothing to do: the text stays in the box
   }
-  toast("错误信息已复制");
+  toast(errFeedback ? "反馈内容已复制" : "错误信息已复制");
+}
+
+// The log dialog: where the log is (with a copy button: this works without a file manager), its last
+// lines, and a button that opens the folder where the desktop can.
+export async function openLog() {
+  let info = null;
+  try {
+    info = await call("log_info");
+  } catch (_) {
+    // shown as unknown below
+  }
+  const folder = info && typeof info.folder === "string" ? info.folder : "";
+  $("logFolder").textContent = folder || "（没有日志文件夹）";
+  $("logTail").textContent = info && typeof info.tail === "string" && info.tail !== "" ? info.tail : "（日志还是空的）";
+  $("logMsg").textContent = "";
+  $("logCopyPath").disabled = folder === "";
+  $("logOpen").disabled = folder === "";
+  openModal("logModal");
+  const tail = $("logTail");
+  tail.scrollTop = tail.scrollHeight;
 }
 
 async function revealLog() {
   try {
     await call("reveal_log");
   } catch (e) {
-    toast(String(e));
+    $("logMsg").textContent = errorText(e);
   }
+}
+
+async function copyLogPart(id, notice) {
+  try {
+    await copyText($(id).textContent);
+  } catch (_) {
+    // the text stays selectable in the dialog
+  }
+  toast(notice);
 }
 
 async function sendReport() {
@@ -264,6 +308,7 @@ async function sendReport() {
   const send = $("errSendBtn");
   holdFocus("errModal");
   send.disabled = true;
+  $("errMsg").textContent = "";
   const picked = document.querySelector('input[name="fbKind"]:checked');
   const choice = picked ? picked.value : "问题";
   const message = feedback ? "【用户反馈】岚雀书卫 v" + appVersion + "\n[" + choice + "] " + text : text;
@@ -286,7 +331,14 @@ async function sendReport() {
     }
   } catch (e) {
     send.disabled = false;
-    toast("发送失败：" + errorText(e) + "。可以复制错误信息发给客服", 7000);
+    // The text stays; the dialog says what to do, and offers the copy of what was to be sent.
+    const failed = "发送失败：" + errorText(e) + "。" + (feedback
+      ? "你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」先存下来。"
+      : "联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。");
+    $("errMsg").textContent = failed;
+    $("errCopyBtn").textContent = feedback ? COPY_LABEL.feedback : COPY_LABEL.error;
+    $("errCopyBtn").hidden = false;
+    toast(failed, 7000);
   }
 }
 
@@ -335,6 +387,7 @@ export async function checkMyReports() {
   $("errCopyBtn").hidden = true;
   $("errSendBtn").hidden = true;
   $("errLogBtn").hidden = true;
+  $("errMsg").textContent = "";
   $("errNote").textContent = "还有问题可以在「本地处理 → 反馈问题」里继续告诉我们。";
   openModal("errModal");
 }
@@ -356,14 +409,17 @@ $("autoUpdate").addEventListener("change", (e) => onOption("auto_update", e.targ
 $("autoReport").addEventListener("change", (e) => onOption("auto_report", e.target,
   "已开启自动发送错误报告", "已关闭自动发送错误报告；遇到问题可以在「反馈问题」里告诉我们"));
 $("feedbackBtn").addEventListener("click", () => openErr(true, ""));
-$("logBtn").addEventListener("click", revealLog);
+$("logBtn").addEventListener("click", () => openLog());
 $("checkBtn").addEventListener("click", () => checkUpdate(true, false));
 $("installBtn").addEventListener("click", installFromAbout);
 $("laterBtn").addEventListener("click", remindLater);
 $("skipBtn").addEventListener("click", skipVersion);
 $("updNowBtn").addEventListener("click", installFromPrompt);
 $("errCopyBtn").addEventListener("click", copyError);
-$("errLogBtn").addEventListener("click", revealLog);
+$("errLogBtn").addEventListener("click", () => openLog());
+$("logOpen").addEventListener("click", revealLog);
+$("logCopyPath").addEventListener("click", () => copyLogPart("logFolder", "日志文件夹的位置已复制"));
+$("logCopyTail").addEventListener("click", () => copyLogPart("logTail", "日志已复制"));
 $("errSendBtn").addEventListener("click", sendReport);
 
 registerView({

@@ -1830,8 +1830,17 @@ document.addEventListener("keydown", onUndoKey);
 registerView({
   id: "mask",
   drop: (paths) => doc.openFile(paths[0]),
-  // An emptied mapping forgets the numbers the preview showed: the preview is asked for again.
-  events: { "model-status": () => runDetect(), "mapping-reset": () => updatePreview() },
+  // The preview's numbers come from the session mapping: whenever it changed (emptied, loaded, a
+  // clipboard shortcut or a batch masked into it), the preview is asked for again, so that it shows
+  // what a copy would give.
+  events: {
+    "model-status": () => runDetect(),
+    "mapping-reset": () => updatePreview(),
+    "mapping-imported": () => updatePreview(),
+    "mapping-changed": () => updatePreview(),
+    "clipboard-action": () => updatePreview(),
+    "batch-done": () => updatePreview(),
+  },
   // A change that raised no input event; a run already pending reads the text area when it starts.
   poll() {
     if (detectTimer === 0 && $("src").value !== state.text) runDetect();

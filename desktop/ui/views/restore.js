@@ -7,6 +7,7 @@
 // was handed out may be the user's own words rather than the value: it is restored, but marked.
 
 import { $, baseName, call, copyText, debounce, h, isBlank, registerView, toast, toastError } from "../main.js";
+import { importMapping } from "./mapping.js";
 
 // A numbered placeholder as a reply may write it: any of the three opening brackets, white space
 // around the label and the number, any of the three closing brackets. ASCII digits only: [人名１] is
@@ -91,7 +92,14 @@ function renderRestored() {
   if (turned) info += "，" + turned + " 处保留占位符";
   if (missing) info += "，" + missing + " 处在映射表里找不到";
   if (doubtful) info += "；其中 " + doubtful + " 处可能是你自己写的占位符，请核对";
+  // Placeholders with nothing to put back mostly come from an earlier run: the mapping lived only in
+  // memory, and the file saved then brings them back.
+  if (missing && restore.map.size === 0) {
+    info = "映射表是空的（关闭应用后映射表就清空了），" + missing + " 处占位符没法还原。导入当时保存的映射表即可还原";
+  }
   $("restoreInfo").textContent = info;
+  $("restoreInfo").classList.toggle("warn", missing > 0 && restore.map.size === 0);
+  $("restoreImportBtn").hidden = missing === 0;
 }
 
 function showEmpty() {
@@ -100,6 +108,8 @@ function showEmpty() {
   out.textContent = "还原结果会出现在这里。";
   $("copyRestored").disabled = true;
   $("restoreInfo").textContent = "";
+  $("restoreInfo").classList.remove("warn");
+  $("restoreImportBtn").hidden = true;
 }
 
 async function restoreNow() {
@@ -152,6 +162,7 @@ export async function restoreFile(path) {
 $("reply").addEventListener("input", () => runRestore());
 $("restoreFileBtn").addEventListener("click", () => restoreFile());
 $("copyRestored").addEventListener("click", () => copyRestored());
+$("restoreImportBtn").addEventListener("click", () => importMapping());
 
 registerView({
   id: "restore",

@@ -2,16 +2,22 @@
 //
 // Everything here edits one copy of the stored settings (SET.st) and sends the whole copy back with
 // "save_settings" on every change; after each save the settings are fetched and drawn again, the
-// masking view detects again and the status is refreshed. So what the page shows is always what the
-// core stored: an edit that was not saved (a typed whitelist, a rule row) is replaced by the stored
-// value at the next render. The dictionary is saved apart, as text ("save_dict").
+// masking view detects again and the status is refreshed. The dictionary is saved apart, as text
+// ("save_dict").
+//
+// Typed edits are never lost to a render or a change of tab. The dictionary and the whitelist are
+// saved as they are typed (AUTOSAVE_MS after the last keystroke, and at once when the tab is left
+// or the window closes), like every other setting here applies at once; until they are saved, the
+// renders leave their text areas alone. The rules table is saved by its own button only, because a
+// pattern half written does not compile: its changes stay in the table, marked 未保存 and never
+// sent with other settings, and leaving the tab or closing the window asks whether to save them.
 //
 // The view is built once when the module runs; renderSettings redraws the parts that follow the
 // settings (scheme buttons, description, tweaked mark, style, scope, rules table, whitelist, the
 // scheme bar and the copy button's label).
 
 import {
-  $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, baseName, call, debounce, h, hasOwn, isBlank,
+  $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, askChoice, baseName, call, debounce, errorText, h, hasOwn, isBlank,
   kindLabel, refreshStatus, registerView, settle, state, switchTab, toast, toastError,
 } from "../main.js";
 import { runDetect } from "./mask.js";
@@ -21,6 +27,161 @@ import { runDetect } from "./mask.js";
 const SET = { schemes: null, auto: [], st: null };
 
 const OWN_PREFIX = "my:";
+
+// ---------------------------------------------------------------------------------------------------
+// Edits not saved yet
+
+const AUTOSAVE_MS = 800;
+const edits = { dict: false, whitelist: false, rules: false };
+
+// The small mark beside a pane's title: what became of its edits.
+const STATE_TEXT = { unsaved: "未保存", saving: "正在保存…", saved: "已自动保存", failed: "没保存上" };
+
+function showState(which, kind, reason) {
+  const mark = $(which + "State");
+  if (!mark) return;
+  mark.hidden = kind === null;
+  if (kind === null) return;
+  mark.className = "save-state " + kind;
+  mark.textContent = STATE_TEXT[kind] + (reason ? "：" + reason : "");
+}
+
+// Saves `save` AUTOSAVE_MS after the last call of soon(); flush() saves a pending change at once and
+// waits for a save that is running.
+function autosaver(save) {
+  let timer = 0;
+  let running = null;
+  const run = () => {
+    timer = 0;
+    running = Promise.resolve(save()).finally(() => { running = null; });
+    return running;
+  };
+  return {
+    soon() {
+      clearTimeout(timer);
+      timer = setTimeout(run, AUTOSAVE_MS);
+    },
+    cancel() {
+      clearTimeout(timer);
+      timer = 0;
+    },
+    async flush() {
+      if (running) await running;
+      if (timer) {
+        clearTimeout(timer);
+        await run();
+      }
+    },
+  };
+}
+
+async function autosaveDict() {
+  const text = $("dictText").value;
+  edits.dict = false;
+  showState("dict", "saving");
+  try {
+    await call("save_dict", { text });
+  } catch (e) {
+    edits.dict = true;
+    showState("dict", "failed", errorText(e));
+    return;
+  }
+  if (!edits.dict) showState("dict", "saved");
+  runDetect();
+}
+
+async function autosaveWhitelist() {
+  if (!SET.st) return;
+  showState("whitelist", "saving");
+  try {
+    await saveSettings();
+  } catch (e) {
+    edits.whitelist = true;
+    showState("whitelist", "failed", errorText(e));
+    return;
+  }
+  if (!edits.whitelist) showState("whitelist", "saved");
+}
+
+const dictSaver = autosaver(autosaveDict);
+const whitelistSaver = autosaver(autosaveWhitelist);
+
+// The typed whitelist becomes the page's copy: every save sends what the user typed.
+function takeWhitelist() {
+  if (!edits.whitelist || !SET.st) return;
+  SET.st.whitelist = $("whitelistText").value;
+  edits.whitelist = false;
+  whitelistSaver.cancel();
+}
+
+// A scheme that brings its own whitelist and rules replaces what was typed.
+function dropTypedEdits() {
+  edits.whitelist = false;
+  whitelistSaver.cancel();
+  showState("whitelist", null);
+  edits.rules = false;
+  showState("rules", null);
+}
+
+function markRulesEdited() {
+  edits.rules = true;
+  showState("rules", "unsaved");
+}
+
+// The table shows the stored rules again.
+function dropRuleEdits() {
+  edits.rules = false;
+  showState("rules", null);
+  if (SET.st) drawRules(Array.isArray(SET.st.custom_rules) ? SET.st.custom_rules : []);
+}
+
+async function flushEdits() {
+  await dictSaver.flush();
+  await whitelistSaver.flush();
+}
+
+// Leaving the tab: the lists are saved; unsaved rules are saved, dropped, or keep the user here.
+async function leaveSettings() {
+  await flushEdits();
+  if (!edits.rules) return true;
+  const choice = await askChoice({
+    title: "自定义规则还没保存",
+    lines: ["表格里改过的规则还没保存，现在不会用来识别。"],
+    save: "保存",
+    discard: "不保存",
+    cancel: "留在这里",
+  });
+  if (choice === "save") return saveRules();
+  if (choice === "discard") {
+    dropRuleEdits();
+    return true;
+  }
+  return false;
+}
+
+// Before the window closes: the lists are saved; what is still not saved is named.
+async function unsavedSettings() {
+  await flushEdits();
+  const lines = [];
+  if (edits.dict) lines.push("词库");
+  if (edits.whitelist) lines.push("白名单");
+  if (edits.rules) lines.push("自定义规则");
+  if (!lines.length) return null;
+  return {
+    text: lines.join("、") + "的改动还没保存，关闭后就没有了。",
+    async save() {
+      if (edits.dict) await dictSaver.flush();
+      if (edits.whitelist) {
+        await saveWhitelist();
+      }
+      if (edits.rules && !(await saveRules())) {
+        await switchTab("dict");
+        return false;
+      }
+      return !edits.dict && !edits.whitelist;
+    },
+  };
+}
 const STYLES = [
   { value: "Placeholder", label: "占位符", example: "[人名1]，可以还原" },
   { value: "Partial", label: "部分保留", example: "张某、138****5678，不能还原" },
@@ -135,8 +296,8 @@ function draw() {
   drawSchemes();
   drawStyle();
   drawScope();
-  drawRules(Array.isArray(SET.st.custom_rules) ? SET.st.custom_rules : []);
-  $("whitelistText").value = String(SET.st.whitelist || "");
+  if (!edits.rules) drawRules(Array.isArray(SET.st.custom_rules) ? SET.st.custom_rules : []);
+  if (!edits.whitelist) $("whitelistText").value = String(SET.st.whitelist || "");
   setCopyLabel(SET.st.style);
   drawSchemeBar();
   state.strict = SET.st.strict === true;
@@ -146,6 +307,7 @@ function draw() {
 
 // Sends the whole copy; then the notice, a new render, a new detection and the status.
 async function saveSettings(message, ms) {
+  takeWhitelist();
   await call("save_settings", { settings: SET.st });
   if (message) toast(message, ms);
   await renderSettings();
@@ -156,7 +318,8 @@ async function saveSettings(message, ms) {
 // Entering the tab: the dictionary text from the core, then the settings drawn again.
 async function loadDict() {
   const text = await call("get_dict");
-  $("dictText").value = typeof text === "string" ? text : "";
+  // A dictionary that could not be saved keeps what the user typed.
+  if (!edits.dict) $("dictText").value = typeof text === "string" ? text : "";
   await renderSettings();
 }
 
@@ -178,6 +341,7 @@ function applyScheme(scheme) {
   SET.st.disabled_kinds = disabledFor(scheme);
   SET.st.style = scheme.style;
   if (scheme.own) {
+    dropTypedEdits();
     SET.st.whitelist = String(scheme.source.whitelist || "");
     SET.st.custom_rules = Array.isArray(scheme.source.custom_rules) ? scheme.source.custom_rules : [];
   }
@@ -249,6 +413,7 @@ async function importScheme() {
     custom_rules: Array.isArray(scheme.custom_rules) ? scheme.custom_rules : [],
   };
   putOwnScheme(own);
+  dropTypedEdits();
   SET.st.scheme = OWN_PREFIX + name;
   SET.st.disabled_kinds = disabledFor(own);
   SET.st.style = own.style;
@@ -354,10 +519,10 @@ function drawRules(rules, errors = new Map()) {
   if (testIndex >= rules.length) testIndex = -1;
 }
 
-// The page's rules become these; the table shows them. Not saved.
+// The table shows these rules, marked unsaved; the page's copy keeps the stored ones until 保存.
 function setRules(rules) {
-  SET.st.custom_rules = rules;
   drawRules(rules);
+  markRulesEdited();
 }
 
 function addRule() {
@@ -515,14 +680,15 @@ async function testRule() {
 
 const testSoon = debounce(() => testRule(), RULE_TEST_DELAY_MS);
 
+// Resolves true once saved; false when a rule stopped it (the table shows why).
 async function saveRules() {
-  if (!SET.st) return;
+  if (!SET.st) return false;
   const rules = readRules();
   const unwritten = rules.findIndex((r) => r.name !== "" && r.pattern === "");
   if (unwritten >= 0) {
     document.querySelectorAll("#ruleTable .rule-pattern")[unwritten].focus();
     toast("「" + rules[unwritten].name + "」还没写规则（灰色字只是示例）。可以在上面粘贴一个例子，点「按例子生成规则」", 6000);
-    return;
+    return false;
   }
   const kept = rules.filter((r) => r.pattern !== "");
   const failed = await call("check_rules", { patterns: kept.map((r) => r.pattern) });
@@ -532,12 +698,16 @@ async function saveRules() {
   }
   if (errors.size) {
     drawRules(kept, errors);
+    markRulesEdited();
     toast("有规则写得不对，已标红");
-    return;
+    return false;
   }
   kept.forEach((r, i) => { if (r.name === "") r.name = "规则" + (i + 1); });
   SET.st.custom_rules = kept;
+  edits.rules = false;
+  showState("rules", null);
   await saveSettings("已保存 " + kept.length + " 条自定义规则");
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -566,6 +736,9 @@ function saveWhitelist() {
   if (!SET.st) return undefined;
   const text = $("whitelistText").value;
   SET.st.whitelist = text;
+  edits.whitelist = false;
+  whitelistSaver.cancel();
+  showState("whitelist", null);
   const n = text.split("\n").filter((line) => !isBlank(line)).length;
   if (n === 0) return saveSettings("白名单已清空");
   const note = conflictNote();
@@ -573,12 +746,18 @@ function saveWhitelist() {
 }
 
 async function saveDict() {
+  const text = $("dictText").value;
+  dictSaver.cancel();
+  edits.dict = false;
   try {
-    await call("save_dict", { text: $("dictText").value });
+    await call("save_dict", { text });
   } catch (e) {
+    edits.dict = true;
+    showState("dict", "failed", errorText(e));
     toastError(e);
     return;
   }
+  if (!edits.dict) showState("dict", null);
   const note = conflictNote();
   toast("词库已保存" + note, note ? 6000 : 2200);
   runDetect();
@@ -673,6 +852,10 @@ function paneHead(title, sub, ...tools) {
     h("div", { class: "tools" }, tools));
 }
 
+function stateMark(which) {
+  return h("span", { class: "save-state", id: which + "State", hidden: true, "aria-live": "polite" });
+}
+
 function button(label, id, attrs = {}) {
   return h("button", { type: "button", class: "btn ghost", id, ...attrs }, label);
 }
@@ -710,7 +893,7 @@ function buildScopePane() {
 
 function buildRulesPane() {
   return h("div", { class: "pane set-pane", id: "rulesPane" },
-    paneHead("自定义规则", h("span", { class: "pane-sub" }, "按格式识别，一定替换"),
+    paneHead("自定义规则", [h("span", { class: "pane-sub" }, "按格式识别，一定替换"), stateMark("rules")],
       button("添加规则", "addRuleBtn"),
       h("button", { type: "button", class: "btn primary small", id: "saveRulesBtn" }, "保存")),
     h("div", { class: "pane-body" },
@@ -735,12 +918,12 @@ function buildListPanes() {
                                 placeholder: "知页\n国家统计局" });
   return h("div", { class: "list-panes" },
     h("div", { class: "pane set-pane list-pane", id: "dictPane" },
-      paneHead("我的词库", h("span", { class: "pane-sub" }, "一定替换"),
+      paneHead("我的词库", [h("span", { class: "pane-sub" }, "一定替换"), stateMark("dict")],
         h("button", { type: "button", class: "btn primary small", id: "saveDictBtn" }, "保存")),
       h("p", { class: "set-note pad" }, "每行一个词，例如客户名、项目代号。需要指定类别时写成「词，类别」，类别可以是 人名、机构、地址、金额、职务、项目、产品、账号、编号、自定义 等。"),
       h("div", { class: "pane-body flush" }, dict)),
     h("div", { class: "pane set-pane list-pane", id: "whitelistPane" },
-      paneHead("白名单", h("span", { class: "pane-sub" }, "一定不替换"),
+      paneHead("白名单", [h("span", { class: "pane-sub" }, "一定不替换"), stateMark("whitelist")],
         h("button", { type: "button", class: "btn primary small", id: "saveWhitelistBtn" }, "保存")),
       h("p", { class: "set-note pad" }, "每行一个词，例如自己公司的名称、公开的产品名、常被误识别的词。识别结果落在这些词里面时保留原文。"),
       h("div", { class: "pane-body flush" }, white)));
@@ -787,12 +970,29 @@ function buildView() {
     testIndex = Number(row.dataset.row);
     testRule();
   });
-  table.addEventListener("input", () => testSoon());
-  table.addEventListener("change", (e) => { if (e.target instanceof HTMLSelectElement) testSoon(); });
+  table.addEventListener("input", () => {
+    markRulesEdited();
+    testSoon();
+  });
+  table.addEventListener("change", (e) => {
+    if (!(e.target instanceof HTMLSelectElement)) return;
+    markRulesEdited();
+    testSoon();
+  });
   $("ruleTest").addEventListener("input", () => testSoon());
 
   $("saveDictBtn").addEventListener("click", () => saveDict());
   $("saveWhitelistBtn").addEventListener("click", () => saveWhitelist());
+  $("dictText").addEventListener("input", () => {
+    edits.dict = true;
+    showState("dict", "unsaved");
+    dictSaver.soon();
+  });
+  $("whitelistText").addEventListener("input", () => {
+    edits.whitelist = true;
+    showState("whitelist", "unsaved");
+    whitelistSaver.soon();
+  });
 }
 
 buildView();
@@ -800,6 +1000,8 @@ buildView();
 registerView({
   id: "dict",
   enter: loadDict,
+  leave: leaveSettings,
+  unsaved: unsavedSettings,
   async start() {
     await settle(renderSettings);
     await settle(updateStyleHint);
@@ -815,4 +1017,4 @@ registerView({
 });
 
 // For the browser tests (reached through the test hook's module()).
-export { SET, conflictNote, readRules, renderSettings, saveSettings, unquote };
+export { SET, conflictNote, edits, flushEdits, readRules, renderSettings, saveSettings, unquote };

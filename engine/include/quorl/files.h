@@ -92,6 +92,11 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// What a failed system call on a file means, for the user: Chinese, with what to do where it is
+// clear ("没有权限…", "磁盘空间不足…"). `e` is an errno value; one without its own text is named by
+// its number.
+std::string system_error_text(int e);
+
 // True when both paths name the same existing file (same device and inode): a hard link, a symbolic
 // link or another spelling of the path all count. False when either does not exist.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -58,4 +58,8 @@ std::vector<Segment> segments(std::string_view text, std::span<const Span> spans
 // An original put back is never rewritten again. Partial masks and stars stay as they are.
 std::string restore(std::string_view text, const Mapping& mapping);
 
+// Whether `text` holds a numbered placeholder in any of the forms restore() accepts ("[人名1]",
+// "【人名 1】"…), whether or not a mapping knows it.
+bool holds_placeholder(std::string_view text);
+
 }  // namespace quorl::mask

@@ -20,6 +20,58 @@ constexpr std::size_t TEST_RESULT_LIMIT = 50;
 
 using chars::trim;
 
+// What the user reads when a pattern does not compile: what is wrong and how to write it, by the
+// parser's (or PCRE2's) own message, matched by a piece of it. The parser's messages are the
+// adapter's own texts; the pieces of PCRE2's are those of its error table. The first row whose piece
+// the message holds is taken; a message none of them holds gets the general advice.
+struct CompileHint {
+    std::string_view piece;
+    std::string_view advice;
+};
+constexpr CompileHint COMPILE_HINTS[] = {
+    {"unclosed group", "左括号「(」没有配对的右括号「)」，请补上或删掉；要匹配括号本身请写成 \\("},
+    {"missing closing parenthesis", "左括号「(」没有配对的右括号「)」，请补上或删掉；要匹配括号本身请写成 \\("},
+    {"unopened group", "右括号「)」前面没有配对的左括号「(」；要匹配括号本身请写成 \\)"},
+    {"unmatched closing parenthesis", "右括号「)」前面没有配对的左括号「(」；要匹配括号本身请写成 \\)"},
+    {"unclosed character class", "方括号「[」没有配对的「]」；要匹配方括号本身请写成 \\["},
+    {"missing terminating ] for character class", "方括号「[」没有配对的「]」；要匹配方括号本身请写成 \\["},
+    {"invalid character class range", "方括号里的范围要从小写到大，比如 [0-9]、[a-z]"},
+    {"range out of order", "方括号里的范围要从小写到大，比如 [0-9]、[a-z]"},
+    {"invalid range boundary", "方括号里范围的两头都要是单个字符，比如 [a-f]"},
+    {"character class operator missing", "方括号里的 && 或 -- 两边都要写上字符"},
+    {"repetition count is too large", "花括号里的次数太大，请写小一些，比如 {2,20}"},
+    {"number too big in {} quantifier", "花括号里的次数太大，请写小一些，比如 {2,20}"},
+    {"unclosed counted repetition", "次数的花括号没写完，应写成 {6} 或 {2,6} 这样"},
+    {"repetition quantifier expects a valid decimal", "花括号里应是次数，比如 {6} 或 {2,6}；要匹配花括号本身请写成 \\{"},
+    {"invalid repetition count range", "花括号里的次数要从小写到大，比如 {2,6}"},
+    {"repetition operator missing expression", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+    {"quantifier does not follow a repeatable item", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+    {"nested repetition", "「*」「+」「?」不能连着写两次，请删掉多余的"},
+    {"look-around", "不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
+    {"backreferences are not supported", "不支持 \\1 这样的反向引用，请直接写出要匹配的内容"},
+    {"Unicode property not found", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
+    {"unknown property", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
+    {"unclosed Unicode class literal", "\\p{…} 的花括号没写完，汉字请写 \\p{Han}"},
+    {"hexadecimal", "\\x{…} 里应是有效的十六进制字符编码，比如 \\x{4E00}"},
+    {"capture group name", "命名分组应写成 (?P<名称>…)，名称只用字母、数字和下划线"},
+    {"invalid capture group character", "命名分组应写成 (?P<名称>…)，名称只用字母、数字和下划线"},
+    {"flag", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
+    {"Unicode-disabled mode", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
+    {"unrecognized escape sequence", "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
+    {"incomplete escape sequence", "末尾的反斜杠「\\」后面少了字符；要匹配反斜杠本身请写成 \\\\"},
+    {"exceeds size limit", "这条规则展开后太大（次数写得太多），请写得简单一些"},
+    {"too large", "这条规则展开后太大（次数写得太多），请写得简单一些"},
+    {"too deeply nested", "括号套得太深，请写得简单一些"},
+};
+constexpr std::string_view GENERAL_COMPILE_ADVICE =
+    "请检查括号是否成对；要匹配 . * + ? ( ) [ ] { } | \\ 这些符号本身，请在前面加反斜杠";
+
+std::string compile_advice(std::string_view library_message) {
+    for (const CompileHint& hint : COMPILE_HINTS)
+        if (library_message.find(hint.piece) != std::string_view::npos) return std::string(hint.advice);
+    return std::string(GENERAL_COMPILE_ADVICE);
+}
+
 // The last line of a multi-line error text (a final line feed does not start an empty line; a CR
 // before a line feed is dropped), trimmed.
 std::string last_line(std::string_view text) {
@@ -33,7 +85,7 @@ std::string last_line(std::string_view text) {
 
 std::expected<Regex, std::string> check_pattern(std::string_view pattern) {
     auto re = Regex::compile_user(pattern);
-    if (!re) return std::unexpected(std::string(COMPILE_ERROR_PREFIX) + last_line(re.error().message()));
+    if (!re) return std::unexpected(std::string(COMPILE_ERROR_PREFIX) + compile_advice(last_line(re.error().message())));
     if (re->find_at("", 0)) return std::unexpected(std::string(EMPTY_MATCH_MESSAGE));
     const auto hits_before = Regex::limit_hits();
     auto first = re->find_at(BREADTH_SAMPLE, 0);

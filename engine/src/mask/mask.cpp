@@ -103,6 +103,8 @@ std::vector<Restored> find_placeholders(std::string_view text, const Mapping& ma
 
 }  // namespace
 
+bool holds_placeholder(std::string_view text) { return detail::placeholder_regex().is_match(text); }
+
 std::string restore(std::string_view text, const Mapping& mapping) {
     const auto placeholders = find_placeholders(text, mapping);
 

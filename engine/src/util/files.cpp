@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int e) { return std::generic_category().message(e); }
+std::string errno_text(int e) { return system_error_text(e); }
 
 // A refusal with the file named outside and the reason inside, so that a caller can show either.
 std::unexpected<Error> refuse(const fs::path& path, std::string reason, Error::Code code = Error::Code::Generic) {
@@ -37,6 +37,29 @@ struct Fd {
 };
 
 }  // namespace
+
+std::string system_error_text(int e) {
+    switch (e) {
+        case ENOENT: return "文件或文件夹不存在";
+        case EACCES:
+        case EPERM: return "没有权限，请换一个位置或检查文件的权限";
+        case ENOSPC:
+        case EDQUOT: return "磁盘空间不足，请清理出空间后重试";
+        case EROFS: return "这个位置只能读不能写，请换一个位置";
+        case EISDIR: return "这是一个文件夹，不是文件";
+        case ENOTDIR: return "路径里有一段不是文件夹";
+        case ENAMETOOLONG: return "文件名或路径太长，请换一个短一些的";
+        case EEXIST: return "已经有同名的文件或文件夹";
+        case EBUSY:
+        case ETXTBSY: return "文件正被其他程序使用，请关闭它后重试";
+        case EIO: return "读写磁盘时出错，请检查磁盘或 U 盘是否还连着";
+        case EMFILE:
+        case ENFILE: return "同时打开的文件太多，请稍后重试";
+        case ELOOP: return "路径里的链接绕成了圈";
+        case EXDEV: return "不能在两个磁盘之间直接移动，请换一个位置";
+        default: return "系统错误（错误码 " + std::to_string(e) + "）";
+    }
+}
 
 Result<std::string> read_bounded(const fs::path& path, std::uint64_t cap) {
     // Non-blocking, so that opening a FIFO without a writer does not wait; the type check follows.
