@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/err.h"
+#include "app/models.h"
 #include "commands/documents.h"
 #include "fake_handle.h"
 #include "quorl/image.h"
@@ -403,6 +406,31 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
     ASSERT_TRUE(painted) << painted.error().full();
     EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
     EXPECT_EQ(painted->at(170, 50)[0], 90) << "the second is kept";
+}
+
+// A scan opened in the first moments after start, before the model loader has the OCR models, waits
+// for them and is read, instead of being told they are missing; once the loader has settled without
+// them the answer is that message.
+TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
+    setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
+    app.state().ocr_loading.store(true);  // as start-up sets it before the loader runs
+    {
+        std::jthread loader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::testing::internal::CaptureStderr();
+            load_models(app, dir.path() / "no-recogniser");
+            ::testing::internal::GetCapturedStderr();
+        });
+        auto info = open(scan);
+        ASSERT_TRUE(info) << page_text(info.error());
+        EXPECT_EQ((*info)["ocr"], true);
+        EXPECT_NE((*info)["text"].get<std::string>().find("13812345678"), std::string::npos) << (*info)["text"];
+    }
+    app.state().engine.lock()->ocr.reset();
+    auto without = open(scan);
+    ASSERT_FALSE(without);
+    EXPECT_EQ(page_text(without.error()), "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试");
 }
 
 TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {

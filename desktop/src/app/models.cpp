@@ -1,6 +1,7 @@
 // The model loader: the recogniser first, one event for the page, then the OCR models.
 #include "app/models.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -30,6 +31,11 @@ std::filesystem::path ocr_dir(AppHandle& app) { return choose_ocr_dir(app.resour
 
 void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::stop_token stop) {
     AppState& state = app.state();
+    // However the loading ends, openings waiting for the OCR models go on.
+    struct Settled {
+        std::atomic<bool>& loading;
+        ~Settled() { loading.store(false); }
+    } settled{state.ocr_loading};
     // The built-in patterns and shared tables first: cheap, and afterwards the user's first paste is
     // detected as fast as any later one.
     Engine::warm_up();

@@ -144,6 +144,7 @@ void setup_app(AppHandle& app) {
     // 13. The model loader, on its own thread, last: the window and commands are live already. The
     // handle owns the thread, so it never outlives the state it loads into.
     const fs::path ner_folder = choose_ner_dir(resources);
+    state.ocr_loading.store(true);
     app.start_background([&app, ner_folder](std::stop_token stop) {
         try {
             load_models(app, ner_folder, stop);

@@ -60,6 +60,10 @@ struct AppState {
     Locked<std::vector<std::string>> unbound_shortcuts;
 
     std::atomic<bool> model_ready{false};
+    // From start-up until the model loader has loaded the OCR models or failed to: a scan opened in
+    // that time (named on the command line, dropped at once) waits for them instead of being told
+    // they are missing.
+    std::atomic<bool> ocr_loading{false};
     std::atomic<bool> strict_mode{false};
     std::atomic<bool> batch_running{false};
     std::atomic<bool> batch_cancel_flag{false};

@@ -3,8 +3,10 @@
 #include "commands/documents.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,16 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         app.emit("ocr-progress", ordered_json::array({done, total}));
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
+    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models && state.ocr_loading.load()) {
+        // A scan opened while the OCR models are still loading (the first seconds after start):
+        // opened again once the loader has settled, for up to a minute.
+        for (int i = 0; i < 1200 && state.ocr_loading.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            auto engine = state.engine.lock();
+            models = engine->ocr;
+        }
+        if (models) opened = OfficeDoc::open_full(path, models.get(), progress);
+    }
     if (!opened) return std::unexpected(std::move(opened.error()));
     ordered_json info = file_info(path, *opened);
     {
