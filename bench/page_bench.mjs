@@ -2,14 +2,16 @@
 // against the test server (the embedded page with the real command table behind it). Run by hand:
 //
 //   node bench/page_bench.mjs --harness build/desktop/quorl-harness --corpus build/bench/quorl-corpus
-//                             [--sizes 204800,2097152] [--repeat 3] [--typed 12] [--raw-bridge]
-//                             [--chromium /usr/bin/chromium]
+//                             [--sizes 204800,2097152] [--text FILE] [--repeat 3] [--typed 12]
+//                             [--real-core] [--raw-bridge] [--chromium /usr/bin/chromium]
 //
-// For each size the corpus generator writes a text of about that many bytes. The real core detects
-// it once; after that the page's "detect" is answered by the page itself with those spans (moved
-// through the edit when the text is typed into), so that the figures are the page's own and not the
-// engine's (the message and the answer are still made into strings and parsed, as the window's bridge
-// does). The other commands ("preview") go to the real core over a channel like the window's: the
+// For each size the corpus generator writes a text of about that many bytes (--text: that file's text
+// instead). The real core detects it once; after that the page's "detect" is answered by the page
+// itself with those spans (moved through the edit when the text is typed into), so that the figures
+// are the page's own and not the engine's (the message and the answer are still made into strings and
+// parsed, as the window's bridge does). With --real-core the core answers every "detect" too (over the
+// same channel as the other commands), so the figures include its detections, the recogniser's as
+// loaded by the test server included. The other commands ("preview") go to the real core over a channel like the window's: the
 // page's thread turns the message into a string and parses the answer's string, as the window's
 // bridge does, and a worker carries them to the test server and back, as WebKit does in the window.
 // The test server's own bridge (fetch on the page's thread, whose sending and receiving of a long
@@ -23,11 +25,18 @@
 //   清单             from the click on the mode button to the frame after the list is drawn
 //   group toggle     from the click on a row's "保留原文" to the frame after the row says "替换"
 //                    (the preview's round trip included); also a click on one hit in the text
+//   pasted           from the text put into the text area to the frame after its hits are shown
+//                    (with --real-core: the core's detection included)
 //   typing           the longest task (and long animation frame) while --typed characters are typed into
 //                    the middle of the text, one every 300 ms, so that each pause runs a detection
+//   key to hits      from each typed key to the frame whose result pane shows the text as typed, with
+//                    the hits it has so far
+//   last key to detected  from the last typed key to the frame after the detection of the text as typed
+//                    is shown with its placeholders (the 220 ms pause included)
 //
 // The machine may be shared: the figures move from run to run; compare runs made one after the other.
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import { parseArgs } from "node:util";
 
@@ -40,10 +49,12 @@ const { values } = parseArgs({
     repeat: { type: "string", default: "3" },
     typed: { type: "string", default: "12" },
     "raw-bridge": { type: "boolean", default: false },
+    "real-core": { type: "boolean", default: false },
+    text: { type: "string" },
   },
 });
-if (!values.harness || !values.corpus) {
-  console.error("usage: node bench/page_bench.mjs --harness PATH --corpus PATH [--sizes B,B] [--repeat N] [--typed N] [--raw-bridge]");
+if (!values.harness || (!values.corpus && !values.text)) {
+  console.error("usage: node bench/page_bench.mjs --harness PATH (--corpus PATH [--sizes B,B] | --text FILE) [--repeat N] [--typed N] [--real-core] [--raw-bridge]");
   process.exit(2);
 }
 process.env.QUORL_E2E_HARNESS = path.resolve(values.harness);
@@ -67,10 +78,29 @@ const ms = (x) => (x === null || x === undefined ? "-" : x.toFixed(0) + " ms");
 // units and turned into characters by counting the surrogate pairs in front of it, so that standing in
 // for the core costs the page well under a millisecond; that time is recorded too and taken off the
 // task it ran in (in the window the core detects in a thread of its own).
-function installPageSide([baseText, baseSpans, rawBridge]) {
+async function installPageSide([baseText, baseSpans, rawBridge, realCore]) {
   const pairs = (s) => (s.match(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g) || []).length;
   const baseLength = baseText.length - pairs(baseText);
-  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], fake: [] };
+  window.__bench = { answeredAt: 0, detects: 0, longTasks: [], longFrames: [], fake: [], keys: [], keyToHits: [] };
+  // Each typed key: the time to the frame whose result pane shows the text as typed.
+  const mask = await window.quorlTest.module("views/mask.js");
+  const src = document.getElementById("src");
+  // Input events while typing (a typed Chinese character comes as inserted text, without key events).
+  src.addEventListener("input", () => {
+    if (!window.__bench.typing) return;
+    const at = performance.now();
+    window.__bench.keys.push(at);
+    const frame = () => {
+      if (mask.spansText !== src.value) {
+        requestAnimationFrame(frame);
+        return;
+      }
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__bench.keyToHits.push(performance.now() - at);
+      channel.port2.postMessage(null);
+    };
+    requestAnimationFrame(frame);
+  }, true);
   const moved = (text) => {
     const most = Math.min(baseText.length, text.length);
     let head = 0;
@@ -121,6 +151,14 @@ function installPageSide([baseText, baseSpans, rawBridge]) {
     });
   };
   window.quorlTest.watchCalls((command, args) => {
+    if (command === "detect" && realCore) {
+      const asked = worker ? send(command, args) : window.quorl.invoke(command, args);
+      return asked.then((answer) => {
+        window.__bench.detects++;
+        window.__bench.answeredAt = performance.now();
+        return answer;
+      });
+    }
     if (command !== "detect") return worker ? send(command, args) : undefined;
     // The bridge's string of the message is the page's work; finding the spans and the answer's string
     // stand for the core's; parsing the answer is the page's again.
@@ -189,6 +227,7 @@ async function measure(page, text, spans) {
   await page.inPage(({ mask }) => mask.detectNow());
   result.shown = await page.inPage(async ({ mask }, [t, shown]) => {
     const src = document.getElementById("src");
+    const pastedAt = performance.now();
     src.value = t;
     src.scrollTop = 0;
     src.dispatchEvent(new Event("input"));
@@ -229,7 +268,7 @@ async function measure(page, text, spans) {
       requestAnimationFrame(frame);
     });
     await done;
-    return [painted - answeredAt, labelled - answeredAt];
+    return [painted - answeredAt, labelled - answeredAt, painted - pastedAt];
   }, [text, "共 "]);
 
   // The list.
@@ -326,11 +365,34 @@ async function measure(page, text, spans) {
   const mark = await page.evaluate(() => performance.now());
   const detectsBefore = await page.evaluate(() => window.__bench.detects);
   const typingStart = Date.now();
+  await page.evaluate(() => { window.__bench.typing = true; });
   for (let i = 0; i < typed; i++) {
     await page.keyboard.type("测试文字"[i % 4]);
     await page.waitForTimeout(300);
   }
   const typingWall = Date.now() - typingStart;
+  await page.evaluate(() => { window.__bench.typing = false; });
+  // The detection of the text as typed, shown with its placeholders, after the last key.
+  result.lastKey = await page.inPage(async ({ frame, mask }) => {
+    const src = document.getElementById("src");
+    const last = window.__bench.keys.at(-1);
+    const until = performance.now() + 120000;
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const done = frame.state.text === src.value && mask.spansText === src.value && frame.state.preview !== null &&
+          document.querySelector("#out .hit .ph") !== null;
+        if (!done) {
+          if (performance.now() > until) reject(new Error("the typed text was never detected"));
+          else requestAnimationFrame(check);
+          return;
+        }
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - last);
+        channel.port2.postMessage(null);
+      };
+      requestAnimationFrame(check);
+    });
+  });
   await page.inPage(({ mask }) => mask.catchUp());
   await page.waitForTimeout(200);
   const typing = await page.evaluate((from) => {
@@ -338,7 +400,10 @@ async function measure(page, text, spans) {
     const net = ([t, d]) => d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d)
                                                   .reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
     const pick = (list) => list.filter(([t]) => t >= from).map((x) => net(x)).filter((d) => d > 50);
-    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects };
+    const keyToHits = window.__bench.keyToHits.splice(0);
+    window.__bench.keys.length = 0;
+    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects,
+             keyToHits };
   }, mark);
   result.typing = {
     longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
@@ -346,14 +411,17 @@ async function measure(page, text, spans) {
     longestFrame: typing.frames.length ? Math.max(...typing.frames) : 0,
     detects: typing.detects - detectsBefore,
     lag: typingWall - typed * 300,
+    keyToHits: typing.keyToHits,
   };
   return result;
 }
 
 await setup();
 try {
-  for (const bytes of values.sizes.split(",").map(Number)) {
-    const text = execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
+  const inputs = values.text ? [null] : values.sizes.split(",").map(Number);
+  for (const bytes of inputs) {
+    const text = bytes === null ? fs.readFileSync(values.text, "utf8")
+      : execFileSync(path.resolve(values.corpus), [String(bytes)], { maxBuffer: 1 << 28 }).toString("utf8");
     const chars = Array.from(text).length;
     // A page with the text detected once by the core and the page side installed.
     let core = 0;
@@ -368,12 +436,13 @@ try {
       const t0 = Date.now();
       spans = await page.evaluate((t) => window.quorl.invoke("detect", { text: t }), text);
       core = Date.now() - t0;
-      await page.evaluate(installPageSide, [text, spans, values["raw-bridge"]]);
+      await page.evaluate(installPageSide, [text, spans, values["raw-bridge"], values["real-core"]]);
       return page;
     };
     let page = await prepare();
     console.log(`\n${(Buffer.byteLength(text) / 1024).toFixed(0)} KB: ${chars} characters, ${spans.length} hits ` +
                 `(the core's detection, with the round trip: ${core} ms)`);
+    if (values["real-core"]) console.log("  the core answers every detect");
     console.log("  commands other than detect go over " +
                 (values["raw-bridge"] ? "the test server's bridge (fetch on the page's thread)" : "a channel like the window's (a worker)"));
     // A run that fails (a loaded machine can starve the browser, or its page crash) is told and made
@@ -394,6 +463,7 @@ try {
       const xs = runs.flatMap(pick);
       console.log(`  ${name.padEnd(28)} median ${ms(median(xs)).padStart(8)}   worst ${ms(Math.max(...xs)).padStart(8)}`);
     };
+    row("pasted: hits shown", (x) => [x.shown[2]]);
     row("hits shown after the answer", (x) => [x.shown[0]]);
     row("placeholders on them", (x) => [x.shown[1]]);
     row("switch to 清单", (x) => [x.list]);
@@ -402,6 +472,8 @@ try {
     row("one hit clicked in 核对", (x) => x.hit);
     row("typing: longest task", (x) => [x.typing.longest]);
     row("typing: longest frame", (x) => [x.typing.longestFrame]);
+    row("typing: key to hits", (x) => x.typing.keyToHits);
+    row("last key to detected hits", (x) => [x.lastKey]);
     console.log(`  typing: tasks over 50 ms per run ${runs.map((x) => x.typing.over50).join(", ")}; ` +
                 `detections ${runs.map((x) => x.typing.detects).join(", ")}; ` +
                 `keys late by ${runs.map((x) => x.typing.lag + " ms").join(", ")} in all`);

@@ -13,10 +13,12 @@
 //   quorl-probe resolve --spans FILE       the candidate spans of FILE (a JSON array of spans) settled
 //                                          over the text by span resolution
 //   quorl-probe check-pattern PATTERN      "ok", or the message a user would see for the pattern
-//   quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE] [detect options]
+//   quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE] [--strict] [detect options]
 //                                          detects and prints the masked text; with FILE, numbering
 //                                          continues from it and the mapping is saved back there;
-//                                          runs on one FILE take turns through the lock FILE.lock
+//                                          runs on one FILE take turns through the lock FILE.lock;
+//                                          the recogniser's uncertain hits are left as they stand
+//                                          unless --strict is given, as in the window
 //   quorl-probe restore --mapping FILE     prints the text with the originals put back
 //   quorl-probe open [--nodes] FILE        prints the document text of FILE as the window shows it;
 //                                          with --nodes, its text map instead: one JSON object per
@@ -27,18 +29,21 @@
 //                                          whether opening recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
-//   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [detect options]
+//   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict] [detect options]
 //                                          detects the document text of FILE as the window does (the
 //                                          shipped recogniser included unless --model DIR names
-//                                          another or --no-model turns it off) and writes the masked
+//                                          another or --no-model turns it off; its uncertain hits
+//                                          masked only with --strict, the window's strict mode, as
+//                                          the window and the batch do) and writes the masked
 //                                          copy to OUT; prints the number of spans, and on standard
 //                                          error what the copy left out (emptied objects, blanked
 //                                          pictures); with M, numbering continues from it and it is
 //                                          saved back; scans are recognised with the development
 //                                          build's OCR models
-//   quorl-probe redact FILE OUT [detect options]
+//   quorl-probe redact FILE OUT [--strict] [detect options]
 //                                          detects the document text of FILE as the window does (the
-//                                          shipped recogniser included, as for export) and
+//                                          shipped recogniser included, uncertain hits only with
+//                                          --strict, as for export) and
 //                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
 //                                          image); scans are recognised with the development build's
 //                                          OCR models; prints the painted spans, one JSON object per line
@@ -98,13 +103,17 @@ using quorl::Span;
 int usage() {
     std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
                  "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] [--no-model] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] | redact FILE OUT | restore-file FILE OUT --mapping M | "
+                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] [--strict] | redact FILE OUT [--strict] | restore-file FILE OUT --mapping M | "
                  "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
     return 2;
 }
 
 std::string read_stdin() {
-    std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    // In blocks: a character at a time through std::cin (synchronised with C's stdio) costs more than
+    // detecting a megabyte's numbers.
+    std::string in;
+    char block[1 << 16];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, stdin)) > 0;) in.append(block, n);
     return quorl::utf8::sanitize(in);
 }
 
@@ -154,6 +163,13 @@ std::optional<std::string> read_text_file(const std::string& path) {
 // The application's threshold of the uncertain-hit pass.
 constexpr float kUnsureThreshold = 0.1f;
 
+// The hits that masking replaces, as the window and the batch choose them: the recogniser's
+// uncertain hits only in strict mode (--strict); the window shows them for the user to choose.
+std::vector<Span> masked_hits(std::vector<Span> spans, bool strict) {
+    if (!strict) std::erase_if(spans, [](const Span& s) { return s.source == quorl::Source::Unsure; });
+    return spans;
+}
+
 // The recogniser the application ships, found from this program's place the way the application
 // finds its resource directory: an installed package's <prefix>/lib/quorl-desensitize/models beside
 // <prefix>/bin, a development build's desktop/resources/models beside tools/ in the build tree;
@@ -190,12 +206,13 @@ std::optional<std::unique_ptr<quorl::ner::Ner>> load_recogniser(const std::strin
 
 // Builds the engine that `detect` (and the masking commands) use from the command-line options:
 // --no-compact, --rule PATTERN=Kind, --dict FILE, --whitelist FILE, --disable Kind, --enable Kind,
-// --model DIR, --no-model. With `shipped_model`, the recogniser the application ships takes part
-// unless --model names another or --no-model turns it off, as in the window; one that cannot be
-// loaded is reported and detection goes on without it, as in the window.
+// --model DIR, --no-model; --strict where `strict` is given. With `shipped_model`, the recogniser the
+// application ships takes part unless --model names another or --no-model turns it off, as in the
+// window; one that cannot be loaded is reported and detection goes on without it, as in the window.
 // Returns nullopt (after a message) on a bad option.
 std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>& args, bool& compact,
-                                                 std::vector<std::string>* rest = nullptr, bool shipped_model = false) {
+                                                 std::vector<std::string>* rest = nullptr, bool shipped_model = false,
+                                                 bool* strict = nullptr) {
     quorl::Engine engine = quorl::Engine::create();
     std::vector<std::pair<std::string, Kind>> rules;
     compact = true;
@@ -211,6 +228,8 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
         };
         if (a == "--no-compact") {
             compact = false;
+        } else if (a == "--strict" && strict) {
+            *strict = true;
         } else if (a == "--disable" || a == "--enable") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -431,9 +450,9 @@ std::optional<quorl::mask::Style> parse_style(const std::string& v) {
 
 int cmd_mask(const std::vector<std::string>& all_args) {
     // Detection options as for `detect`; the rest are the masking options.
-    bool compact;
+    bool compact, strict = false;
     std::vector<std::string> args;
-    auto engine = engine_from_options(all_args, compact, &args);
+    auto engine = engine_from_options(all_args, compact, &args, false, &strict);
     if (!engine) return 2;
     quorl::mask::Style style = quorl::mask::Style::Placeholder;
     std::optional<std::string> mapping_path;
@@ -450,7 +469,7 @@ int cmd_mask(const std::vector<std::string>& all_args) {
         } else if (a == "--mapping") {
             mapping_path = args[++i];
         } else {
-            std::cerr << "usage: quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE]\n";
+            std::cerr << "usage: quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE] [--strict]\n";
             return 2;
         }
     }
@@ -472,7 +491,7 @@ int cmd_mask(const std::vector<std::string>& all_args) {
         if (!loaded) return 1;
         mapping.merge(*loaded);  // rebuilds: numbering continues after the file's placeholders
     }
-    std::string masked = quorl::mask::mask(text, *spans, mapping);
+    std::string masked = quorl::mask::mask(text, masked_hits(std::move(*spans), strict), mapping);
     if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
     lock.reset();
     std::cout << masked;
@@ -651,9 +670,9 @@ quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
-    bool compact;
+    bool compact, strict = false;
     std::vector<std::string> args;
-    auto engine = engine_from_options(all_args, compact, &args, true);
+    auto engine = engine_from_options(all_args, compact, &args, true, &strict);
     if (!engine) return 2;
     quorl::mask::Mapping mapping;
     std::optional<std::string> mapping_path;
@@ -678,7 +697,7 @@ int cmd_export(const std::vector<std::string>& all_args) {
         }
     }
     if (paths.size() != 2) {
-        std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M]\n";
+        std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict]\n";
         return 2;
     }
     auto doc = open_like_window(paths[0]);
@@ -692,6 +711,7 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
+    *spans = masked_hits(std::move(*spans), strict);
     // From reading the mapping file to writing it back, no other run may write it.
     auto lock = mapping_path ? MappingFileLock::take(*mapping_path) : std::nullopt;
     if (mapping_path && !lock) return 1;
@@ -703,8 +723,10 @@ int cmd_export(const std::vector<std::string>& all_args) {
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
     // Office packages embedded in the document are detected by the same engine.
-    const quorl::DetectEmbedded detect_embedded = [&](const quorl::OfficeDoc& embedded) {
-        return engine->detect_with(embedded.text, false);
+    const quorl::DetectEmbedded detect_embedded = [&](const quorl::OfficeDoc& embedded) -> quorl::Result<std::vector<Span>> {
+        auto found = engine->detect_with(embedded.text, false);
+        if (!found) return found;
+        return masked_hits(std::move(*found), strict);
     };
     auto copy = doc->write_masked(*spans, mapping, detect_embedded);
     if (!copy) {
@@ -723,12 +745,12 @@ int cmd_export(const std::vector<std::string>& all_args) {
 }
 
 int cmd_redact(const std::vector<std::string>& all_args) {
-    bool compact;
+    bool compact, strict = false;
     std::vector<std::string> paths;
-    auto engine = engine_from_options(all_args, compact, &paths, true);
+    auto engine = engine_from_options(all_args, compact, &paths, true, &strict);
     if (!engine) return 2;
     if (paths.size() != 2 || paths[0].starts_with("--") || paths[1].starts_with("--")) {
-        std::cerr << "usage: quorl-probe redact FILE OUT [detect options]\n";
+        std::cerr << "usage: quorl-probe redact FILE OUT [--strict] [detect options]\n";
         return 2;
     }
     auto doc = open_like_window(paths[0]);
@@ -746,6 +768,7 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << spans.error().full() << '\n';
         return 1;
     }
+    *spans = masked_hits(std::move(*spans), strict);
     // Written page by page into the output as the window writes its spool: a long PDF never sits in
     // memory whole.
     if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {

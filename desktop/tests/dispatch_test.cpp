@@ -121,28 +121,41 @@ TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {
 }
 
 // A detection that cannot get the engine (held here, as a long detection holds it) keeps no other
-// command waiting; the detections queued behind it all answer, in order.
-TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommand) {
+// command waiting: the status, and the commands that change settings, answer while the engine is
+// still held, and the detection that runs next finds what they changed. Of the detections asked for
+// meanwhile only the newest runs; those it overtook answer null (the page's sign that a newer run is due).
+TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestOvertakesTheRest) {
     auto answer_of = [](std::promise<Outcome>& p) { return [&p](Outcome o) { p.set_value(std::move(o)); }; };
-    std::promise<Outcome> first, second, third, status;
+    std::promise<Outcome> first, second, third;
+    auto answered_while_held = [&](const std::string& name, nlohmann::json args) {
+        std::promise<Outcome> answer;
+        auto future = answer.get_future();
+        app.dispatcher().invoke(name, std::move(args), answer_of(answer));
+        // Far longer than any of these needs; a command waiting for the engine would wait for ever.
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name << " waited for the engine";
+        if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        const Outcome o = future.get();
+        EXPECT_TRUE(o.has_value()) << name << ": " << (o ? "" : page_text(o.error()));
+    };
     {
         auto engine = app.state().engine.lock();
         app.dispatcher().invoke("detect", {{"text", "电话 13812345678"}}, answer_of(first));
         app.dispatcher().invoke("detect", {{"text", "电话 13912345678"}}, answer_of(second));
-        app.dispatcher().invoke("detect", {{"text", "联系人：张三，电话 13712345678"}}, answer_of(third));
-        app.dispatcher().invoke("status", nlohmann::json::object(), answer_of(status));
-        auto status_answer = status.get_future();
-        ASSERT_EQ(status_answer.wait_for(std::chrono::seconds(30)), std::future_status::ready)
-            << "status waited behind a detection";
-        EXPECT_TRUE(status_answer.get().has_value());
+        answered_while_held("status", nlohmann::json::object());
+        answered_while_held("save_dict", {{"text", "星火计划"}});
+        answered_while_held("save_settings", {{"settings", nlohmann::json::parse(call(app.dispatcher(), "get_settings", {}).value())}});
+        app.dispatcher().invoke("detect", {{"text", "联系人：张三，启动星火计划，电话 13712345678"}}, answer_of(third));
+        EXPECT_TRUE(engine->dict.empty()) << "a change was made under a holder of the engine";
     }
-    const std::pair<std::promise<Outcome>*, const char*> detections[] = {
-        {&first, "13812345678"}, {&second, "13912345678"}, {&third, "13712345678"}};
-    for (auto [promise, number] : detections) {
-        const Outcome answer = promise->get_future().get();
+    for (auto* overtaken : {&first, &second}) {
+        const Outcome answer = overtaken->get_future().get();
         ASSERT_TRUE(answer.has_value()) << page_text(answer.error());
-        EXPECT_NE(answer->find(number), std::string::npos) << *answer;
+        EXPECT_EQ(*answer, "null");
     }
+    const Outcome newest = third.get_future().get();
+    ASSERT_TRUE(newest.has_value()) << page_text(newest.error());
+    EXPECT_NE(newest->find("13712345678"), std::string::npos) << *newest;
+    EXPECT_NE(newest->find("\"text\":\"星火计划\""), std::string::npos) << "the saved dictionary is not in force: " << *newest;
 }
 
 TEST_F(DispatchTest, AFailingJobIsReportedAndTheThreadGoesOn) {

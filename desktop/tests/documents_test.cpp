@@ -414,7 +414,7 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
 TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
     setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
     const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
-    app.state().ocr_loading.store(true);  // as start-up sets it before the loader runs
+    app.state().ocr_load.begin();  // as start-up does before the loader runs
     {
         std::jthread loader([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

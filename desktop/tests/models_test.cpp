@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -92,6 +93,29 @@ TEST_F(ModelLoader, LoadedRecogniserFindsNamesThroughDetection) {
     bool found = false;
     for (const Span& sp : *spans) found |= sp.start == 0 && sp.end == 2 && sp.kind == Kind::Person;
     EXPECT_TRUE(found);
+}
+
+// A scan opened while the OCR models are still loading (a file named on the command line opens as the
+// window starts) waits for them and is read; with no load under way it is refused at once.
+TEST_F(ModelLoader, AScanOpenedWhileTheOcrModelsLoadIsReadOnceTheyAre) {
+    FakeHandle app(tmp.path());
+    const fs::path scan = tmp.path() / "扫描件.png";
+    fs::copy_file(fs::path(QUORL_OCR_FIXTURES) / "line.png", scan);
+    const nlohmann::json args{{"path", scan.string()}};
+    const Answer refused = testing::call_command(app, "open_path", args);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), Error::Code::NeedsOcr);
+
+    app.state().ocr_load.begin();  // as the set-up hook does before it starts the loader
+    auto opened = std::async(std::launch::async, [&] { return testing::call_command(app, "open_path", args); });
+    EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the scan did not wait for the models";
+    const std::string log = load(app, QUORL_NER_TEST_MODEL);
+    ASSERT_NE(log.find("文字识别模型已加载"), std::string::npos) << log;
+    const Answer answer = opened.get();
+    ASSERT_TRUE(answer) << answer.error().full();
+    EXPECT_EQ((*answer)["ocr"], true);
+    EXPECT_FALSE((*answer)["text"].get<std::string>().empty());
 }
 
 TEST_F(ModelLoader, SetupStartsTheLoaderOnAThreadTheHandleOwns) {

@@ -138,7 +138,11 @@ TEST_F(DesktopSmoke, DetectAnswersSpanRecords) {
         ASSERT_LE(s["start"].get<std::size_t>(), s["end"].get<std::size_t>());
         ASSERT_LE(s["end"].get<std::size_t>(), text.size());
     }
-    EXPECT_EQ(page()["concurrentOk"], 20);
+    // Twenty detections at once: each answers, those overtaken with null, the newest with its hits.
+    const auto& concurrent = page()["concurrent"];
+    ASSERT_EQ(concurrent.size(), 20u);
+    for (const auto& a : concurrent) EXPECT_TRUE(a == "hits" || a == "null") << concurrent.dump();
+    EXPECT_EQ(concurrent.back(), "hits");
     EXPECT_EQ(page()["extraKey"], ordered_json({{"ok", ordered_json::array()}}));
 }
 

@@ -490,6 +490,37 @@ TEST(Engine, RecogniserErrorsFailTheDetection) {
     EXPECT_EQ(calls, 2);
 }
 
+// A detection whose stop is requested ends with code Cancelled: asked before it starts, nothing runs;
+// asked while the recogniser reads the text, the windows of the compacted copy are never read.
+TEST(Engine, AStoppedDetectionEndsCancelled) {
+    auto ner = std::make_unique<ScriptedNer>();
+    std::stop_source source;
+    ner->script = [&](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> {
+        source.request_stop();
+        return std::vector<Span>{};
+    };
+    auto* raw = ner.get();
+    Engine e = Engine::create(std::move(ner));
+    const std::string spaced = "张 三 的 电 话 号 码 是 多 少";
+
+    std::stop_source before;
+    before.request_stop();
+    auto r = e.detect_with(spaced, true, before.get_token());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code(), Error::Code::Cancelled);
+    EXPECT_TRUE(raw->seen.empty());
+
+    r = e.detect_with(spaced, true, source.get_token());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code(), Error::Code::Cancelled);
+    EXPECT_EQ(raw->seen, std::vector<std::string>{spaced});
+
+    // The next detection, not stopped, runs whole.
+    r = e.detect_with(spaced, true);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(raw->seen.size(), 3u);
+}
+
 TEST(Engine, CompactedHitsLandOnTheOriginalCharacters) {
     std::string spaced = "张 三 的 电 话 是 1 3 8 1 2 3 4 5 6 7 8";
     Engine e = Engine::create();

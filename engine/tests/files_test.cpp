@@ -33,16 +33,34 @@ protected:
     fs::path dir_;
 };
 
+// The bounded reader and the mapped file read the same files and refuse the same ones.
+quorl::Result<std::string> read_mapped(const fs::path& path, std::uint64_t cap) {
+    auto mapped = quorl::files::MappedFile::open(path, cap);
+    if (!mapped) return std::unexpected(mapped.error());
+    return std::string(mapped->bytes());
+}
+using Reader = quorl::Result<std::string> (*)(const fs::path&, std::uint64_t);
+const std::pair<const char*, Reader> READERS[] = {{"read_bounded", quorl::files::read_bounded}, {"MappedFile", read_mapped}};
+
 TEST_F(Folder, ReadBoundedReadsRegularFilesUpToTheCap) {
     const auto path = put("a.txt", "0123456789");
-    ASSERT_TRUE(quorl::files::read_bounded(path, 10));
-    EXPECT_EQ(*quorl::files::read_bounded(path, 10), "0123456789");
+    const auto empty = put("empty.txt", "");
+    for (auto [name, read] : READERS) {
+        ASSERT_TRUE(read(path, 10)) << name;
+        EXPECT_EQ(*read(path, 10), "0123456789") << name;
+        EXPECT_EQ(*read(empty, 10), "") << name;
 
-    auto over = quorl::files::read_bounded(path, 9);
-    ASSERT_FALSE(over);
-    EXPECT_EQ(over.error().code(), Error::Code::TooLarge);
-    EXPECT_NE(over.error().full().find(path.string()), std::string::npos);
-    EXPECT_NE(over.error().full().find("9 字节"), std::string::npos);
+        auto over = read(path, 9);
+        ASSERT_FALSE(over) << name;
+        EXPECT_EQ(over.error().code(), Error::Code::TooLarge) << name;
+        EXPECT_NE(over.error().full().find(path.string()), std::string::npos) << name;
+        EXPECT_NE(over.error().full().find("9 字节"), std::string::npos) << name;
+    }
+    // A mapping moved to another owner stays readable after the first one goes.
+    auto first = quorl::files::MappedFile::open(path, 10);
+    ASSERT_TRUE(first);
+    quorl::files::MappedFile moved = std::move(*first);
+    EXPECT_EQ(moved.bytes(), "0123456789");
 }
 
 TEST_F(Folder, ReadBoundedRefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -55,10 +73,12 @@ TEST_F(Folder, ReadBoundedRefusesWhatIsNotARegularFileWithoutBlocking) {
                  {dir_, Error::Code::Generic},
                  {"/dev/zero", Error::Code::Generic},
                  {dir_ / "missing", Error::Code::NotFound}};
-    for (const auto& c : cases) {
-        auto read = quorl::files::read_bounded(c.path, quorl::files::kMaxTextFile);
-        ASSERT_FALSE(read) << c.path;
-        EXPECT_EQ(read.error().code(), c.code) << c.path;
+    for (auto [name, reader] : READERS) {
+        for (const auto& c : cases) {
+            auto read = reader(c.path, quorl::files::kMaxTextFile);
+            ASSERT_FALSE(read) << name << " " << c.path;
+            EXPECT_EQ(read.error().code(), c.code) << name << " " << c.path;
+        }
     }
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include "ner/ner_model.h"
 #include "ort_test_support.h"
@@ -187,6 +186,69 @@ TEST_F(NerModel, UncertainPassCoversOnlyTheWindowsThatChanged) {
     }
 }
 
+// The windows of a text run side by side, and a window met again comes from the cache: the spans and
+// the uncertain hits are those of the windows run one after another, in the same order, also after
+// an edit that changes one paragraph (its windows run again, the others come from the cache).
+TEST_F(NerModel, WindowsSideBySideAndFromTheCacheGiveWhatOneAfterAnotherGives) {
+    auto loaded = Model::load(ort_testing::ner_model_dir("table"), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    Model& one_by_one = **loaded;
+    one_by_one.set_workers(1);
+    one_by_one.set_caching(false);
+    model->set_workers(4);
+    model->threshold = one_by_one.threshold = 0.1f;
+
+    // Paragraphs of different lengths and labels (the table model labels a token by its id), some
+    // longer than one window, some with uncertain tokens.
+    const std::string pieces[] = {"张三的公司", "疑人京", "acme corp的bob", "的平零奇", "公司疑张三"};
+    std::vector<std::string> paragraphs;
+    for (std::size_t i = 0; i < 40; ++i) {
+        std::string p;
+        for (std::size_t k = 0; k <= (i * 7) % 23; ++k) p += pieces[(i + k) % 5];
+        if (i % 9 == 4) p = repeat(p, 12);  // several windows
+        paragraphs.push_back(p + "。");
+    }
+    auto join = [&] {
+        std::string text;
+        for (const auto& p : paragraphs) text += p + "\n";
+        return text;
+    };
+    auto same = [&](const std::string& text, const char* what) {
+        one_by_one.unsure.clear();
+        model->unsure.clear();
+        auto expected = one_by_one.detect(CharText(text));
+        auto got = model->detect(CharText(text));
+        ASSERT_TRUE(expected && got);
+        EXPECT_EQ(*got, *expected) << what;
+        EXPECT_EQ(model->unsure, one_by_one.unsure) << what;
+        EXPECT_FALSE(expected->empty() || one_by_one.unsure.empty());
+    };
+    const std::string text = join();
+    same(text, "first run");
+    const std::size_t cached = model->cache().tokens();
+    EXPECT_GT(cached, 0u);
+    same(text, "all from the cache");
+    EXPECT_EQ(model->cache().tokens(), cached);
+    paragraphs[17] = "疑" + paragraphs[17];
+    paragraphs[30] = "京京" + paragraphs[30];
+    same(join(), "after an edit");
+}
+
+// A recogniser whose stop is requested runs no further window and answers Cancelled.
+TEST_F(NerModel, AStoppedDetectionRunsNoWindow) {
+    std::stop_source source;
+    source.request_stop();
+    model->stop = source.get_token();
+    auto spans = detect("张三的公司在京");
+    ASSERT_FALSE(spans);
+    EXPECT_EQ(spans.error().code(), Error::Code::Cancelled);
+    EXPECT_EQ(model->cache().tokens(), 0u);
+    model->stop = {};
+    spans = detect("张三的公司在京");
+    ASSERT_TRUE(spans) << spans.error().full();
+    EXPECT_EQ(show(*spans), "Person 0-2, Org 3-5, Address 6-7");
+}
+
 TEST(NerModelContract, OutputsThatBreakTheContractAreErrors) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     struct Case {
@@ -307,17 +369,22 @@ TEST(NerRuntime, MissingLibraryIsAnErrorNotACrashAndIsNotRemembered) {
 }
 
 // Runs in a child process: loads the table model after making a logged environment, and exits 0
-// when the runtime's log shows the session options the recogniser sets.
-[[noreturn]] void load_and_check_session_log(int threads) {
+// when the runtime's log shows the session options the recogniser sets: each run on one thread that
+// never spins (the windows of a text run side by side instead), the weights made floats once, no
+// arena behind one lock for the runs on several threads at once.
+[[noreturn]] void load_and_check_session_log() {
     auto rt = ort::Runtime::open(QUORL_ORT_LIBRARY);
     ort::OrtEnv* logged = nullptr;
     if (!rt || !ort_testing::make_logged_env(*rt, &logged).empty()) std::_Exit(2);
     auto r = Ner::load(ort_testing::ner_model_dir("table"), true);
     if (!r) std::_Exit(3);
     const std::string& log = ort_testing::runtime_log();
-    const std::string wanted[] = {
-        "intra_op_param:OrtThreadPoolParams { thread_pool_size: " + std::to_string(threads) + " ",
-        "ep_selection_policy:1", "mlas.disable_kleidiai: 0"};
+    const std::string wanted[] = {"intra_op_param:OrtThreadPoolParams { thread_pool_size: 1 ",
+                                  "ep_selection_policy:1",
+                                  "mlas.disable_kleidiai: 0",
+                                  "session.intra_op.allow_spinning: 0",
+                                  "session.disable_quant_qdq: 1",
+                                  "enable_cpu_mem_arena:0"};
     bool ok = true;
     for (const auto& w : wanted)
         if (log.find(w) == std::string::npos) {
@@ -329,11 +396,8 @@ TEST(NerRuntime, MissingLibraryIsAnErrorNotACrashAndIsNotRemembered) {
 
 TEST(NerRuntime, SessionsGetTheirThreadsDevicePolicyAndConfiguration) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
-    cpu_set_t cpus;
-    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
-    const int threads = std::min(CPU_COUNT(&cpus), 8);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(load_and_check_session_log(threads), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(load_and_check_session_log(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NerRuntime, OneEnvironmentForTheWholeProcess) {

@@ -52,6 +52,8 @@ inline const std::map<std::string, std::string, std::less<>> kUris = {
     {"ds", "http://schemas.openxmlformats.org/officeDocument/2006/customXml"},
     {"d", "urn:example:contract"},
     {"c", "http://schemas.openxmlformats.org/drawingml/2006/chart"},
+    {"cx", "http://schemas.microsoft.com/office/drawing/2014/chartex"},
+    {"cdr", "http://schemas.openxmlformats.org/drawingml/2006/chartDrawing"},
     {"xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"},
     {"tc", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments"},
     {"v", "urn:schemas-microsoft-com:vml"},

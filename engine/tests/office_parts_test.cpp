@@ -76,16 +76,51 @@ const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48
                        69);
 
 // A picture in a Word paragraph: its drawing properties and its picture properties both describe it.
-std::string word_picture(const std::string& descr, const std::string& title) {
+std::string word_picture(const std::string& descr, const std::string& title, const std::string& file = "image1.png") {
     return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"952500\" cy=\"952500\"/>"
            "<wp:docPr id=\"1\" name=\"图片 1\" descr=\"" + descr + "\" title=\"" + title + "\"/>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image1.png\" descr=\"" + descr + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
+           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + file + "\" descr=\"" + descr + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
            "<pic:blipFill><a:blip r:embed=\"rIdImg\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
            "</wp:inline></w:drawing></w:r>";
 }
+
+// A column chart: its title, the name of its one series, two categories and their values, all as the
+// chart's caches hold them; with a user shape (a text box drawn on the chart) when `shapes` is set.
+std::string chart_xml(const std::string& title, const std::string& series, const std::string& cat1,
+                      const std::string& cat2, bool shapes) {
+    const auto str_cache = [](const std::string& ref, const std::vector<std::string>& points) {
+        std::string out = "<c:strRef><c:f>" + ref + "</c:f><c:strCache><c:ptCount val=\"" + std::to_string(points.size()) + "\"/>";
+        for (std::size_t i = 0; i < points.size(); ++i)
+            out += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + points[i] + "</c:v></c:pt>";
+        return out + "</c:strCache></c:strRef>";
+    };
+    return kDecl + "<c:chartSpace{ns}><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + title +
+           "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted val=\"0\"/><c:plotArea>"
+           "<c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/><c:ser>"
+           "<c:idx val=\"0\"/><c:order val=\"0\"/><c:tx>" + str_cache("Sheet1!$B$1", {series}) + "</c:tx><c:cat>" +
+           str_cache("Sheet1!$A$2:$A$3", {cat1, cat2}) +
+           "</c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:$B$3</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+           "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>12</c:v></c:pt><c:pt idx=\"1\"><c:v>30</c:v></c:pt></c:numCache>"
+           "</c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/>"
+           "<c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/>"
+           "</c:catAx><c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+           "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea></c:chart>" +
+           (shapes ? "<c:userShapes r:id=\"rIdU\"/>" : "") + "</c:chartSpace>";
+}
+
+// The shapes drawn on a chart: one text box.
+std::string chart_shapes_xml(const std::string& text) {
+    return kDecl + "<c:userShapes{ns}><cdr:relSizeAnchor><cdr:from><cdr:x>0.1</cdr:x><cdr:y>0.1</cdr:y></cdr:from><cdr:to>"
+                   "<cdr:x>0.5</cdr:x><cdr:y>0.3</cdr:y></cdr:to><cdr:sp macro=\"\" textlink=\"\"><cdr:nvSpPr>"
+                   "<cdr:cNvPr id=\"2\" name=\"文本框 1\"/><cdr:cNvSpPr txBox=\"1\"/></cdr:nvSpPr><cdr:spPr/><cdr:txBody>"
+                   "<a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></cdr:txBody></cdr:sp></cdr:relSizeAnchor></c:userShapes>";
+}
+
+const std::string kChartUri = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+const std::string kChartType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
 
 void add_image(Package& p, const std::string& source, const std::string& folder) {
     p.set(folder + "media/image1.png", kPng);
@@ -151,6 +186,24 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"钱学森", Kind::Person}, {"110101196001012345", Kind::IdNumber}}},
+        {"Word custom XML items in UTF-16, as Word writes some",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml", wdoc("<w:p><w:r><w:t>出租人 林志玲</w:t></w:r></w:p>", s));
+             const std::string decl = R"(<?xml version="1.0" encoding="UTF-16" standalone="no"?>)";
+             p.set("customXml/item1.xml", "\xFF\xFE" + office::utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
+                                                                             "<d:mobile>13599998888</d:mobile></d:lessor>", s, "d")));
+             // Big-endian, and without a byte-order mark: its declaration tells the encoding.
+             std::string be = office::utf16le(restyle(decl + "<d:agent{ns}>邓丽君</d:agent>", s, "d"));
+             for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+             p.set("customXml/item2.xml", be);
+             p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
+             p.relate("word/document.xml", "rIdX2", "customXml", "../customXml/item2.xml");
+             return p;
+         },
+         {{"林志玲", Kind::Person}, {"13599998888", Kind::Phone}, {"邓丽君", Kind::Person}}},
         {"Word parts no relationship points at",
          FileKind::Word,
          "docx",
@@ -183,6 +236,32 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"蔡文姬", Kind::Person}, {"caiwj@example.com", Kind::Email, false}},
+         false},
+        {"Word document variables, a first-page header under its own name, picture names, VML alternative texts",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml",
+                   wdoc("<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("", "", "虚竹的身份证.jpg") +
+                            "<w:r><w:pict><v:shape id=\"_x0000_s1026\" type=\"#_x0000_t75\" alt=\"王语嫣的签名\" "
+                            "style=\"width:100pt;height:50pt\"><v:imagedata r:id=\"rIdImg\" o:title=\"慕容复\"/></v:shape></w:pict></w:r></w:p>"
+                            "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH\"/><w:titlePg/></w:sectPr></w:pPr></w:p>",
+                        s));
+             add_image(p, "word/document.xml", "word/");
+             p.set("word/firstPageHeader.xml", restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>首页：乔峰</w:t></w:r></w:p></w:hdr>", s, "w"));
+             p.relate("word/document.xml", "rIdH", "header", "firstPageHeader.xml");
+             p.content_type("word/firstPageHeader.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             p.set("word/settings.xml",
+                   restyle(kDecl + "<w:settings{ns}><w:docVars><w:docVar w:name=\"客户\" w:val=\"段誉 13712345678\"/>"
+                                   "<w:docVar w:name=\"空\" w:val=\"\"/></w:docVars></w:settings>",
+                           s, "w"));
+             p.relate("word/document.xml", "rIdS", "settings", "settings.xml");
+             p.content_type("word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+             return p;
+         },
+         {{"段誉", Kind::Person}, {"13712345678", Kind::Phone}, {"乔峰", Kind::Person}, {"虚竹", Kind::Person},
+          {"王语嫣", Kind::Person}, {"慕容复", Kind::Person}},
          false},
         {"Word tracked changes",
          FileKind::Word,
@@ -286,6 +365,93 @@ const std::vector<PartKind>& part_kinds() {
           {"雷军", Kind::Person},
           {"丁磊", Kind::Person},
           {"440301199001011234", Kind::IdNumber}}},
+        {"PowerPoint masters, layouts, notes and handout masters",
+         FileKind::PowerPoint,
+         "pptx",
+         [](Style s) {
+             Package p = base(FileKind::PowerPoint);
+             const std::string tree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
+             const std::string clr_map = "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+                                         "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
+             p.set("ppt/slideMasters/slideMaster1.xml",
+                   restyle(kDecl + "<p:sldMaster{ns}>" + tree + text_box(2, apara("星辰科技有限公司 张无忌")) + "</p:spTree></p:cSld>" +
+                               clr_map + "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>",
+                           s, "p"));
+             p.set("ppt/slideLayouts/slideLayout1.xml",
+                   restyle(kDecl + "<p:sldLayout{ns} type=\"blank\" preserve=\"1\">" + tree + text_box(2, apara("制作人：周芷若")) +
+                               "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>",
+                           s, "p"));
+             p.set("ppt/notesMasters/notesMaster1.xml",
+                   restyle(kDecl + "<p:notesMaster{ns}>" + tree + text_box(2, apara("讲者 赵敏")) + "</p:spTree></p:cSld>" + clr_map +
+                               "</p:notesMaster>",
+                           s, "p"));
+             p.set("ppt/handoutMasters/handoutMaster1.xml",
+                   restyle(kDecl + "<p:handoutMaster{ns}>" + tree + text_box(2, apara("讲义 殷离")) + "</p:spTree></p:cSld>" + clr_map +
+                               "</p:handoutMaster>",
+                           s, "p"));
+             p.relate("ppt/presentation.xml", "rIdNm", "notesMaster", "notesMasters/notesMaster1.xml");
+             p.relate("ppt/presentation.xml", "rIdHm", "handoutMaster", "handoutMasters/handoutMaster1.xml");
+             const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
+             p.content_type("ppt/notesMasters/notesMaster1.xml", pml + "notesMaster+xml");
+             p.content_type("ppt/handoutMasters/handoutMaster1.xml", pml + "handoutMaster+xml");
+             return p;
+         },
+         {{"张无忌", Kind::Person}, {"星辰科技有限公司", Kind::Org}, {"周芷若", Kind::Person}, {"赵敏", Kind::Person},
+          {"殷离", Kind::Person}},
+         false},
+        {"Word chart: title, series, categories and a shape drawn on it",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml",
+                   wdoc("<w:p><w:r><w:t>业绩图</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" "
+                        "distR=\"0\"><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/><a:graphic>"
+                        "<a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic></wp:inline>"
+                        "</w:drawing></w:r></w:p>",
+                        s));
+             p.set("word/charts/chart1.xml", restyle(chart_xml("杜甫的销售额", "销售员 白居易", "孟浩然", "王昌龄", true), s, "c"));
+             p.set("word/drawings/drawing1.xml", restyle(chart_shapes_xml("审核：苏东坡"), s, "c"));
+             p.relate("word/document.xml", "rIdCh", "chart", "charts/chart1.xml");
+             p.relate("word/charts/chart1.xml", "rIdU", "chartUserShapes", "../drawings/drawing1.xml");
+             p.content_type("word/charts/chart1.xml", kChartType);
+             p.content_type("word/drawings/drawing1.xml", "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml");
+             return p;
+         },
+         {{"杜甫", Kind::Person}, {"白居易", Kind::Person}, {"孟浩然", Kind::Person}, {"王昌龄", Kind::Person},
+          {"苏东坡", Kind::Person}},
+         false},
+        {"PowerPoint chart and a newer chart kind",
+         FileKind::PowerPoint,
+         "pptx",
+         [](Style s) {
+             Package p = base(FileKind::PowerPoint);
+             const std::string frame =
+                 "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"图表 3\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                 "</p:nvGraphicFramePr><p:xfrm><a:off x=\"1000000\" y=\"1000000\"/><a:ext cx=\"6000000\" cy=\"4000000\"/></p:xfrm>"
+                 "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+                 "</p:graphicFrame>";
+             p.set("ppt/slides/slide1.xml", restyle(slide_xml(text_box(2, apara("季度")) + frame), s, "p"));
+             p.set("ppt/charts/chart1.xml", restyle(chart_xml("陆游团队", "辛弃疾", "李清照", "柳永", false), s, "c"));
+             p.set("ppt/charts/chartEx1.xml",
+                   restyle(kDecl + "<cx:chartSpace{ns}><cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>Sheet1!$A$2:$A$3</cx:f>"
+                                   "<cx:lvl ptCount=\"2\"><cx:pt idx=\"0\">岳飞</cx:pt><cx:pt idx=\"1\">韩世忠</cx:pt></cx:lvl></cx:strDim>"
+                                   "<cx:numDim type=\"size\"><cx:f>Sheet1!$B$2:$B$3</cx:f><cx:lvl ptCount=\"2\" formatCode=\"General\">"
+                                   "<cx:pt idx=\"0\">5</cx:pt><cx:pt idx=\"1\">7</cx:pt></cx:lvl></cx:numDim></cx:data></cx:chartData>"
+                                   "<cx:chart><cx:title><cx:tx><cx:txData><cx:v>梁红玉的树状图</cx:v></cx:txData></cx:tx></cx:title>"
+                                   "<cx:plotArea><cx:plotAreaRegion><cx:series layoutId=\"treemap\"><cx:tx><cx:txData><cx:f>Sheet1!$B$1</cx:f>"
+                                   "<cx:v>人数</cx:v></cx:txData></cx:tx><cx:dataId val=\"0\"/></cx:series></cx:plotAreaRegion>"
+                                   "</cx:plotArea></cx:chart></cx:chartSpace>",
+                           s, "cx"));
+             p.relate("ppt/slides/slide1.xml", "rIdCh", "chart", "../charts/chart1.xml");
+             p.relate("ppt/slides/slide1.xml", "rIdCx", "chartEx", "../charts/chartEx1.xml");
+             p.content_type("ppt/charts/chart1.xml", kChartType);
+             p.content_type("ppt/charts/chartEx1.xml", "application/vnd.ms-office.chartex+xml");
+             return p;
+         },
+         {{"陆游", Kind::Person}, {"辛弃疾", Kind::Person}, {"李清照", Kind::Person}, {"柳永", Kind::Person},
+          {"岳飞", Kind::Person}, {"韩世忠", Kind::Person}, {"梁红玉", Kind::Person}},
+         false},
         {"Excel shared strings, inline strings and numbers",
          FileKind::Excel,
          "xlsx",
@@ -308,6 +474,23 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"周志强", Kind::Person}, {"13600001111", Kind::Phone}, {"吴桂芬", Kind::Person}, {"罗大佑", Kind::Person, false}}},
+        {"Excel cells with attributes in single quotes",
+         FileKind::Excel,
+         "xlsx",
+         [](Style s) {
+             Package p = base(FileKind::Excel);
+             p.set("xl/sharedStrings.xml",
+                   restyle(kDecl + "<x:sst{ns} count='1' uniqueCount='1'><x:si><x:t>冯宝宝</x:t></x:si></x:sst>", s, "x"));
+             p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
+             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set("xl/worksheets/sheet1.xml",
+                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r='1'><x:c r='A1' t='s'><x:v>0</x:v></x:c>"
+                                   "<x:c r = 'C1' t = 'inlineStr'><x:is><x:t>张楚岚</x:t></x:is></x:c><x:c r='D1' s='0'><x:v>13500002222</x:v>"
+                                   "</x:c></x:row></x:sheetData></x:worksheet>",
+                           s, "x"));
+             return p;
+         },
+         {{"冯宝宝", Kind::Person}, {"张楚岚", Kind::Person}, {"13500002222", Kind::Phone}}},
     };
     return kinds;
 }
@@ -339,10 +522,9 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             auto masked = doc->write_masked(spans_of(doc->text, pk.planted), mapping);
             ASSERT_TRUE(masked.has_value()) << masked.error().full();
             for (const auto& [name, bytes] : entries_of(masked->bytes)) {
-                for (const Planted& p : pk.planted) {
-                    EXPECT_EQ(bytes.find(p.value), std::string::npos) << p.value << " left in " << name;
-                    EXPECT_EQ(bytes.find(percent_encoded(p.value)), std::string::npos) << p.value << " left in " << name;
-                }
+                for (const Planted& p : pk.planted)
+                    for (const std::string& form : {p.value, percent_encoded(p.value), office::utf16le(p.value)})
+                        EXPECT_EQ(bytes.find(form), std::string::npos) << p.value << " left in " << name;
                 if (name.ends_with(".xml") || name.ends_with(".rels")) {
                     EXPECT_TRUE(every_element_namespaced(bytes)) << name << ":\n" << bytes;
                 }
@@ -394,6 +576,100 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
         }
     }
     fs::remove_all(dir);
+}
+
+// What masking a chart of a Word document changes besides its texts: a cached number that held a
+// value loses its data point (a number cannot hold a placeholder), and a title keeps the spaces at
+// its edges without the Word attribute for them, which DrawingML text does not have.
+TEST(OfficeParts, WordChartsKeepTheirForm) {
+    Package p = base(FileKind::Word);
+    p.set("word/document.xml",
+          wdoc("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/>"
+               "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+               "</wp:inline></w:drawing></w:r></w:p>",
+               Style::Prefixed));
+    std::string chart = restyle(chart_xml("杜甫 ", "销售", "一月", "二月", false), Style::Prefixed, "c");
+    chart.replace(chart.find("<c:v>12</c:v>"), 13, "<c:v>13812345678</c:v>");
+    p.set("word/charts/chart1.xml", chart);
+    p.relate("word/document.xml", "rIdCh", "chart", "charts/chart1.xml");
+    p.content_type("word/charts/chart1.xml", kChartType);
+    auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    mask::Mapping mapping;
+    auto masked = doc->write_masked(spans_of(doc->text, {{"杜甫", Kind::Person}, {"13812345678", Kind::Phone}}), mapping);
+    ASSERT_TRUE(masked.has_value()) << masked.error().full();
+    std::string written;
+    for (const auto& [name, bytes] : entries_of(masked->bytes))
+        if (name == "word/charts/chart1.xml") written = bytes;
+    EXPECT_TRUE(well_formed(written));
+    EXPECT_NE(written.find("<a:t>[人名1] </a:t>"), std::string::npos) << written;
+    std::size_t points = 0;
+    for (std::size_t at = written.find("<c:pt "); at != std::string::npos; at = written.find("<c:pt ", at + 1)) ++points;
+    EXPECT_EQ(points, 4u) << "of five points only the number goes: " << written;
+    EXPECT_NE(written.find("<c:pt idx=\"1\"><c:v>30</c:v></c:pt>"), std::string::npos) << written;
+    EXPECT_EQ(written.find("13812345678"), std::string::npos);
+}
+
+// A shape's name is read as text only when it says more than the name an office program gives
+// of its own accord.
+TEST(OfficeParts, InformativeShapeNames) {
+    for (const char* name : {"", " ", "7", "图片 3", "图片3", "Picture 12", "文本框 2", "Content Placeholder 2", "TextBox 5",
+                             "Image1", "PlaceHolder 1", "image1.png", "IMG_12.JPG", "标题 1", "Straight Arrow Connector 4"})
+        EXPECT_FALSE(office::informative_name(name)) << name;
+    for (const char* name : {"虚竹的身份证.jpg", "王五 2", "张三", "Google Shape;55;p13", "IMG_20240101_123000.jpg", "合同扫描件"})
+        EXPECT_TRUE(office::informative_name(name)) << name;
+}
+
+// A custom XML item that cannot be read does not make its document unopenable: the item is left out
+// of every copy, together with its properties part, its relationships and the relationship and
+// content type that name it, and the export says so. Items that can be read stay.
+TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
+    const std::string secret = "欧阳锋 13700002222";
+    struct Case {
+        const char* what;
+        std::string item;
+    };
+    const Case cases[] = {
+        {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") + "\xC5\xB7\xD1\xF4\xB7\xE6" +
+                                          " 13700002222</r>"},
+        {"UTF-16 cut in the middle of a character", ("\xFF\xFE" + office::utf16le("<r>" + secret + "</r>")).substr(0, 21)},
+        {"a character data section", "<r><![CDATA[" + secret + "]]></r>"},
+        {"a document type", "<!DOCTYPE r [<!ENTITY n \"" + secret + "\">]><r>&n;</r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package p = base(FileKind::Word);
+        p.set("word/document.xml", wdoc("<w:p><w:r><w:t>租户 郭靖</w:t></w:r></w:p>", Style::Prefixed));
+        p.set("customXml/item1.xml", c.item);
+        p.set("customXml/itemProps1.xml", restyle(kDecl + "<ds:datastoreItem{ns} ds:itemID=\"{1}\"/>", Style::Prefixed, "ds"));
+        p.set("customXml/item2.xml", restyle(kDecl + "<d:r{ns}>郭靖</d:r>", Style::Prefixed, "d"));
+        p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
+        p.relate("word/document.xml", "rIdX2", "customXml", "../customXml/item2.xml");
+        p.relate("customXml/item1.xml", "rId1", "customXmlProps", "itemProps1.xml");
+        p.content_type("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
+        auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_EQ(doc->text, "租户 郭靖\n\n郭靖\n\n");
+
+        mask::Mapping mapping;
+        auto masked = doc->write_masked(spans_of(doc->text, {{"郭靖", Kind::Person}}), mapping);
+        ASSERT_TRUE(masked.has_value()) << masked.error().full();
+        std::map<std::string, std::string> entries;
+        for (auto& [name, bytes] : entries_of(masked->bytes)) entries.emplace(name, bytes);
+        for (const char* gone : {"customXml/item1.xml", "customXml/itemProps1.xml", "customXml/_rels/item1.xml.rels"})
+            EXPECT_FALSE(entries.count(gone)) << gone;
+        EXPECT_TRUE(entries.count("customXml/item2.xml"));
+        const std::string& rels = entries.at("word/_rels/document.xml.rels");
+        EXPECT_EQ(rels.find("item1.xml"), std::string::npos) << rels;
+        EXPECT_NE(rels.find("item2.xml"), std::string::npos) << rels;
+        EXPECT_EQ(entries.at("[Content_Types].xml").find("itemProps1"), std::string::npos);
+        for (const auto& [name, bytes] : entries)
+            if (name.ends_with(".xml") || name.ends_with(".rels")) {
+                EXPECT_TRUE(well_formed(bytes)) << name;
+            }
+        ASSERT_EQ(masked->notices.size(), 1u);
+        EXPECT_NE(masked->notices[0].find("customXml/item1.xml"), std::string::npos) << masked->notices[0];
+    }
 }
 
 TEST(OfficeParts, PartWithoutItsNamespaceIsRefusedByName) {
@@ -631,6 +907,18 @@ TEST(OfficeParts, ScrubAndLinksFollowThePrefixes) {
          "<ns0:coreProperties" + decl("ns0", "cp") + decl("ns1", "dc") + decl("ns2", "dcterms") +
              "><ns1:creator></ns1:creator><ns0:lastModifiedBy></ns0:lastModifiedBy><ns2:created>" + date +
              "</ns2:created></ns0:coreProperties>"},
+        {"identities and links in single quotes", "word/document.xml",
+         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='赵敏之' w:date = '2024-03-01T08:00:00Z'/>"
+             "<w:fldSimple w:instr=' HYPERLINK \"mailto:zm@example.com\" '/><w:hyperlink w:tooltip='赵敏之'/></w:document>",
+         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='' w:date='" + date + "'/>"
+             "<w:fldSimple w:instr='[link]'/><w:hyperlink w:tooltip='[link]'/></w:document>"},
+        {"an external relationship in single quotes", "ppt/slides/_rels/slide1.xml.rels",
+         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='mailto:zm@example.com' TargetMode='External'/>"
+             "</Relationships>",
+         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='[link]' TargetMode='External'/></Relationships>"},
+        {"presentation comment authors in single quotes", "ppt/commentAuthors.xml",
+         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='赵敏之' initials='赵' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>",
+         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='' initials='' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>"},
         {"workbook comment author under x:", "xl/comments1.xml",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author>赵敏之</x:author></x:authors></x:comments>",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author></x:author></x:authors></x:comments>"},

@@ -144,6 +144,7 @@ struct ExportCase {
     // Chart number points and pivot records that held a value are removed from the copy (the
     // spreadsheet rebuilds them from the cells): the reopened and the restored texts lack them.
     bool rebuilt_on_open = false;
+    std::vector<std::pair<std::string, std::string>> copy_holds = {};  // (entry, text) the masked copy must hold
 };
 
 const std::string kName = "王建国";
@@ -163,6 +164,12 @@ std::vector<ExportCase> export_cases() {
           {"customXml/item1.xml", "<root><party>" + kName + "</party><tel>" + kPhone + "</tel></root>"},
           {"word/unreferenced.xml", "<x><y>&#29579;&#24314;&#22269;</y></x>"}},
          name_phone, {kName, kPhone}, {"customXml/item1.xml"}},
+        {"custom XML items in UTF-16 are read, and written back in UTF-16", FileKind::Word,
+         {{"word/document.xml", wdoc(body)},
+          {"customXml/item1.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><root><party>" + kName +
+                                              "</party><tel>" + kPhone + "</tel><agent>赵立新</agent></root>")}},
+         {{kName, Kind::Person}, {kPhone, Kind::Phone}, {"赵立新", Kind::Person}}, {kName, kPhone, "赵立新"},
+         {"customXml/item1.xml"}},
         {"the ns0 prefix and the default namespace are all one to the sweep", FileKind::Word,
          {{"word/document.xml", wdoc(body)},
           {"word/footnotes.xml",
@@ -198,6 +205,18 @@ std::vector<ExportCase> export_cases() {
                    {"xl/drawings/vmlDrawing1.vml",
                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><v:textbox><div><font>王</font><font>建国</font></div></v:textbox></v:shape></xml>"}}),
          name_phone, {kName, kPhone}, {}, {}, true},
+        {"a formula result that only the sweep finds is dropped, and the workbook recalculates", FileKind::Excel,
+         {{"xl/workbook.xml",
+           "<workbook " + kSheetNs + R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="T" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)"},
+          {"xl/_rels/workbook.xml.rels",
+           R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/contacts.xml"/></Relationships>)"},
+          // The phone number stands in a header, so no cell of the read sheets changes.
+          {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName + " " +
+                                           kPhone + "</oddHeader></headerFooter></worksheet>"},
+          {"xl/worksheets/contacts.xml", workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v>)" + kPhone + "</v></c>")}},
+         name_phone, {kName, kPhone}, {}, {}, false,
+         {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
+          {"xl/worksheets/contacts.xml", R"(<c r="A1"><f>S!B1</f></c>)"}}},
         {"presentation: SmartArt and a picture's name", FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",
            R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" name=")" +
@@ -226,15 +245,20 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
         const auto entries = entry_map(copy->bytes);
         for (const auto& [name, bytes] : entries) {
             for (const auto& value : c.hidden) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
-            if (name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml"))
-                if (!bytes.starts_with("\xFF\xFE")) EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
+            if ((name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml")) && !bytes.starts_with("\xFF\xFE")) {
+                EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
+            }
         }
+        for (const auto& [name, text] : c.copy_holds)
+            EXPECT_NE(entries.at(name).find(text), std::string::npos) << name << " holds " << text << ": " << entries.at(name);
         // The masked text shows every place of a value masked, not only the first.
         for (const auto& [value, kind] : c.values) EXPECT_EQ(copy->text.find(value), std::string::npos) << value;
 
         auto masked = OfficeDoc::open_zip(c.kind, copy->bytes);
         ASSERT_TRUE(masked.has_value()) << masked.error().full();
-        if (!c.rebuilt_on_open) EXPECT_EQ(masked->text, copy->text);
+        if (!c.rebuilt_on_open) {
+            EXPECT_EQ(masked->text, copy->text);
+        }
         auto restored = masked->write_restored(mapping);
         ASSERT_TRUE(restored.has_value()) << restored.error().full();
         auto back = OfficeDoc::open_zip(c.kind, restored->bytes);
@@ -263,7 +287,7 @@ TEST(Sweep, EmbeddedPackagesWithoutDetectionGetTheRuleDetectors) {
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
     const auto entries = entry_map(copy->bytes);
     for (const auto& [name, bytes] : entries)
-        for (const std::string value : {kName, std::string("13911112222")}) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
+        for (const std::string& value : {kName, std::string("13911112222")}) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
     EXPECT_TRUE(copy->notices.empty());
 }
 
@@ -397,7 +421,9 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         EXPECT_TRUE(std::any_of(mapping.entries.begin(), mapping.entries.end(), [](const auto& e) { return e.second == "13911112222"; }));
         for (const auto& [entry, bytes] : entry_map(copy->bytes))
             for (const auto& [placeholder, value] : mapping.entries)
-                if (office::count_chars(value) >= 2) EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
+                if (office::count_chars(value) >= 2) {
+                    EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
+                }
         ASSERT_EQ(copy->notices.size(), 1u);
         EXPECT_NE(copy->notices[0].find("预览图"), std::string::npos) << copy->notices[0];
 
@@ -429,6 +455,12 @@ TEST(Scrub, ConnectionPasswordsAndUserNamesInPaths) {
          R"(<dbPr connection="Provider=SQLOLEDB;Password=;et;User ID=sa;Jet OLEDB:Database Password=;PWD = "/>)"},
         {"a mail merge's data source", "word/settings.xml", R"(<w:connectString w:val="DSN=x;Pwd='p;w'"/>)",
          R"(<w:connectString w:val="DSN=x;Pwd="/>)"},
+        {"a connection in single quotes, its password in double quotes", "xl/connections.xml",
+         R"(<dbPr connection='Provider=x;Password="a;b";User ID=sa' command='Password=&apos;c&apos;'/>)",
+         R"(<dbPr connection='Provider=x;Password=;User ID=sa' command='Password='/>)"},
+        {"an empty password leaves the attributes after it alone", "xl/connections.xml",
+         R"(<dbPr connection='Password=' command='SELECT 1' x="Pwd=" y="z"/>)",
+         R"(<dbPr connection='Password=' command='SELECT 1' x="Pwd=" y="z"/>)"},
         {"a password in other parts is the document's text", "word/document.xml", "<w:t>Password=abc</w:t>",
          "<w:t>Password=abc</w:t>"},
         {"user names in paths", "xl/workbook.xml",

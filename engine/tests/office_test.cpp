@@ -313,7 +313,7 @@ std::string apara(const std::string& text) { return "<a:p><a:r><a:rPr lang=\"zh-
 
 TEST(ReadPptx, TextAndNodes) {
     const std::vector<PackageCase> cases = {
-        {"slides by number, then notes, then comments",
+        {"slides by number, then notes, then comments, then layouts",
          {{"ppt/comments/comment1.xml", "<p:cmLst" + kNsP + "><p:cm><p:text>评论一</p:text></p:cm></p:cmLst>"},
           {"ppt/notesSlides/notesSlide2.xml", slide(apara("notes2"))},
           {"ppt/slides/slide10.xml", slide(apara("s10"))},
@@ -325,10 +325,11 @@ TEST(ReadPptx, TextAndNodes) {
           {"ppt/slides/_rels/slide2.xml.rels", "<Relationships/>"},
           {"ppt/slideLayouts/slideLayout1.xml", slide(apara("layout"))},
           {"ppt/slides/Slide3.xml", slide(apara("letter case"))}},
-         "s2\n\ns9\n\ns10\n\nnotes1\n\nnotes2\n\n评论一\n现代\n\n",
+         "s2\n\ns9\n\ns10\n\nnotes1\n\nnotes2\n\n评论一\n现代\n\nlayout\n\n",
          {"ppt/slides/slide2.xml:s2", "ppt/slides/slide9.xml:s9", "ppt/slides/slide10.xml:s10",
           "ppt/notesSlides/notesSlide1.xml:notes1", "ppt/notesSlides/notesSlide2.xml:notes2",
-          "ppt/comments/comment1.xml:评论一", "ppt/comments/modernComment_256_1.xml:现代"}},
+          "ppt/comments/comment1.xml:评论一", "ppt/comments/modernComment_256_1.xml:现代",
+          "ppt/slideLayouts/slideLayout1.xml:layout"}},
         {"breaks, a table, entities, a comment text with markup",
          {{"ppt/slides/slide1.xml",
            slide("<a:p><a:r><a:t>a</a:t></a:r><a:br><a:rPr/></a:br><a:br/><a:r><a:t>b&amp;c</a:t></a:r></a:p>"

@@ -180,8 +180,9 @@ const std::vector<XlKind>& kinds() {
         {"pivot cache, records and table",
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "透视") + "</x:row>", "", s);
+             // The cache's source written in single quotes, as some writers do.
              p.set("xl/pivotCache/pivotCacheDefinition1.xml",
-                   restyle(kDecl + "<x:pivotCacheDefinition{ns} r:id=\"rId1\" recordCount=\"2\"><x:cacheSource type=\"worksheet\">"
+                   restyle(kDecl + "<x:pivotCacheDefinition{ns} r:id=\"rId1\" recordCount=\"2\"><x:cacheSource type='worksheet'>"
                                    "<x:worksheetSource ref=\"A1:C3\" sheet=\"表一\"/></x:cacheSource><x:cacheFields count=\"3\">"
                                    "<x:cacheField name=\"姓名\" numFmtId=\"0\"><x:sharedItems count=\"2\"><x:s v=\"钱伟\"/>"
                                    "<x:s v=\"孙浩然\"/></x:sharedItems></x:cacheField><x:cacheField name=\"手机\" numFmtId=\"0\">"

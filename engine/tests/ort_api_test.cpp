@@ -67,7 +67,8 @@ std::vector<Probe> probes() {
              return {};
          }},
         {"CreateEnvWithCustomLogger, CreateSessionOptions, AddSessionConfigEntry, GetSessionConfigEntry, "
-         "SetIntraOpNumThreads, DisableMemPattern, SessionOptionsSetEpSelectionPolicy, CreateSession, "
+         "SetIntraOpNumThreads, DisableMemPattern, DisableCpuMemArena, SessionOptionsSetEpSelectionPolicy, "
+         "CreateSession, "
          "ReleaseSessionOptions",
          [](const Runtime& rt) -> std::string {
              const Api& api = rt.api();
@@ -82,6 +83,7 @@ std::vector<Probe> probes() {
              // The setters answer nothing to read back; the runtime's verbose log of the session shows them.
              if (auto e = status_text(rt, api.SetIntraOpNumThreads(o, 3)); !e.empty()) return e;
              if (auto e = status_text(rt, api.DisableMemPattern(o)); !e.empty()) return e;
+             if (auto e = status_text(rt, api.DisableCpuMemArena(o)); !e.empty()) return e;
              if (auto e = status_text(rt, api.SessionOptionsSetEpSelectionPolicy(o, kDevicePolicyPreferCpu));
                  !e.empty())
                  return e;
@@ -95,7 +97,8 @@ std::vector<Probe> probes() {
              api.ReleaseEnv(env);
              const std::string& log = ort_testing::runtime_log();
              for (const char* shown : {"intra_op_param:OrtThreadPoolParams { thread_pool_size: 3 ",
-                                       "enable_mem_pattern:0", "ep_selection_policy:1", "quorl.probe: slot-130"})
+                                       "enable_mem_pattern:0", "enable_cpu_mem_arena:0",
+                                       "ep_selection_policy:1", "quorl.probe: slot-130"})
                  if (log.find(shown) == std::string::npos) return std::string("the log lacks ") + shown;
              return {};
          }},

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "corpus.h"
+#include "ner/ner_model.h"
 #include "ort_test_support.h"
 #include "quorl/ner.h"
 
@@ -79,6 +81,35 @@ TEST(ShippedNerModel, FindsPlainNamesPlacesAndOrganisations) {
             hit = hit || (s.kind == c.kind && ct.slice(s.start, s.end) == c.found);
         }
         EXPECT_TRUE(hit) << c.text << ": expected " << c.found << ", got " << seen;
+    }
+}
+
+// The shipped model reads a token in the context of its window, so a window's predictions given to
+// another window, or taken out of order, change the spans: over 20,000 characters of the benchmark
+// corpus, the windows run side by side (and again from the cache) give exactly the spans and the
+// uncertain hits of the windows run one after another.
+TEST(ShippedNerModel, WindowsSideBySideGiveTheSpansOfWindowsOneAfterAnother) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto a = ner::Model::load(kModel.string(), true);
+    auto b = ner::Model::load(kModel.string(), true);
+    ASSERT_TRUE(a && b);
+    ner::Model& one_by_one = **a;
+    ner::Model& side_by_side = **b;
+    one_by_one.set_workers(1);
+    one_by_one.set_caching(false);
+    side_by_side.set_workers(4);
+    one_by_one.threshold = side_by_side.threshold = 0.1f;
+    const std::string text = bench::generate_corpus_chars(20'000);
+    const CharText ct(text);
+    auto expected = one_by_one.detect(ct);
+    ASSERT_TRUE(expected) << expected.error().full();
+    ASSERT_GT(expected->size(), 100u);
+    for (const char* run : {"first", "from the cache"}) {
+        side_by_side.unsure.clear();
+        auto got = side_by_side.detect(ct);
+        ASSERT_TRUE(got) << got.error().full();
+        EXPECT_EQ(*got, *expected) << run;
+        EXPECT_EQ(side_by_side.unsure, one_by_one.unsure) << run;
     }
 }
 

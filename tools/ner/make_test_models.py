@@ -50,6 +50,10 @@ VOCAB = [
     ("疑", {"O": 2.0, "S-PERSON": 1.0}),
     # Outside with under 1 % elsewhere: never uncertain at 0.1.
     ("弱", {"O": 5.0, "S-PERSON": 0.0}),
+    # Outside, but 27 % on B-PERSON and E-PERSON: 王测 is an uncertain two-token person at 0.1, one
+    # that the pipeline keeps as an uncertain hit (it begins with a common surname).
+    ("王", {"O": 2.0, "B-PERSON": 1.0}),
+    ("测", {"O": 2.0, "E-PERSON": 1.0}),
     # Word pieces for ASCII runs.
     ("acme", {"B-ORG": 5.0}),
     ("##corp", {"E-ORG": 5.0}),

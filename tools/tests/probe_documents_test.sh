@@ -2,9 +2,12 @@
 # The probe's document commands on their failure roads:
 #   * `export FILE OUT --mapping M` leaves no masked copy behind when M cannot be written (a copy whose
 #     mapping is lost could never be restored); with a writable M both are written and the copy restores;
-#   * `redact` of a document without pages is refused with the application's message and writes nothing.
+#   * `redact` of a document without pages is refused with the application's message and writes nothing;
+#   * the recogniser's uncertain hits are masked only with --strict, as the window and the batch mask
+#     them only in strict mode (MODEL: the test recogniser, for which 王测 is an uncertain name).
 set -u
 probe="$1"
+model="$2"
 dir=$(mktemp -d)
 trap 'chmod -R u+w "$dir"; rm -rf "$dir"' EXIT
 chmod 755 "$dir"
@@ -50,4 +53,11 @@ if "$probe" redact "$dir/in.txt" "$dir/redacted.pdf" >/dev/null 2>"$dir/err"; th
 fi
 grep -q "只有 PDF、扫描件和图片可以导出涂黑版" "$dir/err" || { echo "unexpected failure: $(cat "$dir/err")"; exit 1; }
 [ ! -e "$dir/redacted.pdf" ] || { echo "redact wrote a file"; exit 1; }
-echo "no copy without its mapping; no blacked-out copy of a text"
+printf '今天王测来了，手机 13812345678。\n' >"$dir/doubt.txt"
+for strict in "" --strict; do
+    "$probe" export "$dir/doubt.txt" "$dir/unsure$strict.txt" --model "$model" $strict >/dev/null || exit 1
+    expected="今天王测来了，手机 [手机号1]。"
+    [ -n "$strict" ] && expected="今天[人名1]来了，手机 [手机号1]。"
+    [ "$(cat "$dir/unsure$strict.txt")" = "$expected" ] || { echo "export $strict: $(cat "$dir/unsure$strict.txt")"; exit 1; }
+done
+echo "no copy without its mapping; no blacked-out copy of a text; uncertain hits masked in strict mode only"

@@ -1,6 +1,7 @@
 #include "app/dict_file.h"
 
 #include "app/app_handle.h"
+#include "app/state.h"
 #include "quorl/dict.h"
 #include "quorl/engine.h"
 
@@ -12,10 +13,20 @@ std::optional<std::filesystem::path> dict_path(AppHandle& app) {
     return *dir / "dict.txt";
 }
 
-void apply_dict(Engine& engine, std::string_view text) {
+namespace {
+
+dict::Dict dict_of(std::string_view text) {
     dict::Dict fresh;
     for (const auto& [word, kind] : dict::parse_lines(text)) fresh.add(word, kind);
-    engine.dict = std::move(fresh);
+    return fresh;
+}
+
+}  // namespace
+
+void apply_dict(Engine& engine, std::string_view text) { engine.dict = dict_of(text); }
+
+void apply_dict(AppState& state, std::string_view text) {
+    state.engine.change([fresh = dict_of(text)](Engine& engine) mutable { engine.dict = std::move(fresh); });
 }
 
 }  // namespace quorl::desktop

@@ -1,7 +1,6 @@
 // The model loader: the recogniser first, one event for the page, then the OCR models.
 #include "app/models.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "app/errq.h"
 #include "app/paths.h"
 #include "app/state.h"
+#include "app/startup_trace.h"
 #include "quorl/ner.h"
 #include "quorl/ocr.h"
 #include "quorl/utf8.h"
@@ -31,14 +31,11 @@ std::filesystem::path ocr_dir(AppHandle& app) { return choose_ocr_dir(app.resour
 
 void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::stop_token stop) {
     AppState& state = app.state();
-    // However the loading ends, openings waiting for the OCR models go on.
-    struct Settled {
-        std::atomic<bool>& loading;
-        ~Settled() { loading.store(false); }
-    } settled{state.ocr_loading};
+    state.ocr_load.begin();
     // The built-in patterns and shared tables first: cheap, and afterwards the user's first paste is
     // detected as fast as any later one.
     Engine::warm_up();
+    startup_trace::mark("patterns-ready");
     const auto started = std::chrono::steady_clock::now();
     const std::string folder = folder_text(ner_folder);
 
@@ -49,6 +46,7 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
         }
         // After the engine lock is released: a status that says ready always finds the recogniser.
         state.model_ready.store(true);
+        startup_trace::mark("model-loaded");
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("识别模型已加载，用时 " + std::to_string(ms.count()) + " 毫秒");
     } else {
@@ -61,6 +59,11 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
     // Once per run, after the outcome is in the state, so a status asked for in answer shows it.
     app.emit("model-status", nullptr);
 
+    // However the OCR load ends, a scan waiting for it goes on.
+    struct Ended {
+        OcrLoad& load;
+        ~Ended() { load.end(); }
+    } ended{state.ocr_load};
     if (stop.stop_requested()) return;
     const std::string ocr_folder = folder_text(ocr_dir(app));
     if (auto models = ocr::Ocr::load(ocr_folder)) {

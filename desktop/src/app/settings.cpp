@@ -305,9 +305,7 @@ Result<void> store_settings(AppHandle& app, const Settings& settings) {
 void apply_settings(AppState& state, const Settings& settings) {
     state.strict_mode.store(settings.strict);
 
-    auto engine = state.engine.lock();
-    engine->disabled = settings.disabled_kinds;
-
+    // The whitelist's matcher and the rules are built here; the engine only takes them over.
     std::vector<std::string> lines;
     std::string_view rest = settings.whitelist;
     while (!rest.empty()) {
@@ -319,12 +317,22 @@ void apply_settings(AppState& state, const Settings& settings) {
         rest.remove_prefix(nl + 1);
     }
     // A list too large for a matcher leaves the whitelist as it was; the other settings still apply.
-    if (auto set = engine->set_whitelist(lines); !set) applog::log("白名单未生效：" + set.error().message());
-
+    std::optional<Whitelist> whitelist(std::in_place);
+    if (auto set = whitelist->set(lines); !set) {
+        applog::log("白名单未生效：" + set.error().message());
+        whitelist.reset();
+    }
     std::vector<std::pair<std::string, Kind>> rules;
     rules.reserve(settings.custom_rules.size());
     for (const CustomRule& rule : settings.custom_rules) rules.emplace_back(rule.pattern, rule.kind);
-    (void)engine->set_custom_rules(rules);  // refused patterns are simply not installed
+    CompiledRules compiled = compile_custom_rules(rules);  // refused patterns are simply not installed
+
+    state.engine.change([disabled = settings.disabled_kinds, whitelist = std::move(whitelist),
+                         compiled = std::move(compiled.rules)](Engine& engine) mutable {
+        engine.disabled = std::move(disabled);
+        if (whitelist) engine.whitelist = std::move(*whitelist);
+        engine.custom_rules = std::move(compiled);
+    });
 
     auto mapping = state.session_mapping.lock();
     if (mapping->style != settings.style) {

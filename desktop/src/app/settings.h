@@ -100,10 +100,11 @@ Settings get_settings(AppHandle& app);
 // of what failed, or "找不到应用数据目录" without a data directory.
 Result<void> store_settings(AppHandle& app, const Settings& settings);
 
-// Pushes a record into the running application: the strict-mode flag first, then under the engine
-// lock the disabled kinds, the whitelist (split into lines) and the custom rules (a pattern the
-// engine refuses is left out silently), and with the engine still locked the session mapping's
-// style (rebuilding its lookups only when the style changes).
+// Pushes a record into the running application: the strict-mode flag first, then the disabled kinds,
+// the whitelist (split into lines) and the custom rules (a pattern the engine refuses is left out
+// silently) as one change of the engine (EngineSlot::change: never waits for a detection; the next
+// one runs with them), then the session mapping's style (rebuilding its lookups only when the style
+// changes).
 void apply_settings(AppState& state, const Settings& settings);
 
 // The patterns the engine would refuse, as (position from 0, message) in order; blank patterns are

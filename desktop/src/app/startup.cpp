@@ -17,6 +17,7 @@
 #include "app/paths.h"
 #include "app/reports.h"
 #include "app/settings.h"
+#include "app/startup_trace.h"
 #include "app/state.h"
 #include "quorl/files.h"
 #include "quorl/pdfium.h"
@@ -43,10 +44,12 @@ bool load_saved_pattern_pass(const fs::path& file) {
     if (!fs::exists(file, ec)) return false;
     const auto started = std::chrono::steady_clock::now();
     Engine::warm_up();
-    auto bytes = files::read_bounded(file, PATTERN_PASS_CAP);
-    if (bytes && load_multi_pattern_pass(*bytes)) {
+    // Mapped, not read into memory: the loader reads it once and keeps its own copy of what it needs.
+    auto mapped = files::MappedFile::open(file, PATTERN_PASS_CAP);
+    if (mapped && load_multi_pattern_pass(mapped->bytes())) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("多模式扫描已载入，用时 " + std::to_string(ms.count()) + " 毫秒");
+        startup_trace::mark("scanner-loaded");
         return true;
     }
     applog::log("预建的多模式扫描数据不适用，改为现场构建");
@@ -104,10 +107,7 @@ void setup_app(AppHandle& app) {
     if (auto path = dict_path(app)) {
         DataFileRead file = read_data_file(*path);
         if (file.outcome == DataFileRead::Text) {
-            {
-                auto engine = state.engine.lock();
-                apply_dict(*engine, file.text_or_reason);
-            }
+            apply_dict(state, file.text_or_reason);
             *state.dict_text.lock() = std::move(file.text_or_reason);
         } else if (file.outcome == DataFileRead::Unreadable) {
             // A dictionary that is too large, not UTF-8 text (saved in another encoding) or not a
@@ -144,7 +144,7 @@ void setup_app(AppHandle& app) {
     // 13. The model loader, on its own thread, last: the window and commands are live already. The
     // handle owns the thread, so it never outlives the state it loads into.
     const fs::path ner_folder = choose_ner_dir(resources);
-    state.ocr_loading.store(true);
+    state.ocr_load.begin();
     app.start_background([&app, ner_folder](std::stop_token stop) {
         try {
             load_models(app, ner_folder, stop);
@@ -172,6 +172,7 @@ void setup_app(AppHandle& app) {
             report_panic(panic_info(std::current_exception()));
         }
     });
+    startup_trace::mark("setup-done");
 }
 
 }  // namespace quorl::desktop

@@ -65,14 +65,59 @@ bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view te
     return doc->doc.text != text;
 }
 
-Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text) {
+Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text, std::stop_token stop) {
     bool compact = true;
     {
         auto doc = state.open_doc.lock();
         compact = compact_allowed(*doc, text);
     }
+    if (stop.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
     auto engine = state.engine.lock();
-    return engine->detect_with(text, compact);
+    return engine->detect_with(text, compact, std::move(stop));
+}
+
+Locked<Engine>::Guard EngineSlot::lock() {
+    auto engine = engine_.lock();
+    make_queued(*engine);
+    return engine;
+}
+
+void EngineSlot::change(Change change) {
+    {
+        std::lock_guard lock(queue_mutex_);
+        queued_.push_back(std::move(change));
+    }
+    // A holder that lets go after this fails leaves the change queued for the next one.
+    if (auto engine = engine_.try_lock()) make_queued(**engine);
+}
+
+void EngineSlot::make_queued(Engine& engine) {
+    std::vector<Change> queued;
+    {
+        std::lock_guard lock(queue_mutex_);
+        queued.swap(queued_);
+    }
+    for (Change& change : queued) change(engine);
+}
+
+void OcrLoad::begin() {
+    std::lock_guard lock(mutex_);
+    loading_ = true;
+}
+
+void OcrLoad::end() {
+    {
+        std::lock_guard lock(mutex_);
+        loading_ = false;
+    }
+    ended_.notify_all();
+}
+
+bool OcrLoad::wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!loading_) return false;
+    ended_.wait_for(lock, limit, [this] { return !loading_; });
+    return true;
 }
 
 }  // namespace quorl::desktop

@@ -5,16 +5,21 @@
 // lock, a batch run) does not block the others. Where two locks are held together the order is:
 // engine before session mapping; open document before session mapping; model error before session
 // mapping before dictionary text; session mapping before the mapping on file. Detection on a text
-// releases the open-document lock before it takes the engine lock.
+// releases the open-document lock before it takes the engine lock. Changes of the user's settings
+// never wait for the engine (EngineSlot).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +44,53 @@ struct OpenDocument {
     OfficeDoc doc;
 };
 
+// The engine behind its lock, and the changes of the user's settings that wait for it. A detection
+// holds the engine for as long as it runs (seconds for a long text with the recogniser), and a
+// command that only changes settings (dictionary, whitelist, rules, kinds) must not wait that long:
+// its change is made at once when the engine is free, and otherwise queued and made, in the order
+// given, by whoever takes the engine next, before any work on it. So every detection that starts
+// after a change was given runs with it, and the one running goes on with what it started with.
+class EngineSlot {
+public:
+    using Change = std::move_only_function<void(Engine&)>;
+
+    explicit EngineSlot(Engine engine) : engine_(std::move(engine)) {}
+
+    // The engine, held until the guard goes, with every queued change made.
+    Locked<Engine>::Guard lock();
+    // Makes the change now when nobody holds the engine, else queues it. Never waits for a holder.
+    void change(Change change);
+
+private:
+    void make_queued(Engine& engine);
+
+    Locked<Engine> engine_;
+    std::mutex queue_mutex_;
+    std::vector<Change> queued_;
+};
+
+// The OCR models while the loader works on them: a scan opened before they are in the engine (a file
+// named on the command line opens as the window starts) waits for their load to end instead of
+// failing for want of them.
+class OcrLoad {
+public:
+    // The loader is about to load them (called before its thread starts).
+    void begin();
+    // Their load has ended, loaded or failed; every waiter goes on.
+    void end();
+    // Waits while a load is under way, at most `limit`; true when one was waited for.
+    bool wait(std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool loading_ = false;
+};
+
 struct AppState {
     explicit AppState(Engine engine_value) : engine(std::move(engine_value)) {}
 
-    Locked<Engine> engine;
+    EngineSlot engine;
     // The reversible mapping of this run: every replacement handed out by masking, and the user's own.
     Locked<mask::Mapping> session_mapping;
     // The entries a mapping file holds: those saved by the last export and those read by imports.
@@ -59,11 +107,8 @@ struct AppState {
     // of this application, holds them).
     Locked<std::vector<std::string>> unbound_shortcuts;
 
+    OcrLoad ocr_load;
     std::atomic<bool> model_ready{false};
-    // From start-up until the model loader has loaded the OCR models or failed to: a scan opened in
-    // that time (named on the command line, dropped at once) waits for them instead of being told
-    // they are missing.
-    std::atomic<bool> ocr_loading{false};
     std::atomic<bool> strict_mode{false};
     std::atomic<bool> batch_running{false};
     std::atomic<bool> batch_cancel_flag{false};
@@ -85,7 +130,7 @@ nlohmann::ordered_json status(AppState& state);
 bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text);
 
 // The one way the application runs detection on a text. The error is the engine error's outermost
-// message.
-Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text);
+// message; a detection whose stop was requested (a newer text overtook it) ends with code Cancelled.
+Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text, std::stop_token stop = {});
 
 }  // namespace quorl::desktop

@@ -197,13 +197,13 @@ std::optional<std::string> check_arguments(const Command& command, const nlohman
     return std::nullopt;
 }
 
-Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args) {
+Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args, std::stop_token stop) {
     static const nlohmann::json EMPTY = nlohmann::json::object();
     const nlohmann::json& object = args.is_null() ? EMPTY : args;
     if (!object.is_object()) return fail(bad_arguments_message(command.name));
     if (auto bad = check_arguments(command, object)) return fail(std::move(*bad));
     try {
-        return command.body(app, Args(command.name, object));
+        return command.body(app, Args(command.name, object, std::move(stop)));
     } catch (const std::bad_alloc&) {
         return fail(OUT_OF_MEMORY);
     } catch (...) {

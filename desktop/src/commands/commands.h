@@ -14,6 +14,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,12 @@ struct Param {
 // but the readers still answer the argument error rather than trust their caller.
 class Args {
 public:
-    Args(std::string_view command, const nlohmann::json& object) : command_(command), object_(object) {}
+    Args(std::string_view command, const nlohmann::json& object, std::stop_token stop = {})
+        : command_(command), object_(object), stop_(std::move(stop)) {}
 
     std::string_view command() const { return command_; }
+    // Requested when the call is no longer wanted (a newer detection overtook it).
+    const std::stop_token& stop() const { return stop_; }
 
     Result<std::string> string(std::string_view key) const;
     Result<std::uint64_t> unsigned_integer(std::string_view key) const;
@@ -76,12 +80,14 @@ private:
 
     std::string_view command_;
     const nlohmann::json& object_;
+    std::stop_token stop_;
 };
 
 enum class Runs {
     AtOnce,     // in order on the command thread
     Task,       // on the task pool; may block on a dialog, the disk or the network
-    Detection,  // in order on the detection thread, so that a long detection holds up no other command
+    Detection,  // in order on the detection thread, so that a long detection holds up no other command;
+                // each call stops the one before it (running or queued), which then answers null
 };
 
 struct Command {
@@ -106,8 +112,9 @@ std::optional<std::string> check_arguments(const Command& command, const nlohman
 // empty) or do not pass the table's check are the argument error; then the body runs. Whatever the
 // body throws is handed to the panic hook and answered as an error, so a failing command never takes
 // the application down; its locks were released on the way out. Running out of memory is no fault of
-// the program: it is answered with OUT_OF_MEMORY and reported to nobody.
-Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args);
+// the program: it is answered with OUT_OF_MEMORY and reported to nobody. `stop` reaches the body
+// (Args::stop).
+Answer run_command(AppHandle& app, const Command& command, const nlohmann::json& args, std::stop_token stop = {});
 
 inline constexpr const char* OUT_OF_MEMORY = "内存不足，没能完成：请关闭其他程序后再试，或把文件拆小";
 

@@ -55,8 +55,15 @@ bool Dispatcher::invoke(const std::string& name, nlohmann::json args, Reply repl
         reply(fail(unknown_command_message(name)));
         return false;
     }
-    auto job = [this, command, args = std::move(args), reply = std::move(reply)] {
-        Answer answer = run_command(app_, *command, args);
+    std::stop_token stop;
+    if (command->runs == Runs::Detection) {
+        std::lock_guard lock(detection_mutex_);
+        last_detection_.request_stop();
+        last_detection_ = std::stop_source();
+        stop = last_detection_.get_token();
+    }
+    auto job = [this, command, args = std::move(args), reply = std::move(reply), stop = std::move(stop)] {
+        Answer answer = run_command(app_, *command, args, stop);
         if (!answer) {
             reply(std::unexpected(std::move(answer.error())));
             return;

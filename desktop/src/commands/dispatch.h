@@ -1,8 +1,10 @@
 // Running the page's calls: commands that answer at once run in order on one command thread (never
 // the shell's main thread, which must keep painting while a command waits for the engine), tasks
 // run on a small pool, and detections in order on a thread of their own, so that a long one holds
-// up no other command. The answer goes to a reply callback on the thread that ran the call; the
-// shell moves it to its main loop.
+// up no other command. A detection is asked for the text the page shows now: each one stops the
+// detection before it, which ends at its next step (or before it starts) and answers null, the
+// page's sign that a newer run is due. The answer goes to a reply callback on the thread that ran
+// the call; the shell moves it to its main loop.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <expected>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,8 @@ private:
     WorkQueue in_order_;
     WorkQueue tasks_;
     WorkQueue detections_;
+    std::mutex detection_mutex_;
+    std::stop_source last_detection_;  // of the newest detection taken
 };
 
 }  // namespace quorl::desktop

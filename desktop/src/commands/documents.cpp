@@ -182,6 +182,9 @@ std::optional<fs::path> save_as(AppHandle& app, const fs::path& source, std::str
     return path;
 }
 
+// How long opening a scan waits for OCR models that are still loading.
+constexpr std::chrono::minutes OCR_LOAD_WAIT{2};
+
 Answer load_file(AppHandle& app, const fs::path& path) {
     AppState& state = app.state();
     std::lock_guard serial(open_serial());
@@ -195,14 +198,10 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         app.emit("ocr-progress", ordered_json::array({done, total}));
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
-    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models && state.ocr_loading.load()) {
-        // A scan opened while the OCR models are still loading (the first seconds after start):
-        // opened again once the loader has settled, for up to a minute.
-        for (int i = 0; i < 1200 && state.ocr_loading.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        {
-            auto engine = state.engine.lock();
-            models = engine->ocr;
-        }
+    // A scan opened while the OCR models are still loading (one named on the command line, opened as
+    // the window starts) is read once they are there.
+    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models && state.ocr_load.wait(OCR_LOAD_WAIT)) {
+        models = state.engine.lock()->ocr;
         if (models) opened = OfficeDoc::open_full(path, models.get(), progress);
     }
     if (!opened) return std::unexpected(std::move(opened.error()));

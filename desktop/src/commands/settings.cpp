@@ -56,11 +56,9 @@ Answer save_dict(AppHandle& app, const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
     AppState& state = app.state();
-    // In force at once, even when writing the file fails below; one lock at a time.
-    {
-        auto engine = state.engine.lock();
-        apply_dict(*engine, *text);
-    }
+    // In force for the next detection (one that runs now is not waited for), even when writing the
+    // file fails below; one lock at a time.
+    apply_dict(state, *text);
     *state.dict_text.lock() = *text;
 
     const auto path = dict_path(app);

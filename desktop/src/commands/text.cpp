@@ -45,13 +45,16 @@ Result<TextAndSpans> text_and_spans(const Args& args) {
 
 }  // namespace
 
-// Each hit as the page receives it: start, end, kind, label, source and the hit's own text.
+// Each hit as the page receives it: start, end, kind, label, source and the hit's own text. A
+// detection that a newer one overtook answers null.
 Answer detect(AppHandle& app, const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
-    const CharText chars(*text);
-    auto spans = detect_spans(app.state(), *text);
+    if (args.stop().stop_requested()) return nullptr;
+    auto spans = detect_spans(app.state(), *text, args.stop());
+    if (!spans && spans.error().code() == Error::Code::Cancelled) return nullptr;
     if (!spans) return std::unexpected(spans.error());
+    const CharText chars(*text);
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const Span& s : *spans) {
         nlohmann::ordered_json j;

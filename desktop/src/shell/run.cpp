@@ -16,10 +16,12 @@
 #include "app/panic_hook.h"
 #include "app/paths.h"
 #include "app/startup.h"
+#include "app/startup_trace.h"
 #include "app/state.h"
 #include "shell/gtk_shell.h"
 #include "shell/main_loop.h"
 #include "shell/smoke.h"
+#include "shell/startup_probe.h"
 
 namespace quorl::desktop {
 
@@ -58,6 +60,7 @@ int on_other_start(GApplication*, GApplicationCommandLine* line, gpointer data) 
 
 void run(int argc, char** argv) {
     shell::mark_main_thread();
+    startup_trace::mark("main");
 
     // The web view reads this when it starts; a value the user set stays.
     default_dmabuf_renderer_off();
@@ -95,7 +98,9 @@ void run(int argc, char** argv) {
 
     if (auto built = app->build(); !built) startup_failed(built.error().full());
     if (const char* out = std::getenv("QUORL_SMOKE_OUT")) shell::install_smoke_probe(*app, out);
+    if (startup_trace::on()) shell::install_startup_probe(*app);
     app->show();
+    startup_trace::mark("window-shown");
 
     // The set-up hook runs once the loop has started and the window exists.
     g_idle_add_full(

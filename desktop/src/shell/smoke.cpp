@@ -59,7 +59,8 @@ const char* const PROBE_SCRIPT = R"JS((function () {
     r.wrongType = await settle(quorl.invoke("detect", { text: 5 }));
     r.extraKey = await settle(quorl.invoke("detect", { text: "", spans: [] }));
     const many = await Promise.all(Array.from({ length: 20 }, (_, i) => settle(quorl.invoke("detect", { text: "第" + i + "段" }))));
-    r.concurrentOk = many.filter((a) => Array.isArray(a.ok)).length;
+    // Each detection asked for stops the one before it, which answers null; the newest answers its hits.
+    r.concurrent = many.map((a) => (Array.isArray(a.ok) ? "hits" : a.ok === null ? "null" : "failed"));
 
     const heard = [];
     quorl.listen("smoke-echo", (p) => heard.push(["first", p]));

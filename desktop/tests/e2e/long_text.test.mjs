@@ -252,6 +252,53 @@ test("a long review list draws the rows near the visible part; switches act on t
   await finish(page);
 });
 
+test("a key typed into a long text moves its hits at once; the detection after the pause replaces them", async () => {
+  const page = await openPage({ clock: true });
+  const { text, spans } = phoneLines(1600);
+  await page.fake("detect", { value: spans });
+  const type = (t) => page.$eval("#src", (src, value) => {
+    src.value = value;
+    src.dispatchEvent(new Event("input"));
+  }, t);
+  await type(text);
+  await page.clock.runFor(300);
+  await detected(page);
+  await page.clearCalls();
+
+  // One character goes into line 10's number, two more at the start of line 11: the clock stands, so
+  // no detection runs, but the hits behind the edit are already at their new places and line 10's,
+  // whose characters changed, is gone.
+  const line10 = spans[9];
+  const cut = [...text].slice(0, line10.start + 3).join("").length;
+  const line11 = text.indexOf("第11行");
+  const edited = text.slice(0, cut) + "9" + text.slice(cut, line11) + "字字" + text.slice(line11);
+  await type(edited);
+  const now = await page.inPage(({ frame, mask }) => ({
+    current: mask.spansText === document.getElementById("src").value,
+    detectedFor: frame.state.text === mask.spansText,
+    hits: frame.state.detected.map((s) => s.start),
+  }));
+  assert.deepEqual(await page.calls("detect"), []);
+  assert.equal(now.current, true, "the spans do not belong to the edited text");
+  assert.equal(now.detectedFor, false, "the moved spans count as detected");
+  const moved = spans.filter((s, i) => i !== 9).map((s, i) => (i < 9 ? s.start : s.start + 3));
+  assert.deepEqual(now.hits, moved);
+  assert.equal(await drawnText(page), edited);
+  const shown = await drawnHits(page);
+  assert.ok(shown.length > 10 && shown.every((x) => x.right), JSON.stringify(shown.find((x) => !x.right)));
+  assert.ok(!shown.some((x) => x.start === line10.start), "the changed number is still marked");
+
+  // After the pause the detection of the edited text replaces them.
+  const found = spans.map((s, i) => (i < 9 ? s : i === 9 ? { ...s, end: s.end + 1, text: "138" + "9" + s.text.slice(3) }
+                                                          : { ...s, start: s.start + 3, end: s.end + 3 }));
+  await page.fake("detect", { value: found });
+  await page.clock.runFor(300);
+  await detected(page);
+  assert.deepEqual((await page.calls("detect")).map((a) => a.text), [edited]);
+  assert.equal(await page.inPage(({ frame }) => frame.state.detected.length), 1600);
+  await finish(page);
+});
+
 test("while a detection runs longer than a moment, the result pane says so", async () => {
   const page = await openPage();
   await page.evaluate(() => {

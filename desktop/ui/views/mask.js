@@ -394,8 +394,17 @@ function parseChoiceKey(key) {
 // Moves the manual marks and the choice keys from the text of `before` (characters) to that of
 // `after`; answers how many of them were dropped because the edit changed their own characters. A
 // choice key that did not match its characters before the edit applied to nothing and goes silently.
-function carryThroughEdit(before, after) {
+// The detected spans move too when `detected` is set (those the edit touched are left out).
+function carryThroughEdit(before, after, detected = false) {
   const edit = textEdit(before.text, before.length, after.text, after.length);
+  if (detected) {
+    const moved = [];
+    for (const s of state.detected) {
+      const to = throughEdit(edit, s.start, s.end);
+      if (to !== null) moved.push(to.start === s.start ? s : { ...s, start: to.start, end: to.end });
+    }
+    state.detected = moved;
+  }
   const textOf = (index, r) => sliceChars(r.start, r.end, index);
   let dropped = 0;
   const marks = [];
@@ -525,6 +534,30 @@ let detectSeq = 0;
 export function runDetect() {
   clearTimeout(detectTimer);
   detectTimer = setTimeout(() => detectNow(), DETECT_DELAY_MS);
+}
+
+// A key typed into a long text: its hits, marks and choices move with their characters at once (those
+// whose characters the edit changed go), with the placeholders known so far, so that the text keeps
+// its hits on screen while the detection waits for the pause and runs. The spans then belong to the
+// text as it is, but no detection has read it yet (upToDate is false until one has): copying still
+// waits for that detection, and what it finds takes their place.
+function moveWithTheEdit() {
+  const text = $("src").value;
+  if (text === spansText || detectError !== null || spansIndex.length <= LAZY_CHARS || isBlank(text)) return;
+  const index = indexText(text);
+  const dropped = carryThroughEdit(spansIndex, index, true);
+  spansText = text;
+  spansIndex = index;
+  if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
+  previewSeq++;  // an answer for the text before the edit has nothing left to show
+  state.preview = null;
+  previewWanted = text;
+  render(true);
+}
+
+function onSourceInput(e) {
+  if (!e.isComposing) moveWithTheEdit();
+  runDetect();
 }
 
 // Runs a detection on the text area's content at once; resolves when its answer was used or dropped.
@@ -1807,7 +1840,7 @@ function buildMarkKind() {
 }
 
 buildMarkKind();
-$("src").addEventListener("input", () => runDetect());
+$("src").addEventListener("input", onSourceInput);
 $("src").addEventListener("compositionend", () => runDetect());
 $("markBtn").addEventListener("click", () => markSelection());
 $("openBtn").addEventListener("click", () => doc.openFile());

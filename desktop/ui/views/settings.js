@@ -307,6 +307,9 @@ function draw() {
 
 // Sends the whole copy; then the notice, a new render, a new detection and the status.
 async function saveSettings(message, ms) {
+  // A render already on its way carries settings from before this change: drawing it would undo
+  // what the user just chose (and a later save would store the undone copy).
+  ++renderSeq;
   takeWhitelist();
   await call("save_settings", { settings: SET.st });
   if (message) toast(message, ms);

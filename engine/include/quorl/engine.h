@@ -7,8 +7,10 @@
 // hits excepted); settles the candidates (resolve, aliases, resolve again, whitelist); and last adds
 // the recogniser's uncertain hits that collide with nothing, with source Unsure.
 //
-// The engine has no lock of its own: its owner serialises every call (detect_with changes the
-// dictionary's matcher and the recogniser's threshold and uncertain list).
+// The recogniser reads the text on threads of its own (its windows side by side) while the rule
+// detectors read it on the calling thread; the result is the same as one after the other. The engine
+// has no lock of its own: its owner serialises every call (detect_with changes the dictionary's
+// matcher and the recogniser's threshold and uncertain list).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +50,14 @@ struct RuleRejection {
     std::string message;
     bool operator==(const RuleRejection&) const = default;
 };
+
+// The user's patterns vetted and compiled, in the user's order: blank ones skipped silently, rejected
+// ones reported by index.
+struct CompiledRules {
+    std::vector<CustomRule> rules;
+    std::vector<RuleRejection> rejected;
+};
+CompiledRules compile_custom_rules(const std::vector<std::pair<std::string, Kind>>& rules);
 
 // The whitelist: trimmed, non-blank words (order and duplicates kept) and a leftmost-longest,
 // case-sensitive matcher over exactly those words. Only set() changes them, and always both: the
@@ -89,8 +100,9 @@ public:
     // compaction changed (same results, slower; kept to check exactly that).
     bool second_pass_everywhere = false;
 
-    // The final spans of the text in character positions, or the recogniser's error.
-    Result<std::vector<Span>> detect_with(std::string_view text, bool compact);
+    // The final spans of the text in character positions, or the recogniser's error. A detection
+    // whose stop is requested ends at the next pass or recogniser run with an error of code Cancelled.
+    Result<std::vector<Span>> detect_with(std::string_view text, bool compact, std::stop_token stop = {});
     // Resolution, aliases, resolution again when aliases were found, and the whitelist.
     std::vector<Span> finish(const std::vector<Span>& candidates, const CharText& text) const;
     // Removes non-User spans of disabled kinds and non-User spans lying wholly inside a whitelist word.
@@ -110,7 +122,8 @@ private:
         std::uint64_t count = 0;
         std::size_t place = 0;
     };
-    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<UnfinishedInCopy>& in_copy);
+    Result<std::vector<Span>> detect_in(const CharText& text, bool compact, std::optional<UnfinishedInCopy>& in_copy,
+                                        std::stop_token stop);
 };
 
 // Vets a user pattern: compiles it (1 MiB limit), refuses one that matches the empty text or whose

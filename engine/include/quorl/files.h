@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/types.h>
 #include <utility>
 
@@ -46,6 +47,27 @@ Result<TextRead> read_text(const std::filesystem::path& path, std::uint64_t cap 
 // Writes `bytes` to `path` atomically with the permission bits `mode`. The folder must exist. On
 // failure the temporary file is removed and the target is untouched.
 Result<void> write_atomic(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0600);
+
+// A regular file of at most `cap` bytes mapped into memory read-only, for large files of our own that
+// are read once (the saved scanner): no copy is made of them. The same checks and errors as
+// read_bounded. The bytes must not be used after the object goes; a file cut short by another program
+// while mapped makes reading past its new end fault, so keep the mapping only as long as the reading.
+class MappedFile {
+public:
+    static Result<MappedFile> open(const std::filesystem::path& path, std::uint64_t cap);
+    MappedFile(MappedFile&& other) noexcept : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    MappedFile(void* data, std::size_t size) : data_(data), size_(size) {}
+    void* data_ = nullptr;  // null for an empty file
+    std::size_t size_ = 0;
+};
 
 // The same for a file written piece by piece (one too large to hold in memory): the pieces go to a
 // temporary file beside the target, and commit() flushes it to disk and renames it over the target.

@@ -2,12 +2,14 @@
 //
 // A loaded recogniser finds Person, Address and Org hits (source Ner). When `threshold` is set,
 // every detect call also appends its uncertain hits to `unsure`; the pipeline sets the threshold and
-// empties `unsure` around its calls. The model-backed recogniser (Ner::load) and test fakes derive
-// from Ner.
+// empties `unsure` around its calls, and hands it the stop token of the detection. The model-backed
+// recogniser (Ner::load) and test fakes derive from Ner.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,18 @@ public:
 
     std::optional<float> threshold;
     std::vector<Span> unsure;
+    // Looked at before each model run: once stop is requested, detect ends with an error of code
+    // Cancelled (the detection it serves was overtaken).
+    std::stop_token stop;
 
     // Hits in character positions of `text`, or the error of a failed model run.
     virtual Result<std::vector<Span>> detect(const CharText& text) = 0;
+    // Readies the recogniser for detect calls on each of the texts, which it may then answer sooner
+    // (all their model runs go at once); nothing else changes. The error of a failed model run.
+    virtual Result<void> prefetch(std::span<const CharText> texts) {
+        (void)texts;
+        return {};
+    }
 };
 
 }  // namespace quorl::ner

@@ -241,6 +241,11 @@ struct OfficeDoc {
     // value that runs over one is cut there, so that each side keeps its own replacement and
     // restoring gives each side back its own text.
     std::vector<std::size_t> revision_cuts;
+    // Entries whose text cannot be read and that every copy leaves out, with their relationships,
+    // the parts only they refer to and their content types: custom XML items (data that content
+    // controls are bound to; the document keeps what the controls show) in an encoding other than
+    // UTF-8 and UTF-16, or with markup the reader refuses. Ascending entry indices.
+    std::vector<std::size_t> left_out;
     // The lower-cased extension of an input that was converted on reading (a legacy Office file, a
     // PDF, an image); none for current Office packages and text files.
     std::optional<std::string> converted_from;
@@ -283,7 +288,8 @@ struct OfficeDoc {
     // "没有找到 Excel 工作表", and the caps of the sheet reader.
     static Result<OfficeDoc> open_zip(FileKind kind, std::string bytes);
 
-    // Entry `index` (below names.size()) as UTF-8 text, or "{name} 不是 UTF-8".
+    // Entry `index` (below names.size()) as UTF-8 text (a UTF-16 part converted), or "{name} 不是
+    // UTF-8" when it is text of neither kind. The writer puts a part read from UTF-16 back in UTF-16.
     Result<std::string> part_str(std::size_t index) const;
 
     // Text extraction of the three package kinds, into a document whose entries are loaded and whose

@@ -2,10 +2,13 @@
 #include "quorl/engine.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "compact.h"
@@ -21,6 +24,9 @@
 
 namespace quorl {
 namespace {
+
+// A text of at least this many bytes is detected only after the warm start (see detect_with).
+constexpr std::size_t WARM_START_FIRST = 16 * 1024;
 
 // Recogniser windows reach this many characters to each side of a place where compaction removed
 // something.
@@ -463,14 +469,19 @@ Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
 
 bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, kind) != disabled.end(); }
 
-Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact) {
+Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact, std::stop_token stop) {
     if (text.size() > files::kMaxDocumentText)
         return fail("这段文字超过 " + std::to_string(files::kMaxDocumentText >> 20) + " MiB，太长了，无法识别。请把文字分成几段再识别。",
                     Error::Code::TooLarge);
+    // The character index of a text serves the prefilters of the built-in patterns compiled before it
+    // was built; the others decode the text's bytes again for every search. The first long text of a
+    // process therefore has every built-in pattern compiled first (the warm start's own text is short).
+    if (text.size() >= WARM_START_FIRST) warm_up();
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;
-    auto result = detect_in(ct, compact, in_copy);
+    auto result = detect_in(ct, compact, in_copy, std::move(stop));
+    if (!result && result.error().code() == Error::Code::Cancelled) return result;
     // A built-in search that could not finish may have left a value unfound: the detection fails
     // rather than pass the text as clean.
     if (const auto u = Regex::unfinished_searches(); u.count != unfinished)
@@ -478,23 +489,51 @@ Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compac
     return result;
 }
 
-Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, std::optional<UnfinishedInCopy>& in_copy) {
+Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, std::optional<UnfinishedInCopy>& in_copy,
+                                            std::stop_token stop) {
     if (ner) {
         ner->threshold = unsure_threshold;
         ner->unsure.clear();
+        ner->stop = stop;
     }
+    // Looked at between the passes (the recogniser looks before each of its runs).
+    auto stopped = [&] { return stop.stop_requested(); };
+    const auto cancelled = [] { return fail("识别已取消", Error::Code::Cancelled); };
+    if (stopped()) return cancelled();
 
     // First pass over the text itself.
     // One character index of the text for the detectors' searches, up to resolution: its memory goes
     // before resolution's own tables over the whole text (the few searches there scan the bytes).
+    // The recogniser reads the text on threads of its own while the rules read it here; what it
+    // throws is thrown here.
+    std::optional<Result<std::vector<Span>>> recognised;
+    std::exception_ptr thrown;
+    std::jthread reader;
+    if (ner) {
+        auto read = [&]() noexcept {
+            try {
+                recognised = ner->detect(ct);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        };
+        try {
+            reader = std::jthread(read);
+        } catch (const std::system_error&) {
+            read();  // no thread to be had
+        }
+    }
     std::optional<ScanScope> scope(std::in_place, ct);
     std::vector<Span> candidates = rules::detect(ct);
     run_custom_rules(custom_rules, ct, candidates);
     append(candidates, dict.detect(ct));
     if (orgs_enabled) append(candidates, orgs::detect(ct, gazetteer_enabled));
+    if (reader.joinable()) reader.join();
+    if (thrown) std::rethrow_exception(thrown);
+    if (stopped()) return cancelled();
     std::vector<Span> uncertain;
     if (ner) {
-        auto hits = ner->detect(ct);
+        auto& hits = *recognised;
         if (!hits) return std::unexpected(hits.error());
         part_persons_at_spaces(*hits, ct);
         append(candidates, std::move(*hits));
@@ -542,9 +581,18 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         } else {
             for (auto [a, b] : changed_stretches(map, ct.chars)) detect_stretch(a, b);
         }
+        if (stopped()) return cancelled();
         if (ner) {
-            for (auto [a, b] : recogniser_windows(map)) {
-                auto hits = ner->detect(CharText(copy_text(a, b)));
+            // The windows' model runs go at once (prefetch), then each window is read in order.
+            const auto windows = recogniser_windows(map);
+            std::vector<std::string> pieces;
+            pieces.reserve(windows.size());
+            for (auto [a, b] : windows) pieces.push_back(copy_text(a, b));
+            std::vector<CharText> texts(pieces.begin(), pieces.end());
+            if (auto ready = ner->prefetch(texts); !ready) return std::unexpected(ready.error());
+            for (std::size_t w = 0; w < windows.size(); ++w) {
+                const std::size_t a = windows[w].first;
+                auto hits = ner->detect(texts[w]);
                 if (!hits) return std::unexpected(hits.error());
                 for (const Span& s : *hits) add_found(s, a);
                 for (const Span& s : std::exchange(ner->unsure, {})) {
@@ -555,6 +603,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         }
     }
 
+    if (stopped()) return cancelled();
     if (ner) {
         trim_recognised_hits(candidates, ct);
         drop_recognised_persons_in_product_fields(candidates, ct);

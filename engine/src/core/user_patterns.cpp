@@ -112,19 +112,24 @@ std::expected<std::vector<std::string>, std::string> test_pattern(std::string_vi
     return out;
 }
 
-std::vector<RuleRejection> Engine::set_custom_rules(const std::vector<std::pair<std::string, Kind>>& rules) {
-    custom_rules.clear();
-    std::vector<RuleRejection> rejected;
+CompiledRules compile_custom_rules(const std::vector<std::pair<std::string, Kind>>& rules) {
+    CompiledRules out;
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const auto& [pattern, kind] = rules[i];
         if (trim(pattern).empty()) continue;
         auto re = check_pattern(pattern);
         if (re)
-            custom_rules.push_back({std::move(*re), kind});
+            out.rules.push_back({std::move(*re), kind});
         else
-            rejected.push_back({i, std::move(re.error())});
+            out.rejected.push_back({i, std::move(re.error())});
     }
-    return rejected;
+    return out;
+}
+
+std::vector<RuleRejection> Engine::set_custom_rules(const std::vector<std::pair<std::string, Kind>>& rules) {
+    CompiledRules compiled = compile_custom_rules(rules);
+    custom_rules = std::move(compiled.rules);
+    return std::move(compiled.rejected);
 }
 
 Result<void> Whitelist::set(const std::vector<std::string>& lines) {

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "ner_model.h"
 #include "quorl/utf8.h"
 #include "util/ort_api.h"
+#include "util/parallel.h"
 
 namespace quorl::ner {
 
@@ -70,16 +69,9 @@ Result<std::vector<std::string>> parse_labels(const std::string& text) {
     return labels;
 }
 
-// The machine's available parallelism capped at 8, or 4 when it cannot be read.
-int intra_op_threads() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return std::min(n, 8);
-    }
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw == 0 ? 4 : static_cast<int>(std::min(hw, 8u));
-}
+// Windows held in the cache of predictions, in tokens: a long document (a 200 KB text is about 70,000
+// tokens) with its second pass, about 7 MB.
+constexpr std::size_t kCachedTokens = 1 << 18;
 
 }  // namespace
 
@@ -113,7 +105,11 @@ Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
 
     auto session = std::make_unique<Session>();
     session->env = *env;
-    auto opened = rt.create_session((*env)->env, model_path.c_str(), intra_op_threads());
+    // Each run on one thread: the windows of a text run side by side instead, one per core, which
+    // spreads the work without the pool threads that split a run spinning on idle cores. The weights
+    // are made floats once, when the session is built.
+    auto opened = rt.create_session((*env)->env, model_path.c_str(), 1,
+                                    ort::SessionTuning{.spinning = false, .fold_weights = true, .arena = false});
     if (!opened) return std::unexpected(std::move(opened.error()).context("加载模型失败: " + model_path.string()));
     session->session = *opened;
     if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &session->memory));
@@ -132,7 +128,11 @@ Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
 }
 
 Model::Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels)
-    : session_(std::move(session)), tokenizer_(std::move(tokenizer)), labels_(std::move(labels)) {
+    : session_(std::move(session)),
+      tokenizer_(std::move(tokenizer)),
+      labels_(std::move(labels)),
+      workers_(parallel::workers()),
+      cache_(kCachedTokens) {
     outside_ = outside_label(labels_);
     cls_id_ = tokenizer_.special("[CLS]");
     sep_id_ = tokenizer_.special("[SEP]");
@@ -226,25 +226,92 @@ void cut_at_line_breaks(const CharText& text, std::vector<Span>& spans, std::siz
 
 }  // namespace
 
+void Model::set_caching(bool on) {
+    caching_ = on;
+    if (!on) cache_.clear();
+}
+
+// A text cut into the windows the model reads: its tokens, their ids, and the windows as token ranges.
+struct Model::Windows {
+    std::vector<Tok> tokens;
+    std::vector<std::int64_t> ids;
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+
+    std::span<const std::int64_t> ids_of(std::size_t k) const {
+        return {ids.data() + cuts[k].first, cuts[k].second - cuts[k].first};
+    }
+};
+
+Model::Windows Model::windows_of(const CharText& text) const {
+    Windows w;
+    w.tokens = tokenizer_.tokenize(text);
+    for (auto [a, b] : stretches(text, w.tokens))
+        for (auto [s, e] : windows(b - a)) w.cuts.emplace_back(a + s, a + e);
+    w.ids.reserve(w.tokens.size());
+    for (const Tok& t : w.tokens) w.ids.push_back(t.id);
+    return w;
+}
+
+Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> windows,
+                                    std::vector<std::vector<Prediction>>& predictions) {
+    predictions.assign(windows.size(), {});
+    std::vector<std::size_t> to_run;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        auto cached = caching_ ? cache_.find(windows[k]) : std::nullopt;
+        if (cached)
+            predictions[k] = std::move(*cached);
+        else
+            to_run.push_back(k);
+    }
+    // The model runs only while the detection is still wanted.
+    const std::stop_token stopped = stop;
+    auto ran = parallel::run_spread(to_run.size(), workers_, "识别模型运行失败: ", [&](std::size_t i) -> Result<void> {
+        if (stopped.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
+        auto got = run_ort(windows[to_run[i]]);
+        if (!got) return std::unexpected(std::move(got.error()));
+        predictions[to_run[i]] = std::move(*got);
+        return {};
+    });
+    // What ran before a stop or a failure is kept too: the detection that overtook this one reads it.
+    if (caching_)
+        for (std::size_t k : to_run)
+            if (!predictions[k].empty()) cache_.insert(windows[k], predictions[k]);
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    return {};
+}
+
+Result<void> Model::prefetch(std::span<const CharText> texts) {
+    if (!caching_) return {};
+    std::vector<Windows> all;
+    std::vector<std::span<const std::int64_t>> windows;
+    all.reserve(texts.size());
+    for (const CharText& text : texts) {
+        all.push_back(windows_of(text));
+        for (std::size_t k = 0; k < all.back().cuts.size(); ++k) windows.push_back(all.back().ids_of(k));
+    }
+    std::vector<std::vector<Prediction>> predictions;
+    return predict_windows(std::move(windows), predictions);
+}
+
 Result<std::vector<Span>> Model::detect(const CharText& text) {
-    const std::vector<Tok> tokens = tokenizer_.tokenize(text);
+    const Windows w = windows_of(text);
+    const std::vector<Tok>& tokens = w.tokens;
+    const auto& cuts = w.cuts;
     std::vector<Span> found;
     if (tokens.empty()) return found;
 
-    std::vector<std::int64_t> ids;
-    std::vector<std::size_t> best, relabelled;
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    for (auto [a, b] : stretches(text, tokens))
-        for (auto [s, e] : windows(b - a)) cuts.emplace_back(a + s, a + e);
-    for (auto [s, e] : cuts) {
-        const std::span<const Tok> window(tokens.data() + s, e - s);
-        ids.clear();
-        for (const Tok& t : window) ids.push_back(t.id);
-        auto predictions = run_ort(ids);
-        if (!predictions) return std::unexpected(std::move(predictions.error()));
+    // Every window's predictions, from the cache or the model (the windows side by side).
+    std::vector<std::span<const std::int64_t>> windows;
+    for (std::size_t k = 0; k < cuts.size(); ++k) windows.push_back(w.ids_of(k));
+    std::vector<std::vector<Prediction>> predictions;
+    if (auto ran = predict_windows(std::move(windows), predictions); !ran) return std::unexpected(std::move(ran.error()));
 
+    std::vector<std::size_t> best, relabelled;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::span<const Tok> window(tokens.data() + cuts[k].first, cuts[k].second - cuts[k].first);
+        const std::vector<Prediction>& window_predictions = predictions[k];
         best.clear();
-        for (const Prediction& p : *predictions) best.push_back(p.best);
+        for (const Prediction& p : window_predictions) best.push_back(p.best);
         const std::size_t found_before = found.size();
         decode(window, best, labels_, found);
         cut_at_line_breaks(text, found, found_before);
@@ -254,10 +321,10 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
             // take their best other label; a NaN score never qualifies.
             relabelled = best;
             bool changed = false;
-            for (std::size_t k = 0; k < predictions->size(); ++k) {
-                const Prediction& p = (*predictions)[k];
+            for (std::size_t j = 0; j < window_predictions.size(); ++j) {
+                const Prediction& p = window_predictions[j];
                 if (p.best == outside_ && p.score >= *threshold && p.best_other != p.best) {
-                    relabelled[k] = p.best_other;
+                    relabelled[j] = p.best_other;
                     changed = true;
                 }
             }
@@ -271,7 +338,7 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
     return found;
 }
 
-Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> token_ids) {
+Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> token_ids) const {
     const ort::Runtime& rt = session_->rt();
     const ort::Api& api = rt.api();
     const std::size_t k = token_ids.size();
@@ -337,6 +404,48 @@ Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> tok
     out.reserve(k);
     for (std::size_t r = 1; r <= k; ++r) out.push_back(predict({logits + r * labels, labels}, outside_));
     return out;
+}
+
+std::size_t PredictionCache::Hash::operator()(const std::vector<std::int64_t>& ids) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::int64_t id : ids) h = (h ^ static_cast<std::uint64_t>(id)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+std::optional<std::vector<Prediction>> PredictionCache::find(std::span<const std::int64_t> ids) {
+    const std::vector<std::int64_t> key(ids.begin(), ids.end());
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.place);
+    return it->second.predictions;
+}
+
+void PredictionCache::insert(std::span<const std::int64_t> ids, std::vector<Prediction> predictions) {
+    if (ids.size() > capacity_) return;
+    std::vector<std::int64_t> key(ids.begin(), ids.end());
+    std::lock_guard lock(mutex_);
+    if (entries_.contains(key)) return;
+    while (tokens_ + ids.size() > capacity_ && !order_.empty()) {
+        tokens_ -= order_.back().size();
+        entries_.erase(order_.back());
+        order_.pop_back();
+    }
+    order_.push_front(key);
+    entries_.emplace(std::move(key), Entry{std::move(predictions), order_.begin()});
+    tokens_ += ids.size();
+}
+
+void PredictionCache::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    order_.clear();
+    tokens_ = 0;
+}
+
+std::size_t PredictionCache::tokens() const {
+    std::lock_guard lock(mutex_);
+    return tokens_;
 }
 
 }  // namespace quorl::ner

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +99,37 @@ std::optional<Kind> entity_kind(std::string_view type);
 void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids,
             const std::vector<std::string>& labels, std::vector<Span>& out);
 
+// The predictions of windows already run, by the windows' token ids: the model's answer depends on
+// nothing else, so a window met again (the unchanged paragraphs of a text being edited, the same
+// stretch in the second pass) takes them from here instead of running the model. The least recently
+// used windows go first once the windows held exceed `capacity` tokens. Safe to share between threads.
+class PredictionCache {
+public:
+    explicit PredictionCache(std::size_t capacity) : capacity_(capacity) {}
+
+    // The predictions of a window, or nothing.
+    std::optional<std::vector<Prediction>> find(std::span<const std::int64_t> ids);
+    void insert(std::span<const std::int64_t> ids, std::vector<Prediction> predictions);
+    void clear();
+    // Tokens held (the sum of the windows' lengths).
+    std::size_t tokens() const;
+
+private:
+    struct Hash {
+        std::size_t operator()(const std::vector<std::int64_t>& ids) const;
+    };
+    using Order = std::list<std::vector<std::int64_t>>;  // most recently used first
+    struct Entry {
+        std::vector<Prediction> predictions;
+        Order::iterator place;
+    };
+    mutable std::mutex mutex_;
+    std::size_t capacity_;
+    std::size_t tokens_ = 0;
+    Order order_;
+    std::unordered_map<std::vector<std::int64_t>, Entry, Hash> entries_;
+};
+
 // The recogniser over a loaded model.
 class Model : public Ner {
 public:
@@ -104,11 +137,21 @@ public:
     static Result<std::unique_ptr<Model>> load(const std::string& dir, bool int8);
     ~Model() override;
 
+    // The windows of the text whose predictions are not cached run at once, one per worker (each run
+    // on one thread of its own); the spans come out as if the windows had run one after another.
     Result<std::vector<Span>> detect(const CharText& text) override;
+    // Runs the windows of all the texts that the cache lacks, side by side, and caches them.
+    Result<void> prefetch(std::span<const CharText> texts) override;
 
     // One window through the model: [CLS], the token ids, [SEP] in; one prediction per token out
-    // (the rows of [CLS] and [SEP] skipped).
-    Result<std::vector<Prediction>> run_ort(std::span<const std::int64_t> token_ids);
+    // (the rows of [CLS] and [SEP] skipped). Several may run at once.
+    Result<std::vector<Prediction>> run_ort(std::span<const std::int64_t> token_ids) const;
+
+    // How many windows run at once (at least 1); by default one per available core, at most 8.
+    void set_workers(unsigned workers) { workers_ = workers == 0 ? 1 : workers; }
+    // Switches the cache of window predictions off (and empties it) or on again.
+    void set_caching(bool on);
+    const PredictionCache& cache() const { return cache_; }
 
     const Tokenizer& tokenizer() const { return tokenizer_; }
     const std::vector<std::string>& labels() const { return labels_; }
@@ -117,6 +160,11 @@ public:
 
 private:
     struct Session;
+    struct Windows;
+    Windows windows_of(const CharText& text) const;
+    // The predictions of each window: the cached ones, and those the model gives, run side by side.
+    Result<void> predict_windows(std::vector<std::span<const std::int64_t>> windows,
+                                 std::vector<std::vector<Prediction>>& predictions);
     Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels);
 
     std::unique_ptr<Session> session_;
@@ -125,6 +173,9 @@ private:
     std::size_t outside_ = 0;
     std::int64_t cls_id_ = kMissingSpecialId;
     std::int64_t sep_id_ = kMissingSpecialId;
+    unsigned workers_ = 1;
+    bool caching_ = true;
+    PredictionCache cache_;
 };
 
 }  // namespace quorl::ner

@@ -1,12 +1,10 @@
 // Loading the OCR models: the two inference sessions and the recognition classes.
 #include <algorithm>
 #include <filesystem>
-#include <thread>
-
-#include <sched.h>
 
 #include "ocr_internal.h"
 #include "quorl/utf8.h"
+#include "util/parallel.h"
 
 namespace quorl::ocr {
 
@@ -23,18 +21,9 @@ struct Released {
     }
 };
 
-unsigned available_cpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return static_cast<unsigned>(n);
-    }
-    return std::thread::hardware_concurrency();
-}
-
 }  // namespace
 
-int threads_for(unsigned available) { return available == 0 ? 4 : static_cast<int>(std::min(available, 8u)); }
+int threads_for(unsigned available) { return static_cast<int>(parallel::workers_for(available)); }
 
 Session::~Session() {
     if (memory) rt().api().ReleaseMemoryInfo(memory);
@@ -76,11 +65,11 @@ Result<std::shared_ptr<Session>> open_session(const std::string& path, int threa
 }  // namespace
 
 Result<std::shared_ptr<Session>> session(const std::string& path) {
-    return open_session(path, threads_for(available_cpus()), 1);
+    return open_session(path, threads_for(parallel::available_cores()), 1);
 }
 
 Result<std::shared_ptr<Session>> line_session(const std::string& path) {
-    return open_session(path, 1, static_cast<unsigned>(threads_for(available_cpus())));
+    return open_session(path, 1, static_cast<unsigned>(threads_for(parallel::available_cores())));
 }
 
 Result<Output> Session::run(std::vector<float>& input, const std::array<std::int64_t, 4>& shape) const {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
-#include <atomic>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "ocr_internal.h"
 #include "quorl/image.h"
 #include "quorl/utf8.h"
+#include "util/parallel.h"
 
 namespace quorl::ocr {
 
@@ -273,42 +273,16 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
 
     // Runs are taken by up to `runs_at_once` threads (this one included), the largest first (lines
     // times width: the model's time follows both), so that the threads finish together instead of one
-    // reading the widest lines alone at the end. After a failure no further run starts, and the
-    // failure of the first run in that order that failed is the result, so an error does not depend
-    // on which thread got there first.
+    // reading the widest lines alone at the end; the earliest failure in that order is the result.
     std::vector<std::size_t> order(runs.size());
     for (std::size_t k = 0; k < runs.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return runs[a].boxes.size() * runs[a].width > runs[b].boxes.size() * runs[b].width;
     });
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::optional<Error>> errors(runs.size());
-    auto work = [&]() noexcept {
-        for (std::size_t n; !failed.load() && (n = next.fetch_add(1)) < runs.size();) {
-            const std::size_t k = order[n];
-            Result<void> done;
-            try {
-                done = read_run(runs[k]);
-            } catch (const std::exception& e) {
-                done = fail(std::string("文字识别失败: ") + e.what());
-            }
-            if (!done) errors[k] = std::move(done.error()), failed.store(true);
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t want = std::min<std::size_t>(rec_->runs_at_once, runs.size());
-    for (std::size_t i = 1; i < want; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones started share the runs
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    for (std::size_t k : order)
-        if (errors[k]) return std::unexpected(std::move(*errors[k]));
+    if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once, "文字识别失败: ",
+                                         [&](std::size_t n) { return read_run(runs[order[n]]); });
+        !done)
+        return std::unexpected(std::move(done.error()));
     return lines;
 }
 

@@ -165,9 +165,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     if (kind == FileKind::Pdf || kind == FileKind::Image) {
         auto bytes = paged_copy(text, edits);
         if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return office::Applied{std::move(*bytes), {}};
+        return office::Applied{std::move(*bytes), {}, {}};
     }
-    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}};
+    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}, {}};
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
@@ -221,6 +221,15 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         if (it == prefixes.end()) it = prefixes.emplace(part, office::PartNs(parts.at(part)).root_prefix()).first;
         return it->second;
     };
+    // The parts of Word text (runs of "w:t"); DrawingML text (charts, diagrams) keeps its spaces
+    // without the attribute, which its schema does not have.
+    std::map<std::size_t, bool> word_parts;
+    const auto word_part = [&](std::size_t part) {
+        auto it = word_parts.find(part);
+        if (it == word_parts.end())
+            it = word_parts.emplace(part, office::PartNs(parts.at(part)).root_ns({office::Ns::Word}).has_value()).first;
+        return it->second;
+    };
     for (const auto& [k, new_text] : changed) {
         const Node& node = nodes[k];
         const auto part = parts.find(node.part);
@@ -228,7 +237,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             return std::unexpected(broken_map("节点的字节范围无效"));
         const std::string& xml = part->second;
         auto& list = splices[node.part];
-        if (kind == FileKind::Excel) {
+        // Excel's nodes, and the nodes of any kind whose form asks for more than new text in place
+        // (the charts of Word and PowerPoint).
+        if (kind == FileKind::Excel || node.form != NodeForm::Plain) {
             auto splice = office::xlsx_splice(doc, k, new_text);
             if (!splice) return std::unexpected(std::move(splice.error()));
             // Several changed values of one pivot record remove the record once.
@@ -241,7 +252,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         // attribute goes into the start tag of the run's text element, before its first attribute
         // or its ">".
         if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
-            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0) {
+            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0 && word_part(node.part)) {
             const std::size_t lt = xml.rfind('<', node.byte_start - 1);
             if (lt != std::string::npos &&
                 std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {
@@ -299,18 +310,25 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     };
 
     // Entries no relationship points at carry nothing the document shows, yet may carry anything:
-    // those that were not read for text are left out, and so are their content types.
-    const std::vector<bool> loose = office::unreferenced_entries(names, data);
-    std::vector<std::string> dropped;
+    // those that were not read for text are left out. So are the parts whose text cannot be read
+    // (with the parts only they refer to); the relationships that point at them go too. Their
+    // content types go with them.
+    std::vector<bool> leave = office::unreferenced_entries(names, data);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (loose[i] && !parts.count(i)) dropped.push_back(names[i]);
+        if (parts.count(i)) leave[i] = false;
+    const std::vector<std::size_t> unread = office::with_own_parts(names, data, doc.left_out);
+    for (std::size_t i : unread) leave[i] = true;
+    std::vector<std::string> dropped, unreachable;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (leave[i]) dropped.push_back(names[i]);
+    for (std::size_t i : unread) unreachable.push_back(names[i]);
 
     legacy::PartList entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
-        if (loose[i] && !parts.count(i)) continue;
-        std::string xml;
+        if (leave[i]) continue;
+        std::string xml, original;
         bool from_data = false, valid = true;
         if (auto part = rebuilt.find(i); part != rebuilt.end()) {
             xml = std::move(part->second);
@@ -318,9 +336,12 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             xml = stored->second;
         } else if (name.ends_with(".xml") || name.ends_with(".rels")) {
             from_data = true;
-            valid = utf8::is_valid(data[i]);
-            xml = valid ? data[i] : utf8::sanitize(data[i]);
+            auto read = office::xml_text(data[i]);
+            valid = read.has_value();
+            xml = valid ? std::move(read->utf8) : utf8::sanitize(data[i]);
+            original = xml;
             if (name == "[Content_Types].xml") xml = office::drop_content_types(xml, dropped);
+            if (name.ends_with(".rels")) xml = office::drop_relationships(name, xml, unreachable);
         } else {
             entries.emplace_back(name, data[i]);
             continue;
@@ -330,12 +351,15 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         std::string written = office::rewrite_links(name, office::scrub_part(name, xml), guarded);
         if (!watch.check(name)) return fail(name + " 的结构过于复杂，无法完整处理");
         if (bad_answer) return fail(name + " 中链接的替换文字含有 Office 文件不能容纳的控制字符，无法写入");
-        // A part that is not UTF-8 (another encoding, or damaged) and that no rule changed keeps
-        // its bytes; only a part that had to change is written as the repaired UTF-8 text.
-        if (from_data && !valid && written == xml) entries.emplace_back(name, data[i]);
-        else entries.emplace_back(name, std::move(written));
+        // A part that nothing changed keeps its bytes (also one in another encoding, or damaged);
+        // a changed part is written in the encoding it was read in (a damaged one as the repaired
+        // UTF-8 text).
+        if (from_data && written == original) entries.emplace_back(name, data[i]);
+        else entries.emplace_back(name, valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
-    return office::Applied{{}, std::move(entries)};
+    office::Applied out{{}, std::move(entries), {}};
+    for (std::size_t i : doc.left_out) out.left_out.push_back(names[i]);
+    return out;
 }
 
 }  // namespace quorl

@@ -178,7 +178,7 @@ std::string place_name(const std::string& where, std::string_view name) {
 
 // What the copy left out, for the notices.
 struct LeftOut {
-    std::vector<std::string> emptied, previews, pictures;
+    std::vector<std::string> emptied, previews, pictures, unread;
 
     static std::string names(const std::vector<std::string>& list) {
         std::string out;
@@ -192,6 +192,9 @@ struct LeftOut {
             out.push_back("副本里清空了 " + std::to_string(emptied.size()) + " 个无法检查的嵌入对象：" + names(emptied));
         if (!previews.empty())
             out.push_back("副本里 " + std::to_string(previews.size()) + " 个嵌入对象的预览图换成了空白图片：" + names(previews));
+        if (!unread.empty())
+            out.push_back("副本里去掉了 " + std::to_string(unread.size()) + " 个无法读取的数据部件（文档本身不受影响）：" +
+                          names(unread));
         if (!pictures.empty())
             out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
                           names(pictures));
@@ -245,7 +248,7 @@ void each_package(Package& pkg, Fn&& fn) {
 
 // Writes every package of the export with its edits: the entries of each, and the output bytes of
 // a document that is no package.
-Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
+Result<std::string> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
     std::optional<Error> error;
     std::string plain;
     each_package(root, [&](Package& pkg) {
@@ -258,9 +261,26 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link) {
         }
         if (&pkg == &root) plain = std::move(out->bytes);
         pkg.entries = std::move(out->entries);
+        for (const std::string& name : out->left_out) left_out.unread.push_back(place_name(pkg.where, name));
     });
     if (error) return std::unexpected(std::move(*error));
     return plain;
+}
+
+// Marks the workbook of an Excel package to recalculate when it is opened.
+Result<void> recalculate_workbook(const OfficeDoc& doc, legacy::PartList& entries) {
+    for (const auto& [kind, index] : office::xlsx_part_kinds(doc)) {
+        if (kind != office::XlPart::Workbook) continue;
+        for (auto& [name, bytes] : entries) {
+            if (name != doc.names[index]) continue;
+            const auto read = office::xml_text(bytes);
+            if (!read) return fail(name + " 无法读取，没有生成副本");
+            auto marked = office::recalculate_on_load(read->utf8, name);
+            if (!marked) return std::unexpected(std::move(marked.error()));
+            bytes = office::xml_bytes(*read, *marked);
+        }
+    }
+    return {};
 }
 
 // The last steps of one package of a copy, its embedded packages' first: their bytes in place,
@@ -305,12 +325,13 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
             blanked.insert(i);
         }
     }
+    bool dropped_results = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto& [name, bytes] = entries[i];
         if (objects.contains(i) || blanked.contains(i) || name.starts_with("docProps/thumbnail.")) continue;
         if (office::is_xml_entry(name, bytes)) {
             if (auto read = office::xml_text(bytes)) {
-                auto swept = office::sweep_xml(name, read->utf8, seeker);
+                auto swept = office::sweep_xml(name, read->utf8, seeker, &dropped_results);
                 if (!swept) {
                     if (pkg.where.empty()) return std::unexpected(std::move(swept.error()));
                     return std::unexpected(std::move(swept.error()).context("嵌入的 " + pkg.where));
@@ -341,6 +362,9 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         }
         return fail(place_name(pkg.where, name) + " 中含有要隐藏的内容，但这部分无法改写，没有生成副本");
     }
+    // Formula cells that lost a cached result show nothing until the workbook recalculates.
+    if (dropped_results && pkg.doc->kind == FileKind::Excel)
+        if (auto ok = recalculate_workbook(*pkg.doc, entries); !ok) return std::unexpected(std::move(ok.error()));
     office::drop_thumbnail(entries);
     return legacy::zip_parts(entries);
 }
@@ -413,7 +437,8 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         return masked;
     };
 
-    auto plain = apply_packages(root, link);
+    LeftOut left_out;
+    auto plain = apply_packages(root, link, left_out);
     if (!plain) return std::unexpected(std::move(plain.error()));
     if (!is_package(kind)) {
         copy.bytes = std::move(*plain);
@@ -421,7 +446,6 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     }
 
     const ValueSeeker seeker(pairs);
-    LeftOut left_out;
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     copy.bytes = std::move(*bytes);
@@ -440,12 +464,12 @@ Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) con
         count += pkg.edits.size();
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
-    auto plain = apply_packages(root, link);
+    LeftOut left_out;
+    auto plain = apply_packages(root, link, left_out);
     if (!plain) return std::unexpected(std::move(plain.error()));
     if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
 
     const office::PlaceholderSeeker seeker(mapping);
-    LeftOut left_out;
     auto bytes = finish_package(root, seeker, nullptr, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return RestoredCopy{std::move(*bytes), count};

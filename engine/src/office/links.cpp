@@ -229,9 +229,11 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
         if (escaped) text = percent_encode_like(text, replaced);
         std::string written = escape(text);
         if (attribute) {
+            // Safe between either quote.
             std::string quoted;
             for (char c : written) {
                 if (c == '"') quoted += "&quot;";
+                else if (c == '\'') quoted += "&apos;";
                 else quoted += c;
             }
             written = std::move(quoted);
@@ -241,49 +243,52 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
     return out;
 }
 
+namespace {
+
+// Writes an attribute matched by a pattern whose group `value` is its value in double quotes and
+// group `value` + 1 its value in single quotes: the match as it stands, the value rewritten.
+void rewrite_attribute(std::string_view text, const Captures& caps, std::size_t value, const LinkCallback& link,
+                       std::string& o) {
+    const Match whole = caps.whole();
+    const Match v = caps.get(value) ? *caps.get(value) : *caps.get(value + 1);
+    o += text.substr(whole.start, v.start - whole.start);
+    o += rewrite_value(text.substr(v.start, v.end - v.start), true, link);
+    o += text.substr(v.end, whole.end - v.end);
+}
+
+}  // namespace
+
 std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link) {
     static LazyRegex TARGET;
     const PartNs ns(xml);
     if (name.ends_with(".rels")) {
         const NsNames r = ns.names(Ns::Relationships);
         const auto rel = ns_rx(R"re(<{r}Relationship\b[^>]*>)re", {{'r', &r}});
-        const Regex& target = rx(TARGET, R"re(\bTarget="([^"]*)")re");
+        const Regex& target = rx(TARGET, R"re(\b(Target)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
         return replace_all(xml, *rel, [&](const Captures& caps, std::string& o) {
             const std::string_view tag = group_text(xml, caps, 0);
-            if (tag.find(R"(TargetMode="External")") == std::string_view::npos) {
+            if (tag_attribute(tag, "TargetMode") != "External") {
                 o += tag;
                 return;
             }
-            o += replace_all(tag, target, [&](const Captures& t, std::string& to) {
-                to += "Target=\"";
-                to += rewrite_value(group_text(tag, t, 1), true, link);
-                to += '"';
-            });
+            o += replace_all(tag, target, [&](const Captures& t, std::string& to) { rewrite_attribute(tag, t, 2, link, to); });
         });
     }
     const NsNames w = ns.names(Ns::Word);
     // Field instructions: of complex fields (kept or deleted), then of simple fields (an attribute).
     const auto instr = ns_rx(
         R"re((<{w}(?:instrText|delInstrText)\b[^>]*>)([^<]*)(</{w}(?:instrText|delInstrText)>))re", {{'w', &w}});
-    const auto simple = ns_rx(R"re(\b({w}instr)="([^"]*)")re", {{'w', &w}});
-    const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)="([^"]*)")re", {{'w', &w}});
+    const auto simple = ns_rx(R"re(\b({w}instr)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
+    const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
     const std::string complex = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
         o += group_text(xml, caps, 1);
         o += rewrite_value(group_text(xml, caps, 2), false, link);
         o += group_text(xml, caps, 3);
     });
     const std::string fields = replace_all(complex, *simple, [&](const Captures& caps, std::string& o) {
-        o += group_text(complex, caps, 1);
-        o += "=\"";
-        o += rewrite_value(group_text(complex, caps, 2), true, link);
-        o += '"';
+        rewrite_attribute(complex, caps, 2, link, o);
     });
-    return replace_all(fields, *tip, [&](const Captures& caps, std::string& o) {
-        o += group_text(fields, caps, 1);
-        o += "=\"";
-        o += rewrite_value(group_text(fields, caps, 2), true, link);
-        o += '"';
-    });
+    return replace_all(fields, *tip, [&](const Captures& caps, std::string& o) { rewrite_attribute(fields, caps, 2, link, o); });
 }
 
 }  // namespace quorl::office

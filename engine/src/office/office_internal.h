@@ -159,6 +159,31 @@ struct NsSlot {
 };
 std::shared_ptr<const Regex> ns_rx(std::string_view pattern, std::initializer_list<NsSlot> slots);
 
+// --- Encodings of part XML ---
+//
+// Package parts are XML in UTF-8 or UTF-16 (Word writes some custom XML items in UTF-16, with a
+// byte-order mark and encoding="UTF-16"). Readers and writers work on UTF-8 text; a part read from
+// UTF-16 is written back in UTF-16, so its declaration stays true.
+
+// An entry's bytes read as XML text: UTF-8 as it is (a byte-order mark kept), UTF-16 (with a
+// byte-order mark, or starting with "<?" in either byte order) converted. None when the bytes are
+// text of neither kind.
+struct XmlText {
+    std::string utf8;
+    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding = Encoding::Utf8;
+    bool bom = false;
+};
+std::optional<XmlText> xml_text(std::string_view bytes);
+// The text written back in the encoding it was read in.
+std::string xml_bytes(const XmlText& read, std::string_view utf8);
+// True when `bytes` look like UTF-16 XML (a UTF-16 byte-order mark, or "<?" in UTF-16): such bytes
+// are never taken for UTF-8, even where they happen to be valid UTF-8.
+bool looks_utf16(std::string_view bytes);
+// The bytes of `utf8` (UTF-8 text) in the encoding of the entry whose original bytes are `original`.
+std::string in_encoding_of(std::string_view original, std::string utf8);
+// Valid UTF-8 text in UTF-16LE, without a byte-order mark.
+std::string utf16le(std::string_view utf8);
+
 // The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
 std::string lower_extension(const std::filesystem::path& path);
 
@@ -188,6 +213,15 @@ public:
         chars_ += n;
     }
     bool ends_with(char c) const { return !text_.empty() && text_.back() == c; }
+    // A place in the text, to come back to when what followed it turns out to add nothing.
+    struct Mark {
+        std::size_t bytes, chars;
+    };
+    Mark mark() const { return Mark{text_.size(), chars_}; }
+    void rewind(Mark m) {
+        text_.resize(m.bytes);
+        chars_ = m.chars;
+    }
     // Drops the last character when it is the separator `c` (once); nothing otherwise.
     void drop_trailing(char c) {
         if (!text_.empty() && text_.back() == c) {
@@ -255,6 +289,8 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 struct Applied {
     std::string bytes;
     legacy::PartList entries;
+    // The parts whose text could not be read and that the copy leaves out (OfficeDoc::left_out).
+    std::vector<std::string> left_out;
 };
 Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
 
@@ -295,6 +331,11 @@ private:
     std::uint64_t start_;
 };
 
+// Whether a shape's name says more than the name an office program gives a shape of its own
+// accord ("图片 3", "Picture 3", "Content Placeholder 2", LibreOffice's "Image1"): only such names
+// are read as text.
+bool informative_name(std::string_view name);
+
 // The text of the custom XML items (customXml/item1.xml...; data that content controls are bound
 // to): every text between two tags that is not only white space, one line each, a node each.
 // Refuses an item holding character data sections or a document type, which it cannot read.
@@ -318,6 +359,16 @@ std::optional<std::string> tag_attribute(std::string_view tag, std::string_view 
 // package), so that a copy that leaves them out names no part it lacks.
 std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped);
 
+// `rels` (the text of relationships part `rels_name`) without the relationships whose internal
+// target is one of the parts `dropped` (names as in the package).
+std::string drop_relationships(std::string_view rels_name, std::string_view rels, const std::vector<std::string>& dropped);
+
+// `entries` (ascending entry indices) with what belongs to them alone: their relationships parts and
+// the internal targets of those that no relationship of another part reaches. Ascending, without
+// repeats.
+std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, const std::vector<std::string>& data,
+                                        const std::vector<std::size_t>& entries);
+
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);
 
@@ -337,6 +388,17 @@ std::string si_text(std::string_view inner_xml, const NsNames& x = ns_convention
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);
 // everything else stays as it is.
 std::string number_text(std::string_view value);
+
+// The content types of a package's parts ([Content_Types].xml): by part name (lower case, without
+// the leading "/") and by extension. A list that cannot be read gives none.
+struct ContentTypes {
+    std::map<std::string, std::string> overrides, defaults;
+    // The part's own content type (an Override), if the list names the part.
+    std::optional<std::string_view> named(std::string_view name) const;
+    // The content type its extension gives (a Default).
+    std::optional<std::string_view> by_extension(std::string_view name) const;
+};
+ContentTypes content_types(const OfficeDoc& doc);
 
 // --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
 
@@ -366,6 +428,11 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets);
 
+// Word and PowerPoint: the charts of the document (chart and chartEx parts, and the shapes drawn on
+// them), read as a workbook's charts are: titles, labels and cached values, numbers of a number
+// cache as NodeForm::ChartNumber nodes.
+Result<void> read_charts(OfficeDoc& doc, TextOut& out);
+
 // A replacement of bytes [start, end) of a part's text.
 struct Splice {
     std::size_t start = 0, end = 0;
@@ -379,6 +446,11 @@ struct Splice {
 // changes is removed with its record or data point (the splice then covers that element).
 // Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
 Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t node, std::string_view new_text);
+
+// The workbook part `xml` asked to recalculate every formula when it is opened: its calcPr element
+// gets fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the
+// sheets, function groups, external references and defined names).
+Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part);
 
 // Excel, after the nodes are written into `rebuilt` (entry index to the part's new text): renames
 // changed sheets everywhere they are referred to, refuses changed defined names, marks the workbook

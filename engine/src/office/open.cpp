@@ -128,9 +128,10 @@ Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
 }
 
 Result<std::string> OfficeDoc::part_str(std::size_t index) const {
-    const std::string& bytes = data.at(index);
-    if (!utf8::is_valid(bytes)) return fail(names.at(index) + " 不是 UTF-8");
-    return bytes;
+    // UTF-16 parts are read as their UTF-8 text; the writer puts them back in UTF-16.
+    auto read = office::xml_text(data.at(index));
+    if (!read) return fail(names.at(index) + " 不是 UTF-8");
+    return std::move(read->utf8);
 }
 
 }  // namespace quorl

@@ -144,7 +144,9 @@ void drop_thumbnail(legacy::PartList& entries) {
         if (lower(name).starts_with("docprops/thumbnail.")) thumbs.push_back(name);
     for (auto& [name, bytes] : entries) {
         if (name != "_rels/.rels") continue;
-        std::string_view xml = bytes;
+        const auto read = xml_text(bytes);
+        if (!read) continue;
+        std::string_view xml = read->utf8;
         // The relationship of the thumbnail, by its type, also when its part has another name.
         std::string out = replace_all(xml, relationship_tag(), [&](const Captures& caps, std::string& o) {
             const std::string_view tag = group_text(xml, caps, 0);
@@ -156,12 +158,13 @@ void drop_thumbnail(legacy::PartList& entries) {
             }
             o += tag;
         });
-        bytes = std::move(out);
+        if (out != xml) bytes = xml_bytes(*read, out);
     }
     if (thumbs.empty()) return;
     std::erase_if(entries, [&](const auto& e) { return std::find(thumbs.begin(), thumbs.end(), e.first) != thumbs.end(); });
     for (auto& [name, bytes] : entries)
-        if (name == "[Content_Types].xml") bytes = drop_content_types(bytes, thumbs);
+        if (name == "[Content_Types].xml")
+            if (const auto read = xml_text(bytes)) bytes = xml_bytes(*read, drop_content_types(read->utf8, thumbs));
 }
 
 bool is_embedded_object(std::string_view name, std::string_view bytes) {
@@ -284,7 +287,9 @@ std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const st
         if (rels == index.end()) continue;
         // rId → entry index, for the relationships of this part that name an entry.
         std::map<std::string, std::size_t> targets;
-        const std::string_view rels_xml = entries[rels->second].second;
+        const auto rels_read = xml_text(entries[rels->second].second);
+        if (!rels_read) continue;
+        const std::string_view rels_xml = rels_read->utf8;
         relationship_tag().for_each_captures(rels_xml, [&](const Captures& caps) {
             const std::string_view tag = group_text(rels_xml, caps, 0);
             const auto id = tag_attribute(tag, "Id");
@@ -307,7 +312,9 @@ std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const st
             bool object = false;
         };
         std::vector<Container> open;
-        const std::string_view xml = entries[p].second;
+        const auto read = xml_text(entries[p].second);
+        if (!read) continue;
+        const std::string_view xml = read->utf8;
         tag_re.for_each_captures(xml, [&](const Captures& caps) {
             const bool end = !group_text(xml, caps, 1).empty();
             const std::string_view qname = group_text(xml, caps, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "office_internal.h"
+#include "xml_tags.h"
 #include "quorl/office.h"
 
 namespace quorl {
@@ -43,14 +44,20 @@ public:
         joins_deleted_ = true;
         if (!side_after_paragraph_) flush();
     }
-    // A picture's or shape's non-visual properties: its description and title, each set apart.
-    void described(Match attributes) {
-        static LazyRegex ALT;
-        const Regex& alt = office::rx(ALT, R"re(\s(?:descr|title)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
+    // A picture's or shape's non-visual properties (`vml` false: its description, title and a name
+    // that says more than the program's default name), or a VML shape's attributes (`vml`: its
+    // alternative text and titles): each set apart.
+    void described(Match attributes, bool vml) {
+        static LazyRegex ALT, VML_ALT;
+        const Regex& alt = vml ? office::rx(VML_ALT, R"re(\s(alt|(?:[\w.-]+:)?title)\s*=\s*(?:"([^"]*)"|'([^']*)'))re")
+                               : office::rx(ALT, R"re(\s(descr|title|name)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
         const std::string_view tag = xml_.substr(attributes.start, attributes.end - attributes.start);
         alt.for_each_captures(tag, [&](const Captures& caps) {
-            const Match value = caps.get(1) ? *caps.get(1) : *caps.get(2);
+            const Match value = caps.get(2) ? *caps.get(2) : *caps.get(3);
             if (value.empty()) return;
+            if (office::group_text(tag, caps, 1) == "name" &&
+                !office::informative_name(unescape(tag.substr(value.start, value.end - value.start))))
+                return;
             side_.push_back({Side{Match{attributes.start + value.start, attributes.start + value.end}, 3}});
         });
         joins_deleted_ = false;
@@ -122,8 +129,9 @@ private:
 };
 
 // The start tag of a picture's or shape's non-visual properties, in any namespace (Word's wp:docPr,
-// DrawingML's pic:cNvPr, p:cNvPr, dsp:cNvPr...); group `g` its attributes.
-constexpr std::string_view kDescribed = R"re(<(?:[^\s<>/!?:]+:)?(?:docPr|cNvPr)(\s[^>]*)>)re";
+// DrawingML's pic:cNvPr, p:cNvPr, dsp:cNvPr...), its attributes the first group; then the start tag
+// of a VML element (slot v), its attributes the second group.
+constexpr std::string_view kDescribed = R"re(<(?:[^\s<>/!?:]+:)?(?:docPr|cNvPr)(\s[^>]*)>|<{v}[A-Za-z]+(\s[^>]*)>)re";
 
 std::string with_described(std::string_view tokens) { return std::string(tokens) + "|" + std::string(kDescribed); }
 
@@ -134,12 +142,13 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
     if (!w) return std::unexpected(std::move(w.error()));
     // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
     // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end;
-    // 9 the attributes of a picture's properties.
+    // 9 the attributes of a picture's properties; 10 those of a VML element.
+    const office::NsNames v = office::PartNs(xml).names(office::Ns::Vml);
     const auto tok = office::ns_rx(
         with_described(
             R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re"
             R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re"),
-        {{'w', &*w}});
+        {{'w', &*w}, {'v', &v}});
     office::LimitWatch watch;
     RunWalker walker(doc, out, index, xml, true);
     int revised = 0;
@@ -153,7 +162,9 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
         } else if (caps.get(8)) {
             revised = std::max(0, revised - 1);
         } else if (auto attributes = caps.get(9)) {
-            walker.described(*attributes);
+            walker.described(*attributes, false);
+        } else if (auto vml = caps.get(10)) {
+            walker.described(*vml, true);
         } else if (g(3) == "p") {
             walker.effect(Effect::ParagraphEnd);
         } else if (g(4) == "cr" || caps.get(5)) {
@@ -177,19 +188,21 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
                           std::initializer_list<office::Ns> main) {
     const office::PartNs ns(xml);
     if (auto root = office::main_names(ns, main, doc.names[index]); !root) return std::unexpected(std::move(root.error()));
-    const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation);
+    const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation),
+                          v = ns.names(office::Ns::Vml);
     // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break; 5 the
-    // attributes of a picture's or shape's properties.
+    // attributes of a picture's or shape's properties; 6 those of a VML element.
     const auto tok = office::ns_rx(
         with_described(
             R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re"),
-        {{'a', &a}, {'p', &p}});
+        {{'a', &a}, {'p', &p}, {'v', &v}});
     office::LimitWatch watch;
     RunWalker walker(doc, out, index, xml, false);
     tok->for_each_captures(xml, [&](const Captures& caps) {
         const std::string_view end = office::group_text(xml, caps, 3);
         if (auto text = caps.get(2)) walker.run(*text, false);
-        else if (auto attributes = caps.get(5)) walker.described(*attributes);
+        else if (auto attributes = caps.get(5)) walker.described(*attributes, false);
+        else if (auto vml = caps.get(6)) walker.described(*vml, true);
         else if (end == "p") walker.effect(Effect::ParagraphEnd);
         else if (caps.get(4)) walker.effect(Effect::LineFeed);
         else if (end == "tc") walker.effect(Effect::CellEnd);
@@ -197,6 +210,39 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
     });
     if (auto ok = watch.check(doc.names[index]); !ok) return ok;
     walker.finish();
+    return {};
+}
+
+// The document variables of Word's settings (w:docVar, values that fields and macros show), a line
+// each.
+Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
+    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, doc.names[index]);
+    if (!w) return std::unexpected(std::move(w.error()));
+    bool any = false;
+    auto walked = office::for_each_tag(xml, doc.names[index], [&](const office::XmlTag& tag) {
+        if (tag.kind == office::XmlTag::Close || !tag.is(*w, "docVar")) return true;
+        for (const std::string& prefix : w->prefixes) {
+            const auto value = office::attribute(xml, tag, prefix + "val");
+            if (!value) continue;
+            const std::string decoded = unescape(std::string_view(xml).substr(value->first, value->second - value->first));
+            if (decoded.empty()) break;
+            Node node;
+            node.tag = 3;
+            node.part = index;
+            node.byte_start = value->first;
+            node.byte_end = value->second;
+            node.char_start = out.chars();
+            node.char_count = office::count_chars(decoded);
+            out.append(decoded, node.char_count);
+            doc.nodes.push_back(std::move(node));
+            out.push('\n');
+            any = true;
+            break;
+        }
+        return true;
+    });
+    if (!walked) return walked;
+    if (any) out.push('\n');
     return {};
 }
 
@@ -243,54 +289,92 @@ Result<void> read_unreferenced(OfficeDoc& doc, std::initializer_list<office::Ns>
 
 }  // namespace
 
+bool office::informative_name(std::string_view name) {
+    // The names office programs give shapes of their own accord ("图片 3", "Picture 3", "文本框 2",
+    // "Content Placeholder 2", LibreOffice's "Image1", "PlaceHolder 1"), and numbers alone, say
+    // nothing; any other name may be a file name or a person's.
+    static LazyRegex DEFAULT;
+    const Regex& re = rx(
+        DEFAULT,
+        R"re((?i)^\s*(?:(?:图片|图像|文本框|矩形|圆角矩形|椭圆|标题|副标题|竖排标题|内容占位符|文本占位符|竖排文字占位符|标题占位符)re"
+        R"re(|日期占位符|页脚占位符|页眉占位符|灯片编号占位符|幻灯片编号占位符|图片占位符|图表占位符|表格占位符|备注占位符)re"
+        R"re(|幻灯片图像占位符|组合|直接连接符|直接箭头连接符|肘形连接符|曲线连接符|连接符|任意多边形|表格|图表|图示|对象|墨迹)re"
+        R"re(|线条|箭头|形状|艺术字|自选图形|画布|图形|视频|音频|媒体|内容|图标|文本|正文|备注|页眉|页脚|日期|页码|幻灯片编号|Picture|Image|Graphic|Graphics|Text ?Box)re"
+        R"re(|Text ?Frame|Rectangle|Rounded Rectangle|Oval|Title|Subtitle|Vertical Title|Content Placeholder|Text Placeholder)re"
+        R"re(|Vertical Text Placeholder|Title Placeholder|Date Placeholder|Footer Placeholder|Header Placeholder)re"
+        R"re(|Slide Number Placeholder|Picture Placeholder|Chart Placeholder|Table Placeholder|Notes Placeholder)re"
+        R"re(|Slide Image Placeholder|Place ?Holder|Group|Straight Connector|Straight Arrow Connector|Elbow Connector)re"
+        R"re(|Curved Connector|Connector|Freeform|Table|Chart|Diagram|Object|Ink|Line|Arrow|Shape|Custom ?Shape|WordArt)re"
+        R"re(|Canvas|Video|Audio|Media|Content|Icon|Frame|Drawing|Text|Body|Notes|Header|Footer|Date|Slide Number)\s*\d*|\d*|(?:image|img|picture|pic)[ _-]?\d+\.[a-z]{3,4})\s*$)re");
+    return !re.is_match(name);
+}
+
+namespace {
+
+// The texts between the tags of a custom XML itemnamespace {
+
+// The texts between the tags of a custom XML item that are not only white space, as byte ranges.
+// Comments, processing instructions and the declaration carry no data; character data sections and
+// document types are not read, so an item holding them gives none.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts(std::string_view xml) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t at = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
+        const std::size_t lt = xml.find('<', at);
+        const std::size_t end = lt == std::string_view::npos ? xml.size() : lt;
+        if (xml.substr(at, end - at).find_first_not_of(" \t\r\n") != std::string_view::npos) out.emplace_back(at, end);
+        if (lt == std::string_view::npos) break;
+        const std::string_view rest = xml.substr(lt);
+        std::string_view closer = ">";
+        std::size_t close;
+        if (rest.starts_with("<!--")) {
+            closer = "-->";
+            close = xml.find(closer, lt + 4);
+        } else if (rest.starts_with("<?")) {
+            closer = "?>";
+            close = xml.find(closer, lt + 2);
+        } else if (rest.starts_with("<!")) {
+            return std::nullopt;
+        } else {
+            close = office::tag_end(xml, lt);
+        }
+        if (close == std::string_view::npos) return std::nullopt;
+        at = close + closer.size();
+    }
+    return out;
+}
+
+}  // namespace
+
 Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
     static LazyRegex ITEM;
     for (std::size_t index : by_name(doc, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
-        const std::size_t nodes = doc.nodes.size();
-        auto read = read_part(doc, index, [&](const std::string& xml) -> Result<void> {
-            // Each text between two tags that is not only white space is a line of its own. Comments,
-            // processing instructions and the declaration carry no data; character data sections and
-            // document types are not read, so a part holding them is refused rather than passed on.
-            const std::string_view view = xml;
-            for (std::size_t at = view.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
-                const std::size_t lt = xml.find('<', at);
-                const std::size_t end = lt == std::string::npos ? xml.size() : lt;
-                const std::string_view between = std::string_view(xml).substr(at, end - at);
-                if (between.find_first_not_of(" \t\r\n") != std::string_view::npos) {
-                    const std::string decoded = unescape(between);
-                    Node node;
-                    node.part = index;
-                    node.byte_start = at;
-                    node.byte_end = end;
-                    node.char_start = out.chars();
-                    node.char_count = count_chars(decoded);
-                    out.append(decoded, node.char_count);
-                    doc.nodes.push_back(std::move(node));
-                    out.push('\n');
-                }
-                if (lt == std::string::npos) break;
-                const std::string_view rest = view.substr(lt);
-                std::string_view closer = ">";
-                std::size_t close;
-                if (rest.starts_with("<!--")) {
-                    closer = "-->";
-                    close = view.find(closer, lt + 4);
-                } else if (rest.starts_with("<?")) {
-                    closer = "?>";
-                    close = view.find(closer, lt + 2);
-                } else if (rest.starts_with("<!")) {
-                    return fail(doc.names[index] + " 中有无法检查的 XML 段落（CDATA 或文档类型），无法读取");
-                } else {
-                    close = tag_end(view, lt);
-                }
-                if (close == std::string_view::npos) return fail(doc.names[index] + " 的 XML 不完整，无法读取");
-                at = close + closer.size();
-            }
-            return {};
-        });
-        if (!read) return read;
-        if (doc.nodes.size() > nodes) out.push('\n');  // an item without text adds nothing
+        // Each text between two tags is a line of its own. An item that cannot be read (not UTF-8 or
+        // UTF-16, or holding markup the walk cannot see through) is left out of every copy instead:
+        // the document keeps what its content controls show, and a copy never carries data
+        // unchecked.
+        auto xml = doc.part_str(index);
+        std::optional<std::vector<std::pair<std::size_t, std::size_t>>> texts;
+        if (xml && check_markup(*xml, doc.names[index])) texts = custom_xml_texts(*xml);
+        if (!texts) {
+            doc.left_out.push_back(index);
+            continue;
+        }
+        for (const auto& [at, end] : *texts) {
+            const std::string decoded = unescape(std::string_view(*xml).substr(at, end - at));
+            Node node;
+            node.part = index;
+            node.byte_start = at;
+            node.byte_end = end;
+            node.char_start = out.chars();
+            node.char_count = count_chars(decoded);
+            out.append(decoded, node.char_count);
+            doc.nodes.push_back(std::move(node));
+            out.push('\n');
+        }
+        if (!texts->empty()) out.push('\n');  // an item without text adds nothing
+        doc.parts.emplace(index, std::move(*xml));
     }
+    std::sort(doc.left_out.begin(), doc.left_out.end());
     return {};
 }
 
@@ -298,9 +382,19 @@ Result<void> OfficeDoc::read_docx() {
     static LazyRegex PART;
     const Regex& part_re = office::rx(PART, R"re(^word/(document|header\d*|footer\d*|footnotes|endnotes|comments)\.xml$)re");
 
+    // Also the parts whose content type makes them headers, footers, notes or comments under
+    // another name.
+    static constexpr std::string_view kTextTypes[] = {"header+xml", "footer+xml", "footnotes+xml", "endnotes+xml",
+                                                      "comments+xml"};
+    const office::ContentTypes types = office::content_types(*this);
+    const auto text_type = [&](std::string_view name) {
+        const auto type = types.named(name);
+        if (!type || !type->starts_with("application/vnd.openxmlformats-officedocument.wordprocessingml.")) return false;
+        return std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](std::string_view t) { return type->ends_with("." + std::string(t)); });
+    };
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (part_re.is_match(names[i])) order.push_back(i);
+        if (part_re.is_match(names[i]) || (names[i].starts_with("word/") && text_type(names[i]))) order.push_back(i);
     // The body first, then the others by name.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return std::make_tuple(names[a] != "word/document.xml", std::string_view(names[a])) <
@@ -319,6 +413,11 @@ Result<void> OfficeDoc::read_docx() {
         if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     for (std::size_t index : by_name(*this, office::rx(DIAGRAM, R"re(^word/diagrams/(?:data|drawing)\d*\.xml$)re")))
         if (auto ok = read_diagram(*this, out, index); !ok) return ok;
+    if (auto ok = office::read_charts(*this, out); !ok) return ok;
+    // Settings without variables are left to the writer as they are.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "word/settings.xml" && (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
+            if (auto ok = read_part(*this, i, [&](const std::string& xml) { return read_doc_vars(*this, out, i, xml); }); !ok) return ok;
     if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
     return read_unreferenced(*this, {office::Ns::Word}, word);
 }
@@ -344,17 +443,23 @@ Result<void> OfficeDoc::read_pptx() {
     static LazyRegex PART;
     const Regex& part_re = office::rx(
         PART,
-        R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment)|diagrams/(?:data|drawing))([^/]*?)(\d*)\.xml$)re");
+        R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment)|diagrams/(?:data|drawing))re"
+        R"re(|slideMasters/slideMaster|slideLayouts/slideLayout|notesMasters/notesMaster|handoutMasters/handoutMaster))re"
+        R"re(([^/]*?)(\d*)\.xml$)re");
 
-    // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, each by
+    // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
+    // masters and layouts (their footers and placeholders may name a company or a person), each by
     // number.
+    static constexpr std::string_view kGroups[] = {"slides/",        "diagrams/",     "notesSlides/",   "comments/",
+                                                   "slideMasters/",  "slideLayouts/", "notesMasters/", "handoutMasters/"};
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
     Captures caps;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (!part_re.captures_at(name, 0, caps)) continue;
         const std::string_view first = office::group_text(name, caps, 1);
-        const int group = first.starts_with("slides") ? 0 : first.starts_with("diagrams") ? 1 : first.starts_with("notes") ? 2 : 3;
+        int group = 0;
+        while (group + 1 < static_cast<int>(std::size(kGroups)) && !first.starts_with(kGroups[group])) ++group;
         order.emplace_back(group, part_number(office::group_text(name, caps, 3)), i);
     }
     std::sort(order.begin(), order.end());
@@ -365,12 +470,17 @@ Result<void> OfficeDoc::read_pptx() {
         return walk_drawing(*this, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
     };
     for (const auto& [group, number, index] : order) {
+        const auto mark = out.mark();
+        const std::size_t nodes_before = nodes.size();
         if (group == 1) {
             if (auto ok = read_diagram(*this, out, index); !ok) return ok;
         } else if (auto ok = read_part(*this, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
             return ok;
         }
+        // A master or layout without text (most of them) adds no empty line.
+        if (group >= 4 && nodes.size() == nodes_before) out.rewind(mark);
     }
+    if (auto ok = office::read_charts(*this, out); !ok) return ok;
     if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
     return read_unreferenced(*this, {office::Ns::Presentation}, drawing);
 }

@@ -180,7 +180,7 @@ Result<void> OfficeDoc::read_xlsx() {
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     static LazyRegex SHEET, ATTR;
     const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
-    const Regex& attr_re = office::rx(ATTR, R"re(\b(r|s|t)="([^"]*)")re");
+    const Regex& attr_re = office::rx(ATTR, R"re((?:^|\s)(r|s|t)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
 
     // 1. Shared strings.
     std::vector<std::string> table;
@@ -254,7 +254,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 std::map<std::string_view, std::string_view> attrs;
                 const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
                 attr_re.for_each_captures(attr_text, [&](const Captures& a) {
-                    attrs[sub(attr_text, *a.get(1))] = sub(attr_text, *a.get(2));
+                    attrs[sub(attr_text, *a.get(1))] = sub(attr_text, a.get(2) ? *a.get(2) : *a.get(3));
                 });
                 const auto r = attrs.find("r");
                 std::optional<std::uint64_t> column;

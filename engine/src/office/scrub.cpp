@@ -86,15 +86,33 @@ bool contains_ci(std::string_view text, std::string_view word) {
     return it != text.end();
 }
 
+// Every attribute value of `xml` (either quote) replaced by what fn(raw value, quote) gives.
+template <class Fn>
+std::string each_attribute_value(std::string_view xml, Fn&& fn) {
+    static LazyRegex A;
+    const Regex& attr = rx(A, R"re((=\s*)(?:"([^"<]*)"|'([^'<]*)'))re");
+    return replace_all(xml, attr, [&](const Captures& caps, std::string& o) {
+        const bool single = !caps.get(2);
+        const char quote = single ? '\'' : '"';
+        o += group_text(xml, caps, 1);
+        o += quote;
+        o += fn(group_text(xml, caps, single ? 3 : 2), quote);
+        o += quote;
+    });
+}
+
 // The password of a connection string (Password=…, Pwd=…, also Jet's "Database Password"), its
-// value emptied: as the value runs to the next ";" or the end of the attribute, or stands quoted.
+// value emptied: as the value runs to the next ";" or the end of the attribute, or stands quoted
+// (with the quotation marks the attribute's own quote leaves free, or their references).
 std::string empty_passwords(std::string_view xml) {
     if (!contains_ci(xml, "pwd") && !contains_ci(xml, "password")) return std::string(xml);
     static LazyRegex P;
-    const Regex& p = rx(P, R"re((?i)\b(password|pwd)(\s*=\s*)(&quot;.*?&quot;|&apos;.*?&apos;|'[^'"<>]*'|[^;"'<>]*))re");
-    return replace_all(xml, p, [&](const Captures& caps, std::string& o) {
-        o += group_text(xml, caps, 1);
-        o += group_text(xml, caps, 2);
+    const Regex& p = rx(P, R"re((?i)\b(password|pwd)(\s*=\s*)(&quot;.*?&quot;|&apos;.*?&apos;|"[^"]*"|'[^']*'|[^;"']*))re");
+    return each_attribute_value(xml, [&](std::string_view value, char) {
+        return replace_all(value, p, [&](const Captures& caps, std::string& o) {
+            o += group_text(value, caps, 1);
+            o += group_text(value, caps, 2);
+        });
     });
 }
 
@@ -119,17 +137,9 @@ std::string neutral_users(std::string_view name, std::string_view xml) {
     if (!contains_ci(xml, "users") && !contains_ci(xml, "home") && !contains_ci(xml, "documents and settings"))
         return std::string(xml);
     if (name.starts_with("xl/externalLinks/")) return neutral_user(xml);
-    static LazyRegex A, I;
-    const Regex& attr = rx(A, R"re((=\s*)(?:"([^"<]*)"|'([^'<]*)'))re");
+    static LazyRegex I;
     const Regex& instr = rx(I, R"re((<(?:[\w.-]+:)?instrText\b[^>]*>)([^<]*)(</(?:[\w.-]+:)?instrText>))re");
-    const std::string attrs = replace_all(xml, attr, [&](const Captures& caps, std::string& o) {
-        const bool single = !caps.get(2);
-        const std::string_view value = group_text(xml, caps, single ? 3 : 2);
-        o += group_text(xml, caps, 1);
-        o += single ? '\'' : '"';
-        o += neutral_user(value);
-        o += single ? '\'' : '"';
-    });
+    const std::string attrs = each_attribute_value(xml, [](std::string_view value, char) { return neutral_user(value); });
     return replace_all(attrs, instr, [&](const Captures& caps, std::string& o) {
         o += group_text(attrs, caps, 1);
         o += neutral_user(group_text(attrs, caps, 2));
@@ -165,15 +175,19 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
 
     static LazyRegex PPT_AUTHOR;
     const NsNames w = ns.names(Ns::Word), w15 = ns.names(Ns::Word2012);
-    const auto attr = ns_rx(R"re(\b({w}author|{w}initials|{o}userId|{o}providerId|({w})date)="[^"]*")re",
+    // Attribute values in either quote; the value is emptied (a date set to the fixed date).
+    const auto attr = ns_rx(R"re(\b({w}author|{w}initials|{o}userId|{o}providerId|({w})date)\s*=\s*(?:"[^"]*"|'[^']*'))re",
                             {{'w', &w}, {'o', &w15}});
-    std::string out = replace_all(xml, *attr, [&](const Captures& caps, std::string& o) {
-        const std::string_view attribute = group_text(xml, caps, 1);
-        o += attribute;
-        o += "=\"";
-        if (caps.get(2)) o += kScrubDate;
-        o += '"';
-    });
+    const auto emptied = [](std::string_view text, const Captures& caps, bool date, std::string& o) {
+        const std::string_view whole = group_text(text, caps, 0);
+        const char quote = whole.back();
+        o += group_text(text, caps, 1);
+        o += '=';
+        o += quote;
+        if (date) o += kScrubDate;
+        o += quote;
+    };
+    std::string out = replace_all(xml, *attr, [&](const Captures& caps, std::string& o) { emptied(xml, caps, caps.get(2).has_value(), o); });
     if (name.starts_with("xl/comments") || name.starts_with("xl/threadedComments") || name.starts_with("xl/persons")) {
         const NsNames x = ns.names(Ns::Spreadsheet);
         const auto author = ns_rx(R"re((?s)<({x}author)>.*?</{x}author>)re", {{'x', &x}});
@@ -184,12 +198,9 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
             last_closer_end(in, x.tags("</", "author>")));
     }
     if (name.starts_with("ppt/commentAuthors") || name.starts_with("ppt/authors") || name.starts_with("xl/persons")) {
-        const Regex& person = rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)="[^"]*")re");
+        const Regex& person = rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)\s*=\s*(?:"[^"]*"|'[^']*'))re");
         const std::string in = std::move(out);
-        out = replace_all(in, person, [&](const Captures& caps, std::string& o) {
-            o += group_text(in, caps, 1);
-            o += "=\"\"";
-        });
+        out = replace_all(in, person, [&](const Captures& caps, std::string& o) { emptied(in, caps, false, o); });
     }
     // Secrets and identities of links: the passwords of data connections (a workbook's connections,
     // a mail merge's data source), and user names in file paths.

@@ -24,28 +24,6 @@ namespace {
 
 bool ascii_alnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
-// A value's UTF-16LE bytes; its characters are all below U+110000 (it is valid UTF-8).
-std::string utf16le(std::string_view utf8_text) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8_text.size();) {
-        const auto d = utf8::decode_at(utf8_text, i);
-        i += d.width;
-        char32_t c = d.c;
-        auto put = [&](char32_t unit) {
-            out += static_cast<char>(unit & 0xFF);
-            out += static_cast<char>((unit >> 8) & 0xFF);
-        };
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            put(0xD800 + (c >> 10));
-            put(0xDC00 + (c & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
-
 // Texts in GBK, through one converter.
 class Gbk {
 public:
@@ -190,30 +168,6 @@ bool ends_with_ci(std::string_view s, std::string_view suffix) {
     return true;
 }
 
-std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool little) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto unit = [&](std::size_t i) {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return little ? static_cast<char32_t>(a | (b << 8)) : static_cast<char32_t>((a << 8) | b);
-    };
-    if (bytes.size() % 2) return std::nullopt;
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 3 >= bytes.size()) return std::nullopt;
-            const char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return std::nullopt;
-        }
-        utf8::append(out, c);
-    }
-    return out;
-}
-
 }  // namespace
 
 bool is_xml_entry(std::string_view name, std::string_view bytes) {
@@ -224,40 +178,6 @@ bool is_xml_entry(std::string_view name, std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
     while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
     return bytes.substr(i).starts_with("<?xml");
-}
-
-std::optional<XmlText> xml_text(std::string_view bytes) {
-    XmlText out;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        const bool little = bytes[0] == '\xFF';
-        auto text = utf16_to_utf8(bytes.substr(2), little);
-        if (!text) return std::nullopt;
-        out.utf8 = std::move(*text);
-        out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
-        out.bom = true;
-        return out;
-    }
-    if (bytes.size() >= 4 && (bytes.starts_with(std::string_view("<\0?\0", 4)) || bytes.starts_with(std::string_view("\0<\0?", 4)))) {
-        const bool little = bytes[0] == '<';
-        auto text = utf16_to_utf8(bytes, little);
-        if (!text) return std::nullopt;
-        out.utf8 = std::move(*text);
-        out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
-        return out;
-    }
-    if (!utf8::is_valid(bytes)) return std::nullopt;
-    out.utf8 = std::string(bytes);
-    return out;
-}
-
-std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
-    if (read.encoding == XmlText::Encoding::Utf8) return std::string(utf8_text);
-    const bool little = read.encoding == XmlText::Encoding::Utf16Le;
-    std::string le = utf16le(utf8_text);
-    if (!little)
-        for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
-    if (!read.bom) return le;
-    return (little ? std::string("\xFF\xFE") : std::string("\xFE\xFF")) + le;
 }
 
 // --- The sweep of one XML entry ---
@@ -328,9 +248,12 @@ namespace {
 
 class XmlSweep {
 public:
-    XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker)
-        : name_(name), xml_(xml), seeker_(seeker),
-          sheet_(name.starts_with("xl/worksheets/")), word_(name.starts_with("word/")) {}
+    XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker, bool* dropped_results)
+        : name_(name), xml_(xml), seeker_(seeker), dropped_results_(dropped_results),
+          sheet_(name.starts_with("xl/worksheets/")),
+          // Word text, not DrawingML text (charts and diagrams keep their spaces without xml:space).
+          word_(name.starts_with("word/") && !PartNs(xml).root_ns({Ns::Chart, Ns::ChartEx, Ns::ChartDrawing, Ns::Diagram,
+                                                                    Ns::DiagramDrawing, Ns::Drawing})) {}
 
     Result<std::optional<std::string>> run() {
         if (!scan()) return damaged();
@@ -380,6 +303,7 @@ private:
     std::string name_;
     std::string_view xml_;
     const Seeker& seeker_;
+    bool* dropped_results_;
     bool sheet_, word_;
     std::vector<Element> stack_;
     std::vector<Seg> flow_;
@@ -716,6 +640,7 @@ private:
     void fix_cell(const Element& cell, std::size_t cell_end) {
         // (A value element that never closed cannot be cut out alone: the whole cell is rewritten.)
         if (cell.has_formula && !cell.value_pending) {
+            if (dropped_results_ && !cell.masked_values.empty()) *dropped_results_ = true;
             for (const auto& [begin, end] : cell.masked_values) {
                 std::erase_if(splices_, [&](const Splice& s) { return s.start >= begin && s.start < end; });
                 splices_.push_back(Splice{begin, end, ""});
@@ -739,11 +664,12 @@ private:
 
 }  // namespace
 
-Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker) {
+Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker,
+                                             bool* dropped_results) {
     if (seeker.empty()) return std::optional<std::string>();
-    auto swept = XmlSweep(part_name, xml, seeker).run();
+    auto swept = XmlSweep(part_name, xml, seeker, dropped_results).run();
     for (int round = 1; round < seeker.rounds() && swept && *swept; ++round) {
-        auto again = XmlSweep(part_name, **swept, seeker).run();
+        auto again = XmlSweep(part_name, **swept, seeker, dropped_results).run();
         if (!again) return again;
         if (!*again) break;
         swept = std::move(again);

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "office_internal.h"
 #include "quorl/aho_corasick.h"
 #include "quorl/error.h"
 
@@ -130,19 +131,10 @@ std::string replaced_text(std::string_view text, const std::vector<Found>& found
 // instruction or document type declaration, a comment or CDATA section whose rewritten text the
 // syntax cannot hold) or when the part is too damaged to be read as markup while it holds a value.
 // In a worksheet, a number cell whose value is found becomes a text cell with the replacement, and a
-// formula cell loses the cached value instead.
-Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker);
-
-// An entry's bytes read as XML text: UTF-8 as it is, UTF-16 (with a byte-order mark, or
-// starting with "<" in either byte order) converted. None when the bytes are not text of either kind.
-struct XmlText {
-    std::string utf8;
-    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding = Encoding::Utf8;
-    bool bom = false;
-};
-std::optional<XmlText> xml_text(std::string_view bytes);
-// The text written back in the encoding it was read in.
-std::string xml_bytes(const XmlText& read, std::string_view utf8);
+// formula cell loses the cached value instead; `dropped_results` (when given) is then set, for the
+// caller to have the workbook recalculated when it is opened.
+Result<std::optional<std::string>> sweep_xml(std::string_view part_name, std::string_view xml, const Seeker& seeker,
+                                             bool* dropped_results = nullptr);
 
 // True when the entry is read as XML by the sweep: a name ending in .xml, .rels, .vml or .svg (any
 // letter case), or bytes that begin, after a byte-order mark and white space, with "<?xml".

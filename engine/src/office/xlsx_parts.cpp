@@ -16,6 +16,7 @@
 
 #include "office_internal.h"
 #include "xml_tags.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
 
@@ -39,8 +40,8 @@ constexpr KindName kKinds[] = {
     {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", R"(^xl/drawings/[^/]+\.xml$)"},
     {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml", ""},
     {XlPart::Chart, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
-     R"(^xl/charts/chart\d*\.xml$)"},
-    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^xl/charts/chartEx\d*\.xml$)"},
+     R"(^(?:xl|word|ppt)/charts/chart\d*\.xml$)"},
+    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^(?:xl|word|ppt)/charts/chartEx\d*\.xml$)"},
     {XlPart::PivotCache, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml",
      R"(^xl/pivotCache/pivotCacheDefinition\d*\.xml$)"},
     {XlPart::PivotRecords, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
@@ -68,29 +69,27 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-// Content types by part name (lower case, without the leading "/") and by extension.
-struct ContentTypes {
-    std::map<std::string, std::string> overrides, defaults;
+}  // namespace
 
-    // The part's own content type (an Override), if the list names the part.
-    std::optional<std::string_view> named(std::string_view name) const {
-        if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
-        return std::nullopt;
-    }
-    // The content type its extension gives (a Default).
-    std::optional<std::string_view> by_extension(std::string_view name) const {
-        const std::size_t dot = name.rfind('.');
-        if (dot != std::string_view::npos)
-            if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
-        return std::nullopt;
-    }
-};
+std::optional<std::string_view> ContentTypes::named(std::string_view name) const {
+    if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> ContentTypes::by_extension(std::string_view name) const {
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos)
+        if (auto d = defaults.find(ascii_lower(name.substr(dot + 1))); d != defaults.end()) return d->second;
+    return std::nullopt;
+}
 
 ContentTypes content_types(const OfficeDoc& doc) {
     ContentTypes types;
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
         if (doc.names[i] != "[Content_Types].xml") continue;
-        const std::string_view xml = doc.data[i];
+        const auto text = xml_text(doc.data[i]);
+        if (!text) break;
+        const std::string_view xml = text->utf8;
         // A damaged list only loses the content types; the parts are then known by their names.
         (void)for_each_tag(xml, doc.names[i], [&](const XmlTag& tag) {
             if (tag.kind == XmlTag::Close) return true;
@@ -108,8 +107,6 @@ ContentTypes content_types(const OfficeDoc& doc) {
     }
     return types;
 }
-
-}  // namespace
 
 std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
     static LazyRegex cells[std::size(kKinds)];
@@ -428,7 +425,10 @@ Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view x
         pieces.line();
         return {};
     }
-    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") return pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") {
+        const bool named = informative_name(unescape(attribute_text(xml, tag, "name")));
+        return named ? pieces.add_attrs(part, xml, tag, {"descr", "title", "name"}) : pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    }
     return {};
 }
 
@@ -594,37 +594,76 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
     return styles;
 }
 
+namespace {
+
+// Reads one part with `reader`: the stored text of a part already read (the worksheets), else its
+// bytes, which must be UTF-8 or UTF-16 text and are stored when they gave a node.
+template <class Reader>
+Result<void> read_one(OfficeDoc& doc, Pieces& pieces, std::size_t index, Reader&& reader) {
+    if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
+        if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
+        pieces.end_part();
+        return {};
+    }
+    auto xml = doc.part_str(index);
+    if (!xml) return std::unexpected(std::move(xml.error()));
+    if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
+    const std::size_t nodes = doc.nodes.size();
+    if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
+    pieces.end_part();
+    if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
+    return {};
+}
+
+// The names of the part's main namespace, or the refusal of a part whose root is not in one of
+// `main`: a part whose text cannot be found is not passed on as if it held none.
+Result<NsNames> main_of(const OfficeDoc& doc, std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
+    return main_names(PartNs(xml), main, doc.names[index]);
+}
+
+// Reads a part of one of the kinds beyond the cells (not Styles).
+Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t index) {
+    const std::string_view name = doc.names[index];
+    return read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
+        const PartNs ns(xml);
+        Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
+                               : kind == XlPart::ThreadedComments
+                                   ? main_of(doc, xml, index, {Ns::ThreadedComments})
+                               : kind == XlPart::Drawing ? main_of(doc, xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
+                               : kind == XlPart::Chart   ? main_of(doc, xml, index, {Ns::Chart})
+                               : kind == XlPart::ChartEx ? main_of(doc, xml, index, {Ns::ChartEx})
+                                                         : main_of(doc, xml, index, {Ns::Spreadsheet});
+        if (!main) return std::unexpected(main.error());
+        const NsNames& x = *main;
+        switch (kind) {
+            case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
+            case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
+            case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
+            case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
+            case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
+            case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
+            case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
+            case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
+            case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
+            case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
+            case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
+            case XlPart::Table: return read_table(pieces, index, xml, name, x);
+            case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
+            case XlPart::Styles: return {};
+        }
+        return {};
+    });
+}
+
+}  // namespace
+
 Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets) {
     Pieces pieces(doc, out, max_text);
-
-    // Reads one part: the stored text of a part already read (the worksheets), else its bytes, which
-    // must be UTF-8 and are stored when they gave a node.
-    const auto read = [&](std::size_t index, auto&& reader) -> Result<void> {
-        if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
-            if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
-            pieces.end_part();
-            return {};
-        }
-        auto xml = doc.part_str(index);
-        if (!xml) return std::unexpected(std::move(xml.error()));
-        if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
-        const std::size_t nodes = doc.nodes.size();
-        if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
-        pieces.end_part();
-        if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
-        return {};
-    };
-
-    // The names of the part's main namespace, or the refusal of a part whose root is not in one of
-    // `main`: a part whose text cannot be found is not passed on as if it held none.
-    const auto main_of = [&](std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
-        return main_names(PartNs(xml), main, doc.names[index]);
-    };
     for (const std::size_t index : sheets) {
-        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
-            const auto x = main_of(xml, index, {Ns::Spreadsheet});
+        auto ok = read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
+            const auto x = main_of(doc, xml, index, {Ns::Spreadsheet});
             if (!x) return std::unexpected(x.error());
             return read_sheet_tail(pieces, index, xml, doc.names[index], *x);
         });
@@ -635,38 +674,19 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order) {
         if (kind == XlPart::Styles) continue;
-        const std::string_view name = doc.names[index];
-        auto ok = read(index, [&](std::string_view xml) -> Result<void> {
-            const PartNs ns(xml);
-            Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
-                                   : kind == XlPart::ThreadedComments
-                                       ? main_of(xml, index, {Ns::ThreadedComments})
-                                   : kind == XlPart::Drawing ? main_of(xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
-                                   : kind == XlPart::Chart   ? main_of(xml, index, {Ns::Chart})
-                                   : kind == XlPart::ChartEx ? main_of(xml, index, {Ns::ChartEx})
-                                                             : main_of(xml, index, {Ns::Spreadsheet});
-            if (!main) return std::unexpected(main.error());
-            const NsNames& x = *main;
-            switch (kind) {
-                case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
-                case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
-                case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
-                case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
-                case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
-                case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
-                case XlPart::Chart: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), false);
-                case XlPart::ChartEx: return read_chart(pieces, index, xml, name, x, ns.names(Ns::Drawing), true);
-                case XlPart::PivotCache: return read_pivot_cache(pieces, index, xml, name, x);
-                case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
-                case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
-                case XlPart::Table: return read_table(pieces, index, xml, name, x);
-                case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
-                case XlPart::Styles: return {};
-            }
-            return {};
-        });
-        if (!ok) return ok;
+        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
     }
+    return {};
+}
+
+Result<void> read_charts(OfficeDoc& doc, TextOut& out) {
+    Pieces pieces(doc, out, files::kMaxDocumentText);
+    std::vector<std::pair<XlPart, std::size_t>> order;
+    for (const auto& [kind, index] : xlsx_part_kinds(doc))
+        if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing) order.emplace_back(kind, index);
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [kind, index] : order)
+        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
     return {};
 }
 

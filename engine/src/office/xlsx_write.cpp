@@ -141,8 +141,17 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
         return out + rest;
     }
 
-    std::string head = "<" + c + " r=\"" + node.cell_ref + "\"";
-    if (node.style) head += " s=\"" + *node.style + "\"";
+    // The reference and style as they stood (raw), now between double quotes.
+    const auto quoted = [](std::string_view raw) {
+        std::string out;
+        for (char ch : raw) {
+            if (ch == '"') out += "&quot;";
+            else out += ch;
+        }
+        return out;
+    };
+    std::string head = "<" + c + " r=\"" + quoted(node.cell_ref) + "\"";
+    if (node.style) head += " s=\"" + quoted(*node.style) + "\"";
     const auto number_cell = [&](std::string_view value) {
         return head + " t=\"n\"><" + v + ">" + std::string(value) + "</" + v + "></" + c + ">";
     };
@@ -471,7 +480,8 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
 bool refers_to(std::string_view xml, std::string_view from) {
     const std::string plain = escape(from);
-    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\""})
+    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\"",
+                                    "sheet='" + escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
         if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
@@ -497,9 +507,8 @@ Result<std::string> set_on(std::string_view xml, std::string_view part, std::str
            std::string(xml.substr(found->end));
 }
 
-// The workbook asked to recalculate every formula when it is opened: its calcPr element gets
-// fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the sheets,
-// function groups, external references and defined names).
+}  // namespace
+
 Result<std::string> recalculate_on_load(std::string_view xml, std::string_view part) {
     const PartNs ns(xml);
     const auto names = main_names(ns, {Ns::Spreadsheet}, part);
@@ -522,6 +531,8 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
     return std::string(xml.substr(0, insert_at)) + "<" + ns.root_prefix() + "calcPr fullCalcOnLoad=\"1\"/>" +
            std::string(xml.substr(insert_at));
 }
+
+namespace {
 
 // The shared-item lists of a pivot cache definition made to say what they now hold: a list that got
 // text items in place of numbers or dates claims text (and mixed types when others remain).
@@ -568,6 +579,20 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
     return spliced(xml, splices);
 }
 
+// Whether a pivot cache definition is built from a worksheet range (its cacheSource has type
+// "worksheet", in either quote).
+bool from_worksheet(std::string_view xml, std::string_view part) {
+    bool found = false;
+    (void)for_each_tag(xml, part, [&](const XmlTag& tag) {
+        if (tag.kind != XmlTag::Close && tag.local() == "cacheSource") {
+            found = unescape(attribute_text(xml, tag, "type")) == "worksheet";
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
 std::size_t count_records(std::string_view xml, const NsNames& p) {
     std::size_t n = 0;
     (void)for_each_tag(xml, "", [&](const XmlTag& tag) {
@@ -585,10 +610,13 @@ std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definiti
     const std::string rels = dir + "_rels/" + name.substr(dir.size()) + ".rels";
     for (std::size_t i = 0; i < doc.names.size(); ++i) {
         if (doc.names[i] != rels) continue;
+        const auto read = xml_text(doc.data[i]);
+        if (!read) return std::nullopt;
+        const std::string_view xml = read->utf8;
         std::optional<std::string> target;
-        (void)for_each_tag(doc.data[i], rels, [&](const XmlTag& tag) {
-            if (tag.kind != XmlTag::Close && attribute_text(doc.data[i], tag, "Type").ends_with("/pivotCacheRecords"))
-                target = unescape(attribute_text(doc.data[i], tag, "Target"));
+        (void)for_each_tag(xml, rels, [&](const XmlTag& tag) {
+            if (tag.kind != XmlTag::Close && attribute_text(xml, tag, "Type").ends_with("/pivotCacheRecords"))
+                target = unescape(attribute_text(xml, tag, "Target"));
             return !target;
         });
         if (!target) return std::nullopt;
@@ -609,8 +637,10 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
         if (auto r = rebuilt.find(i); r != rebuilt.end()) return r->second;
         if (auto p = doc.parts.find(i); p != doc.parts.end()) return p->second;
         const std::string& name = doc.names[i];
-        if ((name.ends_with(".xml") || name.ends_with(".vml")) && utf8::is_valid(doc.data[i])) return doc.data[i];
-        return std::nullopt;
+        if (!name.ends_with(".xml") && !name.ends_with(".vml")) return std::nullopt;
+        auto read = xml_text(doc.data[i]);
+        if (!read) return std::nullopt;
+        return std::move(read->utf8);
     };
 
     // Sheets renamed: their old and new names, checked to stay distinct.
@@ -665,7 +695,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
             next = recalculate_on_load(*xml, name);
         } else if (kind == XlPart::PivotCache) {
             // The cache is built again from its sheet when the workbook is opened.
-            if (xml->find("type=\"worksheet\"") == std::string::npos) continue;
+            if (!from_worksheet(*xml, name)) continue;
             auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
             if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
             if (refreshed)

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "office_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 
@@ -74,6 +76,96 @@ std::string unescape(std::string_view text) {
 }
 
 namespace office {
+
+std::string utf16le(std::string_view utf8_text) {
+    std::string out;
+    out.reserve(utf8_text.size() * 2);
+    const auto put = [&](char32_t unit) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>((unit >> 8) & 0xFF);
+    };
+    for (std::size_t i = 0; i < utf8_text.size();) {
+        const auto d = utf8::decode_at(utf8_text, i);
+        i += d.width;
+        char32_t c = d.c;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool little) {
+    if (bytes.size() % 2) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return little ? static_cast<char32_t>(a | (b << 8)) : static_cast<char32_t>((a << 8) | b);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return std::nullopt;
+        }
+        utf8::append(out, c);
+    }
+    return out;
+}
+
+bool bom16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+bool declared16(std::string_view bytes) {
+    return bytes.starts_with(std::string_view("<\0?\0", 4)) || bytes.starts_with(std::string_view("\0<\0?", 4));
+}
+
+}  // namespace
+
+bool looks_utf16(std::string_view bytes) { return bom16(bytes) || declared16(bytes); }
+
+std::optional<XmlText> xml_text(std::string_view bytes) {
+    XmlText out;
+    if (bom16(bytes) || declared16(bytes)) {
+        out.bom = bom16(bytes);
+        const bool little = out.bom ? bytes[0] == '\xFF' : bytes[0] == '<';
+        auto text = utf16_to_utf8(out.bom ? bytes.substr(2) : bytes, little);
+        if (!text) return std::nullopt;
+        out.utf8 = std::move(*text);
+        out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
+        return out;
+    }
+    if (!utf8::is_valid(bytes)) return std::nullopt;
+    out.utf8 = std::string(bytes);
+    return out;
+}
+
+std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
+    if (read.encoding == XmlText::Encoding::Utf8) return std::string(utf8_text);
+    const bool little = read.encoding == XmlText::Encoding::Utf16Le;
+    std::string units = utf16le(utf8_text);
+    if (!little)
+        for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+    if (!read.bom) return units;
+    return (little ? std::string("\xFF\xFE") : std::string("\xFE\xFF")) + units;
+}
+
+std::string in_encoding_of(std::string_view original, std::string utf8_text) {
+    if (!looks_utf16(original)) return utf8_text;
+    const auto read = xml_text(original);
+    if (!read) return utf8_text;
+    return xml_bytes(*read, utf8_text);
+}
 
 Result<void> check_markup(std::string_view xml, std::string_view part_name) {
     std::size_t open = 0;

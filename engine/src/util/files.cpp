@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "quorl/utf8.h"
@@ -31,10 +33,16 @@ std::string size_text(std::uint64_t bytes) {
 // Closes a descriptor on every way out.
 struct Fd {
     int fd;
+    Fd(int d) : fd(d) {}
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
     ~Fd() {
         if (fd >= 0) ::close(fd);
     }
 };
+
+std::unexpected<Error> too_large(const fs::path& path, std::uint64_t cap) {
+    return refuse(path, "文件大小超过 " + size_text(cap) + " 的上限", Error::Code::TooLarge);
+}
 
 }  // namespace
 
@@ -61,7 +69,10 @@ std::string system_error_text(int e) {
     }
 }
 
-Result<std::string> read_bounded(const fs::path& path, std::uint64_t cap) {
+namespace {
+
+// The regular file at `path` opened for reading, and its size, which is at most `cap`.
+Result<std::pair<Fd, std::uint64_t>> open_regular(const fs::path& path, std::uint64_t cap) {
     // Non-blocking, so that opening a FIFO without a writer does not wait; the type check follows.
     Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0) {
@@ -72,13 +83,19 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t cap) {
     if (::fstat(file.fd, &st) != 0) return refuse(path, errno_text(errno));
     if (S_ISDIR(st.st_mode)) return refuse(path, errno_text(EISDIR));
     if (!S_ISREG(st.st_mode)) return refuse(path, "不是普通文件");
-    const auto too_large = [&] {
-        return refuse(path, "文件大小超过 " + size_text(cap) + " 的上限", Error::Code::TooLarge);
-    };
-    if (static_cast<std::uint64_t>(st.st_size) > cap) return too_large();
+    if (static_cast<std::uint64_t>(st.st_size) > cap) return too_large(path, cap);
+    return std::pair<Fd, std::uint64_t>(std::move(file), static_cast<std::uint64_t>(st.st_size));
+}
+
+}  // namespace
+
+Result<std::string> read_bounded(const fs::path& path, std::uint64_t cap) {
+    auto opened = open_regular(path, cap);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const Fd& file = opened->first;
 
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(opened->second));
     char buffer[1 << 16];
     while (true) {
         const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -88,10 +105,33 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t cap) {
         }
         if (n == 0) break;
         // The file may grow while it is read: the cap holds for what is actually read.
-        if (bytes.size() + static_cast<std::size_t>(n) > cap) return too_large();
+        if (bytes.size() + static_cast<std::size_t>(n) > cap) return too_large(path, cap);
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
+}
+
+Result<MappedFile> MappedFile::open(const fs::path& path, std::uint64_t cap) {
+    auto opened = open_regular(path, cap);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const auto size = static_cast<std::size_t>(opened->second);
+    if (size == 0) return MappedFile(nullptr, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened->first.fd, 0);
+    if (data == MAP_FAILED) return refuse(path, errno_text(errno));
+    return MappedFile(data, size);
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
 }
 
 Result<TextRead> read_text(const fs::path& path, std::uint64_t cap) {

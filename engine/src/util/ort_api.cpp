@@ -33,6 +33,7 @@ Api read_api(const void* const* table) {
     read_slot(table, slot::CreateSessionOptions, a.CreateSessionOptions);
     read_slot(table, slot::SetIntraOpNumThreads, a.SetIntraOpNumThreads);
     read_slot(table, slot::DisableMemPattern, a.DisableMemPattern);
+    read_slot(table, slot::DisableCpuMemArena, a.DisableCpuMemArena);
     read_slot(table, slot::CreateTensorWithDataAsOrtValue, a.CreateTensorWithDataAsOrtValue);
     read_slot(table, slot::GetTensorMutableData, a.GetTensorMutableData);
     read_slot(table, slot::GetTensorElementType, a.GetTensorElementType);
@@ -114,6 +115,13 @@ Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int t
     if (!tuning.spinning) {
         if (auto set = check(a.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0")); !set)
             return std::unexpected(set.error());
+    }
+    if (tuning.fold_weights) {
+        if (auto set = check(a.AddSessionConfigEntry(options, "session.disable_quant_qdq", "1")); !set)
+            return std::unexpected(set.error());
+    }
+    if (!tuning.arena) {
+        if (auto set = check(a.DisableCpuMemArena(options)); !set) return std::unexpected(set.error());
     }
     if (!tuning.memory_pattern) {
         if (auto set = check(a.DisableMemPattern(options)); !set) return std::unexpected(set.error());

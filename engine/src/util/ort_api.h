@@ -58,6 +58,15 @@ struct SessionTuning {
     // shapes that change from page to page and line batch to line batch the plans are rarely reused,
     // and each one holds a block as large as the whole run's working memory on top of the arena.
     bool memory_pattern = true;
+    // Weights stored as int8 with a DequantizeLinear in front of their operator are turned into floats
+    // once, when the session is built, instead of on every run (session.disable_quant_qdq: the
+    // runtime then folds those constant nodes like any other; it has no int8 kernel to fuse them into
+    // when the activations are floats). The floats are the ones every run computed before.
+    bool fold_weights = false;
+    // The runtime's own memory arena keeps freed blocks for later runs behind one lock, which runs on
+    // several threads at once then queue for at every operator. Without it each block comes from the
+    // system's allocator (with its per-thread arenas).
+    bool arena = true;
 };
 
 // The slot of each function in the OrtApi table (0-based, in pointer-sized steps).
@@ -72,6 +81,7 @@ inline constexpr std::size_t CreateSession = 7;
 inline constexpr std::size_t Run = 9;
 inline constexpr std::size_t CreateSessionOptions = 10;
 inline constexpr std::size_t DisableMemPattern = 17;
+inline constexpr std::size_t DisableCpuMemArena = 19;
 inline constexpr std::size_t SessionGetOutputName = 37;
 inline constexpr std::size_t SetIntraOpNumThreads = 24;
 inline constexpr std::size_t CreateTensorWithDataAsOrtValue = 49;
@@ -112,6 +122,7 @@ struct Api {
     OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** options);
     OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions* options, int intra_op_num_threads);
     OrtStatus* (*DisableMemPattern)(OrtSessionOptions* options);
+    OrtStatus* (*DisableCpuMemArena)(OrtSessionOptions* options);
     OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo* info, void* p_data, std::size_t p_data_len,
                                                  const std::int64_t* shape, std::size_t shape_len, int type,
                                                  OrtValue** out);
