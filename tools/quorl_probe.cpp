@@ -790,7 +790,9 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
-    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << *ext << " written to " << paths[1] << '\n';
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted";
+    if (const std::size_t unread = doc->unread_boxes().size()) std::cerr << ", " << unread << " unread boxes painted";
+    std::cerr << ", " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 
@@ -852,8 +854,9 @@ int cmd_pattern_pass(const std::vector<std::string>& args) {
     return 0;
 }
 
-// OCR of one image file: the recognised lines (one JSON object each: text, box, score) and then,
-// after a line "---", the laid-out text. The models come from --models or the development folder.
+// OCR of one image file: the recognised lines (one JSON object each: text, box, score), the boxes it
+// could not read with confidence ({"unread": box}) and then, after a line "---", the laid-out text.
+// The models come from --models or the development folder.
 int cmd_ocr(const std::vector<std::string>& args) {
     std::string image_path, models = QUORL_DEV_OCR_DIR;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -894,6 +897,12 @@ int cmd_ocr(const std::vector<std::string>& args) {
         j["text"] = line.text;
         j["box"] = {line.x0, line.y0, line.x1, line.y1};
         j["score"] = std::round(line.score * 1000.0f) / 1000.0f;
+        std::cout << j.dump() << '\n';
+    }
+    // The boxes recognition could not read with confidence (a blacked-out copy paints them).
+    for (const auto& b : scan->scan.pages[0].unread) {
+        nlohmann::ordered_json j;
+        j["unread"] = {b.x0, b.y0, b.x1, b.y1};
         std::cout << j.dump() << '\n';
     }
     std::cout << "---\n" << scan->text;
