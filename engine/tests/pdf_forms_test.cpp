@@ -456,7 +456,7 @@ TEST_F(PdfForms, APageDrawsNothingItsTextLayerDoesNotRead) {
 TEST_F(PdfForms, PagesDrawWhatTheirTextLayerReadsAndBoxesLandOnTheGlyphs) {
     // A field, a free text and a stamp on an upright, a cropped and a turned page: once each value's
     // boxes are painted, nothing of the value is left in its rectangle.
-    for (const std::string extra : {std::string(), std::string(" /CropBox [40 300 560 800]"), std::string(" /Rotate 90")}) {
+    for (const std::string& extra : {std::string(), std::string(" /CropBox [40 300 560 800]"), std::string(" /Rotate 90")}) {
         const std::string pdf = FormPdf()
                                     .page(kClauses, true, 770, extra)
                                     .label(72, 620, "乙方：")
