@@ -14,7 +14,7 @@
 #include "compact.h"
 #include "first_pass.h"
 #include "resolve_steps.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
 #include "quorl/files.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "resolve_steps.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
 
 namespace quorl {
 

@@ -11,7 +11,8 @@
 
 #include "ids.h"
 #include "detect/vocabulary.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::ids {

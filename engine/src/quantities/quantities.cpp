@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "quantities.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::quantities {

@@ -11,7 +11,7 @@
 
 #include "addresses_lists.h"
 #include "near_anchors.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::rules {

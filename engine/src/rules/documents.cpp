@@ -12,7 +12,7 @@
 
 #include "documents_lists.h"
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::rules {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "near_anchors.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "persons_lists.h"
 #include "detect/span_helpers.h"
 

@@ -13,7 +13,7 @@
 
 #include "near_anchors.h"
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "persons_lists.h"
 #include "detect/span_helpers.h"
 #include "detect/wordtests.h"

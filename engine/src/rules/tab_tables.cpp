@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 #include "persons_lists.h"
 #include "tab_tables.h"
