@@ -3,6 +3,11 @@
 
 #include <pango/pangocairo.h>
 
+// Fontconfig, under Pango, keeps its configuration and font caches for the life of the process by
+// design. The leak checker of the sanitizer builds calls this hook on its own to learn what not to
+// report; other builds never call it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace quorl::bench {
 
 RgbImage render_lines(const std::vector<std::string>& lines, int width, int height, int margin, double px) {

@@ -25,8 +25,9 @@
 //                                          node with its part, byte range, character range and text
 //   quorl-probe pdf-layout [--reflow] FILE  the PDF's text layer through PDFium: one JSON object per
 //                                          page (size, whether the whole layer is usable, its usable
-//                                          characters, its ink inside and outside their boxes, and
-//                                          whether opening recognises the page), then one per
+//                                          characters, its ink inside and outside their boxes, the
+//                                          same within each annotation, and whether opening
+//                                          recognises the page), then one per
 //                                          character with its page box in points (top-left origin);
 //                                          with --reflow, of the reflowed layer
 //   quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict] [detect options]
@@ -626,17 +627,23 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
     quorl::pdfium::Layout layer = quorl::pdfium::join_pages(*pages);
     const bool usable = quorl::pdfium::has_text(layer);
     const quorl::pdfium::Layout shown = flow ? quorl::pdfium::reflow(layer) : std::move(layer);
-    // Per page: its size, its usable characters, its ink inside and outside their boxes, and whether
-    // opening reads it by recognition.
+    // Per page: its size, its usable characters, its ink inside and outside their boxes (on the whole
+    // page and within each annotation), and whether opening reads it by recognition.
     for (std::size_t p = 0; p < shown.pages.size(); ++p) {
         nlohmann::ordered_json j;
         j["page"] = p;
         j["size"] = {shown.pages[p].width, shown.pages[p].height};
         j["usable"] = usable;
-        const auto boxes = quorl::pdfium::usable_boxes((*pages)[p], p);
-        j["chars"] = boxes.size();
+        const auto boxes = quorl::pdfium::char_boxes((*pages)[p], p);
+        j["chars"] = boxes.usable.size();
         if (auto ink = (*pdf)->ink(p, shown.pages[p], boxes)) {
             j["ink"] = {ink->text, ink->other};
+            // The same split within each annotation merged into the page.
+            if (!ink->annotations.empty()) {
+                j["annotations"] = nlohmann::ordered_json::array();
+                for (const auto& a : ink->annotations) j["annotations"].push_back({a.text, a.other});
+            }
+            if (ink->apart) j["apart"] = true;
             j["recognise"] = quorl::pdfium::needs_recognition(*ink);
         }
         std::cout << j.dump() << '\n';
@@ -783,7 +790,9 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         return 1;
     }
     print_spans(quorl::CharText(doc->text), *spans);
-    std::cerr << "quorl-probe: " << spans->size() << " spans painted, " << *ext << " written to " << paths[1] << '\n';
+    std::cerr << "quorl-probe: " << spans->size() << " spans painted";
+    if (const std::size_t unread = doc->unread_boxes().size()) std::cerr << ", " << unread << " unread boxes painted";
+    std::cerr << ", " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 
@@ -845,8 +854,9 @@ int cmd_pattern_pass(const std::vector<std::string>& args) {
     return 0;
 }
 
-// OCR of one image file: the recognised lines (one JSON object each: text, box, score) and then,
-// after a line "---", the laid-out text. The models come from --models or the development folder.
+// OCR of one image file: the recognised lines (one JSON object each: text, box, score), the boxes it
+// could not read with confidence ({"unread": box}) and then, after a line "---", the laid-out text.
+// The models come from --models or the development folder.
 int cmd_ocr(const std::vector<std::string>& args) {
     std::string image_path, models = QUORL_DEV_OCR_DIR;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -887,6 +897,12 @@ int cmd_ocr(const std::vector<std::string>& args) {
         j["text"] = line.text;
         j["box"] = {line.x0, line.y0, line.x1, line.y1};
         j["score"] = std::round(line.score * 1000.0f) / 1000.0f;
+        std::cout << j.dump() << '\n';
+    }
+    // The boxes recognition could not read with confidence (a blacked-out copy paints them).
+    for (const auto& b : scan->scan.pages[0].unread) {
+        nlohmann::ordered_json j;
+        j["unread"] = {b.x0, b.y0, b.x1, b.y1};
         std::cout << j.dump() << '\n';
     }
     std::cout << "---\n" << scan->text;

@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/err.h"
+#include "app/models.h"
 #include "commands/documents.h"
 #include "fake_handle.h"
+#include "quorl/image.h"
 #include "quorl/pdfium.h"
 
 namespace quorl::desktop {
@@ -82,7 +86,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
-                                                   "redactable", "pages"}));
+                                                   "redactable", "pages", "unread"}));
         EXPECT_EQ((*info)["name"], c.name);
         EXPECT_EQ((*info)["kind"], c.kind);
         EXPECT_TRUE((*info)["converted_from"].is_null());
@@ -90,6 +94,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         EXPECT_EQ((*info)["ocr"], false);
         EXPECT_EQ((*info)["redactable"], false);
         EXPECT_EQ((*info)["pages"], json::array());
+        EXPECT_EQ((*info)["unread"], json::array());
         const std::string text = (*info)["text"];
         EXPECT_FALSE(text.empty());
         EXPECT_NE(text.find(c.must_contain), std::string::npos);
@@ -360,6 +365,72 @@ TEST_F(Documents, ABlackedOutCopyNeedsPagesAndShowsNoDialog) {
     ASSERT_FALSE(outside);
     EXPECT_EQ(page_text(outside.error()), "涂抹框的坐标应在 0 到 1 之间");
     EXPECT_TRUE(app.dialogs.empty());
+}
+
+// A photo whose recognition left two boxes unread: the file info lists them for the page view, and
+// the blacked-out copy paints them unless "keep" names them; indices it does not have are
+// refused before any dialog.
+TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
+    OfficeDoc doc;
+    doc.kind = FileKind::Image;
+    doc.ocr = true;
+    doc.converted_from = "jpg";
+    doc.text = "甲\n";
+    ocr::ScanData scan;
+    scan.pages.push_back({RgbImage{200, 100, std::vector<std::uint8_t>(200 * 100 * 3, 90)},
+                          {ocr::TextLine{"甲", {15}, 10, 10, 20, 20, 0.99f}},
+                          {{20, 40, 120, 60}, {150, 10, 190, 90}}});
+    scan.map = {ocr::ScanChar{0, 0, 0}, std::nullopt};
+    doc.scan = std::move(scan);
+    const fs::path source = dir.path() / "照片.jpg";
+    const json info = file_info(source, doc);
+    const json expected = json::parse("[[0, [0.1, 0.4, 0.6, 0.6]], [0, [0.75, 0.1, 0.95, 0.9]]]");
+    ASSERT_EQ(info["unread"].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(info["unread"][i][0], 0);
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(info["unread"][i][1][k].get<double>(), expected[i][1][k].get<double>(), 1e-6);
+    }
+    app.state().open_doc.lock()->emplace(OpenDocument{source, std::move(doc)});
+
+    for (const json& keep : {json{2}, json{-1}}) {
+        auto bad = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", keep}});
+        ASSERT_FALSE(bad);
+        EXPECT_EQ(page_text(bad.error()), "没有第 " + keep[0].dump() + " 个未认清的框（共 2 个）");
+    }
+    EXPECT_TRUE(app.dialogs.empty());
+    const fs::path out = dir.path() / "照片（涂黑）.png";
+    app.answer_next_dialog(out);
+    ASSERT_TRUE(call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}}));
+    auto painted = image::decode(read_file(out));
+    ASSERT_TRUE(painted) << painted.error().full();
+    EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
+    EXPECT_EQ(painted->at(170, 50)[0], 90) << "the second is kept";
+}
+
+// A scan opened in the first moments after start, before the model loader has the OCR models, waits
+// for them and is read, instead of being told they are missing; once the loader has settled without
+// them the answer is that message.
+TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
+    setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
+    app.state().ocr_load.begin();  // as start-up does before the loader runs
+    {
+        std::jthread loader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::testing::internal::CaptureStderr();
+            load_models(app, dir.path() / "no-recogniser");
+            ::testing::internal::GetCapturedStderr();
+        });
+        auto info = open(scan);
+        ASSERT_TRUE(info) << page_text(info.error());
+        EXPECT_EQ((*info)["ocr"], true);
+        EXPECT_NE((*info)["text"].get<std::string>().find("13812345678"), std::string::npos) << (*info)["text"];
+    }
+    app.state().engine.lock()->ocr.reset();
+    auto without = open(scan);
+    ASSERT_FALSE(without);
+    EXPECT_EQ(page_text(without.error()), "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试");
 }
 
 TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {

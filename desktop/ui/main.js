@@ -172,6 +172,7 @@ export const state = {
   redo: [],
   histText: "",        // the text the undo history belongs to
   pageBoxes: [],       // paint boxes {page, r: [x0, y0, x1, y1]}
+  unreadKept: new Set(), // indices into file.unread of boxes the user chose to leave unpainted
   srcView: "text",     // the left pane with a paged document open: "pages" or "text"
 };
 

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <csetjmp>
+
+#include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include "image/image_internal.h"
 #include "quorl/image.h"
 
 namespace {
@@ -17,6 +22,7 @@ namespace {
 using quorl::Error;
 using quorl::RgbImage;
 namespace image = quorl::image;
+namespace detail = quorl::image::detail;
 
 // A w × h image whose pixel (x, y) is (x·40 + y, y·50, 200 − x − y): every pixel distinct.
 RgbImage pattern(std::uint32_t w, std::uint32_t h) {
@@ -71,7 +77,9 @@ std::string bmp(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compressi
     return s + extra + rows;
 }
 
-std::string tiff(const RgbImage& img) {
+// An RGB TIFF of the image: LZW strips of `rows` rows, or tiles of 16 × 16 when `rows` is 0, with an
+// Orientation tag when `orientation` is not 0.
+std::string tiff(const RgbImage& img, std::uint32_t rows = 1, int orientation = 0) {
     char path[] = "/tmp/quorl-image-test-XXXXXX";
     const int fd = mkstemp(path);
     close(fd);
@@ -83,9 +91,24 @@ std::string tiff(const RgbImage& img) {
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-    for (std::uint32_t y = 0; y < img.height; ++y)
-        TIFFWriteScanline(t, const_cast<std::uint8_t*>(img.at(0, y)), y, 0);
+    if (orientation) TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+    if (rows) {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows);
+        for (std::uint32_t y = 0; y < img.height; ++y)
+            TIFFWriteScanline(t, const_cast<std::uint8_t*>(img.at(0, y)), y, 0);
+    } else {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        std::vector<std::uint8_t> tile(16 * 16 * 3);
+        for (std::uint32_t ty = 0; ty < img.height; ty += 16)
+            for (std::uint32_t tx = 0; tx < img.width; tx += 16) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (std::uint32_t y = ty; y < std::min(ty + 16, img.height); ++y)
+                    for (std::uint32_t x = tx; x < std::min(tx + 16, img.width); ++x)
+                        std::memcpy(tile.data() + ((y - ty) * 16 + (x - tx)) * 3, img.at(x, y), 3);
+                TIFFWriteTile(t, tile.data(), tx, ty, 0, 0);
+            }
+    }
     TIFFClose(t);
     FILE* f = std::fopen(path, "rb");
     std::string bytes;
@@ -124,6 +147,92 @@ std::string png_header_only(std::uint32_t w, std::uint32_t h) {
         for (int i = 3; i >= 0; --i) ihdr += static_cast<char>(v >> (8 * i) & 0xFF);
     ihdr += std::string("\x08\x02\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk(ihdr) + png_chunk("IDAT");
+}
+
+// A PNG written by libpng: `rows` hold each row's samples as stored (1, 2, 3 or 4 channels of
+// `depth` bits, big-endian for 16), optionally Adam7-interlaced, with an eXIf chunk before the pixels
+// when `exif` is given and a palette and transparency for palette pictures.
+struct PngSpec {
+    std::uint32_t w, h;
+    int colour, depth;
+    bool interlaced = false;
+    std::string rows;
+    std::vector<png_color> palette = {};
+    std::string trns = {};
+    std::string exif = {};
+};
+std::string png(const PngSpec& spec) {
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    std::string out;
+    png_set_write_fn(p, &out, [](png_structp q, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(q))->append(reinterpret_cast<const char*>(data), n);
+    }, nullptr);
+    png_set_IHDR(p, info, spec.w, spec.h, spec.depth, spec.colour,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty()) png_set_PLTE(p, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.trns.empty())
+        png_set_tRNS(p, info, reinterpret_cast<png_const_bytep>(spec.trns.data()), static_cast<int>(spec.trns.size()), nullptr);
+    if (!spec.exif.empty())
+        png_set_eXIf_1(p, info, static_cast<png_uint_32>(spec.exif.size()),
+                       reinterpret_cast<png_bytep>(const_cast<char*>(spec.exif.data())));
+    png_write_info(p, info);
+    const std::size_t stride = spec.rows.size() / spec.h;
+    std::vector<png_bytep> rows;
+    for (std::uint32_t y = 0; y < spec.h; ++y)
+        rows.push_back(reinterpret_cast<png_bytep>(const_cast<char*>(spec.rows.data() + y * stride)));
+    png_write_image(p, rows.data());
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    return out;
+}
+
+// TIFF-structured data holding one SHORT Orientation entry of value `v` (big- or little-endian).
+std::string exif_block(int v, bool little) {
+    auto u16 = [&](std::uint32_t x) {
+        return little ? std::string{static_cast<char>(x & 0xFF), static_cast<char>(x >> 8)}
+                      : std::string{static_cast<char>(x >> 8), static_cast<char>(x & 0xFF)};
+    };
+    auto u32 = [&](std::uint32_t x) { return little ? u16(x & 0xFFFF) + u16(x >> 16) : u16(x >> 16) + u16(x & 0xFFFF); };
+    return std::string(little ? "II" : "MM") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(v) + u16(0) +
+           u32(0);
+}
+
+// A JPEG with an EXIF APP1 segment holding `orientation`, right after its start marker.
+std::string with_exif(const std::string& jpeg, int orientation) {
+    const std::string payload = std::string("Exif\0\0", 6) + exif_block(orientation, false);
+    const std::size_t n = payload.size() + 2;
+    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload + jpeg.substr(2);
+}
+
+// The image as a picture stored with `orientation` shows it: the stored pixels whose upright view it is.
+RgbImage stored_as(const RgbImage& upright, int orientation) {
+    switch (orientation) {
+        case 3: return image::rotate180(upright);
+        case 6: return image::rotate270(upright);  // shown turned 90° clockwise
+        case 8: return image::rotate90(upright);
+        default: break;
+    }
+    RgbImage out = upright;  // mirrored forms
+    const std::uint32_t w = upright.width, h = upright.height;
+    if (orientation == 2 || orientation == 4) {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint32_t sx = orientation == 2 ? w - 1 - x : x, sy = orientation == 4 ? h - 1 - y : y;
+                std::memcpy(out.pixels.data() + (y * w + x) * 3, upright.at(sx, sy), 3);
+            }
+        return out;
+    }
+    if (orientation == 5 || orientation == 7) {  // transposed (7: across the other diagonal)
+        out.width = h, out.height = w;
+        for (std::uint32_t y = 0; y < w; ++y)
+            for (std::uint32_t x = 0; x < h; ++x) {
+                const std::uint32_t sx = orientation == 5 ? y : w - 1 - y, sy = orientation == 5 ? x : h - 1 - x;
+                std::memcpy(out.pixels.data() + (y * h + x) * 3, upright.at(sx, sy), 3);
+            }
+    }
+    return out;
 }
 
 // ---- decoding ----
@@ -274,6 +383,178 @@ TEST(ImageDecode, DamagedAndUnknownBytesAreErrorsNotCrashes) {
     EXPECT_FALSE(image::decode("BM"));
     EXPECT_FALSE(image::decode(bmp(4, 4, 24, 0, "", std::string(10, '\0'))));  // pixel rows missing
     EXPECT_FALSE(image::decode(bmp(4, 4, 8, 1, "", std::string(64, '\0'))));   // run-length: refused
+}
+
+TEST(ImageDecode, TheOrientationAPictureRecordsIsFoundInItsTiffData) {
+    const struct {
+        const char* name;
+        std::string data;
+        int orientation;
+    } cases[] = {
+        {"big-endian", exif_block(3, false), 3},
+        {"little-endian", exif_block(6, true), 6},
+        {"out of range", exif_block(9, false), 1},
+        {"zero", exif_block(0, true), 1},
+        {"not a SHORT", [] { std::string d = exif_block(6, false); d[11] = 4; return d; }(), 1},
+        {"cut inside the entry", exif_block(6, false).substr(0, 18), 1},
+        {"no TIFF header", "XX" + exif_block(6, false).substr(2), 1},
+        {"no entries", exif_block(6, true).substr(0, 8) + std::string(2, '\0'), 1},
+        {"empty", "", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::tiff_orientation(c.data), c.orientation) << c.name;
+}
+
+// A 32 × 16 picture of four 16 × 8 blocks of plain colours (JPEG keeps plain blocks close).
+RgbImage quadrants() {
+    RgbImage img{32, 16, std::vector<std::uint8_t>(32 * 16 * 3)};
+    const std::uint8_t colours[4][3] = {{220, 40, 40}, {40, 200, 40}, {40, 40, 220}, {230, 230, 230}};
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 32; ++x) std::memcpy(img.pixels.data() + (y * 32 + x) * 3, colours[(y / 8) * 2 + x / 16], 3);
+    return img;
+}
+
+// A picture stored turned or mirrored, with the orientation that says so, decodes upright: from
+// JPEG's EXIF block, PNG's eXIf chunk and TIFF's Orientation tag.
+TEST(ImageDecode, PicturesAreTurnedUprightAsTheirOrientationSays) {
+    const RgbImage upright = pattern(5, 3), blocks = quadrants();
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const RgbImage stored = stored_as(upright, o);
+        std::string rows(stored.pixels.begin(), stored.pixels.end());
+        auto from_png = image::decode(png({stored.width, stored.height, PNG_COLOR_TYPE_RGB, 8, false, rows, {}, {},
+                                           exif_block(o, o % 2 == 0)}));
+        ASSERT_TRUE(from_png) << from_png.error().full();
+        EXPECT_EQ(from_png->width, 5u);
+        EXPECT_EQ(from_png->pixels, upright.pixels);
+        auto from_tiff = image::decode(tiff(stored, 2, o));
+        ASSERT_TRUE(from_tiff) << from_tiff.error().full();
+        EXPECT_EQ(from_tiff->width, 5u);
+        EXPECT_EQ(from_tiff->pixels, upright.pixels);
+
+        auto from_jpeg = image::decode(with_exif(*image::encode_jpeg(stored_as(blocks, o), 100), o));
+        ASSERT_TRUE(from_jpeg) << from_jpeg.error().full();
+        ASSERT_EQ(from_jpeg->width, 32u);
+        ASSERT_EQ(from_jpeg->height, 16u);
+        for (std::uint32_t y : {3u, 12u})
+            for (std::uint32_t x : {6u, 26u})
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(from_jpeg->at(x, y)[c], blocks.at(x, y)[c], 24) << x << "," << y;
+    }
+}
+
+TEST(ImageDecode, PngSampleFormsAndInterlacingReadExactly) {
+    // 9 × 9 RGBA, every Adam7 pass holding pixels, alpha from clear to opaque: laid over white.
+    std::string rgba;
+    RgbImage expected{9, 9, {}};
+    for (std::uint32_t y = 0; y < 9; ++y)
+        for (std::uint32_t x = 0; x < 9; ++x) {
+            const std::uint8_t px[4] = {static_cast<std::uint8_t>(x * 25), static_cast<std::uint8_t>(y * 25), 100,
+                                        static_cast<std::uint8_t>((x + y) * 15)};
+            rgba.append(reinterpret_cast<const char*>(px), 4);
+            std::uint8_t over[3];
+            detail::over_white(px, 1, over);
+            expected.pixels.insert(expected.pixels.end(), over, over + 3);
+        }
+    for (bool interlaced : {false, true}) {
+        auto got = image::decode(png({9, 9, PNG_COLOR_TYPE_RGBA, 8, interlaced, rgba}));
+        ASSERT_TRUE(got) << got.error().full();
+        EXPECT_EQ(got->pixels, expected.pixels) << "interlaced " << interlaced;
+    }
+    const struct {
+        const char* name;
+        PngSpec spec;
+        std::vector<int> grey;  // the expected value of each pixel's three channels
+    } cases[] = {
+        {"16-bit grey", {3, 1, PNG_COLOR_TYPE_GRAY, 16, false, std::string("\x00\x00\x80\x80\xFF\xFF", 6)}, {0, 128, 255}},
+        {"1-bit grey", {8, 1, PNG_COLOR_TYPE_GRAY, 1, false, "\xA0"}, {255, 0, 255, 0, 0, 0, 0, 0}},
+        {"grey and alpha, interlaced", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, std::string("\x00\x00\x00\xFF", 4)}, {255, 0}},
+        {"palette with a clear entry",
+         {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, std::string("\x00\x01\x01", 3), {{0, 0, 0}, {60, 60, 60}}, std::string(1, '\0')},
+         {255, 60, 60}},
+    };
+    for (const auto& c : cases) {
+        auto got = image::decode(png(c.spec));
+        ASSERT_TRUE(got) << c.name << ": " << got.error().full();
+        std::vector<int> grey;
+        for (std::size_t i = 0; i < got->pixels.size(); i += 3) {
+            EXPECT_TRUE(got->pixels[i] == got->pixels[i + 1] && got->pixels[i] == got->pixels[i + 2]) << c.name;
+            grey.push_back(got->pixels[i]);
+        }
+        EXPECT_EQ(grey, c.grey) << c.name;
+    }
+}
+
+// A TIFF is read a strip or a row of tiles at a time; one whose single strip is too large to hold
+// beside the picture is refused before anything is read.
+TEST(ImageDecode, TiffStripsAndTilesReadBandByBand) {
+    const RgbImage img = pattern(37, 29);
+    for (std::uint32_t rows : {1u, 5u, 29u, 0u}) {
+        auto got = image::decode(tiff(img, rows));
+        ASSERT_TRUE(got) << rows << ": " << got.error().full();
+        EXPECT_EQ(got->pixels, img.pixels) << rows;
+    }
+    // 20000 × 20000 grey in one LZW strip (400 MB decoded), whose data are never reached.
+    std::string t = "II*";
+    t += '\0';
+    put32le(t, 8);
+    const std::uint32_t entries[][3] = {{256, 4, 20000}, {257, 4, 20000}, {258, 3, 8},  {259, 3, 5},
+                                        {262, 3, 1},     {273, 4, 200},   {277, 3, 1},  {278, 4, 20000},
+                                        {279, 4, 10}};
+    put16le(t, 9);
+    for (const auto& e : entries) {
+        put16le(t, e[0]), put16le(t, e[1]), put32le(t, 1);
+        if (e[1] == 3) put16le(t, e[2]), put16le(t, 0);
+        else put32le(t, e[2]);
+    }
+    put32le(t, 0);
+    t.resize(210, '\0');
+    auto huge = image::decode(t);
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().code(), Error::Code::TooLarge);
+    EXPECT_EQ(huge.error().message(), "TIFF 图片的数据块太大（每块 20000 行 × 20000 像素），请另存为 PNG 或 JPEG 后再试");
+}
+
+// A grey progressive JPEG of `scans` scans: the DC scan, then each AC coefficient in a first scan and
+// (when more are wanted) a refining one.
+std::string progressive_jpeg(int scans) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 64, c.image_height = 64, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    const bool refine = scans > 64;
+    for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k) script.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
+    for (int k = 1; k <= 63 && refine; ++k) script.push_back({1, {0}, k, k, 1, 0});
+    c.scan_info = script.data();
+    c.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(64);
+    while (c.next_scanline < 64) {
+        for (int x = 0; x < 64; ++x) row[x] = static_cast<unsigned char>((x * 4 + c.next_scanline * 3) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(ImageDecode, ProgressiveJpegsOfTooManyScansAreRefused) {
+    auto ordinary = image::decode(progressive_jpeg(10));
+    ASSERT_TRUE(ordinary) << ordinary.error().full();
+    EXPECT_EQ(ordinary->width, 64u);
+    EXPECT_TRUE(image::decode(progressive_jpeg(64)));
+    auto endless = image::decode(progressive_jpeg(127));
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error().code(), Error::Code::TooLarge);
+    EXPECT_EQ(endless.error().message(), "JPEG 图片的扫描段超过 100 个，可能已损坏或是特意构造的文件，不予打开");
 }
 
 // ---- encoding ----

@@ -215,6 +215,37 @@ TEST(OcrDetect, RegionsThresholdsAndGrowth) {
     EXPECT_EQ(two[2].y1, 32u);
 }
 
+// A probability map of W × H with a band `thick` pixels thick along y = y0 + slope·(x − x0), x0 ≤ x < x1.
+std::vector<float> slanted_map(std::uint32_t W, std::uint32_t H, std::uint32_t x0, std::uint32_t x1, float y0, float slope,
+                               float thick) {
+    std::vector<float> p(static_cast<std::size_t>(W) * H, 0.0f);
+    for (std::uint32_t x = x0; x < x1; ++x)
+        for (std::uint32_t y = 0; y < H; ++y)
+            if (std::fabs(static_cast<float>(y) - (y0 + slope * static_cast<float>(x - x0))) < thick / 2) p[y * W + x] = 0.9f;
+    return p;
+}
+
+TEST(OcrDetect, ALineAtASlantGetsABoxAlongItsSlant) {
+    // A line 240 long and 7 thick, falling 1 in 10, at scale 2: its box spans its drift, its strip is thin.
+    auto boxes = boxes_from_map(slanted_map(320, 160, 40, 280, 40.0f, 0.1f, 7.0f), 320, 160, 640, 320);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Box& b = boxes[0];
+    EXPECT_NEAR(b.slope, 0.1f, 0.01f);
+    EXPECT_LE(b.x0, 80u);
+    EXPECT_GE(b.x1, 560u);
+    const Strip st = strip_of(b);
+    EXPECT_NEAR(st.centre_y(80.0f), 80.0f, 4.0f);
+    EXPECT_NEAR(st.centre_y(560.0f), 128.0f, 4.0f);
+    EXPECT_LT(2.0f * st.half_height(), 0.5f * static_cast<float>(b.y1 - b.y0));
+    EXPECT_GT(2.0f * st.half_height(), 14.0f);  // the band, grown as a level region is
+
+    // Level: a region drifting less than a quarter of its thickness, one too short to show its direction,
+    // one steeper than 12°.
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 280, 40.0f, 0.005f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 56, 40.0f, 0.2f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+    EXPECT_EQ(boxes_from_map(slanted_map(320, 160, 40, 200, 20.0f, 0.3f, 7.0f), 320, 160, 320, 160)[0].slope, 0.0f);
+}
+
 TEST(OcrDetect, SplitByInkCutsWideBoxesAtBlankStretches) {
     RgbImage page = white(400, 40);
     // Box 300 × 20 at (50, 10): ink 60..100 and 150..200 (a gap of 49 ≥ 18 columns), 10 high.
@@ -311,6 +342,32 @@ TEST(OcrRecognize, GreedyCtcCollapsesRepeatsAndSkipsBlanks) {
     // The score is the mean winning probability: one step of 5 against five zeros.
     const float p = 1.0f / (1.0f + 5.0f * std::exp(-5.0f));
     EXPECT_FLOAT_EQ(decode({1}).score, p);
+}
+
+// A line is trusted as it reads only when its mean score is high enough and none of its characters
+// but punctuation was a near tie: one smudged digit of an identity number ("4403D4…") makes the whole
+// line an unread box for review, a doubtful comma does not.
+TEST(OcrRecognize, AWeakCharacterMakesALineUnsureUnlessItIsPunctuation) {
+    const std::vector<std::string> charset{"", "甲", "，", "7", " "};
+    const Box box{0, 0, 100, 48};
+    // Three steps: 甲 clearly, then class `weak` in a near tie with 甲 (logits 1.0 and 0.9).
+    auto line = [&](std::size_t weak) {
+        std::vector<float> s(3 * 5, 0.0f);
+        s[0 * 5 + 1] = 9.0f;
+        s[2 * 5 + weak] = 1.0f, s[2 * 5 + 1] = 0.9f;
+        return ctc_decode(s, 3, 5, charset, box, 100, 100);
+    };
+    const TextLine digit = line(3), comma = line(2);
+    EXPECT_EQ(digit.text, "甲7");
+    EXPECT_LT(digit.weakest, kSureChar);
+    EXPECT_FALSE(read_surely(digit));
+    EXPECT_EQ(comma.text, "甲，");
+    EXPECT_GT(comma.weakest, 0.99f);  // only 甲 counts
+    EXPECT_EQ(read_surely(comma), comma.score >= kSureScore);
+    EXPECT_TRUE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.9f}));
+    EXPECT_FALSE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.79f}));
+    for (char32_t c : {U',', U'.', U'-', U'。', U'，', U'、', U'：', U'（', U'“'}) EXPECT_TRUE(is_punctuation(c)) << static_cast<int>(c);
+    for (char32_t c : {U'7', U'a', U'甲', U'Ｘ', U'５'}) EXPECT_FALSE(is_punctuation(c)) << static_cast<int>(c);
 }
 
 // The winner of a step over many classes (the real model has 6,625): the first of equal largest
@@ -415,6 +472,12 @@ TEST(OcrDetect, BoxesCoveredByAWiderBoxOfTheirLineAreDropped) {
         {"boxes side by side", {before, line}, {before, line}},
         {"touching by a few pixels", {{540, 137, 562, 165}, line}, {{540, 137, 562, 165}, line}},
         {"the line below", {{600, 170, 700, 200}, line}, {{600, 170, 700, 200}, line}},
+        // A slanted line's box reaches down over the line below it; that line is not inside its strip.
+        {"a shorter line below a slanted one",
+         {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}},
+         {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}}},
+        {"a piece within a slanted line's strip", {{100, 100, 1100, 180, 0.05f}, {150, 105, 250, 140}},
+         {{100, 100, 1100, 180, 0.05f}}},
         {"two equal boxes", {line, line}, {line, line}},
         {"none", {}, {}},
     };
@@ -474,25 +537,59 @@ TEST(OcrDeskew, RecognizeTurnsOnlyFromFifteenHundredthsOfADegree) {
     fill(page, 40, 80, 600, 120, kRed);
     auto straight = ocr->recognize(page);
     ASSERT_TRUE(straight) << straight.error().full();
-    EXPECT_FALSE(straight->deskewed);
+    EXPECT_FALSE(straight->turned);
     ASSERT_EQ(straight->lines.size(), 1u);
     EXPECT_EQ(straight->lines[0].text, "甲");
 
     const RgbImage tilted = rotate(page, -2.0f);
     auto turned = ocr->recognize(tilted);
     ASSERT_TRUE(turned) << turned.error().full();
-    ASSERT_TRUE(turned->deskewed);
-    EXPECT_EQ(turned->deskewed->width, 640u);
+    ASSERT_TRUE(turned->turned);
+    EXPECT_EQ(turned->turned->width, 640u);
     ASSERT_EQ(turned->lines.size(), 1u);
     // The box lies on the bar in the deskewed copy.
     const TextLine& l = turned->lines[0];
-    EXPECT_EQ(turned->deskewed->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
+    EXPECT_EQ(turned->turned->at((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2)[1], 0);
+}
+
+// A box whose reading is dropped (the tiny recogniser reads black as nothing) or unsure (a grown box
+// dilutes its red: about 0.62) is kept as an unread box; the unsure one stays text too. Specks under 8
+// pixels are no text anyone could read.
+TEST(OcrRecognize, BoxesReadWithoutConfidenceAreKeptAsUnread) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto ocr = Ocr::load(model_dir("tiny"));
+    ASSERT_TRUE(ocr) << ocr.error().full();
+    RgbImage page = white(640, 300);
+    fill(page, 40, 40, 600, 80, kRed);       // read: 甲, unsure
+    fill(page, 40, 140, 600, 180, kBlack);   // read as nothing
+    fill(page, 300, 240, 304, 244, kBlack);  // a speck
+    auto read = ocr->recognize(page);
+    ASSERT_TRUE(read) << read.error().full();
+    ASSERT_EQ(read->lines.size(), 1u);
+    EXPECT_EQ(read->lines[0].text, "甲");
+    EXPECT_LT(read->lines[0].score, kSureScore);
+    ASSERT_EQ(read->unread.size(), 2u);
+    const Box& red = read->unread[0];
+    const Box& black = read->unread[1];
+    EXPECT_EQ(red, (Box{read->lines[0].x0, read->lines[0].y0, read->lines[0].x1, read->lines[0].y1}));
+    EXPECT_TRUE(black.x0 <= 40 && black.y0 <= 140 && black.x1 >= 600 && black.y1 >= 180);
+
+    auto scan = ocr_pages({page}, &*ocr, {});
+    ASSERT_TRUE(scan) << scan.error().full();
+    EXPECT_EQ(scan->text, "甲\n");
+    EXPECT_EQ(scan->scan.pages[0].unread, read->unread);
 }
 
 // ---- layout ----
 
 TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
     return TextLine{std::move(text), {}, x0, y0, x1, y1, 0.9f};
+}
+
+TextLine slanted(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, float slope) {
+    TextLine l = line(std::move(text), x0, y0, x1, y1);
+    l.slope = slope;
+    return l;
 }
 
 TEST(OcrLayout, RowsTabsSpacesAndJoins) {
@@ -519,9 +616,20 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
         {"a number with text beside it is kept",
          {line("正文。", 0, 0, 500, 20), line("3", 200, 40, 210, 60), line("页", 215, 40, 260, 60)},
          "正文。\n3 页\n"},
-        {"a wrapped paragraph runs on",
+        // A wrapped row keeps its break, so a value ending one row does not run into the next
+        // (compaction joins wrapped rows for detection where a value spans them).
+        {"a wrapped paragraph keeps its line break",
          {line("甲方应于本合同签订之日", 0, 0, 500, 20), line("起三日内付款", 0, 30, 300, 50)},
-         "甲方应于本合同签订之日起三日内付款\n"},
+         "甲方应于本合同签订之日\n起三日内付款\n"},
+        {"an e-mail address ending a wrapped row stays apart from the number after it",
+         {line("联系人陈晓燕，邮箱chenxy@example.com", 0, 0, 500, 20), line("510107199212300066。", 0, 30, 300, 50)},
+         "联系人陈晓燕，邮箱chenxy@example.com\n510107199212300066。\n"},
+        {"Latin words wrapped by the page are set apart by a space",
+         {line("Lorem ipsum dolor sit amet sadip", 0, 0, 500, 20), line("elitr sed diam", 0, 30, 300, 50)},
+         "Lorem ipsum dolor sit amet sadip elitr sed diam\n"},
+        {"a Latin word before a row that is not a wrap keeps the break",
+         {line("Lorem ipsum dolor sit amet sadip", 0, 0, 500, 20), line("elitr sed diam", 40, 30, 300, 50)},
+         "Lorem ipsum dolor sit amet sadip\nelitr sed diam\n"},
         {"a sentence end keeps the break", {line("甲方付款。", 0, 0, 500, 20), line("乙方收款", 0, 30, 300, 50)},
          "甲方付款。\n乙方收款\n"},
         {"an indented next row keeps the break", {line("甲方付款", 0, 0, 500, 20), line("乙方收款", 40, 30, 300, 50)},
@@ -529,6 +637,10 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
         {"a short row keeps the break", {line("甲方", 0, 0, 200, 20), line("乙方收款", 0, 30, 500, 50)},
          "甲方\n乙方收款\n"},
         {"surrounding white space of a line is trimmed", {line("  甲乙 ", 0, 0, 100, 20)}, "甲乙\n"},
+        // Two fields on one slanted line of a photograph: their boxes' middles lie apart by the slant.
+        {"fields on one slanted line share a row",
+         {slanted("甲方", 0, 0, 300, 50, 0.1f), slanted("乙方", 400, 40, 700, 90, 0.1f), slanted("丙", 0, 60, 300, 110, 0.1f)},
+         "甲方\t乙方\n丙\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,10 +654,9 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
 
 TEST(OcrLayout, MapPointsAtLineAndTrimmedCharacter) {
     const auto [text, map] = layout_mapped({line("乙", 0, 40, 50, 60), line(" 甲a", 0, 0, 50, 20), line("b", 52, 0, 99, 20)});
-    // The second row starts at the left edge below a full first row: they run on.
-    ASSERT_EQ(text, "甲a b乙\n");
+    ASSERT_EQ(text, "甲a b\n乙\n");
     const std::vector<std::optional<LineChar>> expected{LineChar{1, 0}, LineChar{1, 1}, std::nullopt, LineChar{2, 0},
-                                                        LineChar{0, 0}, std::nullopt};
+                                                        std::nullopt,   LineChar{0, 0}, std::nullopt};
     EXPECT_EQ(map, expected);
 }
 
@@ -568,6 +679,17 @@ TEST(OcrLayout, RunBoxes) {
     EXPECT_EQ(run_box(bare, 0, 0), (Box{100, 0, 211, 20}));
     // Past the end of the text: the right end of the line.
     EXPECT_EQ(run_box(l, 7, 9), (Box{49, 5, 60, 25}));
+
+    // A slanted line (falling 1 in 10, about 20 thick): a run keeps to the rows its strip passes through
+    // there, widened by the characters' lean, inside the line's box.
+    TextLine slant{"甲乙丙丁", {50, 150, 250, 350}, 0, 0, 400, 60, 0.9f, 0.1f};
+    const Box first = run_box(slant, 0, 0), last = run_box(slant, 3, 3), all = run_box(slant, 0, 3);
+    EXPECT_EQ(first.y0, 0u);
+    EXPECT_NEAR(first.y1, 31.0, 1.0);
+    EXPECT_NEAR(last.y0, 29.0, 1.0);
+    EXPECT_EQ(last.y1, 60u);
+    EXPECT_NEAR(first.x1, 101.0, 2.0);
+    EXPECT_EQ(all, (Box{0, 0, 400, 60, 0.1f}));
 }
 
 // ---- pages ----
@@ -642,7 +764,7 @@ TEST(OcrRealModels, AChineseLineReadsBackExactlyAndABlankPageGivesNothing) {
     auto blank = ocr->recognize(white(800, 600));
     ASSERT_TRUE(blank) << blank.error().full();
     EXPECT_TRUE(blank->lines.empty());
-    EXPECT_FALSE(blank->deskewed);
+    EXPECT_FALSE(blank->turned);
 }
 
 // The personal-data block of the scan-like contract photo (make_scan.sh: Ming face, tilted 1.4°,

@@ -187,6 +187,48 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     });
     ASSERT_TRUE(seen) << seen.error().full();
     EXPECT_EQ(*seen, "");
+
+    // Annotations: a link flagged hidden and not for the screen, and a stamp; the stamp merged into
+    // the page's content, after which the page has none, and a page without any has nothing to merge.
+    testpdf::Objects a;
+    const int stamp_ap = a.stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 30]", "0 g 0 0 100 30 re f");
+    testpdf::SimplePage annotated;
+    annotated.extra = " /Annots [<< /Type /Annot /Subtype /Link /F 34 /Rect [10 20 110 40] >> << /Type /Annot "
+                      "/Subtype /Stamp /F 4 /Rect [150 90 50 60] /AP << /N " + testpdf::ref(stamp_ap) + " >> >>]";
+    const std::string with_annots = testpdf::simple_pdf(a, {annotated, testpdf::SimplePage{}});
+    auto annots = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        fpdf::FPDF_DOCUMENT doc = p.f.LoadMemDocument64(with_annots.data(), with_annots.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        fpdf::FPDF_PAGE page = p.f.LoadPage(doc, 0);
+        if (!page) return std::string("page did not load");
+        EXPECT_EQ(p.f.PageGetAnnotCount(page), 2);
+        EXPECT_EQ(p.f.PageGetAnnot(page, 2), nullptr);
+        fpdf::FPDF_ANNOTATION link = p.f.PageGetAnnot(page, 0);
+        fpdf::FPDF_ANNOTATION stamp = p.f.PageGetAnnot(page, 1);
+        if (!link || !stamp) return std::string("annotations did not load");
+        EXPECT_EQ(p.f.AnnotGetSubtype(link), fpdf::FPDF_ANNOT_LINK);
+        EXPECT_EQ(p.f.AnnotGetSubtype(stamp), fpdf::FPDF_ANNOT_STAMP);
+        EXPECT_EQ(p.f.AnnotGetFlags(link), fpdf::FPDF_ANNOT_FLAG_HIDDEN | fpdf::FPDF_ANNOT_FLAG_NOVIEW);
+        EXPECT_EQ(p.f.AnnotGetFlags(stamp), 4);
+        fpdf::FS_RECTF r{};
+        EXPECT_TRUE(p.f.AnnotGetRect(stamp, &r));
+        // As the file gives it, not normalised: left, bottom, right, top are its four numbers in order.
+        EXPECT_EQ((std::array{r.left, r.bottom, r.right, r.top}), (std::array{150.0f, 90.0f, 50.0f, 60.0f}));
+        p.f.PageCloseAnnot(link);
+        p.f.PageCloseAnnot(stamp);
+        EXPECT_EQ(p.f.PageFlatten(page, fpdf::FLAT_NORMALDISPLAY), fpdf::FLATTEN_SUCCESS);
+        p.f.ClosePage(page);
+        page = p.f.LoadPage(doc, 0);
+        EXPECT_EQ(p.f.PageGetAnnotCount(page), 0);
+        p.f.ClosePage(page);
+        page = p.f.LoadPage(doc, 1);
+        EXPECT_EQ(p.f.PageFlatten(page, fpdf::FLAT_NORMALDISPLAY), fpdf::FLATTEN_NOTHINGTODO);
+        p.f.ClosePage(page);
+        p.f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(annots) << annots.error().full();
+    EXPECT_EQ(*annots, "");
 }
 
 // --- The text layer ---
@@ -665,7 +707,7 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
             fill(left + 7, y, left + 8, y + 10, 20);
         }
     };
-    const std::vector<pdfium::Rect> layer = {{20, 20, 60, 40}};
+    const CharBoxes layer = {{{20, 20, 60, 40}}, {}};
     struct Case {
         const char* what;
         RgbImage image;
@@ -684,10 +726,76 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
         EXPECT_EQ(ink.other > 0, c.other) << c.what << ": " << ink.other;
     }
     // What the counts decide: ink the layer does not account for, once there is enough of it.
-    EXPECT_TRUE(needs_recognition({10, 200}));
-    EXPECT_FALSE(needs_recognition({500, 200}));
-    EXPECT_FALSE(needs_recognition({0, kMinUnreadInk - 1}));
-    EXPECT_TRUE(needs_recognition({0, kMinUnreadInk}));
+    auto counts = [](std::uint64_t text, std::uint64_t other) {
+        PageInk ink;
+        ink.text = text;
+        ink.other = other;
+        return ink;
+    };
+    EXPECT_TRUE(needs_recognition(counts(10, 200)));
+    EXPECT_FALSE(needs_recognition(counts(500, 200)));
+    EXPECT_FALSE(needs_recognition(counts(0, kMinUnreadInk - 1)));
+    EXPECT_TRUE(needs_recognition(counts(0, kMinUnreadInk)));
+
+    // Within an annotation's rectangle alone: its unread text counts even where the page's own text
+    // outweighs it, and a page whose annotations are drawn apart is always recognised.
+    PageInk mixed = counts(5000, 200);
+    mixed.annotations = {counts(300, 10), counts(0, 150)};
+    EXPECT_TRUE(needs_recognition(mixed));
+    mixed.annotations = {counts(300, 10), counts(100, 40)};
+    EXPECT_FALSE(needs_recognition(mixed));
+    PageInk apart = counts(5000, 0);
+    apart.apart = true;
+    EXPECT_TRUE(needs_recognition(apart));
+    // Within annotations: usable glyphs, glyphs without any character (a picture of text), glyphs of
+    // characters the layer cannot use, and a frame of short strokes (a field's border, a button).
+    const RgbImage marks = page([&](auto& fill) {
+        glyphs(fill, 25, 25);
+        glyphs(fill, 120, 60);
+        glyphs(fill, 120, 10);
+        fill(70, 50, 100, 51, 20);
+        fill(70, 74, 100, 75, 20);
+        fill(70, 50, 71, 75, 20);
+        fill(99, 50, 100, 75, 20);
+    });
+    const CharBoxes chars = {{{20, 20, 60, 40}}, {{115, 5, 150, 25}}};
+    const Rect usable{15, 15, 65, 45}, picture{110, 50, 160, 80}, unusable{110, 2, 160, 28}, frame{70, 50, 100, 75};
+    struct Within {
+        const char* what;
+        Annotation annotation;
+        bool text, other;
+    };
+    const Within within[] = {
+        {"usable text in a field", {usable, false}, true, false},
+        {"a picture of text in a stamp", {picture, true}, false, true},
+        {"a picture in a field", {picture, false}, false, false},
+        {"characters the layer cannot use in a field", {unusable, false}, false, true},
+        {"a stamp's frame", {frame, true}, false, false},
+        {"a field's frame", {frame, false}, false, false},
+        {"nothing", {{0, 0, 10, 10}, true}, false, false},
+    };
+    std::vector<Annotation> annotations;
+    for (const Within& c : within) annotations.push_back(c.annotation);
+    for (const float scale : {1.0f, 2.0f}) {
+        // At two pixels per point every mark is twice as large and the rectangles are the same points.
+        RgbImage image = marks;
+        if (scale == 2.0f) {
+            image.width = 400;
+            image.height = 200;
+            image.pixels.resize(400 * 200 * 3);
+            for (std::uint32_t y = 0; y < 200; ++y)
+                for (std::uint32_t x = 0; x < 400; ++x)
+                    for (std::size_t c = 0; c < 3; ++c)
+                        image.pixels[(std::size_t{y} * 400 + x) * 3 + c] = marks.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
+        }
+        const PageInk measured = measure_ink(image, chars, scale, annotations);
+        ASSERT_EQ(measured.annotations.size(), std::size(within));
+        for (std::size_t k = 0; k < std::size(within); ++k) {
+            EXPECT_EQ(measured.annotations[k].text > 0, within[k].text) << within[k].what << " at " << scale;
+            EXPECT_EQ(measured.annotations[k].other > 0, within[k].other) << within[k].what << " at " << scale;
+        }
+        EXPECT_EQ(measured.annotations[0].text, measured.text) << "all usable text lies in the first";
+    }
 }
 
 TEST_F(PdfiumTest, AFailureInsideAnOperationLeavesTheLockFree) {

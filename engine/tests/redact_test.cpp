@@ -293,7 +293,7 @@ OfficeDoc scanned(FileKind kind) {
     doc.ocr = true;
     doc.text = "张伟\n电话13800138000\n";
     ocr::ScanData data;
-    data.pages.push_back({img, {a, b}});
+    data.pages.push_back({img, {a, b}, {}});
     for (std::size_t c = 0; c < 2; ++c) data.map.push_back(ocr::ScanChar{0, 0, c});
     data.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) data.map.push_back(ocr::ScanChar{0, 1, c});
@@ -384,6 +384,54 @@ TEST(RedactedScans, AScannedPdfBecomesAnImageOnlyPdfAndExtraBoxesArePainted) {
     EXPECT_TRUE(all_black(pages[0], 302, 2, 448, 38, 24)) << "the extra box on page 1";
     EXPECT_GT(px(pages[0], 290, 20)[0], 230) << "left of the extra box";
     EXPECT_TRUE(all_black(pages[1], 0, 0, 600, 400, 24)) << "[0, 0, 1, 1] blacks out the whole page";
+}
+
+TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
+    // Two pages, each with a box recognition could not read: a block of "characters" at the bottom.
+    OfficeDoc doc = scanned(FileKind::Pdf);
+    doc.scan->pages.push_back(doc.scan->pages[0]);
+    for (auto& page : doc.scan->pages) {
+        fill(page.image, 40, 330, 300, 360, Rgb{40, 40, 40});
+        page.unread.push_back({30, 320, 310, 370});
+    }
+    doc.scan->pages[1].unread.push_back({300, 20, 360, 60});
+    const auto listed = doc.unread_boxes();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].first, 0u);
+    EXPECT_EQ(listed[2].first, 1u);
+    EXPECT_EQ(listed[1].second, (PageRect{0.05f, 0.8f, 310.0f / 600, 370.0f / 400}));
+    EXPECT_TRUE(scanned(FileKind::Pdf).unread_boxes().empty());
+
+    const struct {
+        std::vector<std::size_t> keep;
+        std::array<bool, 3> black;
+    } cases[] = {{{}, {true, true, true}}, {{1}, {true, false, true}}, {{0, 2, 9}, {false, true, false}}};
+    for (const auto& c : cases) {
+        auto copy = doc.write_redacted_with({}, {}, c.keep);
+        ASSERT_TRUE(copy) << copy.error().full();
+        const auto pages = pictures(copy->bytes);
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_EQ(all_black(pages[0], 30, 320, 310, 370, 40), c.black[0]);
+        EXPECT_EQ(all_black(pages[1], 30, 320, 310, 370, 40), c.black[1]);
+        EXPECT_EQ(all_black(pages[1], 300, 20, 360, 60, 40), c.black[2]);
+        // Kept: the block is there as it was (within the codec's tolerance).
+        if (!c.black[0]) {
+            EXPECT_LT(px(pages[0], 100, 345)[0], 80);
+        }
+    }
+}
+
+// A PDF's page picture that recognition read turned a quarter (a page scanned on its side) is written
+// on a page of the source's size with its sides swapped, so that the upright picture is not squeezed.
+TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
+    OfficeDoc doc = scanned(FileKind::Pdf);  // its picture: 600 × 400, lying
+    for (const auto& [points, stream] : {std::pair{std::pair{600.0f, 400.0f}, "q 600.00 0 0 400.00 0 0 cm"},
+                                        std::pair{std::pair{400.0f, 600.0f}, "q 600.00 0 0 400.00 0 0 cm"}}) {
+        doc.scan->points = {points};
+        auto copy = doc.write_redacted_with({}, {});
+        ASSERT_TRUE(copy) << copy.error().full();
+        EXPECT_NE(copy->bytes.find(stream), std::string::npos) << points.first << " × " << points.second;
+    }
 }
 
 TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {

@@ -26,7 +26,7 @@ struct CurlHandle {
 // A reply body that stops the transfer once it would grow past `cap` bytes (too_large is then set).
 struct CappedBody {
     std::size_t cap;
-    std::string body;
+    std::string body{};
     bool too_large = false;
 };
 // CURLOPT_WRITEFUNCTION for a CappedBody passed as CURLOPT_WRITEDATA.

@@ -58,7 +58,8 @@ constexpr std::array COMMANDS{
     Command{"take_pending_file", {}, AT_ONCE, take_pending_file},
     Command{"close_file", {}, AT_ONCE, close_file},
     Command{"export_file", {{{"spans", Spans}}}, TASK, export_file},
-    Command{"export_redacted", {{{"spans", Spans}, opt("manual", PageBoxes)}}, TASK, export_redacted},
+    Command{"export_redacted", {{{"spans", Spans}, opt("manual", PageBoxes), opt("keep", Integers)}}, TASK,
+            export_redacted},
     Command{"restore_file", {}, TASK, restore_file},
     Command{"restore_path", {{{"path", String}}}, TASK, restore_path},
     // Page views and boxes.

@@ -41,7 +41,7 @@ Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mappi
 }
 
 Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
-                                     const std::vector<PageBox>& extra) {
+                                     const std::vector<PageBox>& extra, const std::vector<std::size_t>& keep_unread) {
     std::vector<std::pair<std::size_t, PageRect>> boxes;
     boxes.reserve(extra.size());
     for (const PageBox& b : extra)
@@ -49,7 +49,8 @@ Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Spa
                                             static_cast<float>(b.rect[2]), static_cast<float>(b.rect[3])});
     auto spool = files::Spool::create();
     if (!spool) return std::unexpected(std::move(spool.error()));
-    auto ext = doc.write_redacted_to(spans, boxes, [&](std::string_view bytes) { return spool->write(bytes); });
+    auto ext = doc.write_redacted_to(
+        spans, boxes, [&](std::string_view bytes) { return spool->write(bytes); }, keep_unread);
     if (!ext) return std::unexpected(std::move(ext.error()));
     return Redacted{std::move(*spool), std::move(*ext)};
 }
@@ -77,6 +78,12 @@ Result<std::vector<std::pair<std::string, Rect>>> auto_boxes(const OfficeDoc& do
 std::vector<PageBox> span_boxes(const OfficeDoc& doc, std::size_t start, std::size_t end) {
     std::vector<PageBox> out;
     for (const auto& [page, rect] : doc.span_boxes(start, end)) out.push_back({page, widen(rect)});
+    return out;
+}
+
+std::vector<PageBox> unread_boxes(const OfficeDoc& doc) {
+    std::vector<PageBox> out;
+    for (const auto& [page, rect] : doc.unread_boxes()) out.push_back({page, widen(rect)});
     return out;
 }
 

@@ -67,9 +67,10 @@ std::string notice_text(const std::vector<std::string>& notices);
 // The restored copy: every placeholder of `mapping` found in the document put back.
 Result<Restored> write_restored(const OfficeDoc& doc, const mask::Mapping& mapping);
 
-// The blacked-out copy of a paged document, written page by page into a spool file as it is made.
+// The blacked-out copy of a paged document, written page by page into a spool file as it is made; the
+// unread boxes whose indices (into unread_boxes) are in `keep_unread` are left unpainted.
 Result<Redacted> write_redacted_with(const OfficeDoc& doc, const std::vector<Span>& spans,
-                                     const std::vector<PageBox>& extra);
+                                     const std::vector<PageBox>& extra, const std::vector<std::size_t>& keep_unread = {});
 
 // One (width, height) per page; empty for a document without pages.
 std::vector<std::pair<float, float>> page_sizes(const OfficeDoc& doc);
@@ -82,5 +83,7 @@ Result<std::string> page_image(const OfficeDoc& doc, std::size_t page, std::uint
 Result<std::vector<std::pair<std::string, Rect>>> auto_boxes(const OfficeDoc& doc, std::size_t page);
 // The page rectangles that cover characters [start, end).
 std::vector<PageBox> span_boxes(const OfficeDoc& doc, std::size_t start, std::size_t end);
+// The boxes of text that recognition could not read with confidence, in document order.
+std::vector<PageBox> unread_boxes(const OfficeDoc& doc);
 
 }  // namespace quorl::desktop::docs

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,10 @@ ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
     ordered_json pages = ordered_json::array();
     for (const auto& [w, h] : docs::page_sizes(doc)) pages.push_back({w, h});
     info["pages"] = std::move(pages);
+    ordered_json unread = ordered_json::array();
+    for (const docs::PageBox& b : docs::unread_boxes(doc))
+        unread.push_back({b.page, ordered_json::array({b.rect[0], b.rect[1], b.rect[2], b.rect[3]})});
+    info["unread"] = std::move(unread);
     return info;
 }
 
@@ -302,6 +307,8 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     if (!manual) return std::unexpected(manual.error());
     auto boxes = read_boxes(*manual);
     if (!boxes) return std::unexpected(boxes.error());
+    auto keep = args.optional_list("keep");
+    if (!keep) return std::unexpected(keep.error());
 
     fs::path source;
     Result<docs::Redacted> redacted = fail("");
@@ -309,7 +316,17 @@ Answer export_redacted(AppHandle& app, const Args& args) {
         auto doc = app.state().open_doc.lock();
         if (!*doc) return refuse(NO_OPEN_FILE);
         if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
-        redacted = docs::write_redacted_with((*doc)->doc, *spans, *boxes);
+        std::vector<std::size_t> keep_unread;
+        if (*keep) {
+            const std::size_t n = docs::unread_boxes((*doc)->doc).size();
+            for (const auto& index : **keep) {
+                const auto i = index.get<std::int64_t>();
+                if (i < 0 || static_cast<std::uint64_t>(i) >= n)
+                    return refuse("没有第 " + std::to_string(i) + " 个未认清的框（共 " + std::to_string(n) + " 个）");
+                keep_unread.push_back(static_cast<std::size_t>(i));
+            }
+        }
+        redacted = docs::write_redacted_with((*doc)->doc, *spans, *boxes, keep_unread);
         source = (*doc)->path;
     }
     if (!redacted) return std::unexpected(std::move(redacted.error()));

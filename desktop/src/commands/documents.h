@@ -41,7 +41,8 @@ std::string_view kind_output_ext(FileKind kind);
 std::string display_path(const std::filesystem::path& path);
 
 // The FileInfo record of an opened document: name, kind, text, converted_from, export_ext, ocr,
-// redactable, pages.
+// redactable, pages, and unread: the [page, [x0, y0, x1, y1]] of every box of text recognition could
+// not read with confidence (their index in this list is what "export_redacted" takes in keep).
 nlohmann::ordered_json file_info(const std::filesystem::path& path, const OfficeDoc& doc);
 
 // The extension of a masked or restored copy: the kind's output format for a converted input or a

@@ -326,6 +326,46 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   await finish(page);
 });
 
+// A phone photo read by recognition, with two boxes of text it could not read.
+const PHOTO_INFO = {
+  name: "合同照片.jpg", kind: "图片", text: "甲方张三，电话13812345678。\n", converted_from: "jpg", export_ext: "docx",
+  ocr: true, redactable: true, pages: [[1654, 2339]],
+  unread: [[0, [0.1, 0.2, 0.6, 0.24]], [0, [0.1, 0.5, 0.4, 0.54]]],
+};
+
+test("text recognition could not read is shown on the page, painted unless the user keeps it", async () => {
+  const page = await freshPage();
+  await page.fake("open_path", { value: PHOTO_INFO });
+  await page.fake("page_image", { value: PICTURE });
+  await page.fake("auto_boxes", { value: [] });
+  await page.fake("span_boxes", { value: [] });
+  await page.event("drag-drop", { paths: ["/tmp/合同照片.jpg"] });
+  await until(async () => (await toastText(page)).includes("没认清"), "the notice of unread text");
+  assert.equal(await toastText(page), "文字识别完成：有 2 处文字没认清，导出涂黑版时会整块盖住，请在页面上核对");
+  await detected(page);
+  await until(async () => (await page.locator("#out .box.unread").count()) === 2, "the unread boxes");
+  assert.match(await page.textContent("#out .page-stats"), /；没认清的文字 2 处盖住$/);
+
+  // A click keeps a box (its label says so), undo paints it again, redo keeps it.
+  const second = page.locator('#out .box.unread[data-unread="1"]');
+  await second.click();
+  await until(async () => (await page.locator("#out .box.unread.kept").count()) === 1, "the kept box");
+  assert.equal(await second.textContent(), "未认清·保留");
+  assert.match(await page.textContent("#out .page-stats"), /；没认清的文字 1 处盖住，保留 1 处$/);
+  await page.click("#undoBtn");
+  await until(async () => (await page.locator("#out .box.unread.kept").count()) === 0, "undo");
+  await page.click("#redoBtn");
+  await until(async () => (await page.locator("#out .box.unread.kept").count()) === 1, "redo");
+  await page.shot("document-unread");
+
+  await page.fake("export_redacted", { value: { path: "/tmp/合同照片（涂黑）.png", count: 1 } });
+  await page.click("#exportRedBtn");
+  await until(async () => (await toastText(page)).startsWith("已导出涂黑版"), "the redacted notice");
+  const [sent] = await page.calls("export_redacted");
+  assert.deepEqual(sent.keep, [1]);
+  await finish(page);
+});
+
 test("the hover tip switches a hit; a jump to a hit without a place on the pages says so", async () => {
   const page = await freshPage();
   await openPdf(page);

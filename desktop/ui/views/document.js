@@ -6,7 +6,8 @@
 // renderPages (the result pane in mode "page") and jumpToPageSpan (a jump from the review list).
 //
 // The page view draws boxes over the real pages: one per place of each hit ("span_boxes"), the seals
-// and QR codes the core finds ("auto_boxes") and the user's painted boxes. Rectangles are
+// and QR codes the core finds ("auto_boxes"), the text recognition could not read (the FileInfo's
+// "unread": painted on export unless the user keeps it) and the user's painted boxes. Rectangles are
 // [x0, y0, x1, y1] as fractions of the page, origin top left. Pictures are asked for only when a
 // page comes within 600 px of the visible part of its pane, once per page for both panes.
 
@@ -60,7 +61,19 @@ export async function openFile(path) {
   if (slowShown) $("toast").classList.remove("show");
   if (!info || typeof info !== "object") return;
   showFile(info);
-  if (info.ocr) toast("文字识别完成，请在左侧核对识别结果", 3000);
+  const unread = unreadBoxes().length;
+  if (unread) toast("文字识别完成：有 " + unread + " 处文字没认清，导出涂黑版时会整块盖住，请在页面上核对", 6000);
+  else if (info.ocr) toast("文字识别完成，请在左侧核对识别结果", 3000);
+}
+
+// The FileInfo's unread boxes that are well formed, each with its index in the list.
+function unreadBoxes() {
+  const list = state.file && Array.isArray(state.file.unread) ? state.file.unread : [];
+  const out = [];
+  list.forEach((b, index) => {
+    if (Array.isArray(b) && b.length === 2 && Number.isInteger(b[0]) && isRect(b[1])) out.push({ index, page: b[0], r: b[1] });
+  });
+  return out;
 }
 
 function fileNote(info) {
@@ -104,6 +117,7 @@ function showFile(info) {
   state.unsureOn.clear();
   state.undo = [];
   state.redo = [];
+  state.unreadKept = new Set();
 
   const src = $("src");
   src.value = String(info.text || "");
@@ -216,9 +230,10 @@ async function exportRedacted() {
   const spans = await documentSpans();
   if (!spans) return;
   const manual = state.pageBoxes.map((b) => [b.page, [...b.r]]);
+  const keep = [...state.unreadKept].sort((a, b) => a - b);
   let result;
   try {
-    result = await call("export_redacted", { spans, manual });
+    result = await call("export_redacted", { spans, manual, keep });
   } catch (e) {
     toastError(e);
     return;
@@ -451,6 +466,16 @@ export async function drawOverlays() {
         h("span", { class: "auto-label" }, String(label))), r));
     }
   }
+  let unreadPainted = 0;
+  for (const u of unreadBoxes()) {
+    if (u.page < 0 || u.page >= n) continue;
+    const kept = state.unreadKept.has(u.index);
+    if (!kept) unreadPainted++;
+    perPage[u.page].push(placeBox(h("div", {
+      class: "box unread" + (kept ? " kept" : ""), "data-unread": u.index,
+      title: kept ? "没认清的文字：已保留，导出时不盖住。点一下改为盖住" : "这里有文字没认清：导出时整块盖住。核对后如无敏感信息，点一下保留",
+    }, h("span", { class: "auto-label" }, kept ? "未认清·保留" : "未认清")), u.r));
+  }
   state.pageBoxes.forEach((b, index) => {
     if (b.page < 0 || b.page >= n) return;
     perPage[b.page].push(placeBox(h("div", { class: "box paint", "data-index": index },
@@ -467,6 +492,8 @@ export async function drawOverlays() {
   if (counts.pend) stats += "，待确认 " + counts.pend + " 处";
   if (state.pageBoxes.length) stats += "；手动涂抹 " + state.pageBoxes.length + " 块";
   if (autoCount) stats += "；印章、二维码 " + autoCount + " 处自动盖住";
+  if (unreadPainted) stats += "；没认清的文字 " + unreadPainted + " 处盖住";
+  if (state.unreadKept.size) stats += "，保留 " + state.unreadKept.size + " 处";
   pv.view.querySelector(".page-stats").textContent = stats;
   const paintBtn = pv.view.querySelector("#paintBtn");
   paintBtn.textContent = pv.paint ? "完成涂抹" : "框选涂抹";
@@ -499,6 +526,15 @@ function onViewClick(e) {
     if (!(index >= 0 && index < state.pageBoxes.length)) return;
     snapshot();
     state.pageBoxes.splice(index, 1);
+    drawOverlays();
+    return;
+  }
+  const unread = target.closest(".box.unread");
+  if (unread && !pv.paint) {
+    const index = Number(unread.dataset.unread);
+    snapshot();
+    if (state.unreadKept.has(index)) state.unreadKept.delete(index);
+    else state.unreadKept.add(index);
     drawOverlays();
     return;
   }

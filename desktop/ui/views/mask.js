@@ -455,7 +455,8 @@ function clearChoices() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Undo and redo: snapshots of the manual marks, the two choice sets and the paint boxes
+// Undo and redo: snapshots of the manual marks, the two choice sets, the paint boxes and the unread
+// boxes kept
 
 function takeSnapshot() {
   return {
@@ -463,6 +464,7 @@ function takeSnapshot() {
     kept: [...state.kept],
     unsureOn: [...state.unsureOn],
     pageBoxes: state.pageBoxes.map((b) => ({ page: b.page, r: [...b.r] })),
+    unreadKept: [...state.unreadKept],
   };
 }
 
@@ -471,6 +473,7 @@ function applySnapshot(snap) {
   state.kept = new Set(snap.kept);
   state.unsureOn = new Set(snap.unsureOn);
   state.pageBoxes = snap.pageBoxes.map((b) => ({ page: b.page, r: [...b.r] }));
+  state.unreadKept = new Set(snap.unreadKept);
 }
 
 // Records an undo step; called before every change of the choices.

@@ -7,8 +7,9 @@
 // [N, T, K] class logits, the classes in its metadata entry "character", one per line). The engine
 // keeps the loaded `Ocr`; opening a scan or an image borrows it and only reads it.
 //
-// All pixel coordinates are those of the page image the lines were found in (the deskewed copy when
-// the page was turned). Boxes are (x0, y0, x1, y1), x0 and y0 inclusive, x1 and y1 exclusive.
+// All pixel coordinates are those of the page image the lines were found in (the turned copy when the
+// page was turned: a quarter turn or half turn for a page lying on its side or upside down, and the
+// deskewing). Boxes are (x0, y0, x1, y1), x0 and y0 inclusive, x1 and y1 exclusive.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,14 @@
 
 namespace quorl::ocr {
 
+// A text line's box. Most lines run level: the line fills its box. A line photographed at a slant
+// (a page shot from an angle is not turned level by deskewing as a whole) is a turned strip instead:
+// `slope` (dy/dx, y downwards) is the slant of its centre line, which runs through the middle of the
+// box, and the box is the strip's bounding box; its length and thickness follow from the box and the
+// slope (see ocr_internal.h, Strip).
 struct Box {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float slope = 0.0f;
     bool operator==(const Box&) const = default;
 };
 
@@ -36,6 +43,8 @@ struct TextLine {
     std::vector<float> xs;   // the centre x of each character of `text` (one per code point), within x0..x1
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float score = 0;         // the mean probability of the decoded characters
+    float slope = 0;         // as Box::slope
+    float weakest = 1;       // the lowest probability of a decoded character other than punctuation
     bool operator==(const TextLine&) const = default;
 };
 
@@ -53,11 +62,22 @@ Result<std::shared_ptr<Session>> session(const std::string& path);
 // run, they wait on each other at every operation. The same messages as `session`.
 Result<std::shared_ptr<Session>> line_session(const std::string& path);
 
-// What Ocr::recognize gives for one page: the lines in box order, and the turned copy of the page
-// when it was deskewed (the lines' pixels are that copy's; without it, the page's own).
+// A line read with a lower score than kSureScore, or with a character other than punctuation read
+// with a probability below kSureChar (a smudged digit of an identity number read as "D"), may be
+// misread: it is kept as text, and its box is also kept as an unread box for the user to review.
+inline constexpr float kSureScore = 0.8f;
+inline constexpr float kSureChar = 0.5f;
+
+// What Ocr::recognize gives for one page: the lines in box order, the boxes of text it could not read
+// with confidence, and the turned copy of the page when it was turned (the pixels of lines and boxes
+// are that copy's; without it, the page's own).
 struct Recognized {
     std::vector<TextLine> lines;
-    std::optional<RgbImage> deskewed;
+    // Every detected box, at least 8 pixels wide and high, whose reading was dropped (no text, or a
+    // score of 0.5 or less) or is unsure (see kSureScore), in box order. A reader cannot be told from
+    // the text what such a box holds: a blacked-out copy paints it unless the user keeps it.
+    std::vector<Box> unread;
+    std::optional<RgbImage> turned;
 };
 
 // The detection model's input for a page of width × height: the page resized to W × H and scaled
@@ -85,7 +105,10 @@ public:
     // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
     // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,
-    // keep lines with text and a score over 0.5.
+    // keep lines with text and a score over 0.5, and keep the boxes read without confidence as unread.
+    // A page most of whose boxes give no reading at all may lie upside down or on its side: it is read
+    // again turned by 180°, and when that is no better, by 90° and 270° (clockwise); the reading with
+    // the most characters, weighted by their scores, is kept with its turned page.
     Result<Recognized> recognize(const RgbImage& page) const;
     // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
     // lines, and throws the results away. The runtime keeps the working memory of a run for later
@@ -146,8 +169,9 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b);
 // ---- Documents ----
 
 struct ScanPage {
-    RgbImage image;               // the image the lines were found in (deskewed when turned)
+    RgbImage image;               // the image the lines were found in (the turned copy when turned)
     std::vector<TextLine> lines;  // as recognised, in box order
+    std::vector<Box> unread;      // the boxes read without confidence (Recognized::unread)
 };
 
 // Where a document character came from.

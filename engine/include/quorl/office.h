@@ -349,6 +349,8 @@ struct OfficeDoc {
     // several threads and written as they are done, a few at a time, so that a document of thousands
     // of pages never sits in memory whole. Spans past the end of the text and extra boxes on pages the
     // document does not have are ignored.
+    // Every unread box of a recognised page (see unread_boxes) is painted too, except those whose
+    // index into unread_boxes() is in `keep_unread` (the user read them and found nothing to hide).
     // write_redacted_to hands the file to `out` piece by piece and answers its extension, "pdf" or
     // "png"; after a failure what `out` has taken is an incomplete file to throw away.
     // write_redacted_with collects the same bytes in memory.
@@ -357,9 +359,10 @@ struct OfficeDoc {
     // sink's, and running out of memory; nothing partial is returned.
     Result<std::string> write_redacted_to(std::span<const Span> spans,
                                           std::span<const std::pair<std::size_t, PageRect>> extra,
-                                          const office::ByteSink& out) const;
+                                          const office::ByteSink& out, std::span<const std::size_t> keep_unread = {}) const;
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
-                                             std::span<const std::pair<std::size_t, PageRect>> extra) const;
+                                             std::span<const std::pair<std::size_t, PageRect>> extra,
+                                             std::span<const std::size_t> keep_unread = {}) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
@@ -378,6 +381,10 @@ struct OfficeDoc {
     // The page rectangles covering characters [start, end) of the text, in text order; the part of
     // the range outside the text is ignored. Empty for a document without pages.
     std::vector<std::pair<std::size_t, PageRect>> span_boxes(std::size_t start, std::size_t end) const;
+    // The text boxes recognition found on a scan, or on a PDF's recognised pages, but could not read
+    // with confidence (their text is missing from `text`, or may be misread there): page and page
+    // rectangle, page by page. Empty for every other document.
+    std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

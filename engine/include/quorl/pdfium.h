@@ -116,8 +116,13 @@ std::vector<PageBox> spans_to_rects(const Layout& layout,
 // one of those; only recognition can read it.
 bool usable_char(char32_t c);
 
-// The boxes of the usable characters that a layout prints on page `page`.
-std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page);
+// The boxes of the characters that a layout prints on one page: those a reader can use, and those
+// it cannot (usable_char).
+struct CharBoxes {
+    std::vector<Rect> usable;
+    std::vector<Rect> unusable;
+};
+CharBoxes char_boxes(const Layout& layout, std::size_t page);
 
 // --- Ink ---
 
@@ -128,10 +133,30 @@ std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page);
 // any shade holds none. Ink pixels in a horizontal or vertical run of at least kInkRun (rules, table
 // borders, underlines, the edges of filled shapes) count nowhere: a page of text with a table is
 // still a page of text.
+//
+// The same split is kept within the rectangle of each annotation merged into the page, whose text
+// may be unreadable while the page's own text outweighs it (Annotation says which ink counts there).
+// `apart` is set for a page whose annotations could not be merged and are drawn over it, so that no
+// text layer holds their text.
 struct PageInk {
     std::uint64_t text = 0;
     std::uint64_t other = 0;
+    std::vector<PageInk> annotations;
+    bool apart = false;
 };
+
+// An annotation merged into a page, as the ink test sees it: its rectangle in points on the shown
+// page, and whether it is a picture. A stamp or a drawing may show text as a picture or as
+// outlines: all of its ink that no usable character accounts for counts, away from the band along
+// its edges (kFrameBand of its smaller side) where frames lie. Any other annotation (a form field,
+// a free text) shows its text in fonts, and only the ink within the boxes of characters the text
+// layer cannot use counts: its frame, buttons, check marks and icons never do.
+struct Annotation {
+    Rect rect;
+    bool picture = false;
+    bool operator==(const Annotation&) const = default;
+};
+inline constexpr float kFrameBand = 0.2f;
 inline constexpr int kInkContrast = 64;
 inline constexpr std::uint32_t kInkReach = 4;
 inline constexpr std::uint32_t kInkRun = 32;
@@ -141,13 +166,15 @@ inline constexpr float kInkSide = 1200;
 // boxes of its usable characters than inside (a scanned page, text drawn as a picture or as outlines,
 // glyphs that map to no Unicode value), and at least kMinUnreadInk pixels of it, about two
 // characters of body text. A page whose few characters are all it shows (a one-letter title, a line
-// of kana) keeps its text layer.
+// of kana) keeps its text layer. The same holds for the rectangle of any of its annotations alone,
+// and for a page whose annotations are drawn apart.
 bool needs_recognition(const PageInk& ink);
 inline constexpr std::uint64_t kMinUnreadInk = 60;
 
-// The ink of a page image rendered at `scale` pixels per point, `text` being the boxes (in points) of
-// the page's usable characters.
-PageInk measure_ink(const RgbImage& page, std::span<const Rect> text, float scale);
+// The ink of a page image rendered at `scale` pixels per point, `chars` being the boxes (in points)
+// of the page's characters, and within each of `annotations`.
+PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale,
+                    std::span<const Annotation> annotations = {});
 
 // --- A document kept open ---
 
@@ -178,10 +205,10 @@ public:
     // silently left out a damaged page would pass for a whole one. Messages: "这个 PDF 没有页面", and
     // "第 {n} 页无法载入".
     Result<std::vector<PageSize>> page_sizes() const;
-    // The ink of page `index` of size `size` (see PageInk), `text` being the boxes of its usable
-    // characters. A page larger than kInkSide points on a side is measured on a smaller render, so
+    // The ink of page `index` of size `size` (see PageInk), `chars` being the boxes of its
+    // characters, with the ink within each of its annotations. A page larger than kInkSide points on a side is measured on a smaller render, so
     // that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
-    Result<PageInk> ink(std::size_t index, PageSize size, std::span<const Rect> text) const;
+    Result<PageInk> ink(std::size_t index, PageSize size, const CharBoxes& chars) const;
 
 private:
     struct Handle;

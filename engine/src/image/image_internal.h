@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "quorl/error.h"
 #include "quorl/rgb_image.h"
@@ -17,6 +18,35 @@ inline std::unexpected<Error> damaged(const std::string& reason) {
 
 // Success when width × height is within the cap of the call, else the error to return.
 Result<void> check_size(std::uint64_t width, std::uint64_t height, std::uint32_t max_side);
+
+// RGBA (straight alpha) laid over white into RGB, `count` pixels. `rgb` may be `rgba` itself: each
+// pixel is written no further on than it was read.
+void over_white(const std::uint8_t* rgba, std::size_t count, std::uint8_t* rgb);
+
+// The orientation recorded in TIFF-structured data (a TIFF file's first directory, or an EXIF block
+// after its "Exif\0\0" head): 1 to 8 as TIFF numbers them, 1 when it records none or is damaged.
+int tiff_orientation(std::string_view tiff);
+
+// The upright picture of a stored one of width × height pixels with a recorded orientation (1..8;
+// anything else counts as 1): rows and pixels of the stored picture are placed as they come where the
+// orientation puts them, so no second full picture is needed.
+class Upright {
+public:
+    Upright(std::uint32_t width, std::uint32_t height, int orientation);
+    // Stored row y as a row of the upright picture to be written in place: only when the picture is
+    // stored upright (orientation 1); null otherwise.
+    std::uint8_t* direct_row(std::uint32_t y);
+    // Stored row y (width × 3 bytes of RGB) placed.
+    void put_row(std::uint32_t y, const std::uint8_t* rgb);
+    // Stored pixel (x, y) placed.
+    void put(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb);
+    RgbImage take() { return std::move(out_); }
+
+private:
+    std::uint32_t w_, h_;
+    int orientation_;
+    RgbImage out_;
+};
 
 // Our BMP reader: uncompressed and bit-field BMPs of 1, 4, 8, 16, 24 and 32 bits per pixel, bottom-up
 // or top-down; run-length compressed ones are refused. The declared size is checked first.

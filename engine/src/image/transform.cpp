@@ -76,37 +76,31 @@ RgbImage resize(const RgbImage& image, std::uint32_t width, std::uint32_t height
     if (width == 0 || height == 0) return out;
 
     const std::uint32_t w = image.width;
-    // Vertical pass: w × height floats per channel, interleaved.
     const Taps v = taps(image.height, height);
-    std::vector<float> mid(static_cast<std::size_t>(w) * height * 3);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const float* ws = v.weights.data() + v.start[y];
-        float* dst = mid.data() + static_cast<std::size_t>(y) * w * 3;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            float r = 0.0f, g = 0.0f, b = 0.0f;
-            for (std::uint32_t k = 0; k < v.count[y]; ++k) {
-                const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(v.left[y] + k) * w + x) * 3;
-                r += static_cast<float>(p[0]) * ws[k];
-                g += static_cast<float>(p[1]) * ws[k];
-                b += static_cast<float>(p[2]) * ws[k];
-            }
-            dst[x * 3] = r, dst[x * 3 + 1] = g, dst[x * 3 + 2] = b;
-        }
-    }
-    // Horizontal pass, rounding to bytes.
     const Taps hz = taps(w, width);
     out.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    // One output row at a time: its vertical pass into one row of floats, then its horizontal pass.
+    // Each float is summed over its taps in the same order as a whole vertical pass would, so the
+    // result is the same; only one row of floats is ever held, and the input is read row by row.
+    std::vector<float> mid(static_cast<std::size_t>(w) * 3);
     for (std::uint32_t y = 0; y < height; ++y) {
-        const float* src = mid.data() + static_cast<std::size_t>(y) * w * 3;
+        const float* ws = v.weights.data() + v.start[y];
+        std::fill(mid.begin(), mid.end(), 0.0f);
+        for (std::uint32_t k = 0; k < v.count[y]; ++k) {
+            const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(v.left[y] + k) * w * 3;
+            const float wk = ws[k];
+            for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i) mid[i] += static_cast<float>(row[i]) * wk;
+        }
+        const float* src = mid.data();
         std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * width * 3;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const float* ws = hz.weights.data() + hz.start[x];
+            const float* wx = hz.weights.data() + hz.start[x];
             float r = 0.0f, g = 0.0f, b = 0.0f;
             for (std::uint32_t k = 0; k < hz.count[x]; ++k) {
                 const float* p = src + static_cast<std::size_t>(hz.left[x] + k) * 3;
-                r += p[0] * ws[k];
-                g += p[1] * ws[k];
-                b += p[2] * ws[k];
+                r += p[0] * wx[k];
+                g += p[1] * wx[k];
+                b += p[2] * wx[k];
             }
             dst[x * 3] = to_byte(r), dst[x * 3 + 1] = to_byte(g), dst[x * 3 + 2] = to_byte(b);
         }

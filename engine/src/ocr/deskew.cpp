@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorl/image.h"
+#include "ocr_internal.h"
 #include "quorl/ocr.h"
 
 namespace quorl::ocr {
@@ -76,6 +77,21 @@ float skew_angle(const RgbImage& page) {
     return best;
 }
 
+void sample_bilinear(const RgbImage& page, float sx, float sy, std::uint8_t* out) {
+    const float fx0 = std::floor(sx), fy0 = std::floor(sy);
+    const auto x0 = static_cast<std::uint32_t>(fx0), y0 = static_cast<std::uint32_t>(fy0);
+    const float fx = sx - fx0, fy = sy - fy0;
+    const std::uint8_t* p00 = page.at(x0, y0);
+    const std::uint8_t* p10 = page.at(x0 + 1, y0);
+    const std::uint8_t* p01 = page.at(x0, y0 + 1);
+    const std::uint8_t* p11 = page.at(x0 + 1, y0 + 1);
+    for (int ch = 0; ch < 3; ++ch) {
+        const float v = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) + static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
+                        static_cast<float>(p01[ch]) * (1.0f - fx) * fy + static_cast<float>(p11[ch]) * fx * fy;
+        out[ch] = static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f)));
+    }
+}
+
 RgbImage rotate(const RgbImage& page, float degrees) {
     RgbImage out;
     out.width = page.width;
@@ -95,19 +111,7 @@ RgbImage rotate(const RgbImage& page, float degrees) {
             const float sx = dx * c - dy * s + cx;
             const float sy = cy + dy * c + dx * s;
             if (!(sx >= 0.0f && sx < xmax && sy >= 0.0f && sy < ymax)) continue;
-            const float fx0 = std::floor(sx), fy0 = std::floor(sy);
-            const auto x0 = static_cast<std::uint32_t>(fx0), y0 = static_cast<std::uint32_t>(fy0);
-            const float fx = sx - fx0, fy = sy - fy0;
-            const std::uint8_t* p00 = page.at(x0, y0);
-            const std::uint8_t* p10 = page.at(x0 + 1, y0);
-            const std::uint8_t* p01 = page.at(x0, y0 + 1);
-            const std::uint8_t* p11 = page.at(x0 + 1, y0 + 1);
-            for (int ch = 0; ch < 3; ++ch) {
-                const float v = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) +
-                                static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
-                                static_cast<float>(p01[ch]) * (1.0f - fx) * fy + static_cast<float>(p11[ch]) * fx * fy;
-                dst[x * 3 + ch] = static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f)));
-            }
+            sample_bilinear(page, sx, sy, dst + x * 3);
         }
     }
     return out;

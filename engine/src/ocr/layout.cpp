@@ -3,9 +3,9 @@
 //
 // Lines are grouped into rows by their vertical centres (a line joins one of the last three rows
 // when its centre is within 0.45 of the taller height), rows are read left to right with tabs for
-// wide gaps and spaces for narrow ones, and a row that runs to the typical right edge is joined with a
-// next row that starts at the typical left edge (a paragraph wrapped by the page) unless it ends a
-// sentence.
+// wide gaps and spaces for narrow ones, and every row ends in a line break, except that a row of
+// Latin words that runs to the typical right edge and goes on at the typical left edge (a paragraph
+// wrapped by the page) is joined to the next by a space.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -19,6 +19,7 @@ namespace quorl::ocr {
 namespace {
 
 bool ascii_alnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+bool ascii_letter(char32_t c) { return c < 0x80 && std::isalpha(static_cast<int>(c)); }
 
 void append(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -41,8 +42,18 @@ struct Row {
     std::uint32_t left = 0, right = 0, t = 1;
 };
 
-float centre(const TextLine& l) { return (static_cast<float>(l.y0) + static_cast<float>(l.y1)) * 0.5f; }
-float height(const TextLine& l) { return static_cast<float>(l.y1) - static_cast<float>(l.y0); }
+// A line's vertical centre where column x crosses it (the middle of its box for a level line), and
+// its height: its box's for a level line, its thickness seen in one column for a slanted one, whose
+// box also spans the drift of its slant.
+float centre_at(const TextLine& l, float x) {
+    if (l.slope == 0.0f) return (static_cast<float>(l.y0) + static_cast<float>(l.y1)) * 0.5f;
+    return strip_of(l).centre_y(x);
+}
+float mid_x(const TextLine& l) { return (static_cast<float>(l.x0) + static_cast<float>(l.x1)) * 0.5f; }
+float height(const TextLine& l) {
+    if (l.slope == 0.0f) return static_cast<float>(l.y1) - static_cast<float>(l.y0);
+    return 2.0f * strip_of(l).half_height();
+}
 
 }  // namespace
 
@@ -57,12 +68,12 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
 
     std::vector<Row> rows;
     for (std::size_t i : order) {
-        const float c = centre(lines[i]), h = height(lines[i]);
+        const float x = mid_x(lines[i]), c = centre_at(lines[i], x), h = height(lines[i]);
         bool placed = false;
         for (std::size_t back = 0; back < 3 && back < rows.size() && !placed; ++back) {
             Row& row = rows[rows.size() - 1 - back];
             float sum = 0.0f, tallest = 0.0f;
-            for (std::size_t j : row.lines) sum += centre(lines[j]), tallest = std::max(tallest, height(lines[j]));
+            for (std::size_t j : row.lines) sum += centre_at(lines[j], x), tallest = std::max(tallest, height(lines[j]));
             const float row_centre = sum / static_cast<float>(row.lines.size());
             if (std::max(tallest, h) * 0.45f > std::fabs(c - row_centre)) row.lines.push_back(i), placed = true;
         }
@@ -75,7 +86,10 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
         std::stable_sort(row.lines.begin(), row.lines.end(),
                          [&](std::size_t a, std::size_t b) { return lines[a].x0 < lines[b].x0; });
         std::uint32_t t = 0;
-        for (std::size_t j : row.lines) t = std::max(t, lines[j].y1 > lines[j].y0 ? lines[j].y1 - lines[j].y0 : 0u);
+        for (std::size_t j : row.lines) {
+            const TextLine& l = lines[j];
+            t = std::max(t, l.slope != 0.0f ? static_cast<std::uint32_t>(height(l)) : l.y1 > l.y0 ? l.y1 - l.y0 : 0u);
+        }
         row.t = std::max(t, 1u);
         for (std::size_t k = 0; k < row.lines.size(); ++k) {
             const TextLine& line = lines[row.lines[k]];
@@ -124,7 +138,12 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
                             kSentenceEnd.find(last) == std::u32string::npos &&
                             static_cast<std::uint64_t>(row.right) + 3ull * row.t >= ref_right &&
                             static_cast<std::uint64_t>(next.left) <= ref_left + row.t;
-        if (!run_on) text += U'\n', map.emplace_back();
+        // A wrapped row keeps its line break too: the first detection pass must see where one row
+        // ends ("…邮箱chenxy@example.com" / "510107199212300066。" are two values), and the
+        // compaction pass joins wrapped rows for values that run across them. Only Latin words
+        // wrapped by the page are set apart by a space instead, as they were printed.
+        const bool words = run_on && ascii_letter(last) && !next.text.empty() && ascii_letter(next.text.front());
+        text += words ? U' ' : U'\n', map.emplace_back();
     }
     text += U'\n', map.emplace_back();
     for (char32_t c : text) append(result.first, c);
@@ -172,7 +191,17 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
         left = x0 + span * before / total - 0.55f * lh;
         right = x0 + span * upto / total + 0.55f * lh;
     }
-    return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+    if (line.slope == 0.0f)
+        return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+    // A slanted line: the rows its strip passes through between the run's edges, and the columns its
+    // characters lean into over the strip's thickness.
+    const Strip st = strip_of(line);
+    const float lean = st.half_thickness * std::fabs(st.s), half = st.half_height();
+    const float ya = st.centre_y(left), yb = st.centre_y(right);
+    const float top = std::max(std::min(ya, yb) - half, static_cast<float>(line.y0));
+    const float bottom = std::min(std::max(ya, yb) + half, static_cast<float>(line.y1));
+    return Box{saturate(std::floor(std::max(left - lean, x0))), saturate(std::floor(top)),
+               saturate(std::ceil(std::min(right + lean, x1))), saturate(std::ceil(bottom)), line.slope};
 }
 
 }  // namespace quorl::ocr

@@ -14,8 +14,16 @@ Result<PageRead> read_page(RgbImage image, std::size_t index, const Ocr& ocr) {
     read.map.reserve(map.size());
     for (const auto& entry : map)
         read.map.push_back(entry ? std::optional<ScanChar>(ScanChar{index, entry->line, entry->ch}) : std::nullopt);
-    read.page.image = recognized->deskewed ? std::move(*recognized->deskewed) : std::move(image);
+    // The page as read; the picture as it came is dropped once the page was turned (a large scan is
+    // held once).
+    if (recognized->turned) {
+        read.page.image = std::move(*recognized->turned);
+        image = RgbImage{};
+    } else {
+        read.page.image = std::move(image);
+    }
     read.page.lines = std::move(recognized->lines);
+    read.page.unread = std::move(recognized->unread);
     return read;
 }
 

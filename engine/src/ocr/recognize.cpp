@@ -5,8 +5,10 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "ocr_internal.h"
@@ -41,10 +43,18 @@ std::string_view trim_white(std::string_view text) {
     return text.substr(a, b - a);
 }
 
-std::uint32_t line_width(const Box& box) {
+float line_aspect(const Box& box) {
+    if (box.slope != 0.0f) {
+        const Strip st = strip_of(box);
+        return st.half_length / st.half_thickness;
+    }
     const std::uint32_t bw = box.x1 > box.x0 ? box.x1 - box.x0 : 0;
     const std::uint32_t bh = box.y1 > box.y0 ? box.y1 - box.y0 : 0;
-    const float v = std::ceil(static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u)) * kLineWidthPerHeight);
+    return static_cast<float>(bw) / static_cast<float>(std::max(bh, 1u));
+}
+
+std::uint32_t line_width(const Box& box) {
+    const float v = std::ceil(line_aspect(box) * kLineWidthPerHeight);
     const std::uint32_t tw = v <= 0.0f ? 0 : v >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
     return std::clamp(tw, 8u, 3200u);
 }
@@ -96,8 +106,9 @@ std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         order[i] = i;
         const Box& b = boxes[i];
-        key[i] = total_order(static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
-                             static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
+        key[i] = total_order(b.slope != 0.0f ? line_aspect(b)
+                                             : static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
+                                                   static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
     std::vector<std::vector<std::size_t>> out;
@@ -114,6 +125,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     };
     TextLine line;
     line.x0 = box.x0, line.y0 = box.y0, line.x1 = box.x1, line.y1 = box.y1;
+    line.slope = box.slope;
     std::vector<Record> records;
     float total = 0.0f;
     std::size_t emitted = 0, prev = 0;
@@ -132,6 +144,7 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
             for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
             const float p = 1.0f / sum;
             line.text += charset[k];
+            if (p < line.weakest && !charset[k].empty() && !is_punctuation(utf8::decode_at(charset[k], 0).c)) line.weakest = p;
             total += p;
             ++emitted;
             records.push_back({t, t, utf8::char_count(charset[k])});
@@ -142,10 +155,19 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
     }
     const float x0 = static_cast<float>(box.x0), x1 = static_cast<float>(box.x1);
     const float width = static_cast<float>(box.x1 > box.x0 ? box.x1 - box.x0 : 0);
+    const Strip st = strip_of(box);
     for (const Record& r : records) {
-        float x = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) /
-                      static_cast<float>(T) * width / static_cast<float>(tw) +
-                  x0;
+        float x = 0.0f;
+        if (box.slope == 0.0f) {
+            x = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) / static_cast<float>(T) *
+                    width / static_cast<float>(tw) +
+                x0;
+        } else {
+            // The place along a slanted line's strip, seen from above.
+            const float along = (static_cast<float>(r.start + r.end) * 0.5f + 0.5f) * static_cast<float>(bw) /
+                                static_cast<float>(T) / static_cast<float>(tw);
+            x = st.cx + (along * 2.0f - 1.0f) * st.half_length * st.c;
+        }
         x = std::clamp(x, x0, std::max(x0, x1));
         line.xs.insert(line.xs.end(), r.chars, x);
     }
@@ -155,8 +177,31 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
 
 namespace {
 
+// A slanted line's strip turned level, one page pixel per pixel (bilinear; white off the page).
+RgbImage straightened(const RgbImage& page, const Box& box) {
+    const Strip st = strip_of(box);
+    RgbImage out;
+    out.width = std::max(1u, static_cast<std::uint32_t>(std::lround(2.0f * st.half_length)));
+    out.height = std::max(1u, static_cast<std::uint32_t>(std::lround(2.0f * st.half_thickness)));
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 3, 255);
+    const float xmax = static_cast<float>(page.width) - 1.0f, ymax = static_cast<float>(page.height) - 1.0f;
+    for (std::uint32_t j = 0; j < out.height; ++j) {
+        const float v = static_cast<float>(j) + 0.5f - st.half_thickness;
+        std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(j) * out.width * 3;
+        for (std::uint32_t i = 0; i < out.width; ++i) {
+            const float u = static_cast<float>(i) + 0.5f - st.half_length;
+            // Pixel centres lie at +0.5.
+            const float px = st.cx + u * st.c - v * st.s - 0.5f, py = st.cy + u * st.s + v * st.c - 0.5f;
+            if (!(px >= 0.0f && py >= 0.0f && px < xmax && py < ymax)) continue;
+            sample_bilinear(page, px, py, row + i * 3);
+        }
+    }
+    return out;
+}
+
 // The 48-pixel-high line image of a box.
 RgbImage line_image(const RgbImage& page, const Box& box, std::uint32_t tw) {
+    if (box.slope != 0.0f) return image::resize(straightened(page, box), tw, kLineHeight);
     const std::uint32_t cx = std::min(box.x0, page.width), cy = std::min(box.y0, page.height);
     const std::uint32_t cw = std::min(box.x1 > box.x0 ? box.x1 - box.x0 : 0, page.width - cx);
     const std::uint32_t ch = std::min(box.y1 > box.y0 ? box.y1 - box.y0 : 0, page.height - cy);
@@ -226,10 +271,16 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
         return {};
     };
 
-    // Runs are taken in order by up to `runs_at_once` threads (this one included); the earliest
-    // failure is the result.
+    // Runs are taken by up to `runs_at_once` threads (this one included), the largest first (lines
+    // times width: the model's time follows both), so that the threads finish together instead of one
+    // reading the widest lines alone at the end; the earliest failure in that order is the result.
+    std::vector<std::size_t> order(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return runs[a].boxes.size() * runs[a].width > runs[b].boxes.size() * runs[b].width;
+    });
     if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once, "文字识别失败: ",
-                                         [&](std::size_t k) { return read_run(runs[k]); });
+                                         [&](std::size_t n) { return read_run(runs[order[n]]); });
         !done)
         return std::unexpected(std::move(done.error()));
     return lines;
@@ -247,14 +298,18 @@ Result<void> Ocr::warm_up() const {
     return {};
 }
 
-Result<Recognized> Ocr::recognize(const RgbImage& page) const {
+namespace {
+
+// The reading of a page as it lies: deskewed, detected, split, read.
+Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
     Recognized result;
     // Most pages need no turning: their detection input is made on another thread while the skew is
-    // estimated, and thrown away when the page is turned after all.
+    // estimated. A page that is turned after all does not wait for it: it is turned and its own input
+    // made meanwhile, and the other is thrown away.
     std::optional<DetInput> unturned;
-    std::thread prepare;
+    std::jthread prepare;
     try {
-        prepare = std::thread([&]() noexcept {
+        prepare = std::jthread([&]() noexcept {
             try {
                 unturned = det_input(page);
             } catch (const std::exception&) {
@@ -265,16 +320,74 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
         // No thread to be had: the input is made after the estimate.
     }
     const float angle = skew_angle(page);
-    if (prepare.joinable()) prepare.join();
-    if (std::fabs(angle) >= 0.15f) result.deskewed = rotate(page, angle);
-    const RgbImage& work = result.deskewed ? *result.deskewed : page;
-    auto boxes = result.deskewed || !unturned ? detect(work) : detect(std::move(*unturned));
+    Result<std::vector<Box>> boxes;
+    if (std::fabs(angle) >= 0.15f) {
+        result.turned = rotate(page, angle);
+        DetInput input = det_input(*result.turned);
+        if (prepare.joinable()) prepare.join();
+        boxes = ocr.detect(std::move(input));
+    } else {
+        if (prepare.joinable()) prepare.join();
+        boxes = unturned ? ocr.detect(std::move(*unturned)) : ocr.detect(page);
+    }
     if (!boxes) return std::unexpected(std::move(boxes.error()));
-    auto lines = read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
+    const RgbImage& work = result.turned ? *result.turned : page;
+    auto lines = ocr.read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
-    for (TextLine& line : *lines)
-        if (!trim_white(line.text).empty() && line.score > 0.5f) result.lines.push_back(std::move(line));
+    for (TextLine& line : *lines) {
+        const bool read = !trim_white(line.text).empty() && line.score > 0.5f;
+        if (!(read && read_surely(line)) && line.x1 >= line.x0 + 8 && line.y1 >= line.y0 + 8)
+            result.unread.push_back(Box{line.x0, line.y0, line.x1, line.y1, line.slope});
+        if (read) result.lines.push_back(std::move(line));
+    }
     return result;
+}
+
+}  // namespace
+
+double reading_weight(const Recognized& reading) {
+    double weight = 0;
+    for (const TextLine& line : reading.lines) weight += static_cast<double>(utf8::char_count(line.text)) * line.score;
+    return weight;
+}
+
+bool is_punctuation(char32_t c) {
+    if (c < 0x80) return !std::isalnum(static_cast<int>(c));
+    return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) ||
+           (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+}
+
+bool read_surely(const TextLine& line) { return line.score >= kSureScore && line.weakest >= kSureChar; }
+
+bool reading_doubtful(const Recognized& reading) {
+    // Every unsure line big enough to be looked at is also an unread box.
+    const auto unsure = std::ranges::count_if(reading.lines, [](const TextLine& l) {
+        return !read_surely(l) && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8;
+    });
+    const auto dropped = static_cast<std::ptrdiff_t>(reading.unread.size()) - unsure;
+    return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
+}
+
+Result<Recognized> Ocr::recognize(const RgbImage& page) const {
+    auto best = read_as_it_lies(*this, page);
+    if (!best || !reading_doubtful(*best)) return best;
+    // Turned by 180°, then by 90° and 270° when the half turn is no better; the turned page goes with
+    // its reading (the deskewed copy of it, when deskewing turned it further).
+    auto try_turned = [&](RgbImage (*turn)(const RgbImage&)) -> Result<bool> {
+        RgbImage turned = turn(page);
+        auto reading = read_as_it_lies(*this, turned);
+        if (!reading) return std::unexpected(std::move(reading.error()));
+        if (reading_weight(*reading) <= reading_weight(*best)) return false;
+        if (!reading->turned) reading->turned = std::move(turned);
+        best = std::move(reading);
+        return true;
+    };
+    auto half = try_turned(image::rotate180);
+    if (!half) return std::unexpected(std::move(half.error()));
+    if (*half && !reading_doubtful(*best)) return best;
+    for (auto turn : {image::rotate90, image::rotate270})
+        if (auto tried = try_turned(turn); !tried) return std::unexpected(std::move(tried.error()));
+    return best;
 }
 
 }  // namespace quorl::ocr

@@ -96,7 +96,7 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
     std::size_t to_read = 0;
     for (std::size_t p = 0; p < n; ++p) {
         const pdfium::Layout& page = (*pages)[p];
-        auto ink = pdf.ink(p, page.pages.front(), pdfium::usable_boxes(page, p));
+        auto ink = pdf.ink(p, page.pages.front(), pdfium::char_boxes(page, p));
         if (!ink) return std::unexpected(std::move(ink.error()));
         recognised[p] = pdfium::needs_recognition(*ink);
         to_read += recognised[p] ? 1 : 0;

@@ -46,15 +46,16 @@ namespace office {
 
 pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page) {
     const RgbImage* picture = stored_picture(doc, page);
-    if (doc.pdf) {
-        pdfium::PageSize size = doc.pdf->layout.pages[page];
-        if (!picture || picture->height == 0 || size.height == 0) return size;
+    // A page's size in points, its sides swapped when its picture was read turned a quarter.
+    auto as_picture = [&](pdfium::PageSize size) {
+        if (!picture || picture->height == 0 || size.height == 0 || size.width == 0) return size;
         const float aspect = static_cast<float>(picture->width) / static_cast<float>(picture->height);
         if (std::fabs(aspect - size.height / size.width) < std::fabs(aspect - size.width / size.height))
             std::swap(size.width, size.height);
         return size;
-    }
-    if (page < doc.scan->points.size()) return {doc.scan->points[page].first, doc.scan->points[page].second};
+    };
+    if (doc.pdf) return as_picture(doc.pdf->layout.pages[page]);
+    if (page < doc.scan->points.size()) return as_picture({doc.scan->points[page].first, doc.scan->points[page].second});
     return {static_cast<float>(picture->width), static_cast<float>(picture->height)};
 }
 
@@ -127,6 +128,18 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
     }
     // Each page is read one way only, so ordering by page puts the two kinds of box in text order.
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
+    std::vector<std::pair<std::size_t, PageRect>> out;
+    if (!scan) return out;
+    // A PDF's recognised pages are pages of `scan` under their own numbers; its other pages have none.
+    for (std::size_t p = 0; p < scan->pages.size(); ++p) {
+        const ocr::ScanPage& page = scan->pages[p];
+        for (const ocr::Box& b : page.unread)
+            out.emplace_back(p, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+    }
     return out;
 }
 

@@ -107,26 +107,31 @@ void cover_marks(RgbImage& page) {
     office::cover_qr_codes(page);
 }
 
-// One run of characters on its page copy: the run's box snapped to the white columns beside it, then
-// grown by an eighth of its height (at least one pixel) on every side.
-void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun& run) {
-    ocr::Box b = ocr::run_box(line, run.first, run.last);
-    b = office::snap_to_gaps(page, b);
+// A box grown by an eighth of its height (at least one pixel) on every side, painted black.
+void paint_grown(RgbImage& page, const ocr::Box& b) {
     const std::uint32_t m = std::max<std::uint32_t>(1, (b.y1 > b.y0 ? b.y1 - b.y0 : 0) / 8);
     office::paint_black(page, b.x0 > m ? b.x0 - m : 0, b.y0 > m ? b.y0 - m : 0,
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + m, page.width)),
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + m, page.height)));
 }
 
+// One run of characters on its page copy: the run's box snapped to the white columns beside it, then
+// grown.
+void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun& run) {
+    paint_grown(page, office::snap_to_gaps(page, ocr::run_box(line, run.first, run.last)));
+}
+
 // What is painted on each page, gathered once before the pages are made.
 struct PagePaint {
     std::vector<pdfium::Rect> rects;     // text-layer characters, in points
     std::vector<office::CharRun> runs;   // recognised characters
+    std::vector<ocr::Box> unread;        // what recognition could not read and the user did not keep
     std::vector<PageRect> extra;         // the user's boxes, as fractions of the page
 };
 
 std::vector<PagePaint> paint_by_page(const OfficeDoc& doc, std::size_t pages, std::span<const Span> spans,
-                                     std::span<const std::pair<std::size_t, PageRect>> extra) {
+                                     std::span<const std::pair<std::size_t, PageRect>> extra,
+                                     std::span<const std::size_t> keep_unread) {
     std::vector<PagePaint> out(pages);
     if (doc.pdf) {
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -142,6 +147,12 @@ std::vector<PagePaint> paint_by_page(const OfficeDoc& doc, std::size_t pages, st
                 if (run.page < pages && run.page < doc.scan->pages.size() &&
                     run.line < doc.scan->pages[run.page].lines.size())
                     out[run.page].runs.push_back(run);
+        // What recognition could not read is black unless the user kept it: its text may be anything.
+        std::size_t index = 0;
+        for (std::size_t p = 0; p < doc.scan->pages.size(); ++p)
+            for (const ocr::Box& b : doc.scan->pages[p].unread)
+                if (std::ranges::find(keep_unread, index++) == keep_unread.end() && p < pages)
+                    out[p].unread.push_back(b);
     }
     for (const auto& [page, r] : extra)
         if (page < pages) out[page].extra.push_back(r);
@@ -162,10 +173,12 @@ Result<RgbImage> text_page(const PdfData& pdf, std::size_t k, const PagePaint& p
     return img;
 }
 
-// A recognised page: a copy of its stored picture with its runs and the user's boxes painted.
+// A recognised page: a copy of its stored picture with its runs, its unread boxes and the user's boxes
+// painted.
 RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
     RgbImage img = page.image;
     for (const office::CharRun& run : paint.runs) paint_run(img, page.lines[run.line], run);
+    for (const ocr::Box& b : paint.unread) paint_grown(img, b);
     const float w = static_cast<float>(img.width), h = static_cast<float>(img.height);
     for (const PageRect& r : paint.extra)
         office::paint_black(img, office::truncate(r[0] * w), office::truncate(r[1] * h),
@@ -177,11 +190,11 @@ RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
 
 Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
                                                  std::span<const std::pair<std::size_t, PageRect>> extra,
-                                                 const office::ByteSink& out) const {
+                                                 const office::ByteSink& out, std::span<const std::size_t> keep_unread) const {
     if (!pdf && !scan) return fail(kNotRedactableMessage);
     const std::size_t pages = pdf ? pdf->layout.pages.size() : scan->pages.size();
     if (pages == 0) return fail("这个文件没有页面");
-    const std::vector<PagePaint> paint = paint_by_page(*this, pages, spans, extra);
+    const std::vector<PagePaint> paint = paint_by_page(*this, pages, spans, extra, keep_unread);
     auto make = [&](std::size_t k) -> Result<RgbImage> {
         Result<RgbImage> img = fail("");
         if (pdf && !pdf->is_recognised(k)) img = text_page(*pdf, k, paint[k]);
@@ -212,9 +225,10 @@ Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
 }
 
 Result<RedactedCopy> OfficeDoc::write_redacted_with(std::span<const Span> spans,
-                                                    std::span<const std::pair<std::size_t, PageRect>> extra) const {
+                                                    std::span<const std::pair<std::size_t, PageRect>> extra,
+                                                    std::span<const std::size_t> keep_unread) const {
     RedactedCopy copy;
-    auto ext = write_redacted_to(spans, extra, office::string_sink(copy.bytes));
+    auto ext = write_redacted_to(spans, extra, office::string_sink(copy.bytes), keep_unread);
     if (!ext) return std::unexpected(std::move(ext.error()));
     copy.ext = std::move(*ext);
     return copy;

@@ -355,7 +355,18 @@ public:
             content += '\n';
         }
         GraphicsState gs;
-        return run(content, resources, gs, 0);
+        if (auto drawn = run(content, resources, gs, 0); !drawn) return drawn;
+        return annotations(page);
+    }
+
+    // Where, in the text written so far, the annotations' texts lie (byte ranges).
+    const std::vector<std::pair<std::size_t, std::size_t>>& shown() const { return shown_; }
+    // The document's form: its default resources, for appearances that name fonts without resources
+    // of their own, and whether viewers are to make the fields' appearances from their values.
+    void set_form(QPDFObjectHandle form) {
+        form_resources_ = form.getKey("/DR");
+        QPDFObjectHandle need = form.getKey("/NeedAppearances");
+        make_appearances_ = need.isBool() && need.getBoolValue();
     }
 
 private:
@@ -509,8 +520,118 @@ private:
         if (depth >= kMaxFormDepth || !resources.isDictionary()) return {};
         QPDFObjectHandle xobjects = resources.getKey("/XObject");
         if (!xobjects.isDictionary()) return {};
-        QPDFObjectHandle xobj = xobjects.getKey(name);
-        if (!xobj.isStream()) return {};
+        return draw_form(xobjects.getKey(name), resources, gs, depth);
+    }
+
+    // The texts the page's annotations show, each after the page's own text as a viewer draws it over
+    // the page: the normal appearance (the one of its current state when it has several) mapped onto
+    // the annotation's rectangle, or a text or choice field's value (a free text's contents) where
+    // viewers make the appearance from it. Links, pop-ups and hidden annotations show nothing.
+    Result<void> annotations(QPDFPageObjectHelper& page) {
+        QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
+        if (!annots.isArray()) return {};
+        for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
+            if (!annot.isDictionary()) continue;
+            QPDFObjectHandle subtype = annot.getKey("/Subtype");
+            if (subtype.isName() && (subtype.getName() == "/Link" || subtype.getName() == "/Popup")) continue;
+            QPDFObjectHandle flags = annot.getKey("/F");
+            if (flags.isInteger() && (flags.getIntValue() & 2)) continue;
+            QPDFObjectHandle normal = annot.getKey("/AP").isDictionary() ? annot.getKey("/AP").getKey("/N")
+                                                                         : QPDFObjectHandle::newNull();
+            if (normal.isDictionary() && !normal.isStream()) {
+                QPDFObjectHandle state = annot.getKey("/AS");
+                normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle::newNull();
+            }
+            // A text or choice field that viewers draw from its value (the form asks them to, or the
+            // field has no appearance) shows its value.
+            if (subtype.isName() && subtype.getName() == "/Widget" && (make_appearances_ || !normal.isStream())) {
+                QPDFObjectHandle type = inherited(annot, "/FT");
+                if (type.isName() && (type.getName() == "/Tx" || type.getName() == "/Ch")) {
+                    if (auto shown = value(annot); !shown) return shown;
+                    continue;
+                }
+            }
+            // Free text without an appearance: viewers draw its contents.
+            if (!normal.isStream() && subtype.isName() && subtype.getName() == "/FreeText") {
+                if (auto shown = text_of(annot.getKey("/Contents")); !shown) return shown;
+                continue;
+            }
+            if (!normal.isStream()) continue;
+            GraphicsState gs;
+            gs.ctm = onto_rect(normal.getDict(), annot.getKey("/Rect"));
+            if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+            have_last_ = false;
+            const std::size_t from = out_.size();
+            if (auto drawn = draw_form(normal, form_resources_, gs, 0); !drawn) return drawn;
+            if (out_.size() > from) shown_.emplace_back(from, out_.size());
+        }
+        return {};
+    }
+
+    // A field's entry, from the widget or the fields above it.
+    static QPDFObjectHandle inherited(QPDFObjectHandle annot, const std::string& key) {
+        QPDFObjectHandle at = annot;
+        for (int depth = 0; depth < kMaxFormDepth * 4 && at.isDictionary(); ++depth) {
+            if (at.hasKey(key)) return at.getKey(key);
+            at = at.getKey("/Parent");
+        }
+        return QPDFObjectHandle::newNull();
+    }
+
+    // Writes a field's value (one text, or the texts chosen in a list) from a new line.
+    Result<void> value(QPDFObjectHandle annot) { return text_of(inherited(annot, "/V")); }
+
+    // Writes a text string, or each text string of an array, from a new line.
+    Result<void> text_of(QPDFObjectHandle v) {
+        std::vector<QPDFObjectHandle> texts;
+        if (v.isString()) texts.push_back(v);
+        else if (v.isArray()) texts = v.getArrayAsVector();
+        for (QPDFObjectHandle t : texts) {
+            if (!t.isString()) continue;
+            const std::string text = utf8::sanitize(t.getUTF8Value());
+            if (text.empty()) continue;
+            if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+            shown_.emplace_back(out_.size(), out_.size() + text.size());
+            out_ += text;
+            if (out_.size() > kMaxTextBytes) return fail("文字超过 64 MB 的上限", Error::Code::TooLarge);
+        }
+        have_last_ = false;
+        return {};
+    }
+
+    // The matrix that maps an appearance's box, as its own matrix turns it, onto the annotation's
+    // rectangle (what viewers do to draw it).
+    static Matrix onto_rect(QPDFObjectHandle appearance, QPDFObjectHandle rect) {
+        auto numbers = [](QPDFObjectHandle a, std::array<double, 4> fallback) {
+            if (!a.isArray() || a.getArrayNItems() != 4) return fallback;
+            for (int i = 0; i < 4; ++i) fallback[static_cast<std::size_t>(i)] = number_of(a.getArrayItem(i), 0);
+            return fallback;
+        };
+        const auto r = numbers(rect, {0, 0, 0, 0});
+        const auto b = numbers(appearance.getKey("/BBox"), {0, 0, 1, 1});
+        Matrix m;
+        QPDFObjectHandle own = appearance.getKey("/Matrix");
+        if (own.isArray() && own.getArrayNItems() == 6)
+            m = {number_of(own.getArrayItem(0), 1), number_of(own.getArrayItem(1), 0), number_of(own.getArrayItem(2), 0),
+                 number_of(own.getArrayItem(3), 1), number_of(own.getArrayItem(4), 0), number_of(own.getArrayItem(5), 0)};
+        // The box's corners as the appearance's matrix places them, and the box around them.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (int k = 0; k < 4; ++k) {
+            const double x = b[k & 1 ? 2 : 0], y = b[k & 2 ? 3 : 1];
+            const double tx = x * m.a + y * m.c + m.e, ty = x * m.b + y * m.d + m.f;
+            if (k == 0 || tx < x0) x0 = tx;
+            if (k == 0 || tx > x1) x1 = tx;
+            if (k == 0 || ty < y0) y0 = ty;
+            if (k == 0 || ty > y1) y1 = ty;
+        }
+        const double sx = x1 > x0 ? (std::max(r[0], r[2]) - std::min(r[0], r[2])) / (x1 - x0) : 1;
+        const double sy = y1 > y0 ? (std::max(r[1], r[3]) - std::min(r[1], r[3])) / (y1 - y0) : 1;
+        return {sx, 0, 0, sy, std::min(r[0], r[2]) - x0 * sx, std::min(r[1], r[3]) - y0 * sy};
+    }
+
+    // Draws a form XObject (its own matrix applied, its own resources or else `resources`).
+    Result<void> draw_form(QPDFObjectHandle xobj, QPDFObjectHandle resources, const GraphicsState& gs, int depth) {
+        if (depth >= kMaxFormDepth || !xobj.isStream()) return {};
         QPDFObjectHandle dict = xobj.getDict();
         if (!dict.getKey("/Subtype").isName() || dict.getKey("/Subtype").getName() != "/Form") return {};
         const QPDFObjGen id = xobj.getObjGen();
@@ -582,6 +703,9 @@ private:
     std::map<QPDFObjGen, Font> fonts_;
     std::vector<std::unique_ptr<Font>> inline_fonts_;
     std::set<QPDFObjGen> active_;
+    std::vector<std::pair<std::size_t, std::size_t>> shown_;
+    QPDFObjectHandle form_resources_ = QPDFObjectHandle::newNull();
+    bool make_appearances_ = false;
     std::uint64_t parsed_ = 0;
     bool have_last_ = false;
     std::pair<double, double> last_;
@@ -589,9 +713,11 @@ private:
 
 }  // namespace
 
-Result<std::string> extract_text(QPDF& pdf) {
+Result<std::string> extract_text(QPDF& pdf, std::vector<std::pair<std::size_t, std::size_t>>* shown) {
     std::string out;
     Extractor extractor(out);
+    QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+    if (form.isDictionary()) extractor.set_form(form);
     bool first = true;
     std::size_t number = 0;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
@@ -610,6 +736,11 @@ Result<std::string> extract_text(QPDF& pdf) {
     }
     while (!out.empty() && out.back() == '\n') out.pop_back();
     if (!out.empty()) out += '\n';
+    if (shown) {
+        // Ranges that trailing line breaks cut into end where the text now ends.
+        for (auto [from, to] : extractor.shown())
+            if (from < out.size()) shown->emplace_back(from, std::min(to, out.size()));
+    }
     return out;
 }
 

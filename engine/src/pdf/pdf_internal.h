@@ -75,8 +75,10 @@ std::vector<FontFix> fix_gb_fonts(QPDF& pdf);
 // --- Text extraction ---
 
 // The text of every page in page order, one line per printed line, pages separated by a blank line.
-// Fails with the reason when a stream or the text is over its cap; throws what qpdf throws on a
-// damaged document.
-Result<std::string> extract_text(QPDF& pdf);
+// After a page's own text come the texts its annotations show (form field values, free text,
+// stamps: their appearances as viewers draw them), each from a new line; `shown`, when given,
+// receives their byte ranges in the text. Fails with the reason when a stream or the text is over
+// its cap; throws what qpdf throws on a damaged document.
+Result<std::string> extract_text(QPDF& pdf, std::vector<std::pair<std::size_t, std::size_t>>* shown = nullptr);
 
 }  // namespace quorl::pdf

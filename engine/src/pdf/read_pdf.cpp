@@ -116,13 +116,14 @@ Result<std::string> read_pdf(std::string_view bytes) {
         return fail(kDamaged);
     }
     std::string raw;
+    std::vector<std::pair<std::size_t, std::size_t>> shown;
     std::size_t pages = 0;
     try {
         if (pdf->isEncrypted() && !pdf->userPasswordMatched() && !pdf->ownerPasswordMatched())
             return fail(kEncryptedAes, Error::Code::Password);
         fix_gb_fonts(*pdf);
         pages = QPDFPageDocumentHelper(*pdf).getAllPages().size();
-        auto text = extract_text(*pdf);
+        auto text = extract_text(*pdf, &shown);
         if (!text) return fail("PDF 文字读取失败：" + text.error().full(), text.error().code());
         raw = std::move(*text);
     } catch (const std::exception&) {
@@ -133,7 +134,21 @@ Result<std::string> read_pdf(std::string_view bytes) {
     }
     std::string text = pdftext::reflow(raw);
     const std::size_t p = pages == 0 ? 1 : pages;
-    const std::size_t n = countable(text);
+    // Whether the PDF has text is decided on its pages' own text: a scan with a few filled-in form
+    // fields over it is still a scan, its picture to be recognised.
+    std::size_t n = 0;
+    if (shown.empty()) {
+        n = countable(text);
+    } else {
+        std::string own;
+        std::size_t at = 0;
+        for (const auto& [from, to] : shown) {
+            own.append(raw, at, from - at);
+            at = to;
+        }
+        own.append(raw, at);
+        n = countable(pdftext::reflow(own));
+    }
     if (n < 20 * p && n < 200) return fail(kScannedMessage, Error::Code::Scanned);
     return text;
 }

@@ -1,6 +1,7 @@
 // Binding PDFium: the library folder, the process-wide slot and lock, opening documents, rendering.
 #include "binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,12 +9,17 @@
 #include <optional>
 #include <string>
 
+#include <unicode/uchar.h>
+
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
 
 namespace quorl::pdfium {
 
 namespace {
+
+// Coordinates beyond this many points are taken as this many when a character is keyed.
+constexpr float kKeyLimit = 1e7f;
 
 // The folder given to init: set at most once.
 std::mutex lib_mutex;
@@ -109,6 +115,50 @@ Result<void> check() {
 
 // --- Documents and pages ---
 
+CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box) {
+    const auto hundredths = [](float v) {
+        return std::isfinite(v) ? std::lround(std::clamp(v, -kKeyLimit, kKeyLimit) * 100) : 0L;
+    };
+    return {code, hundredths(std::min(box.left, box.right)), hundredths(std::min(box.top, box.bottom))};
+}
+
+bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box) {
+    if (code == '\n' || code == 0x0002 || code == 0x000D || code == 0xFFFE || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF) || u_isUWhiteSpace(static_cast<UChar32>(code)))
+        return false;
+    return pdf.f.TextIsGenerated(text, k) != 1 && pdf.f.TextGetLooseCharBox(text, k, &box);
+}
+
+Placement::Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page) {
+    fpdf::FS_RECTF box{};
+    if (pdf.f.GetPageBoundingBox(page, &box)) {
+        left_ = std::min(box.left, box.right);
+        top_ = std::max(box.top, box.bottom);
+        w_ = std::fabs(box.right - box.left);
+        h_ = std::fabs(box.top - box.bottom);
+    } else {
+        w_ = pdf.f.GetPageWidthF(page);
+        h_ = top_ = pdf.f.GetPageHeightF(page);
+    }
+    turn_ = pdf.f.PageGetRotation(page);
+}
+
+Rect Placement::place(float x0, float y0, float x1, float y1) const {
+    const auto [a, b] = point(x0, y0);
+    const auto [c, d] = point(x1, y1);
+    return Rect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+}
+
+std::pair<float, float> Placement::point(float x, float y) const {
+    const float u = x - left_, v = top_ - y;
+    switch (turn_) {
+        case 1: return {h_ - v, u};       // a quarter clockwise
+        case 2: return {w_ - u, h_ - v};  // upside down
+        case 3: return {v, w_ - u};       // a quarter counter-clockwise
+        default: return {u, v};
+    }
+}
+
 Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
         close();
@@ -116,6 +166,7 @@ Document& Document::operator=(Document&& other) noexcept {
         doc_ = std::exchange(other.doc_, nullptr);
         form_ = std::exchange(other.form_, nullptr);
         form_info_ = std::move(other.form_info_);
+        annotations_ = std::move(other.annotations_);
     }
     return *this;
 }
@@ -128,6 +179,12 @@ void Document::close() {
     form_ = nullptr;
     doc_ = nullptr;
     form_info_.reset();
+    annotations_.clear();
+}
+
+const PageAnnotations* Document::annotations(int index) const {
+    const auto found = annotations_.find(index);
+    return found == annotations_.end() ? nullptr : &found->second;
 }
 
 Result<Document> open(const Pdfium& pdfium, std::string_view bytes) {
@@ -155,12 +212,79 @@ Page::~Page() {
     p.f.ClosePage(page_);
 }
 
-std::optional<Page> load_page(const Document& doc, int index) {
+namespace {
+
+fpdf::FPDF_PAGE load_raw(const Document& doc, int index) {
     const Pdfium& p = doc.pdfium();
     fpdf::FPDF_PAGE page = p.f.LoadPage(doc.handle(), index);
-    if (!page) return std::nullopt;
-    if (doc.form()) p.f.OnAfterLoadPage(page, doc.form());
-    return Page(doc, page);
+    if (page && doc.form()) p.f.OnAfterLoadPage(page, doc.form());
+    return page;
+}
+
+// The annotations of a freshly loaded page that may show something: every one but links, pop-ups
+// (the library draws neither) and those hidden from the screen.
+std::vector<Annotation> shown_annotations(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<Annotation> rects;
+    const int count = p.f.PageGetAnnotCount(page);
+    if (count <= 0) return rects;
+    const Placement placement(p, page);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<fpdf::Annotation_, fpdf::PageCloseAnnot_fn*> annot(p.f.PageGetAnnot(page, i),
+                                                                           p.f.PageCloseAnnot);
+        if (!annot) continue;
+        const int subtype = p.f.AnnotGetSubtype(annot.get());
+        if (subtype == fpdf::FPDF_ANNOT_LINK || subtype == fpdf::FPDF_ANNOT_POPUP) continue;
+        if (p.f.AnnotGetFlags(annot.get()) & fpdf::FPDF_ANNOT_FLAG_HIDDEN) continue;
+        fpdf::FS_RECTF r{};
+        if (!p.f.AnnotGetRect(annot.get(), &r)) continue;
+        const bool picture = subtype == fpdf::FPDF_ANNOT_STAMP || subtype == fpdf::FPDF_ANNOT_INK ||
+                             subtype == fpdf::FPDF_ANNOT_WATERMARK;
+        rects.push_back({placement.place(r.left, r.bottom, r.right, r.top), picture});
+    }
+    return rects;
+}
+
+// The page's printed characters (those with a box), sorted.
+std::vector<CharKey> char_keys(const Pdfium& p, fpdf::FPDF_PAGE page) {
+    std::vector<CharKey> keys;
+    fpdf::FPDF_TEXTPAGE text = p.f.TextLoadPage(page);
+    if (!text) return keys;
+    const int n = p.f.TextCountChars(text);
+    for (int k = 0; k < n; ++k) {
+        fpdf::FS_RECTF r{};
+        const unsigned int code = p.f.TextGetUnicode(text, k);
+        if (printed(p, text, k, code, r)) keys.push_back(char_key(code, r));
+    }
+    p.f.TextClosePage(text);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+std::optional<Page> load_page(const Document& doc, int index) {
+    const Pdfium& p = doc.pdfium();
+    std::optional<Page> page;
+    if (fpdf::FPDF_PAGE loaded = load_raw(doc, index)) page.emplace(doc, loaded);
+    if (!page || doc.annotations_.contains(index)) return page;
+
+    // The first loading: the annotations that may show something are merged into the page's content
+    // for display, so that what a render draws and what the text layer reads are the same content.
+    PageAnnotations found;
+    found.shown = shown_annotations(p, page->handle());
+    if (!found.shown.empty()) {
+        found.before = char_keys(p, page->handle());
+        const int merged = p.f.PageFlatten(page->handle(), fpdf::FLAT_NORMALDISPLAY);
+        found.merged = merged == fpdf::FLATTEN_SUCCESS;
+        found.failed = merged == fpdf::FLATTEN_FAIL;
+        if (found.merged) {
+            // The loaded page keeps its old content; the merged content is read by loading it anew.
+            page.reset();
+            if (fpdf::FPDF_PAGE loaded = load_raw(doc, index)) page.emplace(doc, loaded);
+        }
+    }
+    doc.annotations_.emplace(index, std::move(found));
+    return page;
 }
 
 // --- Rendering ---
@@ -192,9 +316,14 @@ Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float sca
     if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
                              std::to_string(height) + " 像素的位图");
     p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
-    const int flags = fpdf::FPDF_ANNOT | fpdf::FPDF_REVERSE_BYTE_ORDER;
+    // A page draws its content only: its annotations are part of it (load_page), and drawing
+    // anything beside the content would show text the text layer never reads. Only a page whose
+    // annotations could not be merged draws them apart, and it is read from its picture.
+    const PageAnnotations* annotations = doc.annotations(static_cast<int>(index));
+    const bool apart = annotations && annotations->failed;
+    const int flags = fpdf::FPDF_REVERSE_BYTE_ORDER | (apart ? fpdf::FPDF_ANNOT : 0);
     p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
-    if (doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+    if (apart && doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
 
     // With the reversed byte order the pixels are R, G, B, A in memory.
     const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fpdf_api.h"
 #include "quorl/dylib.h"
@@ -43,6 +45,56 @@ auto with_pdfium(Op&& op) -> decltype(op(std::declval<const Pdfium&>())) {
     return op(**bound);
 }
 
+// Where the page's own coordinates land on the page as it is shown (and rendered): the visible box
+// (media box and crop box intersected) from its top-left corner, turned by the page's /Rotate. For an
+// upright page whose box starts at the origin this is x across and the height minus y down.
+class Placement {
+public:
+    Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page);
+    // The box (in the page's coordinates, y up) as a Rect of the shown page (y down).
+    Rect place(float x0, float y0, float x1, float y1) const;
+
+private:
+    std::pair<float, float> point(float x, float y) const;
+    float left_ = 0, top_ = 0, w_ = 0, h_ = 0;
+    int turn_ = 0;
+};
+
+// A printed character as the library reads it: its code and the lower left corner of its box, in
+// hundredths of a point of the page's own coordinates.
+struct CharKey {
+    unsigned int code = 0;
+    long x = 0;
+    long y = 0;
+    auto operator<=>(const CharKey&) const = default;
+};
+CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box);
+
+// True when character k of a text page, of code `code`, is printed: a character of the page's
+// content (not one the library generated), neither white space nor a line break, whose box (read
+// into `box`, page coordinates) the library gives.
+bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box);
+
+// The annotations of a page (form fields with their values, free text, stamps, notes' icons) as the
+// first loading of the page found them. They are merged into the page's own content (the library's
+// flattening, for display), so that the text layer reads every text they show and a render draws
+// exactly that content: pages are rendered without annotations. A page whose merge failed keeps
+// its annotations apart; it is rendered with them and must be recognised from its picture.
+struct PageAnnotations {
+    // The annotations that may be drawn (links, pop-ups and hidden ones left out), with their
+    // rectangles on the shown page.
+    std::vector<Annotation> shown;
+    // The page's own printed characters, taken before the merge (sorted): a character of the merged
+    // page that is not among them is an annotation's. The library may read an annotation's text in
+    // among the page's own (on the same line), so they are told apart by what and where they are,
+    // not by their order.
+    std::vector<CharKey> before;
+    bool merged = false;
+    bool failed = false;
+};
+
+class Page;
+
 // An open document; closed (after its form environment) when it goes. Lives inside one with_pdfium.
 class Document {
 public:
@@ -56,9 +108,12 @@ public:
     // The form-fill environment, or null when the document has no interactive form.
     fpdf::FPDF_FORMHANDLE form() const { return form_; }
     const Pdfium& pdfium() const { return *pdfium_; }
+    // Page `index`'s annotations as its first loading found and merged them; none before that.
+    const PageAnnotations* annotations(int index) const;
 
 private:
     friend Result<Document> open(const Pdfium& pdfium, std::string_view bytes);
+    friend std::optional<Page> load_page(const Document& doc, int index);
     Document() = default;
     void close();
 
@@ -67,6 +122,8 @@ private:
     fpdf::FPDF_FORMHANDLE form_ = nullptr;
     // Must outlive the form environment, which keeps a pointer to it.
     std::unique_ptr<fpdf::FPDF_FORMFILLINFO> form_info_;
+    // Filled page by page as pages are first loaded (always under the library lock).
+    mutable std::map<int, PageAnnotations> annotations_;
 };
 
 // Opens a document from memory without a password. `bytes` must stay alive as long as the document.
@@ -89,7 +146,8 @@ private:
     fpdf::FPDF_PAGE page_;
 };
 
-// Loads page `index`; none when the library cannot load it.
+// Loads page `index`; none when the library cannot load it. The first time a page of the document is
+// loaded its annotations are merged into its content (PageAnnotations).
 std::optional<Page> load_page(const Document& doc, int index);
 
 // What a Pdf holds open.

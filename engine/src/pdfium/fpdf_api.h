@@ -2,7 +2,7 @@
 //
 // PDFium ships no header here; it is opened at run time (quorl::Dylib) from libpdfium.so. The
 // functions and structures below are declared from PDFium's published API (fpdfview.h,
-// fpdf_text.h, fpdf_formfill.h, fpdf_edit.h): same names, same parameter and result types, the handles as
+// fpdf_text.h, fpdf_formfill.h, fpdf_edit.h, fpdf_annot.h, fpdf_flatten.h): same names, same parameter and result types, the handles as
 // opaque pointers. Each declaration is proven against the real library by engine/tests/pdfium_test.cpp.
 #pragma once
 
@@ -16,11 +16,13 @@ struct Page_;
 struct TextPage_;
 struct Bitmap_;
 struct Form_;
+struct Annotation_;
 using FPDF_DOCUMENT = Document_*;
 using FPDF_PAGE = Page_*;
 using FPDF_TEXTPAGE = TextPage_*;
 using FPDF_BITMAP = Bitmap_*;
 using FPDF_FORMHANDLE = Form_*;
+using FPDF_ANNOTATION = Annotation_*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
 using FPDF_BYTESTRING = const char*;
@@ -41,6 +43,21 @@ inline constexpr int FPDFBitmap_BGRA = 4;
 // FPDF_RenderPageBitmap flags.
 inline constexpr int FPDF_ANNOT = 0x01;
 inline constexpr int FPDF_REVERSE_BYTE_ORDER = 0x10;
+
+// FPDFAnnot_GetSubtype values this module tells apart.
+inline constexpr int FPDF_ANNOT_LINK = 2;
+inline constexpr int FPDF_ANNOT_STAMP = 13;
+inline constexpr int FPDF_ANNOT_INK = 15;
+inline constexpr int FPDF_ANNOT_POPUP = 16;
+inline constexpr int FPDF_ANNOT_WATERMARK = 24;
+// FPDFAnnot_GetFlags bits: not shown, and not shown on screen.
+inline constexpr int FPDF_ANNOT_FLAG_HIDDEN = 1 << 1;
+inline constexpr int FPDF_ANNOT_FLAG_NOVIEW = 1 << 5;
+// FPDFPage_Flatten: its use (what is shown on screen) and its results.
+inline constexpr int FLAT_NORMALDISPLAY = 0;
+inline constexpr int FLATTEN_FAIL = 0;
+inline constexpr int FLATTEN_SUCCESS = 1;
+inline constexpr int FLATTEN_NOTHINGTODO = 2;
 
 // A rectangle in PDF page coordinates (origin bottom left).
 struct FS_RECTF {
@@ -109,6 +126,13 @@ using InitFormFillEnvironment_fn = FPDF_FORMHANDLE(FPDF_DOCUMENT document, FPDF_
 using ExitFormFillEnvironment_fn = void(FPDF_FORMHANDLE form);
 using OnAfterLoadPage_fn = void(FPDF_PAGE page, FPDF_FORMHANDLE form);
 using OnBeforeClosePage_fn = void(FPDF_PAGE page, FPDF_FORMHANDLE form);
+using PageGetAnnotCount_fn = int(FPDF_PAGE page);
+using PageGetAnnot_fn = FPDF_ANNOTATION(FPDF_PAGE page, int index);
+using PageCloseAnnot_fn = void(FPDF_ANNOTATION annot);
+using AnnotGetSubtype_fn = int(FPDF_ANNOTATION annot);
+using AnnotGetFlags_fn = int(FPDF_ANNOTATION annot);
+using AnnotGetRect_fn = FPDF_BOOL(FPDF_ANNOTATION annot, FS_RECTF* rect);
+using PageFlatten_fn = int(FPDF_PAGE page, int flag);
 using TextLoadPage_fn = FPDF_TEXTPAGE(FPDF_PAGE page);
 using TextClosePage_fn = void(FPDF_TEXTPAGE text_page);
 using TextCountChars_fn = int(FPDF_TEXTPAGE text_page);
@@ -147,6 +171,13 @@ using FFLDraw_fn = void(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page
     X(ExitFormFillEnvironment, "FPDFDOC_ExitFormFillEnvironment") \
     X(OnAfterLoadPage, "FORM_OnAfterLoadPage")   \
     X(OnBeforeClosePage, "FORM_OnBeforeClosePage") \
+    X(PageGetAnnotCount, "FPDFPage_GetAnnotCount") \
+    X(PageGetAnnot, "FPDFPage_GetAnnot")            \
+    X(PageCloseAnnot, "FPDFPage_CloseAnnot")        \
+    X(AnnotGetSubtype, "FPDFAnnot_GetSubtype")      \
+    X(AnnotGetFlags, "FPDFAnnot_GetFlags")          \
+    X(AnnotGetRect, "FPDFAnnot_GetRect")            \
+    X(PageFlatten, "FPDFPage_Flatten")              \
     X(TextLoadPage, "FPDFText_LoadPage")            \
     X(TextClosePage, "FPDFText_ClosePage")         \
     X(TextCountChars, "FPDFText_CountChars")      \

@@ -1,6 +1,7 @@
 // The text layer of a PDF: characters with their page boxes, the usable-text test, reflow with
 // boxes, and span rectangles.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -23,45 +24,206 @@ bool counts_as_text(char32_t c) {
            (c >= 'a' && c <= 'z');
 }
 
-// Where the page's own coordinates land on the page as it is shown (and rendered): the visible box
-// (media box and crop box intersected) from its top-left corner, turned by the page's /Rotate. For an
-// upright page whose box starts at the origin this is x across and the height minus y down.
-class Placement {
-public:
-    Placement(const Pdfium& pdf, fpdf::FPDF_PAGE page, float width, float height) {
-        fpdf::FS_RECTF box{};
-        if (pdf.f.GetPageBoundingBox(page, &box)) {
-            left_ = std::min(box.left, box.right);
-            top_ = std::max(box.top, box.bottom);
-            w_ = std::fabs(box.right - box.left);
-            h_ = std::fabs(box.top - box.bottom);
-        } else {
-            top_ = height;
-            w_ = width;
-            h_ = height;
-        }
-        turn_ = pdf.f.PageGetRotation(page);
-    }
-    // The box (in the page's coordinates, y up) as a Rect of the shown page (y down).
-    Rect place(float x0, float y0, float x1, float y1) const {
-        const auto [a, b] = point(x0, y0);
-        const auto [c, d] = point(x1, y1);
-        return Rect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
-    }
+// The most character comparisons placing a page's annotation texts may take.
+constexpr std::size_t kPlacingBudget = 50'000'000;
+// Pages with more annotations than this keep the library's order of their characters (telling each
+// annotation's text apart takes a look at every annotation for each character).
+constexpr std::size_t kMaxPlacedAnnotations = 2'000;
 
-private:
-    std::pair<float, float> point(float x, float y) const {
-        const float u = x - left_, v = top_ - y;
-        switch (turn_) {
-            case 1: return {h_ - v, u};       // a quarter clockwise
-            case 2: return {w_ - u, h_ - v};  // upside down
-            case 3: return {v, w_ - u};       // a quarter counter-clockwise
-            default: return {u, v};
+// A character of a page and where it is printed.
+struct Glyph {
+    char32_t c;
+    std::optional<PageBox> box;
+};
+
+bool is_space(char32_t c) { return c == U'\n' || u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+// The text one annotation shows, and where it goes among the page's own characters.
+struct Shown {
+    std::vector<Glyph> glyphs;
+    Rect first;                // the box of its first character
+    Rect area;                 // the annotation's rectangle (the first box when it lies in none)
+    std::size_t before = 0;    // the index of the page character it goes before
+    bool own_line = false;     // on a line of its own, or within a line of the page
+};
+
+// The smallest of `rects` that holds the centre of `r`, or -1.
+int owner(const Rect& r, std::span<const Rect> rects) {
+    const float x = (r.x0 + r.x1) / 2, y = (r.y0 + r.y1) / 2;
+    int best = -1;
+    float best_area = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Rect& a = rects[i];
+        if (x < a.x0 || x > a.x1 || y < a.y0 || y > a.y1) continue;
+        const float area = (a.x1 - a.x0) * (a.y1 - a.y0);
+        if (best < 0 || area < best_area) best = static_cast<int>(i), best_area = area;
+    }
+    return best;
+}
+
+// The characters the merged annotations added, cut into one piece per annotation (the library runs
+// the texts of two annotations together, with at most a generated space between them). A character
+// outside every annotation (text running past its field, which the field hides) stays with the piece
+// before it. The separators the library generated around a piece are dropped: placing it gives it
+// its own.
+std::vector<Shown> cut_by_annotation(const std::vector<Glyph>& added, std::span<const Rect> rects) {
+    std::vector<Shown> out;
+    int current = -1;
+    for (const Glyph& g : added) {
+        if (!g.box) {
+            if (!out.empty()) out.back().glyphs.push_back(g);
+            continue;
+        }
+        const int in = owner(g.box->rect, rects);
+        if (out.empty() || (in >= 0 && in != current)) {
+            out.push_back({{}, g.box->rect, in >= 0 ? rects[static_cast<std::size_t>(in)] : g.box->rect});
+            current = in;
+        }
+        out.back().glyphs.push_back(g);
+    }
+    for (Shown& s : out)
+        while (!s.glyphs.empty() && !s.glyphs.back().box) s.glyphs.pop_back();
+    return out;
+}
+
+// Where a piece of annotation text is read among the page's characters: after the nearest character
+// to its left on the same line (a form field after its label), else before the nearest one to its
+// right, else on a line of its own before the first character printed below it. A character is on
+// the piece's line when the two overlap by half a line, or when it stands beside the annotation's
+// rectangle (a field is often taller than its label and its text sits higher).
+void place(Shown& s, const std::vector<Glyph>& page) {
+    const Rect& a = s.first;
+    const float h = a.y1 - a.y0;
+    auto same_line = [&](const Rect& b) {
+        const float middle = (b.y0 + b.y1) / 2;
+        return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f * std::min(h, b.y1 - b.y0) ||
+               (middle > s.area.y0 && middle < s.area.y1);
+    };
+    std::optional<std::size_t> left, right, below;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (!page[i].box) continue;
+        const Rect& b = page[i].box->rect;
+        if (same_line(b)) {
+            if (b.x1 <= a.x0 + 0.5f * h) {
+                if (!left || b.x1 >= page[*left].box->rect.x1) left = i;
+            } else if (b.x0 >= a.x0) {
+                if (!right || b.x0 < page[*right].box->rect.x0) right = i;
+            }
+        } else if (!below && b.y0 >= a.y1 - 0.25f * h) {
+            below = i;
         }
     }
-    float left_ = 0, top_ = 0, w_ = 0, h_ = 0;
-    int turn_ = 0;
-};
+    if (left) s.before = *left + 1;
+    else if (right) s.before = *right;
+    else s.before = below.value_or(page.size()), s.own_line = true;
+    // Never inside a word of Latin letters and digits (an annotation laid over the page's text).
+    auto word = [&](std::size_t i) {
+        const char32_t c = page[i].c;
+        return c < 0x80 && (std::isalnum(static_cast<int>(c)) != 0);
+    };
+    if (!s.own_line)
+        while (s.before > 0 && s.before < page.size() && word(s.before - 1) && word(s.before)) ++s.before;
+}
+
+// The page's characters with the annotations' texts read where they are shown.
+std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyph>& added,
+                                 std::span<const Rect> rects) {
+    std::vector<Shown> shown = cut_by_annotation(added, rects);
+    if (shown.empty()) return page;
+    // Placing looks at every character of the page for each piece; beyond a budget (a page of
+    // thousands of annotations) the pieces follow the page's text, each on a line of its own.
+    const bool placed = shown.size() * page.size() <= kPlacingBudget;
+    for (Shown& s : shown) {
+        if (placed) place(s, page);
+        else s.before = page.size(), s.own_line = true;
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& x, const Shown& y) {
+        if (x.before != y.before) return x.before < y.before;
+        if (x.own_line != y.own_line) return !x.own_line;
+        return x.own_line ? std::pair(x.first.y0, x.first.x0) < std::pair(y.first.y0, y.first.x0)
+                          : x.first.x0 < y.first.x0;
+    });
+
+    std::vector<Glyph> out;
+    out.reserve(page.size() + added.size() + 2 * shown.size());
+    // A separator owed after a piece (0: none), written before the next character unless that is
+    // white space.
+    char32_t owed = 0;
+    auto put = [&](const Glyph& g) {
+        if (owed && !is_space(g.c)) out.push_back({owed, std::nullopt});
+        owed = 0;
+        out.push_back(g);
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= page.size(); ++i) {
+        for (; next < shown.size() && shown[next].before == i; ++next) {
+            const char32_t sep = shown[next].own_line ? U'\n' : U' ';
+            if (owed) out.push_back({owed, std::nullopt}), owed = 0;
+            if (!out.empty() && !is_space(out.back().c)) out.push_back({sep, std::nullopt});
+            for (const Glyph& g : shown[next].glyphs) out.push_back(g);
+            owed = sep;
+        }
+        if (i < page.size()) put(page[i]);
+    }
+    return out;
+}
+
+// Splits a merged page's characters into the page's own (left in `glyphs`) and the annotations'
+// (moved to `added`): a printed character whose code and place were among the page's before the
+// merge is its own. A character without a place goes with the printed characters around it when
+// both are the annotations' and stays with the page's otherwise; of the separators on either side
+// of an annotation's text that the library read in among the page's own, only one stays. False,
+// leaving `glyphs` as they are, when the page's own characters are not all found again (the merge
+// moved them): the library's order is kept.
+bool split_merged(std::vector<Glyph>& glyphs, const std::vector<std::optional<CharKey>>& keys,
+                  const std::vector<CharKey>& before, std::vector<Glyph>& added) {
+    std::vector<char> theirs(glyphs.size(), 0);
+    // Of each run of equal keys in `before`, how many a character of the merged page has taken
+    // (counted at the run's first entry).
+    std::vector<std::size_t> taken(before.size(), 0);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!keys[i]) continue;
+        const auto [first, last] = std::equal_range(before.begin(), before.end(), *keys[i]);
+        const auto run = static_cast<std::size_t>(first - before.begin());
+        if (first == last || taken[run] >= static_cast<std::size_t>(last - first)) {
+            theirs[i] = 1;
+            continue;
+        }
+        ++taken[run];
+        ++found;
+    }
+    if (found < before.size()) return false;
+    // Characters without a place: between two of the annotations' they are theirs; right after
+    // their text (2) they separate it from the page's next character.
+    std::optional<char> last_placed;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (keys[i]) {
+            last_placed = theirs[i];
+            continue;
+        }
+        if (last_placed != 1) continue;
+        std::size_t j = i + 1;
+        while (j < glyphs.size() && !keys[j]) ++j;
+        theirs[i] = j < glyphs.size() && theirs[j] ? 1 : 2;
+    }
+    std::vector<Glyph> page;
+    std::size_t last = 0;  // after the page's last printed character
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (theirs[i] == 1) {
+            added.push_back(glyphs[i]);
+            continue;
+        }
+        // A separator after their text when one of the page's stood before it is left out.
+        if (theirs[i] == 2 && !page.empty() && !page.back().box) continue;
+        page.push_back(glyphs[i]);
+        if (keys[i]) last = page.size();
+    }
+    // What separated the page's end from their text is no longer followed by anything.
+    if (!added.empty()) page.resize(last);
+    glyphs = std::move(page);
+    return true;
+}
 
 // One page's characters, their boxes on page p, and the page's size. Fails with the page's message.
 Result<Layout> read_page(const Document& doc, int p) {
@@ -79,25 +241,40 @@ Result<Layout> read_page(const Document& doc, int p) {
     out.pages.push_back({width, height});
     // Boxes are read in the page's own coordinates; a page that is cropped or turned shows them
     // elsewhere, and they must land where the rendered page shows their characters.
-    const Placement placement(pdf, page->handle(), width, height);
+    const Placement placement(pdf, page->handle());
 
     fpdf::FPDF_TEXTPAGE text = pdf.f.TextLoadPage(page->handle());
     if (!text) return fail(unreadable + "文字层无法载入");
     std::unique_ptr<fpdf::TextPage_, fpdf::TextClosePage_fn*> text_guard(text, pdf.f.TextClosePage);
 
-    const int count = pdf.f.TextCountChars(text);
+    const int count = std::max(pdf.f.TextCountChars(text), 0);
+    std::vector<Glyph> glyphs;
+    std::vector<std::optional<CharKey>> keys;  // per character kept: its key when it is printed
     for (int k = 0; k < count; ++k) {
         const unsigned int u = pdf.f.TextGetUnicode(text, k);
         if (!is_scalar(u) || u == 0x0002 || u == 0x000D || u == 0xFFFE) continue;
-        const auto c = static_cast<char32_t>(u);
+        fpdf::FS_RECTF r{};
         std::optional<PageBox> box;
-        if (c != U'\n' && pdf.f.TextIsGenerated(text, k) != 1 && !u_isUWhiteSpace(static_cast<UChar32>(c))) {
-            fpdf::FS_RECTF r{};
-            if (pdf.f.TextGetLooseCharBox(text, k, &r))
-                box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
+        keys.emplace_back();
+        if (printed(pdf, text, k, u, r)) {
+            box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
+            keys.back() = char_key(u, r);
         }
-        chars::append_utf8(out.text, c);
-        out.boxes.push_back(box);
+        glyphs.push_back({static_cast<char32_t>(u), box});
+    }
+    // With annotations merged in, the characters the page printed before are its own and the rest
+    // are the annotations' texts, placed where they are shown.
+    const PageAnnotations* annotations = doc.annotations(p);
+    std::vector<Glyph> added;
+    if (annotations && annotations->merged && annotations->shown.size() <= kMaxPlacedAnnotations &&
+        split_merged(glyphs, keys, annotations->before, added) && !added.empty()) {
+        std::vector<Rect> rects;
+        for (const Annotation& a : annotations->shown) rects.push_back(a.rect);
+        glyphs = read_in_place(std::move(glyphs), added, rects);
+    }
+    for (const Glyph& g : glyphs) {
+        chars::append_utf8(out.text, g.c);
+        out.boxes.push_back(g.box);
     }
     return out;
 }
@@ -161,14 +338,14 @@ bool usable_char(char32_t c) {
     }
 }
 
-std::vector<Rect> usable_boxes(const Layout& layout, std::size_t page) {
-    std::vector<Rect> out;
+CharBoxes char_boxes(const Layout& layout, std::size_t page) {
+    CharBoxes out;
     std::size_t i = 0;
     for (std::size_t at = 0; at < layout.text.size() && i < layout.boxes.size(); ++i) {
         const auto d = utf8::decode_at(layout.text, at);
         at += d.width;
         const auto& box = layout.boxes[i];
-        if (box && box->page == page && usable_char(d.c)) out.push_back(box->rect);
+        if (box && box->page == page) (usable_char(d.c) ? out.usable : out.unusable).push_back(box->rect);
     }
     return out;
 }
