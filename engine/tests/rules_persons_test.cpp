@@ -64,7 +64,7 @@ TEST(PersonLists, StatedCountsAndOrder) {
     EXPECT_EQ(std::set<std::string>(stop.begin(), stop.end()).size(), 263u);
     for (const auto& w : stop) EXPECT_EQ(char_count(w), 2u) << w;
 
-    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 36u);
+    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 43u);
     EXPECT_EQ(split_bar(rules::persons::ROLES).size(), 10u);
     EXPECT_EQ(split_bar(rules::persons::CUES).size(), 27u);
     EXPECT_EQ(split_bar(rules::persons::AFTER_NAME).size(), 21u);
