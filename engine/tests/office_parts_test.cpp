@@ -838,7 +838,9 @@ TEST(OfficeParts, MainTextPartNoReaderTakesRefusesTheCopy) {
         ASSERT_TRUE(copy.has_value()) << copy.error().full();
         for (const auto& [name, bytes] : entries_of(copy->bytes)) {
             EXPECT_EQ(bytes.find("王建国"), std::string::npos) << name;
-            if (!read) EXPECT_NE(name, c.part);
+            if (!read) {
+                EXPECT_NE(name, c.part);
+            }
         }
     }
 }
