@@ -79,7 +79,7 @@ TEST(AliasesTradeName, RegionNameThenDistrictKeepsTheDistrictWord) {
 TEST(AliasesRegions, LongestFirstInListOrder) {
     const auto& r = aliases::regions();
     ASSERT_EQ(r.size(), 379u);
-    auto chars = [](std::string_view s) { return chars::decode(s).size(); };
+    auto chars = [](std::string_view s) { return utf8::decode(s).size(); };
     std::size_t four = 0, three = 0;
     while (four < r.size() && chars(r[four]) == 4) ++four;
     while (four + three < r.size() && chars(r[four + three]) == 3) ++three;

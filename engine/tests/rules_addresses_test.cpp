@@ -11,7 +11,7 @@
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
 #include "rules/addresses_lists.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(AddressLists, StatedCounts) {
     EXPECT_EQ(bar_count(rules::addresses::PROVINCES), 34u);
     EXPECT_EQ(bar_count(rules::addresses::CITIES), 51u);
     EXPECT_EQ(bar_count(rules::addresses::SUFFIXES), 19u);
-    auto stop = chars::decode(rules::addresses::STOP);
+    auto stop = utf8::decode(rules::addresses::STOP);
     EXPECT_EQ(std::set<char32_t>(stop.begin(), stop.end()).size(), 42u);
     EXPECT_EQ(rules::addresses::ESTATE_STOP_CHARS.size(), 31u);
     EXPECT_EQ(rules::addresses::VILLAGE_LEAD_CHARS.size(), 26u);

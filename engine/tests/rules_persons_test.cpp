@@ -9,7 +9,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 #include "rules/persons_lists.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::vector<std::string> split_bar(std::string_view list) {
     return out;
 }
 
-std::size_t char_count(std::string_view s) { return chars::decode(s).size(); }
+std::size_t char_count(std::string_view s) { return utf8::decode(s).size(); }
 
 // The texts of the spans a pass finds, ordered by position (repeats kept).
 std::vector<std::string> found(void (*pass)(const CharText&, rules::Spans&), const std::string& text) {
@@ -50,13 +50,13 @@ TEST(PersonLists, StatedCountsAndOrder) {
     for (const auto& c : common) EXPECT_TRUE(singles.contains(c)) << c;
 
     EXPECT_EQ(rules::AMBIGUOUS_SURNAMES.size(), 33u);
-    for (char32_t c : rules::AMBIGUOUS_SURNAMES) EXPECT_TRUE(rules::is_surname(c)) << chars::to_utf8(c);
+    for (char32_t c : rules::AMBIGUOUS_SURNAMES) EXPECT_TRUE(rules::is_surname(c)) << utf8::encode(c);
 
     auto weak = split_bar(rules::persons::weak_surnames());
     EXPECT_EQ(weak.size(), 385u);
     EXPECT_EQ(weak.front(), "欧阳");
     for (const auto& w : weak) {
-        auto cs = chars::decode(w);
+        auto cs = utf8::decode(w);
         EXPECT_FALSE(cs.size() == 1 && rules::AMBIGUOUS_SURNAMES.find(cs[0]) != std::u32string_view::npos) << w;
     }
 
@@ -70,7 +70,7 @@ TEST(PersonLists, StatedCountsAndOrder) {
     EXPECT_EQ(split_bar(rules::persons::AFTER_NAME).size(), 21u);
     EXPECT_EQ(rules::VERB_CHARS.size(), 52u);
 
-    auto excluded = chars::decode(std::string(rules::persons::GIVEN_CHAR_EXCLUDED_WORDS) +
+    auto excluded = utf8::decode(std::string(rules::persons::GIVEN_CHAR_EXCLUDED_WORDS) +
                                   std::string(rules::persons::GIVEN_CHAR_EXCLUDED_ITEMS));
     EXPECT_EQ(std::set<char32_t>(excluded.begin(), excluded.end()).size(), 81u);
 
