@@ -1,7 +1,7 @@
 // OCR of a document's page images: every page recognised and laid out, the page texts joined, and
 // every character mapped back to its page, line and character.
 #include "ocr_internal.h"
-#include "quorl/office.h"
+#include "quorl/ocr.h"
 #include "quorl/utf8.h"
 
 namespace quorl::ocr {

@@ -33,20 +33,6 @@ inline std::uint32_t truncate(float v) {
 }
 
 
-// Caps on what a package may inflate to. A ZIP entry of a few kilobytes can inflate to gigabytes
-// (a zip bomb); each cap is checked on the bytes actually inflated, never on sizes the archive
-// claims, and every refusal names the cap.
-struct ZipLimits {
-    std::uint64_t entry_bytes = 256ull << 20;  // one entry, inflated
-    std::uint64_t total_bytes = 512ull << 20;  // all entries together, inflated
-    // Deflate cannot do better than about 1032:1, which only crafted, highly repetitive data comes
-    // near; real Office parts stay far below this ratio. Entries up to ratio_grace bytes are not
-    // checked, so tiny, very regular parts never trip it.
-    std::uint64_t ratio = 500;
-    std::uint64_t ratio_grace = 1ull << 20;
-    // Entries of one package; the central directory of a large file could otherwise list millions.
-    std::size_t entries = 100'000;
-};
 
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
@@ -55,19 +41,11 @@ inline constexpr std::uint64_t kMaxColumns = 16'384;
 // the cap every document text has.
 inline constexpr std::size_t kMaxSheetText = files::kMaxDocumentText;
 
-// "256 MiB", "200 倍" and so on, for messages.
-std::string size_text(std::uint64_t bytes);
-
-// The entries of a ZIP archive held in memory, in archive order.
-struct ZipEntries {
-    std::vector<std::string> names;
-    std::vector<std::string> data;
-};
-
-// Reads every entry of the archive `bytes` (stored or Deflate, no password). Errors: "文件已损坏，或者
-// 不是 Office 文件" when the bytes are not a readable archive, the archive reader's own message for an
-// entry it cannot open or read, and the caps of `limits`.
-Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits = {});
+// ZIP archives are read and written by the zip module (quorl/zip.h).
+using zip::read_zip;
+using zip::size_text;
+using zip::ZipEntries;
+using zip::ZipLimits;
 
 // The compiled pattern of a process-wide cell: compiled on first use, shared read-only afterwards.
 // A built-in pattern that does not compile is a programming error (Panic).
