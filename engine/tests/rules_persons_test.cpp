@@ -64,7 +64,7 @@ TEST(PersonLists, StatedCountsAndOrder) {
     EXPECT_EQ(std::set<std::string>(stop.begin(), stop.end()).size(), 263u);
     for (const auto& w : stop) EXPECT_EQ(char_count(w), 2u) << w;
 
-    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 36u);
+    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 43u);
     EXPECT_EQ(split_bar(rules::persons::ROLES).size(), 10u);
     EXPECT_EQ(split_bar(rules::persons::CUES).size(), 27u);
     EXPECT_EQ(split_bar(rules::persons::AFTER_NAME).size(), 21u);
@@ -137,6 +137,10 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
         {"长孙明的电话", {"孙明"}},  // Q keeps the last two chars of a three-char group led by 长孙
         {"今天天气很好", {}},
+        // The signers of reports, slides and forms.
+        {"汇报人：孙浩然 13812345678", {"孙浩然"}},
+        {"主讲人 彭雪莹\n制表人：吴敏", {"彭雪莹", "吴敏"}},
+        {"审核人员到场后记录人员签到", {}},                // 员 is no surname
         // Court roles, also spread out with spaces as in a judgment's signature block.
         {"审判员：黄然鹏", {"黄然鹏"}},
         {"审　判　长　王建国\n书　记　员　钱多多", {"王建国", "钱多多"}},

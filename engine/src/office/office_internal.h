@@ -134,10 +134,12 @@ public:
     // The prefix of the root element: "x:", or "" when it has none. Splices and inserts name
     // their elements with it.
     const std::string& root_prefix() const { return root_prefix_; }
+    // The local name of the root element ("worksheet" for "x:worksheet"), "" when there is none.
+    const std::string& root_local() const { return root_local_; }
 
 private:
     std::vector<std::pair<std::string, std::string>> decls_;  // (prefix, URI); "" is the default
-    std::string root_prefix_;
+    std::string root_prefix_, root_local_;
     std::optional<std::string> root_uri_;  // what the root's start tag binds its prefix to
 };
 
@@ -368,6 +370,32 @@ std::string drop_relationships(std::string_view rels_name, std::string_view rels
 // repeats.
 std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, const std::vector<std::string>& data,
                                         const std::vector<std::size_t>& entries);
+
+// The kinds of part that hold a document's own text: Word's body, building blocks, headers,
+// footers, notes and comments; slides, their notes, comments, masters and layouts; SmartArt; sheets
+// and their shared strings.
+enum class MainPart : std::uint8_t {
+    Body, Glossary, Header, Footer, Footnotes, Endnotes, Comments, Diagram,
+    Slide, Notes, SlideMaster, SlideLayout, NotesMaster, HandoutMaster,
+    Worksheet, SharedStrings,
+};
+struct MainPartEntry {
+    MainPart kind;
+    std::size_t index;
+    bool related;  // a relationship of the kind's type reaches the part
+};
+// Every entry of the package that is a main text part of a document of doc.kind, in entry order,
+// whatever its name: a part that a relationship of the kind's type reaches (a workbook's
+// "worksheet" relationship, the package's "officeDocument" one), whose content type is the kind's,
+// or whose name is the kind's usual one (xl/worksheets/sheet1.xml).
+std::vector<MainPartEntry> main_parts(const OfficeDoc& doc);
+// True when a part's root element is that of a main text part of a document of kind `kind` (a
+// w:document, x:worksheet, x:sst, p:sld ...).
+bool main_text_root(FileKind kind, const PartNs& ns);
+// Fails, naming the part, when a main text part (by main_parts or by its root element) goes into a
+// copy unread: an entry neither read (in doc.parts) nor left out (`left_out`, by entry index). Its
+// text was never searched, so it would go into the copy as it is. "无法读取 {part}，没有生成副本".
+Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out);
 
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);
