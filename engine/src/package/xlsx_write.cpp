@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"

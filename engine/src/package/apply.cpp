@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"

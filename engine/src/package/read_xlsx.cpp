@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"

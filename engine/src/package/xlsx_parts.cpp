@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/files.h"
 #include "quorl/office.h"

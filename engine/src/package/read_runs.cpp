@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/office.h"
 
