@@ -447,7 +447,7 @@ test("text from the user and the core is shown as text, never as markup", async 
 
 // The core's kind table, read from its source: the page must carry the same labels.
 function coreKinds() {
-  const source = fs.readFileSync(path.join(REPO, "engine/src/core/kinds.cpp"), "utf8");
+  const source = fs.readFileSync(path.join(REPO, "engine/src/kinds/kinds.cpp"), "utf8");
   const list = (name) => {
     const body = new RegExp(name + "\\[KIND_COUNT\\] = \\{([^}]*)\\}").exec(source)[1];
     return [...body.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
