@@ -238,7 +238,7 @@ TEST_F(TextCommands, DetectAnswersHitsWithTheirOwnText) {
     ASSERT_TRUE(answer.has_value()) << page_text(answer.error());
     const nlohmann::ordered_json& hits = *answer;
     ASSERT_TRUE(hits.is_array());
-    const std::vector<char32_t> chars = chars::decode(text);
+    const std::vector<char32_t> chars = utf8::decode(text);
     bool phone = false;
     for (const auto& h : hits) {
         std::vector<std::string> keys;
@@ -246,7 +246,7 @@ TEST_F(TextCommands, DetectAnswersHitsWithTheirOwnText) {
         EXPECT_EQ(keys, std::vector<std::string>({"start", "end", "kind", "label", "source", "text"}));
         const std::size_t start = h["start"], end = h["end"];
         ASSERT_LE(end, chars.size());
-        EXPECT_EQ(h["text"], chars::to_utf8(chars.data() + start, chars.data() + end)) << h.dump();
+        EXPECT_EQ(h["text"], utf8::encode(chars.data() + start, chars.data() + end)) << h.dump();
         EXPECT_EQ(h["label"], std::string(label(*kind_from_name(h["kind"].get<std::string>()))));
         if (h["kind"] == "Phone") {
             phone = true;

@@ -83,7 +83,7 @@ TEST(AliasesRegions, LongestFirstInListOrder) {
     list_checks::expect_words("regions", std::vector<std::string_view>(r.begin(), r.end()),
                               {.min_chars = 2, .max_chars = 4});
     // Longest first: a region name is tried before the shorter ones it starts with.
-    auto chars = [](std::string_view s) { return chars::decode(s).size(); };
+    auto chars = [](std::string_view s) { return utf8::decode(s).size(); };
     for (std::size_t i = 1; i < r.size(); ++i) EXPECT_GE(chars(r[i - 1]), chars(r[i])) << r[i];
     std::size_t four = 0, three = 0;
     while (four < r.size() && chars(r[four]) == 4) ++four;

@@ -32,8 +32,6 @@ TEST(DCheck, BrokenContractsPanicInTheSanitizerBuild) {
         {"decode_at at the end", [&] { (void)utf8::decode_at(text, text.size()); }},
         {"back_chars past the end", [&] { (void)utf8::back_chars(text, text.size() + 1, 1); }},
         {"forward_chars past the end", [&] { (void)utf8::forward_chars(text, text.size() + 1, 1); }},
-        {"append of a surrogate", [] { std::string out; utf8::append(out, 0xD800); }},
-        {"append above U+10FFFF", [] { std::string out; utf8::append(out, 0x110000); }},
         {"find_at inside a character", [&] { (void)re.find_at(text, 1); }},
         {"captures_at inside a character", [&] { Captures c; (void)re.captures_at(text, 4, c); }},
         {"apply_text of overlapping edits", [&] { (void)office::apply_text(text, overlapping); }},

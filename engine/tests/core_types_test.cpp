@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unicode/uchar.h>
 
 #include "quorl/char_text.h"
 #include "quorl/dict.h"
@@ -175,6 +176,10 @@ TEST(Chars, WhiteSpaceIsTheUnicodeProperty) {
     for (char32_t c : {U'\t', U'\n', U' ', U'\u3000', U'\u00A0', U'\u2028', U'\u205F', U'\u0085'})
         EXPECT_TRUE(chars::is_white_space(c)) << static_cast<int>(c);
     for (char32_t c : {U'a', U'\u180E', U'\u200B', U'中'}) EXPECT_FALSE(chars::is_white_space(c));
+    // The one table agrees with ICU's White_Space everywhere (the PDF text layers asked ICU before).
+    for (char32_t c = 0; c <= 0x10FFFF; ++c)
+        ASSERT_EQ(chars::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c)))) << std::hex << static_cast<unsigned>(c);
+    static_assert(chars::is_white_space(U'\u3000') && !chars::is_white_space(0x110000));
     EXPECT_FALSE(chars::is_ascii_alnum(U'１'));
     EXPECT_TRUE(chars::is_numeric(U'１'));
 }
@@ -183,8 +188,8 @@ TEST(Chars, WhiteSpaceIsTheUnicodeProperty) {
 
 namespace {
 
-TEST(Chars, TrimDropsUnicodeWhiteSpaceAtBothEnds) {
-    using quorl::chars::trim;
+TEST(Utf8, TrimDropsUnicodeWhiteSpaceAtBothEnds) {
+    using quorl::utf8::trim;
     EXPECT_EQ(trim(" \t张三\u3000\n"), "张三");
     EXPECT_EQ(trim("\u00A0a b\u2028"), "a b");
     EXPECT_EQ(trim("   "), "");

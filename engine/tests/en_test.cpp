@@ -10,7 +10,8 @@
 #include "en/en.h"
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 
 namespace {
 

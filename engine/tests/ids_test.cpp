@@ -12,7 +12,8 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 
 namespace {
 

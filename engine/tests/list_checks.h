@@ -47,7 +47,7 @@ inline void expect_words(std::string_view name, const std::vector<std::string_vi
     std::set<std::string_view> seen;
     for (std::string_view w : words) {
         ASSERT_TRUE(utf8::is_valid(w)) << name << ": invalid UTF-8";
-        const std::size_t n = chars::decode(w).size();
+        const std::size_t n = utf8::decode(w).size();
         EXPECT_TRUE(n >= shape.min_chars && n <= shape.max_chars) << name << ": " << w << " has " << n << " chars";
         if (shape.han) {
             EXPECT_TRUE(all_han(w)) << name << ": " << w;
@@ -62,9 +62,9 @@ inline void expect_chars(std::string_view name, std::u32string_view set, bool ha
     std::set<char32_t> seen;
     for (char32_t c : set) {
         if (han) {
-            EXPECT_TRUE(all_han(chars::to_utf8(c))) << name << ": U+" << std::hex << static_cast<unsigned>(c);
+            EXPECT_TRUE(all_han(utf8::encode(c))) << name << ": U+" << std::hex << static_cast<unsigned>(c);
         }
-        EXPECT_TRUE(seen.insert(c).second) << name << ": " << chars::to_utf8(c) << " twice";
+        EXPECT_TRUE(seen.insert(c).second) << name << ": " << utf8::encode(c) << " twice";
     }
 }
 

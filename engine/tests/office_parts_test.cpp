@@ -129,6 +129,45 @@ void add_image(Package& p, const std::string& source, const std::string& folder)
     types.insert(types.find("<Default"), R"(<Default Extension="png" ContentType="image/png"/>)");
 }
 
+// `p` with its part `from` renamed `to`, as a program that names its parts otherwise writes it: the
+// relationships that point at it, its content type and its own relationships part follow (the
+// targets of the latter written from the package root, so that they hold wherever the part stands).
+void rename_part(Package& p, const std::string& from, const std::string& to) {
+    const auto rels_of = [](const std::string& part) {
+        const std::size_t slash = part.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+        return folder + "_rels/" + part.substr(folder.size()) + ".rels";
+    };
+    for (auto& [name, xml] : p.parts) {
+        if (name == "[Content_Types].xml") {
+            const std::string old_name = "\"/" + from + "\"";
+            for (std::size_t at = xml.find(old_name); at != std::string::npos; at = xml.find(old_name, at))
+                xml.replace(at + 2, from.size(), to);
+            continue;
+        }
+        if (!name.ends_with(".rels")) continue;
+        const std::string folder = name.substr(0, name.rfind("_rels/"));
+        const bool own = name == rels_of(from);
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t t = xml.find(" Target=\""); t != std::string::npos; t = xml.find(" Target=\"", at)) {
+            const std::size_t open = t + 9, close = xml.find('"', open);
+            const std::string target = xml.substr(open, close - open);
+            const std::size_t tag = xml.rfind('<', t);
+            const bool external = xml.substr(tag, xml.find('>', close) - tag).find("External") != std::string::npos;
+            const auto part = office::resolve_part(folder, target);
+            out += xml.substr(at, open - at);
+            out += external || !part ? target : *part == from ? "/" + to : own ? "/" + *part : target;
+            at = close;
+        }
+        xml = out + xml.substr(at);
+    }
+    for (auto& [name, xml] : p.parts) {
+        if (name == from) name = to;
+        else if (name == rels_of(from)) name = rels_of(to);
+    }
+}
+
 const std::vector<PartKind>& part_kinds() {
     static const std::vector<PartKind> kinds = {
         {"Word body, table, field instruction, header, document properties",
@@ -491,6 +530,57 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"冯宝宝", Kind::Person}, {"张楚岚", Kind::Person}, {"13500002222", Kind::Phone}}},
+        // Programs other than the office suites name their parts as they like: the relationships and
+        // content types say which part is what.
+        {"Excel sheet and shared strings under other names",
+         FileKind::Excel,
+         "xlsx",
+         [](Style s) {
+             Package p = base(FileKind::Excel);
+             p.set("xl/sharedStrings.xml",
+                   restyle(kDecl + "<x:sst{ns} count=\"1\" uniqueCount=\"1\"><x:si><x:t>宋佳怡</x:t></x:si></x:sst>", s, "x"));
+             p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
+             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set("xl/worksheets/sheet1.xml",
+                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+                                   "<x:c r=\"B1\"><x:v>13700003333</x:v></x:c><x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>韩梅梅</x:t>"
+                                   "</x:is></x:c></x:row></x:sheetData></x:worksheet>",
+                           s, "x"));
+             rename_part(p, "xl/worksheets/sheet1.xml", "xl/worksheets/data.xml");
+             rename_part(p, "xl/sharedStrings.xml", "xl/strings.xml");
+             return p;
+         },
+         {{"宋佳怡", Kind::Person}, {"13700003333", Kind::Phone}, {"韩梅梅", Kind::Person}}},
+        {"Word body and header under other names, in another folder",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml",
+                   restyle(kDecl + "<w:document{ns}><w:body><w:p><w:r><w:t>委托人 蒋文静，电话 13900004444</w:t></w:r></w:p>"
+                                   "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"11906\" "
+                                   "w:h=\"16838\"/></w:sectPr></w:body></w:document>",
+                           s, "w"));
+             p.set("word/header1.xml",
+                   restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>经办 邓超群</w:t></w:r></w:p></w:hdr>", s, "w"));
+             p.relate("word/document.xml", "rIdH", "header", "header1.xml");
+             p.content_type("word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             rename_part(p, "word/document.xml", "content/main.xml");
+             rename_part(p, "word/header1.xml", "content/top.xml");
+             return p;
+         },
+         {{"蒋文静", Kind::Person}, {"13900004444", Kind::Phone}, {"邓超群", Kind::Person}}},
+        {"PowerPoint slide under another name, in another folder",
+         FileKind::PowerPoint,
+         "pptx",
+         [](Style s) {
+             Package p = base(FileKind::PowerPoint);
+             p.set("ppt/slides/slide1.xml", restyle(slide_xml(text_box(2, apara("主讲 彭雪莹 13600005555"))), s, "p"));
+             rename_part(p, "ppt/slides/slide1.xml", "ppt/pages/opening.xml");
+             return p;
+         },
+         {{"彭雪莹", Kind::Person}, {"13600005555", Kind::Phone}},
+         false},
     };
     return kinds;
 }
@@ -700,6 +790,58 @@ TEST(OfficeParts, PartWithoutItsNamespaceIsRefusedByName) {
         auto doc = OfficeDoc::open_zip(c.kind, p.zip());
         ASSERT_FALSE(doc.has_value());
         EXPECT_TRUE(doc.error().full().starts_with(c.part + " 的 XML 命名空间无法识别")) << doc.error().full();
+    }
+}
+
+// A part that holds a document's own text (its root says so) but that no reader takes for one, as
+// when only a relationship of a type no office program knows reaches it, never goes into a copy
+// unread: the copy is refused, naming the part. Parts no relationship reaches are left out as before.
+TEST(OfficeParts, MainTextPartNoReaderTakesRefusesTheCopy) {
+    struct Case {
+        const char* what;
+        FileKind kind;
+        std::string source, part, xml;
+    };
+    const Case cases[] = {
+        {"a worksheet", FileKind::Excel, "xl/workbook.xml", "xl/backup/data.xml",
+         restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>王建国</x:t></x:is>"
+                         "</x:c></x:row></x:sheetData></x:worksheet>",
+                 Style::Default, "x")},
+        {"shared strings", FileKind::Excel, "xl/workbook.xml", "xl/old/strings.xml",
+         restyle(kDecl + "<x:sst{ns}><x:si><x:t>王建国</x:t></x:si></x:sst>", Style::Prefixed, "x")},
+        {"a Word body", FileKind::Word, "", "word/earlier.xml",
+         restyle(kDecl + "<w:document{ns}><w:body><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>", Style::Ns0, "w")},
+        {"a slide", FileKind::PowerPoint, "ppt/presentation.xml", "ppt/draft/slide.xml",
+         restyle(slide_xml(text_box(2, apara("王建国"))), Style::Prefixed, "p")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package p = base(c.kind);
+        p.set(c.part, c.xml);
+        p.relate(c.source, "rIdX", "backup", "/" + c.part);
+        auto doc = OfficeDoc::open_zip(c.kind, p.zip());
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_EQ(doc->text.find("王建国"), std::string::npos) << "not read";
+        mask::Mapping mapping;
+        auto masked = doc->write_masked({}, mapping);
+        ASSERT_FALSE(masked.has_value());
+        EXPECT_EQ(masked.error().full(), "无法读取 " + c.part + "，没有生成副本");
+
+        // Without the relationship nothing reaches it: it is read as text (Word and PowerPoint read
+        // such parts) or left out of the copy.
+        Package loose = base(c.kind);
+        loose.set(c.part, c.xml);
+        auto unreached = OfficeDoc::open_zip(c.kind, loose.zip());
+        ASSERT_TRUE(unreached.has_value()) << unreached.error().full();
+        const bool read = unreached->text.find("王建国") != std::string::npos;
+        auto copy = unreached->write_masked(spans_of(unreached->text, {{"王建国", Kind::Person}}), mapping);
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        for (const auto& [name, bytes] : entries_of(copy->bytes)) {
+            EXPECT_EQ(bytes.find("王建国"), std::string::npos) << name;
+            if (!read) {
+                EXPECT_NE(name, c.part);
+            }
+        }
     }
 }
 

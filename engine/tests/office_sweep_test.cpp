@@ -213,7 +213,8 @@ std::vector<ExportCase> export_cases() {
           // The phone number stands in a header, so no cell of the read sheets changes.
           {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName + " " +
                                            kPhone + "</oddHeader></headerFooter></worksheet>"},
-          {"xl/worksheets/contacts.xml", workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v>)" + kPhone + "</v></c>")}},
+          // The formula's result stands in a CDATA section, which the cell reader does not take as a value.
+          {"xl/worksheets/contacts.xml", workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v><![CDATA[)" + kPhone + "]]></v></c>")}},
          name_phone, {kName, kPhone}, {}, {}, false,
          {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
           {"xl/worksheets/contacts.xml", R"(<c r="A1"><f>S!B1</f></c>)"}}},

@@ -73,7 +73,7 @@ TEST(OrgsDescriptions, BeforeANameAndAlone) {
         {U"华信科技", 0, false},
     };
     for (const Case& c : cases) {
-        const std::string name = chars::to_utf8(c.name.data(), c.name.data() + c.name.size());
+        const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
         EXPECT_EQ(orgs::description_before_name(c.name), c.before_name) << name;
         EXPECT_EQ(orgs::is_description(c.name), c.alone) << name;
     }

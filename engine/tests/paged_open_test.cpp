@@ -104,7 +104,7 @@ TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
         kNoProgress);
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().code(), Error::Code::NeedsOcr);
-    EXPECT_EQ(scan.error().full(), kNeedsOcrMessage);
+    EXPECT_EQ(scan.error().full(), ocr::kNeedsOcrMessage);
     // A scan whose image cannot be taken reports that, not NeedsOcr.
     auto jbig = office::pdf_fallback_road(scan_pdf("/Width 40 /Height 60 /Filter /JBIG2Decode", "xx"), nullptr, kNoProgress);
     ASSERT_FALSE(jbig);

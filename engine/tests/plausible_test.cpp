@@ -23,8 +23,8 @@ struct Case {
 };
 
 Span span_of(const char* text, const char* candidate, Kind kind, Source source) {
-    auto all = chars::decode(text);
-    auto part = chars::decode(candidate);
+    auto all = utf8::decode(text);
+    auto part = utf8::decode(candidate);
     auto it = std::search(all.begin(), all.end(), part.begin(), part.end());
     EXPECT_NE(it, all.end()) << candidate << " not in " << text;
     auto start = static_cast<std::size_t>(it - all.begin());

@@ -11,7 +11,8 @@
 #include "pass_test_support.h"
 #include "quantities/quantities.h"
 #include "quorl/char_text.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ struct Text {
     CharText ct;
     explicit Text(std::string s) : utf8(std::move(s)), ct(utf8) {}
     Span at(const Cand& c) const {
-        const auto p = chars::decode(c.part);
+        const auto p = utf8::decode(c.part);
         auto it = ct.chars.begin();
         for (int i = 0;; ++i) {
             it = std::search(it, ct.chars.end(), p.begin(), p.end());

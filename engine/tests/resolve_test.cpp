@@ -34,7 +34,7 @@ struct Text {
     explicit Text(std::string s) : utf8(std::move(s)), ct(utf8) {}
     // The span over the n-th occurrence of `part`.
     Span at(const char* part, Kind kind, Source source, int nth = 0) const {
-        auto p = chars::decode(part);
+        auto p = utf8::decode(part);
         auto it = ct.chars.begin();
         for (int i = 0;; ++i) {
             it = std::search(it, ct.chars.end(), p.begin(), p.end());

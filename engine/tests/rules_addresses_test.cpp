@@ -13,7 +13,7 @@
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 #include "rules/addresses_lists.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(AddressLists, WordsAndCharsAreWellFormed) {
     expect_words("CITIES", split(rules::addresses::CITIES), {.min_chars = 2, .max_chars = 4});
     expect_words("SUFFIXES", split(rules::addresses::SUFFIXES), {.min_chars = 1, .max_chars = 2});
     ASSERT_TRUE(utf8::is_valid(rules::addresses::STOP));
-    const auto stop = chars::decode(rules::addresses::STOP);
+    const auto stop = utf8::decode(rules::addresses::STOP);
     expect_chars("STOP", std::u32string(stop.begin(), stop.end()), /*han=*/false);  // ends in punctuation
     expect_chars("ESTATE_STOP_CHARS", rules::addresses::ESTATE_STOP_CHARS);
     expect_chars("VILLAGE_LEAD_CHARS", rules::addresses::VILLAGE_LEAD_CHARS);

@@ -12,7 +12,7 @@
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
 #include "rules/documents_lists.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 

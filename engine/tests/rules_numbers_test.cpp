@@ -9,7 +9,7 @@
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
 #include "rules/numbers.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 

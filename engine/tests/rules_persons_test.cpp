@@ -12,14 +12,14 @@
 #include "quorl/regex.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 #include "rules/persons_lists.h"
 
 namespace {
 
 using namespace quorl;
 
-std::size_t char_count(std::string_view s) { return chars::decode(s).size(); }
+std::size_t char_count(std::string_view s) { return utf8::decode(s).size(); }
 
 // The texts of the spans a pass finds, ordered by position (repeats kept).
 std::vector<std::string> found(void (*pass)(const CharText&, rules::Spans&), const std::string& text) {
@@ -44,12 +44,12 @@ TEST(PersonLists, WordsAreWellFormed) {
     for (auto c : common) EXPECT_TRUE(singles.contains(c)) << c;
 
     list_checks::expect_chars("AMBIGUOUS_SURNAMES", rules::AMBIGUOUS_SURNAMES);
-    for (char32_t c : rules::AMBIGUOUS_SURNAMES) EXPECT_TRUE(rules::is_surname(c)) << chars::to_utf8(c);
+    for (char32_t c : rules::AMBIGUOUS_SURNAMES) EXPECT_TRUE(rules::is_surname(c)) << utf8::encode(c);
 
     // The weak surnames are the surnames without the ambiguous single chars, in the same order.
     std::vector<std::string_view> weak_expected;
     for (auto s : surnames) {
-        const auto cs = chars::decode(s);
+        const auto cs = utf8::decode(s);
         if (!(cs.size() == 1 && chars::in_set(cs[0], rules::AMBIGUOUS_SURNAMES))) weak_expected.push_back(s);
     }
     EXPECT_EQ(split(rules::persons::weak_surnames()), weak_expected);
@@ -73,7 +73,7 @@ TEST(PersonLists, GivenCharExcludesEveryListedChar) {
         std::string(rules::persons::GIVEN_CHAR_EXCLUDED_WORDS) + std::string(rules::persons::GIVEN_CHAR_EXCLUDED_ITEMS);
     ASSERT_TRUE(utf8::is_valid(excluded));
     const Regex given = *Regex::compile("^" + rules::persons::given_char() + "$");
-    for (char32_t c : chars::decode(excluded)) EXPECT_FALSE(given.is_match(chars::to_utf8(c))) << chars::to_utf8(c);
+    for (char32_t c : utf8::decode(excluded)) EXPECT_FALSE(given.is_match(utf8::encode(c))) << utf8::encode(c);
     for (std::string_view ok : {"明", "伟", "娜"}) EXPECT_TRUE(given.is_match(ok)) << ok;
 }
 
@@ -133,6 +133,10 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
         {"长孙明的电话", {"孙明"}},  // Q keeps the last two chars of a three-char group led by 长孙
         {"今天天气很好", {}},
+        // The signers of reports, slides and forms.
+        {"汇报人：孙浩然 13812345678", {"孙浩然"}},
+        {"主讲人 彭雪莹\n制表人：吴敏", {"彭雪莹", "吴敏"}},
+        {"审核人员到场后记录人员签到", {}},                // 员 is no surname
         // Court roles, also spread out with spaces as in a judgment's signature block.
         {"审判员：黄然鹏", {"黄然鹏"}},
         {"审　判　长　王建国\n书　记　员　钱多多", {"王建国", "钱多多"}},

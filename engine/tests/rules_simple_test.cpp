@@ -7,7 +7,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "rules/numbers.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 
 namespace {
 

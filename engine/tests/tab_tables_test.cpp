@@ -12,7 +12,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
-#include "detect/passes.h"
+#include "rules/passes.h"
 #include "rules/tab_tables.h"
 
 namespace {

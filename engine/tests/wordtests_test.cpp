@@ -121,7 +121,7 @@ TEST(WordTests, LeadingOrgObjectVerb) {
         {U"华信科技", 0},        {U"联合国", 0},        {U"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(leading_org_object_verb(c.name), c.expected) << chars::to_utf8(c.name.data(), c.name.data() + c.name.size());
+        EXPECT_EQ(leading_org_object_verb(c.name), c.expected) << utf8::encode(c.name.data(), c.name.data() + c.name.size());
 }
 
 TEST(WordTests, Colleges) {
@@ -183,8 +183,8 @@ TEST(WordTests, PlatformAsEmployer) {
     for (const auto& c : cases) {
         std::string text = c.text;
         CharText ct(text);
-        auto all = chars::decode(c.text);
-        auto part = chars::decode(c.platform);
+        auto all = utf8::decode(c.text);
+        auto part = utf8::decode(c.platform);
         auto it = std::search(all.begin(), all.end(), part.begin(), part.end());
         ASSERT_NE(it, all.end()) << c.text;
         Span s{static_cast<std::size_t>(it - all.begin()), static_cast<std::size_t>(it - all.begin()) + part.size(),

@@ -17,7 +17,7 @@ namespace quorl::desktop {
 namespace {
 
 bool only_white_space(std::string_view text) {
-    for (char32_t c : chars::decode(text))
+    for (char32_t c : utf8::decode(text))
         if (!chars::is_white_space(c)) return false;
     return true;
 }

@@ -9,7 +9,7 @@ namespace quorl::desktop {
 namespace {
 
 bool blank(std::string_view line) {
-    for (char32_t c : chars::decode(line))
+    for (char32_t c : utf8::decode(line))
         if (!chars::is_white_space(c)) return false;
     return true;
 }

@@ -56,6 +56,41 @@ test("the page's code lives in modules: nothing of it is global, and the test ho
   await finish(page);
 });
 
+// The static imports of every module of the page (import and export ... from), as files under desktop/ui.
+function pageImports() {
+  const root = path.join(REPO, "desktop/ui");
+  const graph = new Map();
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith(".js")) {
+        const source = fs.readFileSync(file, "utf8");
+        const specifiers = [...source.matchAll(/^\s*(?:import|export)\b[^;"']*?\bfrom\s*["']([^"']+)["']/gm),
+                            ...source.matchAll(/^\s*import\s*["']([^"']+)["']/gm)].map((m) => m[1]);
+        graph.set(path.relative(root, file), specifiers.map((s) => path.relative(root, path.resolve(dir, s))));
+      }
+    }
+  };
+  walk(root);
+  return graph;
+}
+
+test("the page's modules import one another without a circle", () => {
+  const graph = pageImports();
+  assert.ok(graph.get("views/document.js").includes("views/mask.js"), "the import reader finds the imports");
+  for (const [file, deps] of graph) for (const dep of deps) assert.ok(graph.has(dep), `${file} imports ${dep}, which is not there`);
+  // A depth-first walk: a module met again while it is still on the path closes a circle.
+  const done = new Set();
+  const visit = (file, trail) => {
+    if (trail.includes(file)) assert.fail("an import circle: " + [...trail.slice(trail.indexOf(file)), file].join(" -> "));
+    if (done.has(file)) return;
+    for (const dep of graph.get(file)) visit(dep, [...trail, file]);
+    done.add(file);
+  };
+  for (const file of graph.keys()) visit(file, []);
+});
+
 test("a tab shows its view and only that one; the mapping and the dictionary are fetched on every entry", async () => {
   const page = await openPage();
   await page.clearCalls();

@@ -2,8 +2,9 @@
 // text, the masked and blacked-out exports, and for paged documents (PDFs, scans, images) the page
 // view of the result pane and the page list of the source pane.
 //
-// Exported for the masking view: openFile (a path, or none for the dialog), closeFile, hasPages,
-// renderPages (the result pane in mode "page") and jumpToPageSpan (a jump from the review list).
+// Registered with the masking view (registerDocument), which does not import this module: openFile (a
+// path, or none for the dialog), closeFile, hasPages, renderPages (the result pane in mode "page") and
+// jumpToPageSpan (a jump from the review list).
 //
 // The page view draws boxes over the real pages: one per place of each hit ("span_boxes"), the seals
 // and QR codes the core finds ("auto_boxes"), the text recognition could not read (the FileInfo's
@@ -13,7 +14,7 @@
 
 import { $, baseName, call, cutUnits, h, kindChip, refreshStatus, spanKey, spanOut, state, toast, toastError } from "../main.js";
 import {
-  activeSpans, allSpans, detectFailed, detectNow, isManual, isOn, isUnsure, runDetect, setMode, setOn,
+  activeSpans, allSpans, detectFailed, detectNow, isManual, isOn, isUnsure, registerDocument, runDetect, setMode, setOn,
   snapshot, spanChars, spansText, updatePreview,
 } from "./mask.js";
 
@@ -681,3 +682,5 @@ $("exportRedBtn").addEventListener("click", () => exportRedacted());
 $("modeSwitch").addEventListener("click", () => {
   if (state.mode !== "page") hideTip();
 });
+
+registerDocument({ openFile, closeFile, hasPages, renderPages, jumpToPageSpan });

@@ -18,11 +18,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorl/check.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 
@@ -85,7 +87,8 @@ private:
     std::vector<std::uint32_t> ill_formed_table_;    // per byte and one, for ill-formed text only
 };
 
-// Character tests shared by the detectors.
+// Character tests: the detectors', the pipeline's, OCR's and the regular expressions' one home for
+// them. UTF-8 encoding and decoding live in utf8.h.
 namespace chars {
 
 inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -95,8 +98,24 @@ inline bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
 inline bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
 // A CJK ideograph of the basic block, U+4E00..U+9FFF.
 inline bool is_cjk(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
+
+// The Unicode White_Space property as ranges of code points [lo, hi], ascending: the one table of
+// white space (the regular expressions build their \s from it too).
+struct Range {
+    char32_t lo, hi;
+};
+inline constexpr Range WHITE_SPACE[] = {{0x09, 0x0D}, {0x20, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},
+                                        {0x1680, 0x1680}, {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F},
+                                        {0x205F, 0x205F}, {0x3000, 0x3000}};
 // The Unicode White_Space property.
-bool is_white_space(char32_t c);
+constexpr bool is_white_space(char32_t c) {
+    if (c > std::end(WHITE_SPACE)[-1].hi) return false;  // most characters, ideographs included
+    for (const Range& r : WHITE_SPACE) {
+        if (c < r.lo) return false;
+        if (c <= r.hi) return true;
+    }
+    return false;
+}
 // Unicode Alphabetic / Numeric tests (as used by "is a letter", "is a digit" in the detectors).
 bool is_alphabetic(char32_t c);
 bool is_numeric(char32_t c);
@@ -105,16 +124,10 @@ bool is_alphanumeric(char32_t c);
 // True when c is one of the characters of `set`.
 inline bool in_set(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-// The text without Unicode white space at either end (valid UTF-8 in, a view into it out).
-std::string_view trim(std::string_view text);
-
-// UTF-8 of one character or of a character range.
-void append_utf8(std::string& out, char32_t c);
-std::string to_utf8(char32_t c);
-std::string to_utf8(const char32_t* begin, const char32_t* end);
-inline std::string to_utf8(const std::vector<char32_t>& v) { return to_utf8(v.data(), v.data() + v.size()); }
-// Decodes valid UTF-8 into characters.
-std::vector<char32_t> decode(std::string_view text);
+// The document readers' older names for utf8::append and utf8::trim, kept until those readers are
+// rearranged; new code calls utf8:: directly.
+inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
+using utf8::trim;
 
 }  // namespace chars
 }  // namespace quorl

@@ -196,6 +196,11 @@ struct ScanResult {
     ScanData scan;
 };
 
+// The message of a scan or image that needs text recognition while no recognition models are loaded
+// (code NeedsOcr).
+inline constexpr const char* kNeedsOcrMessage =
+    "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试";
+
 // Called before each page is read: (pages done including this one, pages in total).
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 

@@ -170,10 +170,6 @@ inline constexpr std::size_t kMaxRecognisedPages = 200;
 // left, y growing downwards; not clamped to 0..1.
 using PageRect = std::array<float, 4>;
 
-// The message of a scan or image that needs text recognition while no recognition models are loaded
-// (code NeedsOcr).
-inline constexpr const char* kNeedsOcrMessage =
-    "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试";
 // One replacement on a document text: the characters [start, end) are to be replaced by `text`.
 // An edit list is ordered by start, its edits do not overlap (each start is at least the end of the
 // edit before) and every end lies within the text.
@@ -275,7 +271,7 @@ struct OfficeDoc {
     bool joins_wrapped_lines() const { return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image; }
 
     // Called as pages are recognised: (pages done, pages in total).
-    using Progress = std::function<void(std::size_t done, std::size_t total)>;
+    using Progress = ocr::Progress;
 
     // Opens a document of any of the six kinds. The kind comes from the extension; for Word, Excel
     // and PowerPoint the content decides between a current package and a legacy compound file.

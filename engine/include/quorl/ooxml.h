@@ -5,9 +5,8 @@
 //
 // The packages carry text only: no styles, numbering, fonts, images, comments, document properties
 // or shared strings. Every part is UTF-8 XML on one line. Every archive that the system writes
-// (these and the rewritten copies of OfficeDoc::apply) goes through zip_parts: Deflate at level 6,
-// modification time 1980-01-01 00:00:00, Unix mode 0644, no encryption, no forced ZIP64. No clock
-// is read, so the same input always gives the same bytes.
+// (these and the rewritten copies of OfficeDoc::apply) goes through zip::zip_parts, so the same
+// input always gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "quorl/error.h"
+#include "quorl/zip.h"
 
 namespace quorl::legacy {
 
@@ -49,7 +49,7 @@ struct Sheet {
 };
 
 // Part list: (entry name, bytes), in archive order.
-using PartList = std::vector<std::pair<std::string, std::string>>;
+using zip::PartList;
 
 // XML text safe inside an element or a double-quoted attribute: control characters other than tab
 // and line feed dropped (U+0000..U+001F, U+007F..U+009F), & < > escaped, " written as &quot;.
@@ -66,8 +66,7 @@ Result<std::string> build_pptx(const std::vector<Slide>& slides);
 // The bytes of a .xlsx of `sheets` (inline strings, no styles). No sheets: "Excel 文件里没有工作表".
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets);
 
-// A ZIP archive of the parts, in list order, with the fixed entry options above. The archive
-// writer's errors are passed up unchanged; no partial archive is returned.
-Result<std::string> zip_parts(const PartList& parts);
+// The archive of the parts (quorl/zip.h).
+using zip::zip_parts;
 
 }  // namespace quorl::legacy

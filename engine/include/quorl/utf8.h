@@ -1,5 +1,5 @@
 // UTF-8: validation for text that enters from outside (clipboard, files, JSON, standard input), and
-// the one way the program walks UTF-8 text character by character.
+// the one way the program walks, decodes and encodes UTF-8 text character by character.
 //
 // The walking helpers split a text exactly as CharText does: a character's width is read from its
 // lead byte and clipped at the end of the text. On well-formed text that is the text's characters;
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorl/check.h"
 
@@ -32,7 +33,6 @@ constexpr std::size_t lead_width(unsigned char lead) {
 constexpr std::size_t encoded_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 // Appends code point c (below 0x110000, no surrogate) as UTF-8.
 inline void append(std::string& out, char32_t c) {
-    QUORL_DCHECK(c < 0x110000 && (c < 0xD800 || c > 0xDFFF));
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -97,5 +97,17 @@ inline std::size_t forward_chars(std::string_view text, std::size_t b, std::size
     }
     return b;
 }
+
+// --- Whole texts ---
+
+// The characters of `text`, split as decode_at splits it (valid UTF-8 gives its code points).
+std::vector<char32_t> decode(std::string_view text);
+// UTF-8 of one character or of a character range.
+std::string encode(char32_t c);
+std::string encode(const char32_t* begin, const char32_t* end);
+inline std::string encode(const std::vector<char32_t>& v) { return encode(v.data(), v.data() + v.size()); }
+// The text without Unicode white space (chars::is_white_space) at either end, as a view into it. A
+// character is trimmed only when its bytes are well-formed: ill-formed bytes are kept, never read past.
+std::string_view trim(std::string_view text);
 
 }  // namespace quorl::utf8

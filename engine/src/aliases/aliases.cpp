@@ -189,7 +189,7 @@ void chinese_definitions(const CharText& t, const EndIndex& index, AliasMap& map
             std::size_t cut = names.find_first_of(lists::SEPARATORS);
             Chars part = trim_set(trim_white(names.substr(0, cut)), lists::QUOTE_CHARS);
             if (!part.empty() && part.front() != U'《' && part.size() >= 2 && part.size() <= 12) {
-                std::string word = chars::to_utf8(part.data(), part.data() + part.size());
+                std::string word = utf8::encode(part.data(), part.data() + part.size());
                 if (!is_one_of(word, lists::GENERIC_PARTIES)) map[word] = owner->kind;
             }
             if (cut == Chars::npos) break;
@@ -203,7 +203,7 @@ void english_definitions(const CharText& t, const EndIndex& index, AliasMap& map
         const Span* owner = index.before(t.ch(caps.whole().start), 2);
         if (!owner) return;
         Match g = *caps.get(1);
-        std::string_view name = chars::trim(t.text.substr(g.start, g.end - g.start));
+        std::string_view name = utf8::trim(t.text.substr(g.start, g.end - g.start));
         if (name.empty() || is_one_of(name, lists::ROLE_WORDS_EN)) return;
         map[std::string(name)] = owner->kind;
     });
@@ -310,7 +310,7 @@ void occurrences(const CharText& t, const AliasMap& map, std::vector<Span>& out)
     std::vector<std::u32string> words;
     words.reserve(map.size());
     for (const auto& entry : map) {
-        auto cs = chars::decode(entry.first);
+        auto cs = utf8::decode(entry.first);
         words.emplace_back(cs.begin(), cs.end());
     }
     std::erase_if(words, [](const std::u32string& w) { return w.empty(); });
@@ -363,7 +363,7 @@ std::optional<std::string> trade_name(std::string_view name) {
 
     const std::size_t n = char_count(core);
     if (char_count(name) < n + 4 || n < 2 || n > 6) return std::nullopt;
-    auto cs = chars::decode(core);
+    auto cs = utf8::decode(core);
     if (!std::ranges::all_of(cs, [](char32_t c) { return is_cjk(c) || is_ascii_alnum(c); })) return std::nullopt;
     if (region_list().set.contains(core) || is_one_of(core, lists::INDUSTRY_WORDS) ||
         is_one_of(core, lists::GENERIC_PARTIES))

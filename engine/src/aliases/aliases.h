@@ -14,19 +14,11 @@
 
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
+#include "detect/detectors.h"
 
 namespace quorl::aliases {
 
-// Spans (source Dict) at every occurrence of an alias learned from the settled spans: ordered by the
-// alias word's UTF-8 bytes, then by position; empty when none. Occurrences that a settled span already
-// covers are included. The settled spans are not changed.
-//
-// `recogniser_read`: the recogniser has read the whole text, so every occurrence of a person's name
-// had its chance to be found. A name is then marked everywhere only when the detectors found it as a
-// person at one occurrence in three or more: a common word that a detector once took for a name
-// (农民, 明显), seen dozens of times and found once, stays unmarked. The recogniser's organisations of
-// two or three chars (联通, 新华社) are marked at their other occurrences under the same test.
-std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
+// detect, which the pipeline calls, is declared with its contract in detect/detectors.h.
 
 // The trade name of a full organisation name ("北京青松科技有限公司" → "青松"): brackets, the company form,
 // leading place names and trailing industry words removed. None when the name has no company form at

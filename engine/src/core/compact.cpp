@@ -204,7 +204,7 @@ std::optional<Compacted> with_text(const std::vector<char32_t>& c, std::optional
     std::size_t bytes = 0;
     for (std::uint32_t i : *map) bytes += utf8::encoded_width(c[i]);
     out.text.reserve(bytes);
-    for (std::uint32_t i : *map) chars::append_utf8(out.text, c[i]);
+    for (std::uint32_t i : *map) utf8::append(out.text, c[i]);
     out.map = std::move(*map);
     return out;
 }

@@ -14,7 +14,7 @@
 #include "compact.h"
 #include "first_pass.h"
 #include "resolve_steps.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
 #include "quorl/files.h"
 #include "quorl/resolve.h"
 #include "quorl/rules.h"
@@ -118,7 +118,7 @@ bool line_is_a_department(const std::vector<char32_t>& input, std::size_t at) {
     while (a < b && chars::is_white_space(input[a])) ++a;
     while (b > a && chars::is_white_space(input[b - 1])) --b;
     if (b == a || b - a > 20) return false;
-    const std::string line = chars::to_utf8(input.data() + a, input.data() + b);
+    const std::string line = utf8::encode(input.data() + a, input.data() + b);
     return internal_department(line) || generic_org_core(line);
 }
 
@@ -550,7 +550,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             std::size_t bytes = 0;
             for (std::size_t j = a; j < b; ++j) bytes += utf8::encoded_width(ct.chars[map[j]]);
             out.reserve(bytes);
-            for (std::size_t j = a; j < b; ++j) chars::append_utf8(out, ct.chars[map[j]]);
+            for (std::size_t j = a; j < b; ++j) utf8::append(out, ct.chars[map[j]]);
             return out;
         };
         const FirstPass first_pass(candidates);

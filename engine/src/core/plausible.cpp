@@ -52,7 +52,7 @@ struct Candidate {
 
     Candidate(const Span& s, const CharText& t)
         : span(s), text(t), chars(t.chars.data() + s.start, s.end - s.start),
-          name(chars::to_utf8(t.chars.data() + s.start, t.chars.data() + s.end)) {
+          name(utf8::encode(t.chars.data() + s.start, t.chars.data() + s.end)) {
         cjk = static_cast<std::size_t>(std::ranges::count_if(chars, chars::is_cjk));
         if (s.start > 0) prev = t.chars[s.start - 1];
         if (s.end < t.size()) next = t.chars[s.end];
@@ -63,7 +63,7 @@ struct Candidate {
     std::string around(std::size_t from, std::size_t to) const {
         to = std::min(to, text.size());
         from = std::min(from, to);
-        return chars::to_utf8(text.chars.data() + from, text.chars.data() + to);
+        return utf8::encode(text.chars.data() + from, text.chars.data() + to);
     }
     std::string before(std::size_t n) const { return around(span.start >= n ? span.start - n : 0, span.start); }
 };
@@ -171,7 +171,7 @@ bool org_shape_ok(const Candidate& c) {
         std::string cand = c.around(c.span.start - k, c.span.start) + c.name;
         if (k > 0 && (is_generic_or_national(cand) || internal_department(cand))) return false;
         for (char32_t f : following) {
-            chars::append_utf8(cand, f);
+            utf8::append(cand, f);
             if (is_generic_or_national(cand) || (k > 0 && internal_department(cand))) return false;
         }
     }
@@ -236,7 +236,7 @@ bool plausible_org(const Candidate& c) {
     if (is_relative_reference(c)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
     if (source == Source::Ner && c.next) {
-        std::string word = chars::to_utf8(c.chars.back()) + chars::to_utf8(*c.next);
+        std::string word = utf8::encode(c.chars.back()) + utf8::encode(*c.next);
         if (is_one_of(word, GLUED_WORDS)) return false;
     }
     const bool bare_body = c.name.ends_with("部门") || c.name.ends_with("机构") ||
@@ -246,7 +246,7 @@ bool plausible_org(const Candidate& c) {
     if (in_set(c.next, U"街路巷弄") && c.count() < 5) return false;
     if (internal_department(c.name)) return false;
     if (generic_org_core(c.name)) return false;
-    if (in_set(c.next, U"部处科室") && internal_department(c.name + chars::to_utf8(*c.next))) return false;
+    if (in_set(c.next, U"部处科室") && internal_department(c.name + utf8::encode(*c.next))) return false;
     if (source != Source::Ner) return true;
     return plausible_recogniser_org(c);
 }
@@ -279,8 +279,8 @@ bool is_leader_name(const LeaderNames& leaders, const Span& span, const CharText
     const std::size_t n = text.size();
     const std::size_t end = std::min(span.end, n);
     const std::size_t start = std::min(span.start, end);
-    const std::string before = chars::to_utf8(text.chars.data() + (start >= 5 ? start - 5 : 0), text.chars.data() + start);
-    const std::string after = chars::to_utf8(text.chars.data() + end, text.chars.data() + std::min(end + 3, n));
+    const std::string before = utf8::encode(text.chars.data() + (start >= 5 ? start - 5 : 0), text.chars.data() + start);
+    const std::string after = utf8::encode(text.chars.data() + end, text.chars.data() + std::min(end + 3, n));
     return std::ranges::any_of(TITLES, [&](std::string_view t) { return before.ends_with(t) || after.starts_with(t); });
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "resolve_steps.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
 
 namespace quorl {
 
@@ -268,7 +268,7 @@ bool keep_address_piece(const CharText& text, std::size_t p, std::size_t q, std:
     while (a < b && chars::is_white_space(text.chars[a])) ++a;
     while (b > a && chars::is_white_space(text.chars[b - 1])) --b;
     const std::span<const char32_t> t(text.chars.data() + a, b - a);
-    const std::string ts = chars::to_utf8(t.data(), t.data() + t.size());
+    const std::string ts = utf8::encode(t.data(), t.data() + t.size());
     const auto digits = static_cast<std::size_t>(std::ranges::count_if(t, chars::is_ascii_digit));
 
     const bool place = std::ranges::any_of(PLACE_WORDS, [&](std::string_view w) { return ts.find(w) != std::string::npos; }) ||

@@ -18,7 +18,7 @@ constexpr std::string_view BREADTH_SAMPLE = "这是一段普通的中文句子�
 constexpr std::size_t BREADTH_LIMIT = 14;
 constexpr std::size_t TEST_RESULT_LIMIT = 50;
 
-using chars::trim;
+using utf8::trim;
 
 // What the user reads when a pattern does not compile: what is wrong and how to write it, by the
 // parser's (or PCRE2's) own message, matched by a piece of it. The parser's messages are the

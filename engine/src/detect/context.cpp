@@ -15,7 +15,7 @@ std::string context_window(const std::vector<char32_t>& chars, std::size_t pos) 
     for (std::size_t i = from; i < pos; ++i)
         if (!chars::is_white_space(chars[i])) kept[n++] = chars[i];
     std::string window;
-    for (std::size_t k = n > KEEP ? n - KEEP : 0; k < n; ++k) chars::append_utf8(window, kept[k]);
+    for (std::size_t k = n > KEEP ? n - KEEP : 0; k < n; ++k) utf8::append(window, kept[k]);
     return window;
 }
 

@@ -70,7 +70,7 @@ bool is_han(char32_t c) {
 char32_t ascii_lower(char32_t c) { return chars::is_ascii_upper(c) ? c + (U'a' - U'A') : c; }
 
 std::string text_of(const CharText& text, std::size_t start, std::size_t end) {
-    return chars::to_utf8(text.chars.data() + start, text.chars.data() + end);
+    return utf8::encode(text.chars.data() + start, text.chars.data() + end);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::string text_of(const CharText& text, std::size_t start, std::size_t end) {
 // --- English names ---
 
 bool english_non_name(std::string_view name, Source source) {
-    auto cs = chars::decode(name);
+    auto cs = utf8::decode(name);
     bool any_word = false;
     for (std::size_t i = 0; i < cs.size();) {
         if (chars::is_white_space(cs[i])) {
@@ -93,7 +93,7 @@ bool english_non_name(std::string_view name, Source source) {
         while (a < b && !chars::is_ascii_alpha(cs[a])) ++a;
         while (b > a && !chars::is_ascii_alpha(cs[b - 1])) --b;
         std::string word;
-        for (std::size_t k = a; k < b; ++k) chars::append_utf8(word, ascii_lower(cs[k]));
+        for (std::size_t k = a; k < b; ++k) utf8::append(word, ascii_lower(cs[k]));
         if (is_one_of(word, ENGLISH_NON_NAMES)) return true;
         i = j;
     }
@@ -162,7 +162,7 @@ std::size_t leading_org_object_verb(std::u32string_view name) {
     static const std::vector<std::u32string> verbs = [] {
         std::vector<std::u32string> out;
         for (std::string_view w : ORG_OBJECT_VERBS) {
-            const auto cs = chars::decode(w);
+            const auto cs = utf8::decode(w);
             out.emplace_back(cs.begin(), cs.end());
         }
         return out;
@@ -251,7 +251,7 @@ bool is_admin_only(std::string_view name) {
     static constexpr std::u32string_view DIVISIONS[] = {U"省", U"自治区", U"市", U"地区", U"自治州", U"州", U"盟",
                                                         U"区", U"县", U"旗", U"街道", U"镇", U"乡"};
     if (ends_with_any(name, AREA_ENDINGS)) return false;
-    const std::vector<char32_t> cs = chars::decode(name);
+    const std::vector<char32_t> cs = utf8::decode(name);
     const std::size_t n = cs.size();
     if (n == 0) return false;
     // reach[i]: the chars before i are a sequence of whole pieces.

@@ -7,7 +7,7 @@ namespace quorl::dict {
 
 void Dict::add(std::string_view word, Kind kind) {
     const std::string clean = utf8::sanitize(word);
-    std::string trimmed(chars::trim(clean));
+    std::string trimmed(utf8::trim(clean));
     if (trimmed.empty()) return;
     entries_.push_back(Entry{std::move(trimmed), kind});
     automaton_.reset();
@@ -64,12 +64,12 @@ std::vector<std::pair<std::string, Kind>> parse_lines(std::string_view text) {
         std::size_t w;
         std::size_t sep = next_separator(line, 0, w);
         if (sep == std::string_view::npos) {
-            out.emplace_back(std::string(chars::trim(line)), Kind::Custom);
+            out.emplace_back(std::string(utf8::trim(line)), Kind::Custom);
         } else {
             std::size_t w2;
             std::size_t label_end = next_separator(line, sep + w, w2);
             std::string_view label = line.substr(sep + w, label_end == std::string_view::npos ? std::string_view::npos : label_end - sep - w);
-            out.emplace_back(std::string(chars::trim(line.substr(0, sep))), from_label(chars::trim(label)).value_or(Kind::Custom));
+            out.emplace_back(std::string(utf8::trim(line.substr(0, sep))), from_label(utf8::trim(label)).value_or(Kind::Custom));
         }
         start = end + 1;
     }

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "en.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 #include "quorl/utf8.h"
 
 namespace quorl::en {

@@ -11,7 +11,8 @@
 
 #include "ids.h"
 #include "detect/vocabulary.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::ids {
@@ -96,7 +97,7 @@ void property_certificates(const CharText& t, std::vector<Span>& out) {
         re(OLD, R"re([\p{Han}]{1,6} ?房 ?权 ?证 ?[\p{Han} ]{0,14}?字 ?第 ?\d{5,15} ?号)re");
     const Regex& new_format = re_with(R, [] {
         std::string p = "[";
-        for (char32_t c : rules::docs::PROVINCE_ABBRS) chars::append_utf8(p, c);
+        for (char32_t c : rules::docs::PROVINCE_ABBRS) utf8::append(p, c);
         return p + R"re(]\s?[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?[\p{Han}]{0,12}?不动产(?:权|证明)第\s?\d{5,8}\s?号)re";
     });
     for (const Regex* r : {&old_format, &new_format})

@@ -1,5 +1,5 @@
 // Labelled identifiers, VINs, property certificates, ages, ethnic groups and health information: the
-// first detector of step 19 of the rule hub (ids::detect, declared in detect/passes.h).
+// first detector of step 19 of the rule hub (ids::detect, declared in detect/detectors.h).
 #pragma once
 
 #include <array>

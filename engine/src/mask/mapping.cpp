@@ -169,7 +169,7 @@ std::string Mapping::unique_partial(Kind kind, std::string_view original) {
 // --- User replacements ---
 
 void Mapping::set_custom(Kind kind, std::string_view original, std::string_view replacement) {
-    const std::string_view r = chars::trim(replacement);
+    const std::string_view r = utf8::trim(replacement);
 
     auto same_pair = [&](const CustomReplacement& c) { return c.kind == kind && c.original == original; };
     if (auto it = std::ranges::find_if(custom, same_pair); it != custom.end()) {
@@ -192,7 +192,7 @@ Result<void> Mapping::check_custom(Kind kind, std::string_view original, std::st
     // Restore puts back originals, whatever their kind: a replacement shared by one original under
     // two kinds restores right, so only the original decides what clashes.
     (void)kind;
-    const std::string_view r = chars::trim(replacement);
+    const std::string_view r = utf8::trim(replacement);
     if (r.empty() || r == original) return {};  // only clears
     const std::string quoted = "「" + std::string(r) + "」";
 

@@ -22,7 +22,7 @@ Result<std::string> string_from_json(const nlohmann::json& j) {
 }
 
 bool is_blank(std::string_view s) {
-    for (char32_t c : chars::decode(s))
+    for (char32_t c : utf8::decode(s))
         if (!chars::is_white_space(c)) return false;
     return true;
 }

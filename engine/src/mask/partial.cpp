@@ -60,7 +60,7 @@ std::string keep_ends(const Chars& c, std::size_t first, std::size_t last) {
 std::string person_mask(const Chars& c) {
     if (c.size() == 0) return stars(2);  // no surname to keep
     bool plain_han = true;
-    for (char32_t ch : chars::decode(c.s)) {
+    for (char32_t ch : utf8::decode(c.s)) {
         if (!chars::is_cjk(ch) && ch != U'\u00B7') {
             plain_han = false;
             break;
@@ -85,7 +85,7 @@ std::string email_mask(const Chars& c) {
 std::string address_mask(const Chars& c) {
     std::size_t h = c.size();
     std::size_t t = 0;  // characters kept: up to and including the last unit character of the head
-    auto chars = chars::decode(c.head(std::min(h, ADDRESS_HEAD)));
+    auto chars = utf8::decode(c.head(std::min(h, ADDRESS_HEAD)));
     for (std::size_t i = 0; i < chars.size(); ++i)
         if (ADDRESS_UNITS.find(chars[i]) != std::u32string_view::npos) t = i + 1;
     if (t > 0 && t < h) return std::string(c.head(t)) + "***";

@@ -58,7 +58,7 @@ const std::vector<std::u32string>& provinces() {
     static const std::vector<std::u32string> list = [] {
         std::vector<std::u32string> out;
         for (std::string_view name : rules::split_bars(rules::addresses::PROVINCES)) {
-            auto cs = chars::decode(name);
+            auto cs = utf8::decode(name);
             out.emplace_back(cs.begin(), cs.end());
         }
         return out;

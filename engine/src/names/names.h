@@ -20,11 +20,12 @@
 
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
+#include "detect/detectors.h"
 
 namespace quorl::names {
 
-// Appends Rule spans of kinds Region, Brand, Domain, Org and OtherId; never touches existing spans.
-void detect(const CharText& text, std::vector<Span>& out);
+// detect, which the rule hub runs, is declared in detect/detectors.h: it appends Rule spans of kinds
+// Region, Brand, Domain, Org and OtherId and never touches existing spans.
 
 // Platform, app, system and software names that are never brands and never a media organisation
 // ("微信", "App Store", "Excel" …). A shorter list than quorl::PLATFORMS (the public services that the

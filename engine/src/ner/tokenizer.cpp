@@ -14,16 +14,16 @@ std::string lower_utf8(char32_t c) {
     int32_t src_len = 0;
     UBool error = false;
     U16_APPEND(src, src_len, 2, static_cast<UChar32>(c), error);
-    if (error) return chars::to_utf8(c);
+    if (error) return utf8::encode(c);
     UChar dest[8];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t n = u_strToLower(dest, 8, src, src_len, "", &status);
-    if (U_FAILURE(status) || n > 8) return chars::to_utf8(c);
+    if (U_FAILURE(status) || n > 8) return utf8::encode(c);
     std::string out;
     for (int32_t i = 0; i < n;) {
         UChar32 cp;
         U16_NEXT(dest, i, n, cp);
-        chars::append_utf8(out, static_cast<char32_t>(cp));
+        utf8::append(out, static_cast<char32_t>(cp));
     }
     return out;
 }

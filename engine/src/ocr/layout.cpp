@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "ocr_internal.h"
+#include "quorl/char_text.h"
 #include "quorl/pdftext.h"
 #include "quorl/utf8.h"
 
@@ -18,7 +19,7 @@ namespace quorl::ocr {
 
 namespace {
 
-bool ascii_alnum(char32_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+using chars::is_ascii_alnum;
 bool ascii_letter(char32_t c) { return c < 0x80 && std::isalpha(static_cast<int>(c)); }
 
 void append(std::string& out, char32_t c) {
@@ -93,12 +94,12 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
         row.t = std::max(t, 1u);
         for (std::size_t k = 0; k < row.lines.size(); ++k) {
             const TextLine& line = lines[row.lines[k]];
-            const std::u32string trimmed = code_points(trim_white(line.text));
+            const std::vector<char32_t> trimmed = utf8::decode(utf8::trim(line.text));
             if (k > 0) {
                 const float g = static_cast<float>(line.x0) - static_cast<float>(lines[row.lines[k - 1]].x1);
                 const float t_f = static_cast<float>(row.t);
-                const bool ends_alnum = !row.text.empty() && ascii_alnum(row.text.back());
-                const bool starts_alnum = !trimmed.empty() && ascii_alnum(trimmed.front());
+                const bool ends_alnum = !row.text.empty() && is_ascii_alnum(row.text.back());
+                const bool starts_alnum = !trimmed.empty() && is_ascii_alnum(trimmed.front());
                 if (g > 0.45f * t_f) {
                     row.text += U'\t', row.map.emplace_back();
                 } else if (g > 0.2f * t_f || ends_alnum || starts_alnum) {
@@ -164,9 +165,9 @@ std::uint32_t saturate(float v) {
 
 Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
     const std::size_t lo = std::min(a, b), hi = std::max(a, b);
-    const std::u32string chars = code_points(line.text);
+    const std::vector<char32_t> chars = utf8::decode(line.text);
     std::size_t lead = 0;
-    while (lead < chars.size() && is_white(chars[lead])) ++lead;
+    while (lead < chars.size() && chars::is_white_space(chars[lead])) ++lead;
     const float x0 = static_cast<float>(line.x0), x1 = static_cast<float>(line.x1);
     auto w_at = [&](std::size_t i) { return i < chars.size() ? weight(chars[i]) : 1.0f; };
     float left = 0.0f, right = 0.0f;
@@ -176,7 +177,7 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
         left = L == 0 ? x0 : xs[L - 1] + (xs[L] - xs[L - 1]) * w_at(L - 1) / (w_at(L - 1) + w_at(L));
         right = R + 1 >= xs.size() ? x1 : xs[R] + (xs[R + 1] - xs[R]) * w_at(R) / (w_at(R) + w_at(R + 1));
     } else {
-        const std::u32string trimmed = code_points(trim_white(line.text));
+        const std::vector<char32_t> trimmed = utf8::decode(utf8::trim(line.text));
         const std::size_t n = trimmed.size();
         float total = 0.0f, before = 0.0f, upto = 0.0f;
         for (std::size_t i = 0; i < n; ++i) {

@@ -45,16 +45,6 @@ public:
 // The intra-operation thread count for `available` CPUs (0: unknown).
 int threads_for(unsigned available);
 
-// Unicode White_Space.
-constexpr bool is_white(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-// The code points of a UTF-8 text (split as everywhere else in the program).
-std::u32string code_points(std::string_view text);
-// The text with leading and trailing White_Space removed.
-std::string_view trim_white(std::string_view text);
-
 // ---- Deskew ----
 
 // The bilinear mix of the four pixels around (sx, sy), rounded to bytes; 0 ≤ sx < width − 1 and

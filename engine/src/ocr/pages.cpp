@@ -1,7 +1,8 @@
 // OCR of a document's page images: every page recognised and laid out, the page texts joined, and
 // every character mapped back to its page, line and character.
 #include "ocr_internal.h"
-#include "quorl/office.h"
+#include "quorl/ocr.h"
+#include "quorl/utf8.h"
 
 namespace quorl::ocr {
 
@@ -39,7 +40,7 @@ Result<ScanResult> ocr_pages(std::vector<RgbImage> pages, const Ocr* ocr, const 
         result.scan.map.insert(result.scan.map.end(), read->map.begin(), read->map.end());
         result.scan.pages.push_back(std::move(read->page));
     }
-    if (trim_white(result.text).empty()) return fail(kNoTextMessage);
+    if (utf8::trim(result.text).empty()) return fail(kNoTextMessage);
     return result;
 }
 

@@ -18,31 +18,6 @@
 
 namespace quorl::ocr {
 
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto d = utf8::decode_at(text, i);
-        out.push_back(d.c);
-        i += d.width;
-    }
-    return out;
-}
-
-std::string_view trim_white(std::string_view text) {
-    std::size_t a = 0, b = text.size();
-    while (a < b) {
-        const auto d = utf8::decode_at(text, a);
-        if (!is_white(d.c)) break;
-        a += d.width;
-    }
-    while (b > a) {
-        const std::size_t start = utf8::back_chars(text, b, 1);
-        if (!is_white(utf8::decode_at(text, start).c)) break;
-        b = start;
-    }
-    return text.substr(a, b - a);
-}
-
 float line_aspect(const Box& box) {
     if (box.slope != 0.0f) {
         const Strip st = strip_of(box);
@@ -335,7 +310,7 @@ Result<Recognized> read_as_it_lies(const Ocr& ocr, const RgbImage& page) {
     auto lines = ocr.read_boxes(work, drop_covered_boxes(split_by_ink(work, *boxes)));
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (TextLine& line : *lines) {
-        const bool read = !trim_white(line.text).empty() && line.score > 0.5f;
+        const bool read = !utf8::trim(line.text).empty() && line.score > 0.5f;
         if (!(read && read_surely(line)) && line.x1 >= line.x0 + 8 && line.y1 >= line.y0 + 8)
             result.unread.push_back(Box{line.x0, line.y0, line.x1, line.y1, line.slope});
         if (read) result.lines.push_back(std::move(line));

@@ -323,6 +323,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     for (std::size_t i = 0; i < names.size(); ++i)
         if (leave[i]) dropped.push_back(names[i]);
     for (std::size_t i : unread) unreachable.push_back(names[i]);
+    // A part that holds the document's own text and that no reader read would go into the copy as it
+    // is, its text never searched: the copy is refused instead.
+    if (auto ok = office::check_main_parts_read(doc, leave); !ok) return std::unexpected(std::move(ok.error()));
 
     legacy::PartList entries;
     entries.reserve(names.size());

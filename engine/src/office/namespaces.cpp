@@ -193,6 +193,7 @@ PartNs::PartNs(std::string_view xml) : decls_(declarations(xml)) {
     const std::size_t colon = name.find(':');
     const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
     root_prefix_ = colon == std::string_view::npos ? std::string() : std::string(prefix) + ":";
+    root_local_ = colon == std::string_view::npos ? std::string(name) : std::string(name.substr(colon + 1));
     for (const auto& [p, uri] : declarations(tag))
         if (p == prefix) root_uri_ = uri;  // a repeated declaration is ill-formed; the last one counts
 }

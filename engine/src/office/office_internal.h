@@ -33,20 +33,6 @@ inline std::uint32_t truncate(float v) {
 }
 
 
-// Caps on what a package may inflate to. A ZIP entry of a few kilobytes can inflate to gigabytes
-// (a zip bomb); each cap is checked on the bytes actually inflated, never on sizes the archive
-// claims, and every refusal names the cap.
-struct ZipLimits {
-    std::uint64_t entry_bytes = 256ull << 20;  // one entry, inflated
-    std::uint64_t total_bytes = 512ull << 20;  // all entries together, inflated
-    // Deflate cannot do better than about 1032:1, which only crafted, highly repetitive data comes
-    // near; real Office parts stay far below this ratio. Entries up to ratio_grace bytes are not
-    // checked, so tiny, very regular parts never trip it.
-    std::uint64_t ratio = 500;
-    std::uint64_t ratio_grace = 1ull << 20;
-    // Entries of one package; the central directory of a large file could otherwise list millions.
-    std::size_t entries = 100'000;
-};
 
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
@@ -55,19 +41,11 @@ inline constexpr std::uint64_t kMaxColumns = 16'384;
 // the cap every document text has.
 inline constexpr std::size_t kMaxSheetText = files::kMaxDocumentText;
 
-// "256 MiB", "200 倍" and so on, for messages.
-std::string size_text(std::uint64_t bytes);
-
-// The entries of a ZIP archive held in memory, in archive order.
-struct ZipEntries {
-    std::vector<std::string> names;
-    std::vector<std::string> data;
-};
-
-// Reads every entry of the archive `bytes` (stored or Deflate, no password). Errors: "文件已损坏，或者
-// 不是 Office 文件" when the bytes are not a readable archive, the archive reader's own message for an
-// entry it cannot open or read, and the caps of `limits`.
-Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits = {});
+// ZIP archives are read and written by the zip module (quorl/zip.h).
+using zip::read_zip;
+using zip::size_text;
+using zip::ZipEntries;
+using zip::ZipLimits;
 
 // The compiled pattern of a process-wide cell: compiled on first use, shared read-only afterwards.
 // A built-in pattern that does not compile is a programming error (Panic).
@@ -134,10 +112,12 @@ public:
     // The prefix of the root element: "x:", or "" when it has none. Splices and inserts name
     // their elements with it.
     const std::string& root_prefix() const { return root_prefix_; }
+    // The local name of the root element ("worksheet" for "x:worksheet"), "" when there is none.
+    const std::string& root_local() const { return root_local_; }
 
 private:
     std::vector<std::pair<std::string, std::string>> decls_;  // (prefix, URI); "" is the default
-    std::string root_prefix_;
+    std::string root_prefix_, root_local_;
     std::optional<std::string> root_uri_;  // what the root's start tag binds its prefix to
 };
 
@@ -368,6 +348,32 @@ std::string drop_relationships(std::string_view rels_name, std::string_view rels
 // repeats.
 std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, const std::vector<std::string>& data,
                                         const std::vector<std::size_t>& entries);
+
+// The kinds of part that hold a document's own text: Word's body, building blocks, headers,
+// footers, notes and comments; slides, their notes, comments, masters and layouts; SmartArt; sheets
+// and their shared strings.
+enum class MainPart : std::uint8_t {
+    Body, Glossary, Header, Footer, Footnotes, Endnotes, Comments, Diagram,
+    Slide, Notes, SlideMaster, SlideLayout, NotesMaster, HandoutMaster,
+    Worksheet, SharedStrings,
+};
+struct MainPartEntry {
+    MainPart kind;
+    std::size_t index;
+    bool related;  // a relationship of the kind's type reaches the part
+};
+// Every entry of the package that is a main text part of a document of doc.kind, in entry order,
+// whatever its name: a part that a relationship of the kind's type reaches (a workbook's
+// "worksheet" relationship, the package's "officeDocument" one), whose content type is the kind's,
+// or whose name is the kind's usual one (xl/worksheets/sheet1.xml).
+std::vector<MainPartEntry> main_parts(const OfficeDoc& doc);
+// True when a part's root element is that of a main text part of a document of kind `kind` (a
+// w:document, x:worksheet, x:sst, p:sld ...).
+bool main_text_root(FileKind kind, const PartNs& ns);
+// Fails, naming the part, when a main text part (by main_parts or by its root element) goes into a
+// copy unread: an entry neither read (in doc.parts) nor left out (`left_out`, by entry index). Its
+// text was never searched, so it would go into the copy as it is. "无法读取 {part}，没有生成副本".
+Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out);
 
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);

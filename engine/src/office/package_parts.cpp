@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "office_internal.h"
+#include "sweep.h"
 
 namespace quorl::office {
 
@@ -73,7 +74,8 @@ bool is_rels(std::string_view name) { return name.ends_with(".rels") && name.rfi
 
 // Calls fn(tag, part) for every relationship of the relationships part `name` (its text `xml`)
 // whose target lies inside the package: the relationship's start tag (the whole element when it is
-// self-closing) and the target's part name in lower case. False when the part cannot be read.
+// self-closing) and the target's part name as written (part names compare ignoring letter case).
+// False when the part cannot be read.
 template <class Fn>
 bool each_internal_target(std::string_view name, std::string_view xml, Fn&& fn) {
     if (!check_markup(xml, name)) return false;
@@ -84,7 +86,7 @@ bool each_internal_target(std::string_view name, std::string_view xml, Fn&& fn) 
         const std::string_view tag = xml.substr(m.start, m.end - m.start);
         if (tag_attribute(tag, "TargetMode") == "External") return;
         if (auto target = tag_attribute(tag, "Target"))
-            if (auto path = resolve_part(folder, percent_decode(*target))) fn(m, lower_ascii(*path));
+            if (auto path = resolve_part(folder, percent_decode(*target))) fn(m, std::move(*path));
     });
     return true;
 }
@@ -107,8 +109,8 @@ std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, co
         // A relationships part that cannot be read leaves every reference unknown: nothing is
         // counted as unreached.
         const auto xml = xml_text(data[i]);
-        if (!xml || !each_internal_target(names[i], xml->utf8, [&](const Match&, std::string path) {
-                reached.insert(std::move(path));
+        if (!xml || !each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) {
+                reached.insert(lower_ascii(path));
             }))
             return std::vector<bool>(names.size(), false);
     }
@@ -139,7 +141,7 @@ std::string drop_relationships(std::string_view rels_name, std::string_view rels
     for (const std::string& name : dropped) gone.insert(lower_ascii(name));
     std::vector<std::pair<std::size_t, std::size_t>> cut;
     each_internal_target(rels_name, rels, [&](const Match& m, const std::string& path) {
-        if (!gone.count(path)) return;
+        if (!gone.count(lower_ascii(path))) return;
         // A relationship written with an end tag goes with it.
         std::size_t end = m.end;
         if (m.end >= 2 && rels[m.end - 2] != '/') {
@@ -173,17 +175,145 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
         own_rels.insert(rels->first);
         out.insert(rels->second);
         if (const auto xml = xml_text(data[rels->second]))
-            each_internal_target(names[rels->second], xml->utf8, [&](const Match&, std::string path) { targets.insert(std::move(path)); });
+            each_internal_target(names[rels->second], xml->utf8, [&](const Match&, const std::string& path) { targets.insert(lower_ascii(path)); });
     }
     // Those targets that another part's relationships reach too are not theirs alone.
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!is_rels(names[i]) || own_rels.count(lower_ascii(names[i]))) continue;
         if (const auto xml = xml_text(data[i]))
-            each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) { targets.erase(path); });
+            each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) { targets.erase(lower_ascii(path)); });
     }
     for (const std::string& t : targets)
         if (const auto at = index.find(t); at != index.end()) out.insert(at->second);
     return {out.begin(), out.end()};
+}
+
+// --- The main text parts ---
+
+namespace {
+
+constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+constexpr std::string_view kPml = "application/vnd.openxmlformats-officedocument.presentationml.";
+constexpr std::string_view kSml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+constexpr std::string_view kDml = "application/vnd.openxmlformats-officedocument.drawingml.";
+
+// One way a main text part of a document kind is known: the last segment of the type of the
+// relationships that reach it, its content type (as a prefix above and the rest), the usual name of
+// the part (a pattern), and its root element. A kind may have several rows.
+struct MainRow {
+    FileKind doc;
+    MainPart kind;
+    std::string_view relationship;
+    std::string_view type_prefix, type;
+    std::string_view usual_name;
+    Ns root_ns;
+    std::string_view root;
+};
+
+constexpr MainRow kMainRows[] = {
+    {FileKind::Word, MainPart::Body, "officeDocument", kWml, "document.main+xml", R"(^word/document\.xml$)", Ns::Word, "document"},
+    {FileKind::Word, MainPart::Body, "", kWml, "template.main+xml", "", Ns::Word, "document"},
+    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "document.macroEnabled.main+xml", "", Ns::Word, "document"},
+    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "template.macroEnabledTemplate.main+xml", "", Ns::Word, "document"},
+    {FileKind::Word, MainPart::Glossary, "glossaryDocument", kWml, "document.glossary+xml", R"(^word/glossary/document\.xml$)", Ns::Word, "glossaryDocument"},
+    {FileKind::Word, MainPart::Header, "header", kWml, "header+xml", R"(^word/header\d*\.xml$)", Ns::Word, "hdr"},
+    {FileKind::Word, MainPart::Footer, "footer", kWml, "footer+xml", R"(^word/footer\d*\.xml$)", Ns::Word, "ftr"},
+    {FileKind::Word, MainPart::Footnotes, "footnotes", kWml, "footnotes+xml", R"(^word/footnotes\.xml$)", Ns::Word, "footnotes"},
+    {FileKind::Word, MainPart::Endnotes, "endnotes", kWml, "endnotes+xml", R"(^word/endnotes\.xml$)", Ns::Word, "endnotes"},
+    {FileKind::Word, MainPart::Comments, "comments", kWml, "comments+xml", R"(^word/comments\.xml$)", Ns::Word, "comments"},
+    {FileKind::Word, MainPart::Diagram, "diagramData", kDml, "diagramData+xml", R"(^word/diagrams/data\d*\.xml$)", Ns::Diagram, "dataModel"},
+    {FileKind::Word, MainPart::Diagram, "diagramDrawing", "application/vnd.ms-office.drawingml.", "diagramDrawing+xml",
+     R"(^word/diagrams/drawing\d*\.xml$)", Ns::DiagramDrawing, "drawing"},
+    {FileKind::PowerPoint, MainPart::Slide, "slide", kPml, "slide+xml", R"(^ppt/slides/slide[^/]*\.xml$)", Ns::Presentation, "sld"},
+    {FileKind::PowerPoint, MainPart::Diagram, "diagramData", kDml, "diagramData+xml", R"(^ppt/diagrams/data[^/]*\.xml$)", Ns::Diagram, "dataModel"},
+    {FileKind::PowerPoint, MainPart::Diagram, "diagramDrawing", "application/vnd.ms-office.drawingml.", "diagramDrawing+xml",
+     R"(^ppt/diagrams/drawing[^/]*\.xml$)", Ns::DiagramDrawing, "drawing"},
+    {FileKind::PowerPoint, MainPart::Notes, "notesSlide", kPml, "notesSlide+xml", R"(^ppt/notesSlides/notesSlide[^/]*\.xml$)", Ns::Presentation, "notes"},
+    {FileKind::PowerPoint, MainPart::Comments, "comments", kPml, "comments+xml", R"(^ppt/comments/comment[^/]*\.xml$)", Ns::Presentation, "cmLst"},
+    {FileKind::PowerPoint, MainPart::Comments, "", "application/vnd.ms-powerpoint.", "comments+xml", R"(^ppt/comments/modernComment_[^/]*\.xml$)",
+     Ns::ModernComments, "cmLst"},
+    {FileKind::PowerPoint, MainPart::SlideMaster, "slideMaster", kPml, "slideMaster+xml", R"(^ppt/slideMasters/slideMaster[^/]*\.xml$)",
+     Ns::Presentation, "sldMaster"},
+    {FileKind::PowerPoint, MainPart::SlideLayout, "slideLayout", kPml, "slideLayout+xml", R"(^ppt/slideLayouts/slideLayout[^/]*\.xml$)",
+     Ns::Presentation, "sldLayout"},
+    {FileKind::PowerPoint, MainPart::NotesMaster, "notesMaster", kPml, "notesMaster+xml", R"(^ppt/notesMasters/notesMaster[^/]*\.xml$)",
+     Ns::Presentation, "notesMaster"},
+    {FileKind::PowerPoint, MainPart::HandoutMaster, "handoutMaster", kPml, "handoutMaster+xml",
+     R"(^ppt/handoutMasters/handoutMaster[^/]*\.xml$)", Ns::Presentation, "handoutMaster"},
+    {FileKind::Excel, MainPart::Worksheet, "worksheet", kSml, "worksheet+xml", R"(^xl/worksheets/sheet\d+\.xml$)", Ns::Spreadsheet, "worksheet"},
+    {FileKind::Excel, MainPart::SharedStrings, "sharedStrings", kSml, "sharedStrings+xml", R"(^xl/sharedStrings\.xml$)", Ns::Spreadsheet, "sst"},
+};
+
+// The last segment of a relationship type: ".../relationships/worksheet" gives "worksheet".
+std::string_view type_name(std::string_view type) {
+    const std::size_t slash = type.rfind('/');
+    return slash == std::string_view::npos ? type : type.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
+    static LazyRegex names[std::size(kMainRows)];
+    // The types of the relationships that reach each entry (a target names the part exactly, or
+    // else in another letter case).
+    std::map<std::string, std::size_t> exact, folded;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        exact.emplace(doc.names[i], i);
+        folded.emplace(lower_ascii(doc.names[i]), i);
+    }
+    std::vector<std::set<std::string>> reached_as(doc.names.size());
+    for (std::size_t i = 0; i < doc.names.size() && i < doc.data.size(); ++i) {
+        if (!is_rels(doc.names[i])) continue;
+        const auto xml = xml_text(doc.data[i]);
+        if (!xml) continue;
+        const std::string_view text = xml->utf8;
+        (void)each_internal_target(doc.names[i], text, [&](const Match& m, const std::string& path) {
+            std::optional<std::size_t> entry;
+            if (const auto at = exact.find(path); at != exact.end()) entry = at->second;
+            else if (const auto near = folded.find(lower_ascii(path)); near != folded.end()) entry = near->second;
+            if (!entry) return;
+            if (const auto type = tag_attribute(text.substr(m.start, m.end - m.start), "Type"))
+                reached_as[*entry].insert(std::string(type_name(*type)));
+        });
+    }
+    const ContentTypes types = content_types(doc);
+    std::vector<MainPartEntry> out;
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        const std::string& name = doc.names[i];
+        const auto type = types.named(name);
+        for (std::size_t k = 0; k < std::size(kMainRows); ++k) {
+            const MainRow& row = kMainRows[k];
+            if (row.doc != doc.kind) continue;
+            const bool related = !row.relationship.empty() && reached_as[i].count(std::string(row.relationship));
+            const bool typed = type && type->size() == row.type_prefix.size() + row.type.size() &&
+                               type->starts_with(row.type_prefix) && type->ends_with(row.type);
+            const bool usual = !row.usual_name.empty() && rx(names[k], row.usual_name).is_match(name);
+            if (related || typed || usual) {
+                out.push_back(MainPartEntry{row.kind, i, related});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool main_text_root(FileKind kind, const PartNs& ns) {
+    for (const MainRow& row : kMainRows)
+        if (row.doc == kind && ns.root_local() == row.root && ns.root_ns({row.root_ns})) return true;
+    return false;
+}
+
+Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out) {
+    std::set<std::size_t> main;
+    for (const MainPartEntry& e : main_parts(doc)) main.insert(e.index);
+    for (std::size_t i = 0; i < doc.names.size(); ++i) {
+        if ((i < left_out.size() && left_out[i]) || doc.parts.count(i)) continue;
+        bool unread = main.count(i) > 0;
+        if (!unread && is_xml_entry(doc.names[i], doc.data[i]))
+            if (const auto xml = xml_text(doc.data[i])) unread = main_text_root(doc.kind, PartNs(xml->utf8));
+        if (unread) return fail("无法读取 " + doc.names[i] + "，没有生成副本");
+    }
+    return {};
 }
 
 }  // namespace quorl::office

@@ -102,7 +102,7 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
         to_read += recognised[p] ? 1 : 0;
     }
     if (auto ok = check_recognised_count(to_read); !ok) return std::unexpected(std::move(ok.error()));
-    if (to_read > 0 && !ocr) return fail(kNeedsOcrMessage, Error::Code::NeedsOcr);
+    if (to_read > 0 && !ocr) return fail(ocr::kNeedsOcrMessage, Error::Code::NeedsOcr);
 
     PagedText out;
     if (to_read > 0) out.scan.pages.resize(n);

@@ -379,39 +379,46 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
 }
 
 Result<void> OfficeDoc::read_docx() {
-    static LazyRegex PART;
-    const Regex& part_re = office::rx(PART, R"re(^word/(document|header\d*|footer\d*|footnotes|endnotes|comments)\.xml$)re");
-
-    // Also the parts whose content type makes them headers, footers, notes or comments under
-    // another name.
-    static constexpr std::string_view kTextTypes[] = {"header+xml", "footer+xml", "footnotes+xml", "endnotes+xml",
-                                                      "comments+xml"};
-    const office::ContentTypes types = office::content_types(*this);
-    const auto text_type = [&](std::string_view name) {
-        const auto type = types.named(name);
-        if (!type || !type->starts_with("application/vnd.openxmlformats-officedocument.wordprocessingml.")) return false;
-        return std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](std::string_view t) { return type->ends_with("." + std::string(t)); });
-    };
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (part_re.is_match(names[i]) || (names[i].starts_with("word/") && text_type(names[i]))) order.push_back(i);
+    // The text parts wherever they lie and whatever their names: the body that the package's
+    // relationships name (word/document.xml as a rule), its headers, footers, notes and comments,
+    // the building blocks, SmartArt.
+    using office::MainPart;
+    std::vector<std::size_t> order, glossary, diagrams;
+    std::optional<std::size_t> body;
+    bool body_related = false;
+    for (const office::MainPartEntry& e : office::main_parts(*this)) {
+        if (e.kind == MainPart::Glossary) {
+            glossary.push_back(e.index);
+        } else if (e.kind == MainPart::Diagram) {
+            diagrams.push_back(e.index);
+        } else {
+            order.push_back(e.index);
+            // The body the package's relationship names, else the one of the usual name.
+            if (e.kind == MainPart::Body && !body_related && (e.related || !body || names[e.index] == "word/document.xml")) {
+                body = e.index;
+                body_related = e.related;
+            }
+        }
+    }
+    if (!body) return fail("没有找到 Word 正文（word/document.xml）");
     // The body first, then the others by name.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(names[a] != "word/document.xml", std::string_view(names[a])) <
-               std::make_tuple(names[b] != "word/document.xml", std::string_view(names[b]));
+        return std::make_tuple(a != *body, std::string_view(names[a])) < std::make_tuple(b != *body, std::string_view(names[b]));
     });
-    if (order.empty() || names[order.front()] != "word/document.xml")
-        return fail("没有找到 Word 正文（word/document.xml）");
+    const auto by_name_order = [&](std::vector<std::size_t>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    };
+    by_name_order(glossary);
+    by_name_order(diagrams);
 
     office::TextOut out(text);
     const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(*this, out, index, xml); };
     for (std::size_t index : order)
         if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     // The building blocks saved with the document (quick parts, auto texts) are Word text too.
-    static LazyRegex GLOSSARY, DIAGRAM;
-    for (std::size_t index : by_name(*this, office::rx(GLOSSARY, R"re(^word/glossary/document\.xml$)re")))
+    for (std::size_t index : glossary)
         if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
-    for (std::size_t index : by_name(*this, office::rx(DIAGRAM, R"re(^word/diagrams/(?:data|drawing)\d*\.xml$)re")))
+    for (std::size_t index : diagrams)
         if (auto ok = read_diagram(*this, out, index); !ok) return ok;
     if (auto ok = office::read_charts(*this, out); !ok) return ok;
     // Settings without variables are left to the writer as they are.
@@ -440,27 +447,22 @@ std::uint32_t part_number(std::string_view digits) {
 }  // namespace
 
 Result<void> OfficeDoc::read_pptx() {
-    static LazyRegex PART;
-    const Regex& part_re = office::rx(
-        PART,
-        R"re(^ppt/(slides/slide|notesSlides/notesSlide|comments/(?:modernComment_|comment)|diagrams/(?:data|drawing))re"
-        R"re(|slideMasters/slideMaster|slideLayouts/slideLayout|notesMasters/notesMaster|handoutMasters/handoutMaster))re"
-        R"re(([^/]*?)(\d*)\.xml$)re");
-
     // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
     // masters and layouts (their footers and placeholders may name a company or a person), each by
-    // number.
-    static constexpr std::string_view kGroups[] = {"slides/",        "diagrams/",     "notesSlides/",   "comments/",
-                                                   "slideMasters/",  "slideLayouts/", "notesMasters/", "handoutMasters/"};
+    // the number at the end of its name; the parts are known by their relationships and content
+    // types, so also under other names.
+    using office::MainPart;
+    static constexpr MainPart kGroups[] = {MainPart::Slide,       MainPart::Diagram,     MainPart::Notes,       MainPart::Comments,
+                                           MainPart::SlideMaster, MainPart::SlideLayout, MainPart::NotesMaster, MainPart::HandoutMaster};
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
-    Captures caps;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (!part_re.captures_at(name, 0, caps)) continue;
-        const std::string_view first = office::group_text(name, caps, 1);
-        int group = 0;
-        while (group + 1 < static_cast<int>(std::size(kGroups)) && !first.starts_with(kGroups[group])) ++group;
-        order.emplace_back(group, part_number(office::group_text(name, caps, 3)), i);
+    for (const office::MainPartEntry& e : office::main_parts(*this)) {
+        const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);
+        if (group == std::end(kGroups)) continue;
+        std::string_view stem = names[e.index];
+        if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
+        std::size_t digits = stem.size();
+        while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
+        order.emplace_back(static_cast<int>(group - std::begin(kGroups)), part_number(stem.substr(digits)), e.index);
     }
     std::sort(order.begin(), order.end());
     if (order.empty() || std::get<0>(order.front()) != 0) return fail("没有找到幻灯片");

@@ -178,14 +178,34 @@ Result<void> OfficeDoc::read_xlsx() {
 }
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
-    static LazyRegex SHEET, ATTR;
-    const Regex& sheet_re = office::rx(SHEET, R"re(^xl/worksheets/sheet(\d+)\.xml$)re");
+    static LazyRegex ATTR;
     const Regex& attr_re = office::rx(ATTR, R"re((?:^|\s)(r|s|t)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
+
+    // The sheets and the shared strings, whatever their names: known by the workbook's
+    // relationships and their content types, as by their usual names. Of several shared-string
+    // parts, the one the workbook's relationship names counts, else the usual one.
+    std::vector<std::pair<std::uint32_t, std::size_t>> sheets;
+    std::optional<std::size_t> strings;
+    bool strings_related = false;
+    for (const office::MainPartEntry& e : office::main_parts(doc)) {
+        const std::string& name = doc.names[e.index];
+        if (e.kind == office::MainPart::Worksheet) {
+            // By the number at the end of the name (sheet2 before sheet10), ties by entry order.
+            std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
+            std::size_t digits = stem.size();
+            while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
+            sheets.emplace_back(sheet_number(stem.substr(digits)), e.index);
+        } else if (e.kind == office::MainPart::SharedStrings && !strings_related &&
+                   (e.related || !strings || name == "xl/sharedStrings.xml")) {
+            strings = e.index;
+            strings_related = e.related;
+        }
+    }
 
     // 1. Shared strings.
     std::vector<std::string> table;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (doc.names[i] != "xl/sharedStrings.xml") continue;
+    if (strings) {
+        const std::size_t i = *strings;
         auto xml = doc.part_str(i);
         if (!xml) return std::unexpected(std::move(xml.error()));
         if (auto ok = office::check_markup(*xml, doc.names[i]); !ok) return ok;
@@ -205,14 +225,9 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         if (auto ok = watch.check(doc.names[i]); !ok) return ok;
         doc.sst_part = i;
         doc.parts.emplace(i, std::move(*xml));
-        break;
     }
 
-    // 2. Sheets by the number in their part name (sheet2 before sheet10), ties by entry order.
-    std::vector<std::pair<std::uint32_t, std::size_t>> sheets;
-    Captures caps;
-    for (std::size_t i = 0; i < doc.names.size(); ++i)
-        if (sheet_re.captures_at(doc.names[i], 0, caps)) sheets.emplace_back(sheet_number(sub(doc.names[i], *caps.get(1))), i);
+    // 2. Sheets in that order.
     if (sheets.empty()) return fail("没有找到 Excel 工作表");
     std::sort(sheets.begin(), sheets.end());
 

@@ -246,11 +246,17 @@ std::string replaced_text(std::string_view text, const std::vector<Found>& found
 
 namespace {
 
+// A worksheet under any name: its root is the spreadsheet's worksheet element.
+bool is_worksheet(std::string_view xml) {
+    const PartNs ns(xml);
+    return ns.root_local() == "worksheet" && ns.root_ns({Ns::Spreadsheet});
+}
+
 class XmlSweep {
 public:
     XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker, bool* dropped_results)
         : name_(name), xml_(xml), seeker_(seeker), dropped_results_(dropped_results),
-          sheet_(name.starts_with("xl/worksheets/")),
+          sheet_(name.starts_with("xl/worksheets/") || is_worksheet(xml)),
           // Word text, not DrawingML text (charts and diagrams keep their spaces without xml:space).
           word_(name.starts_with("word/") && !PartNs(xml).root_ns({Ns::Chart, Ns::ChartEx, Ns::ChartDrawing, Ns::Diagram,
                                                                     Ns::DiagramDrawing, Ns::Drawing})) {}

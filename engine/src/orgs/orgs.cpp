@@ -25,7 +25,7 @@ std::vector<std::string> parse_gazetteer(std::string_view text) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.starts_with('#')) continue;
         for (std::string_view piece : rules::split_bars(line)) {
-            std::string_view name = chars::trim(piece);
+            std::string_view name = utf8::trim(piece);
             if (!name.empty()) names.emplace_back(name);
         }
     }

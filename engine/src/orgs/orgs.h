@@ -18,24 +18,17 @@
 #include "quorl/aho_corasick.h"
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
+#include "detect/detectors.h"
 #include "detect/patterns.h"
 
 namespace quorl::orgs {
 
-// The organisation pass: every suffix_rule span (source Rule) in its order, then, when `use_list` is
-// true, the built-in list's hits in text order (source Dict). Always kind Org.
-std::vector<Span> detect(const CharText& text, bool use_list);
+// detect (the organisation pass), description_before_name and is_description, which the pipeline
+// calls, are declared in detect/detectors.h.
 
 // Org spans (source Rule) in the order of the pattern's matches; where one match holds two names joined
 // by 和, the left one comes first.
 std::vector<Span> suffix_rule(const CharText& text);
-
-// The length in chars of a description of what a firm does before an organisation's name that ends in
-// an organisation suffix ("维修公司上海鑫源装饰工程有限公司" → 4: 维修公司); 0 when there is none.
-std::size_t description_before_name(std::u32string_view name);
-// Whether a name is only such a description: a category of firms with an organisation suffix of two
-// chars or more ("维修公司", "科技公司"; not "文化部", a ministry).
-bool is_description(std::u32string_view name);
 
 // The built-in list: its names in file order (duplicates kept) and a matcher whose word i is names[i].
 struct Gazetteer {

@@ -58,7 +58,7 @@ std::vector<std::u32string> decode_all(std::span<const std::string_view> words) 
     std::vector<std::u32string> out;
     out.reserve(words.size());
     for (auto w : words) {
-        auto cs = chars::decode(w);
+        auto cs = utf8::decode(w);
         out.emplace_back(cs.begin(), cs.end());
     }
     return out;
@@ -82,7 +82,7 @@ struct Vocab {
 const Vocab& vocab() {
     static const Vocab v = [] {
         Vocab v;
-        auto stops = chars::decode(lists::STOP_CHARS);
+        auto stops = utf8::decode(lists::STOP_CHARS);
         v.stop_chars.assign(stops.begin(), stops.end());
         v.suffixes = decode_all(rules::split_bars(lists::SUFFIXES));
         for (const auto& suf : v.suffixes)
@@ -95,7 +95,7 @@ const Vocab& vocab() {
         for (char32_t c : v.breaks)
             if (c < v.is_break.size()) v.is_break[c] = true;
         std::vector<std::string> suffix_words;
-        for (const auto& suf : v.suffixes) suffix_words.push_back(chars::to_utf8(suf.data(), suf.data() + suf.size()));
+        for (const auto& suf : v.suffixes) suffix_words.push_back(utf8::encode(suf.data(), suf.data() + suf.size()));
         auto matcher = AhoCorasick::build(suffix_words);
         if (!matcher) panic("organisation suffixes: " + matcher.error().full());
         v.suffix_matcher = std::move(*matcher);

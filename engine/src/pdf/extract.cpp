@@ -83,17 +83,17 @@ std::string glyph_text(const std::string& name) {  // name without the slash
     };
     char32_t v = 0;
     if (name.starts_with("uni") && name.size() == 7 && hex(std::string_view(name).substr(3), v)) {
-        chars::append_utf8(out, v);
+        utf8::append(out, v);
         return out;
     }
     if (name.starts_with("u") && name.size() >= 5 && name.size() <= 7 && hex(std::string_view(name).substr(1), v) &&
         v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-        chars::append_utf8(out, v);
+        utf8::append(out, v);
         return out;
     }
     for (const auto& g : kGlyphNames)
         if (name == g.name) {
-            chars::append_utf8(out, g.c);
+            utf8::append(out, g.c);
             return out;
         }
     return out;
@@ -107,12 +107,12 @@ std::array<std::string, 256> base_encoding(const std::string& name) {
         map[0x60] = "\u2018";
         return map;
     }
-    for (unsigned c = 0xA0; c <= 0xFF; ++c) chars::append_utf8(map[c], c);
+    for (unsigned c = 0xA0; c <= 0xFF; ++c) utf8::append(map[c], c);
     if (name != "/MacRomanEncoding")
         for (unsigned c = 0x80; c <= 0x9F; ++c)
             // The five bytes windows-1252 leaves undefined map to no text here.
             if (const char32_t u = codec::cp1252_char(static_cast<unsigned char>(c)); u != c)
-                chars::append_utf8(map[c], u);
+                utf8::append(map[c], u);
     return map;
 }
 
@@ -290,7 +290,7 @@ std::string glyph_text(const Font& font, const Glyph& g) {
             u = 0x10000 + ((hi - 0xD800) << 10) + (lo - 0xDC00);
         }
         if ((u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) u = 0xFFFD;
-        if (u >= 0x20) chars::append_utf8(out, u);
+        if (u >= 0x20) utf8::append(out, u);
         return out;
     }
     return {};

@@ -36,7 +36,7 @@ struct Glyph {
     std::optional<PageBox> box;
 };
 
-bool is_space(char32_t c) { return c == U'\n' || u_isUWhiteSpace(static_cast<UChar32>(c)); }
+using chars::is_white_space;
 
 // The text one annotation shows, and where it goes among the page's own characters.
 struct Shown {
@@ -150,7 +150,7 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     // white space.
     char32_t owed = 0;
     auto put = [&](const Glyph& g) {
-        if (owed && !is_space(g.c)) out.push_back({owed, std::nullopt});
+        if (owed && !is_white_space(g.c)) out.push_back({owed, std::nullopt});
         owed = 0;
         out.push_back(g);
     };
@@ -159,7 +159,7 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
         for (; next < shown.size() && shown[next].before == i; ++next) {
             const char32_t sep = shown[next].own_line ? U'\n' : U' ';
             if (owed) out.push_back({owed, std::nullopt}), owed = 0;
-            if (!out.empty() && !is_space(out.back().c)) out.push_back({sep, std::nullopt});
+            if (!out.empty() && !is_white_space(out.back().c)) out.push_back({sep, std::nullopt});
             for (const Glyph& g : shown[next].glyphs) out.push_back(g);
             owed = sep;
         }
@@ -273,7 +273,7 @@ Result<Layout> read_page(const Document& doc, int p) {
         glyphs = read_in_place(std::move(glyphs), added, rects);
     }
     for (const Glyph& g : glyphs) {
-        chars::append_utf8(out.text, g.c);
+        utf8::append(out.text, g.c);
         out.boxes.push_back(g.box);
     }
     return out;
@@ -326,7 +326,7 @@ Result<std::vector<Layout>> Pdf::page_layouts() const {
 }
 
 bool usable_char(char32_t c) {
-    if (c == 0xFFFD || u_isUWhiteSpace(static_cast<UChar32>(c))) return false;
+    if (c == 0xFFFD || is_white_space(c)) return false;
     switch (u_charType(static_cast<UChar32>(c))) {
         case U_UNASSIGNED:
         case U_CONTROL_CHAR:

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <unicode/uchar.h>
-
 #include "detect/patterns.h"
 #include "quorl/char_text.h"
 #include "quorl/pdftext.h"
@@ -28,29 +26,22 @@ constinit Pattern LABEL{R"re(^[\p{Han}（）()、/A-Za-z]{2,20}[：:])re"};
 // Characters after which a line always ends.
 constexpr std::u32string_view kBreakMarks = U"。！？；：…!?;:";
 
-bool is_cjk(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 bool is_wide(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
-bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_alnum(char32_t c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
-bool is_white(char32_t c) { return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c)); }
+using chars::is_ascii_alnum;
+using chars::is_cjk;
+using chars::is_white_space;
 
 std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto d = utf8::decode_at(text, i);
-        out.push_back(d.c);
-        i += d.width;
-    }
-    return out;
+    const std::vector<char32_t> chars = utf8::decode(text);
+    return {chars.begin(), chars.end()};
 }
 
 // One char as UTF-8; a value that is no Unicode scalar (a surrogate, beyond U+10FFFF) becomes U+FFFD.
 void append_utf8(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    chars::append_utf8(out, c);
+    utf8::append(out, c);
 }
 
 std::string encode(std::u32string_view chars) {
@@ -67,16 +58,16 @@ std::size_t display_width(std::u32string_view line) {
 }
 
 std::u32string_view trim_end(std::u32string_view s) {
-    while (!s.empty() && is_white(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_white_space(s.back())) s.remove_suffix(1);
     return s;
 }
 std::u32string_view trim(std::u32string_view s) {
     s = trim_end(s);
-    while (!s.empty() && is_white(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
     return s;
 }
 bool all_white(std::u32string_view s) {
-    return std::all_of(s.begin(), s.end(), is_white);
+    return std::all_of(s.begin(), s.end(), is_white_space);
 }
 
 bool table_row(std::u32string_view line) {
@@ -120,7 +111,7 @@ std::u32string unspace_chars(std::u32string_view line) {
         if (out.empty() || i == line.size()) continue;  // runs at either end go
         const char32_t x = out.back();
         const char32_t y = line[i];
-        if (run >= 2 || (is_ascii_letter(x) && is_ascii_letter(y))) out.push_back(U' ');
+        if (run >= 2 || (chars::is_ascii_alpha(x) && chars::is_ascii_alpha(y))) out.push_back(U' ');
     }
     return out;
 }

@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "quantities.h"
-#include "detect/passes.h"
+#include "detect/detectors.h"
+#include "detect/patterns.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::quantities {
@@ -228,7 +229,7 @@ bool is_amount(std::u32string_view cell) {
 }
 
 bool contains_utf8(std::u32string_view s, std::string_view word) {
-    return chars::to_utf8(s.data(), s.data() + s.size()).find(word) != std::string::npos;
+    return utf8::encode(s.data(), s.data() + s.size()).find(word) != std::string::npos;
 }
 
 void money_columns(const CharText& t, std::vector<Span>& out) {

@@ -1,5 +1,5 @@
 // Money, dates and numbers: the last detector of step 19 of the rule hub (quantities::detect, declared
-// in detect/passes.h). This header exposes its pattern pieces, word lists and compiled patterns so that
+// in detect/detectors.h). This header exposes its pattern pieces, word lists and compiled patterns so that
 // tests can check them one by one.
 #pragma once
 

@@ -328,7 +328,7 @@ std::string scrub(std::string_view raw) {
     text = replace_all(re(Pattern::Mail), text, "[邮箱]");
     text = replace_matches(re(Pattern::Num), text, [&](const Captures& caps) -> std::optional<std::string> {
         std::size_t digits = 0;
-        for (char32_t c : chars::decode(group_text(text, caps, 0)))
+        for (char32_t c : utf8::decode(group_text(text, caps, 0)))
             if (c != U' ' && c != U'-' && c != U'+') ++digits;
         if (digits < 6) return std::nullopt;
         return "#";

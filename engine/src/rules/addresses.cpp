@@ -11,7 +11,7 @@
 
 #include "addresses_lists.h"
 #include "near_anchors.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::rules {
@@ -65,7 +65,7 @@ void push_long_matches(const CharText& t, const Regex& r, Spans& out) {
 // only from just before those words up to the next blank or stop char (near_anchors.h).
 bool breaks_address(char32_t c) {
     static const std::u32string stop = [] {
-        auto cs = chars::decode(addresses::STOP);
+        auto cs = utf8::decode(addresses::STOP);
         return std::u32string(cs.begin(), cs.end());
     }();
     return chars::is_white_space(c) || in_set(c, stop);
@@ -254,7 +254,7 @@ bool continues_an_address(std::u32string_view piece) {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
         for (std::string_view word : addresses::LABEL_PLACE_WORDS) {
-            const auto cs = chars::decode(word);
+            const auto cs = utf8::decode(word);
             w.emplace_back(cs.begin(), cs.end());
         }
         return w;

@@ -12,7 +12,7 @@
 
 #include "documents_lists.h"
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::rules {
@@ -97,7 +97,7 @@ void labelled_references(const CharText& t, Spans& out) {
     static const std::vector<std::u32string> labels = [] {
         std::vector<std::u32string> out;
         for (std::string_view w : split_bars(docs::CTXID_LABELS)) {
-            const auto cs = chars::decode(w);
+            const auto cs = utf8::decode(w);
             out.emplace_back(cs.begin(), cs.end());
         }
         return out;
@@ -232,7 +232,7 @@ void province_numbers(const CharText& t, Spans& out) {
     static LazyRegex PROV_NUM;
     const Regex& r = re_with(PROV_NUM, [] {
         std::string p = "[";
-        for (char32_t c : docs::PROVINCE_ABBRS) chars::append_utf8(p, c);
+        for (char32_t c : docs::PROVINCE_ABBRS) utf8::append(p, c);
         return p + R"re(][\p{Han}]{0,3}\s?\d{12,20})re";
     });
     each_match(t, r, [&](std::size_t s, std::size_t e) {

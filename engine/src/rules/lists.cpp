@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "near_anchors.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "persons_lists.h"
 #include "detect/span_helpers.h"
 
@@ -254,7 +254,7 @@ void landline_extensions(const CharText& t, Spans& out) {
         std::string window = t.slice(span.end, window_end);
         auto m = x.find_at(window, 0);
         if (!m || m->start != 0 || m->empty()) continue;
-        std::size_t grown = span.end + chars::decode(std::string_view(window).substr(0, m->end)).size();
+        std::size_t grown = span.end + utf8::decode(std::string_view(window).substr(0, m->end)).size();
         if (grown < t.size() && chars::is_ascii_digit(t.chars[grown])) continue;
         span.end = grown;
     }

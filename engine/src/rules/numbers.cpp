@@ -12,7 +12,7 @@
 #include <string>
 
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 
 namespace quorl::rules {
 

@@ -13,7 +13,7 @@
 
 #include "near_anchors.h"
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 #include "persons_lists.h"
 #include "detect/span_helpers.h"
 #include "detect/wordtests.h"
@@ -34,7 +34,7 @@ const SurnameSets& surname_sets() {
     static const SurnameSets sets = [] {
         SurnameSets s;
         for (auto entry : split_bars(persons::SURNAMES)) {
-            auto cs = chars::decode(entry);
+            auto cs = utf8::decode(entry);
             if (cs.size() == 1)
                 s.single.push_back(cs[0]);
             else
@@ -86,10 +86,10 @@ std::string spaced_court_roles() {
     std::string out;
     for (std::string_view word : split_bars(persons::COURT_ROLES)) {
         if (!out.empty()) out += '|';
-        const auto cs = chars::decode(word);
+        const auto cs = utf8::decode(word);
         for (std::size_t i = 0; i < cs.size(); ++i) {
             if (i > 0) out += "[ \\t\u3000]*";
-            out += chars::to_utf8(cs[i]);
+            out += utf8::encode(cs[i]);
         }
     }
     return out;
@@ -346,7 +346,7 @@ const StopWords& stop_words() {
     static const StopWords sw = [] {
         StopWords s;
         for (auto w : split_bars(NAME_STOP_WORDS)) {
-            auto cs = chars::decode(w);
+            auto cs = utf8::decode(w);
             if (cs.empty()) continue;
             s.words.emplace(cs.begin(), cs.end());
             if (std::find(s.lengths.begin(), s.lengths.end(), cs.size()) == s.lengths.end())
@@ -375,7 +375,7 @@ const std::string& persons::weak_surnames() {
     static const std::string weak = [] {
         std::string w;
         for (auto entry : split_bars(SURNAMES)) {
-            auto cs = chars::decode(entry);
+            auto cs = utf8::decode(entry);
             if (cs.size() == 1 && in_set(cs[0], AMBIGUOUS_SURNAMES)) continue;
             if (!w.empty()) w += '|';
             w += entry;
@@ -421,7 +421,7 @@ const std::vector<std::u32string>& person_label_words() {
              {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES, persons::PARTY_LABELS})
             for (std::string_view word : split_bars(list))
                 if (!word.empty()) {
-                    auto cs = chars::decode(word);
+                    auto cs = utf8::decode(word);
                     w.emplace_back(cs.begin(), cs.end());
                 }
         return w;
@@ -433,7 +433,7 @@ const std::vector<std::u32string>& person_label_words() {
 const std::u32string& common_surname_chars() {
     static const std::u32string chars = [] {
         std::u32string out;
-        for (std::string_view s : split_bars(persons::COMMON_SURNAMES)) out += chars::decode(s)[0];
+        for (std::string_view s : split_bars(persons::COMMON_SURNAMES)) out += utf8::decode(s)[0];
         return out;
     }();
     return chars;
@@ -445,7 +445,7 @@ bool is_titled_name(const CharText& t, std::size_t start, std::size_t end) {
     static const std::vector<std::u32string> titles = [] {
         std::vector<std::u32string> out;
         for (std::string_view word : split_bars(TITLES_AFTER_COMMON_SURNAMES)) {
-            const auto cs = chars::decode(word);
+            const auto cs = utf8::decode(word);
             out.emplace_back(cs.begin(), cs.end());
         }
         return out;
@@ -501,7 +501,7 @@ bool after_person_label(const CharText& t, std::size_t start) {
     static const std::vector<std::u32string> changes = [] {
         std::vector<std::u32string> out;
         for (std::string_view w : split_bars(persons::CHANGE_VERBS)) {
-            const auto cs = chars::decode(w);
+            const auto cs = utf8::decode(w);
             out.emplace_back(cs.begin(), cs.end());
         }
         return out;

@@ -5,7 +5,7 @@
 
 #include "numbers.h"
 #include "detect/context.h"
-#include "detect/passes.h"
+#include "passes.h"
 
 namespace quorl::rules {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "detect/passes.h"
+#include "passes.h"
 #include "detect/span_helpers.h"
 #include "persons_lists.h"
 #include "tab_tables.h"
@@ -38,7 +38,7 @@ std::size_t leading_white(std::u32string_view s) {
     while (n < s.size() && is_white_space(s[n])) ++n;
     return n;
 }
-std::string utf8(std::u32string_view s) { return chars::to_utf8(s.data(), s.data() + s.size()); }
+std::string utf8(std::u32string_view s) { return utf8::encode(s.data(), s.data() + s.size()); }
 
 // The stop words as a list; an empty list while the vocabulary is empty (never an empty entry, which
 // would match every name).
@@ -58,7 +58,7 @@ bool starts_with_stop_word(std::string_view name) {
 }  // namespace
 
 std::optional<Kind> col_kind(std::string_view header_cell) {
-    std::vector<char32_t> decoded = chars::decode(header_cell);
+    std::vector<char32_t> decoded = utf8::decode(header_cell);
     std::u32string_view trimmed = trim_white(std::u32string_view(decoded.data(), decoded.size()));
     if (trimmed.empty() || trimmed.size() > 20) return std::nullopt;
     std::string c = utf8(trimmed);

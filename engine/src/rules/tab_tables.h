@@ -1,5 +1,5 @@
 // Tables: the separator-table and space-aligned person-table passes of step 8 of the rule hub
-// (tab_tables::detect, declared in detect/passes.h), the header-cell classifier they share, and their
+// (tab_tables::detect, declared in rules/passes.h), the header-cell classifier they share, and their
 // word lists.
 #pragma once
 

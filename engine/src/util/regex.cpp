@@ -123,7 +123,7 @@ public:
                 if (c == 0x10FFFF) break;
             }
         }
-        if (pf.ranges.size() == 1 && pf.ranges[0].first == pf.ranges[0].second) single_ = chars::to_utf8(pf.ranges[0].first);
+        if (pf.ranges.size() == 1 && pf.ranges[0].first == pf.ranges[0].second) single_ = utf8::encode(pf.ranges[0].first);
     }
 
     bool contains(char32_t c) const {
@@ -185,7 +185,7 @@ private:
     std::string single_;
 
     void add(char32_t c) {
-        lead_[static_cast<unsigned char>(chars::to_utf8(c)[0])] = true;
+        lead_[static_cast<unsigned char>(utf8::encode(c)[0])] = true;
         if (c < 0x10000) {
             bmp_[c / 64] |= std::uint64_t{1} << (c % 64);
         } else if (!astral_.empty() && astral_.back().second + 1 == c) {
@@ -663,7 +663,7 @@ bool probe_risky(const std::vector<std::pair<std::string, std::string>>& probes,
     all.reserve(0x110000 * 4);
     for (char32_t c = 1; c < 0x110000; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
-        all += chars::to_utf8(c);
+        all += utf8::encode(c);
     }
     auto char_ending_at = [&](std::size_t end) {
         std::size_t b = end - 1;

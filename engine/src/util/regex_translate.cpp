@@ -21,6 +21,7 @@
 //    supersets of what the pattern can match at that place, so the prefilter never loses a match.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -38,10 +39,25 @@ namespace {
 
 // The dialect's \w: Alphabetic, marks, decimal digits, connector punctuation and the two joiners.
 constexpr std::string_view WORD_ITEMS = "\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}";
-// The White_Space property, spelled out.
-constexpr std::string_view SPACE_ITEMS =
-    "\\x{09}-\\x{0D}\\x{20}\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
-    "\\x{205F}\\x{3000}";
+// The White_Space property spelled out as bracket items: "\\x{09}-\\x{0D}\\x{20}…\\x{3000}".
+const std::string& space_items() {
+    static const std::string items = [] {
+        auto code = [](char32_t c) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "\\x{%02X}", static_cast<unsigned>(c));
+            return std::string(buf);
+        };
+        std::string out;
+        for (const chars::Range& r : chars::WHITE_SPACE) {
+            out += code(r.lo);
+            // A pair of neighbours is written as two items, a longer range as one.
+            if (r.hi == r.lo + 1) out += code(r.hi);
+            else if (r.hi > r.lo) out += "-" + code(r.hi);
+        }
+        return out;
+    }();
+    return items;
+}
 
 std::string word_class() { return "[" + std::string(WORD_ITEMS) + "]"; }
 
@@ -133,10 +149,7 @@ const CharSet& decimal_digits() {
 const CharSet& white_space() {
     static const CharSet space = [] {
         CharSet c = CharSet::empty();
-        for (auto [lo, hi] : std::initializer_list<std::pair<char32_t, char32_t>>{
-                 {0x09, 0x0D}, {0x20, 0x20}, {0x85, 0x85}, {0xA0, 0xA0}, {0x1680, 0x1680}, {0x2000, 0x200A},
-                 {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}})
-            c.set.add(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
+        for (const chars::Range& r : chars::WHITE_SPACE) c.set.add(static_cast<UChar32>(r.lo), static_cast<UChar32>(r.hi));
         return c;
     }();
     return space;
@@ -247,7 +260,7 @@ std::string hex(char32_t c) {
 std::string literal(char32_t c) {
     if (is_ascii_punct(c)) return std::string("\\") + static_cast<char>(c);
     if (c < 0x21 || c == 0x7F) return hex(c);
-    return chars::to_utf8(c);
+    return utf8::encode(c);
 }
 
 // ASCII-only POSIX classes of the dialect.
@@ -662,8 +675,8 @@ private:
             case 'D': return leaf("\\P{Nd}", true, set_complement(decimal_digits()));
             case 'w': return leaf(word_class(), true);
             case 'W': return leaf("[^" + std::string(WORD_ITEMS) + "]", true);
-            case 's': return leaf("[" + std::string(SPACE_ITEMS) + "]", true, white_space());
-            case 'S': return leaf("[^" + std::string(SPACE_ITEMS) + "]", true, set_complement(white_space()));
+            case 's': return leaf("[" + space_items() + "]", true, white_space());
+            case 'S': return leaf("[^" + space_items() + "]", true, set_complement(white_space()));
             case 'b': {
                 std::string w = word_class();
                 can_repeat = false;
@@ -780,8 +793,8 @@ private:
                     case 'W':
                         acc = class_union(acc, flat_items(std::string(WORD_ITEMS), CharSet::unknown(), true));
                         continue;
-                    case 's': acc = class_union(acc, flat_items(std::string(SPACE_ITEMS), white_space())); continue;
-                    case 'S': acc = class_union(acc, flat_items(std::string(SPACE_ITEMS), white_space(), true)); continue;
+                    case 's': acc = class_union(acc, flat_items(space_items(), white_space())); continue;
+                    case 'S': acc = class_union(acc, flat_items(space_items(), white_space(), true)); continue;
                     case 'p':
                     case 'P': acc = class_union(acc, flat_items(property(e == 'P'), CharSet::unknown())); continue;
                     default: lo = simple_escape(e);

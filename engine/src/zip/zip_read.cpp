@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "office_internal.h"
+#include "quorl/zip.h"
 #include "zip_overlap.h"
 
-namespace quorl::office {
+namespace quorl::zip {
 
 std::string size_text(std::uint64_t bytes) {
     if (bytes >= (1ull << 30) && bytes % (1ull << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
@@ -207,4 +207,4 @@ Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits) {
     return out;
 }
 
-}  // namespace quorl::office
+}  // namespace quorl::zip

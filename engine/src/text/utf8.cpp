@@ -1,5 +1,9 @@
-// UTF-8 validation and repair of text from outside.
+// UTF-8 validation and repair of text from outside; decoding, encoding and trimming of whole texts.
 #include "quorl/utf8.h"
+
+#include <algorithm>
+
+#include "quorl/char_text.h"
 
 namespace quorl::utf8 {
 namespace {
@@ -64,6 +68,55 @@ std::string sanitize(std::string_view bytes) {
         }
     }
     return out;
+}
+
+std::vector<char32_t> decode(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(char_count(text));
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, w] = decode_at(text, i);
+        out.push_back(c);
+        i += w;
+    }
+    return out;
+}
+
+std::string encode(char32_t c) {
+    std::string s;
+    append(s, c);
+    return s;
+}
+
+std::string encode(const char32_t* begin, const char32_t* end) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(end - begin) * 3);
+    for (auto p = begin; p != end; ++p) append(s, *p);
+    return s;
+}
+
+namespace {
+
+// Decodes the well-formed character that occupies all of `bytes`; anything else gives U+FFFD.
+char32_t decode_one(std::string_view bytes) {
+    if (lead_width(static_cast<unsigned char>(bytes[0])) != bytes.size()) return 0xFFFD;
+    return decode_at(bytes, 0).c;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t w = std::min(lead_width(static_cast<unsigned char>(text[0])), text.size());
+        if (!chars::is_white_space(decode_one(text.substr(0, w)))) break;
+        text.remove_prefix(w);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && text.size() - start < 4 && is_continuation(text[start])) --start;
+        if (!chars::is_white_space(decode_one(text.substr(start)))) break;
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
 }
 
 }  // namespace quorl::utf8

@@ -1,7 +1,8 @@
-// CharText and the character tests shared by the detectors.
+// CharText and the Unicode character tests.
 #include "quorl/char_text.h"
 
 #include <algorithm>
+#include <string>
 
 #include <unicode/uchar.h>
 
@@ -63,20 +64,10 @@ std::string CharText::slice(std::size_t start, std::size_t end) const {
         panic("CharText::slice out of range: " + std::to_string(start) + ".." + std::to_string(end) + " of " +
               std::to_string(chars.size()));
     }
-    return chars::to_utf8(chars.data() + start, chars.data() + end);
+    return utf8::encode(chars.data() + start, chars.data() + end);
 }
 
 namespace chars {
-
-bool is_white_space(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 bool is_alphabetic(char32_t c) {
     if (c < 0x80) return is_ascii_alpha(c);
@@ -90,48 +81,6 @@ bool is_numeric(char32_t c) {
 }
 
 bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
-
-namespace {
-
-// Decodes the well-formed character that occupies all of `bytes`; anything else gives U+FFFD.
-char32_t decode_one(std::string_view bytes) {
-    if (utf8::lead_width(static_cast<unsigned char>(bytes[0])) != bytes.size()) return 0xFFFD;
-    return utf8::decode_at(bytes, 0).c;
-}
-
-}  // namespace
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty()) {
-        std::size_t w = std::min(utf8::lead_width(static_cast<unsigned char>(text[0])), text.size());
-        if (!is_white_space(decode_one(text.substr(0, w)))) break;
-        text.remove_prefix(w);
-    }
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 && utf8::is_continuation(text[start])) --start;
-        if (!is_white_space(decode_one(text.substr(start)))) break;
-        text.remove_suffix(text.size() - start);
-    }
-    return text;
-}
-
-void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
-
-std::string to_utf8(char32_t c) {
-    std::string s;
-    append_utf8(s, c);
-    return s;
-}
-
-std::string to_utf8(const char32_t* begin, const char32_t* end) {
-    std::string s;
-    s.reserve(static_cast<std::size_t>(end - begin) * 3);
-    for (auto p = begin; p != end; ++p) append_utf8(s, *p);
-    return s;
-}
-
-std::vector<char32_t> decode(std::string_view text) { return CharText(text).chars; }
 
 }  // namespace chars
 }  // namespace quorl

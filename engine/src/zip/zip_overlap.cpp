@@ -13,7 +13,7 @@
 #include "util/little_endian.h"
 #include "zip_overlap.h"
 
-namespace quorl::office {
+namespace quorl::zip {
 
 namespace {
 
@@ -132,4 +132,4 @@ Result<void> refuse_shared_bytes(std::string_view b, zip_t* archive) {
     return {};
 }
 
-}  // namespace quorl::office
+}  // namespace quorl::zip

@@ -1,0 +1,79 @@
+// The entry points of the detector modules, declared once, here, for the modules that call them: the
+// rule hub (rules/hub.cpp) runs the step-19 detectors among its ordered passes, and the pipeline
+// (core/) runs the organisation and alias detectors and asks the person and table rules a few
+// questions. Each function is defined in the module its namespace names; the module's own header
+// says how it works inside. The rule hub's own passes are declared in rules/passes.h.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quorl/char_text.h"
+#include "quorl/kinds.h"
+
+// Step 19 of the rule hub: identifiers, regions and brands, English-language data and quantities.
+// Each appends Rule spans to `out` and never removes, reorders or changes what is already there.
+namespace quorl::ids {
+void detect(const CharText& t, std::vector<Span>& out);
+}
+namespace quorl::names {
+// Appends Rule spans of kinds Region, Brand, Domain, Org and OtherId; never touches existing spans.
+void detect(const CharText& text, std::vector<Span>& out);
+}
+namespace quorl::en {
+void detect(const CharText& t, std::vector<Span>& out);
+}
+namespace quorl::quantities {
+void detect(const CharText& t, std::vector<Span>& out);
+}
+
+// The person and table rules' answers the pipeline uses (rules/persons.cpp, rules/tab_tables.cpp).
+namespace quorl::rules {
+// Whether a label, role, cue or party word of the person rules (姓名, 联系人, 原告, 患者, 我叫, 甲方 …)
+// ends right before `start`, give or take a colon and white space: also with a change of person
+// after the label (对接人换成了) or a party's signature word (卖方签字：), with a bracket before the colon
+// (出租方（甲方）：), or a department of one's own organisation (财务部).
+bool after_person_label(const CharText& t, std::size_t start);
+// Where a label before `start` would end: `start` less the colons and white space right before it.
+std::size_t label_end_before(const CharText& t, std::size_t start);
+// Whether [start, end) is a form of address that names a person on its own, with a word ending after
+// it: a common surname with a title the person rules take after one (交给苏总, 李经理来; not 任主任), or
+// 老 or 小 with a common surname that ends no word with the char before it (和老周; not 养老金的).
+bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end);
+// Whether one of those words starts at `at` (被告 of "原告张三与被告李四").
+bool before_person_label(const CharText& t, std::size_t at);
+// Whether c is a single-char surname of the person rules that is no common word char (not 和, 后, 公 …).
+bool is_clear_surname(char32_t c);
+namespace tab_tables {
+// The values of the separator tables' columns headed as an address (地址, 住址 …), each as its char
+// range [start, end), in text order: there a bare district ("广州市天河区") is the address asked for.
+std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t);
+}  // namespace tab_tables
+}  // namespace quorl::rules
+
+// The detectors the pipeline runs after the rule hub.
+namespace quorl::orgs {
+// The organisation pass: every suffix_rule span (source Rule) in its order, then, when `use_list` is
+// true, the built-in list's hits in text order (source Dict). Always kind Org.
+std::vector<Span> detect(const CharText& text, bool use_list);
+// The length in chars of a description of what a firm does before an organisation's name that ends in
+// an organisation suffix ("维修公司上海鑫源装饰工程有限公司" → 4: 维修公司); 0 when there is none.
+std::size_t description_before_name(std::u32string_view name);
+// Whether a name is only such a description: a category of firms with an organisation suffix of two
+// chars or more ("维修公司", "科技公司"; not "文化部", a ministry).
+bool is_description(std::u32string_view name);
+}  // namespace quorl::orgs
+namespace quorl::aliases {
+// Spans (source Dict) at every occurrence of an alias learned from the settled spans: ordered by the
+// alias word's UTF-8 bytes, then by position; empty when none. Occurrences that a settled span already
+// covers are included. The settled spans are not changed.
+//
+// `recogniser_read`: the recogniser has read the whole text, so every occurrence of a person's name
+// had its chance to be found. A name is then marked everywhere only when the detectors found it as a
+// person at one occurrence in three or more: a common word that a detector once took for a name
+// (农民, 明显), seen dozens of times and found once, stays unmarked. The recogniser's organisations of
+// two or three chars (联通, 新华社) are marked at their other occurrences under the same test.
+std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled, bool recogniser_read);
+}  // namespace quorl::aliases
