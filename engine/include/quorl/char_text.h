@@ -124,10 +124,5 @@ bool is_alphanumeric(char32_t c);
 // True when c is one of the characters of `set`.
 inline bool in_set(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
-// The document readers' older names for utf8::append and utf8::trim, kept until those readers are
-// rearranged; new code calls utf8:: directly.
-inline void append_utf8(std::string& out, char32_t c) { utf8::append(out, c); }
-using utf8::trim;
-
 }  // namespace chars
 }  // namespace quorl

@@ -101,20 +101,20 @@ std::string clean_fields(std::string_view text) {
             case 0x0B: case 0x0C: case 0x0E: out += '\r'; break;
             case 0x1E: out += '-'; break;
             case 0xA0: out += ' '; break;
-            default: chars::append_utf8(out, c);
+            default: utf8::append(out, c);
         }
     }
     return out;
 }
 
 std::string trim_end(std::string_view text) {
-    const std::string_view t = chars::trim(text);
+    const std::string_view t = utf8::trim(text);
     // trim() also cut the front; keep the front as it was.
     const std::size_t front = static_cast<std::size_t>(t.data() - text.data());
     return std::string(text.substr(0, t.empty() ? 0 : front + t.size()));
 }
 
-bool only_white_space(std::string_view text) { return chars::trim(text).empty(); }
+bool only_white_space(std::string_view text) { return utf8::trim(text).empty(); }
 
 // Paragraphs and table rows from paragraph (0x0D), cell and row-end (0x07) marks.
 std::vector<Block> blocks_of(std::string_view text) {

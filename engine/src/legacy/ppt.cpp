@@ -9,6 +9,7 @@
 #include "quorl/char_text.h"
 #include "quorl/legacy.h"
 #include "quorl/ole.h"
+#include "quorl/utf8.h"
 #include "util/text_codec.h"
 #include "util/little_endian.h"
 
@@ -48,7 +49,7 @@ void put_text(std::string text, PptContext context, PptWalk& walk) {
 }
 
 bool blank_or_star(std::string_view s) {
-    const std::string_view t = chars::trim(s);
+    const std::string_view t = utf8::trim(s);
     return t.empty() || t == "*";
 }
 

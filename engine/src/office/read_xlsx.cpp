@@ -16,6 +16,7 @@
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
+#include "quorl/utf8.h"
 
 namespace quorl {
 
@@ -100,7 +101,7 @@ std::optional<double> parse_decimal(std::string_view s) {
 std::string number_text(std::string_view value) {
     if (value.find('.') == std::string_view::npos || value.find_first_of("eE") != std::string_view::npos)
         return std::string(value);
-    const std::string_view trimmed = chars::trim(value);
+    const std::string_view trimmed = utf8::trim(value);
     const auto parsed = parse_decimal(trimmed);
     if (!parsed) return std::string(value);
 
@@ -316,7 +317,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                     if (has_v) value = office::number_text(unescape(sub(body, *v.get(1))));
                     // A number in a date format is read as the date it shows.
                     double serial = 0;
-                    if (dated && has_v && parse_double(chars::trim(value), serial)) {
+                    if (dated && has_v && parse_double(utf8::trim(value), serial)) {
                         value = legacy::cell_date_text(styles->date1904 ? serial + 1462 : serial);
                         if (!formula) form = date_form;
                     } else if (!formula) {
@@ -324,7 +325,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                     }
                 } else if (type == "s") {
                     if (has_v) {
-                        if (auto idx = parse_index(chars::trim(sub(body, *v.get(1))))) {
+                        if (auto idx = parse_index(utf8::trim(sub(body, *v.get(1))))) {
                             tag = 1;
                             sst_index = *idx;
                             if (*idx < table.size()) value = table[*idx];
