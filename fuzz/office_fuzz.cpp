@@ -18,7 +18,7 @@ void check(const quorl::OfficeDoc& doc) {
         const auto part = doc.parts.find(n.part);
         if (part == doc.parts.end() || n.byte_start > n.byte_end || n.byte_end > part->second.size()) std::abort();
         if (n.char_start < at || n.char_start + n.char_count > chars.size()) std::abort();
-        if (n.tag >= 2 &&
+        if (!quorl::is_cell(n.tag) &&
             quorl::unescape(std::string_view(part->second).substr(n.byte_start, n.byte_end - n.byte_start)) !=
                 chars.slice(n.char_start, n.char_start + n.char_count))
             std::abort();

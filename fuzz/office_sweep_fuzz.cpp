@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "office/package.h"
-#include "office/sweep.h"
+#include "package/package.h"
+#include "package/sweep.h"
 #include "quorl/mapping.h"
 
 namespace {

@@ -564,14 +564,14 @@ int cmd_open(const std::vector<std::string>& all_args) {
     const quorl::CharText chars(doc->text);
     for (const auto& n : doc->nodes) {
         nlohmann::ordered_json j;
-        j["tag"] = n.tag;
+        j["tag"] = static_cast<int>(n.tag);
         j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
         j["bytes"] = {n.byte_start, n.byte_end};
         j["chars"] = {n.char_start, n.char_start + n.char_count};
-        if (n.tag <= 1) {
+        if (quorl::is_cell(n.tag)) {
             j["cell"] = n.cell_ref;
             if (n.style) j["style"] = *n.style;
-            if (n.tag == 1) j["sst"] = n.sst_index;
+            if (n.tag == quorl::NodeTag::SharedStringCell) j["sst"] = n.sst_index;
         }
         const std::size_t end = n.char_start + n.char_count;
         j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "office/office_internal.h"
+#include "package/package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "office/office_internal.h"
-#include "office/package.h"
-#include "office/sweep.h"
+#include "package/package_internal.h"
+#include "package/package.h"
+#include "package/sweep.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 #include "quorl/mapping.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "office/office_internal.h"
+#include "package/package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
@@ -43,12 +43,12 @@ void expect_run_map(const OfficeDoc& doc) {
     std::map<std::size_t, std::map<std::size_t, std::size_t>> ranges;  // part -> start -> end
     for (const auto& n : doc.nodes) {
         SCOPED_TRACE(node_raw(doc, n));
-        ASSERT_TRUE(n.tag == 2 || n.tag == 3);
+        ASSERT_TRUE(n.tag == NodeTag::Text || n.tag == NodeTag::Attribute);
         ASSERT_TRUE(doc.parts.count(n.part));
         const std::string& xml = doc.parts.at(n.part);
         ASSERT_LE(n.byte_end, xml.size());
         ASSERT_GE(n.byte_start, 1u);
-        if (n.tag == 2) {
+        if (n.tag == NodeTag::Text) {
             EXPECT_EQ(xml[n.byte_start - 1], '>') << "range starts right after the start tag";
             EXPECT_EQ(xml[n.byte_end], '<') << "range ends right before the next tag";
         } else {
@@ -362,7 +362,7 @@ std::string cell_node(const OfficeDoc& doc, const Node& n) {
     const std::string shown = n.char_start + n.char_count <= chars.size()
                                   ? chars.slice(n.char_start, n.char_start + n.char_count)
                                   : std::string("<out of text>");
-    return node_raw(doc, n) + "|" + std::to_string(n.tag) + "|" + std::to_string(n.sst_index) + "|" + n.cell_ref +
+    return node_raw(doc, n) + "|" + std::to_string(static_cast<int>(n.tag)) + "|" + std::to_string(n.sst_index) + "|" + n.cell_ref +
            "|" + n.style.value_or("-") + "|=" + shown;
 }
 
@@ -987,12 +987,12 @@ TEST(Fixtures, WorkbookCellsMapToTheirElements) {
     std::size_t shared = 0, inline_strings = 0;
     for (const auto& n : doc->nodes) {
         SCOPED_TRACE(cell_node(*doc, n));
-        if (n.tag > 1) continue;  // the sheet names
+        if (!is_cell(n.tag)) continue;  // the sheet names
         const std::string& xml = doc->parts.at(n.part);
         const std::string element = xml.substr(n.byte_start, n.byte_end - n.byte_start);
         EXPECT_TRUE(element.starts_with("<c r=\"" + n.cell_ref + "\"")) << "the element of the node's own cell";
         EXPECT_TRUE(element.ends_with("</c>") || element.ends_with("/>"));
-        if (n.tag == 1) {
+        if (n.tag == NodeTag::SharedStringCell) {
             ++shared;
             ASSERT_LT(n.sst_index, doc->sst_ranges.size());
             const auto [s, e] = doc->sst_ranges[n.sst_index];

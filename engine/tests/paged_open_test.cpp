@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "office/office_internal.h"
+#include "pages/pages_internal.h"
 #include "pdf_objects.h"
 #include "pdf_writer.h"
 #include "quorl/image.h"

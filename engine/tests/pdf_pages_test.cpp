@@ -12,7 +12,6 @@
 #include <fstream>
 #include <new>
 
-#include "office/office_internal.h"
 #include "ort_test_support.h"
 #include "pdf_objects.h"
 #include "pdf_writer.h"

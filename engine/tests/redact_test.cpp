@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "office/office_internal.h"
+#include "pages/pages_internal.h"
 #include "ort_test_support.h"
 #include "pdf_objects.h"
 #include "pdf_writer.h"

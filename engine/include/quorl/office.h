@@ -15,10 +15,10 @@
 //     overlap; within one part their byte ranges do not overlap (text set apart from its place, such
 //     as deleted text of tracked changes and picture descriptions, comes after the paragraph that
 //     holds it, so byte order and text order may differ);
-//   * a text run (tag 2): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
+//   * a text run (NodeTag::Text): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
 //     the run's text element, and unescape() of them is exactly the node's characters of `text`;
-//   * an attribute value (tag 3): the same for the raw value between an attribute's quotes;
-//   * an Excel cell (tags 0 and 1): the byte range is the whole cell element;
+//   * an attribute value (NodeTag::Attribute): the same for the raw value between an attribute's quotes;
+//   * an Excel cell (the two cell tags): the byte range is the whole cell element;
 //   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
 //     not written back;
 //   * `parts` holds every node's part and `sst_part`; `names` and `data` have the same length.
@@ -115,17 +115,30 @@ enum class NodeForm : std::uint8_t {
     ThreadedComment,
 };
 
+// What a node's byte range holds (the numbers are those the probe prints).
+enum class NodeTag : std::uint8_t {
+    // An Excel cell other than one showing a shared string: the range is the whole cell element.
+    Cell = 0,
+    // An Excel cell showing a shared string: the range is the whole cell element.
+    SharedStringCell = 1,
+    // The text of an element (a text run of a Word or PowerPoint part, the text of an Excel comment,
+    // chart, drawing or header): the escaped content.
+    Text = 2,
+    // An attribute value (a picture's description or title, an Excel sheet name, a pivot item): the
+    // raw value between the quotes.
+    Attribute = 3,
+};
+
+// True for the two kinds of Excel cell node.
+constexpr bool is_cell(NodeTag tag) { return tag == NodeTag::Cell || tag == NodeTag::SharedStringCell; }
+
 // One piece of document text that can be written back.
 struct Node {
-    // 3: an attribute value (a picture's description or title, an Excel sheet name, a pivot item);
-    // 2: the text of an element (a text run of a Word or PowerPoint part, the text of an Excel
-    // comment, chart, drawing or header); 1: an Excel cell showing a shared string; 0: any other
-    // Excel cell.
-    std::uint8_t tag = 2;
+    NodeTag tag = NodeTag::Text;
     NodeForm form = NodeForm::Plain;
-    // Tag 1: the shared-string index the cell refers to.
+    // SharedStringCell: the shared-string index the cell refers to.
     std::size_t sst_index = 0;
-    // Tags 0 and 1: the raw `r` and `s` attribute values of the cell (empty / none when absent).
+    // Cells: the raw `r` and `s` attribute values of the cell (empty / none when absent).
     std::string cell_ref;
     std::optional<std::string> style;
     // Index in `names` of the part that holds the run or cell.
@@ -298,12 +311,6 @@ struct OfficeDoc {
     // UTF-8" when it is text of neither kind. The writer puts a part read from UTF-16 back in UTF-16.
     Result<std::string> part_str(std::size_t index) const;
 
-    // Text extraction of the three package kinds, into a document whose entries are loaded and whose
-    // text is still empty.
-    Result<void> read_docx();
-    Result<void> read_pptx();
-    Result<void> read_xlsx();
-
     // --- Writing copies (the document is only read) ---
 
     // The bytes of a new file: this document with `edits` applied to its text. Word, Excel and
@@ -391,6 +398,13 @@ struct OfficeDoc {
     // with confidence (their text is missing from `text`, or may be misread there): page and page
     // rectangle, page by page. Empty for every other document.
     std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
+
+private:
+    // Text extraction of the three package kinds (open_zip), into a document whose entries are
+    // loaded and whose text is still empty.
+    Result<void> read_docx();
+    Result<void> read_pptx();
+    Result<void> read_xlsx();
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

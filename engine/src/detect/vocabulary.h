@@ -1,6 +1,6 @@
-// Word lists and word tests that more than one detector reads. They are defined beside the rule pass
-// that owns them (rules/addresses_lists.cpp, rules/documents_lists.cpp, rules/persons.cpp); the other
-// detectors reach them only through this header.
+// Word lists and word tests that more than one detector reads. The two place tables are defined here
+// (vocabulary_lists.cpp); the word tests beside the rule pass that owns them (rules/addresses.cpp,
+// rules/persons.cpp). The other detectors reach them only through this header.
 #pragma once
 
 #include <string_view>

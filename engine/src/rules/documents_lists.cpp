@@ -9,8 +9,6 @@ const std::u32string_view CUT = U"书了的据照为对向给与和及将已具"
 
 const std::u32string_view LEFT_YEAR_BRACKETS = U"〔[［【";
 
-const std::u32string_view PROVINCE_ABBRS = U"京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼";
-
 const std::string_view CTXID_LABELS =
     "编号|证号|证 号|证件号|号码|工号|学号|单号|合同号|订单号|许可证号|备案号|批准文号|登记号|"
     "招标编号|项目编号|包件编号|执业证号|丁号|票号|编码|用户号|账户号|户号|证书号|残疾证号|单元号|"

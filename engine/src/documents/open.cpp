@@ -2,15 +2,16 @@
 #include <string>
 #include <utility>
 
-#include "office_internal.h"
+#include "file_kind.h"
 #include "quorl/files.h"
 #include "quorl/legacy.h"
 #include "quorl/ole.h"
 #include "quorl/ooxml.h"
 #include "quorl/office.h"
-#include "quorl/pdfium.h"
+#include "quorl/paged.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
+#include "quorl/zip.h"
 
 namespace quorl {
 
@@ -86,7 +87,7 @@ Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const 
     }();
     // Detection refuses a longer text: the document is refused at once, not shown first.
     if (doc && doc->text.size() > files::kMaxDocumentText)
-        return fail("文档的文字超过 " + office::size_text(files::kMaxDocumentText) + " 的上限，请把文件拆成几份再打开",
+        return fail("文档的文字超过 " + zip::size_text(files::kMaxDocumentText) + " 的上限，请把文件拆成几份再打开",
                     Error::Code::TooLarge);
     return doc;
 }
@@ -105,33 +106,6 @@ Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, st
     // A file with a legacy extension is never read as a package.
     if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");
     return open_zip(kind, std::move(bytes));
-}
-
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
-    auto entries = office::read_zip(bytes);
-    if (!entries) return std::unexpected(std::move(entries.error()));
-    bytes = std::string();  // the entries hold everything now
-
-    OfficeDoc doc;
-    doc.kind = kind;
-    doc.names = std::move(entries->names);
-    doc.data = std::move(entries->data);
-    Result<void> read;
-    switch (kind) {
-        case FileKind::Word: read = doc.read_docx(); break;
-        case FileKind::PowerPoint: read = doc.read_pptx(); break;
-        case FileKind::Excel: read = doc.read_xlsx(); break;
-        default: panic("open_zip called for a kind that is not a package");
-    }
-    if (!read) return std::unexpected(std::move(read.error()));
-    return doc;
-}
-
-Result<std::string> OfficeDoc::part_str(std::size_t index) const {
-    // UTF-16 parts are read as their UTF-8 text; the writer puts them back in UTF-16.
-    auto read = office::xml_text(data.at(index));
-    if (!read) return fail(names.at(index) + " 不是 UTF-8");
-    return std::move(read->utf8);
 }
 
 }  // namespace quorl

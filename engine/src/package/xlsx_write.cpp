@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
@@ -230,7 +230,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
     const std::string_view xml = doc.parts.at(node.part);
     Splice splice{node.byte_start, node.byte_end, {}};
 
-    if (node.tag == 0 || node.tag == 1) {
+    if (is_cell(node.tag)) {
         auto cell = cell_markup(node, xml.substr(node.byte_start, node.byte_end - node.byte_start), new_text);
         if (!cell) return std::unexpected(std::move(cell.error()));
         splice.text = std::move(*cell);
@@ -302,7 +302,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
         }
         default: break;
     }
-    splice.text = node.tag == 3 ? escape_attribute(new_text) : escape_keep_refs(new_text);
+    splice.text = node.tag == NodeTag::Attribute ? escape_attribute(new_text) : escape_keep_refs(new_text);
     return splice;
 }
 
@@ -667,7 +667,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
                 if (names[a] == names[b])
                     return std::unexpected(sheet_refused(std::max(a, b) + 1, "改名后会与另一张工作表同名"));
         for (const auto& [k, text] : changed)
-            if (doc.nodes[k].tag <= 1) cells = true;
+            if (is_cell(doc.nodes[k].tag)) cells = true;
     }
 
     if (!renames.empty()) {

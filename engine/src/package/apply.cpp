@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
@@ -207,7 +207,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     // Shared strings that a changed cell showed and no unchanged cell shows any more.
     std::set<std::size_t> rewritten, shown;
     for (std::size_t k = 0; k < nodes.size(); ++k)
-        if (nodes[k].tag == 1) (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
+        if (nodes[k].tag == NodeTag::SharedStringCell) (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
 
     // The byte ranges to replace in each part, in increasing order; every part is then built once
     // from its stored text and its splices (replacing one range after another in place would move
@@ -252,7 +252,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         // Word drops spaces at the edges of a run's text unless its element preserves them: the
         // attribute goes into the start tag of the run's text element, before its first attribute
         // or its ">".
-        if (kind == FileKind::Word && node.tag == 2 && !new_text.empty() &&
+        if (kind == FileKind::Word && node.tag == NodeTag::Text && !new_text.empty() &&
             (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0 && word_part(node.part)) {
             const std::size_t lt = xml.rfind('<', node.byte_start - 1);
             if (lt != std::string::npos &&
@@ -263,7 +263,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             }
         }
         // Word and PowerPoint: element texts and attribute values (cells are Excel's, above).
-        std::string markup = node.tag == 3 ? office::escape_attribute(new_text) : office::escape_keep_refs(new_text);
+        std::string markup = node.tag == NodeTag::Attribute ? office::escape_attribute(new_text) : office::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
     if (kind == FileKind::Excel && sst_part) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "package.h"
 #include "sweep.h"
 #include "quorl/char_text.h"

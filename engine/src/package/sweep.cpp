@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "quorl/image.h"
-#include "office_internal.h"
+#include "pages_internal.h"
 #include "quorl/seals.h"
 
 namespace quorl::office {

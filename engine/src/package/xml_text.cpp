@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"

@@ -1,4 +1,4 @@
-// Namespaces of part XML: which prefixes a part binds to the namespaces the office module reads,
+// Namespaces of part XML: which prefixes a part binds to the namespaces the package road reads,
 // the namespace of its root element, and patterns built from those prefixes.
 #include <algorithm>
 #include <map>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "office_internal.h"
+#include "package_internal.h"
 
 namespace quorl::office {
 

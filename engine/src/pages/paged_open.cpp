@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "pages_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/image.h"
 #include "quorl/office.h"

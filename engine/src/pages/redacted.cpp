@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "pages_internal.h"
 #include "quorl/image.h"
 #include "quorl/image_pdf.h"
 #include "quorl/office.h"

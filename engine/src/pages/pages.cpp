@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "pages_internal.h"
 #include "quorl/image.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "sweep.h"
 
 namespace quorl::office {

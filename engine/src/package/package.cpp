@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/image.h"
 
 namespace quorl::office {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/error.h"
 
 namespace quorl::office {

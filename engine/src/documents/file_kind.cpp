@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "office_internal.h"
+#include "file_kind.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
 

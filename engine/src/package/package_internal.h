@@ -1,12 +1,11 @@
-// What the parts of the office module share: the compile-once pattern cells, the package reader
-// with its caps, and small text helpers.
+// What the parts of the package road (Word, Excel and PowerPoint packages) share: the compile-once
+// pattern cells, the package reader with its caps, part namespaces and encodings, and small text
+// helpers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,18 +20,8 @@
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
 #include "quorl/regex.h"
-#include "quorl/rgb_image.h"
 
 namespace quorl::office {
-
-// Toward zero; negative values become 0, values beyond 32 bits the largest 32-bit value.
-inline std::uint32_t truncate(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
-
-
 
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
@@ -59,7 +48,7 @@ inline const Regex& rx(LazyRegex& cell, std::string_view pattern) { return cell.
 // and every pattern over its elements is built from the prefixes bound there (ns_rx), every splice
 // and insert from the prefix of its root element.
 
-// The namespaces whose elements or attributes the office module looks for.
+// The namespaces whose elements or attributes the package road looks for.
 enum class Ns : std::uint8_t {
     Word,              // wordprocessingml: Word bodies, headers, notes, comments
     Word2012,          // w15: identities of people and comments
@@ -163,9 +152,6 @@ bool looks_utf16(std::string_view bytes);
 std::string in_encoding_of(std::string_view original, std::string utf8);
 // Valid UTF-8 text in UTF-16LE, without a byte-order mark.
 std::string utf16le(std::string_view utf8);
-
-// The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
-std::string lower_extension(const std::filesystem::path& path);
 
 // Number of characters of valid UTF-8.
 inline std::size_t count_chars(std::string_view s) {
@@ -464,40 +450,5 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
 // records. `changed` maps node indices to their new texts. Parts it rewrites are added to `rebuilt`.
 Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
                          std::map<std::size_t, std::string>& rebuilt);
-
-// The PDF road and the image road of opening (ext: the lower-cased extension).
-Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
-// The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
-Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
-Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
-                             const OfficeDoc::Progress& progress);
-
-// --- Paged documents ---
-
-// The size a page of a paged document is shown and written at: for a PDF its size in points (the
-// sides swapped for a recognised page whose picture recognition turned a quarter, so that the picture
-// fits); for a scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels.
-// `page` must exist.
-pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page);
-
-// --- Scans: characters on page images ---
-
-// Consecutive characters of one recognised line: page, line, first and last character (both
-// included) in the line's numbering.
-struct CharRun {
-    std::size_t page = 0, line = 0, first = 0, last = 0;
-    bool operator==(const CharRun&) const = default;
-};
-
-// The runs of characters [start, end) of a scan's text, in text order: a character extends the run
-// before it when it is the next character of the same line; characters without a place (inserted by
-// layout) neither extend nor end a run. Characters past the end of the map are ignored.
-std::vector<CharRun> char_runs(const ocr::ScanData& scan, std::size_t start, std::size_t end);
-
-// The box of a run widened, left and right, to the nearest ink-free column within 0.6 of the box's
-// height (a column is inked when one of its pixels in the box's rows has 30R + 59G + 11B < 17100),
-// else by half its height; so that characters cut by the estimated box are covered whole. A box
-// whose first ink-free column is its own edge keeps that edge.
-ocr::Box snap_to_gaps(const RgbImage& page, ocr::Box box);
 
 }  // namespace quorl::office

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/office_write.h"
 
 namespace quorl::office {

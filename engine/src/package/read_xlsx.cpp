@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
@@ -301,7 +301,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 const auto s = attrs.find("s");
                 const bool dated = s != attrs.end() && date_style(s->second);
                 std::string value;
-                std::uint8_t tag = 0;
+                NodeTag tag = NodeTag::Cell;
                 NodeForm form = formula ? NodeForm::Formula : NodeForm::Plain;
                 std::size_t sst_index = 0;
                 Captures v;
@@ -326,7 +326,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                 } else if (type == "s") {
                     if (has_v) {
                         if (auto idx = parse_index(utf8::trim(sub(body, *v.get(1))))) {
-                            tag = 1;
+                            tag = NodeTag::SharedStringCell;
                             sst_index = *idx;
                             if (*idx < table.size()) value = table[*idx];
                         }

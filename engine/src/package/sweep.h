@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/aho_corasick.h"
 #include "quorl/error.h"
 

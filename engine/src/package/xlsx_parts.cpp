@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
@@ -141,7 +141,7 @@ public:
 
     // The text of an element or an attribute value: bytes [a, b) of `xml` (the part's stored text),
     // decoded. Empty texts and texts of white space alone get no node.
-    Result<void> add(std::size_t part, std::string_view xml, std::size_t a, std::size_t b, std::uint8_t tag,
+    Result<void> add(std::size_t part, std::string_view xml, std::size_t a, std::size_t b, NodeTag tag,
                      NodeForm form = NodeForm::Plain) {
         const std::string text = unescape(xml.substr(a, b - a));
         if (std::all_of(text.begin(), text.end(), [](char c) { return xml_space(c); })) return {};
@@ -168,7 +168,7 @@ public:
             if (const auto range = attribute(xml, tag, name)) ranges.push_back(*range);
         std::sort(ranges.begin(), ranges.end());
         for (const auto& [a, b] : ranges) {
-            if (auto ok = add(part, xml, a, b, 3, form); !ok) return ok;
+            if (auto ok = add(part, xml, a, b, NodeTag::Attribute, form); !ok) return ok;
             line();
         }
         return {};
@@ -327,13 +327,13 @@ Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view 
             text && validation > 0 &&
             (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
             if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText); !ok)
                     return ok;
                 pieces.line();
             }
         if (const auto text = leaf.closes(tag); text && tag.in(p) && is_header_element(tag.local())) {
             for (const auto& [a, b] : header_pieces(xml, text->first, text->second)) {
-                if (auto ok = pieces.add(part, xml, a, b, 2); !ok) return ok;
+                if (auto ok = pieces.add(part, xml, a, b, NodeTag::Text); !ok) return ok;
                 pieces.tab();
             }
             pieces.line();
@@ -352,7 +352,7 @@ Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xm
         // A name that stands for a text constant.
         if (const auto text = leaf.closes(tag); text && tag.is(p, "definedName"))
             if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok = pieces.add(part, xml, inside->first, inside->second, 2, NodeForm::FormulaText); !ok)
+                if (auto ok = pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText); !ok)
                     return ok;
                 pieces.line();
             }
@@ -374,7 +374,7 @@ Result<void> read_comments(Pieces& pieces, std::size_t part, std::string_view xm
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (tag.is(p, "rPh")) phonetic = tag.kind == XmlTag::Open;
         if (const auto text = leaf.closes(tag); text && !phonetic && tag.is(p, "t"))
-            return pieces.add(part, xml, text->first, text->second, 2);
+            return pieces.add(part, xml, text->first, text->second, NodeTag::Text);
         if (tag.kind == XmlTag::Close && tag.is(p, "comment")) pieces.line();
         return {};
     });
@@ -384,7 +384,7 @@ Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::strin
                                     const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (const auto text = leaf.closes(tag); text && tag.is(p, "text")) {
-            if (auto ok = pieces.add(part, xml, text->first, text->second, 2, NodeForm::ThreadedComment); !ok)
+            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, NodeForm::ThreadedComment); !ok)
                 return ok;
             pieces.line();
         }
@@ -399,7 +399,7 @@ Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, st
     int textbox = 0;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (textbox > 0 && leaf.any && tag.start > leaf.previous.end)
-            if (auto ok = pieces.add(part, xml, leaf.previous.end, tag.start, 2); !ok) return ok;
+            if (auto ok = pieces.add(part, xml, leaf.previous.end, tag.start, NodeTag::Text); !ok) return ok;
         if (tag.is(v, "textbox")) {
             if (tag.kind == XmlTag::Open) ++textbox;
             if (tag.kind == XmlTag::Close && textbox > 0) {
@@ -420,7 +420,7 @@ Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, st
 Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag,
                             const Leaf& leaf, const NsNames& a) {
     if (const auto text = leaf.closes(tag); text && tag.is(a, "t"))
-        return pieces.add(part, xml, text->first, text->second, 2);
+        return pieces.add(part, xml, text->first, text->second, NodeTag::Text);
     if ((tag.kind == XmlTag::Close && tag.is(a, "p")) || (tag.kind != XmlTag::Close && tag.is(a, "br"))) {
         pieces.line();
         return {};
@@ -452,7 +452,7 @@ Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, 
         }
         if (const auto text = leaf.closes(tag); text && (tag.is(c, "v") || (chart_ex && tag.is(c, "pt")))) {
             const NodeForm form = numbers > 0 ? NodeForm::ChartNumber : NodeForm::Plain;
-            if (auto ok = pieces.add(part, xml, text->first, text->second, 2, form); !ok) return ok;
+            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, form); !ok) return ok;
             pieces.line();
             return {};
         }
@@ -485,7 +485,7 @@ Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_vi
         if (tag.is(p, "s") || tag.is(p, "n") || tag.is(p, "d")) {
             const auto range = attribute(xml, tag, "v");
             if (!range) return {};
-            if (auto ok = pieces.add(part, xml, range->first, range->second, 3, NodeForm::PivotRecord); !ok) return ok;
+            if (auto ok = pieces.add(part, xml, range->first, range->second, NodeTag::Attribute, NodeForm::PivotRecord); !ok) return ok;
             pieces.tab();
         }
         return {};
@@ -529,7 +529,7 @@ Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part
         const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
         if (end == std::string_view::npos) return {};
         const std::size_t nodes = doc.nodes.size();
-        if (auto ok = pieces.add(part, xml, text->first, text->second, 0, NodeForm::Formula); !ok) return ok;
+        if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Cell, NodeForm::Formula); !ok) return ok;
         if (doc.nodes.size() > nodes) {
             // The node is the whole cell element, as for the cells of a sheet.
             Node& node = doc.nodes.back();

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "quorl/office_write.h"
 #include "quorl/utf8.h"
 

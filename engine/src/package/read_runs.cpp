@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "office_internal.h"
+#include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/office.h"
 
@@ -34,13 +34,13 @@ public:
         const std::size_t start = out_.chars();
         if (last_revised_ && *last_revised_ != revised) doc_.revision_cuts.push_back(start);
         last_revised_ = revised;
-        emit(text, 2);
+        emit(text, NodeTag::Text);
         joins_deleted_ = false;
     }
     // Deleted text: set apart; deleted runs that follow each other form one line.
     void deleted(Match text) {
         if (!joins_deleted_) side_.emplace_back();
-        side_.back().push_back(Side{text, 2});
+        side_.back().push_back(Side{text, NodeTag::Text});
         joins_deleted_ = true;
         if (!side_after_paragraph_) flush();
     }
@@ -58,7 +58,7 @@ public:
             if (office::group_text(tag, caps, 1) == "name" &&
                 !office::informative_name(unescape(tag.substr(value.start, value.end - value.start))))
                 return;
-            side_.push_back({Side{Match{attributes.start + value.start, attributes.start + value.end}, 3}});
+            side_.push_back({Side{Match{attributes.start + value.start, attributes.start + value.end}, NodeTag::Attribute}});
         });
         joins_deleted_ = false;
         if (!side_after_paragraph_) flush();
@@ -93,10 +93,10 @@ public:
 private:
     struct Side {
         Match text;
-        std::uint8_t tag;
+        NodeTag tag;
     };
 
-    void emit(Match text, std::uint8_t tag) {
+    void emit(Match text, NodeTag tag) {
         const std::string decoded = unescape(xml_.substr(text.start, text.end - text.start));
         Node node;
         node.tag = tag;
@@ -227,7 +227,7 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
             const std::string decoded = unescape(std::string_view(xml).substr(value->first, value->second - value->first));
             if (decoded.empty()) break;
             Node node;
-            node.tag = 3;
+            node.tag = NodeTag::Attribute;
             node.part = index;
             node.byte_start = value->first;
             node.byte_end = value->second;

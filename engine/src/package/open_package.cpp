@@ -1,0 +1,39 @@
+// Opening a package: its entries read from the archive, then the text of its kind (read_docx,
+// read_pptx, read_xlsx); and the text of one of its parts.
+#include <string>
+#include <utility>
+
+#include "package_internal.h"
+#include "quorl/error.h"
+#include "quorl/office.h"
+
+namespace quorl {
+
+Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
+    auto entries = office::read_zip(bytes);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    bytes = std::string();  // the entries hold everything now
+
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.names = std::move(entries->names);
+    doc.data = std::move(entries->data);
+    Result<void> read;
+    switch (kind) {
+        case FileKind::Word: read = doc.read_docx(); break;
+        case FileKind::PowerPoint: read = doc.read_pptx(); break;
+        case FileKind::Excel: read = doc.read_xlsx(); break;
+        default: panic("open_zip called for a kind that is not a package");
+    }
+    if (!read) return std::unexpected(std::move(read.error()));
+    return doc;
+}
+
+Result<std::string> OfficeDoc::part_str(std::size_t index) const {
+    // UTF-16 parts are read as their UTF-8 text; the writer puts them back in UTF-16.
+    auto read = office::xml_text(data.at(index));
+    if (!read) return fail(names.at(index) + " 不是 UTF-8");
+    return std::move(read->utf8);
+}
+
+}  // namespace quorl

@@ -1,0 +1,57 @@
+// What the parts of the paged road (PDFs, scans and images: opening, page views, seals, QR codes,
+// blacked-out copies) share: pixel arithmetic, page sizes and the runs of recognised characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "quorl/error.h"
+#include "quorl/office.h"
+#include "quorl/paged.h"
+#include "quorl/pdfium.h"
+#include "quorl/rgb_image.h"
+
+namespace quorl::office {
+
+// Toward zero; negative values become 0, values beyond 32 bits the largest 32-bit value.
+inline std::uint32_t truncate(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(v);
+}
+
+// The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
+Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+
+// --- Paged documents ---
+
+// The size a page of a paged document is shown and written at: for a PDF its size in points (the
+// sides swapped for a recognised page whose picture recognition turned a quarter, so that the picture
+// fits); for a scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels.
+// `page` must exist.
+pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page);
+
+// --- Scans: characters on page images ---
+
+// Consecutive characters of one recognised line: page, line, first and last character (both
+// included) in the line's numbering.
+struct CharRun {
+    std::size_t page = 0, line = 0, first = 0, last = 0;
+    bool operator==(const CharRun&) const = default;
+};
+
+// The runs of characters [start, end) of a scan's text, in text order: a character extends the run
+// before it when it is the next character of the same line; characters without a place (inserted by
+// layout) neither extend nor end a run. Characters past the end of the map are ignored.
+std::vector<CharRun> char_runs(const ocr::ScanData& scan, std::size_t start, std::size_t end);
+
+// The box of a run widened, left and right, to the nearest ink-free column within 0.6 of the box's
+// height (a column is inked when one of its pixels in the box's rows has 30R + 59G + 11B < 17100),
+// else by half its height; so that characters cut by the estimated box are covered whole. A box
+// whose first ink-free column is its own edge keeps that edge.
+ocr::Box snap_to_gaps(const RgbImage& page, ocr::Box box);
+
+}  // namespace quorl::office
