@@ -1,4 +1,5 @@
-// The failure of a QUORL_DCHECK (quorl/check.h).
+// The failure of a QUORL_DCHECK (quorl/check.h), on the ground floor: the text basics' own inline
+// functions check their preconditions with it.
 #include "quorl/check.h"
 
 #include <string>
