@@ -16,7 +16,6 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "commands/batch.h"
-#include "commands/doc_writing.h"
 #include "corpus.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
@@ -154,7 +153,7 @@ void BM_BatchWrite(benchmark::State& state) {
     for (auto _ : state) {
         quorl::mask::Mapping mapping;
         for (std::size_t i = 0; i < docs.size(); ++i) {
-            auto masked = quorl::desktop::docs::write_masked(docs[i], spans[i], mapping).value();
+            auto masked = docs[i].write_masked(spans[i], mapping).value();
             benchmark::DoNotOptimize(quorl::files::write_atomic(out / (std::to_string(i) + ".docx"), masked.bytes, 0644));
         }
     }

@@ -8,6 +8,7 @@
 
 #include "app/err.h"
 #include "app/panic_hook.h"
+#include "app/version.h"
 #include "commands/commands.h"
 #include "commands/dispatch.h"
 #include "commands/page_message.h"
@@ -82,7 +83,7 @@ TEST_F(DispatchTest, StatusAnswersJsonInKeyOrder) {
     const Outcome o = call(app.dispatcher(), "status", {{"unused", 1}});
     ASSERT_TRUE(o.has_value());
     EXPECT_EQ(*o,
-              R"({"version":"0.9.2","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
+              R"({"version":")" + std::string(VERSION) + R"(","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
               R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[]})");
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/version.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,8 +116,8 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
     ordered_json& model_ready = status["ok"]["model_ready"];
     ASSERT_TRUE(model_ready.is_boolean()) << model_ready;
     model_ready = false;
-    const ordered_json expected = ordered_json::parse(R"({"ok": {
-        "version": "0.9.2",
+    ordered_json expected = ordered_json::parse(R"({"ok": {
+        "version": null,
         "shortcuts": ["Ctrl+Alt+M", "Ctrl+Alt+R"],
         "model_ready": false,
         "model_error": null,
@@ -123,6 +125,7 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
         "dict_count": 3,
         "mapping_unsaved": 0,
         "shortcuts_unbound": []}})");
+    expected["ok"]["version"] = quorl::desktop::VERSION;
     EXPECT_EQ(status.dump(), expected.dump());
 }
 

@@ -27,8 +27,8 @@ TEST(DictEntryCount, CountsLinesThatAreNotBlank) {
 TEST(Status, FreshStateInKeyOrder) {
     auto state = make_state();
     const auto s = status(*state);
-    const nlohmann::ordered_json expected = nlohmann::ordered_json::parse(R"({
-        "version": "0.9.2",
+    nlohmann::ordered_json expected = nlohmann::ordered_json::parse(R"({
+        "version": null,
         "shortcuts": ["Ctrl+Alt+M", "Ctrl+Alt+R"],
         "model_ready": false,
         "model_error": null,
@@ -36,6 +36,7 @@ TEST(Status, FreshStateInKeyOrder) {
         "dict_count": 0,
         "mapping_unsaved": 0,
         "shortcuts_unbound": []})");
+    expected["version"] = VERSION;
     EXPECT_EQ(s.dump(), expected.dump());
 }
 

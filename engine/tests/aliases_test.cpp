@@ -1,6 +1,7 @@
 // Aliases and trade names: what is learned from the settled spans and the text, where the occurrences
 // are marked, and what the trade name of an organisation name is.
 #include <optional>
+#include <string_view>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "aliases/aliases.h"
+#include "list_checks.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 
@@ -78,14 +80,14 @@ TEST(AliasesTradeName, RegionNameThenDistrictKeepsTheDistrictWord) {
 
 TEST(AliasesRegions, LongestFirstInListOrder) {
     const auto& r = aliases::regions();
-    ASSERT_EQ(r.size(), 379u);
+    list_checks::expect_words("regions", std::vector<std::string_view>(r.begin(), r.end()),
+                              {.min_chars = 2, .max_chars = 4});
+    // Longest first: a region name is tried before the shorter ones it starts with.
     auto chars = [](std::string_view s) { return utf8::decode(s).size(); };
+    for (std::size_t i = 1; i < r.size(); ++i) EXPECT_GE(chars(r[i - 1]), chars(r[i])) << r[i];
     std::size_t four = 0, three = 0;
     while (four < r.size() && chars(r[four]) == 4) ++four;
     while (four + three < r.size() && chars(r[four + three]) == 3) ++three;
-    EXPECT_EQ(four, 12u);
-    EXPECT_EQ(three, 32u);
-    for (std::size_t i = four + three; i < r.size(); ++i) EXPECT_EQ(chars(r[i]), 2u) << r[i];
     EXPECT_EQ(r.front(), "呼和浩特");
     EXPECT_EQ(r[four], "黑龙江");
     EXPECT_EQ(r[four + three], "中国");

@@ -165,6 +165,9 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
         {"office: Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong",
          {{"Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong", A}}},
         {"Send it to 5th Floor, Pacific Plaza, 410 Queen's Road", {{"5th Floor, Pacific Plaza, 410 Queen's Road", A}}},
+        // The 80 bytes looked back over for those parts start inside a Chinese character here.
+        {"公司注册及办公地址位于中国上海市浦东新区陆家嘴环路外滩对岸：Room 230, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong",
+         {{"Room 230, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong", A}}},
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "quorl/char_text.h"
+#include "quorl/utf8.h"
 #include "orgs/orgs.h"
 
 namespace {
@@ -45,26 +47,21 @@ std::vector<std::string> lines_of(std::string_view text) {
 
 std::size_t char_count(const std::string& s) { return CharText(s).size(); }
 
-TEST(Gazetteer, TextHasItsSectionsAndCounts) {
+TEST(Gazetteer, TextHasItsSectionsAndWellFormedNames) {
     const std::string_view text = orgs::gazetteer_text();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.find('\r'), std::string_view::npos);
 
-    const std::vector<std::pair<std::string, std::size_t>> expected_sections = {
-        {"互联网 / 科技", 109},       {"汽车 / 制造 / 能源", 65},          {"通信 / 基建 / 央企", 35},
-        {"金融", 94},                 {"消费 / 零售 / 餐饮 / 物流", 85},   {"医院（常用简称）", 86},
-        {"高校（全称与常用简称）", 102}, {"党政机关 / 司法 / 监管", 87},
+    const std::vector<std::string> expected_sections = {
+        "互联网 / 科技", "汽车 / 制造 / 能源",        "通信 / 基建 / 央企",     "金融",
+        "消费 / 零售 / 餐饮 / 物流", "医院（常用简称）", "高校（全称与常用简称）", "党政机关 / 司法 / 监管",
     };
-    const std::vector<std::string> lines = lines_of(text);
-    EXPECT_EQ(lines.size(), 39u);
 
-    // Two header comments, then each section heading followed by its name lines.
-    std::size_t comments = 0;
+    // Header comments, then each section heading followed by its name lines.
     std::vector<std::pair<std::string, std::size_t>> sections;
-    for (const auto& line : lines) {
+    for (const auto& line : lines_of(text)) {
         if (line.starts_with("#")) {
-            ++comments;
             const std::string open = "# —— ", close = " ——";
             if (line.starts_with(open) && line.ends_with(close) && line.size() > open.size() + close.size())
                 sections.emplace_back(line.substr(open.size(), line.size() - open.size() - close.size()), 0);
@@ -75,26 +72,29 @@ TEST(Gazetteer, TextHasItsSectionsAndCounts) {
         ASSERT_FALSE(sections.empty()) << "names before the first section: " << line;
         sections.back().second += orgs::parse_gazetteer(line).size();
     }
-    EXPECT_EQ(comments, 10u);
-    EXPECT_EQ(sections, expected_sections);
+    std::vector<std::string> headings;
+    for (const auto& [heading, count] : sections) {
+        headings.push_back(heading);
+        EXPECT_GT(count, 0u) << "empty section " << heading;
+    }
+    EXPECT_EQ(headings, expected_sections);
 
     const std::vector<std::string>& names = orgs::gazetteer().names;
     EXPECT_EQ(names, orgs::parse_gazetteer(text));
-    EXPECT_EQ(names.size(), 663u);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 661u);
     EXPECT_EQ(orgs::gazetteer().matcher.word_count(), names.size());
-
-    std::size_t ascii_initial = 0, shortest = SIZE_MAX, longest = 0;
+    // Valid UTF-8 names of two or more chars; the only repeats are the two groups listed under two
+    // industries each.
+    std::map<std::string, std::size_t> times;
     for (const auto& name : names) {
-        const unsigned char first = static_cast<unsigned char>(name.front());
-        if (first < 0x80 && std::isalnum(first)) ++ascii_initial;
-        shortest = std::min(shortest, char_count(name));
-        longest = std::max(longest, char_count(name));
+        EXPECT_TRUE(utf8::is_valid(name)) << name;
+        EXPECT_GE(char_count(name), 2u) << name;
         EXPECT_EQ(name.find('|'), std::string::npos);
+        ++times[name];
     }
-    EXPECT_EQ(ascii_initial, 19u);
-    EXPECT_EQ(shortest, 2u);
-    EXPECT_EQ(longest, 17u);
+    std::vector<std::string> repeated;
+    for (const auto& [name, n] : times)
+        if (n > 1) repeated.push_back(name);
+    EXPECT_EQ(repeated, (std::vector<std::string>{"中国石油化工集团", "国家电网"}));
 }
 
 TEST(Gazetteer, ParseSkipsCommentsAndTrimsPieces) {

@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "list_checks.h"
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
+#include "quorl/utf8.h"
 #include "rules/addresses_lists.h"
 #include "rules/passes.h"
 
 namespace {
 
 using namespace quorl;
-
-std::size_t bar_count(std::string_view list) { return std::count(list.begin(), list.end(), '|') + 1; }
 
 using Pass = void (*)(const CharText&, rules::Spans&);
 
@@ -35,15 +35,21 @@ void check(Pass pass, const std::vector<Case>& cases, Kind kind = Kind::Address)
     for (const auto& c : cases) EXPECT_EQ(found(pass, c.text, kind), c.expected) << c.text;
 }
 
-TEST(AddressLists, StatedCounts) {
-    EXPECT_EQ(bar_count(rules::addresses::PROVINCES), 34u);
-    EXPECT_EQ(bar_count(rules::addresses::CITIES), 51u);
-    EXPECT_EQ(bar_count(rules::addresses::SUFFIXES), 19u);
-    auto stop = utf8::decode(rules::addresses::STOP);
-    EXPECT_EQ(std::set<char32_t>(stop.begin(), stop.end()).size(), 42u);
-    EXPECT_EQ(rules::addresses::ESTATE_STOP_CHARS.size(), 31u);
-    EXPECT_EQ(rules::addresses::VILLAGE_LEAD_CHARS.size(), 26u);
-    EXPECT_EQ(rules::addresses::COMMUNITY_LEAD_CHARS.size(), 30u);
+TEST(AddressLists, WordsAndCharsAreWellFormed) {
+    using list_checks::expect_chars;
+    using list_checks::expect_words;
+    using list_checks::split;
+    expect_words("PROVINCES", split(rules::addresses::PROVINCES), {.min_chars = 2, .max_chars = 3});
+    expect_words("CITIES", split(rules::addresses::CITIES), {.min_chars = 2, .max_chars = 4});
+    expect_words("SUFFIXES", split(rules::addresses::SUFFIXES), {.min_chars = 1, .max_chars = 2});
+    ASSERT_TRUE(utf8::is_valid(rules::addresses::STOP));
+    const auto stop = utf8::decode(rules::addresses::STOP);
+    expect_chars("STOP", std::u32string(stop.begin(), stop.end()), /*han=*/false);  // ends in punctuation
+    expect_chars("ESTATE_STOP_CHARS", rules::addresses::ESTATE_STOP_CHARS);
+    expect_chars("VILLAGE_LEAD_CHARS", rules::addresses::VILLAGE_LEAD_CHARS);
+    // A community may also follow 、对完成 where a village may not.
+    expect_chars("COMMUNITY_LEAD_CHARS", rules::addresses::COMMUNITY_LEAD_CHARS, /*han=*/false);
+    EXPECT_TRUE(rules::addresses::COMMUNITY_LEAD_CHARS.starts_with(rules::addresses::VILLAGE_LEAD_CHARS));
 }
 
 TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {

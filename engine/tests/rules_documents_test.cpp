@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_checks.h"
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
@@ -119,33 +120,20 @@ TEST(RulesDocuments, BuildingUnits) {
     });
 }
 
-TEST(RulesDocuments, ListsAreComplete) {
-    auto distinct_chars = [](std::u32string_view s) { return std::set<char32_t>(s.begin(), s.end()).size(); };
-    EXPECT_EQ(rules::docs::LEAD_IN.size(), 16u);
-    EXPECT_EQ(distinct_chars(rules::docs::LEAD_IN), 16u);
+TEST(RulesDocuments, ListsAreWellFormed) {
+    using list_checks::expect_chars;
+    using list_checks::expect_words;
+    using list_checks::split;
+    expect_chars("LEAD_IN", rules::docs::LEAD_IN, /*han=*/false);  // brackets and 、 among them
     EXPECT_EQ(rules::docs::LEAD_IN.substr(0, rules::docs::LEAD_IN_BEFORE_ZI), U"据照按依由经见于及和与、的");
-    EXPECT_EQ(rules::docs::CUT.size(), 15u);
-    EXPECT_EQ(distinct_chars(rules::docs::CUT), 15u);
-    EXPECT_EQ(distinct_chars(rules::docs::PROVINCE_ABBRS), 31u);
-    EXPECT_EQ(rules::docs::PROVINCE_ABBRS.size(), 31u);
-
-    auto split = [](std::string_view s, char sep) {
-        std::vector<std::string_view> words;
-        for (std::size_t at = 0;;) {
-            std::size_t next = s.find(sep, at);
-            words.push_back(s.substr(at, next - at));
-            if (next == std::string_view::npos) return words;
-            at = next + 1;
-        }
-    };
-    for (auto [list, sep, count] : {std::tuple{rules::docs::CTXID_LABELS, '|', 70u},
-                                    std::tuple{rules::docs::COURIERS, '|', 13u},
-                                    std::tuple{rules::docs::LATIN_STOP, ' ', 157u}}) {
-        auto words = split(list, sep);
-        EXPECT_EQ(words.size(), count) << list.substr(0, 20);
-        EXPECT_EQ(std::set<std::string_view>(words.begin(), words.end()).size(), count) << list.substr(0, 20);
-        for (auto w : words) EXPECT_FALSE(w.empty());
-    }
+    expect_chars("CUT", rules::docs::CUT);
+    expect_chars("PROVINCE_ABBRS", rules::docs::PROVINCE_ABBRS);
+    expect_words("CTXID_LABELS", split(rules::docs::CTXID_LABELS), {.han = false});  // 店铺ID, 证 号
+    expect_words("COURIERS", split(rules::docs::COURIERS), {.han = false});          // EMS
+    const auto latin = split(rules::docs::LATIN_STOP, ' ');
+    expect_words("LATIN_STOP", latin, {.han = false});
+    for (auto w : latin)
+        EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << w;
 }
 
 }  // namespace

@@ -6,26 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "list_checks.h"
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
+#include "quorl/regex.h"
 #include "quorl/rules.h"
+#include "quorl/utf8.h"
 #include "rules/passes.h"
 #include "rules/persons_lists.h"
 
 namespace {
 
 using namespace quorl;
-
-std::vector<std::string> split_bar(std::string_view list) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        std::size_t bar = std::min(list.find('|', from), list.size());
-        out.emplace_back(list.substr(from, bar - from));
-        from = bar + 1;
-    }
-    return out;
-}
 
 std::size_t char_count(std::string_view s) { return utf8::decode(s).size(); }
 
@@ -34,51 +26,55 @@ std::vector<std::string> found(void (*pass)(const CharText&, rules::Spans&), con
     return pass_test::run_texts(pass, text, Kind::Person, pass_test::Order::Position);
 }
 
-TEST(PersonLists, StatedCountsAndOrder) {
-    auto surnames = split_bar(rules::persons::SURNAMES);
-    ASSERT_EQ(surnames.size(), 418u);
-    std::set<std::string> singles;
-    for (std::size_t i = 0; i < surnames.size(); ++i) {
-        // The 14 compound surnames come first: the first matching alternative wins.
-        EXPECT_EQ(char_count(surnames[i]), i < 14 ? 2u : 1u) << surnames[i];
-        if (i >= 14) singles.insert(surnames[i]);
-    }
-    EXPECT_EQ(singles.size(), 404u);
+TEST(PersonLists, WordsAreWellFormed) {
+    using list_checks::expect_words;
+    using list_checks::split;
+    const auto surnames = split(rules::persons::SURNAMES);
+    expect_words("SURNAMES", surnames, {.min_chars = 1, .max_chars = 2});
+    // The compound surnames come first: the first matching alternative wins, and 欧阳 must not be
+    // taken as 欧 followed by a given name.
+    const auto first_single =
+        std::find_if(surnames.begin(), surnames.end(), [](std::string_view s) { return char_count(s) == 1; });
+    EXPECT_NE(first_single, surnames.begin());
+    for (auto it = first_single; it != surnames.end(); ++it) EXPECT_EQ(char_count(*it), 1u) << *it;
+    const std::set<std::string_view> singles(first_single, surnames.end());
 
-    auto common = split_bar(rules::persons::COMMON_SURNAMES);
-    EXPECT_EQ(common.size(), 135u);
-    for (const auto& c : common) EXPECT_TRUE(singles.contains(c)) << c;
+    const auto common = split(rules::persons::COMMON_SURNAMES);
+    expect_words("COMMON_SURNAMES", common, {.max_chars = 1});
+    for (auto c : common) EXPECT_TRUE(singles.contains(c)) << c;
 
-    EXPECT_EQ(rules::AMBIGUOUS_SURNAMES.size(), 33u);
+    list_checks::expect_chars("AMBIGUOUS_SURNAMES", rules::AMBIGUOUS_SURNAMES);
     for (char32_t c : rules::AMBIGUOUS_SURNAMES) EXPECT_TRUE(rules::is_surname(c)) << utf8::encode(c);
 
-    auto weak = split_bar(rules::persons::weak_surnames());
-    EXPECT_EQ(weak.size(), 385u);
-    EXPECT_EQ(weak.front(), "欧阳");
-    for (const auto& w : weak) {
-        auto cs = utf8::decode(w);
-        EXPECT_FALSE(cs.size() == 1 && rules::AMBIGUOUS_SURNAMES.find(cs[0]) != std::u32string_view::npos) << w;
+    // The weak surnames are the surnames without the ambiguous single chars, in the same order.
+    std::vector<std::string_view> weak_expected;
+    for (auto s : surnames) {
+        const auto cs = utf8::decode(s);
+        if (!(cs.size() == 1 && chars::in_set(cs[0], rules::AMBIGUOUS_SURNAMES))) weak_expected.push_back(s);
     }
+    EXPECT_EQ(split(rules::persons::weak_surnames()), weak_expected);
 
-    auto stop = split_bar(rules::NAME_STOP_WORDS);
-    EXPECT_EQ(std::set<std::string>(stop.begin(), stop.end()).size(), 263u);
-    for (const auto& w : stop) EXPECT_EQ(char_count(w), 2u) << w;
+    expect_words("NAME_STOP_WORDS", split(rules::NAME_STOP_WORDS), {.min_chars = 2, .max_chars = 2});
+    expect_words("LABELS", split(rules::persons::LABELS));
+    expect_words("ROLES", split(rules::persons::ROLES));
+    expect_words("CUES", split(rules::persons::CUES), {.han = false});  // reach, contact, cc一下
+    // AFTER_NAME holds one pattern alternative (在…[路街道号]).
+    expect_words("AFTER_NAME", split(rules::persons::AFTER_NAME), {.han = false});
+    list_checks::expect_chars("VERB_CHARS", rules::VERB_CHARS);
+    list_checks::expect_chars("APPOINTMENT_CHARS", rules::persons::APPOINTMENT_CHARS);
+    list_checks::expect_chars("FUNCTION_CHARS", rules::persons::FUNCTION_CHARS);
+    list_checks::expect_chars("WORDS_AFTER_LAO_XIAO", rules::persons::WORDS_AFTER_LAO_XIAO);
+    list_checks::expect_chars("AFTER_ZONG", rules::persons::AFTER_ZONG);
+    list_checks::expect_chars("AFTER_GONG", rules::persons::AFTER_GONG);
+}
 
-    EXPECT_EQ(split_bar(rules::persons::LABELS).size(), 43u);
-    EXPECT_EQ(split_bar(rules::persons::ROLES).size(), 10u);
-    EXPECT_EQ(split_bar(rules::persons::CUES).size(), 27u);
-    EXPECT_EQ(split_bar(rules::persons::AFTER_NAME).size(), 21u);
-    EXPECT_EQ(rules::VERB_CHARS.size(), 52u);
-
-    auto excluded = utf8::decode(std::string(rules::persons::GIVEN_CHAR_EXCLUDED_WORDS) +
-                                  std::string(rules::persons::GIVEN_CHAR_EXCLUDED_ITEMS));
-    EXPECT_EQ(std::set<char32_t>(excluded.begin(), excluded.end()).size(), 81u);
-
-    EXPECT_EQ(rules::persons::APPOINTMENT_CHARS.size(), 22u);
-    EXPECT_EQ(rules::persons::FUNCTION_CHARS.size(), 50u);
-    EXPECT_EQ(rules::persons::WORDS_AFTER_LAO_XIAO.size(), 32u);
-    EXPECT_EQ(rules::persons::AFTER_ZONG.size(), 9u);
-    EXPECT_EQ(rules::persons::AFTER_GONG.size(), 18u);
+TEST(PersonLists, GivenCharExcludesEveryListedChar) {
+    const std::string excluded =
+        std::string(rules::persons::GIVEN_CHAR_EXCLUDED_WORDS) + std::string(rules::persons::GIVEN_CHAR_EXCLUDED_ITEMS);
+    ASSERT_TRUE(utf8::is_valid(excluded));
+    const Regex given = *Regex::compile("^" + rules::persons::given_char() + "$");
+    for (char32_t c : utf8::decode(excluded)) EXPECT_FALSE(given.is_match(utf8::encode(c))) << utf8::encode(c);
+    for (std::string_view ok : {"明", "伟", "娜"}) EXPECT_TRUE(given.is_match(ok)) << ok;
 }
 
 TEST(PersonLists, IsSurnameTakesSingleCharsOnly) {

@@ -13,7 +13,35 @@ over one to one.
 """
 
 import gzip
+import os
 import unicodedata
+
+# The folder of the corpora named without a folder (for example weibo_dev.txt.gz): the --data option,
+# else $QUORL_NER_DATA, else shared/data/ner two folders above the repository (the development layout).
+DATA_ENV = "QUORL_NER_DATA"
+DEFAULT_DATA = os.path.normpath(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data", "ner"))
+
+
+def add_data_option(parser):
+    parser.add_argument("--data", metavar="DIR", help="folder of the corpora named without a folder (default: $"
+                        + DATA_ENV + ", else " + DEFAULT_DATA + ")")
+
+
+def data_folder(given=None):
+    """The corpora's folder: the one given with --data, else $QUORL_NER_DATA, else the default."""
+    return given or os.environ.get(DATA_ENV) or DEFAULT_DATA
+
+
+def data_path(name, folder):
+    """A corpus's path: a name that is a path (absolute, or found from here) as it is, else in folder."""
+    if os.path.isabs(name) or os.path.exists(name):
+        return name
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        raise SystemExit(f"no corpus {name} in {folder}: give the corpora's folder with --data DIR or ${DATA_ENV}")
+    return path
+
 
 SPECIALS = ["[PAD]", "[UNK]", "[CLS]", "[SEP]"]
 PAD, UNK, CLS, SEP = 0, 1, 2, 3

@@ -2,7 +2,7 @@
 """Lists a checkpoint's errors on a measuring set, with context: spans it finds that are not entities
 of the set (FP), entities it does not find exactly (FN), and what it found there instead.
 
-    tools/ner/errors.py CHECKPOINT [--set weibo_dev.txt.gz] [--type PERSON] [--joined]
+    tools/ner/errors.py CHECKPOINT [--set weibo_dev.txt.gz] [--type PERSON] [--joined] [--data DIR]
 
 --joined reads the set as one document (sentences joined with line feeds), as pipeline_eval.py gives
 it to the product; otherwise every sentence is a text of its own.
@@ -29,6 +29,7 @@ def main():
     ap.add_argument("--set", default="weibo_dev.txt.gz")
     ap.add_argument("--type", default="PERSON", help="entity type to list (PERSON, LOC, ORG or ALL)")
     ap.add_argument("--joined", action="store_true")
+    C.add_data_option(ap)
     ap.add_argument("--threads", type=int, default=1)
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -39,7 +40,7 @@ def main():
     model = Recogniser(len(vocab), len(C.LABELS), channels=a["channels"],
                        dilations=tuple(int(d) for d in a["dilations"].split(",")), lstm=a.get("lstm", 0), lexicon=bool(a.get("lexicon")))
     model.load_state_dict(state["model"])
-    sents = C.read_corpus(T.data_path(args.set))
+    sents = C.read_corpus(C.data_path(args.set, C.data_folder(args.data)))
     if args.joined:
         sents = [C.joined(sents)]
     toks_of, wins_of = T.window_logits(model, vocab, sents)

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Measures a model folder through the product: quorl-probe's recogniser and its whole detection.
 
-    tools/ner/pipeline_eval.py --probe build/tools/quorl-probe --model models/ner [--float DIR]
+    tools/ner/pipeline_eval.py --probe build/tools/quorl-probe --model models/ner [--float DIR] [--data DIR]
+
+Measuring sets named without a folder are read from --data DIR, else $QUORL_NER_DATA, else
+shared/data/ner two folders above the repository.
 
 The sentences of each measuring set are joined with line feeds into one text, as a document would
 reach the engine, and given to `quorl-probe ner` (the recogniser alone, windows and uncertain pass as
@@ -26,7 +29,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus as C  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = "/work/shared/data/ner"
 KIND_TYPE = {"Person": "PERSON", "Address": "LOC", "Org": "ORG"}
 
 
@@ -223,11 +225,13 @@ def main():
     ap.add_argument("--measure", action="append",
                     default=None, help="NAME=FILE (default: People's Daily test and Weibo dev)")
     ap.add_argument("--results", help="results file to add the pipeline's scores to")
+    C.add_data_option(ap)
     ap.add_argument("--dump", help="folder for the Person spans that are no name and the names missed")
     ap.add_argument("--temperatures", help="comma-separated temperatures: measure only the uncertain pass "
                     "through the product at each (the model's folded temperature from --folded or the results)")
     ap.add_argument("--folded", type=float, help="the temperature folded into the model (default: the results file's)")
     args = ap.parse_args()
+    data = C.data_folder(args.data)
     specs = args.measure or ["peoples_daily_test=peoples_daily_test.txt.gz", "weibo_dev=weibo_dev.txt.gz"]
     float_dir = None
     if args.float_model:
@@ -243,7 +247,7 @@ def main():
         sets = {}
         for spec in specs:
             name, _, path = spec.partition("=")
-            sets[name] = C.read_corpus(path if os.path.exists(path) else os.path.join(DATA, path))
+            sets[name] = C.read_corpus(C.data_path(path, data))
         grid = temperature_grid(args.probe, args.model, folded,
                                 [float(t) for t in args.temperatures.split(",")], sets)
         if args.results:
@@ -257,8 +261,8 @@ def main():
     record = {}
     for spec in specs:
         name, _, path = spec.partition("=")
-        path = path if os.path.exists(path) else os.path.join(DATA, path)
-        record[name] = measure(args.probe, args.model, name, C.read_corpus(path), float_dir, args.dump)
+        record[name] = measure(args.probe, args.model, name, C.read_corpus(C.data_path(path, data)), float_dir,
+                               args.dump)
         print(name, json.dumps(record[name], ensure_ascii=False, indent=1))
     if args.results:
         with open(args.results, "rt", encoding="utf-8") as f:

@@ -117,6 +117,33 @@ class Reading(unittest.TestCase):
                                (list("新华社和中"), [(0, 3, "ORG"), (4, 5, "LOC")])])
 
 
+class DataFolder(unittest.TestCase):
+    def test_flag_then_environment_then_default(self):
+        saved = os.environ.pop(C.DATA_ENV, None)
+        try:
+            cases = [("/given", "/env", "/given"), (None, "/env", "/env"), (None, None, C.DEFAULT_DATA)]
+            for given, env, want in cases:
+                if env is None:
+                    os.environ.pop(C.DATA_ENV, None)
+                else:
+                    os.environ[C.DATA_ENV] = env
+                self.assertEqual(C.data_folder(given), want, (given, env))
+        finally:
+            os.environ.pop(C.DATA_ENV, None)
+            if saved is not None:
+                os.environ[C.DATA_ENV] = saved
+
+    def test_paths(self):
+        with tempfile.TemporaryDirectory() as d:
+            corpus = os.path.join(d, "set.txt")
+            open(corpus, "w").close()
+            self.assertEqual(C.data_path("set.txt", d), corpus)
+            self.assertEqual(C.data_path(corpus, "/elsewhere"), corpus)  # a path is kept as it is
+            with self.assertRaises(SystemExit) as missing:
+                C.data_path("other.txt", d)
+            self.assertIn("--data DIR or $QUORL_NER_DATA", str(missing.exception))
+
+
 try:
     import numpy  # noqa: F401
     import torch

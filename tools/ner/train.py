@@ -6,7 +6,8 @@
 
 Corpora are character-per-line BIO files (see corpus.py). Sentences of the measuring sets are removed
 from the training data before training (compared without whitespace, NFKC-normalised). Seeds are
-fixed. Checkpoints (one per epoch) and the log go to --work, outside the repository. The model folder
+fixed. Corpora named without a folder are read from --data DIR, else $QUORL_NER_DATA, else
+shared/data/ner two folders above the repository. Checkpoints (one per epoch) and the log go to --work, outside the repository. The model folder
 (--out) receives model.int8.onnx, vocab.txt and labels.json; --results receives the record of the run.
 """
 
@@ -34,9 +35,6 @@ from model import Recogniser  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
-DATA = os.path.normpath(os.path.join(REPO, "..", "..", "shared", "data", "ner"))
-if not os.path.isdir(DATA):
-    DATA = "/work/shared/data/ner"
 
 DEFAULT_TRAIN = ["msra_train_bio.txt.gz", "weibo_train.txt.gz", "peoples_daily_dev.txt.gz"]
 # The small in-domain sets are repeated so that an epoch sees them as often as their use deserves:
@@ -48,10 +46,6 @@ THRESHOLD = 0.1  # the application's threshold of the uncertain-hit pass
 
 def log(*args):
     print(time.strftime("%H:%M:%S"), *args, flush=True)
-
-
-def data_path(p):
-    return p if os.path.isabs(p) or os.path.exists(p) else os.path.join(DATA, p)
 
 
 # ---------------------------------------------------------------------------------------------- data
@@ -259,6 +253,7 @@ def main():
                     "the runtime cuts a document (a message without a sentence end runs on into the next)")
     ap.add_argument("--measure", action="append", help="NAME=FILE measuring corpus (repeatable); default: "
                     + ", ".join(DEFAULT_MEASURE))
+    C.add_data_option(ap)
     ap.add_argument("--out", default=os.path.join(REPO, "models", "ner"), help="model folder to write")
     ap.add_argument("--results", default=os.path.join(HERE, "results.json"), help="record of the run")
     ap.add_argument("--work", default="/tmp/quorl-ner-work", help="checkpoints and float model")
@@ -307,12 +302,13 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     os.makedirs(args.out, exist_ok=True)
 
+    data = C.data_folder(args.data)
     train_files = args.train or DEFAULT_TRAIN
     measure_specs = args.measure or DEFAULT_MEASURE
     measures = {}
     for spec in measure_specs:
         name, _, path = spec.partition("=")
-        measures[name] = C.read_corpus(data_path(path))
+        measures[name] = C.read_corpus(C.data_path(path, data))
     held_out = {C.text_key(ch) for sents in measures.values() for ch, _ in sents}
     args.oversample = args.oversample or DEFAULT_OVERSAMPLE
     repeat = {}
@@ -322,7 +318,7 @@ def main():
     train, removed, data_record, kept_of = [], 0, [], {}
     ascii_rng = random.Random(args.seed + 2)
     for f in train_files:
-        sents = C.read_corpus(data_path(f))
+        sents = C.read_corpus(C.data_path(f, data))
         kept = [s for s in sents if C.text_key(s[0]) not in held_out]
         removed += len(sents) - len(kept)
         data_record.append({"file": os.path.basename(f), "sentences": len(sents),

@@ -28,15 +28,13 @@
 
 #include "app/locked.h"
 #include "app/updater.h"
+#include "app/version.h"
 #include "quorl/engine.h"
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 
 namespace quorl::desktop {
-
-// The application version shown by the status and written to the log at start.
-inline constexpr std::string_view VERSION = "0.9.2";
 
 // The document that is open in the masking view, with the path it was opened from.
 struct OpenDocument {

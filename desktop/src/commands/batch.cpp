@@ -18,7 +18,6 @@
 #include "app/panic_hook.h"
 #include "app/state.h"
 #include "commands/bodies.h"
-#include "commands/doc_writing.h"
 #include "commands/documents.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
@@ -256,11 +255,11 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
 
     // The engine detects the Office packages embedded in the file while it is written: taken before
     // the mapping, as everywhere.
-    Result<docs::Masked> masked = fail("");
+    Result<MaskedCopy> masked = fail("");
     {
         auto engine = state.engine.lock();
         auto mapping = state.session_mapping.lock();
-        masked = docs::write_masked(doc, spans, *mapping, docs::embedded_detection(*engine, state.strict_mode.load()));
+        masked = doc.write_masked(spans, *mapping, embedded_detection(*engine, state.strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
 
@@ -285,7 +284,7 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     done["out"] = display_path(target);
     done["kinds"] = kind_counts(spans);
     // What the copy left out, only when there is something.
-    if (!masked->notices.empty()) done["notice"] = docs::notice_text(masked->notices);
+    if (!masked->notices.empty()) done["notice"] = notice_text(masked->notices);
     return done;
 }
 

@@ -14,7 +14,6 @@
 #include "app/err.h"
 #include "app/state.h"
 #include "commands/bodies.h"
-#include "commands/doc_writing.h"
 #include "quorl/files.h"
 #include "quorl/utf8.h"
 
@@ -63,8 +62,8 @@ std::optional<std::string> bad_spans(const std::vector<Span>& spans, std::string
 }
 
 // Painted boxes: a page index and four fractions of the page between 0 and 1.
-Result<std::vector<docs::PageBox>> read_boxes(const std::optional<nlohmann::json>& list) {
-    std::vector<docs::PageBox> boxes;
+Result<std::vector<std::pair<std::size_t, PageRect>>> read_boxes(const std::optional<nlohmann::json>& list) {
+    std::vector<std::pair<std::size_t, PageRect>> boxes;
     if (!list) return boxes;
     for (const auto& item : *list) {
         const bool page_ok =
@@ -72,13 +71,12 @@ Result<std::vector<docs::PageBox>> read_boxes(const std::optional<nlohmann::json
             (item[0].is_number_unsigned() || (item[0].is_number_integer() && item[0].get<std::int64_t>() >= 0));
         if (!page_ok || !item[1].is_array() || item[1].size() != 4)
             return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
-        docs::PageBox box;
-        box.page = item[0].get<std::size_t>();
+        std::pair<std::size_t, PageRect> box{item[0].get<std::size_t>(), {}};
         for (std::size_t i = 0; i < 4; ++i) {
             if (!item[1][i].is_number()) return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
             const double v = item[1][i].get<double>();
             if (!(v >= 0.0 && v <= 1.0)) return fail("涂抹框的坐标应在 0 到 1 之间");
-            box.rect[i] = v;
+            box.second[i] = static_cast<float>(v);
         }
         boxes.push_back(box);
     }
@@ -114,13 +112,14 @@ ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
     info["converted_from"] = doc.converted_from ? ordered_json(*doc.converted_from) : ordered_json(nullptr);
     info["export_ext"] = std::string(kind_output_ext(doc.kind));
     info["ocr"] = doc.ocr;
-    info["redactable"] = docs::has_page_data(doc);
+    const auto sizes = doc.page_sizes();
+    info["redactable"] = !sizes.empty();
     ordered_json pages = ordered_json::array();
-    for (const auto& [w, h] : docs::page_sizes(doc)) pages.push_back({w, h});
+    for (const auto& size : sizes) pages.push_back({size.width, size.height});
     info["pages"] = std::move(pages);
     ordered_json unread = ordered_json::array();
-    for (const docs::PageBox& b : docs::unread_boxes(doc))
-        unread.push_back({b.page, ordered_json::array({b.rect[0], b.rect[1], b.rect[2], b.rect[3]})});
+    for (const auto& [page, rect] : doc.unread_boxes())
+        unread.push_back({page, ordered_json::array({rect[0], rect[1], rect[2], rect[3]})});
     info["unread"] = std::move(unread);
     return info;
 }
@@ -216,9 +215,9 @@ Answer load_file(AppHandle& app, const fs::path& path) {
 Answer restore_at(AppHandle& app, const fs::path& path) {
     auto read = OfficeDoc::open(path);
     if (!read) return std::unexpected(std::move(read.error()));
-    Result<docs::Restored> restored = [&] {
+    Result<RestoredCopy> restored = [&] {
         auto mapping = app.state().session_mapping.lock();
-        return docs::write_restored(*read, *mapping);
+        return read->write_restored(*mapping);
     }();
     if (!restored) return std::unexpected(std::move(restored.error()));
     if (restored->count == 0) return refuse(NO_PLACEHOLDERS);
@@ -228,6 +227,21 @@ Answer restore_at(AppHandle& app, const fs::path& path) {
     if (would_replace(*chosen, path)) return refuse(WOULD_OVERWRITE);
     if (auto written = files::write_atomic(*chosen, restored->bytes, 0600); !written) return save_failed(written.error());
     return file_result(*chosen, restored->count);
+}
+
+DetectEmbedded embedded_detection(Engine& engine, bool strict) {
+    return [&engine, strict](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
+        auto spans = engine.detect_with(embedded.text, embedded.joins_wrapped_lines());
+        if (!spans) return spans;
+        if (!strict) std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
+        return spans;
+    };
+}
+
+std::string notice_text(const std::vector<std::string>& notices) {
+    std::string out;
+    for (const auto& n : notices) out += (out.empty() ? "" : "；") + n;
+    return out;
 }
 
 namespace commands {
@@ -280,7 +294,7 @@ Answer export_file(AppHandle& app, const Args& args) {
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
 
     // The document open now is the one masked: it may have changed while the dialog was up.
-    Result<docs::Masked> masked = fail("");
+    Result<MaskedCopy> masked = fail("");
     {
         auto doc = app.state().open_doc.lock();
         if (!*doc) return refuse(NO_OPEN_FILE);
@@ -289,14 +303,13 @@ Answer export_file(AppHandle& app, const Args& args) {
         // Locks in their order: the open document, the engine (for embedded packages), the mapping.
         auto engine = app.state().engine.lock();
         auto mapping = app.state().session_mapping.lock();
-        masked = docs::write_masked((*doc)->doc, *spans, *mapping,
-                                    docs::embedded_detection(*engine, app.state().strict_mode.load()));
+        masked = (*doc)->doc.write_masked(*spans, *mapping, embedded_detection(*engine, app.state().strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
     if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());
     ordered_json result = file_result(*chosen, spans->size());
     // What the copy left out, for the user to know: only when there is something.
-    if (!masked->notices.empty()) result["notice"] = docs::notice_text(masked->notices);
+    if (!masked->notices.empty()) result["notice"] = notice_text(masked->notices);
     return result;
 }
 
@@ -311,14 +324,16 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     if (!keep) return std::unexpected(keep.error());
 
     fs::path source;
-    Result<docs::Redacted> redacted = fail("");
+    // The copy is kept on disk until it is saved: a long PDF does not fit in memory.
+    std::optional<files::Spool> spool;
+    Result<std::string> ext = fail("");
     {
         auto doc = app.state().open_doc.lock();
         if (!*doc) return refuse(NO_OPEN_FILE);
         if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
         std::vector<std::size_t> keep_unread;
         if (*keep) {
-            const std::size_t n = docs::unread_boxes((*doc)->doc).size();
+            const std::size_t n = (*doc)->doc.unread_boxes().size();
             for (const auto& index : **keep) {
                 const auto i = index.get<std::int64_t>();
                 if (i < 0 || static_cast<std::uint64_t>(i) >= n)
@@ -326,12 +341,16 @@ Answer export_redacted(AppHandle& app, const Args& args) {
                 keep_unread.push_back(static_cast<std::size_t>(i));
             }
         }
-        redacted = docs::write_redacted_with((*doc)->doc, *spans, *boxes, keep_unread);
+        auto created = files::Spool::create();
+        if (!created) return std::unexpected(std::move(created.error()));
+        spool = std::move(*created);
+        ext = (*doc)->doc.write_redacted_to(
+            *spans, *boxes, [&](std::string_view bytes) { return spool->write(bytes); }, keep_unread);
         source = (*doc)->path;
     }
-    if (!redacted) return std::unexpected(std::move(redacted.error()));
+    if (!ext) return std::unexpected(std::move(ext.error()));
 
-    const ProposedName name = sibling(source, "涂黑", redacted->ext);
+    const ProposedName name = sibling(source, "涂黑", *ext);
     DialogOptions options;
     options.title = "保存涂黑版";
     if (!name.folder.empty()) options.folder = name.folder;
@@ -339,7 +358,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
-    if (auto written = redacted->file.save(*chosen, 0644); !written) return save_failed(written.error());
+    if (auto written = spool->save(*chosen, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());
 }
 

@@ -18,11 +18,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app_handle.h"
 #include "commands/commands.h"
+#include "quorl/engine.h"
 #include "quorl/office.h"
 
 namespace quorl::desktop {
@@ -80,6 +82,15 @@ Answer load_file(AppHandle& app, const std::filesystem::path& path);
 // Reads a masked file (no OCR), puts the session mapping's placeholders back and saves the copy where
 // the user chooses; answers FileResult, null when the dialog was cancelled, or the message.
 Answer restore_at(AppHandle& app, const std::filesystem::path& path);
+
+// Detection of the Office packages embedded in a document being masked, with the engine and the
+// settings the window detects with. Nobody reviews their hits, so uncertain ones count only in
+// strict mode, as in a batch. The caller holds the engine's lock while the copy is written (taken
+// after the open document's and before the session mapping's).
+DetectEmbedded embedded_detection(Engine& engine, bool strict);
+
+// The notices of a masked copy as one text for the page ("；" between them); empty when there are none.
+std::string notice_text(const std::vector<std::string>& notices);
 
 // Pages: a JPEG in standard Base64 with padding; the requested width held to 200 … 2400 pixels; the
 // folder "reveal" shows (the path when it is a folder, else its parent).

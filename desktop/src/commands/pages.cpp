@@ -11,7 +11,6 @@
 #include "app/opener.h"
 #include "app/state.h"
 #include "commands/bodies.h"
-#include "commands/doc_writing.h"
 #include "commands/documents.h"
 #include "quorl/utf8.h"
 
@@ -26,7 +25,7 @@ namespace {
 
 std::unexpected<Error> refuse(std::string_view message) { return fail(std::string(message)); }
 
-ordered_json rect_json(const docs::Rect& r) { return ordered_json::array({r[0], r[1], r[2], r[3]}); }
+ordered_json rect_json(const PageRect& r) { return ordered_json::array({r[0], r[1], r[2], r[3]}); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ Answer page_image(AppHandle& app, const Args& args) {
     if (!width) return std::unexpected(width.error());
     auto doc = app.state().open_doc.lock();
     if (!*doc) return refuse(NO_OPEN_FILE);
-    auto jpeg = docs::page_image((*doc)->doc, *page, clamp_page_width(*width));
+    auto jpeg = (*doc)->doc.page_image(*page, clamp_page_width(*width));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
     return "data:image/jpeg;base64," + base64(*jpeg);
 }
@@ -84,7 +83,7 @@ Answer auto_boxes(AppHandle& app, const Args& args) {
     if (!page) return std::unexpected(page.error());
     auto doc = app.state().open_doc.lock();
     if (!*doc) return refuse(NO_OPEN_FILE);
-    auto found = docs::auto_boxes((*doc)->doc, *page);
+    auto found = (*doc)->doc.auto_boxes(*page);
     if (!found) return std::unexpected(std::move(found.error()));
     ordered_json out = ordered_json::array();
     for (const auto& [label, rect] : *found) out.push_back({label, rect_json(rect)});
@@ -105,8 +104,7 @@ Answer span_boxes(AppHandle& app, const Args& args) {
             return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
                           std::to_string(n) + " 个字）");
         ordered_json boxes = ordered_json::array();
-        for (const docs::PageBox& b : docs::span_boxes((*doc)->doc, start, end))
-            boxes.push_back({b.page, rect_json(b.rect)});
+        for (const auto& [page, rect] : (*doc)->doc.span_boxes(start, end)) boxes.push_back({page, rect_json(rect)});
         out.push_back(std::move(boxes));
     }
     return out;

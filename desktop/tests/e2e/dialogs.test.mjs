@@ -23,6 +23,8 @@ async function finish(page) {
 }
 
 const visible = (page, selector) => page.isVisible(selector);
+// The version the core reports (set by the build), as the about dialog and the feedback text show it.
+const coreVersion = (page) => page.evaluate(() => window.quorl.invoke("status").then((s) => s.version));
 const text = (page, selector) => page.textContent(selector);
 const focusInside = (page, id) => page.evaluate((i) => document.getElementById(i).contains(document.activeElement), id);
 
@@ -40,7 +42,7 @@ test("about: version, options saved, a manual check, an install that fails, prog
 
   await page.click("#aboutBtn");
   assert.equal(await visible(page, "#aboutModal"), true);
-  assert.equal(await text(page, "#aboutVer"), "v0.9.2");
+  assert.equal(await text(page, "#aboutVer"), "v" + (await coreVersion(page)));
   assert.equal(await page.isChecked("#autoUpdate"), false);
   assert.equal(await page.isChecked("#autoReport"), true);
   assert.equal(await visible(page, "#installBtn"), false);
@@ -208,7 +210,7 @@ test("feedback: empty text refused, a sent report remembered, Escape closes, the
   await page.click("#errSendBtn");
   await until(async () => (await text(page, "#errSendBtn")) === "已发送 · 编号 F-7", "sent");
   assert.deepEqual(await page.calls("report_error"), [
-    { message: "【用户反馈】岚雀书卫 v0.9.2\n[建议] 打开扫描件时卡住", kind: "feedback", contact: "13800000000" },
+    { message: `【用户反馈】岚雀书卫 v${await coreVersion(page)}\n[建议] 打开扫描件时卡住`, kind: "feedback", contact: "13800000000" },
   ]);
   assert.equal(await page.isDisabled("#errSendBtn"), true);
   assert.equal(await text(page, "#toast"), "反馈已发送，谢谢！编号 F-7，处理后会在这里告诉你");

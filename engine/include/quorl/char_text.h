@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quorl/check.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
@@ -44,6 +45,7 @@ public:
     std::string slice(std::size_t start, std::size_t end) const;
     // Index of the character that holds byte `byte` (0..text.size(); text.size() gives size()).
     std::size_t ch(std::size_t byte) const {
+        QUORL_DCHECK(byte <= text.size());
         if (!ill_formed_table_.empty()) return ill_formed_table_[byte];
         const std::size_t from = byte & ~(BYTE_BLOCK - 1);
         std::size_t n = leads_before_block_[from / BYTE_BLOCK];
@@ -72,6 +74,7 @@ public:
     }
     // Byte offset where character `index` begins (0..size(); size() gives text.size()).
     std::size_t byte_of(std::size_t index) const {
+        QUORL_DCHECK(index <= size());
         return block_byte_[index / CHAR_BLOCK] + byte_in_block_[index];
     }
 

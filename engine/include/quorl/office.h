@@ -194,6 +194,16 @@ struct Edit {
     bool operator==(const Edit&) const = default;
 };
 
+// True when `edits` keep that order within a text of `char_count` characters.
+inline bool edits_in_order(std::span<const Edit> edits, std::size_t char_count) {
+    std::size_t end = 0;
+    for (const Edit& e : edits) {
+        if (e.start < end || e.end < e.start || e.end > char_count) return false;
+        end = e.end;
+    }
+    return true;
+}
+
 // Called by the writer with each value found inside a link target, a Word field instruction or a
 // tooltip (decoded: entities and percent escapes), once per value; answers the plain text to write
 // in its place. An answer equal to the value leaves the value's bytes as they stood.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quorl/check.h"
+
 namespace quorl::utf8 {
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
@@ -58,6 +60,7 @@ struct Decoded {
 // The character at byte `at` (at < text.size()): lead_width clipped at the end of the text, and the
 // code point those bytes spell (on well-formed text, the character itself).
 inline Decoded decode_at(std::string_view text, std::size_t at) {
+    QUORL_DCHECK(at < text.size());
     const auto b = static_cast<unsigned char>(text[at]);
     std::size_t w = lead_width(b);
     if (w > text.size() - at) w = text.size() - at;
@@ -77,6 +80,7 @@ inline std::size_t char_count(std::string_view text) {
 // The byte offset `n` characters before / after byte offset `b`, clamped to the text (characters
 // start at bytes that are no continuation byte).
 inline std::size_t back_chars(std::string_view text, std::size_t b, std::size_t n) {
+    QUORL_DCHECK(b <= text.size());
     while (n > 0 && b > 0) {
         --b;
         while (b > 0 && is_continuation(text[b])) --b;
@@ -85,6 +89,7 @@ inline std::size_t back_chars(std::string_view text, std::size_t b, std::size_t 
     return b;
 }
 inline std::size_t forward_chars(std::string_view text, std::size_t b, std::size_t n) {
+    QUORL_DCHECK(b <= text.size());
     while (n > 0 && b < text.size()) {
         ++b;
         while (b < text.size() && is_continuation(text[b])) ++b;

@@ -337,7 +337,9 @@ void streets(const CharText& t, Spans& out) {
         std::size_t end = m.end;
         while (end > m.start && (t.text[end - 1] == ',' || t.text[end - 1] == ' ')) --end;
         std::size_t start = m.start;
-        const std::size_t from = start > 80 ? start - 80 : 0;
+        // At most 80 bytes back, from the start of a character: the search needs whole characters.
+        std::size_t from = start > 80 ? start - 80 : 0;
+        while (from < start && utf8::is_continuation(t.text[from])) ++from;
         if (auto before = units_before.find_at(t.text.substr(from, start - from)); before && before->end > before->start)
             start = from + before->start;
         push(t, out, start, end, Kind::Address);

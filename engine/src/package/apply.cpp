@@ -83,6 +83,7 @@ std::vector<std::size_t> char_offsets(std::string_view text) {
 }  // namespace
 
 std::string apply_text(std::string_view text, std::span<const Edit> edits) {
+    QUORL_DCHECK(edits_in_order(edits, utf8::char_count(text)));
     const auto off = char_offsets(text);
     const std::size_t n = off.size() - 1;
     std::string out;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "quorl/char_text.h"
+#include "quorl/check.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
 #include "regex_internal.h"
@@ -338,6 +339,8 @@ ScanScope::ScanScope(const CharText& text) : previous_(current_index) {
 }
 
 ScanScope::~ScanScope() {
+    // Scopes close innermost first, on the thread that opened them.
+    QUORL_DCHECK(!own_ || current_index == own_.get());
     if (own_) current_index = previous_;
 }
 
@@ -1187,10 +1190,12 @@ std::optional<Match> Regex::find_impl(std::string_view text, std::size_t start, 
 }
 
 std::optional<Match> Regex::find_at(std::string_view text, std::size_t start) const {
+    QUORL_DCHECK(start >= text.size() || !utf8::is_continuation(text[start]));
     return find_impl(text, start, nullptr, nullptr);
 }
 
 bool Regex::captures_at(std::string_view text, std::size_t start, Captures& caps) const {
+    QUORL_DCHECK(start >= text.size() || !utf8::is_continuation(text[start]));
     return find_impl(text, start, &caps, nullptr).has_value();
 }
 
