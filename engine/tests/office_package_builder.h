@@ -25,6 +25,7 @@
 #include "quorl/kinds.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "well_formed.h"
 
 namespace quorl::office_test {
 
@@ -195,13 +196,7 @@ inline const std::string kDecl = R"(<?xml version="1.0" encoding="UTF-8" standal
 // ---------------------------------------------------------------------------------------------
 // Checks
 
-inline bool well_formed(const std::string& xml) {
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return false;
-    xmlFreeDoc(doc);
-    return true;
-}
+using test_xml::well_formed;
 
 // Every element of the part is in a namespace: an element written without its part's prefix would
 // be in none, and office programs would not see it.

@@ -17,6 +17,7 @@
 
 #include "ort_test_support.h"
 #include "pdf_objects.h"
+#include "pdfium_fixture.h"
 #include "pdf_writer.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
@@ -32,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testpdf::ref;
-const fs::path kLibDir = QUORL_PDFIUM_DIR;
+using pdf_testing::kLibDir;
 
 // ---- Building forms ----------------------------------------------------------------------------------
 
@@ -231,33 +232,12 @@ std::string filled_contract() {
 }
 const std::vector<std::string> kValues = {"王建国", "110105199003071234", "13912345678"};
 
-class PdfForms : public ::testing::Test {
+class PdfForms : public pdf_testing::PdfiumTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kLibDir / "libpdfium.so")) GTEST_SKIP() << "libpdfium.so is not in " << kLibDir << " (run scripts/setup)";
-        pdfium::init(kLibDir);
-        dir_ = fs::temp_directory_path() / ("quorl-pdf-forms-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        return dir_ / name;
-    }
-    fs::path dir_;
+    PdfForms() : PdfiumTest("quorl-pdf-forms") {}
 };
 
-// The OCR models, loaded once for the tests that recognise pages.
-const ocr::Ocr& models() {
-    static const std::optional<ocr::Ocr> loaded = [] {
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-        auto m = ocr::Ocr::load(QUORL_OCR_MODELS);
-        EXPECT_TRUE(m) << m.error().full();
-        return m ? std::optional<ocr::Ocr>(std::move(*m)) : std::nullopt;
-    }();
-    if (!loaded) throw std::runtime_error("the OCR models did not load (run scripts/setup)");
-    return *loaded;
-}
+using pdf_testing::models;
 
 // What a reader of a blacked-out copy can read of it: the copy recognised page by page.
 std::string read_back(const fs::path& copy) {

@@ -14,6 +14,7 @@
 
 #include "ort_test_support.h"
 #include "pdf_objects.h"
+#include "pdfium_fixture.h"
 #include "pdf_writer.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
@@ -29,7 +30,7 @@ namespace quorl {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kLibDir = QUORL_PDFIUM_DIR;
+using pdf_testing::kLibDir;
 const fs::path kFixtures = QUORL_FIXTURES;
 
 std::string fixture(const std::string& name) {
@@ -108,33 +109,12 @@ RgbImage contract_scan(float dpi) {
 // The values on it.
 const std::vector<std::string> kScanValues = {"13912345678", "110105199003071234", "6222020200112233445"};
 
-class PdfPagesTest : public ::testing::Test {
+class PdfPagesTest : public pdf_testing::PdfiumTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kLibDir / "libpdfium.so")) GTEST_SKIP() << "libpdfium.so is not in " << kLibDir << " (run scripts/setup)";
-        pdfium::init(kLibDir);
-        dir_ = fs::temp_directory_path() / ("quorl-pdf-pages-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        return dir_ / name;
-    }
-    fs::path dir_;
+    PdfPagesTest() : PdfiumTest("quorl-pdf-pages") {}
 };
 
-// The OCR models, loaded once for the tests that recognise pages.
-const ocr::Ocr& models() {
-    static const std::optional<ocr::Ocr> loaded = [] {
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-        auto m = ocr::Ocr::load(QUORL_OCR_MODELS);
-        EXPECT_TRUE(m) << m.error().full();
-        return m ? std::optional<ocr::Ocr>(std::move(*m)) : std::nullopt;
-    }();
-    if (!loaded) throw std::runtime_error("the OCR models did not load (run scripts/setup)");
-    return *loaded;
-}
+using pdf_testing::models;
 
 Result<OfficeDoc> open_with_models(const fs::path& path) {
     return OfficeDoc::open_full(path, &models(), [](std::size_t, std::size_t) {});
