@@ -6,8 +6,6 @@
 // /2), or the later ones report the earlier ones' peak.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "process_stats.h"
 #include "quorl/image.h"
 
 namespace {
@@ -111,9 +110,7 @@ void BM_DecodeLargest(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(img->pixels.data());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_mb"] = quorl::bench::peak_rss_mb();
 }
 BENCHMARK(BM_DecodeLargest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 

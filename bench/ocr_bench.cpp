@@ -19,14 +19,13 @@
 // compare two versions of the models on the same machine at the same time).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
 
+#include "process_stats.h"
 #include "quorl/files.h"
 #include "quorl/image.h"
 #include "quorl/ocr.h"
@@ -87,18 +86,8 @@ quorl::Result<quorl::ocr::Ocr> load_models() {
     return quorl::ocr::Ocr::load(dir && *dir ? dir : QUORL_DEV_OCR_DIR);
 }
 
-double process_cpu_s() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using quorl::bench::peak_rss_mb;
+using quorl::bench::process_cpu_s;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;

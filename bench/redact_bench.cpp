@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "corpus.h"
+#include "process_stats.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
@@ -34,18 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-double process_cpu_s() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using quorl::bench::peak_rss_mb;
+using quorl::bench::process_cpu_s;
 
 // `pages` A4 pages of corpus text, each page's lines laid out by Pango and cut where the page is full.
 fs::path text_pdf(int pages) {
