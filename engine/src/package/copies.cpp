@@ -1,8 +1,8 @@
-// Masked and restored copies: the edit lists of both, the link callbacks that carry the same
-// replacements into link targets, field instructions and tooltips, and around them the work on the
-// whole package: embedded packages masked and restored with the document, embedded objects that
-// cannot be checked emptied, preview pictures and the thumbnail dropped, and the final sweep of
-// every entry.
+// Masked and restored copies: the edit lists of both (those of masked copies for every road,
+// quorl/package_road.h), and for packages the link callbacks that carry the same replacements into
+// link targets, field instructions and tooltips, and around them the work on the whole package:
+// embedded packages masked and restored with the document, embedded objects that cannot be checked
+// emptied, preview pictures and the thumbnail dropped, and the final sweep of every entry.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -21,6 +21,7 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
+#include "quorl/package_road.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -120,6 +121,27 @@ std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view tex
 
 }  // namespace
 
+void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
+    // Every value masked anywhere in the export, and its kind where it was first found; then each
+    // text's further occurrences of them.
+    std::vector<std::pair<std::string, Kind>> values;
+    {
+        std::set<std::string, std::less<>> seen;
+        for (const MaskTarget& target : targets) {
+            const CharText ct(target.text);
+            for (const auto& piece : mask_pieces(target.spans, ct, target.cuts)) {
+                std::string value = ct.slice(piece.start, piece.end);
+                if (seen.insert(value).second) values.emplace_back(std::move(value), piece.kind);
+            }
+        }
+    }
+    for (MaskTarget& target : targets) {
+        auto more = spread_spans(target.spans, target.text, values);
+        target.spans.insert(target.spans.end(), more.begin(), more.end());
+    }
+    for (MaskTarget& target : targets) target.edits = mask_edits(target.spans, target.text, mapping, target.cuts);
+}
+
 }  // namespace office
 
 namespace {
@@ -150,10 +172,6 @@ bool masked_in_links(Kind kind) {
         case Kind::Passport: return true;
         default: return false;
     }
-}
-
-bool is_package(FileKind kind) {
-    return kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint;
 }
 
 // Embedded packages inside embedded packages are followed this deep; deeper ones are emptied.
@@ -246,11 +264,9 @@ void each_package(Package& pkg, Fn&& fn) {
     for (auto& [i, child] : pkg.children) each_package(*child, fn);
 }
 
-// Writes every package of the export with its edits: the entries of each, and the output bytes of
-// a document that is no package.
-Result<std::string> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
+// Writes every package of the export with its edits: the entries of each.
+Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
     std::optional<Error> error;
-    std::string plain;
     each_package(root, [&](Package& pkg) {
         if (error) return;
         auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
@@ -259,12 +275,11 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link, Left
             if (!pkg.where.empty()) error->context("嵌入的 " + pkg.where);
             return;
         }
-        if (&pkg == &root) plain = std::move(out->bytes);
         pkg.entries = std::move(out->entries);
         for (const std::string& name : out->left_out) left_out.unread.push_back(place_name(pkg.where, name));
     });
     if (error) return std::unexpected(std::move(*error));
-    return plain;
+    return {};
 }
 
 // Marks the workbook of an Excel package to recalculate when it is opened.
@@ -371,43 +386,31 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
 
 }  // namespace
 
-Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
-                                           const DetectEmbedded& detect) const {
+Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::span<const Span> spans,
+                                                     mask::Mapping& mapping, const DetectEmbedded& detect) {
     Package root;
-    root.doc = this;
+    root.doc = &doc;
     root.spans.assign(spans.begin(), spans.end());
     const DetectEmbedded fallback = default_detect;
-    if (is_package(kind))
-        if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
-            return std::unexpected(std::move(opened.error()));
+    if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
+        return std::unexpected(std::move(opened.error()));
 
-    // Every value masked anywhere in the export, and its kind where it was first found; then each
-    // package's further occurrences of them.
-    std::vector<std::pair<std::string, Kind>> values;
+    // The edits of every package of the export, in reading order: the document's first, then each
+    // embedded package's.
+    std::vector<office::MaskTarget> targets;
+    each_package(root, [&](Package& pkg) {
+        targets.push_back(office::MaskTarget{pkg.doc->text, pkg.doc->revision_cuts, std::move(pkg.spans), {}});
+    });
+    office::mask_export(targets, mapping);
+    std::vector<std::pair<std::string, std::string>> pairs;
     {
-        std::set<std::string, std::less<>> seen;
+        auto target = targets.begin();
         each_package(root, [&](Package& pkg) {
+            pkg.edits = std::move(target++->edits);
             const CharText ct(pkg.doc->text);
-            for (const auto& piece : office::mask_pieces(pkg.spans, ct, pkg.doc->revision_cuts)) {
-                std::string value = ct.slice(piece.start, piece.end);
-                if (seen.insert(value).second) values.emplace_back(std::move(value), piece.kind);
-            }
+            for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
         });
     }
-    each_package(root, [&](Package& pkg) {
-        auto more = office::spread_spans(pkg.spans, pkg.doc->text, values);
-        pkg.spans.insert(pkg.spans.end(), more.begin(), more.end());
-    });
-
-    // Replacements in reading order: the document's first, then each embedded package's.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    each_package(root, [&](Package& pkg) {
-        pkg.edits = office::mask_edits(pkg.spans, pkg.doc->text, mapping, pkg.doc->revision_cuts);
-        const CharText ct(pkg.doc->text);
-        for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
-    });
-    MaskedCopy copy;
-    copy.text = office::apply_text(text, root.edits);
 
     // The values masked in the export, longest first, for the links.
     std::vector<std::pair<std::string, std::string>> known;
@@ -438,26 +441,18 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     };
 
     LeftOut left_out;
-    auto plain = apply_packages(root, link, left_out);
-    if (!plain) return std::unexpected(std::move(plain.error()));
-    if (!is_package(kind)) {
-        copy.bytes = std::move(*plain);
-        return copy;
-    }
-
+    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
     const ValueSeeker seeker(pairs);
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    copy.bytes = std::move(*bytes);
-    copy.notices = left_out.notices();
-    return copy;
+    return office::MaskedPackage{std::move(*bytes), left_out.notices(), std::move(root.edits)};
 }
 
-Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
+Result<RestoredCopy> office::package_restored(const OfficeDoc& doc, const mask::Mapping& mapping) {
     // Embedded packages are restored with the document; other objects stay as they are.
     Package root;
-    root.doc = this;
-    if (is_package(kind)) (void)open_embedded(root, nullptr, 1);  // never fails without detection
+    root.doc = &doc;
+    (void)open_embedded(root, nullptr, 1);  // never fails without detection
     std::size_t count = 0;
     each_package(root, [&](Package& pkg) {
         pkg.edits = office::restore_edits(pkg.doc->text, mapping);
@@ -465,9 +460,7 @@ Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) con
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
     LeftOut left_out;
-    auto plain = apply_packages(root, link, left_out);
-    if (!plain) return std::unexpected(std::move(plain.error()));
-    if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
+    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
 
     const office::PlaceholderSeeker seeker(mapping);
     auto bytes = finish_package(root, seeker, nullptr, left_out);

@@ -249,11 +249,9 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
     return m ? text.substr(m->start, m->end - m->start) : std::string_view();
 }
 
-// What OfficeDoc::apply writes before the archive: for a text file or a paged document the output
-// bytes; for an Office package its entries in archive order, every XML part spliced, scrubbed and
-// link-rewritten (the archive is made of them by legacy::zip_parts).
+// What OfficeDoc::apply writes of a package before the archive: its entries in archive order, every
+// XML part spliced, scrubbed and link-rewritten (the archive is made of them by legacy::zip_parts).
 struct Applied {
-    std::string bytes;
     legacy::PartList entries;
     // The parts whose text could not be read and that the copy leaves out (OfficeDoc::left_out).
     std::vector<std::string> left_out;
