@@ -33,6 +33,8 @@ TEST(Compact, TableOfTexts) {
         {"张 三 的 电 话\n号码", false, "张三的电话\n号码"},
         {"联系电话138 1234\n5678", true, "联系电话138 12345678"},
         {"共计12\n1. 第一项", true, std::nullopt},          // numbered item keeps its break
+        {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true, "住址：深圳市南山区科技园南路18 号海岸大厦 2501 室"},
+        {"我们在会议上讨论了\n2 项条款", true, std::nullopt},  // digits and a space before a word: an item
         {"共计12\n1、第一项", true, std::nullopt},
         {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},  // label line
         {"姓名\t电话\n张三\t138", true, std::nullopt},       // tab: a table row

@@ -131,12 +131,17 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
         }
         if (gaps > 1) return true;
     }
-    // 5. A numbered item starts a new line.
+    // 5. A numbered item starts a new line. Digits and a space followed by a unit are no item number
+    //    but a number with its unit set apart, as PDF text layers write them (…科技园南路⏎18 号海岸大厦).
     {
         std::size_t i = m.begin;
         while (i < m.end && is_ascii_digit(c[i])) ++i;
-        if (i > m.begin && i < m.end && std::u32string_view(U" ).、．）").find(c[i]) != std::u32string_view::npos)
-            return true;
+        if (i > m.begin && i < m.end && std::u32string_view(U" ).、．）").find(c[i]) != std::u32string_view::npos) {
+            std::size_t k = i;
+            while (k < m.end && is_blank(c[k])) ++k;
+            const bool unit_follows = k > i && k < m.end && std::u32string_view(UNITS).find(c[k]) != std::u32string_view::npos;
+            if (!unit_follows) return true;
+        }
         // Also when numbered in Chinese numerals: 一、会议内容, 十二、附则.
         i = m.begin;
         while (i < m.end && i < m.begin + 3 && std::u32string_view(U"一二三四五六七八九十").find(c[i]) != std::u32string_view::npos) ++i;
