@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorl/copy_edits.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"

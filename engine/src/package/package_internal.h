@@ -150,8 +150,6 @@ std::string xml_bytes(const XmlText& read, std::string_view utf8);
 bool looks_utf16(std::string_view bytes);
 // The bytes of `utf8` (UTF-8 text) in the encoding of the entry whose original bytes are `original`.
 std::string in_encoding_of(std::string_view original, std::string utf8);
-// Valid UTF-8 text in UTF-16LE, without a byte-order mark.
-std::string utf16le(std::string_view utf8);
 
 // Number of characters of valid UTF-8.
 inline std::size_t count_chars(std::string_view s) {
