@@ -27,6 +27,7 @@
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "util/text_codec.h"
 #include "office_package_builder.h"
 #include "soffice.h"
 
@@ -232,10 +233,10 @@ const std::vector<PartKind>& part_kinds() {
              Package p = base(FileKind::Word);
              p.set("word/document.xml", wdoc("<w:p><w:r><w:t>出租人 林志玲</w:t></w:r></w:p>", s));
              const std::string decl = R"(<?xml version="1.0" encoding="UTF-16" standalone="no"?>)";
-             p.set("customXml/item1.xml", "\xFF\xFE" + office::utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
+             p.set("customXml/item1.xml", "\xFF\xFE" + codec::to_utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
                                                                              "<d:mobile>13599998888</d:mobile></d:lessor>", s, "d")));
              // Big-endian, and without a byte-order mark: its declaration tells the encoding.
-             std::string be = office::utf16le(restyle(decl + "<d:agent{ns}>邓丽君</d:agent>", s, "d"));
+             std::string be = codec::to_utf16le(restyle(decl + "<d:agent{ns}>邓丽君</d:agent>", s, "d"));
              for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
              p.set("customXml/item2.xml", be);
              p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
@@ -613,7 +614,7 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             ASSERT_TRUE(masked.has_value()) << masked.error().full();
             for (const auto& [name, bytes] : entries_of(masked->bytes)) {
                 for (const Planted& p : pk.planted)
-                    for (const std::string& form : {p.value, percent_encoded(p.value), office::utf16le(p.value)})
+                    for (const std::string& form : {p.value, percent_encoded(p.value), codec::to_utf16le(p.value)})
                         EXPECT_EQ(bytes.find(form), std::string::npos) << p.value << " left in " << name;
                 if (name.ends_with(".xml") || name.ends_with(".rels")) {
                     EXPECT_TRUE(every_element_namespaced(bytes)) << name << ":\n" << bytes;
@@ -722,7 +723,7 @@ TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
     const Case cases[] = {
         {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") + "\xC5\xB7\xD1\xF4\xB7\xE6" +
                                           " 13700002222</r>"},
-        {"UTF-16 cut in the middle of a character", ("\xFF\xFE" + office::utf16le("<r>" + secret + "</r>")).substr(0, 21)},
+        {"UTF-16 cut in the middle of a character", ("\xFF\xFE" + codec::to_utf16le("<r>" + secret + "</r>")).substr(0, 21)},
         {"a character data section", "<r><![CDATA[" + secret + "]]></r>"},
         {"a document type", "<!DOCTYPE r [<!ENTITY n \"" + secret + "\">]><r>&n;</r>"},
     };

@@ -444,6 +444,40 @@ TEST(Apply, TextAndPagedDocuments) {
     EXPECT_EQ(reopened->text, "a\n\nb [人名1]\n\n");
 }
 
+// Text files and paged documents take the same copies as packages: a value masked at one place is
+// masked wherever it stands, the bytes are the masked text (a Word document of its lines for a
+// paged document), restoring gives the text back, and a broken edit list is refused.
+TEST(Copies, TextAndPagedDocumentsMaskRestoreAndRefuseBrokenEdits) {
+    const std::string original = "张三来电 13812345678。\r\n再找张三";
+    for (const FileKind kind : {FileKind::Text, FileKind::Pdf, FileKind::Image}) {
+        SCOPED_TRACE(std::string(FileKind(kind).label()));
+        OfficeDoc doc;
+        doc.kind = kind;
+        doc.text = original;
+        mask::Mapping mapping;
+        auto masked = doc.write_masked(std::vector<Span>{{0, 2, Kind::Person}, {5, 16, Kind::Phone}}, mapping);
+        ASSERT_TRUE(masked.has_value()) << masked.error().full();
+        EXPECT_EQ(masked->text, "[人名1]来电 [手机号1]。\r\n再找[人名1]");
+        EXPECT_TRUE(masked->notices.empty());
+        const auto text_of = [&](const std::string& bytes) {
+            if (kind == FileKind::Text) return bytes;
+            auto docx = OfficeDoc::open_zip(FileKind::Word, bytes);
+            return docx ? docx->text : "（" + docx.error().full() + "）";
+        };
+        EXPECT_EQ(text_of(masked->bytes), kind == FileKind::Text ? masked->text : "[人名1]来电 [手机号1]。\n再找[人名1]\n\n");
+
+        OfficeDoc copy = doc;
+        copy.text = masked->text;
+        auto restored = copy.write_restored(mapping);
+        ASSERT_TRUE(restored.has_value()) << restored.error().full();
+        EXPECT_EQ(restored->count, 3u);
+        EXPECT_EQ(text_of(restored->bytes), kind == FileKind::Text ? original : "张三来电 13812345678。\n再找张三\n\n");
+
+        for (const auto& edits : std::vector<std::vector<Edit>>{{{2, 1, "x"}}, {{0, 2, "x"}, {1, 3, "y"}}, {{0, 99, "x"}}})
+            EXPECT_FALSE(doc.apply(edits, unchanged_link).has_value());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edits of masked and restored copies
 

@@ -97,6 +97,17 @@ inline std::size_t forward_chars(std::string_view text, std::size_t b, std::size
     }
     return b;
 }
+// The byte offset of every byte of `text` that is no continuation byte (where back_chars and
+// forward_chars see characters start), then text.size(): on well-formed text, entry k is where
+// character k starts and the text has size() - 1 characters.
+inline std::vector<std::size_t> char_starts(std::string_view text) {
+    std::vector<std::size_t> off;
+    off.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!is_continuation(text[i])) off.push_back(i);
+    off.push_back(text.size());
+    return off;
+}
 
 // --- Whole texts ---
 

@@ -1,5 +1,8 @@
-// Opening paged documents: the PDF road and the image road, which the dispatch of opening
-// (OfficeDoc::open_full, by file kind) hands a PDF or a picture to. Both read the whole input from
+// The paged roads (PDFs, scans and images) as the dispatch sees them: opening, which the dispatch of
+// opening (OfficeDoc::open_full, by file kind) hands a PDF or a picture to, and the copy that the
+// dispatch of writing (OfficeDoc::apply, write_masked, write_restored) makes of a paged document.
+//
+// Opening: the PDF road and the image road. Both read the whole input from
 // memory and give a paged document: a PDF's text layer page by page, with pages whose layer does not
 // hold what they show rendered and recognised; a picture decoded whole and recognised as one page.
 // Recognition runs only when `ocr` is given; `progress` is called once per page. A file that cannot
@@ -19,5 +22,9 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
 // A picture (ext: the lower-cased extension the document remembers, "png").
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
                              const OfficeDoc::Progress& progress);
+
+// The written copy of a paged document: a Word document of `text` (the document text with the edits
+// applied), one paragraph per line; a line's carriage return before its line feed is dropped.
+Result<std::string> lines_docx(std::string_view text);
 
 }  // namespace quorl::office

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "file_kind.h"
+#include "text_road.h"
 #include "quorl/files.h"
 #include "quorl/legacy.h"
 #include "quorl/ole.h"
@@ -53,24 +54,13 @@ Result<OfficeDoc> legacy_road(FileKind kind, std::string_view ext, std::string b
     return doc;
 }
 
-Result<OfficeDoc> open_text(const std::filesystem::path& path) {
-    auto bytes = files::read_bounded(path, files::kMaxTextFile);
-    if (!bytes) return std::unexpected(std::move(bytes.error()).context("文件不是 UTF-8 文本"));
-    if (!utf8::is_valid(*bytes))
-        return std::unexpected(Error("文件的字节不是有效的 UTF-8").context("文件不是 UTF-8 文本"));
-    OfficeDoc doc;
-    doc.kind = FileKind::Text;
-    doc.text = std::move(*bytes);
-    return doc;
-}
-
 }  // namespace
 
 Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const ocr::Ocr* ocr,
                                        const Progress& progress) {
     auto kind = FileKind::of(path);
     if (!kind) return std::unexpected(std::move(kind.error()));
-    if (*kind == FileKind::Text) return open_text(path);
+    if (*kind == FileKind::Text) return office::open_text(path);
 
     auto bytes = files::read_bounded(path, files::kMaxDocumentFile);
     if (!bytes) {

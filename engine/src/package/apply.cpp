@@ -1,6 +1,6 @@
-// Applying edits to a document: the new texts of the runs and cells that the edits touch are
+// Applying edits to a package: the new texts of the runs and cells that the edits touch are
 // spliced into copies of the part XML, every XML part is scrubbed and link-rewritten, and a new
-// package is written. Text files and paged documents get their own simple outputs.
+// package is written.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "package_internal.h"
-#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/ooxml.h"
+#include "quorl/package_road.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
@@ -67,81 +67,21 @@ std::string escape_keep_refs(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// The byte offset of every character boundary of valid UTF-8: entry k is where character k starts,
-// the last entry is the text's size.
-std::vector<std::size_t> char_offsets(std::string_view text) {
-    std::vector<std::size_t> off;
-    off.reserve(text.size() + 1);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!utf8::is_continuation(text[i])) off.push_back(i);
-    off.push_back(text.size());
-    return off;
-}
-
-}  // namespace
-
-std::string apply_text(std::string_view text, std::span<const Edit> edits) {
-    QUORL_DCHECK(edits_in_order(edits, utf8::char_count(text)));
-    const auto off = char_offsets(text);
-    const std::size_t n = off.size() - 1;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t cursor = 0;
-    for (const Edit& e : edits) {
-        // An edit that breaks the list's order or reaches past the text is not applied.
-        if (e.start < cursor || e.start > e.end || e.end > n) continue;
-        out.append(text.substr(off[cursor], off[e.start] - off[cursor]));
-        out += e.text;
-        cursor = e.end;
-    }
-    out.append(text.substr(off[cursor]));
-    return out;
-}
-
-Result<void> save_copy(const std::filesystem::path& input, const std::filesystem::path& output,
-                       std::string_view bytes, mode_t mode) {
-    if (output == input || files::same_file(input, output)) return fail("不能覆盖原文件，请换一个文件名");
-    return files::write_atomic(output, bytes, mode);
-}
-
 }  // namespace office
 
 namespace {
-
-using office::char_offsets;
 
 Error broken_edits() { return Error("要写入的修改列表无效（程序内部错误）"); }
 Error broken_map(std::string_view what) {
     return Error("文档的文字映射无效（程序内部错误）：" + std::string(what));
 }
 
-// The PDF or image road: one Word paragraph per line of the edited text.
-Result<std::string> paged_copy(std::string_view text, std::span<const Edit> edits) {
-    const std::string edited = office::apply_text(text, edits);
-    std::vector<legacy::Block> blocks;
-    std::size_t from = 0;
-    while (from < edited.size()) {
-        std::size_t lf = edited.find('\n', from);
-        const bool last = lf == std::string::npos;
-        if (last) lf = edited.size();
-        std::size_t end = lf;
-        if (!last && end > from && edited[end - 1] == '\r') --end;
-        blocks.push_back(legacy::Para{edited.substr(from, end - from)});
-        from = lf + 1;
-    }
-    return legacy::build_docx(blocks);
-}
-
 }  // namespace
 
-Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
-    auto out = office::apply_outputs(*this, edits, link);
+Result<std::string> office::package_apply(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link) {
+    auto out = apply_outputs(doc, edits, link);
     if (!out) return std::unexpected(std::move(out.error()));
-    if (kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint)
-        return legacy::zip_parts(out->entries);
-    return std::move(out->bytes);
+    return legacy::zip_parts(out->entries);
 }
 
 Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
@@ -154,21 +94,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     const auto& parts = doc.parts;
     const auto& sst_part = doc.sst_part;
     const auto& sst_ranges = doc.sst_ranges;
-    const auto off = char_offsets(text);
+    const auto off = utf8::char_starts(text);
     const std::size_t n_chars = off.size() - 1;
-    {
-        std::size_t prev_end = 0;
-        for (const Edit& e : edits) {
-            if (e.start > e.end || e.end > n_chars || e.start < prev_end) return std::unexpected(broken_edits());
-            prev_end = e.end;
-        }
-    }
-    if (kind == FileKind::Pdf || kind == FileKind::Image) {
-        auto bytes = paged_copy(text, edits);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return office::Applied{std::move(*bytes), {}, {}};
-    }
-    if (kind == FileKind::Text) return office::Applied{office::apply_text(text, edits), {}, {}};
+    if (!edits_in_order(edits, n_chars)) return std::unexpected(broken_edits());
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
@@ -361,7 +289,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         if (from_data && written == original) entries.emplace_back(name, data[i]);
         else entries.emplace_back(name, valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
-    office::Applied out{{}, std::move(entries), {}};
+    office::Applied out{std::move(entries), {}};
     for (std::size_t i : doc.left_out) out.left_out.push_back(names[i]);
     return out;
 }

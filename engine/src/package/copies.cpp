@@ -1,8 +1,7 @@
-// Masked and restored copies: the edit lists of both, the link callbacks that carry the same
-// replacements into link targets, field instructions and tooltips, and around them the work on the
-// whole package: embedded packages masked and restored with the document, embedded objects that
-// cannot be checked emptied, preview pictures and the thumbnail dropped, and the final sweep of
-// every entry.
+// Masked and restored copies of packages: the link callbacks that carry the body's replacements
+// into link targets, field instructions and tooltips, and around them the work on the whole
+// package: embedded packages masked and restored with the document, embedded objects that cannot be
+// checked emptied, preview pictures and the thumbnail dropped, and the final sweep of every entry.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -21,106 +20,11 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
+#include "quorl/package_road.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
-
-namespace office {
-
-namespace {
-
-// One piece of a kept span: the characters [start, end) to be replaced as one value.
-struct Piece {
-    std::size_t start = 0, end = 0;
-    Kind kind = Kind::Person;
-};
-
-// The spans sorted stably by start, those overlapping an earlier piece or lying outside the text
-// skipped, each cut at tabs and line breaks (which belong to no piece) and at the places of `cuts`
-// (sorted character positions), and trimmed of white space.
-std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct, std::span<const std::size_t> cuts) {
-    std::vector<Span> sorted(spans.begin(), spans.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
-    std::vector<Piece> pieces;
-    for (const Span& span : sorted) {
-        if (!pieces.empty() && pieces.back().end > span.start) continue;
-        if (span.start > span.end || span.end > ct.size()) continue;
-        std::size_t piece = span.start;
-        for (std::size_t i = span.start; i <= span.end; ++i) {
-            const bool separator = i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
-            const bool boundary = i > piece && i < span.end && std::binary_search(cuts.begin(), cuts.end(), i);
-            if (i < span.end && !separator && !boundary) continue;
-            std::size_t a = piece, b = i;
-            while (a < b && chars::is_white_space(ct.chars[a])) ++a;
-            while (b > a && chars::is_white_space(ct.chars[b - 1])) --b;
-            if (a < b) pieces.push_back(Piece{a, b, span.kind});
-            piece = separator ? i + 1 : i;
-        }
-    }
-    return pieces;
-}
-
-}  // namespace
-
-std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
-                             std::span<const std::size_t> cuts) {
-    // A placeholder the document already shows keeps its number out of use, so restoring the copy
-    // never turns the document's own text into a value.
-    mapping.avoid_placeholders_in(text);
-    const CharText ct(text);
-    std::vector<Edit> edits;
-    for (const Piece& p : mask_pieces(spans, ct, cuts))
-        edits.push_back(Edit{p.start, p.end, mapping.placeholder(p.kind, ct.slice(p.start, p.end))});
-    return edits;
-}
-
-std::vector<Edit> restore_edits(std::string_view text, const mask::Mapping& mapping) {
-    std::vector<Found> found;
-    PlaceholderSeeker(mapping).find(text, found);
-    const CharText ct(text);
-    std::vector<Edit> edits;
-    edits.reserve(found.size());
-    for (Found& f : found) edits.push_back(Edit{ct.ch(f.start), ct.ch(f.end), std::move(f.replacement)});
-    return edits;
-}
-
-namespace {
-
-// Spans at the further places of `values` (value, kind) in `text` that no kept span touches: a value
-// masked at one place is masked wherever it stands.
-std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view text,
-                               const std::vector<std::pair<std::string, Kind>>& values) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(values.size());
-    for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
-    const ValueSeeker seeker(pairs, false);
-    if (seeker.empty()) return {};
-    const CharText ct(text);
-    // The characters the kept spans cover, as sorted, merged ranges.
-    std::vector<std::pair<std::size_t, std::size_t>> covered;
-    for (const Span& s : spans)
-        if (s.start < s.end) covered.emplace_back(s.start, s.end);
-    std::sort(covered.begin(), covered.end());
-    std::vector<std::pair<std::size_t, std::size_t>> merged;
-    for (const auto& r : covered) {
-        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
-        else merged.push_back(r);
-    }
-    std::vector<Span> out;
-    seeker.each(text, [&](std::size_t bs, std::size_t be, std::size_t i) {
-        const std::size_t a = ct.ch(bs), b = ct.ch(be);
-        // A place that a kept span touches is that span's to mask.
-        auto next = std::lower_bound(merged.begin(), merged.end(), std::make_pair(b, std::size_t{0}));
-        if (next != merged.begin() && std::prev(next)->second > a) return;
-        out.push_back(Span{a, b, values[seeker.origin(i)].second, Source::Dict});
-    });
-    return out;
-}
-
-}  // namespace
-
-}  // namespace office
 
 namespace {
 
@@ -150,10 +54,6 @@ bool masked_in_links(Kind kind) {
         case Kind::Passport: return true;
         default: return false;
     }
-}
-
-bool is_package(FileKind kind) {
-    return kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint;
 }
 
 // Embedded packages inside embedded packages are followed this deep; deeper ones are emptied.
@@ -246,11 +146,9 @@ void each_package(Package& pkg, Fn&& fn) {
     for (auto& [i, child] : pkg.children) each_package(*child, fn);
 }
 
-// Writes every package of the export with its edits: the entries of each, and the output bytes of
-// a document that is no package.
-Result<std::string> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
+// Writes every package of the export with its edits: the entries of each.
+Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& left_out) {
     std::optional<Error> error;
-    std::string plain;
     each_package(root, [&](Package& pkg) {
         if (error) return;
         auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
@@ -259,12 +157,11 @@ Result<std::string> apply_packages(Package& root, const LinkCallback& link, Left
             if (!pkg.where.empty()) error->context("嵌入的 " + pkg.where);
             return;
         }
-        if (&pkg == &root) plain = std::move(out->bytes);
         pkg.entries = std::move(out->entries);
         for (const std::string& name : out->left_out) left_out.unread.push_back(place_name(pkg.where, name));
     });
     if (error) return std::unexpected(std::move(*error));
-    return plain;
+    return {};
 }
 
 // Marks the workbook of an Excel package to recalculate when it is opened.
@@ -371,43 +268,31 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
 
 }  // namespace
 
-Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
-                                           const DetectEmbedded& detect) const {
+Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::span<const Span> spans,
+                                                     mask::Mapping& mapping, const DetectEmbedded& detect) {
     Package root;
-    root.doc = this;
+    root.doc = &doc;
     root.spans.assign(spans.begin(), spans.end());
     const DetectEmbedded fallback = default_detect;
-    if (is_package(kind))
-        if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
-            return std::unexpected(std::move(opened.error()));
+    if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
+        return std::unexpected(std::move(opened.error()));
 
-    // Every value masked anywhere in the export, and its kind where it was first found; then each
-    // package's further occurrences of them.
-    std::vector<std::pair<std::string, Kind>> values;
+    // The edits of every package of the export, in reading order: the document's first, then each
+    // embedded package's.
+    std::vector<office::MaskTarget> targets;
+    each_package(root, [&](Package& pkg) {
+        targets.push_back(office::MaskTarget{pkg.doc->text, pkg.doc->revision_cuts, std::move(pkg.spans), {}});
+    });
+    office::mask_export(targets, mapping);
+    std::vector<std::pair<std::string, std::string>> pairs;
     {
-        std::set<std::string, std::less<>> seen;
+        auto target = targets.begin();
         each_package(root, [&](Package& pkg) {
+            pkg.edits = std::move(target++->edits);
             const CharText ct(pkg.doc->text);
-            for (const auto& piece : office::mask_pieces(pkg.spans, ct, pkg.doc->revision_cuts)) {
-                std::string value = ct.slice(piece.start, piece.end);
-                if (seen.insert(value).second) values.emplace_back(std::move(value), piece.kind);
-            }
+            for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
         });
     }
-    each_package(root, [&](Package& pkg) {
-        auto more = office::spread_spans(pkg.spans, pkg.doc->text, values);
-        pkg.spans.insert(pkg.spans.end(), more.begin(), more.end());
-    });
-
-    // Replacements in reading order: the document's first, then each embedded package's.
-    std::vector<std::pair<std::string, std::string>> pairs;
-    each_package(root, [&](Package& pkg) {
-        pkg.edits = office::mask_edits(pkg.spans, pkg.doc->text, mapping, pkg.doc->revision_cuts);
-        const CharText ct(pkg.doc->text);
-        for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
-    });
-    MaskedCopy copy;
-    copy.text = office::apply_text(text, root.edits);
 
     // The values masked in the export, longest first, for the links.
     std::vector<std::pair<std::string, std::string>> known;
@@ -438,26 +323,18 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
     };
 
     LeftOut left_out;
-    auto plain = apply_packages(root, link, left_out);
-    if (!plain) return std::unexpected(std::move(plain.error()));
-    if (!is_package(kind)) {
-        copy.bytes = std::move(*plain);
-        return copy;
-    }
-
+    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
     const ValueSeeker seeker(pairs);
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    copy.bytes = std::move(*bytes);
-    copy.notices = left_out.notices();
-    return copy;
+    return office::MaskedPackage{std::move(*bytes), left_out.notices(), std::move(root.edits)};
 }
 
-Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
+Result<RestoredCopy> office::package_restored(const OfficeDoc& doc, const mask::Mapping& mapping) {
     // Embedded packages are restored with the document; other objects stay as they are.
     Package root;
-    root.doc = this;
-    if (is_package(kind)) (void)open_embedded(root, nullptr, 1);  // never fails without detection
+    root.doc = &doc;
+    (void)open_embedded(root, nullptr, 1);  // never fails without detection
     std::size_t count = 0;
     each_package(root, [&](Package& pkg) {
         pkg.edits = office::restore_edits(pkg.doc->text, mapping);
@@ -465,9 +342,7 @@ Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) con
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
     LeftOut left_out;
-    auto plain = apply_packages(root, link, left_out);
-    if (!plain) return std::unexpected(std::move(plain.error()));
-    if (!is_package(kind)) return RestoredCopy{std::move(*plain), count};
+    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
 
     const office::PlaceholderSeeker seeker(mapping);
     auto bytes = finish_package(root, seeker, nullptr, left_out);

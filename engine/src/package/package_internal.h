@@ -150,8 +150,6 @@ std::string xml_bytes(const XmlText& read, std::string_view utf8);
 bool looks_utf16(std::string_view bytes);
 // The bytes of `utf8` (UTF-8 text) in the encoding of the entry whose original bytes are `original`.
 std::string in_encoding_of(std::string_view original, std::string utf8);
-// Valid UTF-8 text in UTF-16LE, without a byte-order mark.
-std::string utf16le(std::string_view utf8);
 
 // Number of characters of valid UTF-8.
 inline std::size_t count_chars(std::string_view s) {
@@ -249,11 +247,9 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
     return m ? text.substr(m->start, m->end - m->start) : std::string_view();
 }
 
-// What OfficeDoc::apply writes before the archive: for a text file or a paged document the output
-// bytes; for an Office package its entries in archive order, every XML part spliced, scrubbed and
-// link-rewritten (the archive is made of them by legacy::zip_parts).
+// What OfficeDoc::apply writes of a package before the archive: its entries in archive order, every
+// XML part spliced, scrubbed and link-rewritten (the archive is made of them by legacy::zip_parts).
 struct Applied {
-    std::string bytes;
     legacy::PartList entries;
     // The parts whose text could not be read and that the copy leaves out (OfficeDoc::left_out).
     std::vector<std::string> left_out;

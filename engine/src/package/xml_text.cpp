@@ -9,6 +9,7 @@
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
+#include "util/text_codec.h"
 
 namespace quorl {
 
@@ -77,28 +78,6 @@ std::string unescape(std::string_view text) {
 
 namespace office {
 
-std::string utf16le(std::string_view utf8_text) {
-    std::string out;
-    out.reserve(utf8_text.size() * 2);
-    const auto put = [&](char32_t unit) {
-        out += static_cast<char>(unit & 0xFF);
-        out += static_cast<char>((unit >> 8) & 0xFF);
-    };
-    for (std::size_t i = 0; i < utf8_text.size();) {
-        const auto d = utf8::decode_at(utf8_text, i);
-        i += d.width;
-        char32_t c = d.c;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            put(0xD800 + (c >> 10));
-            put(0xDC00 + (c & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
-
 namespace {
 
 std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool little) {
@@ -153,7 +132,7 @@ std::optional<XmlText> xml_text(std::string_view bytes) {
 std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
     if (read.encoding == XmlText::Encoding::Utf8) return std::string(utf8_text);
     const bool little = read.encoding == XmlText::Encoding::Utf16Le;
-    std::string units = utf16le(utf8_text);
+    std::string units = codec::to_utf16le(utf8_text);
     if (!little)
         for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
     if (!read.bom) return units;

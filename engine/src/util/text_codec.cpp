@@ -55,6 +55,28 @@ std::string utf16(std::u16string_view units) {
     return utf16(units.size(), [&](std::size_t k) -> char32_t { return units[k]; });
 }
 
+std::string to_utf16le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto put = [&](char32_t unit) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>((unit >> 8) & 0xFF);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto d = utf8::decode_at(text, i);
+        i += d.width;
+        char32_t c = d.c;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
 char32_t cp1252_char(unsigned char b) { return b >= 0x80 && b <= 0x9F ? char32_t(kHigh[b - 0x80]) : char32_t(b); }
 
 std::string cp1252(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // Decoders for the 8-bit and UTF-16 text of legacy binary formats (compound-file names, Word pieces,
 // PowerPoint text atoms, workbook strings). None of them fails: bytes that spell no character become
-// U+FFFD, so a damaged file still gives text.
+// U+FFFD, so a damaged file still gives text. And the one encoder of UTF-16 (parts read from UTF-16
+// written back, values searched for in binary data).
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@ std::string utf16le(std::string_view bytes);
 std::string utf16be(std::string_view bytes);
 // The same for code units already read.
 std::string utf16(std::u16string_view units);
+
+// UTF-8 text to UTF-16LE code units, without a byte-order mark: characters as utf8::decode_at reads
+// them, those beyond U+FFFF as surrogate pairs.
+std::string to_utf16le(std::string_view text);
 
 // The code point of one windows-1252 byte, as cp1252 maps it.
 char32_t cp1252_char(unsigned char b);

@@ -1,0 +1,135 @@
+// What the copies of every road are made of: the edit lists of masked copies, and the seekers that
+// find masked values and placeholders in a decoded text. The edit lists spread a masked value to its
+// further places with the value seeker; the package road's final sweep (package/sweep.h) searches
+// every entry of a written package with both seekers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quorl/aho_corasick.h"
+#include "quorl/kinds.h"
+#include "quorl/office.h"
+
+namespace quorl::mask {
+class Mapping;
+}
+
+namespace quorl::office {
+
+// One place found in a decoded text: the bytes [start, end) and what to put there.
+struct Found {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string replacement;
+};
+
+// What a sweep looks for in a decoded text.
+class Seeker {
+public:
+    virtual ~Seeker() = default;
+    // Appends to `out`, in text order and without overlaps, every place of `text` to replace.
+    virtual void find(std::string_view text, std::vector<Found>& out) const = 0;
+    // True when nothing can ever be found (the sweep then leaves every entry alone).
+    virtual bool empty() const = 0;
+    // How often a part is swept until nothing is found: more than once when a replacement can let
+    // something else be found (a short value that stood glued to a masked one stands alone after).
+    virtual int rounds() const { return 1; }
+};
+
+// The values of a masked copy, each with its replacement.
+//
+// Values of one character, and numbers of fewer than six digits, are not looked for: they occur by
+// chance in every document (a digit in a measurement, a character in a word), and the masked body
+// already shows where they were hidden. A value that begins or ends with an ASCII letter or digit and
+// is shorter than eight characters counts only where it stands as a word on that side (Tom is not in
+// Tomato; 100084 not in an identifier 00100084); longer values count wherever they occur.
+class ValueSeeker final : public Seeker {
+public:
+    // `pairs`: (value, replacement); the first replacement of a value given twice wins. Without
+    // `binary`, in_binary finds nothing (and the binary forms are not prepared).
+    explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true);
+    void find(std::string_view text, std::vector<Found>& out) const override;
+    int rounds() const override { return 4; }
+    // The same places with the value found: fn(start, end, i), where origin(i) is the index of the
+    // value in the pairs given.
+    template <class Fn>
+    void each(std::string_view text, Fn&& fn) const;
+    std::size_t origin(std::size_t i) const { return origin_[i]; }
+    bool empty() const override { return values_.empty(); }
+    // True when `bytes` hold one of the values as UTF-8, UTF-16LE or GBK; `which` gets the value.
+    // Only values long enough not to occur in binary data by chance count (four bytes and more in
+    // their encoding, ASCII values of five characters and more).
+    bool in_binary(std::string_view bytes, std::string* which = nullptr) const;
+    // Whether `value` is looked for at all (see above).
+    static bool searched(std::string_view value);
+
+private:
+    std::vector<std::string> values_;
+    std::vector<std::string> replacements_;
+    std::vector<std::size_t> origin_;  // the index in the pairs given
+    std::vector<unsigned char> edges_;  // bit 0: the value begins as a word; bit 1: it ends as one
+    std::optional<AhoCorasick> text_;
+    std::optional<AhoCorasick> binary_;
+    std::vector<std::size_t> binary_value_;  // the value of each binary form
+};
+
+template <class Fn>
+void ValueSeeker::each(std::string_view text, Fn&& fn) const {
+    if (!text_) return;
+    const auto word_char = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    };
+    std::size_t from = 0;
+    while (auto hit = text_->find_first(text, from)) {
+        const unsigned char edges = edges_[hit->word];
+        const bool left_ok = !(edges & 1) || hit->start == 0 || !word_char(static_cast<unsigned char>(text[hit->start - 1]));
+        const bool right_ok = !(edges & 2) || hit->end == text.size() || !word_char(static_cast<unsigned char>(text[hit->end]));
+        if (left_ok && right_ok) {
+            fn(hit->start, hit->end, hit->word);
+            from = hit->end;
+        } else {
+            // Turned down: the search goes on from the next character.
+            from = hit->start + 1;
+            while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+        }
+    }
+}
+
+// The placeholders of a mapping in a restored copy: every bracketed placeholder that restoring
+// would put back, in any of its bracket forms, replaced by its value.
+class PlaceholderSeeker final : public Seeker {
+public:
+    explicit PlaceholderSeeker(const mask::Mapping& mapping) : mapping_(mapping) {}
+    void find(std::string_view text, std::vector<Found>& out) const override;
+    bool empty() const override;
+
+private:
+    const mask::Mapping& mapping_;
+};
+
+// `text` with the places found replaced (`found` in text order, without overlaps).
+std::string replaced_text(std::string_view text, const std::vector<Found>& found);
+
+// One text of a masked export (a document, or an Office package embedded in it): its text, the
+// places where a masked value is cut (OfficeDoc::revision_cuts), the kept spans, and the edits made.
+struct MaskTarget {
+    std::string_view text;
+    std::span<const std::size_t> cuts;
+    std::vector<Span> spans;
+    std::vector<Edit> edits;
+};
+
+// The edits of every text of one export, in the order given (the document's first, then each
+// embedded package's): every value that a kept span covers anywhere in the export (the pieces of
+// mask_edits, the kind of its first place) is added as a span at its further places in each text
+// that no kept span touches, and then each text's spans become its edits through mask_edits, so
+// that the mapping hands out its replacements in reading order.
+void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
+
+}  // namespace quorl::office

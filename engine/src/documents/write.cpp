@@ -1,0 +1,76 @@
+// Writing copies: the one place where the kind of a document decides the road its copies take. A
+// package is written by the package road (quorl/package_road.h); a text file is its text with the
+// edits applied (the text road), a PDF or picture a Word document of that text (quorl/paged.h).
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorl/copy_edits.h"
+#include "quorl/files.h"
+#include "quorl/office.h"
+#include "quorl/office_write.h"
+#include "quorl/package_road.h"
+#include "quorl/paged.h"
+#include "quorl/utf8.h"
+
+namespace quorl {
+
+namespace {
+
+bool is_package(FileKind kind) {
+    return kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint;
+}
+
+// The bytes of a text file or a paged document with `edits` applied.
+Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits) {
+    const auto chars = static_cast<std::size_t>(
+        std::count_if(doc.text.begin(), doc.text.end(), [](char c) { return !utf8::is_continuation(c); }));
+    if (!edits_in_order(edits, chars)) return fail("要写入的修改列表无效（程序内部错误）");
+    std::string edited = office::apply_text(doc.text, edits);
+    if (doc.kind == FileKind::Text) return edited;
+    return office::lines_docx(edited);
+}
+
+}  // namespace
+
+Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
+    if (is_package(kind)) return office::package_apply(*this, edits, link);
+    return plain_copy(*this, edits);
+}
+
+Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
+                                           const DetectEmbedded& detect) const {
+    MaskedCopy copy;
+    if (is_package(kind)) {
+        auto written = office::package_masked(*this, spans, mapping, detect);
+        if (!written) return std::unexpected(std::move(written.error()));
+        copy.bytes = std::move(written->bytes);
+        copy.notices = std::move(written->notices);
+        copy.text = office::apply_text(text, written->edits);
+        return copy;
+    }
+    office::MaskTarget target{text, revision_cuts, {spans.begin(), spans.end()}, {}};
+    office::mask_export({&target, 1}, mapping);
+    copy.text = office::apply_text(text, target.edits);
+    auto bytes = plain_copy(*this, target.edits);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    copy.bytes = std::move(*bytes);
+    return copy;
+}
+
+Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
+    if (is_package(kind)) return office::package_restored(*this, mapping);
+    const std::vector<Edit> edits = office::restore_edits(text, mapping);
+    auto bytes = plain_copy(*this, edits);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return RestoredCopy{std::move(*bytes), edits.size()};
+}
+
+Result<void> office::save_copy(const std::filesystem::path& input, const std::filesystem::path& output,
+                               std::string_view bytes, mode_t mode) {
+    if (output == input || files::same_file(input, output)) return fail("不能覆盖原文件，请换一个文件名");
+    return files::write_atomic(output, bytes, mode);
+}
+
+}  // namespace quorl
