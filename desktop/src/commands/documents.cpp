@@ -198,8 +198,10 @@ Answer load_file(AppHandle& app, const fs::path& path) {
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
     // A scan opened while the OCR models are still loading (one named on the command line, opened as
-    // the window starts) is read once they are there.
-    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models && state.ocr_load.wait(OCR_LOAD_WAIT)) {
+    // the window starts) is read once they are there. The engine is asked again even when no load is
+    // under way any more: the load may have ended while this opening found no models.
+    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models) {
+        state.ocr_load.wait(OCR_LOAD_WAIT);
         models = state.engine.lock()->ocr;
         if (models) opened = OfficeDoc::open_full(path, models.get(), progress);
     }
