@@ -113,8 +113,25 @@ private:
     const mask::Mapping& mapping_;
 };
 
+// `text` with the range [start, end) of every piece replaced by the piece's `replacement` member
+// (pieces in text order, without overlaps).
+template <class Piece>
+std::string replaced_ranges(std::string_view text, const std::vector<Piece>& pieces, std::string Piece::*replacement) {
+    std::string out;
+    std::size_t at = 0;
+    for (const Piece& p : pieces) {
+        out.append(text.substr(at, p.start - at));
+        out += p.*replacement;
+        at = p.end;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
 // `text` with the places found replaced (`found` in text order, without overlaps).
-std::string replaced_text(std::string_view text, const std::vector<Found>& found);
+inline std::string replaced_text(std::string_view text, const std::vector<Found>& found) {
+    return replaced_ranges(text, found, &Found::replacement);
+}
 
 // One text of a masked export (a document, or an Office package embedded in it): its text, the
 // places where a masked value is cut (OfficeDoc::revision_cuts), the kept spans, and the edits made.

@@ -163,18 +163,4 @@ void PlaceholderSeeker::find(std::string_view text, std::vector<Found>& out) con
 
 bool PlaceholderSeeker::empty() const { return mapping_.entries.empty(); }
 
-// --- What a seeker found ---
-
-std::string replaced_text(std::string_view text, const std::vector<Found>& found) {
-    std::string out;
-    std::size_t at = 0;
-    for (const Found& f : found) {
-        out.append(text.substr(at, f.start - at));
-        out += f.replacement;
-        at = f.end;
-    }
-    out.append(text.substr(at));
-    return out;
-}
-
 }  // namespace quorl::office

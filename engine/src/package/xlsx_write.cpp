@@ -15,6 +15,7 @@
 
 #include "package_internal.h"
 #include "xml_tags.h"
+#include "quorl/copy_edits.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
@@ -310,15 +311,7 @@ namespace {
 
 // `xml` with `splices` (in order, not overlapping) made.
 std::string spliced(std::string_view xml, const std::vector<Splice>& splices) {
-    std::string out;
-    std::size_t cursor = 0;
-    for (const Splice& sp : splices) {
-        out.append(xml.substr(cursor, sp.start - cursor));
-        out += sp.text;
-        cursor = sp.end;
-    }
-    out.append(xml.substr(cursor));
-    return out;
+    return replaced_ranges(xml, splices, &Splice::text);
 }
 
 // --- Renaming sheets ---
