@@ -126,6 +126,7 @@ TEST(RegexDialect, ConstructsOutsideTheDialectAreRefused) {
         {"*a", "repetition operator missing expression"},
         {"a++", "nested repetition"},
         {"[a", "unclosed character class"},
+        {"[&~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~a]", "character class too complex"},  // each ~~ doubles the class
         {"a{3,1}", "invalid repetition count range"},
         {R"(\K)", "unrecognized escape sequence"},
         {"(?>a)", "unrecognized flag"},

@@ -39,6 +39,7 @@ constexpr CompileHint COMPILE_HINTS[] = {
     {"range out of order", "方括号里的范围要从小写到大，比如 [0-9]、[a-z]"},
     {"invalid range boundary", "方括号里范围的两头都要是单个字符，比如 [a-f]"},
     {"character class operator missing", "方括号里的 && 或 -- 两边都要写上字符"},
+    {"character class too complex", "方括号里的集合运算太多，请把它拆成几条简单的规则"},
     {"repetition count is too large", "花括号里的次数太大，请写小一些，比如 {2,20}"},
     {"number too big in {} quantifier", "花括号里的次数太大，请写小一些，比如 {2,20}"},
     {"unclosed counted repetition", "次数的花括号没写完，应写成 {6} 或 {2,6} 这样"},

@@ -181,7 +181,13 @@ ClassExpr flat_items(std::string items, CharSet chars, bool negated = false) {
     return c;
 }
 
+// A class written with set operators becomes an expression; a symmetric difference holds both of its
+// operands twice, so a run of them doubles it each time ([a~~b~~c~~…]). Beyond this size the pattern
+// is refused instead of growing without bound.
+constexpr std::size_t kMaxClassExpr = 64 * 1024;
+
 ClassExpr general(std::string expr, CharSet chars) {
+    if (expr.size() > kMaxClassExpr) throw ParseError{"character class too complex"};
     ClassExpr c;
     c.flat = false;
     c.expr = std::move(expr);
