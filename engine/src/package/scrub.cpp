@@ -22,6 +22,18 @@ std::size_t last_closer_end(std::string_view text, std::initializer_list<std::st
 
 namespace {
 
+// Appends the element <name attributes>content</name> to `o`.
+void write_element(std::string& o, std::string_view name, std::string_view attributes, std::string_view content) {
+    o += '<';
+    o += name;
+    o += attributes;
+    o += '>';
+    o += content;
+    o += "</";
+    o += name;
+    o += '>';
+}
+
 // The attribute group of the two property patterns may not end in "/": a self-closing element
 // (<dc:title/>, <dc:title />) is already empty, and taking it for a start tag would run on to the
 // next closing tag of the list, swallow the elements between and leave a stray end tag behind.
@@ -52,13 +64,7 @@ std::string scrub_core(std::string_view xml) {
     std::string out = replace_all(
         xml, *c,
         [&](const Captures& caps, std::string& o) {
-            const std::string_view name = group_text(xml, caps, 1);
-            o += '<';
-            o += name;
-            o += group_text(xml, caps, 2);
-            o += "></";
-            o += name;
-            o += '>';
+            write_element(o, group_text(xml, caps, 1), group_text(xml, caps, 2), "");
         },
         c_cut);
     const std::string_view mid = out;
@@ -66,15 +72,7 @@ std::string scrub_core(std::string_view xml) {
     return replace_all(
         mid, *t,
         [&](const Captures& caps, std::string& o) {
-            const std::string_view name = group_text(mid, caps, 1);
-            o += '<';
-            o += name;
-            o += group_text(mid, caps, 2);
-            o += '>';
-            o += kScrubDate;
-            o += "</";
-            o += name;
-            o += '>';
+            write_element(o, group_text(mid, caps, 1), group_text(mid, caps, 2), kScrubDate);
         },
         t_cut);
 }
