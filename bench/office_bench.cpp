@@ -20,7 +20,7 @@ void BM_ApplyEveryRun(benchmark::State& state) {
         blocks.push_back(quorl::legacy::Para{"第" + std::to_string(i) + "条 联系人张三丰，电话 13812345678。"});
     auto doc = quorl::OfficeDoc::open_zip(quorl::FileKind::Word, *quorl::legacy::build_docx(blocks));
     std::vector<quorl::Edit> edits;
-    for (const auto& n : doc->nodes)
+    for (const auto& n : doc->package()->nodes)
         if (n.char_count > 3) edits.push_back({n.char_start + 1, n.char_start + 3, "[人名1]"});
     const quorl::LinkCallback same = [](std::string_view v) { return std::string(v); };
     for (auto _ : state) benchmark::DoNotOptimize(doc->apply(edits, same));
@@ -39,7 +39,7 @@ void BM_WriteMaskedRoster(benchmark::State& state) {
     // Every name and phone cell is a hit.
     std::vector<quorl::Span> spans;
     const quorl::CharText ct(doc->text);
-    for (const auto& n : doc->nodes) {
+    for (const auto& n : doc->package()->nodes) {
         const std::string cell = ct.slice(n.char_start, n.char_start + n.char_count);
         if (cell.starts_with("客户")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Person});
         else if (cell.starts_with("138")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Phone});

@@ -10,9 +10,13 @@
 
 namespace {
 
-void check(const quorl::OfficeDoc& doc) {
+void check(const quorl::OfficeDoc& opened) {
+    // A package opens on the package road.
+    const quorl::PackageRoad* road = opened.package();
+    if (!road) std::abort();
+    const quorl::PackageRoad& doc = *road;
     if (doc.names.size() != doc.data.size()) std::abort();
-    const quorl::CharText chars(doc.text);
+    const quorl::CharText chars(opened.text);
     std::size_t at = 0;
     for (const auto& n : doc.nodes) {
         const auto part = doc.parts.find(n.part);

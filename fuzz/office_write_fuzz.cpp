@@ -16,13 +16,15 @@
 
 namespace {
 
-void check_written(const quorl::OfficeDoc& doc, const quorl::Result<std::string>& bytes) {
+void check_written(const quorl::OfficeDoc& input, const quorl::Result<std::string>& bytes) {
     if (!bytes) return;
-    auto again = quorl::OfficeDoc::open_zip(doc.kind, *bytes);
+    auto opened = quorl::OfficeDoc::open_zip(input.kind, *bytes);
     // The copy may fail to open as a document only the way the input could (it opened), never as
     // an unreadable archive.
-    if (!again && again.error().full() == "文件已损坏，或者不是 Office 文件") std::abort();
-    if (!again) return;
+    if (!opened && opened.error().full() == "文件已损坏，或者不是 Office 文件") std::abort();
+    if (!opened) return;
+    const quorl::PackageRoad& doc = *input.package();
+    const quorl::PackageRoad* again = opened->package();
     // The copy holds the input's entries in their order. It may leave out entries that no
     // relationship reaches, never a part that was read for text.
     std::size_t j = 0;
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto doc = quorl::OfficeDoc::open_zip(kind, bytes);
         if (!doc) continue;
         std::vector<quorl::Edit> edits;
-        for (const auto& n : doc->nodes)
+        for (const auto& n : doc->package()->nodes)
             if (n.char_count > 0 && (edits.empty() || edits.back().end <= n.char_start))
                 edits.push_back({n.char_start, n.char_start + 1, "[人名1] &<\""});
         check_written(*doc, doc->apply(edits, [](std::string_view v) { return std::string(v) + "[邮箱1]"; }));

@@ -561,11 +561,14 @@ int cmd_open(const std::vector<std::string>& all_args) {
         std::cout << doc->text;
         return 0;
     }
+    // Only a package has a text map; any other document prints no node.
+    const quorl::PackageRoad* package = doc->package();
+    if (!package) return 0;
     const quorl::CharText chars(doc->text);
-    for (const auto& n : doc->nodes) {
+    for (const auto& n : package->nodes) {
         nlohmann::ordered_json j;
         j["tag"] = static_cast<int>(n.tag);
-        j["part"] = n.part < doc->names.size() ? doc->names[n.part] : std::string("?");
+        j["part"] = n.part < package->names.size() ? package->names[n.part] : std::string("?");
         j["bytes"] = {n.byte_start, n.byte_end};
         j["chars"] = {n.char_start, n.char_start + n.char_count};
         if (quorl::is_cell(n.tag)) {
@@ -766,7 +769,7 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         return 1;
     }
     // Only pages can be blacked out: any other document is refused before the detection.
-    if (!doc->pdf && !doc->scan) {
+    if (!doc->pdf() && !doc->scan()) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }

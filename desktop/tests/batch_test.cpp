@@ -363,9 +363,10 @@ TEST_F(BatchRun, AnEmbeddedWorkbookIsMaskedAndWhatWasLeftOutIsSaid) {
     EXPECT_NE(item["notice"].get<std::string>().find("word/media/image1.emf"), std::string::npos);
     auto copy = OfficeDoc::open(item["out"].get<std::string>());
     ASSERT_TRUE(copy) << copy.error().full();
-    const auto nested = std::find(copy->names.begin(), copy->names.end(), "word/embeddings/oleObject1.xlsx");
-    ASSERT_NE(nested, copy->names.end());
-    auto workbook = OfficeDoc::open_zip(FileKind::Excel, copy->data[nested - copy->names.begin()]);
+    const PackageRoad& package = *copy->package();
+    const auto nested = std::find(package.names.begin(), package.names.end(), "word/embeddings/oleObject1.xlsx");
+    ASSERT_NE(nested, package.names.end());
+    auto workbook = OfficeDoc::open_zip(FileKind::Excel, package.data[nested - package.names.begin()]);
     ASSERT_TRUE(workbook) << workbook.error().full();
     for (const char* value : {"13911112222", "13812345678"}) EXPECT_EQ(workbook->text.find(value), std::string::npos) << value;
 }

@@ -381,7 +381,7 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
                           {ocr::TextLine{"甲", {15}, 10, 10, 20, 20, 0.99f}},
                           {{20, 40, 120, 60}, {150, 10, 190, 90}}});
     scan.map = {ocr::ScanChar{0, 0, 0}, std::nullopt};
-    doc.scan = std::move(scan);
+    doc.road = ScanRoad{std::move(scan)};
     const fs::path source = dir.path() / "照片.jpg";
     const json info = file_info(source, doc);
     const json expected = json::parse("[[0, [0.1, 0.4, 0.6, 0.6]], [0, [0.75, 0.1, 0.95, 0.9]]]");

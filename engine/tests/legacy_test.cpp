@@ -350,7 +350,7 @@ TEST(LegacyRoad, ConvertsIntoCurrentPackagesAndRemembersTheExtension) {
         ASSERT_TRUE(opened) << opened.error().full();
         EXPECT_EQ(opened->converted_from, std::string(ext));
         EXPECT_EQ(opened->text, "甲方：王建国\n姓名\t电话\n张三\t13800138000\n\n\n");
-        EXPECT_EQ(opened->names.front(), "[Content_Types].xml");
+        EXPECT_EQ(opened->package()->names.front(), "[Content_Types].xml");
     }
     const std::string ppt = ppt_file(container(kSlide, chars_atom(u"汇报\r李四")) + container(kNotes, chars_atom(u"备注")));
     auto deck = OfficeDoc::open_office(FileKind::PowerPoint, "ppt", ppt);

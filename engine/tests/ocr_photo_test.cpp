@@ -213,8 +213,8 @@ TEST_F(OcrPhoto, WhatCannotBeReadIsBlackInTheBlackedOutCopy) {
     doc.kind = FileKind::Image;
     doc.ocr = true;
     doc.text = scan->text;
-    doc.scan = std::move(scan->scan);
-    const std::vector<ocr::Box>& unread = doc.scan->pages[0].unread;
+    doc.road = ScanRoad{std::move(scan->scan)};
+    const std::vector<ocr::Box>& unread = doc.scan()->pages[0].unread;
     ASSERT_FALSE(unread.empty()) << doc.text;
     EXPECT_EQ(doc.text.find("440304198811082315"), std::string::npos) << "the smeared lines are not read";
     ASSERT_EQ(doc.unread_boxes().size(), unread.size());

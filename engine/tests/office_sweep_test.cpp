@@ -434,12 +434,12 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         auto back = OfficeDoc::open_zip(doc->kind, restored->bytes);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->text, doc->text);
-        for (std::size_t i = 0; i < doc->names.size(); ++i) {
-            if (!doc->names[i].ends_with(".xlsx")) continue;
-            const auto at = std::find(back->names.begin(), back->names.end(), doc->names[i]);
-            ASSERT_NE(at, back->names.end());
-            EXPECT_EQ(OfficeDoc::open_zip(FileKind::Excel, back->data[at - back->names.begin()])->text,
-                      OfficeDoc::open_zip(FileKind::Excel, doc->data[i])->text);
+        for (std::size_t i = 0; i < doc->package()->names.size(); ++i) {
+            if (!doc->package()->names[i].ends_with(".xlsx")) continue;
+            const auto at = std::find(back->package()->names.begin(), back->package()->names.end(), doc->package()->names[i]);
+            ASSERT_NE(at, back->package()->names.end());
+            EXPECT_EQ(OfficeDoc::open_zip(FileKind::Excel, back->package()->data[at - back->package()->names.begin()])->text,
+                      OfficeDoc::open_zip(FileKind::Excel, doc->package()->data[i])->text);
         }
     }
 }

@@ -22,13 +22,13 @@ namespace fs = std::filesystem;
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
 std::string part_name(const OfficeDoc& doc, std::size_t part) {
-    return part < doc.names.size() ? doc.names[part] : "?";
+    return part < doc.package()->names.size() ? doc.package()->names[part] : "?";
 }
 
 // The raw bytes a node covers, as "part:bytes".
 std::string node_raw(const OfficeDoc& doc, const Node& n) {
-    const auto it = doc.parts.find(n.part);
-    if (it == doc.parts.end() || n.byte_end > it->second.size() || n.byte_start > n.byte_end) return "<bad range>";
+    const auto it = doc.package()->parts.find(n.part);
+    if (it == doc.package()->parts.end() || n.byte_end > it->second.size() || n.byte_start > n.byte_end) return "<bad range>";
     return part_name(doc, n.part) + ":" + it->second.substr(n.byte_start, n.byte_end - n.byte_start);
 }
 
@@ -37,15 +37,15 @@ std::string node_raw(const OfficeDoc& doc, const Node& n) {
 // their decoded form, no two nodes share bytes, and the nodes' texts with only line feeds and tabs
 // between them give the document text.
 void expect_run_map(const OfficeDoc& doc) {
-    ASSERT_EQ(doc.names.size(), doc.data.size());
+    ASSERT_EQ(doc.package()->names.size(), doc.package()->data.size());
     const CharText chars(doc.text);
     std::size_t at = 0;  // characters of text accounted for
     std::map<std::size_t, std::map<std::size_t, std::size_t>> ranges;  // part -> start -> end
-    for (const auto& n : doc.nodes) {
+    for (const auto& n : doc.package()->nodes) {
         SCOPED_TRACE(node_raw(doc, n));
         ASSERT_TRUE(n.tag == NodeTag::Text || n.tag == NodeTag::Attribute);
-        ASSERT_TRUE(doc.parts.count(n.part));
-        const std::string& xml = doc.parts.at(n.part);
+        ASSERT_TRUE(doc.package()->parts.count(n.part));
+        const std::string& xml = doc.package()->parts.at(n.part);
         ASSERT_LE(n.byte_end, xml.size());
         ASSERT_GE(n.byte_start, 1u);
         if (n.tag == NodeTag::Text) {
@@ -79,7 +79,7 @@ void expect_run_map(const OfficeDoc& doc) {
 
 std::vector<std::string> run_nodes(const OfficeDoc& doc) {
     std::vector<std::string> out;
-    for (const auto& n : doc.nodes) out.push_back(node_raw(doc, n));
+    for (const auto& n : doc.package()->nodes) out.push_back(node_raw(doc, n));
     return out;
 }
 
@@ -196,10 +196,10 @@ void check_runs(FileKind kind, const PackageCase& c) {
     EXPECT_EQ(run_nodes(*doc), c.nodes);
     EXPECT_FALSE(doc->converted_from.has_value());
     EXPECT_FALSE(doc->ocr);
-    ASSERT_EQ(doc->names.size(), c.parts.size());
+    ASSERT_EQ(doc->package()->names.size(), c.parts.size());
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        EXPECT_EQ(doc->names[i], c.parts[i].first);
-        EXPECT_EQ(doc->data[i], c.parts[i].second);
+        EXPECT_EQ(doc->package()->names[i], c.parts[i].first);
+        EXPECT_EQ(doc->package()->data[i], c.parts[i].second);
     }
     expect_run_map(*doc);
 }
@@ -286,7 +286,7 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
     const std::size_t d = kNsW.size();  // the offsets below were counted without the declaration
     auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"x", "y"}, {"word/document.xml", xml}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
-    ASSERT_EQ(doc->nodes.size(), 2u);
+    ASSERT_EQ(doc->package()->nodes.size(), 2u);
     auto run_node = [](std::size_t byte_start, std::size_t byte_end, std::size_t char_start, std::size_t char_count) {
         Node n;
         n.part = 1;
@@ -296,11 +296,11 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
         n.char_count = char_count;
         return n;
     };
-    EXPECT_EQ(doc->nodes[0], run_node(15 + d, 22 + d, 0, 3));
-    EXPECT_EQ(doc->nodes[1], run_node(65 + d, 69 + d, 3, 2));
+    EXPECT_EQ(doc->package()->nodes[0], run_node(15 + d, 22 + d, 0, 3));
+    EXPECT_EQ(doc->package()->nodes[1], run_node(65 + d, 69 + d, 3, 2));
     EXPECT_EQ(doc->text, "a&b中 \n\n");
-    EXPECT_EQ(doc->parts.size(), 1u);
-    EXPECT_EQ(doc->parts.at(1), xml);
+    EXPECT_EQ(doc->package()->parts.size(), 1u);
+    EXPECT_EQ(doc->package()->parts.at(1), xml);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,12 +453,12 @@ TEST(ReadXlsx, TextAndNodes) {
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         EXPECT_EQ(doc->text, c.text);
         std::vector<std::string> nodes;
-        for (const auto& n : doc->nodes) nodes.push_back(cell_node(*doc, n));
+        for (const auto& n : doc->package()->nodes) nodes.push_back(cell_node(*doc, n));
         EXPECT_EQ(nodes, c.nodes);
         // Every node's part is stored, and so is the shared-string part.
-        for (const auto& n : doc->nodes) EXPECT_TRUE(doc->parts.count(n.part));
-        if (doc->sst_part) {
-            EXPECT_TRUE(doc->parts.count(*doc->sst_part));
+        for (const auto& n : doc->package()->nodes) EXPECT_TRUE(doc->package()->parts.count(n.part));
+        if (doc->package()->sst_part) {
+            EXPECT_TRUE(doc->package()->parts.count(*doc->package()->sst_part));
         }
     }
 }
@@ -468,17 +468,17 @@ TEST(ReadXlsx, SharedStringRanges) {
     auto doc = OfficeDoc::open_zip(FileKind::Excel, test_zip::package({{"xl/worksheets/sheet1.xml", sheet("")},
                                                                         {"xl/sharedStrings.xml", sst(items)}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
-    ASSERT_EQ(doc->sst_part, 1u);
-    const std::string& xml = doc->parts.at(1);
+    ASSERT_EQ(doc->package()->sst_part, 1u);
+    const std::string& xml = doc->package()->parts.at(1);
     std::vector<std::string> ranges;
-    for (const auto& [s, e] : doc->sst_ranges) ranges.push_back(xml.substr(s, e - s));
+    for (const auto& [s, e] : doc->package()->sst_ranges) ranges.push_back(xml.substr(s, e - s));
     EXPECT_EQ(ranges, (std::vector<std::string>{"<si><t>a</t></si>", "<si/>", "<si><t>c</t></si>"}));
     EXPECT_EQ(doc->text, "\n");
 
     auto none = OfficeDoc::open_zip(FileKind::Excel, test_zip::package({{"xl/worksheets/sheet1.xml", sheet("")}}));
     ASSERT_TRUE(none.has_value());
-    EXPECT_FALSE(none->sst_part.has_value());
-    EXPECT_TRUE(none->sst_ranges.empty());
+    EXPECT_FALSE(none->package()->sst_part.has_value());
+    EXPECT_TRUE(none->package()->sst_ranges.empty());
 }
 
 TEST(ExcelCells, ColumnIndex) {
@@ -796,12 +796,13 @@ TEST(ZipCaps, SheetTextCap) {
         ASSERT_TRUE(entries.has_value()) << entries.error().full();
         OfficeDoc doc;
         doc.kind = FileKind::Excel;
-        doc.names = entries->names;
-        doc.data = entries->data;
+        PackageRoad& road = doc.road.emplace<PackageRoad>();
+        road.names = entries->names;
+        road.data = entries->data;
         auto read = office::read_sheets(doc, 1u << 20);
         if (message.empty()) {
             ASSERT_TRUE(read.has_value()) << read.error().full();
-            EXPECT_EQ(doc.nodes.size(), 10u);
+            EXPECT_EQ(doc.package()->nodes.size(), 10u);
         } else {
             ASSERT_FALSE(read.has_value());
             EXPECT_EQ(read.error().full(), message);
@@ -974,7 +975,7 @@ TEST(Fixtures, RealisticFilesOpen) {
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         EXPECT_EQ(doc->kind, c.kind);
         EXPECT_EQ(doc->text, c.text);
-        EXPECT_FALSE(doc->nodes.empty());
+        EXPECT_FALSE(doc->package()->nodes.empty());
         if (c.kind != FileKind::Excel) expect_run_map(*doc);
     }
 }
@@ -982,21 +983,21 @@ TEST(Fixtures, RealisticFilesOpen) {
 TEST(Fixtures, WorkbookCellsMapToTheirElements) {
     auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / "roster.xlsx");
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
-    ASSERT_TRUE(doc->sst_part.has_value());
+    ASSERT_TRUE(doc->package()->sst_part.has_value());
     const CharText chars(doc->text);
     std::size_t shared = 0, inline_strings = 0;
-    for (const auto& n : doc->nodes) {
+    for (const auto& n : doc->package()->nodes) {
         SCOPED_TRACE(cell_node(*doc, n));
         if (!is_cell(n.tag)) continue;  // the sheet names
-        const std::string& xml = doc->parts.at(n.part);
+        const std::string& xml = doc->package()->parts.at(n.part);
         const std::string element = xml.substr(n.byte_start, n.byte_end - n.byte_start);
         EXPECT_TRUE(element.starts_with("<c r=\"" + n.cell_ref + "\"")) << "the element of the node's own cell";
         EXPECT_TRUE(element.ends_with("</c>") || element.ends_with("/>"));
         if (n.tag == NodeTag::SharedStringCell) {
             ++shared;
-            ASSERT_LT(n.sst_index, doc->sst_ranges.size());
-            const auto [s, e] = doc->sst_ranges[n.sst_index];
-            const std::string item = doc->parts.at(*doc->sst_part).substr(s, e - s);
+            ASSERT_LT(n.sst_index, doc->package()->sst_ranges.size());
+            const auto [s, e] = doc->package()->sst_ranges[n.sst_index];
+            const std::string item = doc->package()->parts.at(*doc->package()->sst_part).substr(s, e - s);
             EXPECT_EQ(office::si_text(item.substr(4, item.size() - 9)),
                       chars.slice(n.char_start, n.char_start + n.char_count));
         } else if (element.find("inlineStr") != std::string::npos) {
@@ -1006,7 +1007,7 @@ TEST(Fixtures, WorkbookCellsMapToTheirElements) {
     EXPECT_EQ(shared, 9u);  // the second sheet
     EXPECT_GT(inline_strings, 10u);
     // The formula cell F5 gets no node; the merged cell A7 is one node.
-    for (const auto& n : doc->nodes) EXPECT_NE(n.cell_ref, "F5");
+    for (const auto& n : doc->package()->nodes) EXPECT_NE(n.cell_ref, "F5");
 }
 
 TEST_F(OpenFile, OpenOfficeDecidesByContent) {

@@ -574,8 +574,8 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     // part well formed; the masked text is what reopening shows.
     const auto entries = unzip(copy->bytes);
     std::size_t thumbnails = 0;
-    for (const auto& name : doc->names) thumbnails += name.starts_with("docProps/thumbnail.");
-    EXPECT_EQ(entries.size(), doc->names.size() - thumbnails);
+    for (const auto& name : doc->package()->names) thumbnails += name.starts_with("docProps/thumbnail.");
+    EXPECT_EQ(entries.size(), doc->package()->names.size() - thumbnails);
     for (const auto& [name, bytes] : entries) EXPECT_FALSE(name.starts_with("docProps/thumbnail.")) << name;
     for (const auto& [name, bytes] : entries)
         if (name.ends_with(".xml") || name.ends_with(".rels")) {

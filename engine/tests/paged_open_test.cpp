@@ -93,7 +93,7 @@ TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
     EXPECT_NE(doc->text.find("甲方北京云雀科技有限公司"), std::string::npos) << doc->text;
     EXPECT_EQ(doc->kind, FileKind::Pdf);
     EXPECT_EQ(doc->converted_from, "pdf");
-    EXPECT_FALSE(doc->pdf.has_value());
+    EXPECT_FALSE(doc->pdf());
     EXPECT_FALSE(doc->ocr);
     EXPECT_TRUE(doc->page_sizes().empty());
     EXPECT_EQ(doc->page_image(0, 800).error().full(), "这个文件没有页面");
@@ -145,8 +145,8 @@ protected:
 TEST_F(PdfPages, TextLayerPdfHasPagesPicturesAndSpanBoxes) {
     auto doc = OfficeDoc::open(write("contract.pdf", contract_pdf()));
     ASSERT_TRUE(doc) << doc.error().full();
-    ASSERT_TRUE(doc->pdf.has_value());
-    EXPECT_EQ(doc->text, doc->pdf->layout.text);
+    ASSERT_TRUE(doc->pdf());
+    EXPECT_EQ(doc->text, doc->pdf()->layout.text);
     const auto sizes = doc->page_sizes();
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], (pdfium::PageSize{595, 842}));
@@ -212,7 +212,7 @@ OfficeDoc two_line_scan() {
     scan.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) scan.map.push_back(ocr::ScanChar{0, 1, c});
     scan.map.push_back(std::nullopt);
-    doc.scan = std::move(scan);
+    doc.road = ScanRoad{std::move(scan)};
     return doc;
 }
 

@@ -278,7 +278,7 @@ TEST_F(PdfForms, AFieldsValueAndAFreeTextAreReadAfterTheirLabelsAndHiddenInEvery
     // Without recognition models: the page is read from its text layer, annotations included.
     auto doc = OfficeDoc::open(path);
     ASSERT_TRUE(doc) << doc.error().full();
-    ASSERT_TRUE(doc->pdf);
+    ASSERT_TRUE(doc->pdf());
     EXPECT_FALSE(doc->ocr);
     EXPECT_NE(doc->text.find("乙方： 王建国，身份证号 110105199003071234"), std::string::npos) << doc->text;
     ASSERT_NE(doc->text.find("联系电话： 13912345678"), std::string::npos) << doc->text;
@@ -503,8 +503,8 @@ TEST_F(PdfForms, AnAnnotationInAFontWithoutUnicodeValuesSendsItsPageToRecognitio
 
     auto doc = OfficeDoc::open_full(path, &models(), [](std::size_t, std::size_t) {});
     ASSERT_TRUE(doc) << doc.error().full();
-    ASSERT_TRUE(doc->pdf);
-    EXPECT_EQ(doc->pdf->recognised, std::vector<bool>{true});
+    ASSERT_TRUE(doc->pdf());
+    EXPECT_EQ(doc->pdf()->recognised, std::vector<bool>{true});
     const auto hits = found(*doc);
     for (const std::string v : {"110105199003071234", "13912345678"})
         EXPECT_NE(std::find(hits.begin(), hits.end(), v), hits.end()) << v << " is not detected in " << doc->text << "\n" << ::testing::PrintToString(hits);
@@ -541,8 +541,8 @@ TEST_F(PdfForms, FormChromeAndNoteIconsKeepATextPageOnItsTextLayer) {
     const fs::path path = write("chrome.pdf", f.bytes());
     auto doc = OfficeDoc::open(path);
     ASSERT_TRUE(doc) << doc.error().full();
-    ASSERT_TRUE(doc->pdf);
-    EXPECT_EQ(doc->pdf->recognised, std::vector<bool>{false});
+    ASSERT_TRUE(doc->pdf());
+    EXPECT_EQ(doc->pdf()->recognised, std::vector<bool>{false});
     EXPECT_NE(doc->text.find("APPROVED"), std::string::npos) << doc->text;
     EXPECT_NE(doc->text.find("Send"), std::string::npos) << doc->text;
 }

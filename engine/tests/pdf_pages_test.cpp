@@ -200,7 +200,7 @@ TEST_F(PdfPagesTest, EachPageIsReadFromItsTextLayerOrRecognisedByWhatItsInkShows
         }
         ASSERT_TRUE(doc) << c.what << ": " << doc.error().full();
         EXPECT_NE(doc->text.find(c.kept), std::string::npos) << c.what << ": " << doc->text;
-        EXPECT_TRUE(doc->pdf && !doc->pdf->is_recognised(0)) << c.what;
+        EXPECT_TRUE(doc->pdf() && !doc->pdf()->is_recognised(0)) << c.what;
     }
 }
 
@@ -226,9 +226,9 @@ TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadab
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     auto doc = OfficeDoc::open_full(path, &models(), [&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); });
     ASSERT_TRUE(doc) << doc.error().full();
-    ASSERT_TRUE(doc->pdf && doc->scan);
+    ASSERT_TRUE(doc->pdf() && doc->scan());
     EXPECT_TRUE(doc->ocr);
-    EXPECT_EQ(doc->pdf->recognised, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(doc->pdf()->recognised, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}}));
     EXPECT_EQ(doc->page_sizes(), (std::vector<pdfium::PageSize>{{595, 842}, {612, 792}, {200, 50}}));
     // The text layer's pages and the recognised page in page order.
@@ -330,15 +330,15 @@ TEST_F(PdfPagesTest, BlackedOutCopiesKeepEveryPagesSizeAndCropBox) {
     OfficeDoc scan;
     scan.kind = FileKind::Pdf;
     scan.ocr = true;
-    scan.scan.emplace();
+    scan.road = ScanRoad{};
     for (auto [w, h] : {std::pair{1700u, 2200u}, std::pair{556u, 139u}}) {
         ocr::ScanPage page;
         page.image.width = w;
         page.image.height = h;
         page.image.pixels.assign(std::size_t{w} * h * 3, 255);
-        scan.scan->pages.push_back(std::move(page));
+        scan.scan()->pages.push_back(std::move(page));
     }
-    scan.scan->points = {{612, 792}, {200, 50}};
+    scan.scan()->points = {{612, 792}, {200, 50}};
     auto scan_copy = scan.write_redacted_with({}, {});
     ASSERT_TRUE(scan_copy) << scan_copy.error().full();
     EXPECT_EQ(sizes_of(scan_copy->bytes), (std::vector<pdfium::PageSize>{{612, 792}, {200, 50}}));

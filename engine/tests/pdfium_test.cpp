@@ -601,9 +601,9 @@ TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
     EXPECT_EQ(doc->kind, FileKind::Pdf);
     EXPECT_EQ(doc->converted_from, "pdf");
     EXPECT_FALSE(doc->ocr);
-    ASSERT_TRUE(doc->pdf);
-    EXPECT_EQ(doc->pdf->layout.text, doc->text);
-    EXPECT_EQ(doc->pdf->bytes(), fixture("contract.pdf"));
+    ASSERT_TRUE(doc->pdf());
+    EXPECT_EQ(doc->pdf()->layout.text, doc->text);
+    EXPECT_EQ(doc->pdf()->bytes(), fixture("contract.pdf"));
     // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart.
     EXPECT_EQ(doc->text.rfind("房屋租赁合同\n出租方（甲方）：北京市朝阳区", 0), 0u) << doc->text;
     EXPECT_NE(doc->text.find("世纪大道100号。双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。\n"),
@@ -614,7 +614,7 @@ TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
     const std::size_t at = doc->text.find("13912345678");
     ASSERT_NE(at, std::string::npos);
     const std::size_t start = utf8::char_count(std::string_view(doc->text).substr(0, at));
-    const auto rects = spans_to_rects(doc->pdf->layout, {{start, start + 11}});
+    const auto rects = spans_to_rects(doc->pdf()->layout, {{start, start + 11}});
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].page, 0u);
 }
@@ -632,7 +632,7 @@ TEST_F(PdfiumTest, OpenPdfsWithoutUsableTextOrDamaged) {
     ASSERT_TRUE(blank) << blank.error().full();
     EXPECT_EQ(blank->text, "");
     EXPECT_EQ(blank->page_sizes().size(), 2u);
-    EXPECT_FALSE(blank->scan);
+    EXPECT_FALSE(blank->scan());
     auto damaged = OfficeDoc::open(dir / "damaged.pdf");
     ASSERT_FALSE(damaged);
     EXPECT_EQ(damaged.error().full(), "PDF 文件打不开，可能已损坏：请用 PDF 阅读器「另存为」或「打印为 PDF」后再试");

@@ -298,7 +298,7 @@ OfficeDoc scanned(FileKind kind) {
     data.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) data.map.push_back(ocr::ScanChar{0, 1, c});
     data.map.push_back(std::nullopt);
-    doc.scan = std::move(data);
+    doc.road = ScanRoad{std::move(data)};
     return doc;
 }
 
@@ -318,9 +318,9 @@ std::vector<Span> spans_of(std::initializer_list<std::pair<std::size_t, std::siz
 // an eighth of their height.
 std::vector<office::PixelBox> must_be_black(const OfficeDoc& doc, std::span<const Span> spans) {
     std::vector<office::PixelBox> out;
-    const auto& page = doc.scan->pages[0];
+    const auto& page = doc.scan()->pages[0];
     for (const Span& s : spans)
-        for (const auto& run : office::char_runs(*doc.scan, s.start, s.end)) {
+        for (const auto& run : office::char_runs(*doc.scan(), s.start, s.end)) {
             const ocr::Box b = ocr::run_box(page.lines[run.line], run.first, run.last);
             out.push_back({b.x0, b.y0, b.x1, b.y1});
         }
@@ -344,7 +344,7 @@ TEST(RedactedScans, AnImageComesBackAsPngWithSpansSealsAndCodesBlack) {
     EXPECT_EQ(copy->ext, "png");
     auto out = image::decode(copy->bytes);
     ASSERT_TRUE(out) << out.error().full();
-    const RgbImage& original = doc.scan->pages[0].image;
+    const RgbImage& original = doc.scan()->pages[0].image;
     ASSERT_EQ(out->width, original.width);
     ASSERT_EQ(out->height, original.height);
 
@@ -365,12 +365,12 @@ TEST(RedactedScans, AnImageComesBackAsPngWithSpansSealsAndCodesBlack) {
     // The first character of the phone number is covered whole, however the run box was estimated.
     EXPECT_TRUE(all_black(*out, 105, 105, 125, 125));
     // The opened document is not changed.
-    EXPECT_EQ(doc.scan->pages[0].image.pixels, before.scan->pages[0].image.pixels);
+    EXPECT_EQ(doc.scan()->pages[0].image.pixels, before.scan()->pages[0].image.pixels);
 }
 
 TEST(RedactedScans, AScannedPdfBecomesAnImageOnlyPdfAndExtraBoxesArePainted) {
     OfficeDoc doc = scanned(FileKind::Pdf);
-    doc.scan->pages.push_back(doc.scan->pages[0]);
+    doc.scan()->pages.push_back(doc.scan()->pages[0]);
     using Extra = std::pair<std::size_t, PageRect>;
     const std::vector<Extra> extra = {{1, {0, 0, 1, 1}}, {7, {0, 0, 1, 1}}, {0, {0.5f, 0.0f, 0.75f, 0.1f}}};
     auto copy = doc.write_redacted_with(spans_of({{5, 16}, {100, 200}}), extra);
@@ -389,12 +389,12 @@ TEST(RedactedScans, AScannedPdfBecomesAnImageOnlyPdfAndExtraBoxesArePainted) {
 TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
     // Two pages, each with a box recognition could not read: a block of "characters" at the bottom.
     OfficeDoc doc = scanned(FileKind::Pdf);
-    doc.scan->pages.push_back(doc.scan->pages[0]);
-    for (auto& page : doc.scan->pages) {
+    doc.scan()->pages.push_back(doc.scan()->pages[0]);
+    for (auto& page : doc.scan()->pages) {
         fill(page.image, 40, 330, 300, 360, Rgb{40, 40, 40});
         page.unread.push_back({30, 320, 310, 370});
     }
-    doc.scan->pages[1].unread.push_back({300, 20, 360, 60});
+    doc.scan()->pages[1].unread.push_back({300, 20, 360, 60});
     const auto listed = doc.unread_boxes();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].first, 0u);
@@ -427,7 +427,7 @@ TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
     OfficeDoc doc = scanned(FileKind::Pdf);  // its picture: 600 × 400, lying
     for (const auto& [points, stream] : {std::pair{std::pair{600.0f, 400.0f}, "q 600.00 0 0 400.00 0 0 cm"},
                                         std::pair{std::pair{400.0f, 600.0f}, "q 600.00 0 0 400.00 0 0 cm"}}) {
-        doc.scan->points = {points};
+        doc.scan()->points = {points};
         auto copy = doc.write_redacted_with({}, {});
         ASSERT_TRUE(copy) << copy.error().full();
         EXPECT_NE(copy->bytes.find(stream), std::string::npos) << points.first << " × " << points.second;
@@ -437,6 +437,7 @@ TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
 TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {
     OfficeDoc word;
     word.kind = FileKind::Word;
+    word.road = PackageRoad{};
     word.text = "张伟 13800138000";
     OfficeDoc fallback;  // a PDF read by the fallback reader: text, no pages
     fallback.kind = FileKind::Pdf;
@@ -600,7 +601,7 @@ bool has(const std::vector<std::string>& texts, const std::string& value) {
 
 TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
     const Detected d = open_and_detect(kFixtures / "pdf" / "contract.pdf");
-    ASSERT_TRUE(d.doc.pdf);
+    ASSERT_TRUE(d.doc.pdf());
     const auto texts = span_texts(d);
     for (const char* value : {"13912345678", "110105199003071234", "zhangwei@example.com", "6222020200112233445", "张伟"})
         EXPECT_TRUE(has(texts, value)) << value;
@@ -612,21 +613,21 @@ TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
     auto layer = pdfium::layout(copy->bytes);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->text.find_first_not_of(" \r\n"), std::string::npos);
-    EXPECT_EQ(layer->pages, d.doc.pdf->layout.pages) << "the page sizes survive";
+    EXPECT_EQ(layer->pages, d.doc.pdf()->layout.pages) << "the page sizes survive";
 
     const auto pages = pictures(copy->bytes);
-    ASSERT_EQ(pages.size(), d.doc.pdf->layout.pages.size());
-    auto original = pdfium::render_page(d.doc.pdf->bytes(), 0, 2.0f);
+    ASSERT_EQ(pages.size(), d.doc.pdf()->layout.pages.size());
+    auto original = pdfium::render_page(d.doc.pdf()->bytes(), 0, 2.0f);
     ASSERT_TRUE(original);
     ASSERT_EQ(pages[0].width, original->width);
-    const float sx = static_cast<float>(original->width) / d.doc.pdf->layout.pages[0].width;
-    const float sy = static_cast<float>(original->height) / d.doc.pdf->layout.pages[0].height;
+    const float sx = static_cast<float>(original->width) / d.doc.pdf()->layout.pages[0].width;
+    const float sy = static_cast<float>(original->height) / d.doc.pdf()->layout.pages[0].height;
 
     // Every rectangle of every span is black (inside its own box; JPEG keeps black within a few levels).
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     for (const Span& s : d.spans) ranges.emplace_back(s.start, s.end);
     std::vector<office::PixelBox> painted;
-    for (const auto& [page, r] : pdfium::spans_to_rects(d.doc.pdf->layout, ranges)) {
+    for (const auto& [page, r] : pdfium::spans_to_rects(d.doc.pdf()->layout, ranges)) {
         ASSERT_EQ(page, 0u);
         const office::PixelBox b{static_cast<std::uint32_t>(std::ceil(r.x0 * sx)), static_cast<std::uint32_t>(std::ceil(r.y0 * sy)),
                                  static_cast<std::uint32_t>(r.x1 * sx), static_cast<std::uint32_t>(r.y1 * sy)};
@@ -666,10 +667,10 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     doc.kind = FileKind::Pdf;
     auto file = pdfium::Pdf::open(testpdf::simple_pdf(o, {page}));
     ASSERT_TRUE(file) << file.error().full();
-    doc.pdf = PdfData{*file, {}, {}};
-    doc.pdf->layout.pages = {{595, 842}};
+    doc.road = PdfRoad{PdfData{*file, {}, {}}, std::nullopt};
+    doc.pdf()->layout.pages = {{595, 842}};
 
-    auto rendered = pdfium::render_page(doc.pdf->bytes(), 0, 2.0f);
+    auto rendered = pdfium::render_page(doc.pdf()->bytes(), 0, 2.0f);
     ASSERT_TRUE(rendered);
     auto seals = office::find_seals(*rendered);
     auto codes = office::find_qr_codes(*rendered);
@@ -703,7 +704,7 @@ TEST_F(RedactPdf, AScannedContractHasEveryDetectedValuePaintedOnItsPageImage) {
     const fs::path scan_path = dir.put("scan.pdf", scan_bytes->bytes);
 
     const Detected d = open_and_detect(scan_path, &*models);
-    ASSERT_TRUE(d.doc.scan) << "opened through recognition";
+    ASSERT_TRUE(d.doc.scan()) << "opened through recognition";
     const auto texts = span_texts(d);
     for (const char* value : {"13912345678", "110105199003071234", "6222020200112233445"})
         EXPECT_TRUE(has(texts, value)) << value << " in " << d.doc.text;
@@ -713,8 +714,8 @@ TEST_F(RedactPdf, AScannedContractHasEveryDetectedValuePaintedOnItsPageImage) {
     EXPECT_EQ(copy->ext, "pdf");
     expect_clean_pdf(copy->bytes);
     const auto pages = pictures(copy->bytes);
-    ASSERT_EQ(pages.size(), d.doc.scan->pages.size());
-    const RgbImage& stored = d.doc.scan->pages[0].image;
+    ASSERT_EQ(pages.size(), d.doc.scan()->pages.size());
+    const RgbImage& stored = d.doc.scan()->pages[0].image;
     ASSERT_EQ(pages[0].width, stored.width);
     ASSERT_EQ(pages[0].height, stored.height);
 

@@ -559,8 +559,8 @@ TEST(ReadXls, HiddenSheetsStayHiddenInTheConvertedWorkbook) {
     auto doc = OfficeDoc::open_zip(FileKind::Excel, *xlsx);
     ASSERT_TRUE(doc) << doc.error().full();
     std::string workbook;
-    for (std::size_t i = 0; i < doc->names.size(); ++i)
-        if (doc->names[i] == "xl/workbook.xml") workbook = doc->data[i];
+    for (std::size_t i = 0; i < doc->package()->names.size(); ++i)
+        if (doc->package()->names[i] == "xl/workbook.xml") workbook = doc->package()->data[i];
     EXPECT_NE(workbook.find(R"(<bookViews><workbookView activeTab="1"/></bookViews>)"), std::string::npos) << workbook;
     EXPECT_NE(workbook.find(R"(<sheet name="隐藏" sheetId="1" state="hidden" r:id="rId1"/><sheet name="可见" sheetId="2" r:id="rId2"/>)"
                             R"(<sheet name="深藏" sheetId="3" state="veryHidden" r:id="rId3"/>)"),
@@ -573,11 +573,11 @@ TEST(ReadXls, HiddenSheetsStayHiddenInTheConvertedWorkbook) {
     ASSERT_TRUE(alone);
     auto entries = OfficeDoc::open_zip(FileKind::Excel, *alone);
     ASSERT_TRUE(entries);
-    for (std::size_t i = 0; i < entries->names.size(); ++i)
-        if (entries->names[i] == "xl/workbook.xml") {
-            EXPECT_NE(entries->data[i].find(R"(<sheet name="唯一" sheetId="1" r:id="rId1"/><sheet name="唯一" sheetId="2" state="hidden")"),
+    for (std::size_t i = 0; i < entries->package()->names.size(); ++i)
+        if (entries->package()->names[i] == "xl/workbook.xml") {
+            EXPECT_NE(entries->package()->data[i].find(R"(<sheet name="唯一" sheetId="1" r:id="rId1"/><sheet name="唯一" sheetId="2" state="hidden")"),
                       std::string::npos)
-                << entries->data[i];
+                << entries->package()->data[i];
         }
 }
 
@@ -705,7 +705,7 @@ TEST(ReadXls, OfficeSuiteWorkbookOpensByConversionAndItsMaskedCopyIsAnXlsx) {
     auto opened = OfficeDoc::open_office(FileKind::Excel, "xls", fixture("roster.xls"));
     ASSERT_TRUE(opened) << opened.error().full();
     EXPECT_EQ(opened->converted_from, "xls");
-    EXPECT_EQ(opened->names.front(), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(opened->package()->names.front(), "xl/worksheets/sheet1.xml");
     const std::string& text = opened->text;
     for (const char* expected : {"姓名\t部门\t手机\t身份证号\t\t月薪\n", "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n",
                                  "\t\t\t\t\t22300.8\n",  // a formula's cached result
@@ -734,10 +734,10 @@ TEST(ReadXls, ConvertedWithoutResultsShowsItsTextFormulasAndKeepsItsHiddenSheet)
                                 "李秀英\t13912345678\t李秀英(13912345678)\n"),
               std::string::npos)
         << opened->text;
-    for (std::size_t i = 0; i < opened->names.size(); ++i)
-        if (opened->names[i] == "xl/workbook.xml") {
-            EXPECT_NE(opened->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"), std::string::npos)
-                << opened->data[i];
+    for (std::size_t i = 0; i < opened->package()->names.size(); ++i)
+        if (opened->package()->names[i] == "xl/workbook.xml") {
+            EXPECT_NE(opened->package()->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"), std::string::npos)
+                << opened->package()->data[i];
         }
 }
 

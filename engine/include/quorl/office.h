@@ -4,24 +4,9 @@
 // OfficeDoc: the document text that detection, masking and every span position refer to, and what
 // writing a copy back into the same format needs.
 //
-// For Word, PowerPoint and Excel packages the text is tied to the file by a text map: one Node per
-// piece of text that can be written back, holding the byte range of that piece in the part's XML
-// text (as stored in `parts`) and its character range in `text`. The package's entries are handled
-// as text with patterns and byte offsets, never through an XML parser, so an untouched part can be
-// written back byte for byte and a changed one spliced at the recorded ranges.
-//
-// Invariants of the text map (Office kinds):
-//   * nodes come in non-decreasing char_start, their character ranges lie inside `text` and do not
-//     overlap; within one part their byte ranges do not overlap (text set apart from its place, such
-//     as deleted text of tracked changes and picture descriptions, comes after the paragraph that
-//     holds it, so byte order and text order may differ);
-//   * a text run (NodeTag::Text): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
-//     the run's text element, and unescape() of them is exactly the node's characters of `text`;
-//   * an attribute value (NodeTag::Attribute): the same for the raw value between an attribute's quotes;
-//   * an Excel cell (the two cell tags): the byte range is the whole cell element;
-//   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
-//     not written back;
-//   * `parts` holds every node's part and `sst_part`; `names` and `data` have the same length.
+// What else a document holds depends on the road it was opened by (DocumentRoad below): a package's
+// entries and text map, a PDF's pages and text layer, a scan's page images and recognised lines, or
+// nothing beyond the text.
 //
 // An OfficeDoc is built whole by opening and not changed afterwards. Writing a copy (apply,
 // write_masked, write_restored) only reads it and returns new bytes, so one opened document can be
@@ -39,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "quorl/error.h"
@@ -141,9 +127,9 @@ struct Node {
     // Cells: the raw `r` and `s` attribute values of the cell (empty / none when absent).
     std::string cell_ref;
     std::optional<std::string> style;
-    // Index in `names` of the part that holds the run or cell.
+    // Index in the package's `names` of the part that holds the run or cell.
     std::size_t part = 0;
-    // Byte range in parts[part], end exclusive.
+    // Byte range in the package's parts[part], end exclusive.
     std::size_t byte_start = 0;
     std::size_t byte_end = 0;
     // Character range in `text`: [char_start, char_start + char_count).
@@ -160,10 +146,10 @@ struct Node {
 //   file        the open document (page views and the blacked-out copy render text pages from it);
 //   layout      its text is the document text, so a character index into the document text indexes
 //               `layout.boxes`: the place of every character the text layer printed (none for the
-//               characters of recognised pages, whose places are in the document's `scan`); `pages`
+//               characters of recognised pages, whose places are in the road's `scan`); `pages`
 //               holds the size in points of every page;
 //   recognised  one flag per page: read by recognition, its picture and lines being page i of the
-//               document's `scan` (whose other pages are empty).
+//               road's `scan` (whose other pages are empty).
 struct PdfData {
     std::shared_ptr<const pdfium::Pdf> file;
     pdfium::Layout layout;
@@ -240,14 +226,38 @@ struct RedactedCopy {
 // The refusal of a blacked-out copy for a document without pages to paint on.
 inline constexpr const char* kNotRedactableMessage = "只有 PDF、扫描件和图片可以导出涂黑版";
 
-struct OfficeDoc {
-    FileKind kind = FileKind::Text;
-    // The document text (UTF-8); every span position is a character index into it.
-    std::string text;
-    // Package entries in archive order: names and bytes, same index. Empty for other kinds.
+// --- The roads: what a document holds besides its text, by the way it was opened ---
+
+// A text file, or a PDF read by the fallback text reader (the rendering library not bound): the
+// document text is all there is. Its copies are the text with the edits applied (a PDF's written as a
+// Word document, one paragraph per line); it has no pages.
+struct TextRoad {};
+
+// A Word, Excel or PowerPoint package, current or converted from a legacy file on reading.
+//
+// For Word, PowerPoint and Excel packages the text is tied to the file by a text map: one Node per
+// piece of text that can be written back, holding the byte range of that piece in the part's XML
+// text (as stored in `parts`) and its character range in `text`. The package's entries are handled
+// as text with patterns and byte offsets, never through an XML parser, so an untouched part can be
+// written back byte for byte and a changed one spliced at the recorded ranges.
+//
+// Invariants of the text map:
+//   * nodes come in non-decreasing char_start, their character ranges lie inside `text` and do not
+//     overlap; within one part their byte ranges do not overlap (text set apart from its place, such
+//     as deleted text of tracked changes and picture descriptions, comes after the paragraph that
+//     holds it, so byte order and text order may differ);
+//   * a text run (NodeTag::Text): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
+//     the run's text element, and unescape() of them is exactly the node's characters of `text`;
+//   * an attribute value (NodeTag::Attribute): the same for the raw value between an attribute's quotes;
+//   * an Excel cell (the two cell tags): the byte range is the whole cell element;
+//   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
+//     not written back;
+//   * `parts` holds every node's part and `sst_part`; `names` and `data` have the same length.
+struct PackageRoad {
+    // Package entries in archive order: names and bytes, same index.
     std::vector<std::string> names;
     std::vector<std::string> data;
-    // The text map (see the top of this file).
+    // The text map (see above).
     std::vector<Node> nodes;
     // The XML text of every part read for text, by entry index. Node byte ranges refer to these.
     std::map<std::size_t, std::string> parts;
@@ -255,9 +265,9 @@ struct OfficeDoc {
     // string item in it; the position in sst_ranges is the shared-string index.
     std::optional<std::size_t> sst_part;
     std::vector<std::pair<std::size_t, std::size_t>> sst_ranges;
-    // Word: the character positions of `text`, ascending, where the text of a tracked change begins
-    // or ends inside a line (inserted or moved text next to text that was there before). A masked
-    // value that runs over one is cut there, so that each side keeps its own replacement and
+    // Word: the character positions of the document text, ascending, where the text of a tracked
+    // change begins or ends inside a line (inserted or moved text next to text that was there before).
+    // A masked value that runs over one is cut there, so that each side keeps its own replacement and
     // restoring gives each side back its own text.
     std::vector<std::size_t> revision_cuts;
     // Entries whose text cannot be read and that every copy leaves out, with their relationships,
@@ -265,16 +275,61 @@ struct OfficeDoc {
     // controls are bound to; the document keeps what the controls show) in an encoding other than
     // UTF-8 and UTF-16, or with markup the reader refuses. Ascending entry indices.
     std::vector<std::size_t> left_out;
+
+    // Entry `index` (below names.size()) as UTF-8 text (a UTF-16 part converted), or "{name} 不是
+    // UTF-8" when it is text of neither kind. The writer puts a part read from UTF-16 back in UTF-16.
+    Result<std::string> part_str(std::size_t index) const;
+};
+
+// A PDF opened through the rendering library: its pages and text layer, and the pictures and lines of
+// the pages read by recognition. `scan` is present exactly when some page was recognised
+// (pdf.recognised holds a true flag); its pages are numbered as the PDF's, the pages read through
+// the text layer being empty there.
+struct PdfRoad {
+    PdfData pdf;
+    std::optional<ocr::ScanData> scan;
+};
+
+// A scan, photo or image-only PDF opened through text recognition: its page images, recognised lines
+// and the map from each text character to its line.
+struct ScanRoad {
+    ocr::ScanData scan;
+};
+
+// The road a document was opened by. Each road's operations live in their own place (the package
+// road, the text road, the paged road for PdfRoad and ScanRoad); writing copies and page views decide
+// between them at one point each.
+using DocumentRoad = std::variant<TextRoad, PackageRoad, PdfRoad, ScanRoad>;
+
+struct OfficeDoc {
+    FileKind kind = FileKind::Text;
+    // The document text (UTF-8); every span position is a character index into it.
+    std::string text;
     // The lower-cased extension of an input that was converted on reading (a legacy Office file, a
     // PDF, an image); none for current Office packages and text files.
     std::optional<std::string> converted_from;
     // True when the text came from text recognition of page images.
     bool ocr = false;
-    // A PDF opened through its text layer; none for every other document.
-    std::optional<PdfData> pdf;
-    // A scan, photo or image-only PDF opened through text recognition: its page images, recognised
-    // lines and the map from each text character to its line; none for every other document.
-    std::optional<ocr::ScanData> scan;
+    // What the document holds besides its text, by the road it was opened by.
+    DocumentRoad road;
+
+    // The package road's entries and text map; null for a document of another road.
+    const PackageRoad* package() const { return std::get_if<PackageRoad>(&road); }
+    PackageRoad* package() { return std::get_if<PackageRoad>(&road); }
+    // The PDF opened through the rendering library; null for every other document.
+    const PdfData* pdf() const {
+        const PdfRoad* r = std::get_if<PdfRoad>(&road);
+        return r ? &r->pdf : nullptr;
+    }
+    PdfData* pdf() { return const_cast<PdfData*>(std::as_const(*this).pdf()); }
+    // The pages read by text recognition: a scan's, or a PDF's recognised pages (numbered as the PDF's
+    // pages); null for every other document, and for a PDF none of whose pages was recognised.
+    const ocr::ScanData* scan() const {
+        if (const ScanRoad* r = std::get_if<ScanRoad>(&road)) return &r->scan;
+        if (const PdfRoad* r = std::get_if<PdfRoad>(&road)) return r->scan ? &*r->scan : nullptr;
+        return nullptr;
+    }
+    ocr::ScanData* scan() { return const_cast<ocr::ScanData*>(std::as_const(*this).scan()); }
 
     // True when detection may join this document's wrapped lines (Engine::detect_with's compact
     // flag): in plain text and in the text of pages (a PDF's text layer, recognised lines) a line
@@ -306,10 +361,6 @@ struct OfficeDoc {
     // "{name} 不是 UTF-8", "没有找到 Word 正文（word/document.xml）", "没有找到幻灯片",
     // "没有找到 Excel 工作表", and the caps of the sheet reader.
     static Result<OfficeDoc> open_zip(FileKind kind, std::string bytes);
-
-    // Entry `index` (below names.size()) as UTF-8 text (a UTF-16 part converted), or "{name} 不是
-    // UTF-8" when it is text of neither kind. The writer puts a part read from UTF-16 back in UTF-16.
-    Result<std::string> part_str(std::size_t index) const;
 
     // --- Writing copies (the document is only read) ---
 
@@ -398,13 +449,6 @@ struct OfficeDoc {
     // with confidence (their text is missing from `text`, or may be misread there): page and page
     // rectangle, page by page. Empty for every other document.
     std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
-
-private:
-    // Text extraction of the three package kinds (open_zip), into a document whose entries are
-    // loaded and whose text is still empty.
-    Result<void> read_docx();
-    Result<void> read_pptx();
-    Result<void> read_xlsx();
 };
 
 // Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).

@@ -1,7 +1,7 @@
 // Writing copies on the package road (Word, Excel and PowerPoint packages): what the dispatch of
-// writing (OfficeDoc::apply, write_masked and write_restored, by file kind) calls of that road.
+// writing (OfficeDoc::apply, write_masked and write_restored, by road) calls of that road.
 //
-// The package functions take a document of one of the three package kinds and give what office.h
+// The package functions take a document of the package road (PackageRoad) and give what office.h
 // describes for such a document; the document text with the edits applied (MaskedCopy::text) is the
 // dispatch's to make.
 #pragma once

@@ -1,6 +1,7 @@
-// Writing copies: the one place where the kind of a document decides the road its copies take. A
-// package is written by the package road (quorl/package_road.h); a text file is its text with the
-// edits applied (the text road), a PDF or picture a Word document of that text (quorl/paged.h).
+// Writing copies: the one place where the road of a document decides how its copies are made. A
+// package is written by the package road (quorl/package_road.h); every other document is its text
+// with the edits applied, a text file as text (the text road), a PDF or picture as a Word document of
+// that text (quorl/paged.h).
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -18,16 +19,13 @@ namespace quorl {
 
 namespace {
 
-bool is_package(FileKind kind) {
-    return kind == FileKind::Word || kind == FileKind::Excel || kind == FileKind::PowerPoint;
-}
-
 // The bytes of a text file or a paged document with `edits` applied.
 Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits) {
     const auto chars = static_cast<std::size_t>(
         std::count_if(doc.text.begin(), doc.text.end(), [](char c) { return !utf8::is_continuation(c); }));
     if (!edits_in_order(edits, chars)) return fail("要写入的修改列表无效（程序内部错误）");
     std::string edited = office::apply_text(doc.text, edits);
+    // The format of the copy follows the input's kind: a PDF read as text is written as a Word document too.
     if (doc.kind == FileKind::Text) return edited;
     return office::lines_docx(edited);
 }
@@ -35,14 +33,14 @@ Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits
 }  // namespace
 
 Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
-    if (is_package(kind)) return office::package_apply(*this, edits, link);
+    if (package()) return office::package_apply(*this, edits, link);
     return plain_copy(*this, edits);
 }
 
 Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
                                            const DetectEmbedded& detect) const {
     MaskedCopy copy;
-    if (is_package(kind)) {
+    if (package()) {
         auto written = office::package_masked(*this, spans, mapping, detect);
         if (!written) return std::unexpected(std::move(written.error()));
         copy.bytes = std::move(written->bytes);
@@ -50,7 +48,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         copy.text = office::apply_text(text, written->edits);
         return copy;
     }
-    office::MaskTarget target{text, revision_cuts, {spans.begin(), spans.end()}, {}};
+    office::MaskTarget target{text, {}, {spans.begin(), spans.end()}, {}};
     office::mask_export({&target, 1}, mapping);
     copy.text = office::apply_text(text, target.edits);
     auto bytes = plain_copy(*this, target.edits);
@@ -60,7 +58,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
 }
 
 Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
-    if (is_package(kind)) return office::package_restored(*this, mapping);
+    if (package()) return office::package_restored(*this, mapping);
     const std::vector<Edit> edits = office::restore_edits(text, mapping);
     auto bytes = plain_copy(*this, edits);
     if (!bytes) return std::unexpected(std::move(bytes.error()));

@@ -86,14 +86,15 @@ Result<std::string> office::package_apply(const OfficeDoc& doc, std::span<const 
 
 Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
                                               const LinkCallback& link) {
+    const PackageRoad& road = office::package_of(doc);
     const FileKind kind = doc.kind;
     const std::string& text = doc.text;
-    const auto& names = doc.names;
-    const auto& data = doc.data;
-    const auto& nodes = doc.nodes;
-    const auto& parts = doc.parts;
-    const auto& sst_part = doc.sst_part;
-    const auto& sst_ranges = doc.sst_ranges;
+    const auto& names = road.names;
+    const auto& data = road.data;
+    const auto& nodes = road.nodes;
+    const auto& parts = road.parts;
+    const auto& sst_part = road.sst_part;
+    const auto& sst_ranges = road.sst_ranges;
     const auto off = utf8::char_starts(text);
     const std::size_t n_chars = off.size() - 1;
     if (!edits_in_order(edits, n_chars)) return std::unexpected(broken_edits());
@@ -245,7 +246,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     std::vector<bool> leave = office::unreferenced_entries(names, data);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (parts.count(i)) leave[i] = false;
-    const std::vector<std::size_t> unread = office::with_own_parts(names, data, doc.left_out);
+    const std::vector<std::size_t> unread = office::with_own_parts(names, data, road.left_out);
     for (std::size_t i : unread) leave[i] = true;
     std::vector<std::string> dropped, unreachable;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -290,7 +291,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         else entries.emplace_back(name, valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
     office::Applied out{std::move(entries), {}};
-    for (std::size_t i : doc.left_out) out.left_out.push_back(names[i]);
+    for (std::size_t i : road.left_out) out.left_out.push_back(names[i]);
     return out;
 }
 

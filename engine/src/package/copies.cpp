@@ -116,11 +116,11 @@ Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
 // `detect` given) each is detected, and every other object is to be emptied; a restored copy leaves
 // other objects as they are.
 Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth) {
-    const OfficeDoc& doc = *pkg.doc;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (!office::is_embedded_object(doc.names[i], doc.data[i])) continue;
-        const auto kind = depth < kMaxDepth ? office::package_kind(doc.data[i]) : std::nullopt;
-        auto opened = kind ? OfficeDoc::open_zip(*kind, doc.data[i]) : fail("");
+    const PackageRoad& road = office::package_of(*pkg.doc);
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        if (!office::is_embedded_object(road.names[i], road.data[i])) continue;
+        const auto kind = depth < kMaxDepth ? office::package_kind(road.data[i]) : std::nullopt;
+        auto opened = kind ? OfficeDoc::open_zip(*kind, road.data[i]) : fail("");
         if (!opened) {
             if (detect) pkg.emptied.insert(i);
             continue;
@@ -128,7 +128,7 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
         auto child = std::make_unique<Package>();
         child->owned = std::make_unique<OfficeDoc>(std::move(*opened));
         child->doc = child->owned.get();
-        child->where = place_name(pkg.where, doc.names[i]);
+        child->where = place_name(pkg.where, road.names[i]);
         if (detect) {
             auto spans = (*detect)(*child->doc);
             if (!spans) return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
@@ -166,10 +166,11 @@ Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& le
 
 // Marks the workbook of an Excel package to recalculate when it is opened.
 Result<void> recalculate_workbook(const OfficeDoc& doc, legacy::PartList& entries) {
+    const PackageRoad& road = office::package_of(doc);
     for (const auto& [kind, index] : office::xlsx_part_kinds(doc)) {
         if (kind != office::XlPart::Workbook) continue;
         for (auto& [name, bytes] : entries) {
-            if (name != doc.names[index]) continue;
+            if (name != road.names[index]) continue;
             const auto read = office::xml_text(bytes);
             if (!read) return fail(name + " 无法读取，没有生成副本");
             auto marked = office::recalculate_on_load(read->utf8, name);
@@ -191,7 +192,7 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
     std::map<std::string_view, std::size_t> written;
     for (std::size_t k = 0; k < entries.size(); ++k) written.emplace(entries[k].first, k);
     const auto entry_of = [&](std::size_t doc_index) -> std::optional<std::size_t> {
-        const auto at = written.find(pkg.doc->names[doc_index]);
+        const auto at = written.find(office::package_of(*pkg.doc).names[doc_index]);
         if (at == written.end()) return std::nullopt;
         return at->second;
     };
@@ -281,7 +282,7 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     // embedded package's.
     std::vector<office::MaskTarget> targets;
     each_package(root, [&](Package& pkg) {
-        targets.push_back(office::MaskTarget{pkg.doc->text, pkg.doc->revision_cuts, std::move(pkg.spans), {}});
+        targets.push_back(office::MaskTarget{pkg.doc->text, office::package_of(*pkg.doc).revision_cuts, std::move(pkg.spans), {}});
     });
     office::mask_export(targets, mapping);
     std::vector<std::pair<std::string, std::string>> pairs;

@@ -16,20 +16,21 @@ Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
 
     OfficeDoc doc;
     doc.kind = kind;
-    doc.names = std::move(entries->names);
-    doc.data = std::move(entries->data);
+    PackageRoad& road = doc.road.emplace<PackageRoad>();
+    road.names = std::move(entries->names);
+    road.data = std::move(entries->data);
     Result<void> read;
     switch (kind) {
-        case FileKind::Word: read = doc.read_docx(); break;
-        case FileKind::PowerPoint: read = doc.read_pptx(); break;
-        case FileKind::Excel: read = doc.read_xlsx(); break;
+        case FileKind::Word: read = office::read_docx(doc); break;
+        case FileKind::PowerPoint: read = office::read_pptx(doc); break;
+        case FileKind::Excel: read = office::read_xlsx(doc); break;
         default: panic("open_zip called for a kind that is not a package");
     }
     if (!read) return std::unexpected(std::move(read.error()));
     return doc;
 }
 
-Result<std::string> OfficeDoc::part_str(std::size_t index) const {
+Result<std::string> PackageRoad::part_str(std::size_t index) const {
     // UTF-16 parts are read as their UTF-8 text; the writer puts them back in UTF-16.
     auto read = office::xml_text(data.at(index));
     if (!read) return fail(names.at(index) + " 不是 UTF-8");

@@ -23,6 +23,25 @@
 
 namespace quorl::office {
 
+// The package road of a document the package code is given: one opened as a package (open_zip), or
+// an embedded package opened from its parent. Any other document is a programming error.
+inline const PackageRoad& package_of(const OfficeDoc& doc) {
+    const PackageRoad* road = doc.package();
+    if (!road) panic("the package road was given a document of another road");
+    return *road;
+}
+inline PackageRoad& package_of(OfficeDoc& doc) {
+    PackageRoad* road = doc.package();
+    if (!road) panic("the package road was given a document of another road");
+    return *road;
+}
+
+// The text extraction of the three package kinds (open_zip), into a document whose entries are
+// loaded and whose text is still empty.
+Result<void> read_docx(OfficeDoc& doc);
+Result<void> read_pptx(OfficeDoc& doc);
+Result<void> read_xlsx(OfficeDoc& doc);
+
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
 // The document text of a workbook: column gaps turn a few bytes of XML into thousands of tabs, and a
@@ -251,7 +270,7 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 // XML part spliced, scrubbed and link-rewritten (the archive is made of them by legacy::zip_parts).
 struct Applied {
     legacy::PartList entries;
-    // The parts whose text could not be read and that the copy leaves out (OfficeDoc::left_out).
+    // The parts whose text could not be read and that the copy leaves out (PackageRoad::left_out).
     std::vector<std::string> left_out;
 };
 Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
@@ -353,14 +372,14 @@ std::vector<MainPartEntry> main_parts(const OfficeDoc& doc);
 // w:document, x:worksheet, x:sst, p:sld ...).
 bool main_text_root(FileKind kind, const PartNs& ns);
 // Fails, naming the part, when a main text part (by main_parts or by its root element) goes into a
-// copy unread: an entry neither read (in doc.parts) nor left out (`left_out`, by entry index). Its
+// copy unread: an entry neither read (in road.parts) nor left out (`left_out`, by entry index). Its
 // text was never searched, so it would go into the copy as it is. "无法读取 {part}，没有生成副本".
 Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out);
 
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);
 
-// OfficeDoc::read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
+// read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
 Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);
 
 // Excel cell helpers (also used when cells are written back).
@@ -411,7 +430,7 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
 // Appends the texts of the workbook's other parts after its cells: the tail of each worksheet
 // (`sheets`, in the order their cells were read: data-validation messages, headers and footers), then
 // the parts of `kinds` by kind. Their nodes are element texts (tag 2) and attribute values (tag 3);
-// each part that gave a node is stored in doc.parts.
+// each part that gave a node is stored in road.parts.
 Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets);

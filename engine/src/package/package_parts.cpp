@@ -253,21 +253,22 @@ std::string_view type_name(std::string_view type) {
 }  // namespace
 
 std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
+    const PackageRoad& road = package_of(doc);
     static LazyRegex names[std::size(kMainRows)];
     // The types of the relationships that reach each entry (a target names the part exactly, or
     // else in another letter case).
     std::map<std::string, std::size_t> exact, folded;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        exact.emplace(doc.names[i], i);
-        folded.emplace(lower_ascii(doc.names[i]), i);
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        exact.emplace(road.names[i], i);
+        folded.emplace(lower_ascii(road.names[i]), i);
     }
-    std::vector<std::set<std::string>> reached_as(doc.names.size());
-    for (std::size_t i = 0; i < doc.names.size() && i < doc.data.size(); ++i) {
-        if (!is_rels(doc.names[i])) continue;
-        const auto xml = xml_text(doc.data[i]);
+    std::vector<std::set<std::string>> reached_as(road.names.size());
+    for (std::size_t i = 0; i < road.names.size() && i < road.data.size(); ++i) {
+        if (!is_rels(road.names[i])) continue;
+        const auto xml = xml_text(road.data[i]);
         if (!xml) continue;
         const std::string_view text = xml->utf8;
-        (void)each_internal_target(doc.names[i], text, [&](const Match& m, const std::string& path) {
+        (void)each_internal_target(road.names[i], text, [&](const Match& m, const std::string& path) {
             std::optional<std::size_t> entry;
             if (const auto at = exact.find(path); at != exact.end()) entry = at->second;
             else if (const auto near = folded.find(lower_ascii(path)); near != folded.end()) entry = near->second;
@@ -278,8 +279,8 @@ std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
     }
     const ContentTypes types = content_types(doc);
     std::vector<MainPartEntry> out;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        const std::string& name = doc.names[i];
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        const std::string& name = road.names[i];
         const auto type = types.named(name);
         for (std::size_t k = 0; k < std::size(kMainRows); ++k) {
             const MainRow& row = kMainRows[k];
@@ -304,14 +305,15 @@ bool main_text_root(FileKind kind, const PartNs& ns) {
 }
 
 Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out) {
+    const PackageRoad& road = package_of(doc);
     std::set<std::size_t> main;
     for (const MainPartEntry& e : main_parts(doc)) main.insert(e.index);
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if ((i < left_out.size() && left_out[i]) || doc.parts.count(i)) continue;
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        if ((i < left_out.size() && left_out[i]) || road.parts.count(i)) continue;
         bool unread = main.count(i) > 0;
-        if (!unread && is_xml_entry(doc.names[i], doc.data[i]))
-            if (const auto xml = xml_text(doc.data[i])) unread = main_text_root(doc.kind, PartNs(xml->utf8));
-        if (unread) return fail("无法读取 " + doc.names[i] + "，没有生成副本");
+        if (!unread && is_xml_entry(road.names[i], road.data[i]))
+            if (const auto xml = xml_text(road.data[i])) unread = main_text_root(doc.kind, PartNs(xml->utf8));
+        if (unread) return fail("无法读取 " + road.names[i] + "，没有生成副本");
     }
     return {};
 }

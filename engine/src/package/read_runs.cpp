@@ -32,7 +32,7 @@ public:
     // A run of the line. `revised`: inside inserted or moved text of a tracked change.
     void run(Match text, bool revised) {
         const std::size_t start = out_.chars();
-        if (last_revised_ && *last_revised_ != revised) doc_.revision_cuts.push_back(start);
+        if (last_revised_ && *last_revised_ != revised) office::package_of(doc_).revision_cuts.push_back(start);
         last_revised_ = revised;
         emit(text, NodeTag::Text);
         joins_deleted_ = false;
@@ -106,7 +106,7 @@ private:
         node.char_start = out_.chars();
         node.char_count = office::count_chars(decoded);
         out_.append(decoded, node.char_count);
-        doc_.nodes.push_back(std::move(node));
+        office::package_of(doc_).nodes.push_back(std::move(node));
     }
     // Each waiting line of set-apart text, after a line feed when the text does not end in one.
     void flush() {
@@ -138,7 +138,8 @@ std::string with_described(std::string_view tokens) { return std::string(tokens)
 // One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
 // moves, picture descriptions.
 Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
-    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, doc.names[index]);
+    PackageRoad& road = office::package_of(doc);
+    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
     // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
     // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end;
@@ -177,7 +178,7 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
             walker.effect(Effect::RowEnd);
         }
     });
-    if (auto ok = watch.check(doc.names[index]); !ok) return ok;
+    if (auto ok = watch.check(road.names[index]); !ok) return ok;
     walker.finish();
     return {};
 }
@@ -186,8 +187,9 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
 // be in.
 Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml,
                           std::initializer_list<office::Ns> main) {
+    PackageRoad& road = office::package_of(doc);
     const office::PartNs ns(xml);
-    if (auto root = office::main_names(ns, main, doc.names[index]); !root) return std::unexpected(std::move(root.error()));
+    if (auto root = office::main_names(ns, main, road.names[index]); !root) return std::unexpected(std::move(root.error()));
     const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation),
                           v = ns.names(office::Ns::Vml);
     // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break; 5 the
@@ -208,7 +210,7 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
         else if (end == "tc") walker.effect(Effect::CellEnd);
         else if (end == "tr") walker.effect(Effect::RowEnd);
     });
-    if (auto ok = watch.check(doc.names[index]); !ok) return ok;
+    if (auto ok = watch.check(road.names[index]); !ok) return ok;
     walker.finish();
     return {};
 }
@@ -216,10 +218,11 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
 // The document variables of Word's settings (w:docVar, values that fields and macros show), a line
 // each.
 Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
-    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, doc.names[index]);
+    PackageRoad& road = office::package_of(doc);
+    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
     bool any = false;
-    auto walked = office::for_each_tag(xml, doc.names[index], [&](const office::XmlTag& tag) {
+    auto walked = office::for_each_tag(xml, road.names[index], [&](const office::XmlTag& tag) {
         if (tag.kind == office::XmlTag::Close || !tag.is(*w, "docVar")) return true;
         for (const std::string& prefix : w->prefixes) {
             const auto value = office::attribute(xml, tag, prefix + "val");
@@ -234,7 +237,7 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
             node.char_start = out.chars();
             node.char_count = office::count_chars(decoded);
             out.append(decoded, node.char_count);
-            doc.nodes.push_back(std::move(node));
+            road.nodes.push_back(std::move(node));
             out.push('\n');
             any = true;
             break;
@@ -249,20 +252,22 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
 // Reads one part with `walk` after the checks every part gets, and keeps its XML.
 template <class Walk>
 Result<void> read_part(OfficeDoc& doc, std::size_t index, Walk&& walk) {
-    auto xml = doc.part_str(index);
+    PackageRoad& road = office::package_of(doc);
+    auto xml = road.part_str(index);
     if (!xml) return std::unexpected(std::move(xml.error()));
-    if (auto ok = office::check_markup(*xml, doc.names[index]); !ok) return ok;
+    if (auto ok = office::check_markup(*xml, road.names[index]); !ok) return ok;
     if (auto ok = walk(*xml); !ok) return ok;
-    doc.parts.emplace(index, std::move(*xml));
+    road.parts.emplace(index, std::move(*xml));
     return {};
 }
 
 // The entries whose names match `re`, in name order.
 std::vector<std::size_t> by_name(const OfficeDoc& doc, const Regex& re) {
+    const PackageRoad& road = office::package_of(doc);
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < doc.names.size(); ++i)
-        if (re.is_match(doc.names[i])) out.push_back(i);
-    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return doc.names[a] < doc.names[b]; });
+    for (std::size_t i = 0; i < road.names.size(); ++i)
+        if (re.is_match(road.names[i])) out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
     return out;
 }
 
@@ -277,10 +282,11 @@ Result<void> read_diagram(OfficeDoc& doc, office::TextOut& out, std::size_t inde
 // `walk`. Every other unreferenced entry is left out of the copies (OfficeDoc::apply).
 template <class Walk>
 Result<void> read_unreferenced(OfficeDoc& doc, std::initializer_list<office::Ns> main, Walk&& walk) {
-    const std::vector<bool> loose = office::unreferenced_entries(doc.names, doc.data);
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (!loose[i] || doc.parts.count(i) || !doc.names[i].ends_with(".xml")) continue;
-        auto xml = doc.part_str(i);
+    PackageRoad& road = office::package_of(doc);
+    const std::vector<bool> loose = office::unreferenced_entries(road.names, road.data);
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        if (!loose[i] || road.parts.count(i) || !road.names[i].ends_with(".xml")) continue;
+        auto xml = road.part_str(i);
         if (!xml || !office::PartNs(*xml).root_ns(main)) continue;
         if (auto ok = read_part(doc, i, [&](const std::string& x) { return walk(i, x); }); !ok) return ok;
     }
@@ -346,17 +352,18 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts
 }  // namespace
 
 Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
+    PackageRoad& road = office::package_of(doc);
     static LazyRegex ITEM;
     for (std::size_t index : by_name(doc, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
         // Each text between two tags is a line of its own. An item that cannot be read (not UTF-8 or
         // UTF-16, or holding markup the walk cannot see through) is left out of every copy instead:
         // the document keeps what its content controls show, and a copy never carries data
         // unchecked.
-        auto xml = doc.part_str(index);
+        auto xml = road.part_str(index);
         std::optional<std::vector<std::pair<std::size_t, std::size_t>>> texts;
-        if (xml && check_markup(*xml, doc.names[index])) texts = custom_xml_texts(*xml);
+        if (xml && check_markup(*xml, road.names[index])) texts = custom_xml_texts(*xml);
         if (!texts) {
-            doc.left_out.push_back(index);
+            road.left_out.push_back(index);
             continue;
         }
         for (const auto& [at, end] : *texts) {
@@ -368,17 +375,18 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
             node.char_start = out.chars();
             node.char_count = count_chars(decoded);
             out.append(decoded, node.char_count);
-            doc.nodes.push_back(std::move(node));
+            road.nodes.push_back(std::move(node));
             out.push('\n');
         }
         if (!texts->empty()) out.push('\n');  // an item without text adds nothing
-        doc.parts.emplace(index, std::move(*xml));
+        road.parts.emplace(index, std::move(*xml));
     }
-    std::sort(doc.left_out.begin(), doc.left_out.end());
+    std::sort(road.left_out.begin(), road.left_out.end());
     return {};
 }
 
-Result<void> OfficeDoc::read_docx() {
+Result<void> office::read_docx(OfficeDoc& doc) {
+    const PackageRoad& road = office::package_of(doc);
     // The text parts wherever they lie and whatever their names: the body that the package's
     // relationships name (word/document.xml as a rule), its headers, footers, notes and comments,
     // the building blocks, SmartArt.
@@ -386,7 +394,7 @@ Result<void> OfficeDoc::read_docx() {
     std::vector<std::size_t> order, glossary, diagrams;
     std::optional<std::size_t> body;
     bool body_related = false;
-    for (const office::MainPartEntry& e : office::main_parts(*this)) {
+    for (const office::MainPartEntry& e : office::main_parts(doc)) {
         if (e.kind == MainPart::Glossary) {
             glossary.push_back(e.index);
         } else if (e.kind == MainPart::Diagram) {
@@ -394,7 +402,7 @@ Result<void> OfficeDoc::read_docx() {
         } else {
             order.push_back(e.index);
             // The body the package's relationship names, else the one of the usual name.
-            if (e.kind == MainPart::Body && !body_related && (e.related || !body || names[e.index] == "word/document.xml")) {
+            if (e.kind == MainPart::Body && !body_related && (e.related || !body || road.names[e.index] == "word/document.xml")) {
                 body = e.index;
                 body_related = e.related;
             }
@@ -403,30 +411,30 @@ Result<void> OfficeDoc::read_docx() {
     if (!body) return fail("没有找到 Word 正文（word/document.xml）");
     // The body first, then the others by name.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(a != *body, std::string_view(names[a])) < std::make_tuple(b != *body, std::string_view(names[b]));
+        return std::make_tuple(a != *body, std::string_view(road.names[a])) < std::make_tuple(b != *body, std::string_view(road.names[b]));
     });
     const auto by_name_order = [&](std::vector<std::size_t>& list) {
-        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
     };
     by_name_order(glossary);
     by_name_order(diagrams);
 
-    office::TextOut out(text);
-    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(*this, out, index, xml); };
+    office::TextOut out(doc.text);
+    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(doc, out, index, xml); };
     for (std::size_t index : order)
-        if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+        if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     // The building blocks saved with the document (quick parts, auto texts) are Word text too.
     for (std::size_t index : glossary)
-        if (auto ok = read_part(*this, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+        if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     for (std::size_t index : diagrams)
-        if (auto ok = read_diagram(*this, out, index); !ok) return ok;
-    if (auto ok = office::read_charts(*this, out); !ok) return ok;
+        if (auto ok = read_diagram(doc, out, index); !ok) return ok;
+    if (auto ok = office::read_charts(doc, out); !ok) return ok;
     // Settings without variables are left to the writer as they are.
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == "word/settings.xml" && (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
-            if (auto ok = read_part(*this, i, [&](const std::string& xml) { return read_doc_vars(*this, out, i, xml); }); !ok) return ok;
-    if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
-    return read_unreferenced(*this, {office::Ns::Word}, word);
+    for (std::size_t i = 0; i < road.names.size(); ++i)
+        if (road.names[i] == "word/settings.xml" && (road.data[i].find("docVar") != std::string::npos || office::looks_utf16(road.data[i])))
+            if (auto ok = read_part(doc, i, [&](const std::string& xml) { return read_doc_vars(doc, out, i, xml); }); !ok) return ok;
+    if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
+    return read_unreferenced(doc, {office::Ns::Word}, word);
 }
 
 namespace {
@@ -446,7 +454,8 @@ std::uint32_t part_number(std::string_view digits) {
 
 }  // namespace
 
-Result<void> OfficeDoc::read_pptx() {
+Result<void> office::read_pptx(OfficeDoc& doc) {
+    const PackageRoad& road = office::package_of(doc);
     // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
     // masters and layouts (their footers and placeholders may name a company or a person), each by
     // the number at the end of its name; the parts are known by their relationships and content
@@ -455,10 +464,10 @@ Result<void> OfficeDoc::read_pptx() {
     static constexpr MainPart kGroups[] = {MainPart::Slide,       MainPart::Diagram,     MainPart::Notes,       MainPart::Comments,
                                            MainPart::SlideMaster, MainPart::SlideLayout, MainPart::NotesMaster, MainPart::HandoutMaster};
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
-    for (const office::MainPartEntry& e : office::main_parts(*this)) {
+    for (const office::MainPartEntry& e : office::main_parts(doc)) {
         const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);
         if (group == std::end(kGroups)) continue;
-        std::string_view stem = names[e.index];
+        std::string_view stem = road.names[e.index];
         if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
         std::size_t digits = stem.size();
         while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
@@ -467,24 +476,24 @@ Result<void> OfficeDoc::read_pptx() {
     std::sort(order.begin(), order.end());
     if (order.empty() || std::get<0>(order.front()) != 0) return fail("没有找到幻灯片");
 
-    office::TextOut out(text);
+    office::TextOut out(doc.text);
     const auto drawing = [&](std::size_t index, const std::string& xml) {
-        return walk_drawing(*this, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
+        return walk_drawing(doc, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
     };
     for (const auto& [group, number, index] : order) {
         const auto mark = out.mark();
-        const std::size_t nodes_before = nodes.size();
+        const std::size_t nodes_before = road.nodes.size();
         if (group == 1) {
-            if (auto ok = read_diagram(*this, out, index); !ok) return ok;
-        } else if (auto ok = read_part(*this, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
+            if (auto ok = read_diagram(doc, out, index); !ok) return ok;
+        } else if (auto ok = read_part(doc, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
             return ok;
         }
         // A master or layout without text (most of them) adds no empty line.
-        if (group >= 4 && nodes.size() == nodes_before) out.rewind(mark);
+        if (group >= 4 && road.nodes.size() == nodes_before) out.rewind(mark);
     }
-    if (auto ok = office::read_charts(*this, out); !ok) return ok;
-    if (auto ok = office::read_custom_xml(*this, out); !ok) return ok;
-    return read_unreferenced(*this, {office::Ns::Presentation}, drawing);
+    if (auto ok = office::read_charts(doc, out); !ok) return ok;
+    if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
+    return read_unreferenced(doc, {office::Ns::Presentation}, drawing);
 }
 
 }  // namespace quorl

@@ -172,13 +172,14 @@ Error text_too_large(std::size_t max_text) {
 
 }  // namespace
 
-Result<void> OfficeDoc::read_xlsx() {
-    if (auto ok = office::read_sheets(*this, office::kMaxSheetText); !ok) return ok;
-    office::TextOut out(text);
-    return office::read_custom_xml(*this, out);
+Result<void> office::read_xlsx(OfficeDoc& doc) {
+    if (auto ok = office::read_sheets(doc, office::kMaxSheetText); !ok) return ok;
+    office::TextOut out(doc.text);
+    return office::read_custom_xml(doc, out);
 }
 
 Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
+    PackageRoad& road = office::package_of(doc);
     static LazyRegex ATTR;
     const Regex& attr_re = office::rx(ATTR, R"re((?:^|\s)(r|s|t)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
 
@@ -189,7 +190,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     std::optional<std::size_t> strings;
     bool strings_related = false;
     for (const office::MainPartEntry& e : office::main_parts(doc)) {
-        const std::string& name = doc.names[e.index];
+        const std::string& name = road.names[e.index];
         if (e.kind == office::MainPart::Worksheet) {
             // By the number at the end of the name (sheet2 before sheet10), ties by entry order.
             std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
@@ -207,10 +208,10 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     std::vector<std::string> table;
     if (strings) {
         const std::size_t i = *strings;
-        auto xml = doc.part_str(i);
+        auto xml = road.part_str(i);
         if (!xml) return std::unexpected(std::move(xml.error()));
-        if (auto ok = office::check_markup(*xml, doc.names[i]); !ok) return ok;
-        const auto x = office::main_names(office::PartNs(*xml), {office::Ns::Spreadsheet}, doc.names[i]);
+        if (auto ok = office::check_markup(*xml, road.names[i]); !ok) return ok;
+        const auto x = office::main_names(office::PartNs(*xml), {office::Ns::Spreadsheet}, road.names[i]);
         if (!x) return std::unexpected(std::move(x.error()));
         const auto si_re = office::ns_rx(R"re((?s)<{x}si>(.*?)</{x}si>|<{x}si/>)re", {{'x', &*x}});
         const auto si_rest = office::ns_rx(R"re(<{x}si/>)re", {{'x', &*x}});
@@ -218,14 +219,14 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         const std::size_t cut = office::last_closer_end(*xml, x->tags("</", "si>"));
         office::for_each_closed_at(*xml, *si_re, cut, &*si_rest, [&](const Captures& caps, std::size_t base) {
             const Match whole = shifted(caps.whole(), base);
-            doc.sst_ranges.emplace_back(whole.start, whole.end);
+            road.sst_ranges.emplace_back(whole.start, whole.end);
             const auto inner = caps.get(1);
             table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base)), *x) : std::string());
             return true;
         });
-        if (auto ok = watch.check(doc.names[i]); !ok) return ok;
-        doc.sst_part = i;
-        doc.parts.emplace(i, std::move(*xml));
+        if (auto ok = watch.check(road.names[i]); !ok) return ok;
+        road.sst_part = i;
+        road.parts.emplace(i, std::move(*xml));
     }
 
     // 2. Sheets in that order.
@@ -245,10 +246,10 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     // 3. Rows and cells.
     office::TextOut out(doc.text);
     for (const auto& [number, index] : sheets) {
-        auto loaded = doc.part_str(index);
+        auto loaded = road.part_str(index);
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         const std::string& xml = *loaded;
-        const std::string_view name = doc.names[index];
+        const std::string_view name = road.names[index];
         if (auto ok = office::check_markup(xml, name); !ok) return ok;
         const auto x = office::main_names(office::PartNs(xml), {office::Ns::Spreadsheet}, name);
         if (!x) return std::unexpected(std::move(x.error()));
@@ -359,7 +360,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                     node.byte_end = inner.start + whole.end;
                     node.char_start = char_start;
                     node.char_count = char_count;
-                    doc.nodes.push_back(std::move(node));
+                    road.nodes.push_back(std::move(node));
                 }
                 next_column = col + 1;
                 has_cell = true;
@@ -376,7 +377,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         if (failure) return std::unexpected(std::move(*failure));
         if (auto ok = watch.check(name); !ok) return ok;
         out.push('\n');
-        doc.parts.emplace(index, std::move(*loaded));
+        road.parts.emplace(index, std::move(*loaded));
     }
 
     // 4. The texts of the other parts: sheet tails, names, comments, drawings, charts, pivots.

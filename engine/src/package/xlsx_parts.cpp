@@ -84,14 +84,15 @@ std::optional<std::string_view> ContentTypes::by_extension(std::string_view name
 }
 
 ContentTypes content_types(const OfficeDoc& doc) {
+    const PackageRoad& road = package_of(doc);
     ContentTypes types;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (doc.names[i] != "[Content_Types].xml") continue;
-        const auto text = xml_text(doc.data[i]);
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        if (road.names[i] != "[Content_Types].xml") continue;
+        const auto text = xml_text(road.data[i]);
         if (!text) break;
         const std::string_view xml = text->utf8;
         // A damaged list only loses the content types; the parts are then known by their names.
-        (void)for_each_tag(xml, doc.names[i], [&](const XmlTag& tag) {
+        (void)for_each_tag(xml, road.names[i], [&](const XmlTag& tag) {
             if (tag.kind == XmlTag::Close) return true;
             const std::string type = unescape(attribute_text(xml, tag, "ContentType"));
             if (tag.local() == "Override") {
@@ -109,11 +110,12 @@ ContentTypes content_types(const OfficeDoc& doc) {
 }
 
 std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
+    const PackageRoad& road = package_of(doc);
     static LazyRegex cells[std::size(kKinds)];
     const ContentTypes types = content_types(doc);
     std::vector<std::pair<XlPart, std::size_t>> out;
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        const std::string& name = doc.names[i];
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        const std::string& name = road.names[i];
         // A part the list names has its own type; any other is known by its extension's type or,
         // as the extension's type is usually just XML, by its usual name.
         const auto named = types.named(name);
@@ -155,7 +157,7 @@ public:
         node.char_start = out_.chars();
         node.char_count = count_chars(text);
         out_.append(text, node.char_count);
-        doc_.nodes.push_back(std::move(node));
+        package_of(doc_).nodes.push_back(std::move(node));
         added_ = true;
         return {};
     }
@@ -518,6 +520,7 @@ Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, 
 // its type made text.
 Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part, std::string_view xml,
                                 std::string_view name, const NsNames& p) {
+    PackageRoad& road = package_of(doc);
     std::optional<XmlTag> cell;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (tag.is(p, "cell")) {
@@ -528,11 +531,11 @@ Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part
         if (!text || !cell || !tag.is(p, "v")) return {};
         const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
         if (end == std::string_view::npos) return {};
-        const std::size_t nodes = doc.nodes.size();
+        const std::size_t nodes = road.nodes.size();
         if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Cell, NodeForm::Formula); !ok) return ok;
-        if (doc.nodes.size() > nodes) {
+        if (road.nodes.size() > nodes) {
             // The node is the whole cell element, as for the cells of a sheet.
-            Node& node = doc.nodes.back();
+            Node& node = road.nodes.back();
             node.byte_start = cell->start;
             node.byte_end = end + cell->name.size() + 3;
             node.cell_ref = unescape(attribute_text(xml, *cell, "r"));
@@ -546,16 +549,17 @@ Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part
 }  // namespace
 
 Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds) {
+    const PackageRoad& road = package_of(doc);
     XlStyles styles;
     for (const auto& [kind, index] : kinds) {
         if (kind != XlPart::Styles && kind != XlPart::Workbook) continue;
-        auto xml = doc.part_str(index);
+        auto xml = road.part_str(index);
         if (!xml) return std::unexpected(std::move(xml.error()));
-        const auto p = main_names(PartNs(*xml), {Ns::Spreadsheet}, doc.names[index]);
+        const auto p = main_names(PartNs(*xml), {Ns::Spreadsheet}, road.names[index]);
         if (!p) return std::unexpected(std::move(p.error()));
         const std::string_view text = *xml;
         if (kind == XlPart::Workbook) {
-            auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+            auto ok = walk(text, 0, road.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
                 if (tag.kind != XmlTag::Close && tag.is(*p, "workbookPr")) {
                     const std::string_view v = attribute_text(text, tag, "date1904");
                     styles.date1904 = v == "1" || v == "true";
@@ -567,7 +571,7 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
         }
         std::map<std::uint32_t, bool> custom;  // number format id: a date format
         bool in_cell_formats = false;
-        auto ok = walk(text, 0, doc.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
+        auto ok = walk(text, 0, road.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
             if (tag.is(*p, "cellXfs")) in_cell_formats = tag.kind == XmlTag::Open;
             if (tag.kind == XmlTag::Close) return {};
             const auto id_of = [&](std::string_view attr) -> std::uint32_t {
@@ -600,30 +604,33 @@ namespace {
 // bytes, which must be UTF-8 or UTF-16 text and are stored when they gave a node.
 template <class Reader>
 Result<void> read_one(OfficeDoc& doc, Pieces& pieces, std::size_t index, Reader&& reader) {
-    if (auto stored = doc.parts.find(index); stored != doc.parts.end()) {
+    PackageRoad& road = package_of(doc);
+    if (auto stored = road.parts.find(index); stored != road.parts.end()) {
         if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
         pieces.end_part();
         return {};
     }
-    auto xml = doc.part_str(index);
+    auto xml = road.part_str(index);
     if (!xml) return std::unexpected(std::move(xml.error()));
-    if (auto ok = check_markup(*xml, doc.names[index]); !ok) return ok;
-    const std::size_t nodes = doc.nodes.size();
+    if (auto ok = check_markup(*xml, road.names[index]); !ok) return ok;
+    const std::size_t nodes = road.nodes.size();
     if (auto ok = reader(std::string_view(*xml)); !ok) return ok;
     pieces.end_part();
-    if (doc.nodes.size() > nodes) doc.parts.emplace(index, std::move(*xml));
+    if (road.nodes.size() > nodes) road.parts.emplace(index, std::move(*xml));
     return {};
 }
 
 // The names of the part's main namespace, or the refusal of a part whose root is not in one of
 // `main`: a part whose text cannot be found is not passed on as if it held none.
 Result<NsNames> main_of(const OfficeDoc& doc, std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
-    return main_names(PartNs(xml), main, doc.names[index]);
+    const PackageRoad& road = package_of(doc);
+    return main_names(PartNs(xml), main, road.names[index]);
 }
 
 // Reads a part of one of the kinds beyond the cells (not Styles).
 Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t index) {
-    const std::string_view name = doc.names[index];
+    PackageRoad& road = package_of(doc);
+    const std::string_view name = road.names[index];
     return read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
         const PartNs ns(xml);
         Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
@@ -660,12 +667,13 @@ Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t 
 Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets) {
+    PackageRoad& road = package_of(doc);
     Pieces pieces(doc, out, max_text);
     for (const std::size_t index : sheets) {
         auto ok = read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
             const auto x = main_of(doc, xml, index, {Ns::Spreadsheet});
             if (!x) return std::unexpected(x.error());
-            return read_sheet_tail(pieces, index, xml, doc.names[index], *x);
+            return read_sheet_tail(pieces, index, xml, road.names[index], *x);
         });
         if (!ok) return ok;
     }

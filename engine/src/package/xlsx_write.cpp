@@ -213,9 +213,10 @@ std::string sheet_safe(std::string_view name) {
 
 // Which sheet (counted from 1 in workbook order) or defined name a node names.
 std::size_t position_of(const OfficeDoc& doc, std::size_t k) {
+    const PackageRoad& road = package_of(doc);
     std::size_t n = 1;
     for (std::size_t i = 0; i < k; ++i)
-        if (doc.nodes[i].form == doc.nodes[k].form && doc.nodes[i].part == doc.nodes[k].part) ++n;
+        if (road.nodes[i].form == road.nodes[k].form && road.nodes[i].part == road.nodes[k].part) ++n;
     return n;
 }
 
@@ -227,8 +228,9 @@ Error sheet_refused(std::size_t position, std::string_view why) {
 }  // namespace
 
 Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view new_text) {
-    const Node& node = doc.nodes[k];
-    const std::string_view xml = doc.parts.at(node.part);
+    const PackageRoad& road = package_of(doc);
+    const Node& node = road.nodes[k];
+    const std::string_view xml = road.parts.at(node.part);
     Splice splice{node.byte_start, node.byte_end, {}};
 
     if (is_cell(node.tag)) {
@@ -255,7 +257,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             // A number or date item that changes becomes a text item.
             const auto tag = tag_before(xml, node.byte_start);
             if (!tag || tag->kind != XmlTag::Empty)
-                return fail(doc.names[node.part] + " 中的数据透视缓存项无法改写");
+                return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
             splice = Splice{tag->start, tag->end,
                             "<" + std::string(tag->prefix()) + "s v=\"" + escape_attribute(new_text) + "\"/>"};
             return splice;
@@ -264,17 +266,17 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             // A record that held a changed value is removed; the cache refreshes on opening.
             const auto tag = tag_before(xml, node.byte_start);
             const auto record = tag ? enclosing(xml, node.byte_start, std::string(tag->prefix()) + "r") : std::nullopt;
-            if (!record) return fail(doc.names[node.part] + " 中的数据透视缓存记录无法改写");
+            if (!record) return fail(road.names[node.part] + " 中的数据透视缓存记录无法改写");
             return Splice{record->first, record->second, {}};
         }
         case NodeForm::ChartNumber: {
             // A cached number cannot hold a placeholder: its data point is removed and the chart
             // reads its cells again.
             const auto tag = tag_before(xml, node.byte_start);
-            if (!tag) return fail(doc.names[node.part] + " 中的图表缓存无法改写");
+            if (!tag) return fail(road.names[node.part] + " 中的图表缓存无法改写");
             if (tag->local() == "pt") return Splice{tag->start, xml.find('>', node.byte_end) + 1, {}};
             const auto point = enclosing(xml, node.byte_start, std::string(tag->prefix()) + "pt");
-            if (!point) return fail(doc.names[node.part] + " 中的图表缓存无法改写");
+            if (!point) return fail(road.names[node.part] + " 中的图表缓存无法改写");
             return Splice{point->first, point->second, {}};
         }
         case NodeForm::FormulaText: {
@@ -597,13 +599,14 @@ std::size_t count_records(std::string_view xml, const NsNames& p) {
 
 // The entry index of the pivot records part that a definition's relationships point at.
 std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definition) {
-    const std::string& name = doc.names[definition];
+    const PackageRoad& road = package_of(doc);
+    const std::string& name = road.names[definition];
     const std::size_t slash = name.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     const std::string rels = dir + "_rels/" + name.substr(dir.size()) + ".rels";
-    for (std::size_t i = 0; i < doc.names.size(); ++i) {
-        if (doc.names[i] != rels) continue;
-        const auto read = xml_text(doc.data[i]);
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        if (road.names[i] != rels) continue;
+        const auto read = xml_text(road.data[i]);
         if (!read) return std::nullopt;
         const std::string_view xml = read->utf8;
         std::optional<std::string> target;
@@ -614,8 +617,8 @@ std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definiti
         });
         if (!target) return std::nullopt;
         const std::string full = target->starts_with('/') ? target->substr(1) : dir + *target;
-        for (std::size_t j = 0; j < doc.names.size(); ++j)
-            if (doc.names[j] == full) return j;
+        for (std::size_t j = 0; j < road.names.size(); ++j)
+            if (road.names[j] == full) return j;
     }
     return std::nullopt;
 }
@@ -624,14 +627,15 @@ std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definiti
 
 Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
                          std::map<std::size_t, std::string>& rebuilt) {
+    const PackageRoad& road = package_of(doc);
     if (changed.empty()) return {};
     // The text of an entry as the copy will hold it so far; none for an entry that is not XML text.
     const auto current = [&](std::size_t i) -> std::optional<std::string> {
         if (auto r = rebuilt.find(i); r != rebuilt.end()) return r->second;
-        if (auto p = doc.parts.find(i); p != doc.parts.end()) return p->second;
-        const std::string& name = doc.names[i];
+        if (auto p = road.parts.find(i); p != road.parts.end()) return p->second;
+        const std::string& name = road.names[i];
         if (!name.ends_with(".xml") && !name.ends_with(".vml")) return std::nullopt;
-        auto read = xml_text(doc.data[i]);
+        auto read = xml_text(road.data[i]);
         if (!read) return std::nullopt;
         return std::move(read->utf8);
     };
@@ -641,16 +645,16 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
     bool cells = false;
     {
         std::vector<std::size_t> sheet_nodes;
-        for (std::size_t k = 0; k < doc.nodes.size(); ++k)
-            if (doc.nodes[k].form == NodeForm::SheetName) sheet_nodes.push_back(k);
+        for (std::size_t k = 0; k < road.nodes.size(); ++k)
+            if (road.nodes[k].form == NodeForm::SheetName) sheet_nodes.push_back(k);
         const auto old_name = [&](const Node& node) {
-            return unescape(std::string_view(doc.parts.at(node.part)).substr(node.byte_start, node.byte_end - node.byte_start));
+            return unescape(std::string_view(road.parts.at(node.part)).substr(node.byte_start, node.byte_end - node.byte_start));
         };
         std::vector<std::string> names;
         for (std::size_t s = 0; s < sheet_nodes.size(); ++s) {
             const std::size_t k = sheet_nodes[s];
             const auto next = changed.find(k);
-            const std::string before = old_name(doc.nodes[k]);
+            const std::string before = old_name(road.nodes[k]);
             const std::string after = next == changed.end() ? before : sheet_safe(next->second);
             if (after != before) renames.push_back(Rename{s + 1, before, after});
             names.push_back(ascii_lower(after));
@@ -660,20 +664,20 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
                 if (names[a] == names[b])
                     return std::unexpected(sheet_refused(std::max(a, b) + 1, "改名后会与另一张工作表同名"));
         for (const auto& [k, text] : changed)
-            if (is_cell(doc.nodes[k].tag)) cells = true;
+            if (is_cell(road.nodes[k].tag)) cells = true;
     }
 
     if (!renames.empty()) {
-        for (std::size_t i = 0; i < doc.names.size(); ++i) {
-            if (doc.names[i].starts_with("xl/externalLinks/")) continue;  // other workbooks' sheets
+        for (std::size_t i = 0; i < road.names.size(); ++i) {
+            if (road.names[i].starts_with("xl/externalLinks/")) continue;  // other workbooks' sheets
             const auto xml = current(i);
             if (!xml) continue;
-            auto next = rename_in_part(*xml, doc.names[i], renames);
+            auto next = rename_in_part(*xml, road.names[i], renames);
             if (!next) return std::unexpected(std::move(next.error()));
             const std::string_view now = *next ? std::string_view(**next) : std::string_view(*xml);
             for (const Rename& r : renames)
                 if (refers_to(now, r.from))
-                    return std::unexpected(sheet_refused(r.position, doc.names[i] + " 中还有无法改写的引用"));
+                    return std::unexpected(sheet_refused(r.position, road.names[i] + " 中还有无法改写的引用"));
             if (*next) rebuilt[i] = std::move(**next);
         }
     }
@@ -682,7 +686,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
     for (const auto& [kind, index] : kinds) {
         const auto xml = current(index);
         if (!xml) continue;
-        const std::string& name = doc.names[index];
+        const std::string& name = road.names[index];
         std::optional<Result<std::string>> next;
         if (kind == XlPart::Workbook && cells) {
             next = recalculate_on_load(*xml, name);

@@ -20,9 +20,10 @@ namespace {
 // 200 dots per inch for page sizes in points, as a single-precision value.
 constexpr float kOcrScale = 200.0f / 72.0f;
 
-// Scans and images go through text recognition (NeedsOcr without its models).
-Result<OfficeDoc> scanned(std::vector<RgbImage> pages, FileKind kind, std::string ext, const ocr::Ocr* ocr,
-                          const OfficeDoc::Progress& progress) {
+// Scans and images go through text recognition (NeedsOcr without its models). `points`: the size in
+// points of the PDF page each picture came from (none for an image file).
+Result<OfficeDoc> scanned(std::vector<RgbImage> pages, std::vector<std::pair<float, float>> points, FileKind kind,
+                          std::string ext, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
     auto read = ocr::ocr_pages(std::move(pages), ocr, progress);
     if (!read) return std::unexpected(std::move(read.error()));
     OfficeDoc doc;
@@ -30,7 +31,8 @@ Result<OfficeDoc> scanned(std::vector<RgbImage> pages, FileKind kind, std::strin
     doc.converted_from = std::move(ext);
     doc.ocr = true;
     doc.text = std::move(read->text);
-    doc.scan = std::move(read->scan);
+    doc.road = ScanRoad{std::move(read->scan)};
+    std::get<ScanRoad>(doc.road).scan.points = std::move(points);
     return doc;
 }
 
@@ -134,8 +136,9 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
     doc.converted_from = "pdf";
     doc.ocr = to_read > 0;
     doc.text = out.layout.text;
-    doc.pdf = PdfData{std::move(*file), std::move(out.layout), std::move(recognised)};
-    if (to_read > 0) doc.scan = std::move(out.scan);
+    PdfRoad road{PdfData{std::move(*file), std::move(out.layout), std::move(recognised)}, std::nullopt};
+    if (to_read > 0) road.scan = std::move(out.scan);
+    doc.road = std::move(road);
     return doc;
 }
 
@@ -158,9 +161,7 @@ Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, cons
         images.push_back(std::move(page.image));
         points.emplace_back(page.width, page.height);
     }
-    auto doc = scanned(std::move(images), FileKind::Pdf, "pdf", ocr, progress);
-    if (doc) doc->scan->points = std::move(points);
-    return doc;
+    return scanned(std::move(images), std::move(points), FileKind::Pdf, "pdf", ocr, progress);
 }
 
 Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
@@ -173,7 +174,7 @@ Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr:
     }
     std::vector<RgbImage> pages;
     pages.push_back(std::move(*img));
-    return scanned(std::move(pages), FileKind::Image, std::move(ext), ocr, progress);
+    return scanned(std::move(pages), {}, FileKind::Image, std::move(ext), ocr, progress);
 }
 
 }  // namespace quorl::office

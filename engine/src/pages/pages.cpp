@@ -28,24 +28,28 @@ PageRect fraction(const office::PixelBox& b, std::uint32_t w, std::uint32_t h) {
             static_cast<float>(b.y1) / fh};
 }
 
-// The stored picture of page `index` when the document keeps one (a scan, a recognised PDF page).
-const RgbImage* stored_picture(const OfficeDoc& doc, std::size_t index) {
-    if (doc.pdf && !doc.pdf->is_recognised(index)) return nullptr;
-    if (!doc.scan || index >= doc.scan->pages.size()) return nullptr;
-    return &doc.scan->pages[index].image;
-}
-
-std::size_t page_count(const OfficeDoc& doc) {
-    if (doc.pdf) return doc.pdf->layout.pages.size();
-    return doc.scan ? doc.scan->pages.size() : 0;
-}
-
 }  // namespace
 
 namespace office {
 
-pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page) {
-    const RgbImage* picture = stored_picture(doc, page);
+std::optional<Pages> pages_of(const OfficeDoc& doc) {
+    struct Visit {
+        std::optional<Pages> operator()(const PdfRoad& r) const { return Pages{&r.pdf, r.scan ? &*r.scan : nullptr}; }
+        std::optional<Pages> operator()(const ScanRoad& r) const { return Pages{nullptr, &r.scan}; }
+        std::optional<Pages> operator()(const TextRoad&) const { return std::nullopt; }
+        std::optional<Pages> operator()(const PackageRoad&) const { return std::nullopt; }
+    };
+    return std::visit(Visit{}, doc.road);
+}
+
+const RgbImage* Pages::stored_picture(std::size_t index) const {
+    if (pdf && !pdf->is_recognised(index)) return nullptr;
+    if (!scan || index >= scan->pages.size()) return nullptr;
+    return &scan->pages[index].image;
+}
+
+pdfium::PageSize Pages::shown_size(std::size_t page) const {
+    const RgbImage* picture = stored_picture(page);
     // A page's size in points, its sides swapped when its picture was read turned a quarter.
     auto as_picture = [&](pdfium::PageSize size) {
         if (!picture || picture->height == 0 || size.height == 0 || size.width == 0) return size;
@@ -54,8 +58,8 @@ pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page) {
             std::swap(size.width, size.height);
         return size;
     };
-    if (doc.pdf) return as_picture(doc.pdf->layout.pages[page]);
-    if (page < doc.scan->points.size()) return as_picture({doc.scan->points[page].first, doc.scan->points[page].second});
+    if (pdf) return as_picture(pdf->layout.pages[page]);
+    if (page < scan->points.size()) return as_picture({scan->points[page].first, scan->points[page].second});
     return {static_cast<float>(picture->width), static_cast<float>(picture->height)};
 }
 
@@ -63,27 +67,30 @@ pdfium::PageSize shown_size(const OfficeDoc& doc, std::size_t page) {
 
 std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
     std::vector<pdfium::PageSize> out;
-    if (pdf) {
-        for (std::size_t p = 0; p < pdf->layout.pages.size(); ++p) out.push_back(office::shown_size(*this, p));
-    } else if (scan) {
+    const auto pages = office::pages_of(*this);
+    if (!pages) return out;
+    if (pages->pdf) {
+        for (std::size_t p = 0; p < pages->count(); ++p) out.push_back(pages->shown_size(p));
+    } else {
         // A scan's pages are its pictures, in pixels, whatever size its blacked-out copy is written at.
-        for (const auto& page : scan->pages)
+        for (const auto& page : pages->scan->pages)
             out.push_back({static_cast<float>(page.image.width), static_cast<float>(page.image.height)});
     }
     return out;
 }
 
 Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width) const {
-    if (!pdf && !scan) return fail(kNoPages);
-    if (index >= page_count(*this)) return fail(no_page(index));
+    const auto pages = office::pages_of(*this);
+    if (!pages) return fail(kNoPages);
+    if (index >= pages->count()) return fail(no_page(index));
     RgbImage shown;
-    if (const RgbImage* stored = stored_picture(*this, index)) {
+    if (const RgbImage* stored = pages->stored_picture(index)) {
         if (stored->width <= width) return image::encode_jpeg(*stored, 85);
         const auto height = static_cast<std::uint32_t>(std::uint64_t{width} * stored->height / stored->width);
         shown = image::resize(*stored, width, height);
     } else {
-        const float scale = static_cast<float>(width) / pdf->layout.pages[index].width;
-        auto img = pdf->file->render(index, scale);
+        const float scale = static_cast<float>(width) / pages->pdf->layout.pages[index].width;
+        auto img = pages->pdf->file->render(index, scale);
         if (!img) return std::unexpected(std::move(img.error()));
         shown = std::move(*img);
     }
@@ -91,12 +98,13 @@ Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width
 }
 
 Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std::size_t index) const {
-    if (!pdf && !scan) return fail(kNoPages);
+    const auto pages = office::pages_of(*this);
+    if (!pages) return fail(kNoPages);
     RgbImage img;
-    if (const RgbImage* stored = stored_picture(*this, index)) {
+    if (const RgbImage* stored = pages->stored_picture(index)) {
         img = *stored;
-    } else if (pdf) {
-        auto rendered = pdf->file->render(index, 2.0f);
+    } else if (pages->pdf) {
+        auto rendered = pages->pdf->file->render(index, 2.0f);
         if (!rendered) return std::unexpected(std::move(rendered.error()));
         img = std::move(*rendered);
     } else {
@@ -110,14 +118,16 @@ Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std:
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t start, std::size_t end) const {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    if (pdf) {
+    const auto pages = office::pages_of(*this);
+    if (!pages) return out;
+    if (const PdfData* pdf = pages->pdf) {
         for (const pdfium::PageBox& b : pdfium::spans_to_rects(pdf->layout, {{start, end}})) {
             if (b.page >= pdf->layout.pages.size()) continue;
             const float w = pdf->layout.pages[b.page].width, h = pdf->layout.pages[b.page].height;
             out.emplace_back(b.page, PageRect{b.rect.x0 / w, b.rect.y0 / h, b.rect.x1 / w, b.rect.y1 / h});
         }
     }
-    if (scan) {
+    if (const ocr::ScanData* scan = pages->scan) {
         for (const office::CharRun& r : office::char_runs(*scan, start, end)) {
             if (r.page >= scan->pages.size() || r.line >= scan->pages[r.page].lines.size()) continue;
             const ocr::ScanPage& page = scan->pages[r.page];
@@ -133,8 +143,10 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    if (!scan) return out;
-    // A PDF's recognised pages are pages of `scan` under their own numbers; its other pages have none.
+    const auto pages = office::pages_of(*this);
+    if (!pages || !pages->scan) return out;
+    const ocr::ScanData* scan = pages->scan;
+    // A PDF's recognised pages are pages of the scan under their own numbers; its other pages have none.
     for (std::size_t p = 0; p < scan->pages.size(); ++p) {
         const ocr::ScanPage& page = scan->pages[p];
         for (const ocr::Box& b : page.unread)

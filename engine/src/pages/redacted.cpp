@@ -129,28 +129,28 @@ struct PagePaint {
     std::vector<PageRect> extra;         // the user's boxes, as fractions of the page
 };
 
-std::vector<PagePaint> paint_by_page(const OfficeDoc& doc, std::size_t pages, std::span<const Span> spans,
+std::vector<PagePaint> paint_by_page(const office::Pages& paged, std::size_t pages, std::span<const Span> spans,
                                      std::span<const std::pair<std::size_t, PageRect>> extra,
                                      std::span<const std::size_t> keep_unread) {
     std::vector<PagePaint> out(pages);
-    if (doc.pdf) {
+    if (paged.pdf) {
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
         for (const Span& s : spans)
             if (s.start < s.end) ranges.emplace_back(s.start, s.end);
-        for (const pdfium::PageBox& b : pdfium::spans_to_rects(doc.pdf->layout, ranges))
+        for (const pdfium::PageBox& b : pdfium::spans_to_rects(paged.pdf->layout, ranges))
             if (b.page < pages) out[b.page].rects.push_back(b.rect);
     }
-    if (doc.scan) {
+    if (paged.scan) {
         // Runs never continue from one span into the next.
         for (const Span& s : spans)
-            for (const office::CharRun& run : office::char_runs(*doc.scan, s.start, s.end))
-                if (run.page < pages && run.page < doc.scan->pages.size() &&
-                    run.line < doc.scan->pages[run.page].lines.size())
+            for (const office::CharRun& run : office::char_runs(*paged.scan, s.start, s.end))
+                if (run.page < pages && run.page < paged.scan->pages.size() &&
+                    run.line < paged.scan->pages[run.page].lines.size())
                     out[run.page].runs.push_back(run);
         // What recognition could not read is black unless the user kept it: its text may be anything.
         std::size_t index = 0;
-        for (std::size_t p = 0; p < doc.scan->pages.size(); ++p)
-            for (const ocr::Box& b : doc.scan->pages[p].unread)
+        for (std::size_t p = 0; p < paged.scan->pages.size(); ++p)
+            for (const ocr::Box& b : paged.scan->pages[p].unread)
                 if (std::ranges::find(keep_unread, index++) == keep_unread.end() && p < pages)
                     out[p].unread.push_back(b);
     }
@@ -191,18 +191,21 @@ RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
 Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
                                                  std::span<const std::pair<std::size_t, PageRect>> extra,
                                                  const office::ByteSink& out, std::span<const std::size_t> keep_unread) const {
-    if (!pdf && !scan) return fail(kNotRedactableMessage);
-    const std::size_t pages = pdf ? pdf->layout.pages.size() : scan->pages.size();
+    const auto paged = office::pages_of(*this);
+    if (!paged) return fail(kNotRedactableMessage);
+    const std::size_t pages = paged->count();
     if (pages == 0) return fail("这个文件没有页面");
-    const std::vector<PagePaint> paint = paint_by_page(*this, pages, spans, extra, keep_unread);
+    const std::vector<PagePaint> paint = paint_by_page(*paged, pages, spans, extra, keep_unread);
+    const PdfData* pdf = paged->pdf;
     auto make = [&](std::size_t k) -> Result<RgbImage> {
         Result<RgbImage> img = fail("");
         if (pdf && !pdf->is_recognised(k)) img = text_page(*pdf, k, paint[k]);
-        else img = picture_page(scan->pages[k], paint[k]);
+        else img = picture_page(paged->scan->pages[k], paint[k]);
         if (img) cover_marks(*img);
         return img;
     };
     try {
+        // The format follows the input: a picture file gives a picture, every other paged document a PDF.
         if (!pdf && kind == FileKind::Image) {
             auto page = make(0);
             if (!page) return std::unexpected(std::move(page.error()));
@@ -214,8 +217,8 @@ Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
         // Every page keeps its own size: a PDF's pages their points, a scan of a PDF's pictures the
         // points of the pages they came from.
         std::vector<pdfium::PageSize> sizes;
-        if (pdf || scan->points.size() == pages)
-            for (std::size_t k = 0; k < pages; ++k) sizes.push_back(office::shown_size(*this, k));
+        if (pdf || paged->scan->points.size() == pages)
+            for (std::size_t k = 0; k < pages; ++k) sizes.push_back(paged->shown_size(k));
         if (auto written = office::write_pages_pdf(pages, sizes, make, out); !written)
             return std::unexpected(std::move(written.error()));
         return std::string("pdf");
