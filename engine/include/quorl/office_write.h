@@ -70,7 +70,7 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
 // of the last edit made or lying outside the text skipped, every other span cut at tabs, line feeds
 // and carriage returns, each piece trimmed of white space and replaced by Mapping::placeholder of the
 // span's kind and the trimmed text. Replacements are asked for in text order. A piece is also cut at
-// every position of `cuts` (ascending; OfficeDoc::revision_cuts), keeping the characters on both
+// every position of `cuts` (ascending; PackageRoad::revision_cuts), keeping the characters on both
 // sides.
 std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
                              std::span<const std::size_t> cuts = {});

@@ -134,7 +134,7 @@ inline std::string replaced_text(std::string_view text, const std::vector<Found>
 }
 
 // One text of a masked export (a document, or an Office package embedded in it): its text, the
-// places where a masked value is cut (OfficeDoc::revision_cuts), the kept spans, and the edits made.
+// places where a masked value is cut (PackageRoad::revision_cuts), the kept spans, and the edits made.
 struct MaskTarget {
     std::string_view text;
     std::span<const std::size_t> cuts;

@@ -70,6 +70,8 @@ struct Package {
     std::map<std::size_t, std::unique_ptr<Package>> children;  // embedded packages, by entry index
     std::set<std::size_t> emptied;                             // embedded objects that cannot be checked
     legacy::PartList entries;                                  // the written entries, before the archive
+
+    const PackageRoad& road() const { return office::package_of(*doc); }
 };
 
 std::string place_name(const std::string& where, std::string_view name) {
@@ -116,7 +118,7 @@ Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
 // `detect` given) each is detected, and every other object is to be emptied; a restored copy leaves
 // other objects as they are.
 Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth) {
-    const PackageRoad& road = office::package_of(*pkg.doc);
+    const PackageRoad& road = pkg.road();
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         if (!office::is_embedded_object(road.names[i], road.data[i])) continue;
         const auto kind = depth < kMaxDepth ? office::package_kind(road.data[i]) : std::nullopt;
@@ -192,7 +194,7 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
     std::map<std::string_view, std::size_t> written;
     for (std::size_t k = 0; k < entries.size(); ++k) written.emplace(entries[k].first, k);
     const auto entry_of = [&](std::size_t doc_index) -> std::optional<std::size_t> {
-        const auto at = written.find(office::package_of(*pkg.doc).names[doc_index]);
+        const auto at = written.find(pkg.road().names[doc_index]);
         if (at == written.end()) return std::nullopt;
         return at->second;
     };
@@ -282,7 +284,7 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     // embedded package's.
     std::vector<office::MaskTarget> targets;
     each_package(root, [&](Package& pkg) {
-        targets.push_back(office::MaskTarget{pkg.doc->text, office::package_of(*pkg.doc).revision_cuts, std::move(pkg.spans), {}});
+        targets.push_back(office::MaskTarget{pkg.doc->text, pkg.road().revision_cuts, std::move(pkg.spans), {}});
     });
     office::mask_export(targets, mapping);
     std::vector<std::pair<std::string, std::string>> pairs;

@@ -372,7 +372,7 @@ std::vector<MainPartEntry> main_parts(const OfficeDoc& doc);
 // w:document, x:worksheet, x:sst, p:sld ...).
 bool main_text_root(FileKind kind, const PartNs& ns);
 // Fails, naming the part, when a main text part (by main_parts or by its root element) goes into a
-// copy unread: an entry neither read (in road.parts) nor left out (`left_out`, by entry index). Its
+// copy unread: an entry neither read (in the package's parts) nor left out (`left_out`, by entry index). Its
 // text was never searched, so it would go into the copy as it is. "无法读取 {part}，没有生成副本".
 Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out);
 
@@ -430,7 +430,7 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
 // Appends the texts of the workbook's other parts after its cells: the tail of each worksheet
 // (`sheets`, in the order their cells were read: data-validation messages, headers and footers), then
 // the parts of `kinds` by kind. Their nodes are element texts (tag 2) and attribute values (tag 3);
-// each part that gave a node is stored in road.parts.
+// each part that gave a node is stored in the package's parts.
 Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets);

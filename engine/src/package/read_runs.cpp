@@ -27,12 +27,12 @@ public:
     // stand inside paragraphs); otherwise it gets its own line at once (DrawingML, where pictures and
     // shapes stand between text bodies).
     RunWalker(OfficeDoc& doc, office::TextOut& out, std::size_t part, std::string_view xml, bool side_after_paragraph)
-        : doc_(doc), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
+        : road_(office::package_of(doc)), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
 
     // A run of the line. `revised`: inside inserted or moved text of a tracked change.
     void run(Match text, bool revised) {
         const std::size_t start = out_.chars();
-        if (last_revised_ && *last_revised_ != revised) office::package_of(doc_).revision_cuts.push_back(start);
+        if (last_revised_ && *last_revised_ != revised) road_.revision_cuts.push_back(start);
         last_revised_ = revised;
         emit(text, NodeTag::Text);
         joins_deleted_ = false;
@@ -106,7 +106,7 @@ private:
         node.char_start = out_.chars();
         node.char_count = office::count_chars(decoded);
         out_.append(decoded, node.char_count);
-        office::package_of(doc_).nodes.push_back(std::move(node));
+        road_.nodes.push_back(std::move(node));
     }
     // Each waiting line of set-apart text, after a line feed when the text does not end in one.
     void flush() {
@@ -118,7 +118,7 @@ private:
         side_.clear();
     }
 
-    OfficeDoc& doc_;
+    PackageRoad& road_;
     office::TextOut& out_;
     std::size_t part_;
     std::string_view xml_;
@@ -386,7 +386,8 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
 }
 
 Result<void> office::read_docx(OfficeDoc& doc) {
-    const PackageRoad& road = office::package_of(doc);
+    const std::vector<std::string>& names = office::package_of(doc).names;
+    const std::vector<std::string>& data = office::package_of(doc).data;
     // The text parts wherever they lie and whatever their names: the body that the package's
     // relationships name (word/document.xml as a rule), its headers, footers, notes and comments,
     // the building blocks, SmartArt.
@@ -402,7 +403,7 @@ Result<void> office::read_docx(OfficeDoc& doc) {
         } else {
             order.push_back(e.index);
             // The body the package's relationship names, else the one of the usual name.
-            if (e.kind == MainPart::Body && !body_related && (e.related || !body || road.names[e.index] == "word/document.xml")) {
+            if (e.kind == MainPart::Body && !body_related && (e.related || !body || names[e.index] == "word/document.xml")) {
                 body = e.index;
                 body_related = e.related;
             }
@@ -411,10 +412,10 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     if (!body) return fail("没有找到 Word 正文（word/document.xml）");
     // The body first, then the others by name.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(a != *body, std::string_view(road.names[a])) < std::make_tuple(b != *body, std::string_view(road.names[b]));
+        return std::make_tuple(a != *body, std::string_view(names[a])) < std::make_tuple(b != *body, std::string_view(names[b]));
     });
     const auto by_name_order = [&](std::vector<std::size_t>& list) {
-        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
+        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
     };
     by_name_order(glossary);
     by_name_order(diagrams);
@@ -430,8 +431,8 @@ Result<void> office::read_docx(OfficeDoc& doc) {
         if (auto ok = read_diagram(doc, out, index); !ok) return ok;
     if (auto ok = office::read_charts(doc, out); !ok) return ok;
     // Settings without variables are left to the writer as they are.
-    for (std::size_t i = 0; i < road.names.size(); ++i)
-        if (road.names[i] == "word/settings.xml" && (road.data[i].find("docVar") != std::string::npos || office::looks_utf16(road.data[i])))
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "word/settings.xml" && (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
             if (auto ok = read_part(doc, i, [&](const std::string& xml) { return read_doc_vars(doc, out, i, xml); }); !ok) return ok;
     if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
     return read_unreferenced(doc, {office::Ns::Word}, word);
@@ -455,7 +456,8 @@ std::uint32_t part_number(std::string_view digits) {
 }  // namespace
 
 Result<void> office::read_pptx(OfficeDoc& doc) {
-    const PackageRoad& road = office::package_of(doc);
+    const std::vector<std::string>& names = office::package_of(doc).names;
+    const std::vector<Node>& nodes = office::package_of(doc).nodes;
     // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
     // masters and layouts (their footers and placeholders may name a company or a person), each by
     // the number at the end of its name; the parts are known by their relationships and content
@@ -467,7 +469,7 @@ Result<void> office::read_pptx(OfficeDoc& doc) {
     for (const office::MainPartEntry& e : office::main_parts(doc)) {
         const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);
         if (group == std::end(kGroups)) continue;
-        std::string_view stem = road.names[e.index];
+        std::string_view stem = names[e.index];
         if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
         std::size_t digits = stem.size();
         while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
@@ -482,14 +484,14 @@ Result<void> office::read_pptx(OfficeDoc& doc) {
     };
     for (const auto& [group, number, index] : order) {
         const auto mark = out.mark();
-        const std::size_t nodes_before = road.nodes.size();
+        const std::size_t nodes_before = nodes.size();
         if (group == 1) {
             if (auto ok = read_diagram(doc, out, index); !ok) return ok;
         } else if (auto ok = read_part(doc, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
             return ok;
         }
         // A master or layout without text (most of them) adds no empty line.
-        if (group >= 4 && road.nodes.size() == nodes_before) out.rewind(mark);
+        if (group >= 4 && nodes.size() == nodes_before) out.rewind(mark);
     }
     if (auto ok = office::read_charts(doc, out); !ok) return ok;
     if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;

@@ -139,7 +139,8 @@ namespace {
 
 class Pieces {
 public:
-    Pieces(OfficeDoc& doc, TextOut& out, std::size_t max_text) : doc_(doc), out_(out), max_text_(max_text) {}
+    Pieces(OfficeDoc& doc, TextOut& out, std::size_t max_text)
+        : doc_(doc), road_(package_of(doc)), out_(out), max_text_(max_text) {}
 
     // The text of an element or an attribute value: bytes [a, b) of `xml` (the part's stored text),
     // decoded. Empty texts and texts of white space alone get no node.
@@ -157,7 +158,7 @@ public:
         node.char_start = out_.chars();
         node.char_count = count_chars(text);
         out_.append(text, node.char_count);
-        package_of(doc_).nodes.push_back(std::move(node));
+        road_.nodes.push_back(std::move(node));
         added_ = true;
         return {};
     }
@@ -201,6 +202,7 @@ private:
     }
 
     OfficeDoc& doc_;
+    PackageRoad& road_;
     TextOut& out_;
     std::size_t max_text_;
     bool added_ = false;
