@@ -21,6 +21,7 @@
 #include "quorl/office_write.h"
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
+#include "quorl/xml_escape.h"
 #include "well_formed.h"
 #include "zip_builder.h"
 
@@ -92,7 +93,7 @@ std::string percent_encoded(const std::string& v) {
 // Where an entry still holds `value`, as an attacker looks for it: its bytes in UTF-8, XML-escaped,
 // percent-encoded or UTF-16LE, or its text once the markup is stripped and references decoded.
 bool holds(const std::string& bytes, const std::string& value) {
-    for (const std::string& form : {value, office::escape_keep_refs(value), percent_encoded(value), utf16le(value)})
+    for (const std::string& form : {value, xml::escape_keep_refs(value), percent_encoded(value), utf16le(value)})
         if (bytes.find(form) != std::string::npos) return true;
     if (!utf8::is_valid(bytes)) return false;
     std::string text;
@@ -521,7 +522,7 @@ TEST(Sweep, RandomDocumentsHoldNoMaskedValue) {
                                   "<d xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r><a:t>" + v.substr(0, cut) + "</a:t></a:r><a:r><a:t>" + v.substr(cut) +
                                       "</a:t></a:r></a:p></d>");
         },
-        [](int i, const std::string& v) { return std::make_pair("word/x" + std::to_string(i) + ".xml", "<r a=\"" + office::escape_keep_refs(v) + "\"/>"); },
+        [](int i, const std::string& v) { return std::make_pair("word/x" + std::to_string(i) + ".xml", "<r a=\"" + xml::escape_keep_refs(v) + "\"/>"); },
         [](int i, const std::string& v) { return std::make_pair("word/c" + std::to_string(i) + ".xml", "<r><![CDATA[" + v + "]]><!-- " + v + " --></r>"); },
         [](int i, const std::string& v) {
             return std::make_pair("word/_rels/p" + std::to_string(i) + ".xml.rels",

@@ -13,6 +13,7 @@
 #include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
+#include "quorl/xml_escape.h"
 #include "zip_builder.h"
 
 namespace quorl {
@@ -140,8 +141,8 @@ TEST(FileKind, ValuesAndLabelsAreFixed) {
 // XML text
 
 TEST(XmlText, EscapeAndUnescape) {
-    EXPECT_EQ(escape("a & b < c > d"), "a &amp; b &lt; c &gt; d");
-    EXPECT_EQ(escape("&amp; \"q\" 'a'"), "&amp;amp; \"q\" 'a'");
+    EXPECT_EQ(xml::escape("a & b < c > d"), "a &amp; b &lt; c &gt; d");
+    EXPECT_EQ(xml::escape("&amp; \"q\" 'a'"), "&amp;amp; \"q\" 'a'");
 
     const std::pair<std::string, std::string> cases[] = {
         {"no references", "no references"},
@@ -165,7 +166,19 @@ TEST(XmlText, EscapeAndUnescape) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(unescape(in), out) << in;
 
-    for (const std::string s : {"", "&", "a&amp;b", "<w:t>", "&#20013;", "中&<>\"'文"}) EXPECT_EQ(unescape(escape(s)), s);
+    // Every way of writing text into XML reads back as the text; an attribute value holds no raw
+    // quote or white space other than the space, which a reader would turn into spaces.
+    for (const std::string s : {"", "&", "a&amp;b", "<w:t>", "&#20013;", "中&<>\"'文", "a\tb\nc\rd", "x\x01y\xEF\xBF\xBE"}) {
+        if (xml::chars_ok(s)) {
+            EXPECT_EQ(unescape(xml::escape(s)), s);
+            EXPECT_EQ(unescape(xml::escape_quoted(s)), s);
+        }
+        EXPECT_EQ(unescape(xml::escape_keep_refs(s)), s);
+        const std::string attribute = xml::escape_attribute(s);
+        EXPECT_EQ(unescape(attribute), s);
+        EXPECT_EQ(attribute.find_first_of("\"'<>\t\n\r"), std::string::npos) << attribute;
+    }
+    EXPECT_EQ(xml::printable("a\x01" "b\x7F\xC2\x85" "c\td\ne\xFF"), "abc\td\ne\xEF\xBF\xBD");
 }
 
 // ---------------------------------------------------------------------------------------------

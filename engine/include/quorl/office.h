@@ -451,8 +451,6 @@ struct OfficeDoc {
     std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
 };
 
-// Plain text to XML element content: & < > become &amp; &lt; &gt; (quotes stay as they are).
-std::string escape(std::string_view text);
 // XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
 // (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
 // fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind

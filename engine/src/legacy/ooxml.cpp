@@ -1,5 +1,6 @@
 // Minimal OOXML packages and the one archive writer of every package the system writes.
 #include "quorl/ooxml.h"
+#include "quorl/xml_escape.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,30 +74,7 @@ std::string number_value(double v) {
 
 }  // namespace
 
-std::string esc(std::string_view text) {
-    const std::string valid = utf8::is_valid(text) ? std::string() : utf8::sanitize(text);
-    const std::string_view in = valid.empty() ? text : std::string_view(valid);
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const auto b = static_cast<unsigned char>(in[i]);
-        if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F) continue;
-        // U+0080..U+009F are C2 80 .. C2 9F in UTF-8.
-        if (b == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) <= 0x9F &&
-            static_cast<unsigned char>(in[i + 1]) >= 0x80) {
-            ++i;
-            continue;
-        }
-        switch (b) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += static_cast<char>(b);
-        }
-    }
-    return out;
-}
+std::string esc(std::string_view text) { return xml::escape_quoted(xml::printable(text)); }
 
 std::string word_runs(std::string_view text) {
     std::string out;

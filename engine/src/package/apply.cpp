@@ -16,56 +16,12 @@
 #include "quorl/ooxml.h"
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"
+#include "quorl/xml_escape.h"
 
 namespace quorl {
 
 namespace office {
 
-bool xml_chars_ok(std::string_view text) {
-    if (!utf8::is_valid(text)) return false;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto d = utf8::decode_at(text, i);
-        i += d.width;
-        if (d.c < 0x20 && d.c != '\t' && d.c != '\n' && d.c != '\r') return false;
-        if (d.c == 0xFFFE || d.c == 0xFFFF) return false;
-    }
-    return true;
-}
-
-std::string escape_attribute(std::string_view text) {
-    std::string out;
-    for (char c : escape_keep_refs(text)) {
-        switch (c) {
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            // Kept as they are: an XML reader turns these into spaces in an attribute value.
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string escape_keep_refs(std::string_view text) {
-    if (xml_chars_ok(text)) return escape(text);
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size();) {
-        const auto d = utf8::decode_at(text, i);
-        const std::string_view ch = text.substr(i, d.width);
-        i += d.width;
-        if ((d.c < 0x20 && d.c != '\t' && d.c != '\n' && d.c != '\r') || d.c == 0xFFFE || d.c == 0xFFFF) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "&#x%X;", static_cast<unsigned>(d.c));
-            out += buf;
-        } else {
-            out += escape(ch);
-        }
-    }
-    return out;
-}
 
 }  // namespace office
 
@@ -101,7 +57,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
-        if (!office::xml_chars_ok(e.text))
+        if (!xml::chars_ok(e.text))
             return fail("替换文字中含有 Office 文件不能容纳的控制字符，无法写入");
     if (names.size() != data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
 
@@ -192,7 +148,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             }
         }
         // Word and PowerPoint: element texts and attribute values (cells are Excel's, above).
-        std::string markup = node.tag == NodeTag::Attribute ? office::escape_attribute(new_text) : office::escape_keep_refs(new_text);
+        std::string markup = node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
     if (kind == FileKind::Excel && sst_part) {
@@ -232,7 +188,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     bool bad_answer = false;
     const LinkCallback guarded = [&](std::string_view value) {
         std::string answer = link(value);
-        if (!office::xml_chars_ok(answer)) {
+        if (!xml::chars_ok(answer)) {
             bad_answer = true;
             return std::string(value);
         }

@@ -9,6 +9,7 @@
 #include "package_internal.h"
 #include "quorl/office_write.h"
 #include "quorl/utf8.h"
+#include "quorl/xml_escape.h"
 
 namespace quorl::office {
 
@@ -227,18 +228,8 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
         const std::vector<Piece> replaced(pieces.begin() + static_cast<std::ptrdiff_t>(lo), pieces.begin() + static_cast<std::ptrdiff_t>(hi));
         const bool escaped = std::any_of(replaced.begin(), replaced.end(), [](const Piece& p) { return p.escaped; });
         if (escaped) text = percent_encode_like(text, replaced);
-        std::string written = escape(text);
-        if (attribute) {
-            // Safe between either quote.
-            std::string quoted;
-            for (char c : written) {
-                if (c == '"') quoted += "&quot;";
-                else if (c == '\'') quoted += "&apos;";
-                else quoted += c;
-            }
-            written = std::move(quoted);
-        }
-        out += written;
+        // An attribute value is written safe between either quote.
+        out += attribute ? xml::escape_attribute(text) : xml::escape_keep_refs(text);
     }
     return out;
 }

@@ -279,16 +279,6 @@ Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
 
-// True when `text` (UTF-8) holds only characters an XML 1.0 document can carry: no control
-// characters other than tab, line feed and carriage return, no U+FFFE or U+FFFF, valid UTF-8.
-bool xml_chars_ok(std::string_view text);
-
-// escape, and characters that XML cannot carry raw written as numeric references (they can only
-// come from references of the part itself, which unescape decoded).
-std::string escape_keep_refs(std::string_view text);
-// escape_keep_refs for a quoted attribute value: quotes, apostrophes, tabs and line breaks written as
-// references too.
-std::string escape_attribute(std::string_view text);
 
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more

@@ -14,6 +14,7 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
+#include "quorl/xml_escape.h"
 
 namespace quorl::office {
 
@@ -77,17 +78,6 @@ std::string_view local_name(std::string_view qname) {
 
 bool is_name_char(char c) {
     return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '=' || c == '<');
-}
-
-// An attribute value in its quotes: & < > and the quote escaped, characters XML cannot carry as
-// references.
-std::string escape_attr(std::string_view text, char quote) {
-    std::string out;
-    for (char c : escape_keep_refs(text)) {
-        if (c == quote) out += quote == '"' ? "&quot;" : "&apos;";
-        else out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -287,7 +277,6 @@ private:
         struct Attr {
             std::string_view name;
             std::size_t begin, end;
-            char quote;
         };
         std::vector<Attr> attrs;
         bool self_closing = false;
@@ -315,7 +304,7 @@ private:
             const char quote = xml_[j];
             const std::size_t close = xml_.find(quote, j + 1);
             if (close == std::string_view::npos) return std::nullopt;
-            attrs.push_back(Attr{attr_name, j + 1, close, quote});
+            attrs.push_back(Attr{attr_name, j + 1, close});
             j = close + 1;
         }
         el.tag_end = j;
@@ -328,7 +317,7 @@ private:
                 if (a.name == "s") el.cell_s = raw, el.has_s = true;
             }
             if (markup_value(a.name, raw)) continue;
-            attribute(a.begin, a.end, a.quote);
+            attribute(a.begin, a.end);
         }
         if (sheet_ && el.local == "f" && !stack_.empty() && stack_.back().local == "c") stack_.back().has_formula = true;
         if (!self_closing) stack_.push_back(el);
@@ -385,9 +374,9 @@ private:
         return replaced_text(pct, found);
     }
 
-    void attribute(std::size_t begin, std::size_t end, char quote) {
+    void attribute(std::size_t begin, std::size_t end) {
         if (auto fresh = rewritten_value(xml_.substr(begin, end - begin)))
-            splices_.push_back(Splice{begin, end, escape_attr(*fresh, quote)});
+            splices_.push_back(Splice{begin, end, xml::escape_attribute(*fresh)});
     }
 
     void comment(std::size_t begin, std::size_t end) {
@@ -482,7 +471,7 @@ private:
             splices_.push_back(Splice{seg.begin, seg.end, text});
             return;
         }
-        splices_.push_back(Splice{seg.begin, seg.end, escape_keep_refs(text)});
+        splices_.push_back(Splice{seg.begin, seg.end, xml::escape_keep_refs(text)});
         // Word drops spaces at the edges of a run's text unless its element preserves them.
         if (word_ && seg.local == "t" && !seg.space_attr && !text.empty() && (text.front() == ' ' || text.back() == ' ') &&
             spaced_.insert(seg.tag_end).second)
@@ -504,14 +493,14 @@ private:
         std::erase_if(splices_, [&](const Splice& s) { return s.start >= cell.tag_begin && s.start < cell_end; });
         // The reference and style as they stood, rewritten like any attribute value.
         const auto attr = [&](std::string_view raw) {
-            return escape_attr(rewritten_value(raw).value_or(unescape(raw)), '"');
+            return xml::escape_attribute(rewritten_value(raw).value_or(unescape(raw)));
         };
         std::string markup = "<" + std::string(cell.qname);
         if (cell.has_r) markup += " r=\"" + attr(cell.cell_r) + "\"";
         if (cell.has_s) markup += " s=\"" + attr(cell.cell_s) + "\"";
         const std::string prefix(cell.qname.substr(0, cell.qname.size() - cell.local.size()));
         markup += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">" +
-                  escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" + std::string(cell.qname) + ">";
+                  xml::escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" + std::string(cell.qname) + ">";
         splices_.push_back(Splice{cell.tag_begin, cell_end, std::move(markup)});
     }
 };

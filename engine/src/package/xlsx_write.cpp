@@ -19,6 +19,7 @@
 #include "quorl/office.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
+#include "quorl/xml_escape.h"
 
 namespace quorl::office {
 
@@ -131,7 +132,7 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
             previous = t;
             return true;
         });
-        const std::string escaped = escape_keep_refs(new_text);
+        const std::string escaped = xml::escape_keep_refs(new_text);
         if (value) {
             rest.replace(value->first, value->second - value->first, escaped);
         } else {
@@ -165,10 +166,10 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
         if (is_number_text(new_text)) return number_cell(new_text);
         // Text in place of a number: a text element without attributes, which tells a later
         // restore that the cell held a number.
-        return head + " t=\"inlineStr\"><" + p + "is><" + p + "t>" + escape_keep_refs(new_text) + "</" + p + "t></" +
+        return head + " t=\"inlineStr\"><" + p + "is><" + p + "t>" + xml::escape_keep_refs(new_text) + "</" + p + "t></" +
                p + "is></" + c + ">";
     }
-    return head + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">" + escape_keep_refs(new_text) +
+    return head + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">" + xml::escape_keep_refs(new_text) +
            "</" + p + "t></" + p + "is></" + c + ">";
 }
 
@@ -247,7 +248,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
                 return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称超过 31 个字符或为空"));
             if (name.front() == '\'' || name.back() == '\'')
                 return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称以单引号开头或结尾"));
-            splice.text = escape_attribute(name);
+            splice.text = xml::escape_attribute(name);
             return splice;
         }
         case NodeForm::DefinedName:
@@ -259,7 +260,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             if (!tag || tag->kind != XmlTag::Empty)
                 return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
             splice = Splice{tag->start, tag->end,
-                            "<" + std::string(tag->prefix()) + "s v=\"" + escape_attribute(new_text) + "\"/>"};
+                            "<" + std::string(tag->prefix()) + "s v=\"" + xml::escape_attribute(new_text) + "\"/>"};
             return splice;
         }
         case NodeForm::PivotRecord: {
@@ -285,12 +286,12 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
                 doubled += c;
                 if (c == '"') doubled += '"';
             }
-            splice.text = escape_keep_refs(doubled);
+            splice.text = xml::escape_keep_refs(doubled);
             return splice;
         }
         case NodeForm::ThreadedComment: {
             // Mentions point into the old text by position: they go with it.
-            splice.text = escape_keep_refs(new_text);
+            splice.text = xml::escape_keep_refs(new_text);
             const auto open = tag_before(xml, node.byte_start);
             const std::string p(open ? open->prefix() : std::string_view());
             const std::size_t end = xml.find("</" + p + "threadedComment>", node.byte_end);
@@ -305,7 +306,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
         }
         default: break;
     }
-    splice.text = node.tag == NodeTag::Attribute ? escape_attribute(new_text) : escape_keep_refs(new_text);
+    splice.text = node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
     return splice;
 }
 
@@ -448,7 +449,7 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
             // A part title that is the sheet's name alone.
             if (tag.local() == "lpstr")
                 if (const Rename* r = renamed(text, renames)) next = r->to;
-            if (next != text) splices.push_back(Splice{previous->end, tag.start, escape_keep_refs(next)});
+            if (next != text) splices.push_back(Splice{previous->end, tag.start, xml::escape_keep_refs(next)});
         }
         if (tag.kind != XmlTag::Close) {
             std::vector<Splice> in_tag;
@@ -459,7 +460,7 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
                 std::string next = rename_in_formula(value, renames);
                 if (attr == "sheet")
                     if (const Rename* r = renamed(value, renames)) next = r->to;
-                if (next != value) in_tag.push_back(Splice{range->first, range->second, escape_attribute(next)});
+                if (next != value) in_tag.push_back(Splice{range->first, range->second, xml::escape_attribute(next)});
             }
             std::sort(in_tag.begin(), in_tag.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
             for (auto& sp : in_tag) splices.push_back(std::move(sp));
@@ -474,9 +475,9 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
 
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
 bool refers_to(std::string_view xml, std::string_view from) {
-    const std::string plain = escape(from);
-    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + escape_attribute(from) + "\"",
-                                    "sheet='" + escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
+    const std::string plain = xml::escape(from);
+    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + xml::escape_attribute(from) + "\"",
+                                    "sheet='" + xml::escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
         if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book

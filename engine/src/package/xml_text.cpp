@@ -13,20 +13,6 @@
 
 namespace quorl {
 
-std::string escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The code of a numeric reference's digits (ASCII only, base 10 or 16), when it fits in 32 bits
