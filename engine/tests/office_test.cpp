@@ -884,6 +884,9 @@ TEST_F(OpenFile, Roads) {
             ASSERT_TRUE(doc.has_value()) << doc.error().full();
             EXPECT_EQ(doc->text, c.text);
             EXPECT_FALSE(doc->converted_from.has_value());
+            // A text file takes the text road, a package the package road.
+            EXPECT_EQ(std::holds_alternative<TextRoad>(doc->road), doc->kind == FileKind::Text);
+            EXPECT_EQ(doc->package() != nullptr, doc->kind == FileKind::Word);
         } else {
             ASSERT_FALSE(doc.has_value());
             EXPECT_EQ(doc.error().full(), c.message);

@@ -93,6 +93,7 @@ TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
     EXPECT_NE(doc->text.find("甲方北京云雀科技有限公司"), std::string::npos) << doc->text;
     EXPECT_EQ(doc->kind, FileKind::Pdf);
     EXPECT_EQ(doc->converted_from, "pdf");
+    EXPECT_TRUE(std::holds_alternative<TextRoad>(doc->road));
     EXPECT_FALSE(doc->pdf());
     EXPECT_FALSE(doc->ocr);
     EXPECT_TRUE(doc->page_sizes().empty());

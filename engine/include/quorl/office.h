@@ -235,9 +235,9 @@ struct TextRoad {};
 
 // A Word, Excel or PowerPoint package, current or converted from a legacy file on reading.
 //
-// For Word, PowerPoint and Excel packages the text is tied to the file by a text map: one Node per
-// piece of text that can be written back, holding the byte range of that piece in the part's XML
-// text (as stored in `parts`) and its character range in `text`. The package's entries are handled
+// The document text is tied to the file by a text map: one Node per piece of text that can be written
+// back, holding the byte range of that piece in the part's XML text (as stored in `parts`) and its
+// character range in the document's `text` (OfficeDoc::text). The package's entries are handled
 // as text with patterns and byte offsets, never through an XML parser, so an untouched part can be
 // written back byte for byte and a changed one spliced at the recorded ranges.
 //
@@ -316,7 +316,8 @@ struct OfficeDoc {
     // The package road's entries and text map; null for a document of another road.
     const PackageRoad* package() const { return std::get_if<PackageRoad>(&road); }
     PackageRoad* package() { return std::get_if<PackageRoad>(&road); }
-    // The PDF opened through the rendering library; null for every other document.
+    // The PDF opened through the rendering library; null for every other document. (The forms that
+    // are not const, here and below, are for code that builds a document.)
     const PdfData* pdf() const {
         const PdfRoad* r = std::get_if<PdfRoad>(&road);
         return r ? &r->pdf : nullptr;
