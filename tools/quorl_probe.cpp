@@ -411,7 +411,13 @@ public:
         return MappingFileLock(fd);
     }
     MappingFileLock(MappingFileLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    MappingFileLock& operator=(MappingFileLock&&) = delete;
+    MappingFileLock& operator=(MappingFileLock&& o) noexcept {
+        if (this != &o) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
     ~MappingFileLock() {
         if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
     }
@@ -449,27 +455,58 @@ std::optional<quorl::mask::Style> parse_style(const std::string& v) {
     return std::nullopt;
 }
 
+// The masking options of `mask` and `export`: --style S and --mapping FILE.
+struct MaskOptions {
+    quorl::mask::Style style = quorl::mask::Style::Placeholder;
+    std::optional<std::string> mapping_path;
+};
+
+// Takes args[i] (and the value after it) into `options` when it is a masking option, moving i onto
+// the value. Answers 1 when taken, 0 when args[i] is not a masking option, -1 after a message (a
+// missing or unknown value).
+int take_mask_option(const std::vector<std::string>& args, std::size_t& i, MaskOptions& options) {
+    const std::string& a = args[i];
+    if (a != "--style" && a != "--mapping") return 0;
+    if (i + 1 >= args.size()) {
+        std::cerr << "quorl-probe: " << a << " needs a value\n";
+        return -1;
+    }
+    if (a == "--mapping") {
+        options.mapping_path = args[++i];
+        return 1;
+    }
+    auto style = parse_style(args[++i]);
+    if (!style) return -1;
+    options.style = *style;
+    return 1;
+}
+
+// Locks the mapping file `path` (when given) for the rest of the run and merges what it holds into
+// `mapping`, numbering continuing after its placeholders. False after a message.
+bool take_mapping_file(const std::optional<std::string>& path, std::optional<MappingFileLock>& lock,
+                       quorl::mask::Mapping& mapping) {
+    if (!path) return true;
+    // From reading the mapping file to writing it back, no other run may write it.
+    lock = MappingFileLock::take(*path);
+    if (!lock) return false;
+    if (!std::filesystem::exists(*path)) return true;
+    auto loaded = load_mapping_file(*path);
+    if (!loaded) return false;
+    mapping.merge(*loaded);
+    return true;
+}
+
 int cmd_mask(const std::vector<std::string>& all_args) {
     // Detection options as for `detect`; the rest are the masking options.
     bool compact, strict = false;
     std::vector<std::string> args;
     auto engine = engine_from_options(all_args, compact, &args, false, &strict);
     if (!engine) return 2;
-    quorl::mask::Style style = quorl::mask::Style::Placeholder;
-    std::optional<std::string> mapping_path;
+    MaskOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--style" || a == "--mapping") && i + 1 >= args.size()) {
-            std::cerr << "quorl-probe: " << a << " needs a value\n";
-            return 2;
-        }
-        if (a == "--style") {
-            auto parsed = parse_style(args[++i]);
-            if (!parsed) return 2;
-            style = *parsed;
-        } else if (a == "--mapping") {
-            mapping_path = args[++i];
-        } else {
+        const int taken = take_mask_option(args, i, options);
+        if (taken < 0) return 2;
+        if (taken == 0) {
             std::cerr << "usage: quorl-probe mask [--style placeholder|partial|stars] [--mapping FILE] [--strict]\n";
             return 2;
         }
@@ -482,18 +519,12 @@ int cmd_mask(const std::vector<std::string>& all_args) {
         return 1;
     }
 
-    // From reading the mapping file to writing it back, no other run may write it.
-    auto lock = mapping_path ? MappingFileLock::take(*mapping_path) : std::nullopt;
-    if (mapping_path && !lock) return 1;
+    std::optional<MappingFileLock> lock;
     quorl::mask::Mapping mapping;
-    mapping.style = style;
-    if (mapping_path && std::filesystem::exists(*mapping_path)) {
-        auto loaded = load_mapping_file(*mapping_path);
-        if (!loaded) return 1;
-        mapping.merge(*loaded);  // rebuilds: numbering continues after the file's placeholders
-    }
+    mapping.style = options.style;
+    if (!take_mapping_file(options.mapping_path, lock, mapping)) return 1;
     std::string masked = quorl::mask::mask(text, masked_hits(std::move(*spans), strict), mapping);
-    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
+    if (options.mapping_path && !save_mapping_file(*options.mapping_path, mapping)) return 1;
     lock.reset();
     std::cout << masked;
     return 0;
@@ -681,27 +712,17 @@ int cmd_export(const std::vector<std::string>& all_args) {
     std::vector<std::string> args;
     auto engine = engine_from_options(all_args, compact, &args, true, &strict);
     if (!engine) return 2;
-    quorl::mask::Mapping mapping;
-    std::optional<std::string> mapping_path;
+    MaskOptions options;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--style" || a == "--mapping") && i + 1 >= args.size()) {
-            std::cerr << "quorl-probe: " << a << " needs a value\n";
+        const int taken = take_mask_option(args, i, options);
+        if (taken < 0) return 2;
+        if (taken > 0) continue;
+        if (args[i].starts_with("--")) {
+            std::cerr << "quorl-probe: unknown option " << args[i] << '\n';
             return 2;
         }
-        if (a == "--style") {
-            auto style = parse_style(args[++i]);
-            if (!style) return 2;
-            mapping.style = *style;
-        } else if (a == "--mapping") {
-            mapping_path = args[++i];
-        } else if (a.starts_with("--")) {
-            std::cerr << "quorl-probe: unknown option " << a << '\n';
-            return 2;
-        } else {
-            paths.push_back(a);
-        }
+        paths.push_back(args[i]);
     }
     if (paths.size() != 2) {
         std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict]\n";
@@ -719,14 +740,10 @@ int cmd_export(const std::vector<std::string>& all_args) {
         return 1;
     }
     *spans = masked_hits(std::move(*spans), strict);
-    // From reading the mapping file to writing it back, no other run may write it.
-    auto lock = mapping_path ? MappingFileLock::take(*mapping_path) : std::nullopt;
-    if (mapping_path && !lock) return 1;
-    if (mapping_path && std::filesystem::exists(*mapping_path)) {
-        auto loaded = load_mapping_file(*mapping_path);
-        if (!loaded) return 1;
-        mapping.merge(*loaded);
-    }
+    std::optional<MappingFileLock> lock;
+    quorl::mask::Mapping mapping;
+    mapping.style = options.style;
+    if (!take_mapping_file(options.mapping_path, lock, mapping)) return 1;
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
     // Office packages embedded in the document are detected by the same engine.
@@ -741,7 +758,7 @@ int cmd_export(const std::vector<std::string>& all_args) {
         return 1;
     }
     // The mapping first: a masked copy whose mapping could not be saved could never be restored.
-    if (mapping_path && !save_mapping_file(*mapping_path, mapping)) return 1;
+    if (options.mapping_path && !save_mapping_file(*options.mapping_path, mapping)) return 1;
     if (auto saved = quorl::office::save_copy(paths[0], paths[1], copy->bytes); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;
