@@ -11,9 +11,10 @@
 // are the page's own and not the engine's (the message and the answer are still made into strings and
 // parsed, as the window's bridge does). With --real-core the core answers every "detect" too (over the
 // same channel as the other commands), so the figures include its detections, the recogniser's as
-// loaded by the test server included. The other commands ("preview") go to the real core over a channel like the window's: the
-// page's thread turns the message into a string and parses the answer's string, as the window's
-// bridge does, and a worker carries them to the test server and back, as WebKit does in the window.
+// loaded by the test server included. The other commands ("preview") go to the real core over a
+// channel like the window's: the page's thread turns the message into a string and parses the
+// answer's string, as the window's bridge does, and a worker carries them to the test server and back,
+// as WebKit does in the window.
 // The test server's own bridge (fetch on the page's thread, whose sending and receiving of a long
 // text are tasks of the page that the window does not have) is used with --raw-bridge. Figures, each
 // the median (and the worst) of --repeat runs:
@@ -106,7 +107,8 @@ async function installPageSide([baseText, baseSpans, rawBridge, realCore]) {
     let head = 0;
     while (head < most && baseText.charCodeAt(head) === text.charCodeAt(head)) head++;
     let tail = 0;
-    while (tail < most - head && baseText.charCodeAt(baseText.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    while (tail < most - head &&
+           baseText.charCodeAt(baseText.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
     if (head > 0 && (baseText.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
     if (tail > 0 && (baseText.charCodeAt(baseText.length - tail) & 0xfc00) === 0xdc00) tail--;
     const headChars = head - pairs(baseText.slice(0, head));
@@ -214,7 +216,7 @@ function afterPaint(test) {
   });
 }
 
-async function measure(page, text, spans) {
+async function measure(page, text) {
   const result = {};
   // Hits shown after the answer. The text goes in as a paste would, then the detection is started at
   // once (the 220 ms pause is not the page's work). A run starts in 核对 (also after a failed one).
@@ -397,13 +399,15 @@ async function measure(page, text, spans) {
   await page.waitForTimeout(200);
   const typing = await page.evaluate((from) => {
     // The time the benchmark's stand-in for the core took inside a task is not the page's.
-    const net = ([t, d]) => d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d)
-                                                  .reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
+    const net = ([t, d]) =>
+      d - window.__bench.fake.filter(([f0, f1]) => t <= f0 && f1 <= t + d).reduce((sum, [f0, f1]) => sum + f1 - f0, 0);
     const pick = (list) => list.filter(([t]) => t >= from).map((x) => net(x)).filter((d) => d > 50);
     const keyToHits = window.__bench.keyToHits.splice(0);
     window.__bench.keys.length = 0;
-    return { tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects,
-             keyToHits };
+    return {
+      tasks: pick(window.__bench.longTasks), frames: pick(window.__bench.longFrames), detects: window.__bench.detects,
+      keyToHits,
+    };
   }, mark);
   result.typing = {
     longest: typing.tasks.length ? Math.max(...typing.tasks) : 0,
@@ -450,7 +454,7 @@ try {
     const runs = [];
     for (let r = 0, failed = 0; r < repeat; r++) {
       try {
-        runs.push(await measure(page, text, spans));
+        runs.push(await measure(page, text));
       } catch (e) {
         if (++failed > 2) throw e;
         console.log(`  (run ${r + 1} failed and is made again: ${String(e && e.message || e).split("\n")[0]})`);

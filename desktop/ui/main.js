@@ -528,7 +528,8 @@ export function closeModal(id, how = "close") {
   if (top) {
     const card = top.querySelector(".card") || top;
     if (!card.contains(document.activeElement)) card.focus({ preventScroll: true });
-  } else if (entry && entry.before instanceof HTMLElement && entry.before.isConnected && entry.before !== document.body) {
+  } else if (entry && entry.before instanceof HTMLElement && entry.before.isConnected &&
+             entry.before !== document.body) {
     entry.before.focus({ preventScroll: true });
   }
   return true;

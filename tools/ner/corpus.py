@@ -20,12 +20,16 @@ import unicodedata
 # else $QUORL_NER_DATA, else shared/data/ner two folders above the repository (the development layout).
 DATA_ENV = "QUORL_NER_DATA"
 DEFAULT_DATA = os.path.normpath(
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data", "ner"))
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data", "ner")
+)
 
 
 def add_data_option(parser):
-    parser.add_argument("--data", metavar="DIR", help="folder of the corpora named without a folder (default: $"
-                        + DATA_ENV + ", else " + DEFAULT_DATA + ")")
+    parser.add_argument(
+        "--data",
+        metavar="DIR",
+        help="folder of the corpora named without a folder (default: $" + DATA_ENV + ", else " + DEFAULT_DATA + ")",
+    )
 
 
 def data_folder(given=None):
@@ -69,7 +73,7 @@ def is_ascii_alnum(c):
 def open_text(path):
     if str(path).endswith(".gz"):
         return gzip.open(path, "rt", encoding="utf-8")
-    return open(path, "rt", encoding="utf-8")
+    return open(path, encoding="utf-8")
 
 
 def read_corpus(path):
@@ -167,15 +171,15 @@ class Vocab:
 
     @staticmethod
     def load(path):
-        with open(path, "rt", encoding="utf-8", newline="") as f:
+        with open(path, encoding="utf-8", newline="") as f:
             text = f.read()
         lines = text.split("\n")
         if lines and lines[-1] == "":
             lines.pop()
-        return Vocab(l[:-1] if l.endswith("\r") else l for l in lines)
+        return Vocab(line[:-1] if line.endswith("\r") else line for line in lines)
 
     def save(self, path):
-        with open(path, "wt", encoding="utf-8", newline="\n") as f:
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
             for t in self.tokens:
                 f.write(t + "\n")
 
@@ -275,7 +279,7 @@ def decode(toks, label_ids, labels=LABELS):
 # a sentence: the runtime starts a new sequence of windows after a blank line, or after a line break
 # that follows one of these, so a document's separate messages and paragraphs are read apart.
 LINE_BREAKS = set("\n\v\f\r\u0085\u2028\u2029")
-ENDS_SENTENCE = set("。！？；…!?;.\"”’」』")
+ENDS_SENTENCE = set('。！？；…!?;."”’」』')
 
 
 def stretches(chars, toks):
@@ -324,8 +328,10 @@ def cut_at_line_breaks(chars, spans):
 
 # Full-width digits, letters, decimal point and per cent sign, which some news corpora use where most
 # text (and the other corpora) has ASCII ones.
-_ASCII_OF_FULL_WIDTH = {chr(c): chr(c - 0xFEE0) for c in list(range(0xFF10, 0xFF1A)) + list(range(0xFF21, 0xFF3B))
-                        + list(range(0xFF41, 0xFF5B)) + [0xFF0E, 0xFF05]}
+_ASCII_OF_FULL_WIDTH = {
+    chr(c): chr(c - 0xFEE0)
+    for c in list(range(0xFF10, 0xFF1A)) + list(range(0xFF21, 0xFF3B)) + list(range(0xFF41, 0xFF5B)) + [0xFF0E, 0xFF05]
+}
 
 
 def ascii_forms(sentence):

@@ -23,6 +23,11 @@ import train as T  # noqa: E402
 from model import Recogniser  # noqa: E402
 
 
+def context(text, s, e):
+    """The span [s, e) of text in brackets with up to 15 characters either side, on one line."""
+    return (text[max(0, s - 15) : s] + "[" + text[s:e] + "]" + text[e : e + 15]).replace("\n", "/")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("checkpoint")
@@ -37,8 +42,14 @@ def main():
     state = torch.load(args.checkpoint)
     vocab = C.Vocab(state["vocab"])
     a = state["args"]
-    model = Recogniser(len(vocab), len(C.LABELS), channels=a["channels"],
-                       dilations=tuple(int(d) for d in a["dilations"].split(",")), lstm=a.get("lstm", 0), lexicon=bool(a.get("lexicon")))
+    model = Recogniser(
+        len(vocab),
+        len(C.LABELS),
+        channels=a["channels"],
+        dilations=tuple(int(d) for d in a["dilations"].split(",")),
+        lstm=a.get("lstm", 0),
+        lexicon=bool(a.get("lexicon")),
+    )
     model.load_state_dict(state["model"])
     sents = C.read_corpus(C.data_path(args.set, C.data_folder(args.data)))
     if args.joined:
@@ -51,17 +62,13 @@ def main():
         pred = {x for x in spans if keep(x[2])}
         gold = {x for x in ents if keep(x[2])}
         text = "".join(chars)
-
-        def ctx(s, e):
-            return (text[max(0, s - 15):s] + "[" + text[s:e] + "]" + text[e:e + 15]).replace("\n", "/")
-
         for s, e, t in sorted(pred - gold):
             near = [f"{text[a:b]}/{u}" for a, b, u in ents if a < e and s < b]
-            print(f"FP\t{t}\t{ctx(s, e)}\t{' '.join(near) or '-'}")
+            print(f"FP\t{t}\t{context(text, s, e)}\t{' '.join(near) or '-'}")
             n_fp += 1
         for s, e, t in sorted(gold - pred):
             near = [f"{text[a:b]}/{u}" for a, b, u in spans if a < e and s < b]
-            print(f"FN\t{t}\t{ctx(s, e)}\t{' '.join(near) or '-'}")
+            print(f"FN\t{t}\t{context(text, s, e)}\t{' '.join(near) or '-'}")
             n_fn += 1
         n_ok += len(pred & gold)
     print(f"# right {n_ok}, FP {n_fp}, FN {n_fn}", file=sys.stderr)

@@ -49,7 +49,7 @@ def word_hash(ids):
 def read_dictionary(path=DICT_PATH):
     """(word, frequency, tag) lines of a jieba-style dictionary."""
     out = []
-    with open(path, "rt", encoding="utf-8") as f:
+    with open(path, encoding="utf-8") as f:
         for line in f:
             parts = line.split()
             if len(parts) < 2:
@@ -100,7 +100,14 @@ def build_table(vocab, path=DICT_PATH):
     table = np.zeros(TABLE_SIZE, dtype=np.int16)
     for slot, (fp, flags, _) in entries.items():
         table[slot] = fp * 16 + flags
-    record = {"dictionary": os.path.basename(path), "words": words, "words_in_vocabulary_2_to_8_chars": kept,
-              "slots_used": len(entries), "merged_same_fingerprint": merged, "displaced": displaced,
-              "table": f"int16 x {TABLE_SIZE}", "load": round(len(entries) / TABLE_SIZE, 4)}
+    record = {
+        "dictionary": os.path.basename(path),
+        "words": words,
+        "words_in_vocabulary_2_to_8_chars": kept,
+        "slots_used": len(entries),
+        "merged_same_fingerprint": merged,
+        "displaced": displaced,
+        "table": f"int16 x {TABLE_SIZE}",
+        "load": round(len(entries) / TABLE_SIZE, 4),
+    }
     return table, record

@@ -19,8 +19,19 @@ HASH_MUL = 1000003
 
 
 class Recogniser(nn.Module):
-    def __init__(self, vocab_size, labels, char_dim=128, bigram_dim=48, bigram_buckets=1 << 17, channels=256,
-                 dilations=(1, 2, 4, 1), dropout=0.25, lstm=0, lexicon=False):
+    def __init__(
+        self,
+        vocab_size,
+        labels,
+        char_dim=128,
+        bigram_dim=48,
+        bigram_buckets=1 << 17,
+        channels=256,
+        dilations=(1, 2, 4, 1),
+        dropout=0.25,
+        lstm=0,
+        lexicon=False,
+    ):
         super().__init__()
         self.bigram_buckets = bigram_buckets
         self.lexicon = lexicon

@@ -47,15 +47,21 @@ def probe(exe, args, text):
     run = subprocess.run([exe] + args, input=text.encode("utf-8"), capture_output=True, check=False)
     if run.returncode != 0:
         sys.exit(f"{exe} {' '.join(args)} failed: {run.stderr.decode('utf-8', 'replace')}")
-    return [json.loads(l) for l in run.stdout.decode("utf-8").splitlines() if l.strip()]
+    return [json.loads(line) for line in run.stdout.decode("utf-8").splitlines() if line.strip()]
 
 
 def f1(gold, pred):
     tp = len(gold & pred)
     p = tp / len(pred) if pred else 0.0
     r = tp / len(gold) if gold else 0.0
-    return {"gold": len(gold), "predicted": len(pred), "correct": tp, "precision": round(100 * p, 2),
-            "recall": round(100 * r, 2), "f1": round(200 * p * r / (p + r), 2) if p + r else 0.0}
+    return {
+        "gold": len(gold),
+        "predicted": len(pred),
+        "correct": tp,
+        "precision": round(100 * p, 2),
+        "recall": round(100 * r, 2),
+        "f1": round(200 * p * r / (p + r), 2) if p + r else 0.0,
+    }
 
 
 def overlaps(a, b):
@@ -70,9 +76,9 @@ def dump_persons(path, text, gold, detected):
     by_start = sorted(detected, key=lambda d: d["start"])
 
     def ctx(s, e):
-        return text[max(0, s - 12):s].replace("\n", "/") + "[" + text[s:e] + "]" + text[e:e + 12].replace("\n", "/")
+        return text[max(0, s - 12) : s].replace("\n", "/") + "[" + text[s:e] + "]" + text[e : e + 12].replace("\n", "/")
 
-    with open(path, "wt", encoding="utf-8") as f:
+    with open(path, "w", encoding="utf-8") as f:
         for (s, e), d in sorted(person_spans.items()):
             if (s, e) in gold_persons:
                 continue
@@ -82,8 +88,11 @@ def dump_persons(path, text, gold, detected):
         for s, e in sorted(gold_persons):
             if (s, e) in person_spans:
                 continue
-            over = [f"{d['kind']}/{d.get('source')}:{text[d['start']:d['end']]}" for d in by_start
-                    if d["start"] < e and s < d["end"]]
+            over = [
+                f"{d['kind']}/{d.get('source')}:{text[d['start'] : d['end']]}"
+                for d in by_start
+                if d["start"] < e and s < d["end"]
+            ]
             f.write(f"FN\t{ctx(s, e)}\t{' '.join(over)}\n")
 
 
@@ -93,16 +102,18 @@ def measure(exe, model, name, sentences, float_dir=None, dump=None):
     spans = probe(exe, ["ner", "--model", model], text)
     sure = {(s["start"], s["end"], KIND_TYPE[s["kind"]]) for s in spans if not s.get("unsure")}
     gold_set = set(gold)
-    out["recogniser"] = {t: f1({g for g in gold_set if g[2] == t}, {p for p in sure if p[2] == t})
-                         for t in C.TYPES}
+    out["recogniser"] = {t: f1({g for g in gold_set if g[2] == t}, {p for p in sure if p[2] == t}) for t in C.TYPES}
     out["recogniser"]["ALL"] = f1(gold_set, sure)
     if float_dir:
         fspans = probe(exe, ["ner", "--model", float_dir], text)
         fsure = {(s["start"], s["end"], s["kind"]) for s in fspans if not s.get("unsure")}
         qsure = {(s["start"], s["end"], s["kind"]) for s in spans if not s.get("unsure")}
         union = fsure | qsure
-        out["int8_float_span_agreement"] = {"same": len(fsure & qsure), "union": len(union),
-                                            "share": round(100 * len(fsure & qsure) / max(1, len(union)), 3)}
+        out["int8_float_span_agreement"] = {
+            "same": len(fsure & qsure),
+            "union": len(union),
+            "share": round(100 * len(fsure & qsure) / max(1, len(union)), 3),
+        }
 
     detected = probe(exe, ["detect", "--model", model], text)
     if dump:
@@ -146,7 +157,8 @@ def measure(exe, model, name, sentences, float_dir=None, dump=None):
     real_exact = sum(1 for p in persons if p in set(gold_persons))
     real_overlap = sum(1 for p in persons if any_overlap(p, gsorted))
     out["pipeline_persons"] = {
-        "names": len(gold_persons), "person_spans": len(persons),
+        "names": len(gold_persons),
+        "person_spans": len(persons),
         "names_found_exact": round(100 * exact / max(1, len(gold_persons)), 2),
         "names_found_covered": round(100 * found_covered / max(1, len(gold_persons)), 2),
         "names_found_overlap": round(100 * found_overlap / max(1, len(gold_persons)), 2),
@@ -173,6 +185,7 @@ def uncertain_hits(exe, model, sentences):
 
     def overlapping(d):
         import bisect
+
         i = bisect.bisect_left(starts, (d["start"], -1))
         k = i
         while k < len(starts) and starts[k][0] < d["end"]:
@@ -186,9 +199,11 @@ def uncertain_hits(exe, model, sentences):
             k -= 1
         return False
 
-    return {"added": len(unsure),
-            "exact_entities": sum(1 for d in unsure if (d["start"], d["end"], KIND_TYPE.get(d["kind"])) in gold_set),
-            "overlapping_an_entity": sum(1 for d in unsure if overlapping(d))}
+    return {
+        "added": len(unsure),
+        "exact_entities": sum(1 for d in unsure if (d["start"], d["end"], KIND_TYPE.get(d["kind"])) in gold_set),
+        "overlapping_an_entity": sum(1 for d in unsure if overlapping(d)),
+    }
 
 
 def temperature_grid(exe, model, folded, temperatures, sets):
@@ -222,13 +237,17 @@ def main():
     ap.add_argument("--probe", default=os.path.join(HERE, "..", "..", "build", "tools", "quorl-probe"))
     ap.add_argument("--model", default=os.path.join(HERE, "..", "..", "models", "ner"))
     ap.add_argument("--float", dest="float_model", help="the float model.onnx, compared with the int8 one")
-    ap.add_argument("--measure", action="append",
-                    default=None, help="NAME=FILE (default: People's Daily test and Weibo dev)")
+    ap.add_argument(
+        "--measure", action="append", default=None, help="NAME=FILE (default: People's Daily test and Weibo dev)"
+    )
     ap.add_argument("--results", help="results file to add the pipeline's scores to")
     C.add_data_option(ap)
     ap.add_argument("--dump", help="folder for the Person spans that are no name and the names missed")
-    ap.add_argument("--temperatures", help="comma-separated temperatures: measure only the uncertain pass "
-                    "through the product at each (the model's folded temperature from --folded or the results)")
+    ap.add_argument(
+        "--temperatures",
+        help="comma-separated temperatures: measure only the uncertain pass "
+        "through the product at each (the model's folded temperature from --folded or the results)",
+    )
     ap.add_argument("--folded", type=float, help="the temperature folded into the model (default: the results file's)")
     args = ap.parse_args()
     data = C.data_folder(args.data)
@@ -242,33 +261,33 @@ def main():
     if args.temperatures:
         folded = args.folded
         if folded is None:
-            with open(args.results or os.path.join(HERE, "results.json"), "rt", encoding="utf-8") as f:
+            with open(args.results or os.path.join(HERE, "results.json"), encoding="utf-8") as f:
                 folded = json.load(f)["calibration"]["temperature"]
         sets = {}
         for spec in specs:
             name, _, path = spec.partition("=")
             sets[name] = C.read_corpus(C.data_path(path, data))
-        grid = temperature_grid(args.probe, args.model, folded,
-                                [float(t) for t in args.temperatures.split(",")], sets)
+        grid = temperature_grid(args.probe, args.model, folded, [float(t) for t in args.temperatures.split(",")], sets)
         if args.results:
-            with open(args.results, "rt", encoding="utf-8") as f:
+            with open(args.results, encoding="utf-8") as f:
                 results = json.load(f)
             results["calibration"]["through_the_product"] = {"folded": folded, "grid": grid}
-            with open(args.results, "wt", encoding="utf-8") as f:
+            with open(args.results, "w", encoding="utf-8") as f:
                 json.dump(results, f, ensure_ascii=False, indent=1)
                 f.write("\n")
         return
     record = {}
     for spec in specs:
         name, _, path = spec.partition("=")
-        record[name] = measure(args.probe, args.model, name, C.read_corpus(C.data_path(path, data)), float_dir,
-                               args.dump)
+        record[name] = measure(
+            args.probe, args.model, name, C.read_corpus(C.data_path(path, data)), float_dir, args.dump
+        )
         print(name, json.dumps(record[name], ensure_ascii=False, indent=1))
     if args.results:
-        with open(args.results, "rt", encoding="utf-8") as f:
+        with open(args.results, encoding="utf-8") as f:
             results = json.load(f)
         results["through_the_product"] = record
-        with open(args.results, "wt", encoding="utf-8") as f:
+        with open(args.results, "w", encoding="utf-8") as f:
             json.dump(results, f, ensure_ascii=False, indent=1)
             f.write("\n")
 

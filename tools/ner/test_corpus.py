@@ -17,11 +17,15 @@ import corpus as C  # noqa: E402
 
 class Tokenizer(unittest.TestCase):
     def setUp(self):
-        self.vocab = C.Vocab(C.SPECIALS + ["h", "##e", "##l", "##o", "w", "##r", "##d", "a", "##b", "##c", "##1",
-                                           "##2", "##3", "张", "ａ", "abc"])
+        self.vocab = C.Vocab(
+            C.SPECIALS
+            + ["h", "##e", "##l", "##o", "w", "##r", "##d", "a", "##b", "##c", "##1", "##2", "##3", "张", "ａ", "abc"]
+        )
 
     def pieces(self, text):
-        return [(self.vocab.tokens[i] if i < len(self.vocab) else i, s, e) for i, s, e in self.vocab.tokenize(list(text))]
+        return [
+            (self.vocab.tokens[i] if i < len(self.vocab) else i, s, e) for i, s, e in self.vocab.tokenize(list(text))
+        ]
 
     def test_cases(self):
         cases = [
@@ -47,8 +51,9 @@ class Labels(unittest.TestCase):
         vocab = C.Vocab.build([(chars, ents)])
         toks = vocab.tokenize(chars)
         labels = C.token_labels(toks, ents)
-        self.assertEqual([C.LABELS[i] for i in labels][:7],
-                         ["B-PERSON", "E-PERSON", "O", "B-LOC", "E-LOC", "O", "S-ORG"])
+        self.assertEqual(
+            [C.LABELS[i] for i in labels][:7], ["B-PERSON", "E-PERSON", "O", "B-LOC", "E-LOC", "O", "S-ORG"]
+        )
         self.assertEqual(C.decode(toks, labels), ents)
 
     def test_decoder_follows_the_runtime(self):
@@ -89,11 +94,14 @@ class Labels(unittest.TestCase):
 
     def test_spans_are_cut_at_line_breaks(self):
         chars = list("张三\n 李四。")
-        self.assertEqual(C.cut_at_line_breaks(chars, [(0, 5, "PERSON"), (3, 6, "ORG")]),
-                         [(0, 2, "PERSON"), (4, 5, "PERSON"), (3, 6, "ORG")])
+        self.assertEqual(
+            C.cut_at_line_breaks(chars, [(0, 5, "PERSON"), (3, 6, "ORG")]),
+            [(0, 2, "PERSON"), (4, 5, "PERSON"), (3, 6, "ORG")],
+        )
 
     def test_augmented_sentences_keep_their_entities(self):
         import random
+
         sent = (list("我和张三在北京住了５年"), [(2, 4, "PERSON"), (5, 7, "LOC")])
         chars, ents = C.swap_names(sent, ["欧阳修文"], random.Random(1), 1.0)
         self.assertEqual([("".join(chars[s:e]), t) for s, e, t in ents], [("欧阳修文", "PERSON"), ("北京", "LOC")])
@@ -106,15 +114,22 @@ class Labels(unittest.TestCase):
 
 class Reading(unittest.TestCase):
     def test_formats(self):
-        text = ("李0\tB-PER.NAM\n明1\tI-PER.NAM\n他0\tB-PER.NOM\n在0\tO\n京0\tB-GPE.NAM\n\n"
-                "新 I-ORG\n华 I-ORG\n社 I-ORG\n和 O\n中 B-LOC\n\n")
+        text = (
+            "李0\tB-PER.NAM\n明1\tI-PER.NAM\n他0\tB-PER.NOM\n在0\tO\n京0\tB-GPE.NAM\n\n"
+            "新 I-ORG\n华 I-ORG\n社 I-ORG\n和 O\n中 B-LOC\n\n"
+        )
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "c.txt.gz")
             with gzip.open(path, "wt", encoding="utf-8") as f:
                 f.write(text)
             got = C.read_corpus(path)
-        self.assertEqual(got, [(list("李明他在京"), [(0, 2, "PERSON"), (4, 5, "LOC")]),
-                               (list("新华社和中"), [(0, 3, "ORG"), (4, 5, "LOC")])])
+        self.assertEqual(
+            got,
+            [
+                (list("李明他在京"), [(0, 2, "PERSON"), (4, 5, "LOC")]),
+                (list("新华社和中"), [(0, 3, "ORG"), (4, 5, "LOC")]),
+            ],
+        )
 
 
 class DataFolder(unittest.TestCase):
@@ -156,11 +171,20 @@ class Lexicon(unittest.TestCase):
     """The flags the network computes from token ids (the ONNX graph's computation) are the dictionary's
     words found in the text directly."""
 
-    DICTIONARY = ["北京 100 ns", "北京大学 50 nt", "张三丰 5 nr", "张三 3 nr", "中国人民银行 10 nt", "银行 50 n",
-                  "中国 80 ns", "中国 20 n",  # one word in two groups
-                  "北x 9 n",  # ASCII letters are word pieces, not characters: never stored
-                  "北鲲 9 n",  # 鲲 is not in the vocabulary: never stored
-                  "我 9 r", "一二三四五六七八九 1 m"]  # single characters and words over 8: never stored
+    DICTIONARY = [
+        "北京 100 ns",
+        "北京大学 50 nt",
+        "张三丰 5 nr",
+        "张三 3 nr",
+        "中国人民银行 10 nt",
+        "银行 50 n",
+        "中国 80 ns",
+        "中国 20 n",  # one word in two groups
+        "北x 9 n",  # ASCII letters are word pieces, not characters: never stored
+        "北鲲 9 n",  # 鲲 is not in the vocabulary: never stored
+        "我 9 r",
+        "一二三四五六七八九 1 m",
+    ]  # single characters and words over 8: never stored
 
     def test_flags_are_the_words_found_in_the_text(self):
         import lexicon as LX
@@ -170,7 +194,7 @@ class Lexicon(unittest.TestCase):
         vocab = C.Vocab(C.SPECIALS + sorted(set(text) - {"鲲"}) + ["x", "我"] + list("一二三四五六七八九"))
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "dict.txt")
-            with open(path, "wt", encoding="utf-8") as f:
+            with open(path, "w", encoding="utf-8") as f:
                 f.write("\n".join(self.DICTIONARY) + "\n")
             table, record = LX.build_table(vocab, path)
         self.assertEqual(record["words_in_vocabulary_2_to_8_chars"], 8)

@@ -7,8 +7,9 @@
 Corpora are character-per-line BIO files (see corpus.py). Sentences of the measuring sets are removed
 from the training data before training (compared without whitespace, NFKC-normalised). Seeds are
 fixed. Corpora named without a folder are read from --data DIR, else $QUORL_NER_DATA, else
-shared/data/ner two folders above the repository. Checkpoints (one per epoch) and the log go to --work, outside the repository. The model folder
-(--out) receives model.int8.onnx, vocab.txt and labels.json; --results receives the record of the run.
+shared/data/ner two folders above the repository. Checkpoints (one per epoch) and the log go to --work,
+outside the repository. The model folder (--out) receives model.int8.onnx, vocab.txt and labels.json;
+--results receives the record of the run.
 """
 
 import argparse
@@ -173,8 +174,14 @@ def score_sets(gold, pred):
         prec = tp / len(p) if p else 0.0
         rec = tp / len(g) if g else 0.0
         f1 = 2 * prec * rec / (prec + rec) if prec + rec else 0.0
-        out[typ] = {"gold": len(g), "predicted": len(p), "correct": tp, "precision": round(100 * prec, 2),
-                    "recall": round(100 * rec, 2), "f1": round(100 * f1, 2)}
+        out[typ] = {
+            "gold": len(g),
+            "predicted": len(p),
+            "correct": tp,
+            "precision": round(100 * prec, 2),
+            "recall": round(100 * rec, 2),
+            "f1": round(100 * f1, 2),
+        }
     return out
 
 
@@ -232,11 +239,20 @@ def export_onnx(model, path):
     model.eval()
     ids = torch.tensor([[C.CLS, 10, 11, 12, C.SEP]], dtype=torch.long)
     torch.onnx.export(
-        model, (ids, torch.ones_like(ids), torch.zeros_like(ids)), path,
-        input_names=["input_ids", "attention_mask", "token_type_ids"], output_names=["logits"],
-        dynamic_axes={"input_ids": {1: "n"}, "attention_mask": {1: "n"}, "token_type_ids": {1: "n"},
-                      "logits": {1: "n"}},
-        opset_version=13, do_constant_folding=True)
+        model,
+        (ids, torch.ones_like(ids), torch.zeros_like(ids)),
+        path,
+        input_names=["input_ids", "attention_mask", "token_type_ids"],
+        output_names=["logits"],
+        dynamic_axes={
+            "input_ids": {1: "n"},
+            "attention_mask": {1: "n"},
+            "token_type_ids": {1: "n"},
+            "logits": {1: "n"},
+        },
+        opset_version=13,
+        do_constant_folding=True,
+    )
 
 
 # -------------------------------------------------------------------------------------------- main
@@ -244,49 +260,99 @@ def export_onnx(model, path):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--train", action="append", help="training corpus (repeatable); default: "
-                    + ", ".join(DEFAULT_TRAIN))
-    ap.add_argument("--oversample", action="append", help="FILE=K: repeat a training corpus K times "
-                    "(repeatable); default: " + ", ".join(DEFAULT_OVERSAMPLE) + "; FILE=1 turns it off")
-    ap.add_argument("--packed", action="append", help="FILE=K: also train on K copies of a training corpus as "
-                    "documents: its sentences in a shuffled order joined with line feeds, cut into windows as "
-                    "the runtime cuts a document (a message without a sentence end runs on into the next)")
-    ap.add_argument("--measure", action="append", help="NAME=FILE measuring corpus (repeatable); default: "
-                    + ", ".join(DEFAULT_MEASURE))
+    ap.add_argument(
+        "--train", action="append", help="training corpus (repeatable); default: " + ", ".join(DEFAULT_TRAIN)
+    )
+    ap.add_argument(
+        "--oversample",
+        action="append",
+        help="FILE=K: repeat a training corpus K times "
+        "(repeatable); default: " + ", ".join(DEFAULT_OVERSAMPLE) + "; FILE=1 turns it off",
+    )
+    ap.add_argument(
+        "--packed",
+        action="append",
+        help="FILE=K: also train on K copies of a training corpus as "
+        "documents: its sentences in a shuffled order joined with line feeds, cut into windows as "
+        "the runtime cuts a document (a message without a sentence end runs on into the next)",
+    )
+    ap.add_argument(
+        "--measure",
+        action="append",
+        help="NAME=FILE measuring corpus (repeatable); default: " + ", ".join(DEFAULT_MEASURE),
+    )
     C.add_data_option(ap)
     ap.add_argument("--out", default=os.path.join(REPO, "models", "ner"), help="model folder to write")
     ap.add_argument("--results", default=os.path.join(HERE, "results.json"), help="record of the run")
     ap.add_argument("--work", default="/tmp/quorl-ner-work", help="checkpoints and float model")
     ap.add_argument("--epochs", type=int, default=14)
     ap.add_argument("--steps", type=int, default=0, help="training steps (0: --epochs worth, or fitted to --minutes)")
-    ap.add_argument("--minutes", type=float, default=0,
-                    help="fit the number of steps to this training time, measured on the first 100 steps "
-                         "(the results record the steps; --steps reproduces the run)")
+    ap.add_argument(
+        "--minutes",
+        type=float,
+        default=0,
+        help="fit the number of steps to this training time, measured on the first 100 steps "
+        "(the results record the steps; --steps reproduces the run)",
+    )
     ap.add_argument("--max-minutes", type=float, default=0, help="stop training after this long (0: no limit)")
-    ap.add_argument("--from-checkpoint", nargs="+", help="skip training: export this checkpoint, or the mean of "
-                    "the weights of several (fine-tunings of one model with other seeds)")
-    ap.add_argument("--init-from", help="start training from this checkpoint's weights and vocabulary (its "
-                    "architecture is kept; the schedule, data and oversampling are this run's)")
-    ap.add_argument("--temperature", type=float, default=0,
-                    help="fold this temperature into the last layer instead of choosing one on the grid "
-                         "(for example the one pipeline_eval.py --temperatures found best through the product)")
+    ap.add_argument(
+        "--from-checkpoint",
+        nargs="+",
+        help="skip training: export this checkpoint, or the mean of "
+        "the weights of several (fine-tunings of one model with other seeds)",
+    )
+    ap.add_argument(
+        "--init-from",
+        help="start training from this checkpoint's weights and vocabulary (its "
+        "architecture is kept; the schedule, data and oversampling are this run's)",
+    )
+    ap.add_argument(
+        "--temperature",
+        type=float,
+        default=0,
+        help="fold this temperature into the last layer instead of choosing one on the grid "
+        "(for example the one pipeline_eval.py --temperatures found best through the product)",
+    )
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--batch-positions", type=int, default=4096)
     ap.add_argument("--channels", type=int, default=192)
     ap.add_argument("--dilations", default="1,2,4,1", help="one convolution block per dilation")
-    ap.add_argument("--lstm", type=int, default=0, help="hidden size of a bidirectional LSTM over the "
-                    "convolutions (0: none)")
-    ap.add_argument("--average", type=int, default=1, help="export the mean of the weights of the run's last "
-                    "K epoch checkpoints (1: the last checkpoint alone)")
-    ap.add_argument("--ascii-rate", type=float, default=0.5, help="share of training sentences whose full-width "
-                    "digits and letters are written in ASCII (news corpora use full-width ones, most text ASCII)")
-    ap.add_argument("--swap-names", action="append", help="FILE=R: in the repeats of a training corpus beyond "
-                    "its first copy, replace each person name at rate R by a name of the training data")
-    ap.add_argument("--add-lstm", type=int, default=0, help="with --init-from a model without an LSTM: add a "
-                    "bidirectional LSTM of this hidden size over its convolutions")
-    ap.add_argument("--lexicon", action="store_true", help="give the network flags of the dictionary words "
-                    "(python3-jieba's dict.txt) that begin, continue or end at each token (lexicon.py); with "
-                    "--init-from a model without them, they join it with zero weights")
+    ap.add_argument(
+        "--lstm", type=int, default=0, help="hidden size of a bidirectional LSTM over the convolutions (0: none)"
+    )
+    ap.add_argument(
+        "--average",
+        type=int,
+        default=1,
+        help="export the mean of the weights of the run's last K epoch checkpoints (1: the last checkpoint alone)",
+    )
+    ap.add_argument(
+        "--ascii-rate",
+        type=float,
+        default=0.5,
+        help="share of training sentences whose full-width "
+        "digits and letters are written in ASCII (news corpora use full-width ones, most text ASCII)",
+    )
+    ap.add_argument(
+        "--swap-names",
+        action="append",
+        help="FILE=R: in the repeats of a training corpus beyond "
+        "its first copy, replace each person name at rate R by a name of the training data",
+    )
+    ap.add_argument(
+        "--add-lstm",
+        type=int,
+        default=0,
+        help="with --init-from a model without an LSTM: add a "
+        "bidirectional LSTM of this hidden size over its convolutions",
+    )
+    ap.add_argument(
+        "--lexicon",
+        action="store_true",
+        help="give the network flags of the dictionary words "
+        "(python3-jieba's dict.txt) that begin, continue or end at each token (lexicon.py); with "
+        "--init-from a model without them, they join it with zero weights",
+    )
     ap.add_argument("--label-smoothing", type=float, default=0.0)
     ap.add_argument("--dropout", type=float, default=0.25)
     ap.add_argument("--plain-keep", type=float, default=0.5, help="share of entity-free windows used per epoch")
@@ -321,14 +387,20 @@ def main():
         sents = C.read_corpus(C.data_path(f, data))
         kept = [s for s in sents if C.text_key(s[0]) not in held_out]
         removed += len(sents) - len(kept)
-        data_record.append({"file": os.path.basename(f), "sentences": len(sents),
-                            "removed_as_in_measuring_sets": len(sents) - len(kept),
-                            "characters": sum(len(s[0]) for s in kept),
-                            "repeated": repeat.get(os.path.basename(f), 1)})
+        data_record.append(
+            {
+                "file": os.path.basename(f),
+                "sentences": len(sents),
+                "removed_as_in_measuring_sets": len(sents) - len(kept),
+                "characters": sum(len(s[0]) for s in kept),
+                "repeated": repeat.get(os.path.basename(f), 1),
+            }
+        )
         for _ in range(repeat.get(os.path.basename(f), 1)):
             # Each copy writes a new random share of the full-width digits and letters in ASCII.
-            train.extend(C.ascii_forms(x) if args.ascii_rate and ascii_rng.random() < args.ascii_rate else x
-                         for x in kept)
+            train.extend(
+                C.ascii_forms(x) if args.ascii_rate and ascii_rng.random() < args.ascii_rate else x for x in kept
+            )
         kept_of[os.path.basename(f)] = kept
     # Person names of other sentences put in place of a corpus's names: the small social-media corpus
     # then shows its contexts with many more names than its own few hundred.
@@ -337,8 +409,15 @@ def main():
         f, _, r = spec.rpartition("=")
         swap[os.path.basename(f)] = float(r)
     if swap:
-        names = sorted({tuple(ch[s:e]) for sents in kept_of.values() for ch, ents in sents
-                        for s, e, t in ents if t == "PERSON" and 2 <= e - s <= 8})
+        names = sorted(
+            {
+                tuple(ch[s:e])
+                for sents in kept_of.values()
+                for ch, ents in sents
+                for s, e, t in ents
+                if t == "PERSON" and 2 <= e - s <= 8
+            }
+        )
         swap_rng = random.Random(args.seed + 3)
         at = 0
         for f in train_files:
@@ -361,8 +440,13 @@ def main():
             order = list(range(len(kept)))
             pack_rng.shuffle(order)
             documents.append(C.joined(kept, order))
-        data_record.append({"file": os.path.basename(f), "documents": int(k),
-                            "note": "sentences joined with line feeds in a shuffled order, one document per copy"})
+        data_record.append(
+            {
+                "file": os.path.basename(f),
+                "documents": int(k),
+                "note": "sentences joined with line feeds in a shuffled order, one document per copy",
+            }
+        )
     log(f"training sentences {len(train)} (removed {removed} found in the measuring sets)")
 
     base = None
@@ -375,10 +459,14 @@ def main():
             # predicts like their ensemble at the cost of one model.
             states = [base] + [torch.load(p) for p in args.from_checkpoint[1:]]
             assert all(st["vocab"] == base["vocab"] for st in states), "the checkpoints' vocabularies differ"
-            base["model"] = {k: (sum(st["model"][k].double() for st in states) / len(states)).to(v.dtype)
-                             for k, v in base["model"].items()}
-            souped = [{"checkpoint": p, "seed": st["args"]["seed"], "seconds": round(st.get("train_seconds", 0))}
-                      for p, st in zip(args.from_checkpoint, states)]
+            base["model"] = {
+                k: (sum(st["model"][k].double() for st in states) / len(states)).to(v.dtype)
+                for k, v in base["model"].items()
+            }
+            souped = [
+                {"checkpoint": p, "seed": st["args"]["seed"], "seconds": round(st.get("train_seconds", 0))}
+                for p, st in zip(args.from_checkpoint, states)
+            ]
             log(f"mean of the weights of {len(states)} checkpoints")
         vocab = C.Vocab(base["vocab"])
         for k in ("channels", "dilations", "lstm"):
@@ -392,19 +480,29 @@ def main():
     # The run a fine-tuned model started from, kept in its checkpoints and its record.
     started_from = None
     if args.init_from:
-        started_from = {"checkpoint": os.path.basename(args.init_from), "epochs": round(base.get("epoch", 0), 2),
-                        "seconds": round(base.get("train_seconds", 0)), "args": base.get("args")}
+        started_from = {
+            "checkpoint": os.path.basename(args.init_from),
+            "epochs": round(base.get("epoch", 0), 2),
+            "seconds": round(base.get("train_seconds", 0)),
+            "args": base.get("args"),
+        }
     elif args.from_checkpoint:
         started_from = base.get("started_from")
     else:
         vocab = C.Vocab.build(train)
     examples = encode(vocab, train + documents)
-    log(f"vocabulary {len(vocab)}, training windows {len(examples)}, tokens "
-        f"{sum(len(x) - 2 for x, _ in examples)}")
+    log(f"vocabulary {len(vocab)}, training windows {len(examples)}, tokens {sum(len(x) - 2 for x, _ in examples)}")
 
     dilations = tuple(int(d) for d in args.dilations.split(","))
-    model = Recogniser(len(vocab), len(C.LABELS), channels=args.channels, dilations=dilations, dropout=args.dropout,
-                       lstm=args.lstm, lexicon=args.lexicon)
+    model = Recogniser(
+        len(vocab),
+        len(C.LABELS),
+        channels=args.channels,
+        dilations=dilations,
+        dropout=args.dropout,
+        lstm=args.lstm,
+        lexicon=args.lexicon,
+    )
     lexicon_record = None
     if args.lexicon:
         table, lexicon_record = LX.build_table(vocab)
@@ -466,7 +564,7 @@ def main():
         loss_fn = torch.nn.CrossEntropyLoss(ignore_index=-100, label_smoothing=args.label_smoothing)
         t0 = time.time()
         stop = False
-        for epoch in range(10 ** 6):
+        for epoch in range(10**6):
             if step >= plan["total"]:
                 break
             model.train()
@@ -493,23 +591,43 @@ def main():
                 if step == 100 and args.minutes and not args.steps:
                     per_step = (time.time() - t0) / 100
                     plan["total"] = max(200, int(args.minutes * 60 / per_step))
-                    log(f"{per_step:.2f} s per step: {plan['total']} steps "
-                        f"({plan['total'] / steps_per_epoch:.1f} epochs) in {args.minutes} min")
+                    log(
+                        f"{per_step:.2f} s per step: {plan['total']} steps "
+                        f"({plan['total'] / steps_per_epoch:.1f} epochs) in {args.minutes} min"
+                    )
                 if step >= plan["total"]:
                     break
                 if bi % 50 == 0 or step in (10, 20):
-                    log(f"epoch {epoch + 1} batch {bi}/{steps_per_epoch} step {step} loss {recent:.4f} "
-                        f"({(time.time() - t0) / step:.2f} s per step)")
+                    log(
+                        f"epoch {epoch + 1} batch {bi}/{steps_per_epoch} step {step} loss {recent:.4f} "
+                        f"({(time.time() - t0) / step:.2f} s per step)"
+                    )
                 if args.max_minutes and time.time() - t0 > args.max_minutes * 60:
                     stop = True
                     break
             train_seconds = time.time() - t0
             epochs_done = epoch + nb / steps_per_epoch
-            history.append({"epoch": round(epochs_done, 2), "steps": step, "loss": round(total_loss / max(nb, 1), 4),
-                            "seconds": round(train_seconds)})
+            history.append(
+                {
+                    "epoch": round(epochs_done, 2),
+                    "steps": step,
+                    "loss": round(total_loss / max(nb, 1), 4),
+                    "seconds": round(train_seconds),
+                }
+            )
             ck = os.path.join(args.work, f"epoch{epoch + 1:02d}.pt")
-            torch.save({"model": model.state_dict(), "epoch": epochs_done, "train_seconds": train_seconds,
-                        "history": history, "vocab": vocab.tokens, "args": vars(args), "started_from": started_from}, ck)
+            torch.save(
+                {
+                    "model": model.state_dict(),
+                    "epoch": epochs_done,
+                    "train_seconds": train_seconds,
+                    "history": history,
+                    "vocab": vocab.tokens,
+                    "args": vars(args),
+                    "started_from": started_from,
+                },
+                ck,
+            )
             log(f"epoch {epoch + 1} done: loss {total_loss / max(nb, 1):.4f}, {train_seconds / 60:.1f} min; {ck}")
             if stop:
                 break
@@ -517,13 +635,22 @@ def main():
     if args.average > 1 and not args.from_checkpoint:
         # The mean of the last epochs' weights: the end of a run wanders around a minimum that the mean
         # lies closer to.
-        cks = [os.path.join(args.work, f"epoch{e:02d}.pt") for e in range(1, len(history) + 1)][-args.average:]
+        cks = [os.path.join(args.work, f"epoch{e:02d}.pt") for e in range(1, len(history) + 1)][-args.average :]
         states = [torch.load(p)["model"] for p in cks]
         mean = {k: sum(st[k].double() for st in states) / len(states) for k in states[0]}
         model.load_state_dict({k: v.to(states[0][k].dtype) for k, v in mean.items()})
-        torch.save({"model": model.state_dict(), "epoch": epochs_done, "train_seconds": train_seconds,
-                    "history": history, "vocab": vocab.tokens, "args": vars(args), "started_from": started_from},
-                   os.path.join(args.work, "averaged.pt"))
+        torch.save(
+            {
+                "model": model.state_dict(),
+                "epoch": epochs_done,
+                "train_seconds": train_seconds,
+                "history": history,
+                "vocab": vocab.tokens,
+                "args": vars(args),
+                "started_from": started_from,
+            },
+            os.path.join(args.work, "averaged.pt"),
+        )
         log(f"averaged the weights of {', '.join(os.path.basename(p) for p in cks)}")
 
     # Predictions of the float model on the measuring sets, per window as the runtime cuts them.
@@ -542,14 +669,22 @@ def main():
         for name, sents in measures.items():
             _, u = evaluate(sents, *preds[name], temperature=T, threshold=THRESHOLD)
             add, ex, ov = add + u["added"], ex + u["exact"], ov + u["overlapping_same_kind"]
-        calib.append({"temperature": T, "added": add, "exact": ex, "overlapping_same_kind": ov,
-                      "real_share": round(ov / add, 3) if add else None})
+        calib.append(
+            {
+                "temperature": T,
+                "added": add,
+                "exact": ex,
+                "overlapping_same_kind": ov,
+                "real_share": round(ov / add, 3) if add else None,
+            }
+        )
     ok = [c for c in calib if c["added"] and c["overlapping_same_kind"] / c["added"] >= 0.5]
     if ok:
         chosen = max(ok, key=lambda c: (c["exact"], c["overlapping_same_kind"]))["temperature"]
     else:
-        chosen = max((c for c in calib if c["added"]), key=lambda c: (c["real_share"], c["added"]),
-                     default={"temperature": 1.0})["temperature"]
+        chosen = max(
+            (c for c in calib if c["added"]), key=lambda c: (c["real_share"], c["added"]), default={"temperature": 1.0}
+        )["temperature"]
     if args.temperature:
         chosen = args.temperature
     log(f"temperature {chosen}; calibration {calib}")
@@ -563,7 +698,7 @@ def main():
     int8_path = os.path.join(args.out, "model.int8.onnx")
     qstats = Q.quantize_model(float_path, int8_path)
     vocab.save(os.path.join(args.out, "vocab.txt"))
-    with open(os.path.join(args.out, "labels.json"), "wt", encoding="utf-8") as f:
+    with open(os.path.join(args.out, "labels.json"), "w", encoding="utf-8") as f:
         json.dump(C.LABELS, f)
         f.write("\n")
     log(f"wrote {int8_path} ({os.path.getsize(int8_path) / 1e6:.2f} MB), quantised {qstats}")
@@ -581,32 +716,86 @@ def main():
         doc = [C.joined(sents)]
         results["int8_joined"][name], _ = evaluate(doc, *window_logits(qmodel, vocab, doc))
         same, total = token_agreement(f_wins, q_wins)
-        results["int8_token_agreement"][name] = {"same": same, "tokens": total,
-                                                 "share": round(100 * same / total, 3)}
-        log(name, "int8", json.dumps(results["int8"][name]), "joined", json.dumps(results["int8_joined"][name]), "agreement", results["int8_token_agreement"][name],
-            "uncertain", unsure)
+        results["int8_token_agreement"][name] = {"same": same, "tokens": total, "share": round(100 * same / total, 3)}
+        log(
+            name,
+            "int8",
+            json.dumps(results["int8"][name]),
+            "joined",
+            json.dumps(results["int8_joined"][name]),
+            "agreement",
+            results["int8_token_agreement"][name],
+            "uncertain",
+            unsure,
+        )
 
     record = {
-        "data": {"train": data_record, "measure": {n: {"sentences": len(s)} for n, s in measures.items()},
-                 "training_sentences": len(train), "training_windows": len(examples)},
-        "model": {"architecture": f"character + hashed bigram embeddings, convolutions of {args.channels} channels, dilations {args.dilations}"
-                                  + (f", bidirectional LSTM of {args.lstm}" if args.lstm else "")
-                                  + (", word-lexicon flags (lexicon.py)" if args.lexicon else ""),
-                  **({"lexicon": lexicon_record} if lexicon_record else {}),
-                  "parameters": n_params, "vocabulary": len(vocab), "labels": C.LABELS,
-                  "int8_file_bytes": os.path.getsize(int8_path), "quantisation": qstats},
+        "data": {
+            "train": data_record,
+            "measure": {n: {"sentences": len(s)} for n, s in measures.items()},
+            "training_sentences": len(train),
+            "training_windows": len(examples),
+        },
+        "model": {
+            "architecture": "character + hashed bigram embeddings"
+            + f", convolutions of {args.channels} channels, dilations {args.dilations}"
+            + (f", bidirectional LSTM of {args.lstm}" if args.lstm else "")
+            + (", word-lexicon flags (lexicon.py)" if args.lexicon else ""),
+            **({"lexicon": lexicon_record} if lexicon_record else {}),
+            "parameters": n_params,
+            "vocabulary": len(vocab),
+            "labels": C.LABELS,
+            "int8_file_bytes": os.path.getsize(int8_path),
+            "quantisation": qstats,
+        },
         # An exported checkpoint is recorded with the settings it was trained with.
-        "hyper_parameters": {k: v for k, v in {**(base["args"] if args.from_checkpoint else vars(args)),
-                                                 "temperature": args.temperature}.items()
-                             if k in ("epochs", "steps", "minutes", "dilations", "max_minutes", "lr", "batch_positions", "channels", "dropout", "plain_keep",
-                                      "unk_rate", "threads", "seed", "lstm", "label_smoothing", "oversample", "packed", "average", "ascii_rate", "swap_names", "add_lstm", "lexicon", "init_from", "temperature")},
-        "training": {"epochs_done": round(epochs_done, 2), "steps": history[-1]["steps"] if history else None, "seconds": round(train_seconds), "history": history,
-                     "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
-                     "started_from": started_from, **({"mean_of": souped} if args.from_checkpoint and souped else {})},
+        "hyper_parameters": {
+            k: v
+            for k, v in {
+                **(base["args"] if args.from_checkpoint else vars(args)),
+                "temperature": args.temperature,
+            }.items()
+            if k
+            in (
+                "epochs",
+                "steps",
+                "minutes",
+                "dilations",
+                "max_minutes",
+                "lr",
+                "batch_positions",
+                "channels",
+                "dropout",
+                "plain_keep",
+                "unk_rate",
+                "threads",
+                "seed",
+                "lstm",
+                "label_smoothing",
+                "oversample",
+                "packed",
+                "average",
+                "ascii_rate",
+                "swap_names",
+                "add_lstm",
+                "lexicon",
+                "init_from",
+                "temperature",
+            )
+        },
+        "training": {
+            "epochs_done": round(epochs_done, 2),
+            "steps": history[-1]["steps"] if history else None,
+            "seconds": round(train_seconds),
+            "history": history,
+            "machine": f"{os.cpu_count()} cores, {args.threads} training threads, shared with other work",
+            "started_from": started_from,
+            **({"mean_of": souped} if args.from_checkpoint and souped else {}),
+        },
         "calibration": {"threshold": THRESHOLD, "temperature": chosen, "grid": calib},
         "scores": results,
     }
-    with open(args.results, "wt", encoding="utf-8") as f:
+    with open(args.results, "w", encoding="utf-8") as f:
         json.dump(record, f, ensure_ascii=False, indent=1)
         f.write("\n")
     log(f"results in {args.results}")

@@ -51,8 +51,9 @@ def det_model():
     weight = np.array([-s / 3.0 for s in STD], dtype=np.float32).reshape(1, 3, 1, 1)
     bias = np.array([1.0 - sum(MEAN) / 3.0], dtype=np.float32)
     node = helper.make_node("Conv", ["x", "w", "b"], ["prob"])
-    graph = helper.make_graph([node], "det", [x], [y],
-                              [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")])
+    graph = helper.make_graph(
+        [node], "det", [x], [y], [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")]
+    )
     return helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)], ir_version=8)
 
 
@@ -61,18 +62,18 @@ def rec_model(charset, rank3=True):
     # Weights on the column mean (b, g, r), one column per class.
     classes = [
         ((0.3, 0.3, 0.3), 0.5),  # 0 blank: white, grey padding
-        ((-3, -3, 3), 0.0),      # 1 甲: red (also when under half of a column, as in a grown box)
-        ((-3, 3, -3), 0.0),      # 2 乙: green
-        ((3, -3, -3), 0.0),      # 3 ab: blue
-        ((0, 0, 0), -10.0),      # 4 " ": never
-        ((-3, -3, -3), 0.0),     # 5 past the charset: black
+        ((-3, -3, 3), 0.0),  # 1 甲: red (also when under half of a column, as in a grown box)
+        ((-3, 3, -3), 0.0),  # 2 乙: green
+        ((3, -3, -3), 0.0),  # 3 ab: blue
+        ((0, 0, 0), -10.0),  # 4 " ": never
+        ((-3, -3, -3), 0.0),  # 5 past the charset: black
     ]
     weight = np.array([c[0] for c in classes], dtype=np.float32).T  # [3, K]
     bias = np.array([c[1] for c in classes], dtype=np.float32)
     nodes = [
         helper.make_node("ReduceMean", ["x"], ["cols"], axes=[2], keepdims=0),  # [N, 3, W]
-        helper.make_node("Transpose", ["cols"], ["steps"], perm=[0, 2, 1]),     # [N, W, 3]
-        helper.make_node("MatMul", ["steps", "w"], ["mm"]),                      # [N, W, K]
+        helper.make_node("Transpose", ["cols"], ["steps"], perm=[0, 2, 1]),  # [N, W, 3]
+        helper.make_node("MatMul", ["steps", "w"], ["mm"]),  # [N, W, K]
         helper.make_node("Add", ["mm", "b"], ["logits3"]),
     ]
     if rank3:
@@ -80,8 +81,9 @@ def rec_model(charset, rank3=True):
     else:
         nodes.append(helper.make_node("ReduceMean", ["logits3"], ["logits2"], axes=[1], keepdims=0))
         out = helper.make_tensor_value_info("logits2", TensorProto.FLOAT, ["N", len(classes)])
-    graph = helper.make_graph(nodes, "rec", [x], [out],
-                              [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")])
+    graph = helper.make_graph(
+        nodes, "rec", [x], [out], [numpy_helper.from_array(weight, "w"), numpy_helper.from_array(bias, "b")]
+    )
     model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)], ir_version=8)
     if charset is not None:
         entry = model.metadata_props.add()
@@ -102,15 +104,26 @@ def chain_model(opset):
 
     def scalar(name, value):
         # The real models hold these as Constant nodes of shape [1] or [].
-        nodes.append(helper.make_node("Constant", [], [name], value=numpy_helper.from_array(
-            np.asarray(value, dtype=np.float32).reshape([1] if len(name) % 2 else []), name)))
+        nodes.append(
+            helper.make_node(
+                "Constant",
+                [],
+                [name],
+                value=numpy_helper.from_array(
+                    np.asarray(value, dtype=np.float32).reshape([1] if len(name) % 2 else []), name
+                ),
+            )
+        )
         return name
 
     def conv(x, out, cin, cout, k, group=1):
         w = const(out + "_weight", rng.normal(0, 0.5, (cout, cin // group, k, k)))
         b = const(out + "_bias", rng.normal(0, 0.5, cout))
-        nodes.append(helper.make_node("Conv", [x, w, b], [out], kernel_shape=[k, k], group=group,
-                                      pads=[k // 2] * 4, strides=[1, 1]))
+        nodes.append(
+            helper.make_node(
+                "Conv", [x, w, b], [out], kernel_shape=[k, k], group=group, pads=[k // 2] * 4, strides=[1, 1]
+            )
+        )
         return out
 
     def binary(op, a, b, out):
@@ -120,8 +133,9 @@ def chain_model(opset):
     def hard_swish(x, out):
         t = binary("Add", x, scalar(out + "_three", 3.0), out + "_plus3")
         if opset >= 11:
-            nodes.append(helper.make_node("Clip", [t, scalar(out + "_lo", 0.0), scalar(out + "_hi", 6.0)],
-                                          [out + "_clip"]))
+            nodes.append(
+                helper.make_node("Clip", [t, scalar(out + "_lo", 0.0), scalar(out + "_hi", 6.0)], [out + "_clip"])
+            )
         else:
             nodes.append(helper.make_node("Clip", [t], [out + "_clip"], min=0.0, max=6.0))
         m = binary("Mul", x, out + "_clip", out + "_mul")
@@ -167,31 +181,58 @@ def head_model():
         return name
 
     def bn(x, out, c):
-        return helper.make_node("BatchNormalization", [x, const(out + "_g", rng.uniform(0.5, 1.5, c)),
-                                                       const(out + "_b", rng.normal(0, 0.5, c)),
-                                                       const(out + "_m", rng.normal(0, 0.5, c)),
-                                                       const(out + "_v", rng.uniform(0.5, 1.5, c))],
-                                [out], epsilon=1e-5)
+        return helper.make_node(
+            "BatchNormalization",
+            [
+                x,
+                const(out + "_g", rng.uniform(0.5, 1.5, c)),
+                const(out + "_b", rng.normal(0, 0.5, c)),
+                const(out + "_m", rng.normal(0, 0.5, c)),
+                const(out + "_v", rng.uniform(0.5, 1.5, c)),
+            ],
+            [out],
+            epsilon=1e-5,
+        )
 
     nodes = [
-        helper.make_node("Conv", ["x", const("c_w", rng.normal(0, 0.5, (6, 4, 3, 3)))], ["c"], kernel_shape=[3, 3],
-                         pads=[1, 1, 1, 1]),
+        helper.make_node(
+            "Conv", ["x", const("c_w", rng.normal(0, 0.5, (6, 4, 3, 3)))], ["c"], kernel_shape=[3, 3], pads=[1, 1, 1, 1]
+        ),
         bn("c", "c_bn", 6),
         helper.make_node("Relu", ["c_bn"], ["c_relu"]),
         # Squeeze-and-excitation with a shortcut, as in the detection neck.
         helper.make_node("GlobalAveragePool", ["c_relu"], ["se_pool"]),
-        helper.make_node("Conv", ["se_pool", const("se_w", rng.normal(0, 1.0, (6, 6, 1, 1))),
-                                  const("se_b", rng.normal(0, 1.0, 6))], ["se_conv"]),
+        helper.make_node(
+            "Conv",
+            ["se_pool", const("se_w", rng.normal(0, 1.0, (6, 6, 1, 1))), const("se_b", rng.normal(0, 1.0, 6))],
+            ["se_conv"],
+        ),
         helper.make_node("HardSigmoid", ["se_conv"], ["se_gate"], alpha=0.2, beta=0.5),
         helper.make_node("Mul", ["c_relu", "se_gate"], ["se_mul"]),
         helper.make_node("Add", ["c_relu", "se_mul"], ["se_out"]),
-        helper.make_node("ConvTranspose", ["se_out", const("t1_w", rng.normal(0, 0.5, (6, 6, 2, 2)))], ["t1"],
-                         kernel_shape=[2, 2], strides=[2, 2], pads=[0, 0, 0, 0], dilations=[1, 1], group=1),
+        helper.make_node(
+            "ConvTranspose",
+            ["se_out", const("t1_w", rng.normal(0, 0.5, (6, 6, 2, 2)))],
+            ["t1"],
+            kernel_shape=[2, 2],
+            strides=[2, 2],
+            pads=[0, 0, 0, 0],
+            dilations=[1, 1],
+            group=1,
+        ),
         helper.make_node("Add", ["t1", const("t1_bias", rng.normal(0, 0.5, (1, 6, 1, 1)))], ["t1_add"]),
         bn("t1_add", "t1_bn", 6),
         helper.make_node("Relu", ["t1_bn"], ["t1_relu"]),
-        helper.make_node("ConvTranspose", ["t1_relu", const("t2_w", rng.normal(0, 0.5, (6, 1, 2, 2)))], ["t2"],
-                         kernel_shape=[2, 2], strides=[2, 2], pads=[0, 0, 0, 0], dilations=[1, 1], group=1),
+        helper.make_node(
+            "ConvTranspose",
+            ["t1_relu", const("t2_w", rng.normal(0, 0.5, (6, 1, 2, 2)))],
+            ["t2"],
+            kernel_shape=[2, 2],
+            strides=[2, 2],
+            pads=[0, 0, 0, 0],
+            dilations=[1, 1],
+            group=1,
+        ),
         helper.make_node("Add", ["t2", const("t2_bias", [[[[0.3]]]])], ["t2_add"]),
         helper.make_node("Sigmoid", ["t2_add"], ["prob"]),
     ]
@@ -216,21 +257,41 @@ def main():
 
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from simplify_graph import simplify
+
     for opset in (9, 11):
         save(chain_model(opset), "chain", "original-opset%d.onnx" % opset)
         model = chain_model(opset)
         counts = simplify(model)
-        assert counts == {"folded_after_conv": 2, "hard_swish": 3, "folded_before_conv": 1, "hard_swish_layout": 3,
-                          "affine_as_conv": 2, "transpose_conv_as_conv": 0,
-                          "shortcut_excitation": 0}, counts
+        assert counts == {
+            "folded_after_conv": 2,
+            "hard_swish": 3,
+            "folded_before_conv": 1,
+            "hard_swish_layout": 3,
+            "affine_as_conv": 2,
+            "transpose_conv_as_conv": 0,
+            "shortcut_excitation": 0,
+        }, counts
         save(model, "chain", "simplified-opset%d.onnx" % opset)
     save(head_model(), "chain", "original-head.onnx")
     model = head_model()
     counts = simplify(model)
     assert counts["transpose_conv_as_conv"] == 2 and counts["shortcut_excitation"] == 1, counts
     ops = [n.op_type for n in model.graph.node]
-    assert ops == ["Conv", "BatchNormalization", "Relu", "GlobalAveragePool", "Conv", "HardSigmoid", "Add", "Mul",
-                   "Conv", "Relu", "Conv", "Sigmoid", "DepthToSpace"], ops
+    assert ops == [
+        "Conv",
+        "BatchNormalization",
+        "Relu",
+        "GlobalAveragePool",
+        "Conv",
+        "HardSigmoid",
+        "Add",
+        "Mul",
+        "Conv",
+        "Relu",
+        "Conv",
+        "Sigmoid",
+        "DepthToSpace",
+    ], ops
     save(model, "chain", "simplified-head.onnx")
 
 

@@ -64,9 +64,15 @@ def simplify(model):
     for init in graph.initializer:
         consts[init.name] = numpy_helper.to_array(init)
     graph_outputs = {o.name for o in graph.output}
-    counts = {"folded_after_conv": 0, "hard_swish": 0, "folded_before_conv": 0, "hard_swish_layout": 0,
-              "affine_as_conv": 0, "transpose_conv_as_conv": 0,
-              "shortcut_excitation": 0}
+    counts = {
+        "folded_after_conv": 0,
+        "hard_swish": 0,
+        "folded_before_conv": 0,
+        "hard_swish_layout": 0,
+        "affine_as_conv": 0,
+        "transpose_conv_as_conv": 0,
+        "shortcut_excitation": 0,
+    }
 
     def users(name):
         return [n for n in nodes if name in n.input]
@@ -105,8 +111,12 @@ def simplify(model):
         conv.input[2] = bn
 
     def foldable_conv(n):
-        return n is not None and n.op_type == "Conv" and n.input[1] in consts and \
-            (len(n.input) < 3 or not n.input[2] or n.input[2] in consts)
+        return (
+            n is not None
+            and n.op_type == "Conv"
+            and n.input[1] in consts
+            and (len(n.input) < 3 or not n.input[2] or n.input[2] in consts)
+        )
 
     # 1. Scalar Mul/Add after a convolution.
     changed = True
@@ -159,8 +169,9 @@ def simplify(model):
         if operand is None or operand[0] != 6.0:
             continue
         at = nodes.index(add)
-        sig = helper.make_node("HardSigmoid", [x], [add.output[0] + "_hsig"], name=add.output[0] + "_hsig",
-                               alpha=1.0 / 6.0, beta=0.5)
+        sig = helper.make_node(
+            "HardSigmoid", [x], [add.output[0] + "_hsig"], name=add.output[0] + "_hsig", alpha=1.0 / 6.0, beta=0.5
+        )
         prod = helper.make_node("Mul", [x, sig.output[0]], [div.output[0]], name=div.output[0] + "_hswish")
         for n in (add, clip, mul, div):
             nodes.remove(n)
@@ -187,8 +198,12 @@ def simplify(model):
         if not foldable_conv(conv) or conv.input[0] != add.output[0]:
             continue
         attrs = {a.name: helper.get_attribute_value(a) for a in conv.attribute}
-        if any(attrs.get("pads", [0])) or attrs.get("auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET", b"VALID",
-                                                                                      "VALID"):
+        if any(attrs.get("pads", [0])) or attrs.get("auto_pad", b"NOTSET") not in (
+            b"NOTSET",
+            "NOTSET",
+            b"VALID",
+            "VALID",
+        ):
             continue
         w, b = conv_params(conv)
         b = b + shift * w.reshape(w.shape[0], -1).sum(axis=1)
@@ -222,8 +237,16 @@ def simplify(model):
         """A 1x1 convolution of each channel on its own: scale * x + shift."""
         consts[name + "_w"] = np.full((c, 1, 1, 1), scale, dtype=np.float32)
         consts[name + "_b"] = np.full((c,), shift, dtype=np.float32)
-        return helper.make_node("Conv", [x, name + "_w", name + "_b"], [name], name=name, group=int(c),
-                                kernel_shape=[1, 1], pads=[0, 0, 0, 0], strides=[1, 1])
+        return helper.make_node(
+            "Conv",
+            [x, name + "_w", name + "_b"],
+            [name],
+            name=name,
+            group=int(c),
+            kernel_shape=[1, 1],
+            pads=[0, 0, 0, 0],
+            strides=[1, 1],
+        )
 
     # 4. x * HardSigmoid(x) on a convolution's output: the HardSigmoid reads x through a channelwise
     #    identity convolution, which the runtime fuses with the activation.
@@ -287,10 +310,17 @@ def simplify(model):
         if ct.op_type != "ConvTranspose" or ct.input[1] not in consts:
             continue
         w = consts[ct.input[1]].astype(np.float64)
-        if w.ndim != 4 or w.shape[2:] != (2, 2) or attr(ct, "group", 1) != 1 or \
-                list(attr(ct, "strides", [1, 1])) != [2, 2] or any(attr(ct, "pads", [0, 0, 0, 0])) or \
-                any(d != 1 for d in attr(ct, "dilations", [1, 1])) or attr(ct, "output_padding") or \
-                attr(ct, "output_shape") or attr(ct, "auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET"):
+        if (
+            w.ndim != 4
+            or w.shape[2:] != (2, 2)
+            or attr(ct, "group", 1) != 1
+            or list(attr(ct, "strides", [1, 1])) != [2, 2]
+            or any(attr(ct, "pads", [0, 0, 0, 0]))
+            or any(d != 1 for d in attr(ct, "dilations", [1, 1]))
+            or attr(ct, "output_padding")
+            or attr(ct, "output_shape")
+            or attr(ct, "auto_pad", b"NOTSET") not in (b"NOTSET", "NOTSET")
+        ):
             continue
         cin, cout = w.shape[0], w.shape[1]
         if len(ct.input) > 2 and ct.input[2]:
@@ -303,13 +333,20 @@ def simplify(model):
         add = only_user(ct.output[0])
         if add is not None and add.op_type == "Add" and len(add.input) == 2:
             other = add.input[1] if add.input[0] == ct.output[0] else add.input[0]
-            if other in consts and consts[other].size in (1, cout) and \
-                    (consts[other].size == 1 or consts[other].shape[-3:] == (cout, 1, 1)):
+            if (
+                other in consts
+                and consts[other].size in (1, cout)
+                and (consts[other].size == 1 or consts[other].shape[-3:] == (cout, 1, 1))
+            ):
                 b = b + consts[other].astype(np.float64).reshape(-1)
                 replaced.append(add)
         bn = only_user(replaced[-1].output[0])
-        if bn is not None and bn.op_type == "BatchNormalization" and len(bn.output) == 1 and \
-                all(i in consts for i in bn.input[1:5]):
+        if (
+            bn is not None
+            and bn.op_type == "BatchNormalization"
+            and len(bn.output) == 1
+            and all(i in consts for i in bn.input[1:5])
+        ):
             gamma, beta, mean, var = (consts[i].astype(np.float64).reshape(cout) for i in bn.input[1:5])
             scale = gamma / np.sqrt(var + np.float64(np.float32(attr(bn, "epsilon", 1e-5))))
             w = w * scale.reshape(1, cout, 1, 1)
@@ -330,8 +367,14 @@ def simplify(model):
         # own, so it can read the 2x2 blocks before their DepthToSpace (a block-diagonal convolution
         # from the four sub-pixels' channels) and one DepthToSpace of block 4 places all sixteen
         # sub-pixels; the first DepthToSpace, a costly transpose of a large map, goes.
-        d2s = [n for n in nodes if n.output[0] == source and n.op_type == "DepthToSpace" and
-               n.name.endswith("_d2s") and attr(n, "blocksize") == 2]
+        d2s = [
+            n
+            for n in nodes
+            if n.output[0] == source
+            and n.op_type == "DepthToSpace"
+            and n.name.endswith("_d2s")
+            and attr(n, "blocksize") == 2
+        ]
         if d2s and only_user(source) is ct:
             w4 = np.zeros((16 * cout, 4 * cin))
             b4 = np.zeros(16 * cout)
@@ -341,24 +384,32 @@ def simplify(model):
                         for j2 in range(2):
                             out_ch = ((2 * i1 + i2) * 4 + 2 * j1 + j2) * cout
                             in_ch = (i1 * 2 + j1) * cin
-                            w4[out_ch:out_ch + cout, in_ch:in_ch + cin] = w[:, :, i2, j2].T
-                            b4[out_ch:out_ch + cout] = b
+                            w4[out_ch : out_ch + cout, in_ch : in_ch + cin] = w[:, :, i2, j2].T
+                            b4[out_ch : out_ch + cout] = b
             w2, b2, block = w4, b4, 4
             source = d2s[0].input[0]
             nodes.remove(d2s[0])
         consts[name + "_as_conv_w"] = w2.reshape(w2.shape[0], w2.shape[1], 1, 1).astype(np.float32)
         consts[name + "_as_conv_b"] = b2.astype(np.float32)
         out = replaced[-1].output[0]
-        conv = helper.make_node("Conv", [source, name + "_as_conv_w", name + "_as_conv_b"],
-                                [name + "_as_conv"], name=name + "_as_conv", kernel_shape=[1, 1],
-                                pads=[0, 0, 0, 0], strides=[1, 1])
+        conv = helper.make_node(
+            "Conv",
+            [source, name + "_as_conv_w", name + "_as_conv_b"],
+            [name + "_as_conv"],
+            name=name + "_as_conv",
+            kernel_shape=[1, 1],
+            pads=[0, 0, 0, 0],
+            strides=[1, 1],
+        )
         chain = [conv]
         if act is not None:
-            chain.append(helper.make_node(act.op_type, [conv.output[0]], [name + "_as_conv_act"],
-                                          name=name + "_as_conv_act"))
+            chain.append(
+                helper.make_node(act.op_type, [conv.output[0]], [name + "_as_conv_act"], name=name + "_as_conv_act")
+            )
         # DCR is the default mode (and the only one before opset 11, which has no mode attribute).
-        chain.append(helper.make_node("DepthToSpace", [chain[-1].output[0]], [out], name=name + "_d2s",
-                                      blocksize=block))
+        chain.append(
+            helper.make_node("DepthToSpace", [chain[-1].output[0]], [out], name=name + "_d2s", blocksize=block)
+        )
         at = nodes.index(ct)
         for n in replaced:
             nodes.remove(n)

@@ -291,7 +291,8 @@ test("replies to earlier reports: asked 8 s after start, within 90 days, shown o
   assert.equal(await text(page, "#errNote"), "还有问题可以在「本地处理 → 反馈问题」里继续告诉我们。");
   await page.shot("report-replies");
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem("quorl.myReports")));
-  assert.deepEqual(stored.map((r) => [r.id, !!r.done]), [[1, true], [2, false], [3, true], [4, true], [5, true], [6, false]]);
+  assert.deepEqual(stored.map((r) => [r.id, !!r.done]),
+                   [[1, true], [2, false], [3, true], [4, true], [5, true], [6, false]]);
 
   // Remembering keeps the last 20, one entry per id.
   await page.evaluate(async () => {

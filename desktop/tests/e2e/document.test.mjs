@@ -296,8 +296,8 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   const painted = await page.inPage(({ frame }) => frame.state.pageBoxes);
   assert.equal(painted[0].page, 0);
   const [x0, y0, x1, y1] = painted[0].r;
-  assert.ok(Math.abs(x0 - 0.2) < 0.01 && Math.abs(y0 - 0.3) < 0.01 && Math.abs(x1 - 0.5) < 0.01 && Math.abs(y1 - 0.4) < 0.01,
-            JSON.stringify(painted[0]));
+  assert.ok(Math.abs(x0 - 0.2) < 0.01 && Math.abs(y0 - 0.3) < 0.01 &&
+            Math.abs(x1 - 0.5) < 0.01 && Math.abs(y1 - 0.4) < 0.01, JSON.stringify(painted[0]));
   await page.shot("document-pages");
 
   // Undo removes the last box, redo brings it back.

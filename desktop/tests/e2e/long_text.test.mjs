@@ -31,7 +31,7 @@ async function paste(page, text) {
 }
 
 // Lines "第{i}行：{name}的手机号是{phone}。", one phone hit per line, and the spans of the phones.
-function phoneLines(count, name = (i) => "张三") {
+function phoneLines(count, name = () => "张三") {
   const lines = [];
   const spans = [];
   let at = 0;
@@ -120,7 +120,8 @@ test("an edit in a long text redraws only the chunk it touched; the hits behind 
   const at = text.indexOf("第600行");
   const edited = text.slice(0, at) + "😀字" + text.slice(at);
   const shift = 2;
-  const moved = spans.map((s) => (s.start > [...text.slice(0, at)].length ? { ...s, start: s.start + shift, end: s.end + shift } : s));
+  const atChar = [...text.slice(0, at)].length;
+  const moved = spans.map((s) => (s.start > atChar ? { ...s, start: s.start + shift, end: s.end + shift } : s));
   await page.fake("detect", { value: moved });
   await page.$eval("#out", (out) => { out.scrollTop = out.scrollHeight / 2; });
   await paste(page, edited);
@@ -224,7 +225,7 @@ test("a long review list draws the rows near the visible part; switches act on t
   await page.click('#modeSwitch [data-mode="list"]');
   assert.equal(await page.textContent("#out .review-total"), "共 1400 项 · 1400 处 · 2 个类别；替换 1400 处");
   const drawnRows = () => page.$$eval("#out tr.group-row", (trs) => trs.map((tr) => tr.querySelector(".locate").textContent));
-  let rows = await drawnRows();
+  const rows = await drawnRows();
   assert.ok(rows.length > 5 && rows.length < 400, "rows drawn: " + rows.length);
   assert.deepEqual(rows.slice(0, 3), [names(0), names(1), names(2)]);
 

@@ -286,7 +286,8 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   await page.click("#markBtn");
   await until(async () => (await hits(page)).filter((x) => x.manual).length === 3, "three marks");
   assert.equal(await toastText(page), "已标记 3 处「蓝鲸计划」");
-  const marks = await page.inPage(({ frame }) => frame.state.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
+  const marks = await page.inPage(({ frame }) =>
+    frame.state.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
   assert.deepEqual(marks, [[8, 12, "Project", "Dict", "蓝鲸计划"], [1, 5, "Project", "Dict", "蓝鲸计划"],
                            [32, 36, "Project", "Dict", "蓝鲸计划"]]);
   const marked = (await hits(page)).filter((x) => x.manual);

@@ -72,7 +72,9 @@ function unreadBoxes() {
   const list = state.file && Array.isArray(state.file.unread) ? state.file.unread : [];
   const out = [];
   list.forEach((b, index) => {
-    if (Array.isArray(b) && b.length === 2 && Number.isInteger(b[0]) && isRect(b[1])) out.push({ index, page: b[0], r: b[1] });
+    if (Array.isArray(b) && b.length === 2 && Number.isInteger(b[0]) && isRect(b[1])) {
+      out.push({ index, page: b[0], r: b[1] });
+    }
   });
   return out;
 }

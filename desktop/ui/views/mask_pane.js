@@ -12,7 +12,8 @@
 
 import { $, KIND_LABEL, h, hasOwn, kindChip, kindClass, kindLabel, spanKey, state } from "../main.js";
 import {
-  countChoices, drawnSpans, firstFrom, isManual, isOn, isUnsure, placeholderOf, spanGroups, spansIndex, spansText, unitEdit,
+  countChoices, drawnSpans, firstFrom, isManual, isOn, isUnsure, placeholderOf, spanGroups, spansIndex, spansText,
+  unitEdit,
 } from "./mask_spans.js";
 
 const CHUNK_CHARS = 800;
@@ -30,7 +31,6 @@ function spanTitle(span, on, placeholder) {
   if (unsure) return "模型拿不准，" + (state.strict ? "严格模式下" : "你选择了") + "替换为 " + placeholder + "；点击改为保留原文";
   return "将替换为 " + placeholder + "，点击改为保留原文";
 }
-
 
 // A hit's class list: its kind's colour, kept or not, uncertain or not (made once per colour).
 const hitClasses = new Map();
@@ -447,4 +447,3 @@ export function renderSummary() {
   }
   summary.replaceChildren(...items);
 }
-

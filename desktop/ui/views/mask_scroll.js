@@ -48,7 +48,9 @@ function pagePosition(el) {
   const pages = el.querySelectorAll(".page");
   for (let i = 0; i < pages.length; i++) {
     const p = pages[i];
-    if (p.offsetTop + p.offsetHeight > top) return { index: i, fraction: Math.max(0, (top - p.offsetTop) / Math.max(1, p.offsetHeight)) };
+    if (p.offsetTop + p.offsetHeight > top) {
+      return { index: i, fraction: Math.max(0, (top - p.offsetTop) / Math.max(1, p.offsetHeight)) };
+    }
   }
   return null;
 }

@@ -149,7 +149,9 @@ let manualSet = { list: null, length: -1, set: new Set() };
 export function isManual(span) {
   const list = state.manual;
   if (!list.length) return false;
-  if (manualSet.list !== list || manualSet.length !== list.length) manualSet = { list, length: list.length, set: new Set(list) };
+  if (manualSet.list !== list || manualSet.length !== list.length) {
+    manualSet = { list, length: list.length, set: new Set(list) };
+  }
   return manualSet.set.has(span);
 }
 
@@ -209,8 +211,10 @@ let spanLists = { detected: null, manual: null, marks: -1, all: [], shown: null 
 function currentSpanLists() {
   const manual = state.manual;
   if (spanLists.detected !== state.detected || spanLists.manual !== manual || spanLists.marks !== manual.length) {
-    spanLists = { detected: state.detected, manual, marks: manual.length, all: freeDetected().concat(manual).sort(byStart),
-                  shown: null };
+    spanLists = {
+      detected: state.detected, manual, marks: manual.length, all: freeDetected().concat(manual).sort(byStart),
+      shown: null,
+    };
   }
   return spanLists;
 }
@@ -347,7 +351,9 @@ export function placeholderOf(span) {
     if (known.start[mid] < span.start) lo = mid + 1;
     else hi = mid;
   }
-  for (let i = lo; i < known.length && known.start[i] === span.start; i++) if (known.end[i] === span.end) return known.ph[i];
+  for (let i = lo; i < known.length && known.start[i] === span.start; i++) {
+    if (known.end[i] === span.end) return known.ph[i];
+  }
   return "";
 }
 
@@ -499,8 +505,10 @@ export function spanGroups() {
       if (byText === undefined) byKind.set(span.kind, (byText = new Map()));
       let g = byText.get(text);
       if (g === undefined) {
-        g = { kind: span.kind, text, spans: [], at: [], unsure: 0, on: 0, unsureOff: 0, firstOn: -1, key: null, rowKey: null,
-              rank: 0, sourceText: null, placeholder: null, pending: false };
+        g = {
+          kind: span.kind, text, spans: [], at: [], unsure: 0, on: 0, unsureOff: 0, firstOn: -1, key: null,
+          rowKey: null, rank: 0, sourceText: null, placeholder: null, pending: false,
+        };
         byText.set(text, g);
         groups.push(g);
       }
@@ -544,4 +552,3 @@ export function spanAt(key, manual) {
   }
   return null;
 }
-

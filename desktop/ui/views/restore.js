@@ -12,7 +12,7 @@ import { importMapping } from "./mapping.js";
 // A numbered placeholder as a reply may write it: any of the three opening brackets, white space
 // around the label and the number, any of the three closing brackets. ASCII digits only: [人名１] is
 // not a placeholder. The canonical key, as the mapping holds it, is "[" label number "]".
-const PH_RE = /[\[【［]\s*([\p{Script=Han}A-Za-z]+?)\s*(\d+)\s*[\]】］]/gu;
+const PH_RE = /[[【［]\s*([\p{Script=Han}A-Za-z]+?)\s*(\d+)\s*[\]】］]/gu;
 
 const restore = {
   map: new Map(), // placeholder → real value, from the last "mapping" answer
@@ -140,7 +140,8 @@ function restoredText() {
 }
 
 async function copyRestored() {
-  const turned = scan(restore.text).filter((p) => p.index !== null && p.index !== undefined && restore.off.has(p.index)).length;
+  const turned = scan(restore.text)
+    .filter((p) => p.index !== null && p.index !== undefined && restore.off.has(p.index)).length;
   await copyText(restoredText());
   toast(turned ? "已复制（" + turned + " 处保留占位符）" : "已复制还原后的文本");
 }
