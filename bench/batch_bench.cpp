@@ -69,8 +69,8 @@ const Batch& batch() {
 void counters(benchmark::State& state, std::uint64_t bytes) {
     state.counters["files/s"] = benchmark::Counter(double(state.iterations()) * FILES, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["text_MB/s"] = benchmark::Counter(double(state.iterations()) * double(batch().text_bytes) / 1e6,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["text_MB/s"] =
+        benchmark::Counter(double(state.iterations()) * double(batch().text_bytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // A shell with nothing behind it: events are dropped, dialogs cancelled, threads run at once.
@@ -154,7 +154,8 @@ void BM_BatchWrite(benchmark::State& state) {
         quorl::mask::Mapping mapping;
         for (std::size_t i = 0; i < docs.size(); ++i) {
             auto masked = docs[i].write_masked(spans[i], mapping).value();
-            benchmark::DoNotOptimize(quorl::files::write_atomic(out / (std::to_string(i) + ".docx"), masked.bytes, 0644));
+            benchmark::DoNotOptimize(
+                quorl::files::write_atomic(out / (std::to_string(i) + ".docx"), masked.bytes, 0644));
         }
     }
     counters(state, batch().bytes);

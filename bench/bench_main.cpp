@@ -24,8 +24,7 @@ std::atomic<std::int64_t> heap_peak{0};
 void note_heap(std::int64_t delta) {
     const std::int64_t now = heap_live.fetch_add(delta, std::memory_order_relaxed) + delta;
     std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
-    while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
 }
 }  // namespace
 

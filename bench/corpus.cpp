@@ -201,7 +201,9 @@ Date from_day_number(long z) {
 
 Date add_days(const Date& t, int n) { return from_day_number(day_number(t) + n); }
 
-std::string cn(const Date& t) { return std::to_string(t.y) + "年" + std::to_string(t.m) + "月" + std::to_string(t.d) + "日"; }
+std::string cn(const Date& t) {
+    return std::to_string(t.y) + "年" + std::to_string(t.m) + "月" + std::to_string(t.d) + "日";
+}
 std::string iso(const Date& t) { return std::to_string(t.y) + "-" + pad(t.m, 2) + "-" + pad(t.d, 2); }
 std::string compact(const Date& t) { return std::to_string(t.y) + pad(t.m, 2) + pad(t.d, 2); }
 // 二〇二三年六月十二日, the form that ends a judgment.
@@ -435,7 +437,9 @@ public:
         bool seven = area.size() == 4 && rng.percent(25);  // smaller cities still have seven-digit numbers
         std::string number = cat({num(rng.range(2, 8)), pad(rng.below(seven ? 1000000 : 10000000), seven ? 6 : 7)});
         int form = static_cast<int>(rng.below(10));
-        std::string s = form < 6 ? area + "-" + number : form < 8 ? "（" + area + "）" + number : "(" + area + ")" + number;
+        std::string s = form < 6   ? area + "-" + number
+                        : form < 8 ? "（" + area + "）" + number
+                                   : "(" + area + ")" + number;
         if (rng.percent(12)) s += "转" + std::to_string(rng.range(800, 8999));
         return {s};
     }
@@ -485,14 +489,17 @@ public:
             s += rng.pick(ROADS);
             s += num(rng.range(1, 999)) + "号";
             s += rng.pick(ESTATES);
-            if (rng.percent(70)) s += cat({num(rng.range(1, 32)), rng.percent(50) ? "栋" : "号楼", num(rng.range(1, 6)), "单元"});
+            if (rng.percent(70))
+                s += cat({num(rng.range(1, 32)), rng.percent(50) ? "栋" : "号楼", num(rng.range(1, 6)), "单元"});
             s += cat({num(rng.range(1, 33)), pad(rng.range(1, 8), 2), rng.percent(80) ? "室" : ""});
         } else if (form < 9) {
             s += rng.pick(ROADS);
             s += cat({num(rng.range(1, 600)), "号", rng.pick(TRADE_NAMES).han, rng.pick(TOWERS)});
-            s += cat({std::string(1, static_cast<char>('A' + rng.below(4))), "座", num(rng.range(2, 38)), pad(rng.range(1, 20), 2), "室"});
+            s += cat({std::string(1, static_cast<char>('A' + rng.below(4))), "座", num(rng.range(2, 38)),
+                      pad(rng.range(1, 20), 2), "室"});
         } else {
-            s += cat({rng.pick(STREETS), lower_number(rng.range(1, 12)), "村", num(rng.range(1, 9)), "组", num(rng.range(1, 80)), "号"});
+            s += cat({rng.pick(STREETS), lower_number(rng.range(1, 12)), "村", num(rng.range(1, 9)), "组",
+                      num(rng.range(1, 80)), "号"});
         }
         return {s};
     }
@@ -539,7 +546,8 @@ public:
     // 粤（2020）深圳市不动产权第0123456号
     Val property_certificate(const Place& p, int year) {
         std::string province_char(p.plate, std::string_view("京").size());
-        return {province_char + "（" + std::to_string(year) + "）" + p.city + "不动产权第" + pad(rng.below(10000000), 7) + "号"};
+        return {province_char + "（" + std::to_string(year) + "）" + p.city + "不动产权第" +
+                pad(rng.below(10000000), 7) + "号"};
     }
     Val hospital(const Place& p) { return {std::string(p.city) + rng.pick(HOSPITAL_SUFFIXES)}; }
     Val university() { return {rng.pick(UNIVERSITIES)}; }
@@ -570,7 +578,8 @@ public:
         }
         constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
         for (int i = 0; i < 5; ++i)
-            s += (i < 2 && rng.percent(25)) ? letters[rng.below(letters.size())] : static_cast<char>('0' + rng.below(10));
+            s += (i < 2 && rng.percent(25)) ? letters[rng.below(letters.size())]
+                                            : static_cast<char>('0' + rng.below(10));
         return {s};
     }
     Val vin(int model_year) {
@@ -596,15 +605,17 @@ public:
     Val hk_permit() { return {"C" + pad(rng.below(100000000), 8)}; }
     Val lawyer_licence(const Place& p, int year) {
         // province, 1, city, year licensed, 1, sex, serial: seventeen digits
-        return {cat({std::string(p.region, 2), "1", pad(rng.range(1, 20), 2), num(year - rng.range(2, 20)), "1", num(rng.range(0, 1)),
-                     pad(rng.below(1000000), 6)})};
+        return {cat({std::string(p.region, 2), "1", pad(rng.range(1, 20), 2), num(year - rng.range(2, 20)), "1",
+                     num(rng.range(0, 1)), pad(rng.below(1000000), 6)})};
     }
     Val medical_number(const Date& t) { return {"MZ" + compact(t) + pad(rng.below(100000), 5)}; }
     Val inpatient_number() { return {"ZY" + pad(rng.below(10000000000ull), 10)}; }
     Val policy_number(int year) { return {"PDAA" + std::to_string(year) + pad(rng.below(100000000000000ull), 14)}; }
     Val invoice_number() { return {pad(rng.below(100000000), 8)}; }
     Val order_number(const Date& t) { return {"DD" + compact(t) + pad(rng.below(1000000), 6)}; }
-    Val employee_number() { return {cat({std::string(1, static_cast<char>('A' + rng.below(4))), pad(rng.below(100000), 5)})}; }
+    Val employee_number() {
+        return {cat({std::string(1, static_cast<char>('A' + rng.below(4))), pad(rng.below(100000), 5)})};
+    }
 
     // ---- online identities
     Val email(const Person& p, const std::string& domain = "") {
@@ -635,13 +646,17 @@ public:
     }
     Val ip() {
         if (rng.percent(40)) return {cat({"192.168.", num(rng.range(0, 20)), ".", num(rng.range(2, 254))})};
-        if (rng.percent(30)) return {cat({"10.", num(rng.range(0, 255)), ".", num(rng.range(0, 255)), ".", num(rng.range(2, 254))})};
-        constexpr int firsts[] = {36, 58, 59, 60, 61, 101, 106, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
-                                  121, 122, 123, 124, 125, 180, 182, 183, 202, 210, 211, 218, 219, 220, 221, 222, 223};
-        return {cat({num(rng.pick(firsts)), ".", num(rng.range(0, 255)), ".", num(rng.range(0, 255)), ".", num(rng.range(1, 254))})};
+        if (rng.percent(30))
+            return {cat({"10.", num(rng.range(0, 255)), ".", num(rng.range(0, 255)), ".", num(rng.range(2, 254))})};
+        constexpr int firsts[] = {36,  58,  59,  60,  61,  101, 106, 110, 111, 112, 113, 114,
+                                  115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 180,
+                                  182, 183, 202, 210, 211, 218, 219, 220, 221, 222, 223};
+        return {cat({num(rng.pick(firsts)), ".", num(rng.range(0, 255)), ".", num(rng.range(0, 255)), ".",
+                     num(rng.range(1, 254))})};
     }
     Val url(const std::string& domain) {
-        constexpr const char* paths[] = {"", "/login", "/portal/index.html", "/files/report.pdf", "/hr/notice?id=", "/order/detail/"};
+        constexpr const char* paths[] = {
+            "", "/login", "/portal/index.html", "/files/report.pdf", "/hr/notice?id=", "/order/detail/"};
         std::string s = cat({rng.percent(80) ? "https://www." : "http://", domain, rng.pick(paths)});
         if (s.back() == '=' || s.back() == '/') s += std::to_string(rng.range(100, 99999));
         return {s};
@@ -694,7 +709,6 @@ private:
     std::vector<std::size_t> value_ends_;
 };
 
-
 // ---------------------------------------------------------------------------------------------------
 // Building blocks shared by several documents
 
@@ -705,8 +719,8 @@ void party_person(Gen& g, std::string_view role, const Person& p) {
         g.line({"联系电话：", p.mobile});
         g.line({"住址：", g.address(*p.home)});
     } else {
-        g.line({role, "：", p.name, "，", Gen::gender(p), "，", g.cn_date(p.birth), "出生，", g.ethnicity(), "，身份证号：", p.id,
-               "，住", g.address(*p.home), "，电话：", p.mobile, "。"});
+        g.line({role, "：", p.name, "，", Gen::gender(p), "，", g.cn_date(p.birth), "出生，", g.ethnicity(),
+                "，身份证号：", p.id, "，住", g.address(*p.home), "，电话：", p.mobile, "。"});
     }
 }
 
@@ -751,19 +765,22 @@ void lease_contract(Gen& g) {
         party_person(g, "承租方（乙方）", p);
         tenant = p.name.s;
     }
-    g.line({"根据《中华人民共和国民法典》及有关法律法规的规定，甲乙双方在平等、自愿、协商一致的基础上，就房屋租赁事宜达成如下协议："});
+    g.line(
+        {"根据《中华人民共和国民法典》及有关法律法规的规定，甲乙双方在平等、自愿、协商一致的基础上，就房屋租赁事宜达成如下协议："});
     g.line({"第一条 房屋基本情况"});
-    g.line({"甲方将位于", g.address(*s.place, false), "的房屋出租给乙方使用，建筑面积", std::to_string(g.rng.range(35, 180)), ".",
-           std::to_string(g.rng.range(0, 9)), "平方米，不动产权证书号：", g.property_certificate(*s.place, y - g.rng.range(1, 15)), "。"});
+    g.line({"甲方将位于", g.address(*s.place, false), "的房屋出租给乙方使用，建筑面积",
+            std::to_string(g.rng.range(35, 180)), ".", std::to_string(g.rng.range(0, 9)), "平方米，不动产权证书号：",
+            g.property_certificate(*s.place, y - g.rng.range(1, 15)), "。"});
     Date start = add_days(s.date, g.rng.range(3, 30));
     int years = g.rng.range(1, 3);
     g.line({"第二条 租赁期限"});
-    g.line({"租赁期自", g.cn_date(start), "起至", g.cn_date(years_later(start, years)), "止，共计", std::to_string(years * 12),
-           "个月。"});
+    g.line({"租赁期自", g.cn_date(start), "起至", g.cn_date(years_later(start, years)), "止，共计",
+            std::to_string(years * 12), "个月。"});
     auto rent = g.amount(1500, 25000, 100);
     g.line({"第三条 租金及支付方式"});
-    g.line({"月租金为", g.money(rent), "（大写：", g.money_upper(rent), "），押金为", g.money(rent * 2), "（大写：", g.money_upper(rent * 2),
-           "）。乙方应于每月", std::to_string(g.rng.range(1, 15)), "日前将租金支付至甲方指定账户："});
+    g.line({"月租金为", g.money(rent), "（大写：", g.money_upper(rent), "），押金为", g.money(rent * 2), "（大写：",
+            g.money_upper(rent * 2), "）。乙方应于每月", std::to_string(g.rng.range(1, 15)),
+            "日前将租金支付至甲方指定账户："});
     const auto& bank = g.rng.pick(BANKS);
     g.line({"开户行：", g.bank_branch(bank, *s.place)});
     g.line({"户名：", landlord.name});
@@ -788,17 +805,19 @@ void loan_contract(Gen& g) {
     auto sum = g.amount(10000, 2000000, 1000);
     Date start = add_days(s.date, g.rng.range(0, 10));
     g.line({"经各方协商一致，就借款事宜订立本合同，以资共同遵守。"});
-    g.line({"第一条 借款金额：乙方向甲方借款人民币（大写）", g.money_upper_bare(sum), "（小写：", g.money(sum), "）。"});
+    g.line(
+        {"第一条 借款金额：乙方向甲方借款人民币（大写）", g.money_upper_bare(sum), "（小写：", g.money(sum), "）。"});
     g.line({"第二条 借款期限：自", g.cn_date(start), "起至", g.cn_date(years_later(start, g.rng.range(1, 3))), "止。"});
     g.line({"第三条 借款利率：年利率为", std::to_string(g.rng.range(3, 12)), "%，按月付息，到期还本。"});
     const auto& bank = g.rng.pick(BANKS);
-    g.line({"第四条 甲方应于", g.cn_date(start), "前将借款转入乙方指定账户（户名：", borrower.name, "，开户行：", g.bank_branch(bank, *borrower.home),
-           "，卡号：", g.bank_card(bank), "）。"});
+    g.line({"第四条 甲方应于", g.cn_date(start), "前将借款转入乙方指定账户（户名：", borrower.name, "，开户行：",
+            g.bank_branch(bank, *borrower.home), "，卡号：", g.bank_card(bank), "）。"});
     const auto& bank2 = g.rng.pick(BANKS);
     g.line({"第五条 乙方应按期将本息转入甲方账户（", g.bank_card(bank2), "，", Val{bank2.name}, "）。"});
     g.line({"第六条 其他约定"});
     g.numbered(CONTRACT_CLAUSES, g.rng.range(7, 12));
-    if (guarantor) g.line({"第六条 丙方", guard.name, "对乙方的上述债务承担连带保证责任，保证期间为主债务履行期届满之日起两年。"});
+    if (guarantor)
+        g.line({"第六条 丙方", guard.name, "对乙方的上述债务承担连带保证责任，保证期间为主债务履行期届满之日起两年。"});
     g.put({"甲方：", lender.name, "　　乙方：", borrower.name});
     if (guarantor) g.put({"　　丙方：", guard.name});
     g.line();
@@ -821,15 +840,18 @@ void labour_contract(Gen& g) {
     g.line({"户籍地址：", g.address(*w.home)});
     g.line({"现居住地址：", g.address(*s.place)});
     g.line({"联系电话：", w.mobile, "　　电子邮箱：", g.email(w)});
-    g.line({"紧急联系人：", contact.name, "（关系：", g.rng.percent(50) ? "配偶" : "父母", "）　　电话：", contact.mobile});
+    g.line({"紧急联系人：", contact.name, "（关系：", g.rng.percent(50) ? "配偶" : "父母", "）　　电话：",
+            contact.mobile});
     Date start = add_days(s.date, g.rng.range(0, 20));
-    g.line({"第一条 合同期限：固定期限，自", g.cn_date(start), "起至", g.cn_date(years_later(start, 3)), "止，其中试用期", std::to_string(g.rng.range(1, 6)),
-           "个月。"});
-    g.line({"第二条 工作内容：乙方同意根据甲方工作需要，在", g.rng.pick(DEPARTMENTS), "担任", Val{g.rng.pick(POSITIONS)}, "岗位，工作地点为", Val{s.place->city}, "。"});
+    g.line({"第一条 合同期限：固定期限，自", g.cn_date(start), "起至", g.cn_date(years_later(start, 3)),
+            "止，其中试用期", std::to_string(g.rng.range(1, 6)), "个月。"});
+    g.line({"第二条 工作内容：乙方同意根据甲方工作需要，在", g.rng.pick(DEPARTMENTS), "担任",
+            Val{g.rng.pick(POSITIONS)}, "岗位，工作地点为", Val{s.place->city}, "。"});
     auto wage = g.amount(4000, 45000, 500);
     const auto& bank = g.rng.pick(BANKS);
-    g.line({"第三条 劳动报酬：乙方月工资为税前", g.money(wage), "，试用期工资为", g.money(wage * 8 / 10), "。甲方于每月", std::to_string(g.rng.range(5, 20)),
-           "日以货币形式支付，发放至乙方名下", Val{bank.name}, "账户（卡号：", g.bank_card(bank), "）。"});
+    g.line({"第三条 劳动报酬：乙方月工资为税前", g.money(wage), "，试用期工资为", g.money(wage * 8 / 10),
+            "。甲方于每月", std::to_string(g.rng.range(5, 20)), "日以货币形式支付，发放至乙方名下", Val{bank.name},
+            "账户（卡号：", g.bank_card(bank), "）。"});
     g.line({"第四条 社会保险：甲方依法为乙方缴纳社会保险和住房公积金，乙方社会保障号码：", w.id, "。"});
     g.line({"第五条 其他"});
     g.numbered(CONTRACT_CLAUSES, g.rng.range(8, 12));
@@ -848,20 +870,23 @@ void purchase_contract(Gen& g) {
     party_company(g, "卖方（乙方）", seller);
     bank_details(g, seller);
     g.line({"一、货物明细"});
-    constexpr const char* goods[] = {"办公电脑", "激光打印机", "服务器", "办公桌椅", "投影仪", "空调", "网络交换机", "监控摄像头"};
+    constexpr const char* goods[] = {"办公电脑", "激光打印机", "服务器",     "办公桌椅",
+                                     "投影仪",   "空调",       "网络交换机", "监控摄像头"};
     std::uint64_t total = 0;
     int n = g.rng.range(2, 5);
     for (int i = 1; i <= n; ++i) {
         auto qty = static_cast<std::uint64_t>(g.rng.range(1, 60));
         auto price = g.amount(300, 40000, 10);
         total += qty * price;
-        g.line({std::to_string(i), ". ", g.rng.pick(goods), " ", std::to_string(qty), "台，单价", g.money(price), "，小计", g.money(qty * price), "；"});
+        g.line({std::to_string(i), ". ", g.rng.pick(goods), " ", std::to_string(qty), "台，单价", g.money(price),
+                "，小计", g.money(qty * price), "；"});
     }
     g.line({"合同总价款：", g.money(total), "（大写：", g.money_upper(total), "），含13%增值税。"});
     Person receiver = g.person(y, 22, 55, s.place);
     g.line({"二、交货地点：", buyer.address, "；收货联系人：", receiver.name, "，电话：", receiver.mobile, "。"});
     g.line({"三、交货时间：乙方应于", g.cn_date(add_days(s.date, g.rng.range(7, 60))), "前完成交货及安装调试。"});
-    g.line({"四、付款方式：合同签订后", std::to_string(g.rng.range(3, 15)), "个工作日内甲方支付合同总价的30%作为预付款，验收合格后支付余款。"});
+    g.line({"四、付款方式：合同签订后", std::to_string(g.rng.range(3, 15)),
+            "个工作日内甲方支付合同总价的30%作为预付款，验收合格后支付余款。"});
     g.line({"五、其他约定"});
     int next = g.numbered(SUPPLY_CLAUSES, g.rng.range(2, 3));
     g.numbered(CONTRACT_CLAUSES, g.rng.range(6, 10), next);
@@ -886,8 +911,8 @@ void judgment(Gen& g) {
     g.line({g.court(p)});
     g.line({"民 事 判 决 书"});
     g.line({g.case_number(p, filed.y, "民初")});
-    g.line({"原告：", plaintiff.name, "，", Gen::gender(plaintiff), "，", g.cn_date(plaintiff.birth), "出生，", g.ethnicity(), "，住", g.address(*plaintiff.home),
-           "，公民身份号码", plaintiff.id, "。"});
+    g.line({"原告：", plaintiff.name, "，", Gen::gender(plaintiff), "，", g.cn_date(plaintiff.birth), "出生，",
+            g.ethnicity(), "，住", g.address(*plaintiff.home), "，公民身份号码", plaintiff.id, "。"});
     g.line({"委托诉讼代理人：", lawyer.name, "，", g.law_firm(p), "律师，执业证号", g.lawyer_licence(p, y), "。"});
     if (company_defendant) {
         g.line({"被告：", dc.name, "，住所地", dc.address, "，统一社会信用代码", dc.credit, "。"});
@@ -896,34 +921,43 @@ void judgment(Gen& g) {
         Person agent = g.person(y, 25, 50);
         g.line({"委托诉讼代理人：", agent.name, "，该公司员工。"});
     } else {
-        g.line({"被告：", dp.name, "，", Gen::gender(dp), "，", g.cn_date(dp.birth), "出生，", g.ethnicity(), "，住", g.address(*dp.home), "，公民身份号码", dp.id, "。"});
+        g.line({"被告：", dp.name, "，", Gen::gender(dp), "，", g.cn_date(dp.birth), "出生，", g.ethnicity(), "，住",
+                g.address(*dp.home), "，公民身份号码", dp.id, "。"});
     }
-    g.line({"原告", plaintiff.name, "与被告", defendant, cause, "一案，本院于", g.cn_date(filed), "立案后，依法适用简易程序，公开开庭进行了审理。原告",
-           plaintiff.name, "及其委托诉讼代理人", lawyer.name, "到庭参加诉讼。本案现已审理终结。"});
+    g.line({"原告", plaintiff.name, "与被告", defendant, cause, "一案，本院于", g.cn_date(filed),
+            "立案后，依法适用简易程序，公开开庭进行了审理。原告", plaintiff.name, "及其委托诉讼代理人", lawyer.name,
+            "到庭参加诉讼。本案现已审理终结。"});
     auto claim = g.amount(5000, 3000000, 100);
-    g.line({plaintiff.name, "向本院提出诉讼请求：1.判令被告支付", g.money(claim), "及逾期利息；2.本案诉讼费由被告承担。事实与理由：", g.cn_date(g.date_near(filed, 700)),
-           "，原告与被告签订协议，约定由原告向被告支付款项，原告已通过其名下尾号为", Val{last_four(g.bank_card(g.rng.pick(BANKS), false).s)},
-           "的银行账户履行了付款义务，被告至今未按约履行。"});
-    g.line({defendant_short, "辩称：", g.rng.percent(50) ? "原告所述金额与事实不符，请求法院依法驳回原告的诉讼请求。" : "对欠款事实无异议，但因经营困难暂时无力偿还，希望分期履行。"});
+    g.line({plaintiff.name, "向本院提出诉讼请求：1.判令被告支付", g.money(claim),
+            "及逾期利息；2.本案诉讼费由被告承担。事实与理由：", g.cn_date(g.date_near(filed, 700)),
+            "，原告与被告签订协议，约定由原告向被告支付款项，原告已通过其名下尾号为",
+            Val{last_four(g.bank_card(g.rng.pick(BANKS), false).s)}, "的银行账户履行了付款义务，被告至今未按约履行。"});
+    g.line({defendant_short, "辩称：",
+            g.rng.percent(50) ? "原告所述金额与事实不符，请求法院依法驳回原告的诉讼请求。"
+                              : "对欠款事实无异议，但因经营困难暂时无力偿还，希望分期履行。"});
     g.line({"原告为证明其主张，向本院提交了如下证据："});
     g.numbered(EVIDENCE, g.rng.range(3, 5));
-    g.line({"被告对上述证据的真实性无异议，但对证明目的有异议，认为", g.rng.percent(50) ? "相关款项已部分清偿。" : "原告主张的金额计算有误。"});
+    g.line({"被告对上述证据的真实性无异议，但对证明目的有异议，认为",
+            g.rng.percent(50) ? "相关款项已部分清偿。" : "原告主张的金额计算有误。"});
     g.put({"本院经审理认定事实如下：双方当事人围绕诉讼请求依法提交了证据，本院组织当事人进行了证据交换和质证。"});
     g.filler(JUDGMENT_REASONING, g.rng.range(3, 4));
     g.line();
     if (g.rng.percent(30)) {
         const Place& other = *g.place();
-        g.line({"另查明，被告因其他纠纷已被", g.court(other), "在", g.case_number(other, filed.y - g.rng.range(0, 2), "执"), "案件中列为被执行人。"});
+        g.line({"另查明，被告因其他纠纷已被", g.court(other), "在",
+                g.case_number(other, filed.y - g.rng.range(0, 2), "执"), "案件中列为被执行人。"});
     }
     g.put({"本院认为，"});
     g.filler(JUDGMENT_REASONING, g.rng.range(5, 8));
     g.line();
     g.line({"依照《中华人民共和国民法典》第五百七十七条、《中华人民共和国民事诉讼法》第六十七条之规定，判决如下："});
-    g.line({"一、被告", defendant, "于本判决生效之日起十日内向原告", plaintiff.name, "支付", g.money(claim * g.rng.range(6, 10) / 10), "；"});
+    g.line({"一、被告", defendant, "于本判决生效之日起十日内向原告", plaintiff.name, "支付",
+            g.money(claim * g.rng.range(6, 10) / 10), "；"});
     g.line({"二、驳回原告", plaintiff.name, "的其他诉讼请求。"});
     auto fee = claim / 100 + 50;
     g.line({"案件受理费", g.money(fee), "，减半收取计", g.money(fee / 2), "，由被告负担。"});
-    g.line({"如不服本判决，可以在判决书送达之日起十五日内，向本院递交上诉状，并按对方当事人的人数提出副本，上诉于", Val{p.mid_court}, "。"});
+    g.line({"如不服本判决，可以在判决书送达之日起十五日内，向本院递交上诉状，并按对方当事人的人数提出副本，上诉于",
+            Val{p.mid_court}, "。"});
     g.line({"审判员　", judge.name});
     g.line({Val{cn_upper(s.date)}});
     g.line({"书记员　", clerk.name});
@@ -949,9 +983,27 @@ void staff_table(Gen& g) {
             // hired at twenty or later, within the last eight years
             int since_twenty = static_cast<int>(day_number(s.date) - day_number(years_later(p.birth, 20)));
             Date hired = g.date_near(s.date, std::min(3000, since_twenty));
-            g.line({std::to_string(i), "\t", p.name, "\t", Gen::gender(p), "\t", g.ethnicity(), "\t", Val{iso(p.birth)}, "\t", p.id, "\t", p.mobile, "\t",
-                   g.rng.pick(DEPARTMENTS), "\t", Val{g.rng.pick(POSITIONS)}, "\t", Val{iso(hired)}, "\t",
-                   Val{with_commas(g.amount(3500, 40000, 100)) + ".00"}});
+            g.line({std::to_string(i),
+                    "\t",
+                    p.name,
+                    "\t",
+                    Gen::gender(p),
+                    "\t",
+                    g.ethnicity(),
+                    "\t",
+                    Val{iso(p.birth)},
+                    "\t",
+                    p.id,
+                    "\t",
+                    p.mobile,
+                    "\t",
+                    g.rng.pick(DEPARTMENTS),
+                    "\t",
+                    Val{g.rng.pick(POSITIONS)},
+                    "\t",
+                    Val{iso(hired)},
+                    "\t",
+                    Val{with_commas(g.amount(3500, 40000, 100)) + ".00"}});
         }
     }
     g.put({"说明："});
@@ -972,8 +1024,9 @@ void bar_table(Gen& g) {
             for (int i = 1; i <= rows; ++i) {
                 Person p = g.person(y);
                 const auto& bank = g.rng.pick(BANKS);
-                g.line({"| ", std::to_string(i), " | ", p.name, " | ", g.bank_card(bank, false), " | ", g.bank_branch(bank, *s.place), " | ",
-                       Val{cat({with_commas(g.amount(3000, 30000, 1)), ".", pad(g.rng.below(100), 2)})}, " |"});
+                g.line({"| ", std::to_string(i), " | ", p.name, " | ", g.bank_card(bank, false), " | ",
+                        g.bank_branch(bank, *s.place), " | ",
+                        Val{cat({with_commas(g.amount(3000, 30000, 1)), ".", pad(g.rng.below(100), 2)})}, " |"});
             }
             break;
         }
@@ -982,8 +1035,8 @@ void bar_table(Gen& g) {
             g.line({"客户编号|客户姓名|联系电话|电子邮箱|收货地址"});
             for (int i = 1; i <= rows; ++i) {
                 Person p = g.person(y);
-                g.line({"KH", pad(static_cast<std::uint64_t>(y) * 10000 + static_cast<std::uint64_t>(i), 8), "|", p.name, "|", p.mobile, "|", g.email(p), "|",
-                       g.address(*p.home)});
+                g.line({"KH", pad(static_cast<std::uint64_t>(y) * 10000 + static_cast<std::uint64_t>(i), 8), "|",
+                        p.name, "|", p.mobile, "|", g.email(p), "|", g.address(*p.home)});
             }
             break;
         }
@@ -1008,11 +1061,14 @@ void minutes(Gen& g) {
     std::vector<Person> people;
     int n = g.rng.range(4, 10);
     for (int i = 0; i < n; ++i) people.push_back(g.person(y, 24, 58, s.place));
-    constexpr const char* topics[] = {"季度经营分析会", "项目推进协调会", "安全生产专题会", "年度预算审议会", "新产品上市筹备会"};
+    constexpr const char* topics[] = {"季度经营分析会", "项目推进协调会", "安全生产专题会", "年度预算审议会",
+                                      "新产品上市筹备会"};
     g.line({"会议纪要"});
     g.line({"会议主题：", std::to_string(y), "年", g.rng.pick(topics)});
-    g.line({"会议时间：", g.cn_date(s.date), " ", std::to_string(g.rng.range(9, 16)), ":", g.rng.percent(50) ? "00" : "30"});
-    g.line({"会议地点：", c.name, std::to_string(g.rng.range(2, 28)), "楼第", lower_number(g.rng.range(1, 3)), "会议室"});
+    g.line({"会议时间：", g.cn_date(s.date), " ", std::to_string(g.rng.range(9, 16)), ":",
+            g.rng.percent(50) ? "00" : "30"});
+    g.line(
+        {"会议地点：", c.name, std::to_string(g.rng.range(2, 28)), "楼第", lower_number(g.rng.range(1, 3)), "会议室"});
     g.line({"主持人：", people[0].name});
     g.line({"记录人：", people[1].name});
     g.put({"参会人员："});
@@ -1021,8 +1077,9 @@ void minutes(Gen& g) {
     if (g.rng.percent(40)) g.line({"缺席人员：", g.name_only(), "（出差）"});
     g.line({"一、会议内容"});
     g.line({"1. ", people[0].name, Val{g.rng.pick(POSITIONS)}, "通报了近期工作情况。", g.rng.pick(MEETING_POINTS)});
-    g.line({"2. ", people[2].name, "汇报：本季度完成销售额", g.money_large(), "，同比增长", std::to_string(g.rng.range(1, 30)), ".", std::to_string(g.rng.range(0, 9)),
-           "%。", g.rng.pick(MEETING_POINTS)});
+    g.line({"2. ", people[2].name, "汇报：本季度完成销售额", g.money_large(), "，同比增长",
+            std::to_string(g.rng.range(1, 30)), ".", std::to_string(g.rng.range(0, 9)), "%。",
+            g.rng.pick(MEETING_POINTS)});
     g.put({"3. "});
     g.filler(MEETING_POINTS, g.rng.range(2, 3));
     g.line();
@@ -1030,8 +1087,8 @@ void minutes(Gen& g) {
     g.filler(MEETING_POINTS, g.rng.range(2, 4));
     g.line();
     g.line({"二、会议决议"});
-    g.line({"1. 由", people[3].name, "负责跟进", Val{std::string(g.rng.pick(TRADE_NAMES).han) + "项目"}, "，客户方联系人", g.person(y).title(), "，电话",
-           g.mobile(), "，邮箱", g.email(people[3], c.domain), "。"});
+    g.line({"1. 由", people[3].name, "负责跟进", Val{std::string(g.rng.pick(TRADE_NAMES).han) + "项目"},
+            "，客户方联系人", g.person(y).title(), "，电话", g.mobile(), "，邮箱", g.email(people[3], c.domain), "。"});
     g.put({"2. "});
     g.filler(MEETING_POINTS, g.rng.range(2, 3));
     g.line();
@@ -1049,7 +1106,8 @@ void service_chat(Gen& g) {
         ss += g.rng.range(8, 70);
         mm += ss / 60;
         ss %= 60;
-        return " " + pad(static_cast<std::uint64_t>(hh), 2) + ":" + pad(static_cast<std::uint64_t>(mm % 60), 2) + ":" + pad(static_cast<std::uint64_t>(ss), 2);
+        return " " + pad(static_cast<std::uint64_t>(hh), 2) + ":" + pad(static_cast<std::uint64_t>(mm % 60), 2) + ":" +
+               pad(static_cast<std::uint64_t>(ss), 2);
     };
     std::string user = "用户" + (g.rng.percent(50) ? u.title().s : std::to_string(g.rng.range(100000, 999999)));
     g.line({"【在线客服聊天记录】", g.date(s.date)});
@@ -1066,7 +1124,8 @@ void service_chat(Gen& g) {
     g.filler(AGENT_LINES);
     g.line({"系统显示收货地址为", g.address(*u.home), "，请问需要修改吗？"});
     g.line({user, stamp()});
-    g.line({"改成", g.address(*s.place), "，收件人写我", g.rng.percent(50) ? "爱人" : "同事", g.name_only(), "，电话", g.mobile(), "。"});
+    g.line({"改成", g.address(*s.place), "，收件人写我", g.rng.percent(50) ? "爱人" : "同事", g.name_only(), "，电话",
+            g.mobile(), "。"});
     if (g.rng.percent(50)) {
         g.line({"另外退款退到我这张卡上：", g.bank_card(g.rng.pick(BANKS))});
     }
@@ -1094,7 +1153,8 @@ void english_letter(Gen& g) {
     std::string sender_first = g.rng.pick(EN_FIRST), sender_last = g.rng.pick(EN_LAST);
     const auto& company = g.rng.pick(EN_COMPANIES);
     auto hk_phone = [&](bool mobile) {
-        return Val{cat({"+852 ", num(mobile ? g.rng.range(5, 9) : g.rng.range(2, 3)), pad(g.rng.below(1000), 3), " ", pad(g.rng.below(10000), 4)})};
+        return Val{cat({"+852 ", num(mobile ? g.rng.range(5, 9) : g.rng.range(2, 3)), pad(g.rng.below(1000), 3), " ",
+                        pad(g.rng.below(10000), 4)})};
     };
     g.line({"Subject: Re: Agreement No. ", g.contract_number(y)});
     g.line({"Date: ", Val{en_date(s.date)}});
@@ -1102,20 +1162,24 @@ void english_letter(Gen& g) {
     g.line({"Dear ", g.rng.percent(50) ? "Mr. " : "Ms. ", Val{first + " " + last}, ","});
     g.line();
     g.filler(EN_OPENING, g.rng.range(1, 2));
-    g.put({"Our contact in ", Val{s.place->city_en}, " is ", cn_contact.english(), " (Tel: ", g.mobile(), ", Email: ", g.email(cn_contact), "). "});
+    g.put({"Our contact in ", Val{s.place->city_en}, " is ", cn_contact.english(), " (Tel: ", g.mobile(),
+           ", Email: ", g.email(cn_contact), "). "});
     g.filler(EN_CLOSING);
     g.line();
-    g.put({"Please send the original documents to ", g.rng.percent(50) ? "Mr. " : "Ms. ", g.person(y).english(), " at Flat ", std::to_string(g.rng.range(1, 40)),
-          std::string(1, static_cast<char>('A' + g.rng.below(8))), ", "});
+    g.put({"Please send the original documents to ", g.rng.percent(50) ? "Mr. " : "Ms. ", g.person(y).english(),
+           " at Flat ", std::to_string(g.rng.range(1, 40)), std::string(1, static_cast<char>('A' + g.rng.below(8))),
+           ", "});
     g.line({Val{cat({num(g.rng.range(1, 300)), " ", g.rng.pick(EN_STREETS), ", ", g.rng.pick(EN_CITIES)})}, "."});
     if (g.rng.percent(50)) {
         bool permit = g.rng.percent(30);
-        g.line({"For the visa application we still need a copy of the ", permit ? "Hong Kong and Macao travel permit" : "passport", " of ",
-                cn_contact.english(), " (No. ", permit ? g.hk_permit() : g.passport(), ", date of birth ", Val{iso(cn_contact.birth)}, ")."});
+        g.line({"For the visa application we still need a copy of the ",
+                permit ? "Hong Kong and Macao travel permit" : "passport", " of ", cn_contact.english(), " (No. ",
+                permit ? g.hk_permit() : g.passport(), ", date of birth ", Val{iso(cn_contact.birth)}, ")."});
     } else {
         const auto& bank = g.rng.pick(BANKS);
-        g.line({"Payment details: Account name: ", Val{upper(cn_contact.sur_py + " " + cn_contact.given_py)}, ", Account No.: ", g.bank_card(bank, false),
-               ", Bank: ", Val{bank.name}, ". Amount: USD ", Val{with_commas(g.amount(1000, 500000, 50)) + ".00"}, "."});
+        g.line({"Payment details: Account name: ", Val{upper(cn_contact.sur_py + " " + cn_contact.given_py)},
+                ", Account No.: ", g.bank_card(bank, false), ", Bank: ", Val{bank.name}, ". Amount: USD ",
+                Val{with_commas(g.amount(1000, 500000, 50)) + ".00"}, "."});
     }
     g.line();
     g.line({"Best regards,"});
@@ -1143,7 +1207,8 @@ void medical_record(Gen& g) {
     g.put({"现病史："});
     g.filler(MEDICAL_HISTORY, g.rng.range(2, 4));
     g.line();
-    g.line({"既往史：有", g.diagnosis(), "病史", std::to_string(g.rng.range(1, 20)), "年。否认结核等传染病史，否认手术外伤史，否认药物及食物过敏史。"});
+    g.line({"既往史：有", g.diagnosis(), "病史", std::to_string(g.rng.range(1, 20)),
+            "年。否认结核等传染病史，否认手术外伤史，否认药物及食物过敏史。"});
     g.put({"体格检查："});
     g.filler(MEDICAL_EXAM, g.rng.range(2, 4));
     g.line();
@@ -1166,9 +1231,12 @@ void vehicle_record(Gen& g) {
     g.line({"一、车辆基本信息"});
     g.line({"号牌号码：", g.plate(*seller.home), "　　品牌型号：", Val{g.rng.pick(CAR_MODELS)}});
     g.line({"车辆识别代号（VIN）：", g.vin(model_year)});
-    g.line({"发动机号码：", g.engine_number(), "　　初次登记日期：", g.date({model_year, g.rng.range(1, 12), g.rng.range(1, 28)})});
-    g.line({"交强险保单号：", g.policy_number(y), "，有效期至", g.cn_date(add_days(s.date, g.rng.range(30, 300))), "。"});
-    g.line({"二、成交价格：", g.money(price), "（大写：", g.money_upper(price), "），买方于", g.cn_date(add_days(s.date, 3)), "前一次性付清。"});
+    g.line({"发动机号码：", g.engine_number(), "　　初次登记日期：",
+            g.date({model_year, g.rng.range(1, 12), g.rng.range(1, 28)})});
+    g.line(
+        {"交强险保单号：", g.policy_number(y), "，有效期至", g.cn_date(add_days(s.date, g.rng.range(30, 300))), "。"});
+    g.line({"二、成交价格：", g.money(price), "（大写：", g.money_upper(price), "），买方于",
+            g.cn_date(add_days(s.date, 3)), "前一次性付清。"});
     g.line({"三、其他约定"});
     g.numbered(CONTRACT_CLAUSES, g.rng.range(6, 10));
     g.line({"卖方签字：", seller.name, "　　买方签字：", buyer.name, "　　", g.date(s.date)});
@@ -1180,8 +1248,9 @@ void government_notice(Gen& g) {
     const Place& p = *s.place;
     std::string government = std::string(p.province[0] && g.rng.percent(30) ? p.province : p.city) + "人民政府";
     Person contact = g.person(y, 25, 55, &p);
-    constexpr const char* subjects[] = {"进一步优化营商环境若干措施", "促进中小企业高质量发展实施方案", "加强安全生产工作的意见",
-                                        "推进数字政府建设工作方案", "做好高校毕业生就业创业工作的通知"};
+    constexpr const char* subjects[] = {"进一步优化营商环境若干措施", "促进中小企业高质量发展实施方案",
+                                        "加强安全生产工作的意见", "推进数字政府建设工作方案",
+                                        "做好高校毕业生就业创业工作的通知"};
     g.line({Val{government}, "关于印发《", g.rng.pick(subjects), "》的通知"});
     g.line({g.doc_number(y)});
     g.line({"各区人民政府，各委、办、局："});
@@ -1210,15 +1279,17 @@ void office_mail(Gen& g) {
     g.line({"各位同事："});
     g.put({"　　"});
     g.filler(OFFICE_OPENING, g.rng.range(2, 3));
-    g.line({"自", g.cn_date(add_days(s.date, 10)), "起，", Val{g.rng.pick(DEPARTMENTS)}, staff.name, "（工号：", g.employee_number(), "）调任", Val{g.rng.pick(POSITIONS)},
-           "，原工作由", g.name_only(), "接替。"});
+    g.line({"自", g.cn_date(add_days(s.date, 10)), "起，", Val{g.rng.pick(DEPARTMENTS)}, staff.name, "（工号：",
+            g.employee_number(), "）调任", Val{g.rng.pick(POSITIONS)}, "，原工作由", g.name_only(), "接替。"});
     g.put({"　　"});
     g.filler(OFFICE_RULES, g.rng.range(2, 4));
-    g.line({"新员工OA账号已开通，登录地址", g.url(c.domain), "，账号为", Val{staff.sur_py + staff.given_py}, "，初始密码请向IT部", g.name_only(), "（分机",
-           std::to_string(g.rng.range(8000, 8999)), "）索取。VPN服务器地址", g.ip(), "。"});
-    g.put({"　　报销请联系出纳", hr.name, "，邮箱", g.email(hr, c.domain), "，电话", g.landline(*s.place), "。上月", g.name_only(), "提交的报销单（发票号码",
-           g.invoice_number(), "）因发票抬头错误已退回，请重新开具。"});
-    if (g.rng.percent(50)) g.put({"地下车位已重新分配，", g.name_only(), "的车辆（", g.plate(*s.place), "）请改停B2层。"});
+    g.line({"新员工OA账号已开通，登录地址", g.url(c.domain), "，账号为", Val{staff.sur_py + staff.given_py},
+            "，初始密码请向IT部", g.name_only(), "（分机", std::to_string(g.rng.range(8000, 8999)),
+            "）索取。VPN服务器地址", g.ip(), "。"});
+    g.put({"　　报销请联系出纳", hr.name, "，邮箱", g.email(hr, c.domain), "，电话", g.landline(*s.place), "。上月",
+           g.name_only(), "提交的报销单（发票号码", g.invoice_number(), "）因发票抬头错误已退回，请重新开具。"});
+    if (g.rng.percent(50))
+        g.put({"地下车位已重新分配，", g.name_only(), "的车辆（", g.plate(*s.place), "）请改停B2层。"});
     g.filler(OFFICE_CLOSING);
     g.line();
     g.line({c.name, Val{g.rng.pick(DEPARTMENTS)}});
@@ -1230,12 +1301,15 @@ void resume(Gen& g) {
     int y = s.date.y;
     Person p = g.person(y, 22, 45);
     g.line({"个人简历"});
-    g.line({"姓名：", p.name, "　　性别：", Gen::gender(p), "　　出生年月：", Val{std::to_string(p.birth.y) + "年" + std::to_string(p.birth.m) + "月"}});
-    g.line({"民族：", g.ethnicity(), "　　政治面貌：", g.rng.percent(40) ? "中共党员" : "群众", "　　学历：", g.rng.pick(EDUCATIONS)});
+    g.line({"姓名：", p.name, "　　性别：", Gen::gender(p), "　　出生年月：",
+            Val{std::to_string(p.birth.y) + "年" + std::to_string(p.birth.m) + "月"}});
+    g.line({"民族：", g.ethnicity(), "　　政治面貌：", g.rng.percent(40) ? "中共党员" : "群众", "　　学历：",
+            g.rng.pick(EDUCATIONS)});
     g.line({"手机：", p.mobile, "　　邮箱：", g.email(p)});
     if (g.rng.percent(50)) g.line({"微信：", g.wechat(p), "　　QQ：", g.qq()});
     g.line({"现居住地：", g.address(*s.place)});
-    g.line({"毕业院校：", g.university(), "（", std::to_string(p.birth.y + 18), "-", std::to_string(p.birth.y + 22), "）"});
+    g.line({"毕业院校：", g.university(), "（", std::to_string(p.birth.y + 18), "-", std::to_string(p.birth.y + 22),
+            "）"});
     g.line({"工作经历："});
     // Jobs one after another, in months since year 0, the last one up to now.
     int now = y * 12 + s.date.m - 1;
@@ -1243,8 +1317,10 @@ void resume(Gen& g) {
     for (int jobs = g.rng.range(1, 3); jobs > 0 && from < now; --jobs) {
         int to = jobs == 1 ? now : std::min(now, from + g.rng.range(10, 60));
         Company c = g.company(y);
-        std::string until = to == now ? std::string("至今") : cat({num(to / 12), ".", pad(static_cast<std::uint64_t>(to % 12 + 1), 2)});
-        g.line({num(from / 12), ".", pad(static_cast<std::uint64_t>(from % 12 + 1), 2), "-", until, "　", c.name, "　", Val{g.rng.pick(POSITIONS)}});
+        std::string until =
+            to == now ? std::string("至今") : cat({num(to / 12), ".", pad(static_cast<std::uint64_t>(to % 12 + 1), 2)});
+        g.line({num(from / 12), ".", pad(static_cast<std::uint64_t>(from % 12 + 1), 2), "-", until, "　", c.name, "　",
+                Val{g.rng.pick(POSITIONS)}});
         g.filler(RESUME_DUTIES);
         g.line();
         from = to + g.rng.range(1, 3);
@@ -1261,7 +1337,8 @@ void policy_excerpt(Gen& g) {
     constexpr const char* titles[] = {"员工手册", "考勤与休假管理制度", "保密管理规定", "费用报销管理办法"};
     g.line({c.name, g.rng.pick(titles), "（节选）"});
     int article = g.rng.range(1, 20);
-    for (auto i : g.distinct<std::size(POLICY_ARTICLES)>(g.rng.range(8, 14))) g.line({"第", lower_number(article++), "条　", POLICY_ARTICLES[i]});
+    for (auto i : g.distinct<std::size(POLICY_ARTICLES)>(g.rng.range(8, 14)))
+        g.line({"第", lower_number(article++), "条　", POLICY_ARTICLES[i]});
     g.line({"发布日期：", g.date(s.date)});
 }
 
@@ -1279,8 +1356,9 @@ void work_report(Gen& g) {
     g.filler(REPORT_ACHIEVEMENTS, g.rng.range(2, 4));
     g.line();
     if (g.rng.percent(40)) {
-        g.line({"　　全年共处理诉讼案件", std::to_string(g.rng.range(2, 30)), "件，其中", g.case_number(*s.place, y - 1, "民终"), "案件已于",
-               g.cn_date(g.date_near(s.date, 200)), "二审胜诉结案，为公司挽回损失", g.money_large(), "。"});
+        g.line({"　　全年共处理诉讼案件", std::to_string(g.rng.range(2, 30)), "件，其中",
+                g.case_number(*s.place, y - 1, "民终"), "案件已于", g.cn_date(g.date_near(s.date, 200)),
+                "二审胜诉结案，为公司挽回损失", g.money_large(), "。"});
     }
     g.line({"　　二、存在的问题"});
     g.put({"　　"});
@@ -1300,11 +1378,31 @@ void news_item(Gen& g) {
     Company c = g.company(y, s.place);
     Val uni = g.university();
     g.line({c.name, "与", uni, "签署战略合作协议"});
-    g.put({"　　本报讯（记者 ", g.name_only(), " 通讯员 ", g.name_only(), "）", g.cn_date(s.date), "，", c.name, "与", uni, "在", Val{s.place->city},
-          "举行战略合作签约仪式。", c.name, "董事长", c.rep.name, "、", uni, "副校长", g.name_only(), "出席并致辞。"});
+    g.put({"　　本报讯（记者 ",
+           g.name_only(),
+           " 通讯员 ",
+           g.name_only(),
+           "）",
+           g.cn_date(s.date),
+           "，",
+           c.name,
+           "与",
+           uni,
+           "在",
+           Val{s.place->city},
+           "举行战略合作签约仪式。",
+           c.name,
+           "董事长",
+           c.rep.name,
+           "、",
+           uni,
+           "副校长",
+           g.name_only(),
+           "出席并致辞。"});
     g.filler(NEWS_TEXT, g.rng.range(3, 5));
     g.line();
-    g.put({"　　根据协议，双方将共同投入", g.money_large(), "设立专项基金，首期合作期限为", std::to_string(g.rng.range(3, 5)), "年。"});
+    g.put({"　　根据协议，双方将共同投入", g.money_large(), "设立专项基金，首期合作期限为",
+           std::to_string(g.rng.range(3, 5)), "年。"});
     g.filler(NEWS_TEXT, g.rng.range(3, 5));
     g.line();
     g.line({"　　（责任编辑：", g.name_only(), "）"});
@@ -1319,10 +1417,10 @@ struct DocKind {
 };
 
 constexpr DocKind DOC_KINDS[] = {
-    {lease_contract, 6}, {loan_contract, 5},    {labour_contract, 5},   {purchase_contract, 4}, {judgment, 14},
-    {staff_table, 2},    {bar_table, 3},        {minutes, 7},           {service_chat, 8},      {english_letter, 6},
-    {medical_record, 5}, {vehicle_record, 4},   {government_notice, 8}, {office_mail, 7},       {resume, 4},
-    {work_report, 12},   {news_item, 6},        {policy_excerpt, 10},
+    {lease_contract, 6}, {loan_contract, 5},  {labour_contract, 5},   {purchase_contract, 4}, {judgment, 14},
+    {staff_table, 2},    {bar_table, 3},      {minutes, 7},           {service_chat, 8},      {english_letter, 6},
+    {medical_record, 5}, {vehicle_record, 4}, {government_notice, 8}, {office_mail, 7},       {resume, 4},
+    {work_report, 12},   {news_item, 6},      {policy_excerpt, 10},
 };
 
 // The n-th document: the first ones go once through every kind in table order (so that even a short
@@ -1406,9 +1504,9 @@ std::string generate_corpus_chars(std::size_t chars, std::uint32_t seed) {
 
 const std::vector<AdversarialRun>& adversarial_runs() {
     static const std::vector<AdversarialRun> runs = {
-        {"digits", "1"},           {"letters", "a"},           {"dotted labels", "a."},
-        {"digit dash", "1-"},      {"digit blank", "1 "},      {"full-width digits", "１"},
-        {"surname digit", "张1"},  {"csv lines", "csv"},       {"placeholders", "[人名1]"},
+        {"digits", "1"},          {"letters", "a"},      {"dotted labels", "a."},
+        {"digit dash", "1-"},     {"digit blank", "1 "}, {"full-width digits", "１"},
+        {"surname digit", "张1"}, {"csv lines", "csv"},  {"placeholders", "[人名1]"},
         {"unit words", "1号"},
     };
     return runs;
@@ -1440,7 +1538,8 @@ std::string csv_export(std::size_t bytes, std::uint32_t seed) {
     std::string out = "id,date,mobile,card,amount\n";
     for (unsigned id = 10000; out.size() < bytes; ++id) {
         char date[16];
-        std::snprintf(date, sizeof date, "2024-%02u-%02u", static_cast<unsigned>(1 + rng() % 12), static_cast<unsigned>(1 + rng() % 28));
+        std::snprintf(date, sizeof date, "2024-%02u-%02u", static_cast<unsigned>(1 + rng() % 12),
+                      static_cast<unsigned>(1 + rng() % 28));
         out += std::to_string(id) + ',' + date + ",138" + digits(8) + ",6222" + digits(15) + ',' +
                std::to_string(rng() % 100000) + '.' + digits(2) + '\n';
     }

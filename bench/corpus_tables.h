@@ -15,58 +15,60 @@ struct Syllable {
 
 // Surnames, most frequent first; the compound ones at the end.
 inline constexpr Syllable SURNAMES[] = {
-    {"王", "wang"}, {"李", "li"}, {"张", "zhang"}, {"刘", "liu"}, {"陈", "chen"}, {"杨", "yang"},
-    {"黄", "huang"}, {"赵", "zhao"}, {"吴", "wu"}, {"周", "zhou"}, {"徐", "xu"}, {"孙", "sun"},
-    {"马", "ma"}, {"朱", "zhu"}, {"胡", "hu"}, {"郭", "guo"}, {"何", "he"}, {"高", "gao"},
-    {"林", "lin"}, {"罗", "luo"}, {"郑", "zheng"}, {"梁", "liang"}, {"谢", "xie"}, {"宋", "song"},
-    {"唐", "tang"}, {"许", "xu"}, {"韩", "han"}, {"冯", "feng"}, {"邓", "deng"}, {"曹", "cao"},
-    {"彭", "peng"}, {"曾", "zeng"}, {"肖", "xiao"}, {"田", "tian"}, {"董", "dong"}, {"袁", "yuan"},
-    {"潘", "pan"}, {"于", "yu"}, {"蒋", "jiang"}, {"蔡", "cai"}, {"余", "yu"}, {"杜", "du"},
-    {"叶", "ye"}, {"程", "cheng"}, {"苏", "su"}, {"魏", "wei"}, {"吕", "lv"}, {"丁", "ding"},
-    {"任", "ren"}, {"沈", "shen"}, {"姚", "yao"}, {"卢", "lu"}, {"姜", "jiang"}, {"崔", "cui"},
-    {"钟", "zhong"}, {"谭", "tan"}, {"陆", "lu"}, {"汪", "wang"}, {"范", "fan"}, {"金", "jin"},
-    {"石", "shi"}, {"廖", "liao"}, {"贾", "jia"}, {"夏", "xia"}, {"韦", "wei"}, {"付", "fu"},
-    {"方", "fang"}, {"白", "bai"}, {"邹", "zou"}, {"孟", "meng"}, {"熊", "xiong"}, {"秦", "qin"},
-    {"邱", "qiu"}, {"江", "jiang"}, {"尹", "yin"}, {"薛", "xue"}, {"闫", "yan"}, {"段", "duan"},
-    {"雷", "lei"}, {"侯", "hou"}, {"龙", "long"}, {"史", "shi"}, {"陶", "tao"}, {"黎", "li"},
-    {"贺", "he"}, {"顾", "gu"}, {"毛", "mao"}, {"郝", "hao"}, {"龚", "gong"}, {"邵", "shao"},
-    {"万", "wan"}, {"钱", "qian"}, {"严", "yan"}, {"覃", "qin"}, {"武", "wu"}, {"戴", "dai"},
-    {"莫", "mo"}, {"孔", "kong"}, {"向", "xiang"}, {"汤", "tang"}, {"常", "chang"}, {"温", "wen"},
-    {"康", "kang"}, {"施", "shi"}, {"文", "wen"}, {"牛", "niu"}, {"樊", "fan"}, {"葛", "ge"},
-    {"邢", "xing"}, {"安", "an"}, {"齐", "qi"}, {"易", "yi"}, {"乔", "qiao"}, {"伍", "wu"},
-    {"庞", "pang"}, {"颜", "yan"}, {"倪", "ni"}, {"庄", "zhuang"}, {"聂", "nie"}, {"章", "zhang"},
-    {"鲁", "lu"}, {"岳", "yue"}, {"翟", "zhai"}, {"殷", "yin"}, {"詹", "zhan"}, {"申", "shen"},
-    {"欧阳", "ouyang"}, {"司马", "sima"}, {"诸葛", "zhuge"}, {"上官", "shangguan"}, {"东方", "dongfang"},
-    {"慕容", "murong"}, {"令狐", "linghu"}, {"皇甫", "huangfu"}, {"尉迟", "yuchi"}, {"公孙", "gongsun"},
+    {"王", "wang"},       {"李", "li"},       {"张", "zhang"},    {"刘", "liu"},       {"陈", "chen"},
+    {"杨", "yang"},       {"黄", "huang"},    {"赵", "zhao"},     {"吴", "wu"},        {"周", "zhou"},
+    {"徐", "xu"},         {"孙", "sun"},      {"马", "ma"},       {"朱", "zhu"},       {"胡", "hu"},
+    {"郭", "guo"},        {"何", "he"},       {"高", "gao"},      {"林", "lin"},       {"罗", "luo"},
+    {"郑", "zheng"},      {"梁", "liang"},    {"谢", "xie"},      {"宋", "song"},      {"唐", "tang"},
+    {"许", "xu"},         {"韩", "han"},      {"冯", "feng"},     {"邓", "deng"},      {"曹", "cao"},
+    {"彭", "peng"},       {"曾", "zeng"},     {"肖", "xiao"},     {"田", "tian"},      {"董", "dong"},
+    {"袁", "yuan"},       {"潘", "pan"},      {"于", "yu"},       {"蒋", "jiang"},     {"蔡", "cai"},
+    {"余", "yu"},         {"杜", "du"},       {"叶", "ye"},       {"程", "cheng"},     {"苏", "su"},
+    {"魏", "wei"},        {"吕", "lv"},       {"丁", "ding"},     {"任", "ren"},       {"沈", "shen"},
+    {"姚", "yao"},        {"卢", "lu"},       {"姜", "jiang"},    {"崔", "cui"},       {"钟", "zhong"},
+    {"谭", "tan"},        {"陆", "lu"},       {"汪", "wang"},     {"范", "fan"},       {"金", "jin"},
+    {"石", "shi"},        {"廖", "liao"},     {"贾", "jia"},      {"夏", "xia"},       {"韦", "wei"},
+    {"付", "fu"},         {"方", "fang"},     {"白", "bai"},      {"邹", "zou"},       {"孟", "meng"},
+    {"熊", "xiong"},      {"秦", "qin"},      {"邱", "qiu"},      {"江", "jiang"},     {"尹", "yin"},
+    {"薛", "xue"},        {"闫", "yan"},      {"段", "duan"},     {"雷", "lei"},       {"侯", "hou"},
+    {"龙", "long"},       {"史", "shi"},      {"陶", "tao"},      {"黎", "li"},        {"贺", "he"},
+    {"顾", "gu"},         {"毛", "mao"},      {"郝", "hao"},      {"龚", "gong"},      {"邵", "shao"},
+    {"万", "wan"},        {"钱", "qian"},     {"严", "yan"},      {"覃", "qin"},       {"武", "wu"},
+    {"戴", "dai"},        {"莫", "mo"},       {"孔", "kong"},     {"向", "xiang"},     {"汤", "tang"},
+    {"常", "chang"},      {"温", "wen"},      {"康", "kang"},     {"施", "shi"},       {"文", "wen"},
+    {"牛", "niu"},        {"樊", "fan"},      {"葛", "ge"},       {"邢", "xing"},      {"安", "an"},
+    {"齐", "qi"},         {"易", "yi"},       {"乔", "qiao"},     {"伍", "wu"},        {"庞", "pang"},
+    {"颜", "yan"},        {"倪", "ni"},       {"庄", "zhuang"},   {"聂", "nie"},       {"章", "zhang"},
+    {"鲁", "lu"},         {"岳", "yue"},      {"翟", "zhai"},     {"殷", "yin"},       {"詹", "zhan"},
+    {"申", "shen"},       {"欧阳", "ouyang"}, {"司马", "sima"},   {"诸葛", "zhuge"},   {"上官", "shangguan"},
+    {"东方", "dongfang"}, {"慕容", "murong"}, {"令狐", "linghu"}, {"皇甫", "huangfu"}, {"尉迟", "yuchi"},
+    {"公孙", "gongsun"},
 };
 // The first this many surnames cover about half of the population and are drawn half of the time.
 inline constexpr int COMMON_SURNAMES = 20;
 
 // Given-name characters.
 inline constexpr Syllable GIVEN[] = {
-    {"伟", "wei"}, {"芳", "fang"}, {"娜", "na"}, {"敏", "min"}, {"静", "jing"}, {"丽", "li"},
-    {"强", "qiang"}, {"磊", "lei"}, {"军", "jun"}, {"洋", "yang"}, {"勇", "yong"}, {"艳", "yan"},
-    {"杰", "jie"}, {"涛", "tao"}, {"明", "ming"}, {"超", "chao"}, {"秀", "xiu"}, {"霞", "xia"},
-    {"平", "ping"}, {"刚", "gang"}, {"桂", "gui"}, {"英", "ying"}, {"华", "hua"}, {"建", "jian"},
-    {"国", "guo"}, {"文", "wen"}, {"辉", "hui"}, {"玲", "ling"}, {"红", "hong"}, {"燕", "yan"},
-    {"鹏", "peng"}, {"飞", "fei"}, {"宇", "yu"}, {"浩", "hao"}, {"然", "ran"}, {"子", "zi"},
-    {"轩", "xuan"}, {"涵", "han"}, {"梓", "zi"}, {"欣", "xin"}, {"怡", "yi"}, {"晨", "chen"},
-    {"博", "bo"}, {"思", "si"}, {"雨", "yu"}, {"萱", "xuan"}, {"嘉", "jia"}, {"俊", "jun"},
-    {"凯", "kai"}, {"晓", "xiao"}, {"海", "hai"}, {"峰", "feng"}, {"波", "bo"}, {"宁", "ning"},
-    {"婷", "ting"}, {"雪", "xue"}, {"慧", "hui"}, {"琳", "lin"}, {"莉", "li"}, {"倩", "qian"},
-    {"颖", "ying"}, {"佳", "jia"}, {"琪", "qi"}, {"瑶", "yao"}, {"蕾", "lei"}, {"洁", "jie"},
-    {"梅", "mei"}, {"兰", "lan"}, {"志", "zhi"}, {"斌", "bin"}, {"鑫", "xin"}, {"亮", "liang"},
-    {"健", "jian"}, {"成", "cheng"}, {"龙", "long"}, {"东", "dong"}, {"春", "chun"}, {"秋", "qiu"},
-    {"振", "zhen"}, {"林", "lin"}, {"森", "sen"}, {"阳", "yang"}, {"光", "guang"}, {"德", "de"},
-    {"福", "fu"}, {"荣", "rong"}, {"祥", "xiang"}, {"瑞", "rui"}, {"泽", "ze"}, {"睿", "rui"},
-    {"诗", "shi"}, {"琦", "qi"}, {"晗", "han"}, {"彤", "tong"}, {"昊", "hao"}, {"天", "tian"},
-    {"一", "yi"}, {"诺", "nuo"}, {"安", "an"}, {"心", "xin"}, {"铭", "ming"}, {"璐", "lu"},
-    {"蓉", "rong"}, {"薇", "wei"}, {"婉", "wan"}, {"清", "qing"}, {"正", "zheng"}, {"永", "yong"},
-    {"庆", "qing"}, {"立", "li"}, {"新", "xin"}, {"宏", "hong"}, {"卫", "wei"}, {"学", "xue"},
-    {"丹", "dan"}, {"欢", "huan"}, {"悦", "yue"}, {"可", "ke"}, {"馨", "xin"}, {"晴", "qing"},
-    {"楠", "nan"}, {"航", "hang"}, {"毅", "yi"}, {"哲", "zhe"}, {"远", "yuan"}, {"帆", "fan"},
-    {"韬", "tao"}, {"逸", "yi"}, {"恒", "heng"}, {"家", "jia"}, {"玉", "yu"}, {"金", "jin"},
-    {"芬", "fen"}, {"凤", "feng"}, {"云", "yun"}, {"豪", "hao"}, {"岩", "yan"}, {"旭", "xu"},
+    {"伟", "wei"},  {"芳", "fang"},  {"娜", "na"},    {"敏", "min"},   {"静", "jing"}, {"丽", "li"},    {"强", "qiang"},
+    {"磊", "lei"},  {"军", "jun"},   {"洋", "yang"},  {"勇", "yong"},  {"艳", "yan"},  {"杰", "jie"},   {"涛", "tao"},
+    {"明", "ming"}, {"超", "chao"},  {"秀", "xiu"},   {"霞", "xia"},   {"平", "ping"}, {"刚", "gang"},  {"桂", "gui"},
+    {"英", "ying"}, {"华", "hua"},   {"建", "jian"},  {"国", "guo"},   {"文", "wen"},  {"辉", "hui"},   {"玲", "ling"},
+    {"红", "hong"}, {"燕", "yan"},   {"鹏", "peng"},  {"飞", "fei"},   {"宇", "yu"},   {"浩", "hao"},   {"然", "ran"},
+    {"子", "zi"},   {"轩", "xuan"},  {"涵", "han"},   {"梓", "zi"},    {"欣", "xin"},  {"怡", "yi"},    {"晨", "chen"},
+    {"博", "bo"},   {"思", "si"},    {"雨", "yu"},    {"萱", "xuan"},  {"嘉", "jia"},  {"俊", "jun"},   {"凯", "kai"},
+    {"晓", "xiao"}, {"海", "hai"},   {"峰", "feng"},  {"波", "bo"},    {"宁", "ning"}, {"婷", "ting"},  {"雪", "xue"},
+    {"慧", "hui"},  {"琳", "lin"},   {"莉", "li"},    {"倩", "qian"},  {"颖", "ying"}, {"佳", "jia"},   {"琪", "qi"},
+    {"瑶", "yao"},  {"蕾", "lei"},   {"洁", "jie"},   {"梅", "mei"},   {"兰", "lan"},  {"志", "zhi"},   {"斌", "bin"},
+    {"鑫", "xin"},  {"亮", "liang"}, {"健", "jian"},  {"成", "cheng"}, {"龙", "long"}, {"东", "dong"},  {"春", "chun"},
+    {"秋", "qiu"},  {"振", "zhen"},  {"林", "lin"},   {"森", "sen"},   {"阳", "yang"}, {"光", "guang"}, {"德", "de"},
+    {"福", "fu"},   {"荣", "rong"},  {"祥", "xiang"}, {"瑞", "rui"},   {"泽", "ze"},   {"睿", "rui"},   {"诗", "shi"},
+    {"琦", "qi"},   {"晗", "han"},   {"彤", "tong"},  {"昊", "hao"},   {"天", "tian"}, {"一", "yi"},    {"诺", "nuo"},
+    {"安", "an"},   {"心", "xin"},   {"铭", "ming"},  {"璐", "lu"},    {"蓉", "rong"}, {"薇", "wei"},   {"婉", "wan"},
+    {"清", "qing"}, {"正", "zheng"}, {"永", "yong"},  {"庆", "qing"},  {"立", "li"},   {"新", "xin"},   {"宏", "hong"},
+    {"卫", "wei"},  {"学", "xue"},   {"丹", "dan"},   {"欢", "huan"},  {"悦", "yue"},  {"可", "ke"},    {"馨", "xin"},
+    {"晴", "qing"}, {"楠", "nan"},   {"航", "hang"},  {"毅", "yi"},    {"哲", "zhe"},  {"远", "yuan"},  {"帆", "fan"},
+    {"韬", "tao"},  {"逸", "yi"},    {"恒", "heng"},  {"家", "jia"},   {"玉", "yu"},   {"金", "jin"},   {"芬", "fen"},
+    {"凤", "feng"}, {"云", "yun"},   {"豪", "hao"},   {"岩", "yan"},   {"旭", "xu"},
 };
 
 // A district with the numbers that belong to it: the six-digit administrative code (identity numbers,
@@ -89,12 +91,17 @@ struct Place {
 inline constexpr Place PLACES[] = {
     {"", "北京市", "朝阳区", "110105", "010", "京A", "京0105", "京03", "北京市第三中级人民法院", "100020", "Beijing"},
     {"", "北京市", "海淀区", "110108", "010", "京N", "京0108", "京01", "北京市第一中级人民法院", "100080", "Beijing"},
-    {"", "上海市", "浦东新区", "310115", "021", "沪A", "沪0115", "沪01", "上海市第一中级人民法院", "200120", "Shanghai"},
+    {"", "上海市", "浦东新区", "310115", "021", "沪A", "沪0115", "沪01", "上海市第一中级人民法院", "200120",
+     "Shanghai"},
     {"", "上海市", "徐汇区", "310104", "021", "沪B", "沪0104", "沪01", "上海市第一中级人民法院", "200030", "Shanghai"},
-    {"广东省", "广州市", "天河区", "440106", "020", "粤A", "粤0106", "粤01", "广州市中级人民法院", "510620", "Guangzhou"},
-    {"广东省", "深圳市", "南山区", "440305", "0755", "粤B", "粤0305", "粤03", "深圳市中级人民法院", "518057", "Shenzhen"},
-    {"广东省", "深圳市", "福田区", "440304", "0755", "粤B", "粤0304", "粤03", "深圳市中级人民法院", "518048", "Shenzhen"},
-    {"浙江省", "杭州市", "西湖区", "330106", "0571", "浙A", "浙0106", "浙01", "杭州市中级人民法院", "310012", "Hangzhou"},
+    {"广东省", "广州市", "天河区", "440106", "020", "粤A", "粤0106", "粤01", "广州市中级人民法院", "510620",
+     "Guangzhou"},
+    {"广东省", "深圳市", "南山区", "440305", "0755", "粤B", "粤0305", "粤03", "深圳市中级人民法院", "518057",
+     "Shenzhen"},
+    {"广东省", "深圳市", "福田区", "440304", "0755", "粤B", "粤0304", "粤03", "深圳市中级人民法院", "518048",
+     "Shenzhen"},
+    {"浙江省", "杭州市", "西湖区", "330106", "0571", "浙A", "浙0106", "浙01", "杭州市中级人民法院", "310012",
+     "Hangzhou"},
     {"江苏省", "南京市", "鼓楼区", "320106", "025", "苏A", "苏0106", "苏01", "南京市中级人民法院", "210008", "Nanjing"},
     {"江苏省", "苏州市", "姑苏区", "320508", "0512", "苏E", "苏0508", "苏05", "苏州市中级人民法院", "215000", "Suzhou"},
     {"四川省", "成都市", "武侯区", "510107", "028", "川A", "川0107", "川01", "成都市中级人民法院", "610041", "Chengdu"},
@@ -103,14 +110,20 @@ inline constexpr Place PLACES[] = {
     {"", "天津市", "南开区", "120104", "022", "津A", "津0104", "津01", "天津市第一中级人民法院", "300100", "Tianjin"},
     {"", "重庆市", "渝中区", "500103", "023", "渝A", "渝0103", "渝05", "重庆市第五中级人民法院", "400010", "Chongqing"},
     {"山东省", "济南市", "历下区", "370102", "0531", "鲁A", "鲁0102", "鲁01", "济南市中级人民法院", "250011", "Jinan"},
-    {"山东省", "青岛市", "市南区", "370202", "0532", "鲁B", "鲁0202", "鲁02", "青岛市中级人民法院", "266001", "Qingdao"},
-    {"河南省", "郑州市", "金水区", "410105", "0371", "豫A", "豫0105", "豫01", "郑州市中级人民法院", "450003", "Zhengzhou"},
-    {"湖南省", "长沙市", "岳麓区", "430104", "0731", "湘A", "湘0104", "湘01", "长沙市中级人民法院", "410006", "Changsha"},
+    {"山东省", "青岛市", "市南区", "370202", "0532", "鲁B", "鲁0202", "鲁02", "青岛市中级人民法院", "266001",
+     "Qingdao"},
+    {"河南省", "郑州市", "金水区", "410105", "0371", "豫A", "豫0105", "豫01", "郑州市中级人民法院", "450003",
+     "Zhengzhou"},
+    {"湖南省", "长沙市", "岳麓区", "430104", "0731", "湘A", "湘0104", "湘01", "长沙市中级人民法院", "410006",
+     "Changsha"},
     {"福建省", "厦门市", "思明区", "350203", "0592", "闽D", "闽0203", "闽02", "厦门市中级人民法院", "361001", "Xiamen"},
-    {"辽宁省", "沈阳市", "和平区", "210102", "024", "辽A", "辽0102", "辽01", "沈阳市中级人民法院", "110001", "Shenyang"},
+    {"辽宁省", "沈阳市", "和平区", "210102", "024", "辽A", "辽0102", "辽01", "沈阳市中级人民法院", "110001",
+     "Shenyang"},
     {"安徽省", "合肥市", "蜀山区", "340104", "0551", "皖A", "皖0104", "皖01", "合肥市中级人民法院", "230031", "Hefei"},
-    {"云南省", "昆明市", "五华区", "530102", "0871", "云A", "云0102", "云01", "昆明市中级人民法院", "650021", "Kunming"},
-    {"黑龙江省", "哈尔滨市", "南岗区", "230103", "0451", "黑A", "黑0103", "黑01", "哈尔滨市中级人民法院", "150001", "Harbin"},
+    {"云南省", "昆明市", "五华区", "530102", "0871", "云A", "云0102", "云01", "昆明市中级人民法院", "650021",
+     "Kunming"},
+    {"黑龙江省", "哈尔滨市", "南岗区", "230103", "0451", "黑A", "黑0103", "黑01", "哈尔滨市中级人民法院", "150001",
+     "Harbin"},
 };
 
 // More birthplaces for identity numbers (administrative codes of districts and counties).
@@ -121,19 +134,20 @@ inline constexpr const char* BIRTH_REGIONS[] = {
 };
 
 inline constexpr const char* ROADS[] = {
-    "建国路", "中山路", "人民路", "解放路", "长安街", "科技园南路", "文三路", "学院路", "南京东路",
-    "深南大道", "天府大道", "珞喻路", "友谊路", "五一路", "和平大街", "滨江大道", "东风路", "光明路",
-    "朝阳北路", "青年路", "环城西路", "花园路", "新华路", "金融街", "高新四道", "望京街", "西湖大道",
-    "黄河路", "长江路", "湖滨路", "迎宾大道", "工业大道", "幸福路", "育才路", "龙华路", "万寿路",
+    "建国路",   "中山路",   "人民路",   "解放路",   "长安街",   "科技园南路", "文三路",   "学院路", "南京东路",
+    "深南大道", "天府大道", "珞喻路",   "友谊路",   "五一路",   "和平大街",   "滨江大道", "东风路", "光明路",
+    "朝阳北路", "青年路",   "环城西路", "花园路",   "新华路",   "金融街",     "高新四道", "望京街", "西湖大道",
+    "黄河路",   "长江路",   "湖滨路",   "迎宾大道", "工业大道", "幸福路",     "育才路",   "龙华路", "万寿路",
 };
 
 inline constexpr const char* ESTATES[] = {
-    "阳光花园", "翠湖苑", "金地名郡", "万象新城", "碧水蓝天", "华景城", "幸福家园", "锦绣江南", "春江郦城",
-    "香槟国际", "紫荆花园", "御景湾", "丽都公寓", "绿城桂花园", "融科橄榄城", "世纪华庭", "东方明珠苑",
-    "和平里小区", "建材新村", "滨湖名邸", "清华园宿舍", "电力新村", "龙湖花园", "星河湾",
+    "阳光花园",   "翠湖苑",     "金地名郡", "万象新城", "碧水蓝天",   "华景城",     "幸福家园",   "锦绣江南",
+    "春江郦城",   "香槟国际",   "紫荆花园", "御景湾",   "丽都公寓",   "绿城桂花园", "融科橄榄城", "世纪华庭",
+    "东方明珠苑", "和平里小区", "建材新村", "滨湖名邸", "清华园宿舍", "电力新村",   "龙湖花园",   "星河湾",
 };
 
-inline constexpr const char* STREETS[] = {  // 街道 / 镇, for addresses of the countryside and old towns
+inline constexpr const char* STREETS[] = {
+    // 街道 / 镇, for addresses of the countryside and old towns
     "新华街道", "东湖街道", "城关镇", "簇桥街道", "丽泽街道", "石牌街道", "桥东街道", "南湖街道",
 };
 
@@ -143,19 +157,20 @@ inline constexpr const char* TOWERS[] = {
 
 // Company-name parts: the trade name, the line of business and the legal form.
 inline constexpr Syllable TRADE_NAMES[] = {
-    {"云图", "yuntu"}, {"华鑫", "huaxin"}, {"启明星", "qimingxing"}, {"瑞达", "ruida"}, {"恒通", "hengtong"},
-    {"金桥", "jinqiao"}, {"博远", "boyuan"}, {"中科创", "zhongkechuang"}, {"蓝海", "lanhai"}, {"德润", "derun"},
-    {"鼎盛", "dingsheng"}, {"天诚", "tiancheng"}, {"凯旋", "kaixuan"}, {"万合", "wanhe"}, {"锦程", "jincheng"},
-    {"新锐", "xinrui"}, {"宏图", "hongtu"}, {"远航", "yuanhang"}, {"星辰", "xingchen"}, {"致远", "zhiyuan"},
-    {"卓越", "zhuoyue"}, {"和信", "hexin"}, {"盛世", "shengshi"}, {"嘉禾", "jiahe"}, {"创新港", "chuangxingang"},
-    {"百川", "baichuan"}, {"明德", "mingde"}, {"汇智", "huizhi"}, {"安泰", "antai"}, {"联众", "lianzhong"},
-    {"青松", "qingsong"}, {"海纳", "haina"}, {"拓维", "tuowei"}, {"睿智", "ruizhi"}, {"众合", "zhonghe"},
-    {"长风", "changfeng"},
+    {"云图", "yuntu"},           {"华鑫", "huaxin"},    {"启明星", "qimingxing"}, {"瑞达", "ruida"},
+    {"恒通", "hengtong"},        {"金桥", "jinqiao"},   {"博远", "boyuan"},       {"中科创", "zhongkechuang"},
+    {"蓝海", "lanhai"},          {"德润", "derun"},     {"鼎盛", "dingsheng"},    {"天诚", "tiancheng"},
+    {"凯旋", "kaixuan"},         {"万合", "wanhe"},     {"锦程", "jincheng"},     {"新锐", "xinrui"},
+    {"宏图", "hongtu"},          {"远航", "yuanhang"},  {"星辰", "xingchen"},     {"致远", "zhiyuan"},
+    {"卓越", "zhuoyue"},         {"和信", "hexin"},     {"盛世", "shengshi"},     {"嘉禾", "jiahe"},
+    {"创新港", "chuangxingang"}, {"百川", "baichuan"},  {"明德", "mingde"},       {"汇智", "huizhi"},
+    {"安泰", "antai"},           {"联众", "lianzhong"}, {"青松", "qingsong"},     {"海纳", "haina"},
+    {"拓维", "tuowei"},          {"睿智", "ruizhi"},    {"众合", "zhonghe"},      {"长风", "changfeng"},
 };
 inline constexpr const char* INDUSTRIES[] = {
-    "科技", "信息技术", "贸易", "建筑工程", "物流", "医药", "文化传媒", "餐饮管理", "房地产开发",
-    "电子商务", "企业管理咨询", "教育科技", "新能源", "机械设备", "生物科技", "网络科技", "供应链管理",
-    "装饰工程", "汽车销售服务", "物业管理",
+    "科技",     "信息技术",   "贸易",       "建筑工程",     "物流",         "医药",     "文化传媒",
+    "餐饮管理", "房地产开发", "电子商务",   "企业管理咨询", "教育科技",     "新能源",   "机械设备",
+    "生物科技", "网络科技",   "供应链管理", "装饰工程",     "汽车销售服务", "物业管理",
 };
 inline constexpr const char* LEGAL_FORMS[] = {"有限公司", "有限公司", "有限公司", "股份有限公司", "有限责任公司"};
 
@@ -165,31 +180,30 @@ struct Bank {
     const char* bin;
 };
 inline constexpr Bank BANKS[] = {
-    {"中国工商银行", "622202"}, {"中国农业银行", "622848"}, {"中国银行", "621661"},
-    {"中国建设银行", "621700"}, {"交通银行", "622262"}, {"招商银行", "622588"},
-    {"中国邮政储蓄银行", "621799"}, {"兴业银行", "622909"}, {"中信银行", "621771"},
-    {"平安银行", "622155"}, {"浦发银行", "622521"}, {"民生银行", "622622"},
+    {"中国工商银行", "622202"}, {"中国农业银行", "622848"}, {"中国银行", "621661"},         {"中国建设银行", "621700"},
+    {"交通银行", "622262"},     {"招商银行", "622588"},     {"中国邮政储蓄银行", "621799"}, {"兴业银行", "622909"},
+    {"中信银行", "621771"},     {"平安银行", "622155"},     {"浦发银行", "622521"},         {"民生银行", "622622"},
 };
 
 inline constexpr const char* LAW_FIRM_NAMES[] = {
-    "正平", "君和", "明理", "衡信", "立诚", "华章", "致公", "中和", "恒信", "泰和", "弘毅", "同德",
-    "方圆", "守正", "合众", "博雅",
+    "正平", "君和", "明理", "衡信", "立诚", "华章", "致公", "中和",
+    "恒信", "泰和", "弘毅", "同德", "方圆", "守正", "合众", "博雅",
 };
 
 inline constexpr const char* UNIVERSITIES[] = {
-    "北京理工学院", "华东师范学院", "南方科技学院", "西南财经学院", "东北农业学院", "中部医科大学",
-    "江南理工大学", "海滨师范大学", "西部交通大学", "北方工业大学",
+    "北京理工学院", "华东师范学院", "南方科技学院", "西南财经学院", "东北农业学院",
+    "中部医科大学", "江南理工大学", "海滨师范大学", "西部交通大学", "北方工业大学",
 };
 
 inline constexpr const char* HOSPITAL_SUFFIXES[] = {"第一人民医院", "中医院", "妇幼保健院", "第三人民医院", "中心医院"};
 
 inline constexpr const char* DEPARTMENTS[] = {
-    "人力资源部", "财务部", "市场部", "销售部", "研发中心", "行政部", "法务部", "客服中心", "采购部",
-    "技术部", "运营部", "品质管理部",
+    "人力资源部", "财务部",   "市场部", "销售部", "研发中心", "行政部",
+    "法务部",     "客服中心", "采购部", "技术部", "运营部",   "品质管理部",
 };
 inline constexpr const char* POSITIONS[] = {
     "总经理", "副总经理", "财务总监", "人事专员", "销售经理", "项目经理", "高级工程师", "会计",
-    "出纳", "行政主管", "客服专员", "技术总监", "法务专员", "部门经理", "董事长", "监事",
+    "出纳",   "行政主管", "客服专员", "技术总监", "法务专员", "部门经理", "董事长",     "监事",
 };
 
 // Minorities; most people written about are 汉族.
@@ -198,63 +212,66 @@ inline constexpr const char* MINORITIES[] = {
 };
 
 inline constexpr const char* DIAGNOSES[] = {
-    "高血压", "2型糖尿病", "冠心病", "慢性胃炎", "腰椎间盘突出症", "甲状腺结节", "支气管哮喘",
-    "抑郁症", "乙型病毒性肝炎", "脂肪肝", "过敏性鼻炎", "痛风", "高脂血症", "颈椎病",
+    "高血压", "2型糖尿病",      "冠心病", "慢性胃炎",   "腰椎间盘突出症", "甲状腺结节", "支气管哮喘",
+    "抑郁症", "乙型病毒性肝炎", "脂肪肝", "过敏性鼻炎", "痛风",           "高脂血症",   "颈椎病",
 };
 
 inline constexpr const char* EDUCATIONS[] = {"本科", "硕士研究生", "大专", "博士研究生", "高中", "本科"};
 
 // Mobile number prefixes in use.
 inline constexpr const char* MOBILE_PREFIXES[] = {
-    "130", "131", "132", "133", "134", "135", "136", "137", "138", "139", "145", "147", "150",
-    "151", "152", "153", "155", "156", "157", "158", "159", "166", "171", "173", "175", "176",
-    "177", "178", "180", "181", "182", "183", "184", "185", "186", "187", "188", "189", "191",
-    "193", "195", "196", "197", "198", "199",
+    "130", "131", "132", "133", "134", "135", "136", "137", "138", "139", "145", "147", "150", "151", "152",
+    "153", "155", "156", "157", "158", "159", "166", "171", "173", "175", "176", "177", "178", "180", "181",
+    "182", "183", "184", "185", "186", "187", "188", "189", "191", "193", "195", "196", "197", "198", "199",
 };
 
 inline constexpr const char* MAIL_DOMAINS[] = {
-    "163.com", "qq.com", "126.com", "sina.com", "gmail.com", "outlook.com", "foxmail.com", "139.com",
-    "hotmail.com", "yeah.net",
+    "163.com",     "qq.com",      "126.com", "sina.com",    "gmail.com",
+    "outlook.com", "foxmail.com", "139.com", "hotmail.com", "yeah.net",
 };
 
 // World manufacturer identifiers for vehicle identification numbers; all start with a letter.
-inline constexpr const char* WMIS[] = {"LSV", "LFV", "LGB", "LHG", "LVS", "LBV", "LDC", "LGX", "LVH", "WBA", "JTD", "LRW"};
+inline constexpr const char* WMIS[] = {"LSV", "LFV", "LGB", "LHG", "LVS", "LBV",
+                                       "LDC", "LGX", "LVH", "WBA", "JTD", "LRW"};
 inline constexpr const char* CAR_MODELS[] = {
-    "大众朗逸", "丰田卡罗拉", "本田雅阁", "日产轩逸", "比亚迪汉", "宝马5系", "别克英朗", "特斯拉Model 3",
-    "长安CS75", "吉利星越", "奥迪A6L", "蔚来ES6",
+    "大众朗逸", "丰田卡罗拉",    "本田雅阁", "日产轩逸", "比亚迪汉", "宝马5系",
+    "别克英朗", "特斯拉Model 3", "长安CS75", "吉利星越", "奥迪A6L",  "蔚来ES6",
 };
 
 // Document-number issuers: the short name of the issuing office and its kind of document.
 inline constexpr const char* DOC_ISSUERS[] = {
-    "京政发", "国办发", "深府办函", "人社部发", "沪府规", "浙政办发", "财税", "粤府函", "川办发",
-    "苏政发", "京人社劳发", "发改投资",
+    "京政发", "国办发", "深府办函", "人社部发", "沪府规",     "浙政办发",
+    "财税",   "粤府函", "川办发",   "苏政发",   "京人社劳发", "发改投资",
 };
 
 // English names for the English passages.
 inline constexpr const char* EN_FIRST[] = {
-    "John", "Mary", "David", "Sarah", "Michael", "Emily", "James", "Jennifer", "Robert", "Linda",
-    "William", "Elizabeth", "Thomas", "Susan", "Daniel", "Karen", "Peter", "Helen", "Kevin", "Grace",
+    "John",    "Mary",      "David",  "Sarah", "Michael", "Emily", "James", "Jennifer", "Robert", "Linda",
+    "William", "Elizabeth", "Thomas", "Susan", "Daniel",  "Karen", "Peter", "Helen",    "Kevin",  "Grace",
 };
 inline constexpr const char* EN_LAST[] = {
-    "Smith", "Johnson", "Williams", "Brown", "Jones", "Miller", "Davis", "Wilson", "Anderson", "Taylor",
-    "Thomas", "Moore", "Martin", "Jackson", "White", "Harris", "Clark", "Lewis", "Walker", "Young",
+    "Smith",  "Johnson", "Williams", "Brown",   "Jones", "Miller", "Davis", "Wilson", "Anderson", "Taylor",
+    "Thomas", "Moore",   "Martin",   "Jackson", "White", "Harris", "Clark", "Lewis",  "Walker",   "Young",
 };
 inline constexpr const char* EN_STREETS[] = {
-    "Queen's Road Central", "Nathan Road", "Gloucester Road", "Main Street", "Orchard Road",
-    "Oak Avenue", "Harbour Road", "Canton Road", "Pine Street", "King's Road",
+    "Queen's Road Central", "Nathan Road",  "Gloucester Road", "Main Street", "Orchard Road",
+    "Oak Avenue",           "Harbour Road", "Canton Road",     "Pine Street", "King's Road",
 };
 inline constexpr const char* EN_CITIES[] = {
-    "Hong Kong", "Kowloon", "Singapore", "San Francisco, CA 94105", "New York, NY 10001",
-    "London EC2V 7HH", "Sydney NSW 2000",
+    "Hong Kong",          "Kowloon",         "Singapore",       "San Francisco, CA 94105",
+    "New York, NY 10001", "London EC2V 7HH", "Sydney NSW 2000",
 };
 struct EnCompany {
     const char* name;
     const char* domain;
 };
 inline constexpr EnCompany EN_COMPANIES[] = {
-    {"Pacific Bridge Trading Ltd.", "pacificbridge.com.hk"}, {"Harbour View Holdings Limited", "harbourview.com.hk"},
-    {"Silverline Logistics Co., Ltd.", "silverline-logistics.com"}, {"Northstar Capital Partners", "northstarcap.com"},
-    {"Bluewater Technologies Inc.", "bluewater-tech.com"}, {"Evergreen Consulting LLC", "evergreen-consult.com"},
+    {"Pacific Bridge Trading Ltd.", "pacificbridge.com.hk"},
+    {"Harbour View Holdings Limited", "harbourview.com.hk"},
+    {"Silverline Logistics Co., Ltd.", "silverline-logistics.com"},
+    {"Northstar Capital Partners", "northstarcap.com"},
+    {"Bluewater Technologies Inc.", "bluewater-tech.com"},
+    {"Evergreen Consulting LLC", "evergreen-consult.com"},
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -297,7 +314,7 @@ inline constexpr const char* SUPPLY_CLAUSES[] = {
 };
 
 inline constexpr const char* CASE_CAUSES[] = {
-    "民间借贷纠纷", "买卖合同纠纷", "房屋租赁合同纠纷", "劳动争议", "机动车交通事故责任纠纷",
+    "民间借贷纠纷", "买卖合同纠纷",         "房屋租赁合同纠纷", "劳动争议",         "机动车交通事故责任纠纷",
     "服务合同纠纷", "建设工程施工合同纠纷", "金融借款合同纠纷", "物业服务合同纠纷",
 };
 
@@ -360,13 +377,8 @@ inline constexpr const char* AGENT_LINES[] = {
 };
 
 inline constexpr const char* CUSTOMER_LINES[] = {
-    "你好，我上周买的东西到现在还没收到。",
-    "我想修改一下收货地址。",
-    "退款什么时候能到账？",
-    "好的，谢谢。",
-    "上次打电话说会有人联系我，一直没等到。",
-    "那麻烦快一点，我这边比较急。",
-    "行，那我等你们消息。",
+    "你好，我上周买的东西到现在还没收到。",   "我想修改一下收货地址。",       "退款什么时候能到账？", "好的，谢谢。",
+    "上次打电话说会有人联系我，一直没等到。", "那麻烦快一点，我这边比较急。", "行，那我等你们消息。",
 };
 
 inline constexpr const char* NOTICE_BODY[] = {

@@ -9,11 +9,11 @@
 //   BM_OcrScanLikePage  the scan-like contract photo of the tests (engine/tests/fixtures/ocr), tilted,
 //                       so it is deskewed first.
 // The detection model uses as many threads as the process may run on (at most 8), and as many of the
-// recognition model's runs go at once: run under `taskset -c 0,1` for the two-core figure. cpu_s is the processor time of all the process's threads per page (on a
-// machine busy with other work it says more than the wall time); peak_rss_mb is the process's peak
-// resident memory so far (run one benchmark per process, --benchmark_filter, for each one's own).
-// accuracy is the character accuracy of the reading against the text on the page: 1 − edit distance
-// / reference length, white space left out and full-width ASCII folded to half-width (as
+// recognition model's runs go at once: run under `taskset -c 0,1` for the two-core figure. cpu_s is the processor time
+// of all the process's threads per page (on a machine busy with other work it says more than the wall time);
+// peak_rss_mb is the process's peak resident memory so far (run one benchmark per process, --benchmark_filter, for each
+// one's own). accuracy is the character accuracy of the reading against the text on the page: 1 − edit distance /
+// reference length, white space left out and full-width ASCII folded to half-width (as
 // engine/tests/fixtures/ocr/score_scan.py counts it), so a faster setting that reads worse shows.
 // QUORL_OCR_BENCH_MODELS=DIR reads with the models of DIR instead of the development build's (to
 // compare two versions of the models on the same machine at the same time).

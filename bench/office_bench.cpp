@@ -26,7 +26,13 @@ void BM_ApplyEveryRun(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(doc->apply(edits, same));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ApplyEveryRun)->Arg(5'000)->Arg(10'000)->Arg(20'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ApplyEveryRun)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_WriteMaskedRoster(benchmark::State& state) {
     quorl::legacy::Sheet sheet{"名单", {}};
@@ -42,7 +48,8 @@ void BM_WriteMaskedRoster(benchmark::State& state) {
     for (const auto& n : doc->package()->nodes) {
         const std::string cell = ct.slice(n.char_start, n.char_start + n.char_count);
         if (cell.starts_with("客户")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Person});
-        else if (cell.starts_with("138")) spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Phone});
+        else if (cell.starts_with("138"))
+            spans.push_back({n.char_start, n.char_start + n.char_count, quorl::Kind::Phone});
     }
     for (auto _ : state) {
         quorl::mask::Mapping mapping;

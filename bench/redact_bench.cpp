@@ -116,7 +116,8 @@ void BM_BlackOutTextPdf(benchmark::State& state) {
         written = fs::file_size(out);
     }
     const double pages = static_cast<double>(doc->page_sizes().size());
-    state.counters["pages_per_s"] = benchmark::Counter(pages * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(pages * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu_s"] = (process_cpu_s() - cpu) / static_cast<double>(state.iterations());
     state.counters["peak_rss_mb"] = peak_rss_mb();
     state.counters["copy_mb"] = static_cast<double>(written) / (1 << 20);

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Spans taken from the input's own bytes, some reaching past the end.
     std::vector<std::pair<std::size_t, std::size_t>> spans;
-    for (std::size_t i = 0; i + 1 < size && spans.size() < 16; i += 2) spans.emplace_back(data[i], data[i] + data[i + 1]);
+    for (std::size_t i = 0; i + 1 < size && spans.size() < 16; i += 2)
+        spans.emplace_back(data[i], data[i] + data[i + 1]);
     for (const auto& r : quorl::pdfium::spans_to_rects(flowed, spans)) {
         if (r.page >= flowed.pages.size() || r.rect.x0 > r.rect.x1 || r.rect.y0 > r.rect.y1) std::abort();
     }

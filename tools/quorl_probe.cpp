@@ -102,10 +102,11 @@ using quorl::Kind;
 using quorl::Span;
 
 int usage() {
-    std::cerr << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
-                 "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] [--no-model] | "
-                 "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] [--strict] | redact FILE OUT [--strict] | restore-file FILE OUT --mapping M | "
-                 "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
+    std::cerr
+        << "usage: quorl-probe kinds | rules | detect [--no-compact] [--rule PATTERN=Kind]... "
+           "[--dict FILE] [--whitelist FILE] [--disable Kind]... [--enable Kind]... [--model DIR] [--no-model] | "
+           "ner --model DIR | resolve --spans FILE | check-pattern PATTERN | open [--nodes] [--ocr] FILE | export FILE OUT [--style S] [--mapping M] [--strict] | redact FILE OUT [--strict] | restore-file FILE OUT --mapping M | "
+           "pdf-layout [--reflow] FILE | marks IMAGE | ocr IMAGE [--models DIR] | pattern-pass OUT\n";
     return 2;
 }
 
@@ -181,8 +182,9 @@ std::filesystem::path shipped_model_dir() {
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const fs::path bin = exe.parent_path();
-        for (const fs::path& dir : {bin.parent_path() / "lib" / "quorl-desensitize" / "models", bin / "resources" / "models",
-                                    bin.parent_path() / "desktop" / "resources" / "models"})
+        for (const fs::path& dir :
+             {bin.parent_path() / "lib" / "quorl-desensitize" / "models", bin / "resources" / "models",
+              bin.parent_path() / "desktop" / "resources" / "models"})
             if (fs::exists(dir / "model.int8.onnx", ec)) return dir;
     }
     return QUORL_DEV_NER_DIR;
@@ -728,7 +730,8 @@ int cmd_export(const std::vector<std::string>& all_args) {
         paths.push_back(args[i]);
     }
     if (paths.size() != 2) {
-        std::cerr << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict]\n";
+        std::cerr
+            << "usage: quorl-probe export FILE OUT [--style placeholder|partial|stars] [--mapping M] [--strict]\n";
         return 2;
     }
     auto doc = open_like_window(paths[0]);
@@ -750,7 +753,8 @@ int cmd_export(const std::vector<std::string>& all_args) {
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
     // Office packages embedded in the document are detected by the same engine.
-    const quorl::DetectEmbedded detect_embedded = [&](const quorl::OfficeDoc& embedded) -> quorl::Result<std::vector<Span>> {
+    const quorl::DetectEmbedded detect_embedded =
+        [&](const quorl::OfficeDoc& embedded) -> quorl::Result<std::vector<Span>> {
         auto found = engine->detect_with(embedded.text, false);
         if (!found) return found;
         return masked_hits(std::move(*found), strict);
@@ -865,7 +869,8 @@ int cmd_pattern_pass(const std::vector<std::string>& args) {
     quorl::Engine::warm_up();
     std::string bytes;
     if (quorl::build_multi_pattern_pass()) bytes = quorl::serialise_multi_pattern_pass();
-    if (bytes.empty()) std::cerr << "quorl-probe: this machine cannot build the multi-pattern pass; an empty file is written\n";
+    if (bytes.empty())
+        std::cerr << "quorl-probe: this machine cannot build the multi-pattern pass; an empty file is written\n";
     if (auto saved = quorl::files::write_atomic(args[0], bytes, 0644); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
         return 1;

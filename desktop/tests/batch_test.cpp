@@ -46,8 +46,13 @@ TEST(BatchScan, OrderFiltersAndDepth) {
 
     const auto files = batch_expand({root.string()});
     const std::vector<std::pair<std::string, std::string>> want{
-        {"案卷", "A.pdf"},      {"案卷", "PHOTO.JPG"}, {"案卷", "a.txt"}, {"案卷", "b.docx"},
-        {"案卷/c", "x.xlsx"},   {"案卷/d1/d2/d3/d4/d5/d6", "six.md"},   {"案卷", "报告（涂黑）.pdf"},
+        {"案卷", "A.pdf"},
+        {"案卷", "PHOTO.JPG"},
+        {"案卷", "a.txt"},
+        {"案卷", "b.docx"},
+        {"案卷/c", "x.xlsx"},
+        {"案卷/d1/d2/d3/d4/d5/d6", "six.md"},
+        {"案卷", "报告（涂黑）.pdf"},
     };
     EXPECT_EQ(listed(files), want);
     ASSERT_FALSE(files.empty());
@@ -180,9 +185,11 @@ TEST(BatchTarget, RelMustStayInsideTheOutputFolder) {
         std::optional<std::string> folder;  // none: refused
     };
     const Case cases[] = {
-        {"", "/srv/out/"},           {"案卷/2024", "/srv/out/案卷/2024"}, {"a/../b", "/srv/out/b"},
-        {"./a", "/srv/out/a"},       {"..", std::nullopt},              {"../x", std::nullopt},
-        {"a/../../x", std::nullopt}, {"/etc", std::nullopt},            {"//x", std::nullopt},
+        {"", "/srv/out/"},           {"案卷/2024", "/srv/out/案卷/2024"},
+        {"a/../b", "/srv/out/b"},    {"./a", "/srv/out/a"},
+        {"..", std::nullopt},        {"../x", std::nullopt},
+        {"a/../../x", std::nullopt}, {"/etc", std::nullopt},
+        {"//x", std::nullopt},
     };
     for (const Case& c : cases) {
         auto got = target_folder(out, c.rel);
@@ -198,7 +205,7 @@ TEST(BatchTarget, RelMustStayInsideTheOutputFolder) {
 TEST(BatchTarget, FreeNameSkipsWhatExistsAndWhatThisRunWrote) {
     TempDir dir;
     write_file(dir.path() / "报告（脱敏）.docx", "old");
-    fs::create_directory(dir.path() / "报告（脱敏）2.docx");  // a folder counts too
+    fs::create_directory(dir.path() / "报告（脱敏）2.docx");                        // a folder counts too
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "报告（脱敏）3.docx");  // and a dangling link
     std::unordered_set<std::string> written;
     EXPECT_EQ(free_name(dir.path(), "报告（脱敏）.docx", written).filename(), "报告（脱敏）4.docx");
@@ -246,7 +253,8 @@ protected:
     std::map<std::size_t, ordered_json> finals() {
         std::map<std::size_t, ordered_json> out;
         for (const auto& [event, payload] : app.recorded())
-            if (event == "batch-item" && payload["status"] != "running") out[payload["index"].get<std::size_t>()] = payload;
+            if (event == "batch-item" && payload["status"] != "running")
+                out[payload["index"].get<std::size_t>()] = payload;
         return out;
     }
 };
@@ -368,7 +376,8 @@ TEST_F(BatchRun, AnEmbeddedWorkbookIsMaskedAndWhatWasLeftOutIsSaid) {
     ASSERT_NE(nested, package.names.end());
     auto workbook = OfficeDoc::open_zip(FileKind::Excel, package.data[nested - package.names.begin()]);
     ASSERT_TRUE(workbook) << workbook.error().full();
-    for (const char* value : {"13911112222", "13812345678"}) EXPECT_EQ(workbook->text.find(value), std::string::npos) << value;
+    for (const char* value : {"13911112222", "13812345678"})
+        EXPECT_EQ(workbook->text.find(value), std::string::npos) << value;
 }
 
 TEST_F(BatchRun, FilesTheEngineCannotReadShowTheEnginesWord) {

@@ -12,9 +12,9 @@
 namespace quorl::desktop {
 namespace {
 
+using testing::call_command;
 using testing::FakeHandle;
 using testing::TempDir;
-using testing::call_command;
 
 class ClipboardAction : public ::testing::Test {
 protected:

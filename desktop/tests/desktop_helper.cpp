@@ -72,8 +72,8 @@ int notifications(const std::string& file) {
         G_BUS_TYPE_SESSION, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection* connection, const char*, gpointer data) {
             g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                              static_cast<GDBusNodeInfo*>(data)->interfaces[0], &vtable,
-                                              nullptr, nullptr, nullptr);
+                                              static_cast<GDBusNodeInfo*>(data)->interfaces[0], &vtable, nullptr,
+                                              nullptr, nullptr);
         },
         [](GDBusConnection*, const char*, gpointer) { std::ofstream(g_log + ".ready") << "ready\n"; },
         [](GDBusConnection*, const char*, gpointer) {
@@ -88,8 +88,7 @@ int notifications(const std::string& file) {
 int screenshot(const std::string& file) {
     if (!gdk_init_check(nullptr, nullptr)) return 1;
     GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
     if (!shot || !gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr)) return 1;
     g_object_unref(shot);
     return 0;

@@ -13,7 +13,7 @@ TEST(ApplyDict, ReplacesTheEnginesDictionaryLineByLine) {
     auto engine = state->engine.lock();
     apply_dict(*engine, "星火计划\r\n老李烧烤，机构\n\n  王 小明\t人名\n岚雀,IP,备注\n，机构\n星火计划");
     const std::vector<dict::Entry> expected = {
-        {"星火计划", Kind::Custom}, {"老李烧烤", Kind::Org}, {"王 小明", Kind::Person},
+        {"星火计划", Kind::Custom}, {"老李烧烤", Kind::Org},    {"王 小明", Kind::Person},
         {"岚雀", Kind::Ip},         {"星火计划", Kind::Custom},
     };
     EXPECT_EQ(engine->dict.entries(), expected);

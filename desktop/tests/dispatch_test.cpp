@@ -71,7 +71,8 @@ TEST_F(DispatchTest, ArgumentErrorsNameTheArgumentAndTheCommand) {
 
 TEST_F(DispatchTest, UnknownKeysAreIgnored) {
     const Outcome plain = call(app.dispatcher(), "detect", {{"text", "张三 13812345678"}});
-    const Outcome extra = call(app.dispatcher(), "detect", {{"text", "张三 13812345678"}, {"spans", nlohmann::json::array()}});
+    const Outcome extra =
+        call(app.dispatcher(), "detect", {{"text", "张三 13812345678"}, {"spans", nlohmann::json::array()}});
     ASSERT_TRUE(plain.has_value());
     ASSERT_TRUE(extra.has_value());
     EXPECT_EQ(*plain, *extra);
@@ -83,8 +84,9 @@ TEST_F(DispatchTest, StatusAnswersJsonInKeyOrder) {
     const Outcome o = call(app.dispatcher(), "status", {{"unused", 1}});
     ASSERT_TRUE(o.has_value());
     EXPECT_EQ(*o,
-              R"({"version":")" + std::string(VERSION) + R"(","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
-              R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[]})");
+              R"({"version":")" + std::string(VERSION) +
+                  R"(","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
+                  R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[]})");
 }
 
 TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {
@@ -133,7 +135,8 @@ TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestOvertakesTheRest)
         auto future = answer.get_future();
         app.dispatcher().invoke(name, std::move(args), answer_of(answer));
         // Far longer than any of these needs; a command waiting for the engine would wait for ever.
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name << " waited for the engine";
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << name << " waited for the engine";
         if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         const Outcome o = future.get();
         EXPECT_TRUE(o.has_value()) << name << ": " << (o ? "" : page_text(o.error()));
@@ -144,7 +147,8 @@ TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestOvertakesTheRest)
         app.dispatcher().invoke("detect", {{"text", "电话 13912345678"}}, answer_of(second));
         answered_while_held("status", nlohmann::json::object());
         answered_while_held("save_dict", {{"text", "星火计划"}});
-        answered_while_held("save_settings", {{"settings", nlohmann::json::parse(call(app.dispatcher(), "get_settings", {}).value())}});
+        answered_while_held("save_settings",
+                            {{"settings", nlohmann::json::parse(call(app.dispatcher(), "get_settings", {}).value())}});
         app.dispatcher().invoke("detect", {{"text", "联系人：张三，启动星火计划，电话 13712345678"}}, answer_of(third));
         EXPECT_TRUE(engine->dict.empty()) << "a change was made under a holder of the engine";
     }
@@ -156,7 +160,8 @@ TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestOvertakesTheRest)
     const Outcome newest = third.get_future().get();
     ASSERT_TRUE(newest.has_value()) << page_text(newest.error());
     EXPECT_NE(newest->find("13712345678"), std::string::npos) << *newest;
-    EXPECT_NE(newest->find("\"text\":\"星火计划\""), std::string::npos) << "the saved dictionary is not in force: " << *newest;
+    EXPECT_NE(newest->find("\"text\":\"星火计划\""), std::string::npos)
+        << "the saved dictionary is not in force: " << *newest;
 }
 
 TEST_F(DispatchTest, AFailingJobIsReportedAndTheThreadGoesOn) {
@@ -184,11 +189,13 @@ TEST(PageMessage, DeeplyNestedArgumentsAreRefused) {
         {nested(MAX_ARGS_DEPTH, '[', ']'), true},
         {nested(MAX_ARGS_DEPTH + 1, '[', ']'), false},
         {nested(100'000, '[', ']'), false},
-        {R"({"op":"invoke","cmd":"status","args":)" + [] {
-             std::string s;
-             for (int i = 0; i < 100'000; ++i) s += R"({"a":)";
-             return s + "1" + std::string(100'000, '}');
-         }() + "}",
+        {R"({"op":"invoke","cmd":"status","args":)" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 100'000; ++i) s += R"({"a":)";
+                 return s + "1" + std::string(100'000, '}');
+             }() +
+             "}",
          false},
     };
     for (const auto& c : cases) {

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::call_command;
 using testing::FakeHandle;
-using testing::TempDir;
 using testing::permissions;
 using testing::read_file;
 using testing::span;
+using testing::TempDir;
 using testing::write_file;
 
 const fs::path FIXTURES = QUORL_OFFICE_FIXTURES;
@@ -86,7 +86,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
-                                                   "redactable", "pages", "unread"}));
+                                                  "redactable", "pages", "unread"}));
         EXPECT_EQ((*info)["name"], c.name);
         EXPECT_EQ((*info)["kind"], c.kind);
         EXPECT_TRUE((*info)["converted_from"].is_null());
@@ -122,10 +122,8 @@ TEST_F(Documents, AFailedOpenAnswersTheReadersMessageAndKeepsTheOpenDocument) {
         SCOPED_TRACE(c.path.string());
         auto answer = open(c.path);
         ASSERT_FALSE(answer);
-        if (c.prefix)
-            EXPECT_EQ(page_text(answer.error()).rfind(c.message, 0), 0u) << page_text(answer.error());
-        else
-            EXPECT_EQ(page_text(answer.error()), c.message);
+        if (c.prefix) EXPECT_EQ(page_text(answer.error()).rfind(c.message, 0), 0u) << page_text(answer.error());
+        else EXPECT_EQ(page_text(answer.error()), c.message);
         EXPECT_EQ(open_path(), good);  // still open, still exportable
     }
 }
@@ -150,8 +148,8 @@ TEST_F(Documents, OpenFileUsesTheDialogAndACancelIsNull) {
     ASSERT_EQ(o.filters.size(), 1u);
     EXPECT_EQ(o.filters[0].name, "Word / Excel / PPT / PDF / 图片 / 文本");
     EXPECT_EQ(o.filters[0].extensions,
-              (std::vector<std::string>{"docx", "doc", "xlsx", "xls", "pptx", "ppt", "pdf", "jpg", "jpeg", "png", "tif",
-                                        "tiff", "bmp", "webp", "docm", "xlsm", "pptm", "txt", "md", "csv"}));
+              (std::vector<std::string>{"docx", "doc",  "xlsx", "xls",  "pptx", "ppt",  "pdf",  "jpg", "jpeg", "png",
+                                        "tif",  "tiff", "bmp",  "webp", "docm", "xlsm", "pptm", "txt", "md",   "csv"}));
     EXPECT_FALSE(open_path());
 
     const fs::path p = copy_fixture("contract.docx", "合同.docx");
@@ -226,16 +224,11 @@ TEST(OutputNames, ExportExtensionKeepsTheSourcesOwnUnlessConverted) {
         const char* ext;
     };
     const Case cases[] = {
-        {"/d/a.DOCX", FileKind::Word, std::nullopt, "DOCX"},
-        {"/d/a.docm", FileKind::Word, std::nullopt, "docm"},
-        {"/d/a.csv", FileKind::Text, std::nullopt, "csv"},
-        {"/d/a.doc", FileKind::Word, "doc", "docx"},
-        {"/d/a.XLS", FileKind::Excel, "xls", "xlsx"},
-        {"/d/a.pdf", FileKind::Pdf, "pdf", "docx"},
-        {"/d/a.png", FileKind::Image, "png", "docx"},
-        {"/d/a", FileKind::Text, std::nullopt, "txt"},
-        {"/d/a.", FileKind::PowerPoint, std::nullopt, "pptx"},
-        {"/d/a.\xff", FileKind::Excel, std::nullopt, "xlsx"},
+        {"/d/a.DOCX", FileKind::Word, std::nullopt, "DOCX"},   {"/d/a.docm", FileKind::Word, std::nullopt, "docm"},
+        {"/d/a.csv", FileKind::Text, std::nullopt, "csv"},     {"/d/a.doc", FileKind::Word, "doc", "docx"},
+        {"/d/a.XLS", FileKind::Excel, "xls", "xlsx"},          {"/d/a.pdf", FileKind::Pdf, "pdf", "docx"},
+        {"/d/a.png", FileKind::Image, "png", "docx"},          {"/d/a", FileKind::Text, std::nullopt, "txt"},
+        {"/d/a.", FileKind::PowerPoint, std::nullopt, "pptx"}, {"/d/a.\xff", FileKind::Excel, std::nullopt, "xlsx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -361,7 +354,8 @@ TEST_F(Documents, ABlackedOutCopyNeedsPagesAndShowsNoDialog) {
         ASSERT_FALSE(result);
         EXPECT_EQ(page_text(result.error()), "只有 PDF、扫描件和图片可以导出涂黑版");
     }
-    auto outside = call_command(app, "export_redacted", {{"spans", json::array()}, {"manual", {{0, {0.1, 0.1, 1.5, 0.2}}}}});
+    auto outside =
+        call_command(app, "export_redacted", {{"spans", json::array()}, {"manual", {{0, {0.1, 0.1, 1.5, 0.2}}}}});
     ASSERT_FALSE(outside);
     EXPECT_EQ(page_text(outside.error()), "涂抹框的坐标应在 0 到 1 之间");
     EXPECT_TRUE(app.dialogs.empty());
@@ -441,7 +435,8 @@ TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
     auto spans = call_command(app, "detect", {{"text", text}});
     ASSERT_TRUE(spans) << page_text(spans.error());
     json request = json::array();
-    for (const auto& s : *spans) request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
+    for (const auto& s : *spans)
+        request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
     ASSERT_GE(request.size(), 5u);
 
     const fs::path masked = dir.path() / "租房合同（脱敏）.DOCX";
@@ -585,7 +580,8 @@ TEST_F(Documents, APdfIsBlackedOutIntoAPictureOnlyPdfBesideIt) {
     auto spans = call_command(app, "detect", {{"text", (*info)["text"]}});
     ASSERT_TRUE(spans) << page_text(spans.error());
     json request = json::array();
-    for (const auto& s : *spans) request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
+    for (const auto& s : *spans)
+        request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
     ASSERT_GE(request.size(), 5u);
 
     const fs::path out = dir.path() / "合同（涂黑）.pdf";
@@ -615,8 +611,14 @@ TEST(Pages, WidthIsClampedAndBase64IsStandard) {
     EXPECT_EQ(clamp_page_width(1200), 1200u);
     EXPECT_EQ(clamp_page_width(5000), 2400u);
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
     };
     for (const auto& [in, out] : vectors) EXPECT_EQ(base64(in), out) << in;
 }
@@ -643,7 +645,11 @@ TEST(Reveal, ShowsTheFolderAndSaysWhenTheOpenerIsMissing) {
 TEST(Reveal, OnlyAnExistingLocalPathIsOpened) {
     TempDir dir;
     FakeHandle app{dir.path()};
-    const std::string paths[] = {"https://example.com/", "file:///tmp", "mailto:a@b.c", "relative/folder", "",
+    const std::string paths[] = {"https://example.com/",
+                                 "file:///tmp",
+                                 "mailto:a@b.c",
+                                 "relative/folder",
+                                 "",
                                  (dir.path() / "missing" / "x.docx").string()};
     for (const std::string& path : paths) {
         auto answer = call_command(app, "reveal", {{"path", path}});

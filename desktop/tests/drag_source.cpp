@@ -82,14 +82,20 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), source);
     gtk_widget_show_all(window);
     // Start once the window is on screen; give up after 20 s whatever happens.
-    g_timeout_add(700, [](gpointer d) -> gboolean {
-        g_timeout_add(100, tick, d);
-        return G_SOURCE_REMOVE;
-    }, &drag);
-    g_timeout_add_seconds(20, [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add(
+        700,
+        [](gpointer d) -> gboolean {
+            g_timeout_add(100, tick, d);
+            return G_SOURCE_REMOVE;
+        },
+        &drag);
+    g_timeout_add_seconds(
+        20,
+        [](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
     gtk_main();
     return 0;
 }

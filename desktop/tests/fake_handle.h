@@ -98,7 +98,9 @@ public:
     }
     std::optional<std::filesystem::path> pick_file(const DialogOptions& o) override { return first(dialog("open", o)); }
     std::vector<std::filesystem::path> pick_files(const DialogOptions& o) override { return dialog("open-many", o); }
-    std::optional<std::filesystem::path> pick_folder(const DialogOptions& o) override { return first(dialog("folder", o)); }
+    std::optional<std::filesystem::path> pick_folder(const DialogOptions& o) override {
+        return first(dialog("folder", o));
+    }
     std::optional<std::filesystem::path> save_file(const DialogOptions& o) override { return first(dialog("save", o)); }
     Result<void> register_shortcut(const Shortcut& shortcut) override {
         shortcut_attempts.emplace_back(shortcut.label);
@@ -187,7 +189,7 @@ inline void write_file(const std::filesystem::path& p, std::string_view bytes) {
 
 // The permission bits of a file (0 when it cannot be read).
 inline unsigned permissions(const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 0777;
 }

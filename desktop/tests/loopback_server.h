@@ -142,7 +142,8 @@ private:
                     }
                     at = e + 2;
                 }
-                if (auto it = req.headers.find("content-length"); it != req.headers.end()) want = std::stoul(it->second);
+                if (auto it = req.headers.find("content-length"); it != req.headers.end())
+                    want = std::stoul(it->second);
                 if (req.headers.count("expect")) {
                     const std::string cont = "HTTP/1.1 100 Continue\r\n\r\n";
                     (void)!::write(client, cont.data(), cont.size());

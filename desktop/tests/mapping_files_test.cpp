@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::call_command;
 using testing::FakeHandle;
-using testing::TempDir;
 using testing::permissions;
 using testing::read_file;
 using testing::span;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(MappingFileText, OneCompactLineWithEntriesInByteOrder) {
@@ -29,14 +29,16 @@ TEST(MappingFileText, OneCompactLineWithEntriesInByteOrder) {
     m.entries["[手机号1]"] = "13812345678";
     m.entries["[人名1]"] = "张三";
     m.set_custom(Kind::Org, "岚雀科技", "某公司");  // entered, and its triple follows the entries
-    EXPECT_EQ(mapping_file_text(m),
-              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[手机号1]":"13812345678","某公司":"岚雀科技"},)"
-              R"("custom":[["Org","岚雀科技","某公司"]],"version":1})");
+    EXPECT_EQ(
+        mapping_file_text(m),
+        R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[手机号1]":"13812345678","某公司":"岚雀科技"},)"
+        R"("custom":[["Org","岚雀科技","某公司"]],"version":1})");
 
     mask::Mapping odd;
     odd.entries["[人名2]"] = "引号\"反斜杠\\换行\n制表\t响铃\x07/斜杠";
-    EXPECT_EQ(mapping_file_text(odd),
-              R"({"app":"quorl-desensitize","entries":{"[人名2]":"引号\"反斜杠\\换行\n制表\t响铃\u0007/斜杠"},"version":1})");
+    EXPECT_EQ(
+        mapping_file_text(odd),
+        R"({"app":"quorl-desensitize","entries":{"[人名2]":"引号\"反斜杠\\换行\n制表\t响铃\u0007/斜杠"},"version":1})");
     EXPECT_EQ(mapping_file_text(mask::Mapping{}), R"({"app":"quorl-desensitize","entries":{},"version":1})");
 }
 
@@ -70,9 +72,10 @@ protected:
     void SetUp() override { fs::create_directories(folder); }
 
     void mask_some() {
-        ASSERT_TRUE(call_command(app, "commit",
-                                 {{"text", "张三 13812345678 李四"},
-                                  {"spans", json::array({span(0, 2, "Person"), span(3, 14, "Phone"), span(15, 17, "Person")})}}));
+        ASSERT_TRUE(call_command(
+            app, "commit",
+            {{"text", "张三 13812345678 李四"},
+             {"spans", json::array({span(0, 2, "Person"), span(3, 14, "Phone"), span(15, 17, "Person")})}}));
     }
     json pairs() { return json::parse(call_command(app, "mapping")->dump()); }
     Answer import_file(const fs::path& p) {
@@ -98,8 +101,9 @@ TEST_F(MappingFiles, ExportWritesTheFileForItsOwnerOnly) {
     const Answer a = call_command(app, "export_mapping");
     ASSERT_TRUE(a.has_value()) << page_text(a.error());
     EXPECT_EQ(*a, target.string());
-    EXPECT_EQ(read_file(target),
-              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[人名2]":"李四","[手机号1]":"13812345678"},"version":1})");
+    EXPECT_EQ(
+        read_file(target),
+        R"({"app":"quorl-desensitize","entries":{"[人名1]":"张三","[人名2]":"李四","[手机号1]":"13812345678"},"version":1})");
     EXPECT_EQ(permissions(target), 0600u);
     // Nothing else is left in the folder (no temporary file).
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -151,7 +155,8 @@ TEST_F(MappingFiles, ExportResetImportRestoresTheSessionAndNumberingGoesOn) {
     EXPECT_EQ(app.dialogs.back().kind, "open");
     EXPECT_EQ(app.dialogs.back().options.title, "导入映射表");
     EXPECT_EQ(app.dialogs.back().options.filters[0].extensions, (std::vector<std::string>{"qlmap", "json"}));
-    EXPECT_EQ(*call_command(app, "commit", {{"text", "王五"}, {"spans", json::array({span(0, 2, "Person")})}}), "[人名3]");
+    EXPECT_EQ(*call_command(app, "commit", {{"text", "王五"}, {"spans", json::array({span(0, 2, "Person")})}}),
+              "[人名3]");
 
     // Importing the same file again counts its entries but changes nothing.
     const json now = pairs();
@@ -163,7 +168,8 @@ TEST_F(MappingFiles, ExportResetImportRestoresTheSessionAndNumberingGoesOn) {
 // file carries the user replacements as "custom" triples.
 TEST_F(MappingFiles, ExportKeepsUserReplacementsForRestore) {
     mask_some();
-    ASSERT_TRUE(call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "李四"}, {"replacement", "甲某"}}));
+    ASSERT_TRUE(
+        call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "李四"}, {"replacement", "甲某"}}));
     const fs::path file = folder / "m.qlmap";
     app.answer_next_dialog(file);
     ASSERT_TRUE(call_command(app, "export_mapping"));
@@ -185,7 +191,8 @@ TEST_F(MappingFiles, ExportKeepsUserReplacementsForRestore) {
 // and a later session that imports it never hands them out.
 TEST_F(MappingFiles, ExportKeepsTheUsersOwnPlaceholders) {
     const std::string draft = "我写的[人名2]是原文。联系人张伟";
-    const Answer masked = call_command(app, "commit", {{"text", draft}, {"spans", json::array({span(15, 17, "Person")})}});
+    const Answer masked =
+        call_command(app, "commit", {{"text", draft}, {"spans", json::array({span(15, 17, "Person")})}});
     ASSERT_TRUE(masked.has_value());
     EXPECT_EQ(*masked, "我写的[人名2]是原文。联系人[人名1]");
     const fs::path file = folder / "m.qlmap";
@@ -206,11 +213,13 @@ TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
     const fs::path file = folder / "other.json";
     write_file(file, R"({"entries":{"[人名1]":"另一个人","[人名7]":"赵六"},"custom":[["Org","岚雀科技","某公司"]]})");
     EXPECT_EQ(*import_file(file), 2);
-    EXPECT_EQ(pairs(), json::parse(R"([["[人名1]","张三"],["[人名2]","李四"],["[人名7]","赵六"],["[手机号1]","13812345678"]])"));
+    EXPECT_EQ(pairs(),
+              json::parse(R"([["[人名1]","张三"],["[人名2]","李四"],["[人名7]","赵六"],["[手机号1]","13812345678"]])"));
     // The next person continues after the highest imported number; the imported user replacement is used.
-    EXPECT_EQ(*call_command(app, "commit",
-                            {{"text", "王五在岚雀科技"}, {"spans", json::array({span(0, 2, "Person"), span(3, 7, "Org")})}}),
-              "[人名8]在某公司");
+    EXPECT_EQ(
+        *call_command(app, "commit",
+                      {{"text", "王五在岚雀科技"}, {"spans", json::array({span(0, 2, "Person"), span(3, 7, "Org")})}}),
+        "[人名8]在某公司");
 }
 
 // What the window may close without asking about: entries a mapping file holds with the same value.
@@ -234,7 +243,8 @@ TEST_F(MappingFiles, UnsavedEntriesAreThoseNoFileHolds) {
 
     // Masking more, and an own replacement, are not in the file.
     ASSERT_TRUE(call_command(app, "commit", {{"text", "王五"}, {"spans", json::array({span(0, 2, "Person")})}}));
-    ASSERT_TRUE(call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "甲某"}}));
+    ASSERT_TRUE(
+        call_command(app, "set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "甲某"}}));
     EXPECT_EQ(unsaved(), 2u);
     EXPECT_EQ((*call_command(app, "status"))["mapping_unsaved"], 2);
 
@@ -274,12 +284,14 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
         {"entries not an object", R"({"entries":[["[人名1]","张三"]]})", "这不是岚雀书卫保存的映射表"},
         {"a value not a string", R"({"entries":{"[人名1]":1}})", "这不是岚雀书卫保存的映射表"},
         {"an unknown style", R"({"entries":{"[人名1]":"张三"},"style":"Bold"})", "这不是岚雀书卫保存的映射表"},
-        {"a bad custom triple", R"({"entries":{"[人名1]":"张三"},"custom":[["Person","张三"]]})", "这不是岚雀书卫保存的映射表"},
+        {"a bad custom triple", R"({"entries":{"[人名1]":"张三"},"custom":[["Person","张三"]]})",
+         "这不是岚雀书卫保存的映射表"},
         {"a repeated key", R"({"entries":{"[人名9]":"甲","[人名9]":"乙"}})", "这不是岚雀书卫保存的映射表"},
         {"trailing text", R"({"entries":{"[人名9]":"甲"}} x)", "这不是岚雀书卫保存的映射表"},
         {"not UTF-8", "{\"entries\":{\"[人名9]\":\"\xC0\xAF\"}}", "读取失败：文件不是 UTF-8 文本"},
         // Values that would restore as nothing.
-        {"an empty value", R"({"entries":{"[人名9]":"王五","[人名8]":""}})", "这个映射表不能导入：映射表里「[人名8]」的原文是空的"},
+        {"an empty value", R"({"entries":{"[人名9]":"王五","[人名8]":""}})",
+         "这个映射表不能导入：映射表里「[人名8]」的原文是空的"},
         {"a user replacement of nothing", R"({"entries":{"[人名9]":"王五"},"custom":[["Person","","某人"]]})",
          "这个映射表不能导入：映射表里替换文字「某人」的原文是空的"},
     };

@@ -36,16 +36,12 @@ class EnvVar {
 public:
     EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
 
 private:
@@ -67,10 +63,9 @@ TEST(AppLog, TimeStampsAreChinaTime) {
         const char* stamp;
     };
     const Case cases[] = {
-        {0, "1970-01-01 08:00:00"},
-        {-5, "1970-01-01 08:00:00"},  // before the epoch counts as 0
-        {1798734605, "2027-01-01 00:30:05"},  // 2026-12-31 16:30:05 UTC
-        {951868799, "2000-03-01 07:59:59"},   // 2000-02-29 23:59:59 UTC, a leap day
+        {0, "1970-01-01 08:00:00"},          {-5, "1970-01-01 08:00:00"},  // before the epoch counts as 0
+        {1798734605, "2027-01-01 00:30:05"},                               // 2026-12-31 16:30:05 UTC
+        {951868799, "2000-03-01 07:59:59"},                                // 2000-02-29 23:59:59 UTC, a leap day
         {4107513600, "2100-03-01 00:00:00"},  // 2100-02-28 16:00:00 UTC: 2100 is not a leap year
     };
     for (const auto& c : cases) EXPECT_EQ(applog::timestamp(c.seconds), c.stamp) << c.seconds;
@@ -181,7 +176,8 @@ TEST_F(Hooks, APanicIsQueuedThenLoggedThenHandedOn) {
     }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].line, line);
-    const std::string expected = "程序出错 " + seen[0].file + ":" + std::to_string(line) + "：索引越界：/home/someone/x.docx";
+    const std::string expected =
+        "程序出错 " + seen[0].file + ":" + std::to_string(line) + "：索引越界：/home/someone/x.docx";
     EXPECT_TRUE(applog::tail(1).ends_with(" " + expected)) << applog::tail(1);
     const auto queued = errq()->pending();
     ASSERT_EQ(queued.size(), 1u);
@@ -193,9 +189,8 @@ TEST_F(Hooks, APanicIsQueuedThenLoggedThenHandedOn) {
 
 TEST_F(Hooks, AnExceptionEscapingACommandIsLoggedWithoutLocation) {
     applog::init(app);
-    const Command bad{"bad", {}, Runs::AtOnce, [](AppHandle&, const Args&) -> Answer {
-                          throw std::runtime_error("意外");
-                      }};
+    const Command bad{
+        "bad", {}, Runs::AtOnce, [](AppHandle&, const Args&) -> Answer { throw std::runtime_error("意外"); }};
     const Answer a = run_command(app, bad, json::object());
     ASSERT_FALSE(a);
     EXPECT_EQ(page_text(a.error()), "程序出错：意外");
@@ -270,8 +265,8 @@ TEST(PayJson, AnswersTheReplyOrOneOfThreeMessages) {
     // Nobody listening; plain HTTP to another host and other schemes are never tried.
     const std::size_t before = server.requests().size();
     for (const std::string& url : {"http://127.0.0.1:" + std::to_string(LoopbackServer::closed_port()) + "/api/x",
-                                  std::string("http://example.com/api/x"), std::string("file:///etc/passwd"),
-                                  std::string("ftp://127.0.0.1/x")}) {
+                                   std::string("http://example.com/api/x"), std::string("file:///etc/passwd"),
+                                   std::string("ftp://127.0.0.1/x")}) {
         auto r = pay_json({url, "{}"});
         ASSERT_FALSE(r) << url;
         EXPECT_EQ(r.error().message(), NET_MESSAGE) << url;
@@ -451,8 +446,9 @@ TEST_F(Commands, LogClientErrorLogsTheScrubbedStartAndQueuesTheWhole) {
 
     // Names in file names with blanks, other users' folders, phones written in groups.
     errq()->clear();
-    ok("log_client_error", {{"message", "打开 /media/zhaoliu/张三 合同.docx 失败；C:\\Users\\Zhao Liu\\x.json；"
-                                        "联系人王秀英 138 1234 5678"}});
+    ok("log_client_error", {{"message",
+                             "打开 /media/zhaoliu/张三 合同.docx 失败；C:\\Users\\Zhao Liu\\x.json；"
+                             "联系人王秀英 138 1234 5678"}});
     const auto second = errq()->pending();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].message, "界面：打开 ~/[文件].docx 失败；~\\[文件].json；联系人[人名] [手机号]");
@@ -471,7 +467,8 @@ TEST_F(Commands, RevealLogStartsTheOpenerOnTheLogFolderAndLogsOnlyWhenThereWasNo
 
     // Without the desktop's opener the page is told so in Chinese; the system's reason goes to the log.
     EnvVar no_opener("PATH", (tmp.path() / "empty").string());
-    EXPECT_EQ(error("reveal_log"), "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开");
+    EXPECT_EQ(error("reveal_log"),
+              "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开");
     EXPECT_EQ(applog::tail(1).substr(20), "无法打开日志文件夹：这台电脑上没有打开文件和文件夹用的程序（xdg-open）");
 }
 

@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::call_command;
 using testing::FakeHandle;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 unsigned mode_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -98,7 +98,8 @@ TEST_F(SettingsCommands, TestRuleAnswersAtMostFiftyHitsAndTheFirstGroup) {
         {"GH-(\\d{6})?[A-Z]", "GH-X GH-123456Y", {"GH-X", "123456"}},
         {"GH-\\d{6}", "没有编号", json::array()},
     };
-    for (const Case& c : cases) EXPECT_EQ(ok("test_rule", {{"pattern", c.pattern}, {"text", c.text}}), c.hits) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(ok("test_rule", {{"pattern", c.pattern}, {"text", c.text}}), c.hits) << c.pattern;
 
     EXPECT_TRUE(error("test_rule", {{"pattern", "(abc"}, {"text", "abc"}}).starts_with("写法有误："));
     EXPECT_EQ(error("test_rule", {{"pattern", "\\d*"}, {"text", "1"}}), "这条规则能匹配空内容，请写得具体一些");
@@ -152,11 +153,12 @@ TEST_F(SettingsCommands, SaveSettingsAppliesStoresAndGetSettingsReadsBack) {
     EXPECT_EQ(first["disabled_kinds"], json::array({"Region"}));
     EXPECT_EQ(call_command(app, "get_settings")->dump(), to_json(get_settings(app)).dump());
 
-    const json chosen = settings_with({{"disabled_kinds", {"Phone"}},
-                                       {"whitelist", "王小明"},
-                                       {"custom_rules", {{{"name", "工号"}, {"pattern", "GH-\\d{6}"}, {"kind", "OtherId"}}}},
-                                       {"strict", true},
-                                       {"known_kinds", {"Region"}}});
+    const json chosen =
+        settings_with({{"disabled_kinds", {"Phone"}},
+                       {"whitelist", "王小明"},
+                       {"custom_rules", {{{"name", "工号"}, {"pattern", "GH-\\d{6}"}, {"kind", "OtherId"}}}},
+                       {"strict", true},
+                       {"known_kinds", {"Region"}}});
     EXPECT_EQ(ok("save_settings", {{"settings", chosen}}), nullptr);
     EXPECT_EQ(ok("get_settings"), chosen);
     EXPECT_EQ(read_file(data / "settings.json"), settings_file_text(*settings_from_json(chosen)));
@@ -164,7 +166,8 @@ TEST_F(SettingsCommands, SaveSettingsAppliesStoresAndGetSettingsReadsBack) {
     EXPECT_TRUE(app.state().strict_mode.load());
 
     std::vector<std::string> kinds;
-    for (const auto& s : ok("detect", {{"text", "王小明的手机 13812345678，工号 GH-123456"}})) kinds.push_back(s["kind"]);
+    for (const auto& s : ok("detect", {{"text", "王小明的手机 13812345678，工号 GH-123456"}}))
+        kinds.push_back(s["kind"]);
     EXPECT_EQ(kinds, std::vector<std::string>{"OtherId"});
 }
 
@@ -177,7 +180,8 @@ TEST_F(SettingsCommands, SaveSettingsThatCannotWriteAnswersTheSystemMessageButIs
 
 TEST_F(SettingsCommands, StyleChangeRebuildsTheMappingOnlyWhenItChanges) {
     ok("save_settings", {{"settings", settings_with({{"style", "Partial"}})}});
-    EXPECT_EQ(ok("commit", {{"text", "张三"}, {"spans", {{{"start", 0}, {"end", 2}, {"kind", "Person"}, {"source", "Rule"}}}}}),
+    EXPECT_EQ(ok("commit",
+                 {{"text", "张三"}, {"spans", {{{"start", 0}, {"end", 2}, {"kind", "Person"}, {"source", "Rule"}}}}}),
               "张某");
     ok("save_settings", {{"settings", settings_with({{"style", "Partial"}})}});
     EXPECT_TRUE(app.state().session_mapping.lock()->looked_up(Kind::Person, "张三"));
@@ -199,7 +203,8 @@ TEST_F(SettingsCommands, RecordsThatDoNotReadAreTheArgumentErrorAndChangeNothing
         {"save_settings", {{"settings", no_auto_update}}, settings_error},
         {"save_settings", {{"settings", settings_with({{"disabled_kinds", {"Nobody"}}})}}, settings_error},
         {"save_settings", {{"settings", settings_with({{"strict", nullptr}})}}, settings_error},
-        {"save_settings", {{"settings", settings_with({{"my_schemes", {{{"name", "a"}, {"kinds", json::array()}}}}})}},
+        {"save_settings",
+         {{"settings", settings_with({{"my_schemes", {{{"name", "a"}, {"kinds", json::array()}}}}})}},
          settings_error},
         {"save_settings", {{"settings", "{}"}}, settings_error},
         {"save_settings", json::object(), "命令 save_settings 缺少参数 settings"},
@@ -281,7 +286,8 @@ TEST_F(SettingsCommands, ExportedSchemeWithoutRulesStillListsEveryKey) {
 }
 
 TEST_F(SettingsCommands, CancelledDialogsAnswerNullAndAFailedWriteSaysSo) {
-    EXPECT_EQ(ok("export_scheme", {{"scheme", {{"name", "a"}, {"kinds", json::array()}, {"style", "Stars"}}}}), nullptr);
+    EXPECT_EQ(ok("export_scheme", {{"scheme", {{"name", "a"}, {"kinds", json::array()}, {"style", "Stars"}}}}),
+              nullptr);
     EXPECT_EQ(ok("import_scheme"), nullptr);
     app.answer_next_dialog("");
     EXPECT_EQ(ok("import_scheme"), nullptr);
@@ -301,13 +307,14 @@ TEST_F(SettingsCommands, ImportTakesAnyFileWhoseSchemeReadsAndRefusesTheRest) {
     const Case cases[] = {
         {"a bare MyScheme", R"({"name":"甲","kinds":["Person"],"style":"Partial","extra":1})",
          R"({"name":"甲","kinds":["Person"],"style":"Partial","whitelist":"","custom_rules":[]})"},
-        {"another app, version 2", R"({"app":"other","version":2,"type":"x","scheme":{"name":"乙","kinds":[],"style":"Stars"}})",
+        {"another app, version 2",
+         R"({"app":"other","version":2,"type":"x","scheme":{"name":"乙","kinds":[],"style":"Stars"}})",
          R"({"name":"乙","kinds":[],"style":"Stars","whitelist":"","custom_rules":[]})"},
         {"scheme lacks style", R"({"app":"quorl-desensitize","scheme":{"name":"丙","kinds":[]}})", not_a_scheme},
         {"scheme is a string", R"({"scheme":"丁"})", not_a_scheme},
         {"scheme is a number", R"({"scheme":3})", not_a_scheme},
-        {"a rule without a kind", R"({"name":"戊","kinds":[],"style":"Stars","custom_rules":[{"name":"a","pattern":"b"}]})",
-         not_a_scheme},
+        {"a rule without a kind",
+         R"({"name":"戊","kinds":[],"style":"Stars","custom_rules":[{"name":"a","pattern":"b"}]})", not_a_scheme},
         {"a key given twice", R"({"name":"己","name":"庚","kinds":[],"style":"Stars"})", not_a_scheme},
         {"not JSON", "name=甲", not_a_scheme},
         {"empty file", "", not_a_scheme},

@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeHandle;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 // The defaults as a new installation writes them.
@@ -59,7 +59,7 @@ TEST_F(SettingsFile, NewInstallationWritesTheDefaultsOnceWithRegionOff) {
 
     EXPECT_EQ(get_settings(app), migrated_defaults());
     EXPECT_EQ(read_file(file), DEFAULT_FILE);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -84,14 +84,25 @@ TEST_F(SettingsFile, ReadableFilesAreMigratedOnlyWhenRegionIsNotKnown) {
     };
     const Case cases[] = {
         {"only auto_update", R"({"auto_update": false})", {Kind::Region}, {Kind::Region}, true},
-        {"Region known and enabled", R"({"auto_update":true,"disabled_kinds":["Phone"],"known_kinds":["Region"]})",
-         {Kind::Phone}, {Kind::Region}, false},
+        {"Region known and enabled",
+         R"({"auto_update":true,"disabled_kinds":["Phone"],"known_kinds":["Region"]})",
+         {Kind::Phone},
+         {Kind::Region},
+         false},
         {"Region disabled but not known: not doubled",
          R"({"auto_update":true,"disabled_kinds":["Region","Date"],"known_kinds":["Person"]})",
-         {Kind::Region, Kind::Date}, {Kind::Person, Kind::Region}, true},
-        {"unknown keys are ignored", R"({"auto_update":true,"theme":"dark","known_kinds":["Region"]})", {}, {Kind::Region},
+         {Kind::Region, Kind::Date},
+         {Kind::Person, Kind::Region},
+         true},
+        {"unknown keys are ignored",
+         R"({"auto_update":true,"theme":"dark","known_kinds":["Region"]})",
+         {},
+         {Kind::Region},
          false},
-        {"white space after the object", "{\"auto_update\":true,\"known_kinds\":[\"Region\"]}\n\t ", {}, {Kind::Region},
+        {"white space after the object",
+         "{\"auto_update\":true,\"known_kinds\":[\"Region\"]}\n\t ",
+         {},
+         {Kind::Region},
          false},
     };
     for (const Case& c : cases) {
@@ -125,11 +136,11 @@ TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
         rules_without_auto_update,
         R"({"auto_update":true,"disabled_kinds":["Nobody"],"known_kinds":["Region"]})",  // unknown kind
         R"({"auto_update":true,"custom_rules":[{"name":"a","pattern":"\\d{6}"}]})",      // rule without kind
-        R"({"auto_update":true,"style":"Bold"})",                                          // unknown style
-        R"({"auto_update":true,"strict":null})",                                           // null is a wrong type
+        R"({"auto_update":true,"style":"Bold"})",                                        // unknown style
+        R"({"auto_update":true,"strict":null})",                                         // null is a wrong type
         R"({"auto_update":true,"my_schemes":[{"name":"x","kinds":[],"style":"Stars","whitelist":3}]})",
-        R"({"auto_update":true,"auto_update":false})",  // a key given twice
-        R"({"auto_update":true} {})",                   // text after the object
+        R"({"auto_update":true,"auto_update":false})",    // a key given twice
+        R"({"auto_update":true} {})",                     // text after the object
         "{\"auto_update\":true,\"whitelist\":\"\xff\"}",  // not UTF-8
         R"([true])",
         "",
@@ -239,7 +250,8 @@ protected:
 TEST_F(ApplySettings, WhitelistRulesKindsAndStrictReachTheEngine) {
     Settings s;
     s.whitelist = "知页\r\n\r\n  国务院 \r\n";
-    s.custom_rules = {{"一", "GH-\\d{6}", Kind::OtherId}, {"坏", "(abc", Kind::Custom}, {"三", "HT\\d{4}", Kind::Project}};
+    s.custom_rules = {
+        {"一", "GH-\\d{6}", Kind::OtherId}, {"坏", "(abc", Kind::Custom}, {"三", "HT\\d{4}", Kind::Project}};
     s.disabled_kinds = {Kind::Phone};
     s.strict = true;
     apply_settings(state, s);

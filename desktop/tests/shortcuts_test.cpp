@@ -61,12 +61,11 @@ protected:
                 "cd '" + root.string() + "' && env HOME='" + root.string() + "' XDG_DATA_HOME='" + data.string() +
                 "' XDG_CACHE_HOME='" + (root / "cache").string() +
                 "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 timeout -k 5 150 xvfb-run -a -s '-screen 0 1280x800x24' "
-                "dbus-run-session -- bash '" QUORL_SHORTCUTS_SCRIPT "' '" QUORL_APP "' '" QUORL_DESKTOP_HELPER
-                "' '" + out.string() + "' >>'" + (root / "run.log").string() + "' 2>&1";
+                "dbus-run-session -- bash '" QUORL_SHORTCUTS_SCRIPT "' '" QUORL_APP "' '" QUORL_DESKTOP_HELPER "' '" +
+                out.string() + "' >>'" + (root / "run.log").string() + "' 2>&1";
             std::system(command.c_str());
         }
-        if (!fs::exists(out / "steps.log"))
-            failure = "the run left nothing behind:\n" + read_file(root / "run.log");
+        if (!fs::exists(out / "steps.log")) failure = "the run left nothing behind:\n" + read_file(root / "run.log");
         else if (read_file(out / "steps.log").find("done") == std::string::npos)
             failure = "the run did not finish:\n" + read_file(out / "steps.log") + "\n" + read_file(out / "app.log");
     }

@@ -53,12 +53,13 @@ protected:
             // display is tried again.
             for (int attempt = 0; attempt < 2 && !fs::exists(out); ++attempt) {
                 const std::string command =
-                    "cd '" + root.string() + "' && env HOME='" + root.string() + "' XDG_DATA_HOME='" +
-                    data.string() + "' XDG_CACHE_HOME='" + (root / "cache").string() +
-                    "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 QUORL_PAY_URL=http://127.0.0.1:9 QUORL_SMOKE_OUT='" + out.string() +
-                    "' QUORL_SMOKE_DRAG='" QUORL_DRAG_SOURCE "' QUORL_SMOKE_DRAG_FILES='" + dropped[0] + "|" +
-                    dropped[1] + "' timeout -k 5 120 xvfb-run -a -s '-screen 0 1600x1200x24' '" QUORL_APP
-                    "' >>'" + (root / "app.log").string() + "' 2>&1";
+                    "cd '" + root.string() + "' && env HOME='" + root.string() + "' XDG_DATA_HOME='" + data.string() +
+                    "' XDG_CACHE_HOME='" + (root / "cache").string() +
+                    "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 QUORL_PAY_URL=http://127.0.0.1:9 QUORL_SMOKE_OUT='" +
+                    out.string() + "' QUORL_SMOKE_DRAG='" QUORL_DRAG_SOURCE "' QUORL_SMOKE_DRAG_FILES='" + dropped[0] +
+                    "|" + dropped[1] +
+                    "' timeout -k 5 120 xvfb-run -a -s '-screen 0 1600x1200x24' '" QUORL_APP "' >>'" +
+                    (root / "app.log").string() + "' 2>&1";
                 std::system(command.c_str());
             }
             if (!fs::exists(out)) {
@@ -67,8 +68,7 @@ protected:
             }
             ordered_json& r = run == 0 ? result : second;
             r = ordered_json::parse(read_file(out), nullptr, false);
-            if (r.is_discarded())
-                failure = "unreadable result:\n" + read_file(out);
+            if (r.is_discarded()) failure = "unreadable result:\n" + read_file(out);
             else if (r["page"].contains("probeError"))
                 failure = "the probe failed: " + r["page"]["probeError"].dump() + "\n" + read_file(root / "app.log");
         }
@@ -98,9 +98,7 @@ TEST_F(DesktopSmoke, ShowsTheEmbeddedPage) {
     EXPECT_EQ(page()["localStorage"], "岚雀") << "the page keeps its own local storage";
 }
 
-TEST_F(DesktopSmoke, LocalStorageOutlivesTheWindow) {
-    EXPECT_EQ(second["page"]["localStorageBefore"], "岚雀");
-}
+TEST_F(DesktopSmoke, LocalStorageOutlivesTheWindow) { EXPECT_EQ(second["page"]["localStorageBefore"], "岚雀"); }
 
 TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
     // The recogniser's model is loading, has loaded, or has recorded why it did not load.
@@ -164,8 +162,8 @@ TEST_F(DesktopSmoke, BadlyTypedMessagesAreAnsweredWithAnErrorAndTheWindowLives) 
 
 TEST_F(DesktopSmoke, EventsReachEveryRemainingListenerInOrder) {
     const ordered_json payload = {{"n", 1}, {"text", "岚雀"}};
-    const ordered_json heard = ordered_json::array(
-        {ordered_json::array({"first", payload}), ordered_json::array({"second", payload})});
+    const ordered_json heard =
+        ordered_json::array({ordered_json::array({"first", payload}), ordered_json::array({"second", payload})});
     EXPECT_EQ(page()["events"], heard);
 }
 
@@ -185,9 +183,9 @@ TEST_F(DesktopSmoke, OtherOriginsAreRefusedByThePolicy) {
 
 TEST_F(DesktopSmoke, DroppedFilesReachThePageAsEvents) {
     // A leave that GTK sends right before the drop is not passed on; the page stays where it is.
-    const ordered_json expected = ordered_json::array(
-        {ordered_json::array({"drag-enter", nullptr}),
-         ordered_json::array({"drag-drop", ordered_json{{"paths", dropped}}})});
+    const ordered_json expected =
+        ordered_json::array({ordered_json::array({"drag-enter", nullptr}),
+                             ordered_json::array({"drag-drop", ordered_json{{"paths", dropped}}})});
     EXPECT_EQ(page()["drag"], expected);
     EXPECT_EQ(page()["afterDrop"], "quorl://app/index.html");
 }

@@ -32,16 +32,12 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
     }
 
 private:
@@ -161,7 +157,9 @@ TEST(PendingFile, FirstArgumentNamingAnExistingRegularFile) {
         {{a.string()}, std::nullopt, "the program name is not an argument"},
         {{"quorl", a.string(), b.string()}, a, "two files: the first"},
         {{"quorl", dir.string(), b.string()}, b, "a folder is skipped"},
-        {{"quorl", missing, "", dir_link.string(), link.string()}, link, "missing, empty and folder link skipped; file link taken"},
+        {{"quorl", missing, "", dir_link.string(), link.string()},
+         link,
+         "missing, empty and folder link skipped; file link taken"},
         {{"quorl", "--flag", dir.string()}, std::nullopt, "nothing names a file"},
     };
     for (const auto& c : cases) EXPECT_EQ(find_pending_file(c.args), c.pending) << c.what;

@@ -58,7 +58,8 @@ TEST_F(TextCommands, PreviewPiecesAndCommitAnswerTheSameMaskedText) {
         {"same start: the one listed first", "张三丰来了", json::array({span(0, 2), span(0, 3, "Org")}),
          R"({"segments":[{"text":"张三","placeholder":"[人名1]","kind":"Person"},)"
          R"({"text":"丰来了","placeholder":null,"kind":null}],"masked":"[人名1]丰来了"})"},
-        {"empty span skipped, numbering in text order", "致李四、张三", json::array({span(4, 6), span(2, 2), span(1, 3)}),
+        {"empty span skipped, numbering in text order", "致李四、张三",
+         json::array({span(4, 6), span(2, 2), span(1, 3)}),
          R"({"segments":[{"text":"致","placeholder":null,"kind":null},)"
          R"({"text":"李四","placeholder":"[人名1]","kind":"Person"},{"text":"、","placeholder":null,"kind":null},)"
          R"({"text":"张三","placeholder":"[人名2]","kind":"Person"}],"masked":"致[人名1]、[人名2]"})"},
@@ -106,9 +107,11 @@ TEST_F(TextCommands, SpansOutsideTheirTextAreRefusedAndMaskNothing) {
     const Case cases[] = {
         {"张三来了", json::array({span(0, 2), span(2, 9)}),
          "第 2 个命中的位置 [2, 9) 不在文本之内（文本共 4 个字符），请重新识别后再试"},
-        {"张三来了", json::array({span(3, 1)}), "第 1 个命中的位置 [3, 1) 不在文本之内（文本共 4 个字符），请重新识别后再试"},
+        {"张三来了", json::array({span(3, 1)}),
+         "第 1 个命中的位置 [3, 1) 不在文本之内（文本共 4 个字符），请重新识别后再试"},
         // Three code points, though a UTF-16 page would count four.
-        {"😀张三", json::array({span(1, 4)}), "第 1 个命中的位置 [1, 4) 不在文本之内（文本共 3 个字符），请重新识别后再试"},
+        {"😀张三", json::array({span(1, 4)}),
+         "第 1 个命中的位置 [1, 4) 不在文本之内（文本共 3 个字符），请重新识别后再试"},
         {"", json::array({span(0, 1)}), "第 1 个命中的位置 [0, 1) 不在文本之内（文本共 0 个字符），请重新识别后再试"},
         {"张三", json::array({span(18446744073709551615ull, 18446744073709551615ull)}),
          "第 1 个命中的位置 [18446744073709551615, 18446744073709551615) 不在文本之内（文本共 2 个字符），请重新识别后再试"},
@@ -123,7 +126,7 @@ TEST_F(TextCommands, SpansOutsideTheirTextAreRefusedAndMaskNothing) {
 
 TEST_F(TextCommands, MappingListsPairsInByteOrder) {
     EXPECT_EQ(pairs(), json::array());
-    const std::vector<std::string> names = {"赵一", "钱二", "孙三", "李四", "周五", "吴六",
+    const std::vector<std::string> names = {"赵一", "钱二", "孙三", "李四", "周五",  "吴六",
                                             "郑七", "王八", "冯九", "陈十", "褚十一"};
     std::string text;
     json spans = json::array();
@@ -151,12 +154,14 @@ TEST_F(TextCommands, MappingListsPairsInByteOrder) {
 
 TEST_F(TextCommands, SetReplacementSetsAndBlankClears) {
     const json args = {{"text", "张三来电"}, {"spans", json::array({span(0, 2)})}};
-    EXPECT_TRUE(ok("set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "  甲先生 "}}).is_null());
+    EXPECT_TRUE(
+        ok("set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "  甲先生 "}}).is_null());
     EXPECT_EQ(ok("preview", args)["masked"], "甲先生来电");
     EXPECT_EQ(pairs(), json::parse(R"([["甲先生","张三"]])"));
     EXPECT_EQ(ok("restore", {{"text", "甲先生回电了"}}), "张三回电了");
     // Another kind's replacement for the same text is its own.
-    EXPECT_EQ(ok("preview", {{"text", "张三来电"}, {"spans", json::array({span(0, 2, "Org")})}})["masked"], "[机构1]来电");
+    EXPECT_EQ(ok("preview", {{"text", "张三来电"}, {"spans", json::array({span(0, 2, "Org")})}})["masked"],
+              "[机构1]来电");
 
     for (const char* blank : {"   ", "\u3000", "", "张三"}) {
         ok("set_replacement", {{"kind", "Person"}, {"original", "张三"}, {"replacement", "甲先生"}});
@@ -216,7 +221,8 @@ TEST_F(TextCommands, ResetEmptiesTheMappingAndNumberingStartsAgain) {
 // A placeholder the session handed out and a later masked text held as well: the restore view is told
 // which ones, so it can mark them; a preview alone records nothing.
 TEST_F(TextCommands, AmbiguousPlaceholdersAreThoseALaterTextHeldToo) {
-    EXPECT_EQ(ok("commit", {{"text", "张三和李四"}, {"spans", json::array({span(0, 2), span(3, 5)})}}), "[人名1]和[人名2]");
+    EXPECT_EQ(ok("commit", {{"text", "张三和李四"}, {"spans", json::array({span(0, 2), span(3, 5)})}}),
+              "[人名1]和[人名2]");
     EXPECT_EQ(ok("ambiguous_placeholders"), json::array());
     const json typed = {{"text", "我写的【人名2】和[人名9]，王五"}, {"spans", json::array({span(15, 17)})}};
     ok("preview", typed);

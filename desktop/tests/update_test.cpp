@@ -85,7 +85,8 @@ struct KeyPair {
         std::string signed_part(bytes);
         if (prehashed) {
             unsigned char h[64];
-            crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+            crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                               0);
             signed_part.assign(reinterpret_cast<const char*>(h), sizeof h);
         }
         const std::string sig = sign_raw(signed_part);
@@ -121,8 +122,7 @@ std::string make_zip(const std::vector<Entry>& entries) {
         }
         EXPECT_GE(index, 0) << e.name;
         const unsigned type = e.name.ends_with('/') ? 0040000u : (e.mode & 0170000u) ? 0u : 0100000u;
-        zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                         (type | e.mode) << 16);
+        zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, (type | e.mode) << 16);
     }
     EXPECT_EQ(zip_close(z), 0);
     return read_file(file);
@@ -143,10 +143,8 @@ public:
         ::setenv(name, value.c_str(), 1);
     }
     ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
 
 private:
@@ -202,8 +200,8 @@ TEST(Minisign, MalformedKeyAndSignatureTextsAreRefused) {
         "",
         "untrusted comment: k\n",
         "untrusted comment: k\nnot base64!\n",
-        "untrusted comment: k\nRWQ=\n",                           // too short
-        "comment: k\nRWSDoRKndLiVraUWqIWhgsPX/dQ6WiJ1bW0Rw8eHXiUz1de75MzDwYb+\n",  // no untrusted comment
+        "untrusted comment: k\nRWQ=\n",                                                          // too short
+        "comment: k\nRWSDoRKndLiVraUWqIWhgsPX/dQ6WiJ1bW0Rw8eHXiUz1de75MzDwYb+\n",                // no untrusted comment
         "untrusted comment: k\nRVNEb1JLbmRMaVZyYVVXcUlXaGdzUFgvZFE2V2lKMWJXMFJ3OGVIWGlVejFk\n",  // wrong length
     };
     for (const char* text : key_cases) EXPECT_FALSE(minisign::parse_public_key(text)) << text;
@@ -214,10 +212,11 @@ TEST(Minisign, MalformedKeyAndSignatureTextsAreRefused) {
 
     const std::vector<std::string> sig_cases = {
         "",
-        sig_lines[0] + "\n" + sig_lines[1] + "\n" + sig_lines[2] + "\n",                // no global signature
+        sig_lines[0] + "\n" + sig_lines[1] + "\n" + sig_lines[2] + "\n",                   // no global signature
         sig_lines[0] + "\n" + sig_lines[1] + "\n" + "comment: x\n" + sig_lines[3] + "\n",  // no trusted comment
-        sig_lines[0] + "\n" + key_line + sig_lines[2] + "\n" + sig_lines[3] + "\n",     // a key where the signature goes
-        sig_lines[0] + "\n" + sig_lines[1] + "\n" + sig_lines[2] + "\n" + sig_lines[1] + "\n",  // global of wrong length
+        sig_lines[0] + "\n" + key_line + sig_lines[2] + "\n" + sig_lines[3] + "\n",  // a key where the signature goes
+        sig_lines[0] + "\n" + sig_lines[1] + "\n" + sig_lines[2] + "\n" + sig_lines[1] +
+            "\n",  // global of wrong length
         sig_lines[0] + "\n" + b64("Xd" + std::string(72, 'a')) + "\n" + sig_lines[2] + "\n" + sig_lines[3] + "\n",
     };
     for (const auto& text : sig_cases) {
@@ -245,7 +244,8 @@ TEST(NetworkFailures, SayWhatWentWrongAndWhatToDo) {
         {CURLE_COULDNT_RESOLVE_PROXY, 0, "找不到服务器，可能没有联网。请检查网络连接后重试"},
         {CURLE_COULDNT_CONNECT, 0, "连不上服务器。请检查网络连接和代理设置后重试"},
         {CURLE_OPERATION_TIMEDOUT, 0, "连接服务器超时，网络可能不稳定。请稍后重试"},
-        {CURLE_PEER_FAILED_VERIFICATION, 0, "和服务器的安全连接没有建立起来。请确认电脑的日期和时间正确、网络没有被拦截后重试"},
+        {CURLE_PEER_FAILED_VERIFICATION, 0,
+         "和服务器的安全连接没有建立起来。请确认电脑的日期和时间正确、网络没有被拦截后重试"},
         {CURLE_RECV_ERROR, 0, "网络连接中断了。请检查网络后重试"},
         {CURLE_HTTP_RETURNED_ERROR, 404, "服务器上没有找到要下载的内容，请稍后重试"},
         {CURLE_HTTP_RETURNED_ERROR, 503, "服务器暂时不可用（HTTP 503），请稍后重试"},
@@ -305,7 +305,9 @@ TEST(UpdateFeed, OffersOnlyANewerVersionWithACompleteEntryForThisPlatform) {
     const std::string sha(64, 'a');
     const json entry = {{"url", "https://dl.example/q.zip"}, {"signature", "c2ln"}, {"size", 10}, {"sha256", sha}};
     // Both forms of the feed give the same offer; notes default to "".
-    const json platforms = {{"version", "1.0.0"}, {"notes", "修复"}, {"pub_date", "2026-12-01"},
+    const json platforms = {{"version", "1.0.0"},
+                            {"notes", "修复"},
+                            {"pub_date", "2026-12-01"},
                             {"platforms", {{"linux-x86_64", entry}, {"windows-x86_64", 1}}}};
     auto offer = update::read_feed(platforms.dump(), "0.9.2");
     ASSERT_TRUE(offer && *offer) << (offer ? "null" : offer.error().full());
@@ -448,7 +450,8 @@ protected:
     // What lies beside the program folder (work folders, a kept old version).
     std::vector<std::string> beside() {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(app_dir.parent_path())) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(app_dir.parent_path()))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -542,7 +545,8 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
         // Feed and package both changed, but the signature was made for the original bytes.
         {"tampered package and feed", [&] { serve_package(tampered, b64(key.signature_text(good))); }, VERIFY_MESSAGE},
         {"signature of another key", [&] { serve_package(good, b64(stranger.signature_text(good))); }, VERIFY_MESSAGE},
-        {"signature that is not one", [&] { serve_package(good, b64("untrusted comment: x\nAAAA\n")); }, VERIFY_MESSAGE},
+        {"signature that is not one", [&] { serve_package(good, b64("untrusted comment: x\nAAAA\n")); },
+         VERIFY_MESSAGE},
         {"package larger than announced", [&] { serve_package(good, std::nullopt, std::nullopt, good.size() - 10); },
          VERIFY_MESSAGE},
         {"package address without TLS",
@@ -567,7 +571,11 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
          },
          NETWORK_PREFIX + "更新包没有下载完整：收到 " + std::to_string(good.size() - 100) + " 字节，应为 " +
              std::to_string(good.size()) + " 字节）"},
-        {"package gone", [&] { serve_package(good); server.reply_at("/pkg.zip", {404, "{}"}); },
+        {"package gone",
+         [&] {
+             serve_package(good);
+             server.reply_at("/pkg.zip", {404, "{}"});
+         },
          NETWORK_PREFIX + "下载更新包时出错：服务器上没有找到要下载的内容，请稍后重试）"},
     };
     for (const auto& c : cases) {
@@ -613,7 +621,8 @@ TEST_F(UpdateCommands, PackagesThatCannotBeInstalledHereOpenTheDownloadPage) {
     const Case cases[] = {
         {"a path that climbs out", with(app_entries("1.0.0"), {"resources/../../evil", "x"}), false,
          "更新包里有不安全的路径：resources/../../evil"},
-        {"an absolute path", with(app_entries("1.0.0"), {"/tmp/evil", "x"}), false, "更新包里有不安全的路径：/tmp/evil"},
+        {"an absolute path", with(app_entries("1.0.0"), {"/tmp/evil", "x"}), false,
+         "更新包里有不安全的路径：/tmp/evil"},
         {"a symbolic link", with(app_entries("1.0.0"), {"link", "/etc/passwd", 0120777}), false,
          "更新包里有不是普通文件的条目：link"},
         {"no executable", {{".quorl-app", "1\n"}}, false, "更新包里缺少可执行的 quorl"},

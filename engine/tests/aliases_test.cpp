@@ -52,23 +52,23 @@ TEST(AliasesTradeName, StripsFormPlacesBracketsAndIndustry) {
     };
     const std::vector<Case> cases = {
         {"北京某某科技有限公司", "某某"},
-        {"北京科技有限公司", std::nullopt},            // only an industry word is left
-        {"北京某某科技", std::nullopt},                // no company form at the end
-        {"青松科技公司", std::nullopt},                // neither formal nor placed
-        {"青松科技有限公司", "青松"},                  // formal without a place
-        {"北京市青松科技有限公司", "青松"},            // the region takes its 市 along
-        {"杭州市余杭区青松科技有限公司", "青松"},      // then an administrative division
+        {"北京科技有限公司", std::nullopt},        // only an industry word is left
+        {"北京某某科技", std::nullopt},            // no company form at the end
+        {"青松科技公司", std::nullopt},            // neither formal nor placed
+        {"青松科技有限公司", "青松"},              // formal without a place
+        {"北京市青松科技有限公司", "青松"},        // the region takes its 市 along
+        {"杭州市余杭区青松科技有限公司", "青松"},  // then an administrative division
         {"海南州青松贸易有限公司", "青松"},
-        {"青松（北京）科技有限公司", "青松"},          // brackets removed
+        {"青松（北京）科技有限公司", "青松"},  // brackets removed
         {"青松(北京)信息技术股份有限公司", "青松"},
-        {"深圳青松电子商务有限公司", "青松"},          // the longest industry word first
-        {"杭州青松服饰店", "青松"},                    // a shop form after a region
+        {"深圳青松电子商务有限公司", "青松"},                // the longest industry word first
+        {"杭州青松服饰店", "青松"},                          // a shop form after a region
         {"广州青松白杨红枫绿柳贸易有限公司", std::nullopt},  // eight characters left: too long
         {"上海QS科技有限公司", "QS"},
-        {"上海青·松科技有限公司", std::nullopt},       // a character that is no letter, digit or Han
-        {"上海中国有限公司", std::nullopt},            // a region name
-        {"上海本公司有限公司", std::nullopt},          // a generic party word
-        {"青松集团", std::nullopt},                    // fewer than four characters removed
+        {"上海青·松科技有限公司", std::nullopt},  // a character that is no letter, digit or Han
+        {"上海中国有限公司", std::nullopt},       // a region name
+        {"上海本公司有限公司", std::nullopt},     // a generic party word
+        {"青松集团", std::nullopt},               // fewer than four characters removed
     };
     for (const auto& c : cases) EXPECT_EQ(aliases::trade_name(c.name), c.expected) << c.name;
 }
@@ -156,12 +156,13 @@ TEST(AliasesDetect, PersonNames) {
         std::vector<Found> expected;
     };
     const std::vector<Case> cases = {
-        {"王某签字，王某付款", "王某", {}},                           // contains 某
-        {"欧阳青松岭说", "欧阳青松岭", {}},                           // five characters
-        {"张伟签字。张伟付款，张伟路", "张伟",                        // not before a street char
+        {"王某签字，王某付款", "王某", {}},  // contains 某
+        {"欧阳青松岭说", "欧阳青松岭", {}},  // five characters
+        {"张伟签字。张伟付款，张伟路",
+         "张伟",  // not before a street char
          {{"张伟", Kind::Person, 0}, {"张伟", Kind::Person, 5}}},
         {"付强签字，支付强制执行", "付强", {{"付强", Kind::Person, 0}}},  // 付 glued to 支
-        {"经营部门，经营良好", "经营", {}},                            // a stop word starts it
+        {"经营部门，经营良好", "经营", {}},                               // a stop word starts it
     };
     for (const auto& c : cases) {
         CharText t(c.text);
@@ -193,16 +194,16 @@ TEST(AliasesDetect, AfterTheRecogniserANameNeedsToBeFoundAtOneOccurrenceInThree)
 TEST(AliasesDetect, RecognisedShortOrganisationsAtTheirOtherOccurrences) {
     struct Case {
         std::string text;
-        std::vector<std::pair<std::string, int>> settled;  // recogniser hits: word and occurrence
+        std::vector<std::pair<std::string, int>> settled;   // recogniser hits: word and occurrence
         std::string person;                                 // a recogniser person at its first occurrence
         std::vector<std::pair<std::string, int>> expected;  // marks: word and occurrence
     };
     const std::vector<Case> cases = {
         {"我在联通上班。联通的客服很差。", {{"联通", 0}}, "", {{"联通", 1}}},
         {"他毕业于清华，清华的校友，清华园", {{"清华", 0}}, "", {{"清华", 1}, {"清华", 2}}},
-        {"野中广务说。野中广务来了", {{"野中广", 0}}, "野中", {}},            // a person there stays one
+        {"野中广务说。野中广务来了", {{"野中广", 0}}, "野中", {}},                           // a person there stays one
         {"展出奔驰、宝马。汽车奔驰了两小时。奔驰的新车", {{"奔驰", 0}}, "", {{"奔驰", 2}}},  // a verb
-        {"新华社报道。新华社，新华社，新华社", {{"新华社", 0}}, "", {}},      // found at one of four
+        {"新华社报道。新华社，新华社，新华社", {{"新华社", 0}}, "", {}},                     // found at one of four
         {"鑫源装饰很好。鑫源装饰不错", {{"鑫源装饰", 0}}, "", {{"鑫源装饰", 0}, {"鑫源装饰", 1}}},  // a full name
     };
     for (const Case& c : cases) {
@@ -219,7 +220,8 @@ TEST(AliasesDetect, RecognisedShortOrganisationsAtTheirOtherOccurrences) {
             settled.push_back(p);
         }
         std::vector<Found> expected;
-        for (const auto& [word, nth] : c.expected) expected.emplace_back(word, Kind::Org, span_of(t, word, Kind::Org, nth).start);
+        for (const auto& [word, nth] : c.expected)
+            expected.emplace_back(word, Kind::Org, span_of(t, word, Kind::Org, nth).start);
         std::vector<Found> got;
         for (const Span& s : aliases::detect(t, settled, true))
             if (s.kind == Kind::Org) got.emplace_back(t.slice(s.start, s.end), s.kind, s.start);

@@ -166,8 +166,7 @@ inline Built build(const std::vector<Stream>& streams, const Options& opt = {}) 
 
     // Directory.
     std::string dir;
-    if (opt.root)
-        dir += dir_entry(u"Root Entry", 5, b.ministream_start, static_cast<std::uint32_t>(ministream.size()));
+    if (opt.root) dir += dir_entry(u"Root Entry", 5, b.ministream_start, static_cast<std::uint32_t>(ministream.size()));
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const auto& s = streams[i];
         const std::uint32_t lo = s.declare ? s.size_lo : static_cast<std::uint32_t>(s.data.size());

@@ -33,7 +33,11 @@ TEST(DCheck, BrokenContractsPanicInTheSanitizerBuild) {
         {"back_chars past the end", [&] { (void)utf8::back_chars(text, text.size() + 1, 1); }},
         {"forward_chars past the end", [&] { (void)utf8::forward_chars(text, text.size() + 1, 1); }},
         {"find_at inside a character", [&] { (void)re.find_at(text, 1); }},
-        {"captures_at inside a character", [&] { Captures c; (void)re.captures_at(text, 4, c); }},
+        {"captures_at inside a character",
+         [&] {
+             Captures c;
+             (void)re.captures_at(text, 4, c);
+         }},
         {"apply_text of overlapping edits", [&] { (void)office::apply_text(text, overlapping); }},
         {"apply_text of an edit past the end", [&] { (void)office::apply_text(text, past_end); }},
     };

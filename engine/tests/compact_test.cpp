@@ -25,20 +25,21 @@ TEST(Compact, TableOfTexts) {
         {"没有空格也没有换行。", true, std::nullopt},
         {"第一行。\n第二行。\n", true, std::nullopt},
         {"张 三 的 电 话", true, "张三的电话"},
-        {"张 三 的", true, std::nullopt},                    // three ideographs: not a spaced line
+        {"张 三 的", true, std::nullopt},                             // three ideographs: not a spaced line
         {"联 系 人 Zhang San 电 话", true, "联系人 Zhang San 电话"},  // blanks next to Latin stay
         {"的 电 话 是 1 3 8 1 2", true, "的电话是13812"},
         {"我们在会议上讨论了\n合同的条款", true, "我们在会议上讨论了合同的条款"},
         {"我们在会议上讨论了\n合同的条款", false, std::nullopt},  // breaks never go without compact
         {"张 三 的 电 话\n号码", false, "张三的电话\n号码"},
         {"联系电话138 1234\n5678", true, "联系电话138 12345678"},
-        {"共计12\n1. 第一项", true, std::nullopt},          // numbered item keeps its break
-        {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true, "住址：深圳市南山区科技园南路18 号海岸大厦 2501 室"},
+        {"共计12\n1. 第一项", true, std::nullopt},  // numbered item keeps its break
+        {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true,
+         "住址：深圳市南山区科技园南路18 号海岸大厦 2501 室"},
         {"我们在会议上讨论了\n2 项条款", true, std::nullopt},  // digits and a space before a word: an item
         {"共计12\n1、第一项", true, std::nullopt},
-        {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},  // label line
-        {"姓名\t电话\n张三\t138", true, std::nullopt},       // tab: a table row
-        {"a b c d\nefg", true, std::nullopt},               // two inner gaps: a word list
+        {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},    // label line
+        {"姓名\t电话\n张三\t138", true, std::nullopt},             // tab: a table row
+        {"a b c d\nefg", true, std::nullopt},                      // two inner gaps: a word list
         {"我们在会议上讨论了\r\n合同的条款", true, std::nullopt},  // CR-LF is never joined
         // A line that already ends in a whole number, or a next line whose digits carry a unit,
         // keeps its break: the digits after it are a number of their own.
@@ -67,8 +68,7 @@ TEST(Compact, MapPointsBackToTheInputCharacters) {
     // 张三 in the copy is [0, 2): the input range [map[0], map[1] + 1) = [0, 3) includes the blank.
     EXPECT_EQ(r->map, (std::vector<std::uint32_t>{0, 2, 4, 6, 8}));
     auto chars = CharText(in).chars;
-    for (std::size_t k = 0; k < r->map.size(); ++k)
-        EXPECT_EQ(CharText(r->text).chars[k], chars[r->map[k]]);
+    for (std::size_t k = 0; k < r->map.size(); ++k) EXPECT_EQ(CharText(r->text).chars[k], chars[r->map[k]]);
 }
 
 TEST(Compact, BlankLineCollapseNeedsEightParagraphs) {

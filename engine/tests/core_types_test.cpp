@@ -52,8 +52,10 @@ TEST(Span, JsonReading) {
     };
     const std::vector<Case> cases = {
         {R"({"start":3,"end":5,"kind":"Phone","source":"Rule"})", true, {3, 5, Kind::Phone, Source::Rule}, ""},
-        {R"({"start":0,"end":2,"kind":"Person","source":"Dict","label":"人名","text":"张三"})", true,
-         {0, 2, Kind::Person, Source::Dict}, ""},
+        {R"({"start":0,"end":2,"kind":"Person","source":"Dict","label":"人名","text":"张三"})",
+         true,
+         {0, 2, Kind::Person, Source::Dict},
+         ""},
         {R"([3, 5, "Phone", "Rule"])", true, {3, 5, Kind::Phone, Source::Rule}, ""},
         {R"([3, 5, "Phone"])", false, {}, "invalid length 3"},
         {R"({"start":3,"end":5,"kind":"Phone"})", false, {}, "missing field `source`"},
@@ -108,9 +110,19 @@ TEST(CharText, Tables) {
 // broken bytes included.
 TEST(CharText, PositionsAgreeWithAPlainWalk) {
     const std::string pieces[] = {"a", "é", "中", "\U0001F600", "\n", "12", "张三丰"};
-    std::vector<std::string> texts = {"a", "中", "x\U0001F600", std::string(15, 'a') + "中", std::string(16, 'b'),
-                                      "\x80" "a", "a\xe4\xb8", "\xc3", "中\x80\x80文" + std::string(40, 'x'),
-                                      std::string(30, 'y') + "\xe4" "a中\xf0\x9f\x98"};
+    std::vector<std::string> texts = {"a",
+                                      "中",
+                                      "x\U0001F600",
+                                      std::string(15, 'a') + "中",
+                                      std::string(16, 'b'),
+                                      "\x80"
+                                      "a",
+                                      "a\xe4\xb8",
+                                      "\xc3",
+                                      "中\x80\x80文" + std::string(40, 'x'),
+                                      std::string(30, 'y') +
+                                          "\xe4"
+                                          "a中\xf0\x9f\x98"};
     std::uint32_t seed = 7;
     for (std::size_t len : {40u, 200u, 1000u, 5000u}) {
         std::string text;
@@ -132,8 +144,10 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
         char_of_byte.push_back(byte_of_char.size());
         byte_of_char.push_back(text.size());
         ASSERT_EQ(ct.size() + 1, byte_of_char.size()) << text;
-        for (std::size_t b = 0; b <= text.size(); ++b) ASSERT_EQ(ct.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
-        for (std::size_t i = 0; i <= ct.size(); ++i) ASSERT_EQ(ct.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
+        for (std::size_t b = 0; b <= text.size(); ++b)
+            ASSERT_EQ(ct.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
+        for (std::size_t i = 0; i <= ct.size(); ++i)
+            ASSERT_EQ(ct.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
     }
 }
 
@@ -143,10 +157,13 @@ TEST(Utf8, SanitizeReplacesIllFormedSequences) {
     };
     const std::vector<Case> cases = {
         {"普通text", "普通text"},
-        {"a\xff" "b", "a\uFFFD" "b"},
-        {"\xe4\xb8", "\uFFFD"},                   // truncated 3-byte sequence: one replacement
-        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},   // a surrogate is not a character
-        {"\xc0\xaf", "\uFFFD\uFFFD"},             // overlong
+        {"a\xff"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"\xe4\xb8", "\uFFFD"},                            // truncated 3-byte sequence: one replacement
+        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate is not a character
+        {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong
         {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
     };
     for (const auto& c : cases) {
@@ -159,7 +176,10 @@ TEST(Utf8, SanitizeReplacesIllFormedSequences) {
 // Masking, the desktop's span checks and the detectors all count characters with the utf8 walk; it
 // must cut every text where CharText cuts it, broken bytes included, or positions drift.
 TEST(Utf8, WalkCutsWhereCharTextCuts) {
-    for (std::string s : {"", "a中b", "x\U0001F600", "\x80" "a", "a\xe4\xb8", "\xc3", "\xf0\x9f\x98"}) {
+    for (std::string s : {"", "a中b", "x\U0001F600",
+                          "\x80"
+                          "a",
+                          "a\xe4\xb8", "\xc3", "\xf0\x9f\x98"}) {
         EXPECT_EQ(utf8::char_count(s), CharText(s).size()) << s;
     }
     const std::string s = "a中\U0001F600b";  // bytes: a | 中 1-3 | 😀 4-7 | b 8
@@ -178,7 +198,8 @@ TEST(Chars, WhiteSpaceIsTheUnicodeProperty) {
     for (char32_t c : {U'a', U'\u180E', U'\u200B', U'中'}) EXPECT_FALSE(chars::is_white_space(c));
     // The one table agrees with ICU's White_Space everywhere (the PDF text layers asked ICU before).
     for (char32_t c = 0; c <= 0x10FFFF; ++c)
-        ASSERT_EQ(chars::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c)))) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(chars::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c))))
+            << std::hex << static_cast<unsigned>(c);
     static_assert(chars::is_white_space(U'\u3000') && !chars::is_white_space(0x110000));
     EXPECT_FALSE(chars::is_ascii_alnum(U'１'));
     EXPECT_TRUE(chars::is_numeric(U'１'));
@@ -200,8 +221,9 @@ TEST(Utf8, TrimDropsUnicodeWhiteSpaceAtBothEnds) {
 TEST(DictText, LinesSeparatorsAndLabels) {
     auto pairs = quorl::dict::parse_lines("星火计划\r\n老李烧烤，机构\n王五\t人名\t多余\n,机构\n代号X, 未知标签\n\n");
     std::vector<std::pair<std::string, quorl::Kind>> expected = {
-        {"星火计划", quorl::Kind::Custom}, {"老李烧烤", quorl::Kind::Org}, {"王五", quorl::Kind::Person},
-        {"", quorl::Kind::Org},         {"代号X", quorl::Kind::Custom}, {"", quorl::Kind::Custom},
+        {"星火计划", quorl::Kind::Custom}, {"老李烧烤", quorl::Kind::Org},
+        {"王五", quorl::Kind::Person},     {"", quorl::Kind::Org},
+        {"代号X", quorl::Kind::Custom},    {"", quorl::Kind::Custom},
     };
     EXPECT_EQ(pairs, expected);
 }

@@ -50,8 +50,8 @@ bool days_ok(int y, int m, int d) {
 // GB 11643 with a real province code and a birth date that exists and is plausible.
 bool identity_number_ok(std::string_view s) {
     constexpr int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    constexpr int provinces[] = {11, 12, 13, 14, 15, 21, 22, 23, 31, 32, 33, 34, 35, 36, 37, 41, 42,
-                                 43, 44, 45, 46, 50, 51, 52, 53, 54, 61, 62, 63, 64, 65};
+    constexpr int provinces[] = {11, 12, 13, 14, 15, 21, 22, 23, 31, 32, 33, 34, 35, 36, 37, 41,
+                                 42, 43, 44, 45, 46, 50, 51, 52, 53, 54, 61, 62, 63, 64, 65};
     int sum = 0;
     for (int i = 0; i < 17; ++i) sum += digit(s[i]) * weights[i];
     if (s[17] != "10X98765432"[sum % 11]) return false;
@@ -164,7 +164,8 @@ TEST(Corpus, EveryCheckCharacterIsValid) {
     // their district digits there; vehicle numbers start with a letter; corporate accounts never start
     // with 62.
     const Regex token = compile("[0-9A-Z]+");
-    const Regex identity = compile(R"(^[1-6][0-9]{5}(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-9]{3}[0-9X]$)");
+    const Regex identity =
+        compile(R"(^[1-6][0-9]{5}(?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-9]{3}[0-9X]$)");
     const Regex credit = compile("^[0-9A-HJ-NP-RTUW-Y]{18}$");
     const Regex vin = compile("^[A-HJ-NPR-Z][A-HJ-NPR-Z0-9]{16}$");
     const Regex card = compile("^62[0-9]{14}(?:[0-9]{3})?$");

@@ -53,12 +53,14 @@ TEST(Dict, LeftmostLongestWithoutOverlap) {
     };
     const std::vector<Case> cases = {
         {{{"数据", Kind::Custom}, {"数据库", Kind::Product}}, "数据库", {{0, 3, Kind::Product}}},
-        {{{"数据库", Kind::Product}, {"数据", Kind::Custom}}, "数据和数据库", {{0, 2, Kind::Custom}, {3, 6, Kind::Product}}},
+        {{{"数据库", Kind::Product}, {"数据", Kind::Custom}},
+         "数据和数据库",
+         {{0, 2, Kind::Custom}, {3, 6, Kind::Product}}},
         {{{"ab", Kind::Custom}, {"bc", Kind::Org}}, "abc", {{0, 2, Kind::Custom}}},
         {{{"bc", Kind::Org}, {"ab", Kind::Custom}}, "abc", {{0, 2, Kind::Custom}}},
-        {{{"李四", Kind::Person}, {"李四", Kind::Org}}, "李四说", {{0, 2, Kind::Person}}},  // first added wins
-        {{{"Alice", Kind::Person}}, "ALICE alice Alice", {{12, 17, Kind::Person}}},    // case-sensitive
-        {{{"ABC", Kind::Project}}, "ＡＢＣ", {}},                                        // no width folding
+        {{{"李四", Kind::Person}, {"李四", Kind::Org}}, "李四说", {{0, 2, Kind::Person}}},        // first added wins
+        {{{"Alice", Kind::Person}}, "ALICE alice Alice", {{12, 17, Kind::Person}}},               // case-sensitive
+        {{{"ABC", Kind::Project}}, "ＡＢＣ", {}},                                                 // no width folding
         {{{"张三", Kind::Person}}, "😀张三，张三", {{1, 3, Kind::Person}, {4, 6, Kind::Person}}},  // 4-byte char first
         {{{"张三", Kind::Person}}, "", {}},
     };

@@ -23,7 +23,9 @@ struct Hit {
     bool operator==(const Hit&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Hit& h) { return os << "{" << h.text << ", " << kind_name(h.kind) << "}"; }
+std::ostream& operator<<(std::ostream& os, const Hit& h) {
+    return os << "{" << h.text << ", " << kind_name(h.kind) << "}";
+}
 
 struct Case {
     std::string text;
@@ -112,10 +114,10 @@ TEST(EnDetect, NamesNextToChineseCueWords) {
 
 TEST(IsPinyinGiven, OneOrTwoSyllables) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Xiaoming", true}, {"Ming", true}, {"Jianguo", true}, {"XIAOMING", true}, {"a", true},
-        {"Wang", false},    // not in the syllable set
-        {"Xiaomingming", false},  // three syllables
-        {"Smith", false},   {"", false},
+        {"Xiaoming", true},      {"Ming", true}, {"Jianguo", true},
+        {"XIAOMING", true},      {"a", true},    {"Wang", false},  // not in the syllable set
+        {"Xiaomingming", false},                                   // three syllables
+        {"Smith", false},        {"", false},
     };
     for (const auto& [word, expected] : cases) EXPECT_EQ(en::is_pinyin_given(word), expected) << word;
 }

@@ -40,7 +40,8 @@ std::string texts(const std::string& text, const std::vector<Span>& spans) {
     CharText t(text);
     std::string out;
     for (const auto& s : spans) {
-        out += std::string(kind_name(s.kind)) + ":" + std::string(source_name(s.source)) + ":" + t.slice(s.start, s.end) + ";";
+        out += std::string(kind_name(s.kind)) + ":" + std::string(source_name(s.source)) + ":" +
+               t.slice(s.start, s.end) + ";";
     }
     return out;
 }
@@ -75,7 +76,7 @@ TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
         {"工号：(\\d{4})", "他的工号：4521。", "Custom:User:4521;"},
         {"工号\\d{4}", "工号4521", "Custom:User:工号4521;"},
         {"工号(x)?\\d{4}", "工号4521", "Custom:User:工号4521;"},  // group 1 did not take part
-        {"\\bAB\\d{3}", "号AB123 AB456", "Custom:User:AB456;"},      // the search sees the real neighbours
+        {"\\bAB\\d{3}", "号AB123 AB456", "Custom:User:AB456;"},   // the search sees the real neighbours
     };
     for (const auto& c : cases) {
         Engine e = Engine::create();
@@ -167,9 +168,9 @@ TEST(Engine, RecogniserHitsUncertainHitsAndDisabledKinds) {
     std::string text = "今天阿明和阿芳去了海边，电话13812345678。";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
-        unsure.push_back(find_in(t, "阿芳", Kind::Person));   // free text: becomes Unsure
-        unsure.push_back(find_in(t, "天阿", Kind::Person));   // overlaps a settled hit: dropped
-        unsure.push_back(find_in(t, "海边", Kind::Region));   // disabled kind: never returned
+        unsure.push_back(find_in(t, "阿芳", Kind::Person));  // free text: becomes Unsure
+        unsure.push_back(find_in(t, "天阿", Kind::Person));  // overlaps a settled hit: dropped
+        unsure.push_back(find_in(t, "海边", Kind::Region));  // disabled kind: never returned
         return std::vector<Span>{find_in(t, "阿明", Kind::Person), find_in(t, "海边", Kind::Region)};
     };
     auto* raw = ner.get();
@@ -209,7 +210,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
 
     // Where the recogniser sees nothing, some rule persons still stand.
     auto quiet = std::make_unique<ScriptedNer>();
-    quiet->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    quiet->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{};
+    };
     Engine labelled = Engine::create(std::move(quiet));
     struct Case {
         std::string text, expected;
@@ -223,7 +226,8 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         {"序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n", "Person:Rule:上官婉儿;Person:Rule:上官明;"},
         {"| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n", "Person:Rule:王芳;"},
         // So do the columns of a table aligned with spaces (text taken from a PDF).
-        {"序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n", "Person:Rule:司马光明;Person:Rule:上官婉儿;"},
+        {"序号    姓名      部门\n1       司马光明  研发部\n2       上官婉儿  行政部\n",
+         "Person:Rule:司马光明;Person:Rule:上官婉儿;"},
         // A common surname with a title where a word ends after it (交给苏总, 李经理来); 任 before a title
         // and a title that runs on into a word (王总经理) need the recogniser. 老 or 小 with a common
         // surname that no word runs into (和老周; not 养老金的).
@@ -241,7 +245,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
 
     // A person in Latin letters is the rules' own business.
     auto silent = std::make_unique<ScriptedNer>();
-    silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> { return std::vector<Span>{}; };
+    silent->script = [](const CharText&, std::vector<Span>&) -> Result<std::vector<Span>> {
+        return std::vector<Span>{};
+    };
     Engine en = Engine::create(std::move(silent));
     const std::string english = "Contact: Mr. John Smith, phone 13812345678";
     auto r2 = en.detect_with(english, true);
@@ -288,10 +294,12 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
     };
     const std::vector<Case> cases = {
         // Found whole twice, cut short once: the short one is completed.
-        {"记者见到周振应。周振应老汉说好。周振应又说。", {{0, "周振应"}, {1, "周振"}, {2, "周振应"}},
+        {"记者见到周振应。周振应老汉说好。周振应又说。",
+         {{0, "周振应"}, {1, "周振"}, {2, "周振应"}},
          "Person:Ner:周振应;Person:Ner:周振应;Person:Ner:周振应;"},
         // The short form is found as often as the long one: each place keeps what it was given.
-        {"记者见到周振应。周振说好。周振又说。", {{0, "周振应"}, {1, "周振"}, {2, "周振"}},
+        {"记者见到周振应。周振说好。周振又说。",
+         {{0, "周振应"}, {1, "周振"}, {2, "周振"}},
          "Person:Ner:周振应;Person:Ner:周振;Person:Ner:周振;"},
         // What is no letter at a recognised person's edges goes.
         {"健力宝队的李铁。北京队的张三", {{0, "李铁。"}, {0, "张三"}}, "Person:Ner:李铁;Person:Ner:张三;"},
@@ -308,7 +316,8 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
             for (const auto& [nth, word] : c.persons) {
                 std::size_t b = t.text.find(word);
                 for (std::size_t k = 0; k < nth && b != std::string_view::npos; ++k) b = t.text.find(word, b + 1);
-                if (b != std::string_view::npos) out.push_back({t.ch(b), t.ch(b + word.size()), Kind::Person, Source::Ner});
+                if (b != std::string_view::npos)
+                    out.push_back({t.ch(b), t.ch(b + word.size()), Kind::Person, Source::Ner});
             }
             return out;
         };
@@ -369,11 +378,11 @@ TEST(Engine, UncertainHitsThatLookLikeNoNameStayOut) {
     const std::string text = "报纸刊登了音乐家“谭盾”和阿芳的照片，电视网也播了，和平来了。";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
-        unsure.push_back(find_in(t, "刊登", Kind::Person));      // no surname: an ordinary word
-        unsure.push_back(find_in(t, "“谭盾", Kind::Person));    // a surname first; the quote mark goes
-        unsure.push_back(find_in(t, "阿芳", Kind::Person));      // 阿 before a given name
-        unsure.push_back(find_in(t, "，和平", Kind::Person));    // 和 is a common word char
-        unsure.push_back(find_in(t, "播", Kind::Org));           // one char is no hit
+        unsure.push_back(find_in(t, "刊登", Kind::Person));    // no surname: an ordinary word
+        unsure.push_back(find_in(t, "“谭盾", Kind::Person));   // a surname first; the quote mark goes
+        unsure.push_back(find_in(t, "阿芳", Kind::Person));    // 阿 before a given name
+        unsure.push_back(find_in(t, "，和平", Kind::Person));  // 和 is a common word char
+        unsure.push_back(find_in(t, "播", Kind::Org));         // one char is no hit
         return std::vector<Span>{};
     };
     Engine e = Engine::create(std::move(ner));
@@ -402,14 +411,15 @@ TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
 // uncertain, holds a demonstrative at its edge or is a meeting room; no hit cuts a Latin word ("Shi"
 // of "Ship to").
 TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
-    const std::string text = "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了\nShip to Bob\n在5楼大会议室";
+    const std::string text =
+        "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了\nShip to Bob\n在5楼大会议室";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
         unsure.push_back(find_in(t, "苏州那家", Kind::Org));
         unsure.push_back(find_in(t, "这家公司", Kind::Org));
         return std::vector<Span>{find_in(t, "银行卡号", Kind::Org), find_in(t, "苏州那", Kind::Org),
-                                 find_in(t, "王磊", Kind::Person), find_in(t, "Shi", Kind::Person),
-                                 find_in(t, "p to", Kind::Person), find_in(t, "楼大会议室", Kind::Org)};
+                                 find_in(t, "王磊", Kind::Person),  find_in(t, "Shi", Kind::Person),
+                                 find_in(t, "p to", Kind::Person),  find_in(t, "楼大会议室", Kind::Org)};
     };
     Engine e = Engine::create(std::move(ner));
     e.unsure_threshold = 0.1f;
@@ -573,19 +583,23 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         std::vector<std::string> hits;
     };
     const std::vector<Case> cases = {
-        {"住址：北京市海淀区望京街307号龙湖花园2403室\n承租方（乙方）：周明", Kind::Address,
+        {"住址：北京市海淀区望京街307号龙湖花园2403室\n承租方（乙方）：周明",
+         Kind::Address,
          {"北京市海淀区望京街307号龙湖花园2403室"}},
         {"住址：云南省昆明市五华区桥东街道九村1组63号\n根据《中华人民共和国民法典》及有关法律法规的规定，甲乙双方",
-         Kind::Address, {"云南省昆明市五华区桥东街道九村1组63号"}},
+         Kind::Address,
+         {"云南省昆明市五华区桥东街道九村1组63号"}},
         {"住址：北京市海淀区望京街307号龙湖\n花园2403室", Kind::Address, {"北京市海淀区望京街307号龙湖\n花园2403室"}},
-        {"联系地址：广州市天河区天河北路233号中信广场\n5201室，电话020-12345678", Kind::Address,
+        {"联系地址：广州市天河区天河北路233号中信广场\n5201室，电话020-12345678",
+         Kind::Address,
          {"广州市天河区天河北路233号中信广场\n5201室"}},
         {"Email: w.clark@example.com\nSubject: Re: Agreement", Kind::Email, {"w.clark@example.com"}},
         {"2018-08-17\t15,200.00\n2\t周波泽", Kind::Number, {"15,200.00"}},
         {"本人联系电话138 1234\n5678，请回电。", Kind::Phone, {"138 1234\n5678"}},
         {"本判决为终审判决。\n审判员　郝海\n二〇二三年七月十八日", Kind::Person, {"郝海"}},
         {"签订日期：2024-09-29\n北京市朝阳区人民法院\n民事判决书", Kind::Org, {"北京市朝阳区人民法院"}},
-        {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：", Kind::DocNo,
+        {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：",
+         Kind::DocNo,
          {"人社部发〔2025〕200号"}},
         {"关于印发《加强安全生产工作的意见》的通知\n人社部发〔2025〕200号\n各区人民政府：", Kind::Org, {}},
         {"参会人员：王建振、郭晗琳、何新\n一、会议内容", Kind::Person, {"王建振", "郭晗琳", "何新"}},
@@ -595,7 +609,8 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"参会人员：何新晨、李明\n何新晨提出了新的方案。", Kind::Person, {"何新晨", "李明", "何新晨"}},
         {"经双方友好协商一致，本合同由甲方委托代理人王小\n明于今日签署。", Kind::Person, {"王小\n明"}},
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
-        {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234", Kind::Org,
+        {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234",
+         Kind::Org,
          {"Silverline Logistics Co., Ltd."}},
         // A column of departments pasted from a sheet is no name wrapped over its lines.
         {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
@@ -654,7 +669,8 @@ TEST(UserPatterns, CheckPatternMessages) {
         {"", "这条规则能匹配空内容，请写得具体一些"},
         {"a?", "这条规则能匹配空内容，请写得具体一些"},
         {"(abc", "写法有误：左括号「(」没有配对的右括号「)」，请补上或删掉；要匹配括号本身请写成 \\("},
-        {"(?=x)y", "写法有误：不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
+        {"(?=x)y",
+         "写法有误：不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
         {".+", "这条规则太宽泛，会把大段普通文字也替换掉"},
         {"(.+)", "这条规则太宽泛，会把大段普通文字也替换掉"},  // breadth of the whole match
         {"\\S+", ""},                                          // first match: exactly 14 chars
@@ -683,7 +699,8 @@ TEST(UserPatterns, CompileErrorsAreExplainedInChinese) {
         {"*号", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
         {"(编号)\\1", "不支持 \\1 这样的反向引用，请直接写出要匹配的内容"},
         {"\\p{Hanzi}+", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
-        {"\\q", "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
+        {"\\q",
+         "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
         {"号码\\", "末尾的反斜杠「\\」后面少了字符；要匹配反斜杠本身请写成 \\\\"},
         {"(?z)abc", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
         {"(?:(?:\\w{50}){400}){50}", "这条规则展开后太大（次数写得太多），请写得简单一些"},
@@ -705,8 +722,11 @@ TEST(UserPatterns, TestPatternAndRuleInstallation) {
     EXPECT_EQ(test_pattern("", "x").error(), "这条规则能匹配空内容，请写得具体一些");
 
     Engine e = Engine::create();
-    auto rejected = e.set_custom_rules({{"\\d{6}", Kind::OtherId}, {"(bad", Kind::Custom}, {"   ", Kind::Custom},
-                                        {"", Kind::Custom}, {"[A-Z]{3}", Kind::Custom}});
+    auto rejected = e.set_custom_rules({{"\\d{6}", Kind::OtherId},
+                                        {"(bad", Kind::Custom},
+                                        {"   ", Kind::Custom},
+                                        {"", Kind::Custom},
+                                        {"[A-Z]{3}", Kind::Custom}});
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(rejected[0].index, 1u);
     EXPECT_EQ(e.custom_rules.size(), 2u);

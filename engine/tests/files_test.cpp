@@ -40,7 +40,8 @@ quorl::Result<std::string> read_mapped(const fs::path& path, std::uint64_t cap) 
     return std::string(mapped->bytes());
 }
 using Reader = quorl::Result<std::string> (*)(const fs::path&, std::uint64_t);
-const std::pair<const char*, Reader> READERS[] = {{"read_bounded", quorl::files::read_bounded}, {"MappedFile", read_mapped}};
+const std::pair<const char*, Reader> READERS[] = {{"read_bounded", quorl::files::read_bounded},
+                                                  {"MappedFile", read_mapped}};
 
 TEST_F(Folder, ReadBoundedReadsRegularFilesUpToTheCap) {
     const auto path = put("a.txt", "0123456789");
@@ -86,17 +87,21 @@ TEST_F(Folder, ReadTextReplacesInvalidBytesAndSaysSo) {
     auto clean = quorl::files::read_text(put("ok.txt", "张三"));
     ASSERT_TRUE(clean);
     EXPECT_FALSE(clean->replaced_invalid);
-    auto bad = quorl::files::read_text(put("bad.txt", "a\xff" "b"));
+    auto bad = quorl::files::read_text(put("bad.txt",
+                                           "a\xff"
+                                           "b"));
     ASSERT_TRUE(bad);
     EXPECT_TRUE(bad->replaced_invalid);
-    EXPECT_EQ(bad->text, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(bad->text,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST_F(Folder, WriteAtomicReplacesWholeWithModeAndLeavesNoTemporary) {
     const auto path = put("map.qlmap", "old");
     ASSERT_TRUE(quorl::files::write_atomic(path, "new content", 0600));
     EXPECT_EQ(*quorl::files::read_bounded(path, 100), "new content");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(entries(), 1u);

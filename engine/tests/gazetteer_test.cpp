@@ -54,8 +54,8 @@ TEST(Gazetteer, TextHasItsSectionsAndWellFormedNames) {
     EXPECT_EQ(text.find('\r'), std::string_view::npos);
 
     const std::vector<std::string> expected_sections = {
-        "互联网 / 科技", "汽车 / 制造 / 能源",        "通信 / 基建 / 央企",     "金融",
-        "消费 / 零售 / 餐饮 / 物流", "医院（常用简称）", "高校（全称与常用简称）", "党政机关 / 司法 / 监管",
+        "互联网 / 科技",    "汽车 / 制造 / 能源",     "通信 / 基建 / 央企",     "金融", "消费 / 零售 / 餐饮 / 物流",
+        "医院（常用简称）", "高校（全称与常用简称）", "党政机关 / 司法 / 监管",
     };
 
     // Header comments, then each section heading followed by its name lines.
@@ -65,8 +65,7 @@ TEST(Gazetteer, TextHasItsSectionsAndWellFormedNames) {
             const std::string open = "# —— ", close = " ——";
             if (line.starts_with(open) && line.ends_with(close) && line.size() > open.size() + close.size())
                 sections.emplace_back(line.substr(open.size(), line.size() - open.size() - close.size()), 0);
-            else
-                EXPECT_TRUE(sections.empty()) << "comment inside a section: " << line;
+            else EXPECT_TRUE(sections.empty()) << "comment inside a section: " << line;
             continue;
         }
         ASSERT_FALSE(sections.empty()) << "names before the first section: " << line;
@@ -114,8 +113,8 @@ TEST(Gazetteer, ParseSkipsCommentsAndTrimsPieces) {
 TEST(Gazetteer, FindsNamesLeftmostLongest) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"在腾讯工作", {"腾讯"}},
-        {"中华为之", {"华为"}},                             // glued on both sides: no boundary test for Chinese
-        {"中国工商银行", {"中国工商银行"}},                   // not also 工商银行 inside it
+        {"中华为之", {"华为"}},              // glued on both sides: no boundary test for Chinese
+        {"中国工商银行", {"中国工商银行"}},  // not also 工商银行 inside it
         {"阿里巴巴集团和阿里巴巴", {"阿里巴巴集团", "阿里巴巴"}},
         {"北大人民医院与北大医院", {"北大人民医院", "北大医院"}},
     };
@@ -143,8 +142,8 @@ TEST(Gazetteer, AsciiNamesInEitherCaseButNotInsideLongerWords) {
 // common phrases, are kept out of the list.
 TEST(Gazetteer, OrdinaryPhrasesAreNotNames) {
     for (const std::string text : {"祝你一路平安", "早上喝小米粥", "这让我联想到", "多么美的风景", "请去教育部门咨询",
-                                   "财政部门和公安部门", "请上交所有材料", "走到南京东路", "完美团队",
-                                   "获得物品", "新浪潮", "上海信息技术服务", "今日头条新闻", "独特步伐"}) {
+                                   "财政部门和公安部门", "请上交所有材料", "走到南京东路", "完美团队", "获得物品",
+                                   "新浪潮", "上海信息技术服务", "今日头条新闻", "独特步伐"}) {
         EXPECT_EQ(list_texts(text), std::vector<std::string>{}) << text;
     }
 }

@@ -60,8 +60,7 @@ TEST(IdsVin, CheckDigit) {
         bool ok;
     };
     const std::vector<VinCase> cases = {
-        {"LFV2A21K6A3123456", true},
-        {"1HGCM82633A004352", true},
+        {"LFV2A21K6A3123456", true},  {"1HGCM82633A004352", true},
         {"LFV2A21KXA3123413", true},   // remainder 10 is written X
         {"ABCDEFGH6JKLM1234", true},   // five digits are enough
         {"LFV2A21K5A3123456", false},  // wrong check digit
@@ -99,11 +98,11 @@ TEST(IdsOfficerCertificates, LabelledAndBare) {
         {"士兵证：空字第 20071203 号", {{Kind::Passport, "空字第 20071203 号"}}},
         {"武警警官证号码为京字第12345678号", {{Kind::Passport, "京字第12345678号"}}},
         {"乙方持武字第31002233号证件", {{Kind::Passport, "武字第31002233号"}}},
-        {"京政字第123456号", {}},                    // an office's document number: a province before it
+        {"京政字第123456号", {}},  // an office's document number: a province before it
         {"证件：军字第20240518号", {{Kind::Passport, "军字第20240518号"}}},
         {"武字第31002233号", {{Kind::Passport, "武字第31002233号"}}},
-        {"京字第12345678号", {}},                    // no military series, no label
-        {"军字第12345号", {}},                       // too few digits
+        {"京字第12345678号", {}},  // no military series, no label
+        {"军字第12345号", {}},     // too few digits
     });
 }
 
@@ -120,9 +119,9 @@ TEST(IdsAges, AcceptedAges) {
 }
 
 TEST(IdsAges, BoundsLimitsAndOddValuesAreNotAges) {
-    check_none(Kind::Age, {"年龄：150", "130岁", "0岁", "不满18岁", "18岁以上", "60岁及以上", "60岁（含）",
-                           "年龄在18岁至60岁之间", "5-10岁", "3.5岁", "超60岁", "不超过 60 岁", "年满18周岁的公民",
-                           "１８岁", "2018岁", "年龄：１８"});
+    check_none(Kind::Age,
+               {"年龄：150", "130岁", "0岁", "不满18岁", "18岁以上", "60岁及以上", "60岁（含）", "年龄在18岁至60岁之间",
+                "5-10岁", "3.5岁", "超60岁", "不超过 60 岁", "年满18周岁的公民", "１８岁", "2018岁", "年龄：１８"});
 }
 
 TEST(IdsEthnicity, OnlyInAPersonalContext) {
@@ -183,8 +182,8 @@ TEST(IdsLists, AreComplete) {
     };
     EXPECT_EQ(count(ids::ethnicity::GROUPS), 56u);
     EXPECT_EQ(count(ids::health::ENDINGS), 18u);
-    const Kind kinds[] = {Kind::TaxId,      Kind::Invoice,  Kind::Policy,   Kind::MedicalNo,
-                          Kind::SocialCard, Kind::Vin,      Kind::EngineNo, Kind::Permit,
+    const Kind kinds[] = {Kind::TaxId,      Kind::Invoice,       Kind::Policy,   Kind::MedicalNo,
+                          Kind::SocialCard, Kind::Vin,           Kind::EngineNo, Kind::Permit,
                           Kind::Postcode,   Kind::LawyerLicense, Kind::BizRegNo, Kind::PropertyCert};
     ASSERT_EQ(ids::labeled::TABLE.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(ids::labeled::TABLE[i].kind, kinds[i]) << i;

@@ -165,15 +165,19 @@ std::string png(const PngSpec& spec) {
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
     std::string out;
-    png_set_write_fn(p, &out, [](png_structp q, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(q))->append(reinterpret_cast<const char*>(data), n);
-    }, nullptr);
+    png_set_write_fn(
+        p, &out,
+        [](png_structp q, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(q))->append(reinterpret_cast<const char*>(data), n);
+        },
+        nullptr);
     png_set_IHDR(p, info, spec.w, spec.h, spec.depth, spec.colour,
                  spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!spec.palette.empty()) png_set_PLTE(p, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
     if (!spec.trns.empty())
-        png_set_tRNS(p, info, reinterpret_cast<png_const_bytep>(spec.trns.data()), static_cast<int>(spec.trns.size()), nullptr);
+        png_set_tRNS(p, info, reinterpret_cast<png_const_bytep>(spec.trns.data()), static_cast<int>(spec.trns.size()),
+                     nullptr);
     if (!spec.exif.empty())
         png_set_eXIf_1(p, info, static_cast<png_uint_32>(spec.exif.size()),
                        reinterpret_cast<png_bytep>(const_cast<char*>(spec.exif.data())));
@@ -194,16 +198,19 @@ std::string exif_block(int v, bool little) {
         return little ? std::string{static_cast<char>(x & 0xFF), static_cast<char>(x >> 8)}
                       : std::string{static_cast<char>(x >> 8), static_cast<char>(x & 0xFF)};
     };
-    auto u32 = [&](std::uint32_t x) { return little ? u16(x & 0xFFFF) + u16(x >> 16) : u16(x >> 16) + u16(x & 0xFFFF); };
-    return std::string(little ? "II" : "MM") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(v) + u16(0) +
-           u32(0);
+    auto u32 = [&](std::uint32_t x) {
+        return little ? u16(x & 0xFFFF) + u16(x >> 16) : u16(x >> 16) + u16(x & 0xFFFF);
+    };
+    return std::string(little ? "II" : "MM") + u16(42) + u32(8) + u16(1) + u16(0x0112) + u16(3) + u32(1) + u16(v) +
+           u16(0) + u32(0);
 }
 
 // A JPEG with an EXIF APP1 segment holding `orientation`, right after its start marker.
 std::string with_exif(const std::string& jpeg, int orientation) {
     const std::string payload = std::string("Exif\0\0", 6) + exif_block(orientation, false);
     const std::size_t n = payload.size() + 2;
-    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload + jpeg.substr(2);
+    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(n >> 8) + static_cast<char>(n & 0xFF) + payload +
+           jpeg.substr(2);
 }
 
 // The image as a picture stored with `orientation` shows it: the stored pixels whose upright view it is.
@@ -271,7 +278,8 @@ TEST(ImageDecode, EveryFormatIsFoundByItsContentAndReadExactly) {
 
 TEST(ImageDecode, JpegRoundTripKeepsSizeAndColoursClose) {
     RgbImage img{32, 16, std::vector<std::uint8_t>(32 * 16 * 3)};
-    for (std::size_t i = 0; i < img.pixels.size(); i += 3) img.pixels[i] = 220, img.pixels[i + 1] = 40, img.pixels[i + 2] = 90;
+    for (std::size_t i = 0; i < img.pixels.size(); i += 3)
+        img.pixels[i] = 220, img.pixels[i + 1] = 40, img.pixels[i + 2] = 90;
     auto jpeg = image::encode_jpeg(img);
     ASSERT_TRUE(jpeg) << jpeg.error().full();
     EXPECT_EQ(image::sniff(*jpeg), image::Format::Jpeg);
@@ -347,8 +355,7 @@ TEST(ImageDecode, DeclaredSizesOverTheCapAreRefusedBeforeDecoding) {
         auto got = image::decode(c.bytes);
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error().code(), Error::Code::TooLarge);
-        EXPECT_EQ(got.error().message(),
-                  std::string("图片尺寸过大（") + c.size + " 像素），最大允许 20000 × 20000");
+        EXPECT_EQ(got.error().message(), std::string("图片尺寸过大（") + c.size + " 像素），最大允许 20000 × 20000");
     }
     // Exactly at the cap is allowed as far as the size goes (this header-only file then fails as damaged).
     auto at_cap = image::decode(png_header_only(20000, 1));
@@ -395,7 +402,13 @@ TEST(ImageDecode, TheOrientationAPictureRecordsIsFoundInItsTiffData) {
         {"little-endian", exif_block(6, true), 6},
         {"out of range", exif_block(9, false), 1},
         {"zero", exif_block(0, true), 1},
-        {"not a SHORT", [] { std::string d = exif_block(6, false); d[11] = 4; return d; }(), 1},
+        {"not a SHORT",
+         [] {
+             std::string d = exif_block(6, false);
+             d[11] = 4;
+             return d;
+         }(),
+         1},
         {"cut inside the entry", exif_block(6, false).substr(0, 18), 1},
         {"no TIFF header", "XX" + exif_block(6, false).substr(2), 1},
         {"no entries", exif_block(6, true).substr(0, 8) + std::string(2, '\0'), 1},
@@ -409,7 +422,8 @@ RgbImage quadrants() {
     RgbImage img{32, 16, std::vector<std::uint8_t>(32 * 16 * 3)};
     const std::uint8_t colours[4][3] = {{220, 40, 40}, {40, 200, 40}, {40, 40, 220}, {230, 230, 230}};
     for (std::uint32_t y = 0; y < 16; ++y)
-        for (std::uint32_t x = 0; x < 32; ++x) std::memcpy(img.pixels.data() + (y * 32 + x) * 3, colours[(y / 8) * 2 + x / 16], 3);
+        for (std::uint32_t x = 0; x < 32; ++x)
+            std::memcpy(img.pixels.data() + (y * 32 + x) * 3, colours[(y / 8) * 2 + x / 16], 3);
     return img;
 }
 
@@ -421,8 +435,8 @@ TEST(ImageDecode, PicturesAreTurnedUprightAsTheirOrientationSays) {
         SCOPED_TRACE(o);
         const RgbImage stored = stored_as(upright, o);
         std::string rows(stored.pixels.begin(), stored.pixels.end());
-        auto from_png = image::decode(png({stored.width, stored.height, PNG_COLOR_TYPE_RGB, 8, false, rows, {}, {},
-                                           exif_block(o, o % 2 == 0)}));
+        auto from_png = image::decode(
+            png({stored.width, stored.height, PNG_COLOR_TYPE_RGB, 8, false, rows, {}, {}, exif_block(o, o % 2 == 0)}));
         ASSERT_TRUE(from_png) << from_png.error().full();
         EXPECT_EQ(from_png->width, 5u);
         EXPECT_EQ(from_png->pixels, upright.pixels);
@@ -437,7 +451,8 @@ TEST(ImageDecode, PicturesAreTurnedUprightAsTheirOrientationSays) {
         ASSERT_EQ(from_jpeg->height, 16u);
         for (std::uint32_t y : {3u, 12u})
             for (std::uint32_t x : {6u, 26u})
-                for (int c = 0; c < 3; ++c) EXPECT_NEAR(from_jpeg->at(x, y)[c], blocks.at(x, y)[c], 24) << x << "," << y;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(from_jpeg->at(x, y)[c], blocks.at(x, y)[c], 24) << x << "," << y;
     }
 }
 
@@ -464,11 +479,22 @@ TEST(ImageDecode, PngSampleFormsAndInterlacingReadExactly) {
         PngSpec spec;
         std::vector<int> grey;  // the expected value of each pixel's three channels
     } cases[] = {
-        {"16-bit grey", {3, 1, PNG_COLOR_TYPE_GRAY, 16, false, std::string("\x00\x00\x80\x80\xFF\xFF", 6)}, {0, 128, 255}},
+        {"16-bit grey",
+         {3, 1, PNG_COLOR_TYPE_GRAY, 16, false, std::string("\x00\x00\x80\x80\xFF\xFF", 6)},
+         {0, 128, 255}},
         {"1-bit grey", {8, 1, PNG_COLOR_TYPE_GRAY, 1, false, "\xA0"}, {255, 0, 255, 0, 0, 0, 0, 0}},
-        {"grey and alpha, interlaced", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, std::string("\x00\x00\x00\xFF", 4)}, {255, 0}},
+        {"grey and alpha, interlaced",
+         {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, std::string("\x00\x00\x00\xFF", 4)},
+         {255, 0}},
         {"palette with a clear entry",
-         {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, std::string("\x00\x01\x01", 3), {{0, 0, 0}, {60, 60, 60}}, std::string(1, '\0')},
+         {3,
+          1,
+          PNG_COLOR_TYPE_PALETTE,
+          8,
+          false,
+          std::string("\x00\x01\x01", 3),
+          {{0, 0, 0}, {60, 60, 60}},
+          std::string(1, '\0')},
          {255, 60, 60}},
     };
     for (const auto& c : cases) {
@@ -496,9 +522,8 @@ TEST(ImageDecode, TiffStripsAndTilesReadBandByBand) {
     std::string t = "II*";
     t += '\0';
     put32le(t, 8);
-    const std::uint32_t entries[][3] = {{256, 4, 20000}, {257, 4, 20000}, {258, 3, 8},  {259, 3, 5},
-                                        {262, 3, 1},     {273, 4, 200},   {277, 3, 1},  {278, 4, 20000},
-                                        {279, 4, 10}};
+    const std::uint32_t entries[][3] = {{256, 4, 20000}, {257, 4, 20000}, {258, 3, 8},     {259, 3, 5}, {262, 3, 1},
+                                        {273, 4, 200},   {277, 3, 1},     {278, 4, 20000}, {279, 4, 10}};
     put16le(t, 9);
     for (const auto& e : entries) {
         put16le(t, e[0]), put16le(t, e[1]), put32le(t, 1);
@@ -510,7 +535,8 @@ TEST(ImageDecode, TiffStripsAndTilesReadBandByBand) {
     auto huge = image::decode(t);
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().code(), Error::Code::TooLarge);
-    EXPECT_EQ(huge.error().message(), "TIFF 图片的数据块太大（每块 20000 行 × 20000 像素），请另存为 PNG 或 JPEG 后再试");
+    EXPECT_EQ(huge.error().message(),
+              "TIFF 图片的数据块太大（每块 20000 行 × 20000 像素），请另存为 PNG 或 JPEG 后再试");
 }
 
 // A grey progressive JPEG of `scans` scans: the DC scan, then each AC coefficient in a first scan and
@@ -528,7 +554,8 @@ std::string progressive_jpeg(int scans) {
     std::vector<jpeg_scan_info> script;
     script.push_back({1, {0}, 0, 0, 0, 0});
     const bool refine = scans > 64;
-    for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k) script.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
+    for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k)
+        script.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
     for (int k = 1; k <= 63 && refine; ++k) script.push_back({1, {0}, k, k, 1, 0});
     c.scan_info = script.data();
     c.num_scans = static_cast<int>(script.size());

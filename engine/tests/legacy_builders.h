@@ -43,10 +43,10 @@ inline std::pair<std::string, std::string> doc_streams(const Doc& d) {
     cfb::set16(word, 0, d.ident);
     cfb::set16(word, 2, 0x00C1);  // nFib
     cfb::set16(word, 10, d.flags);
-    cfb::set16(word, 32, 14);                         // csw
-    cfb::set16(word, 34 + 2 * 14, 22);                // cslw
-    const std::size_t b = 36 + 2 * 14 + 4 * 22;       // 152
-    cfb::set16(word, b, 0x00B7);                      // count of fc/lcb pairs (not read)
+    cfb::set16(word, 32, 14);                    // csw
+    cfb::set16(word, 34 + 2 * 14, 22);           // cslw
+    const std::size_t b = 36 + 2 * 14 + 4 * 22;  // 152
+    cfb::set16(word, b, 0x00B7);                 // count of fc/lcb pairs (not read)
 
     std::string cps, pcds;
     std::uint32_t cp = 0;
@@ -101,8 +101,8 @@ inline std::string container(std::uint16_t type, const std::string& children, st
 inline std::string chars_atom(const std::u16string& text) { return record(4000, cfb::utf16le(text)); }
 inline std::string bytes_atom(const std::string& bytes) { return record(4008, bytes); }
 
-constexpr std::uint16_t kDocument = 1000, kSlide = 1006, kNotes = 1008, kSlidePersist = 1011,
-                        kMainMaster = 1016, kPPDrawing = 1036, kHandout = 4041, kSlideList = 4080;
+constexpr std::uint16_t kDocument = 1000, kSlide = 1006, kNotes = 1008, kSlidePersist = 1011, kMainMaster = 1016,
+                        kPPDrawing = 1036, kHandout = 4041, kSlideList = 4080;
 
 // A "Current User" stream; `encrypted` writes the header token of an encrypted document.
 inline std::string current_user(bool encrypted) {
@@ -115,7 +115,8 @@ inline std::string current_user(bool encrypted) {
 
 inline std::string ppt_file(const std::string& stream, bool encrypted_user = false,
                             std::vector<cfb::Stream> extra = {}) {
-    std::vector<cfb::Stream> streams = {{u"PowerPoint Document", stream}, {u"Current User", current_user(encrypted_user)}};
+    std::vector<cfb::Stream> streams = {{u"PowerPoint Document", stream},
+                                        {u"Current User", current_user(encrypted_user)}};
     for (auto& s : extra) streams.push_back(std::move(s));
     return cfb::build(streams).bytes;
 }

@@ -73,24 +73,50 @@ TEST(ReadDoc, FieldsSpecialCharactersParagraphsAndTables) {
         std::string blocks;
     };
     const Case cases[] = {
-        {"plain paragraphs, empty one in the middle kept, blank last one dropped", u"甲\r\r乙\r   ",
-         "P:甲 P: P:乙"},
+        {"plain paragraphs, empty one in the middle kept, blank last one dropped", u"甲\r\r乙\r   ", "P:甲 P: P:乙"},
         {"hyperlink keeps its result", u"见\x13 HYPERLINK \"http://a.cn/?id=1\" \x14网页\x15。\r", "P:见网页。"},
         {"field without separator leaves nothing", u"第\x13 PAGE \x15页\r", "P:第页"},
-        {"nested field inside an instruction keeps its own result",
-         u"\x13 IF \x13 REF 名 \x14内\x15 = 1 \x14外\x15\r", "P:内外"},
-        {"separator and end without a field are ignored", u"a\x14" u"b\x15" u"c\r", "P:abc"},
+        {"nested field inside an instruction keeps its own result", u"\x13 IF \x13 REF 名 \x14内\x15 = 1 \x14外\x15\r",
+         "P:内外"},
+        {"separator and end without a field are ignored",
+         u"a\x14"
+         u"b\x15"
+         u"c\r",
+         "P:abc"},
         {"line, page and column breaks split paragraphs", u"一\x0B二\x0C三\x0E四\r", "P:一 P:二 P:三 P:四"},
         {"anchors, optional hyphen dropped; hyphen, no-break space mapped; tab kept",
-         u"a\x01\x02\x03\x04\x05\x08\x1F" u"b\x1E" u"c\xA0" u"d\te\r", "P:ab-c d\te"},
-        {"two-cell row then a paragraph", u"a\x07" u"b\x07\x07后\r", "T:[a|b] P:后"},
-        {"a cell of two paragraphs after the first cell", u"a\x07" u"b1\rb2\x07\x07\r", "T:[a|b1/b2] P:"},
+         u"a\x01\x02\x03\x04\x05\x08\x1F"
+         u"b\x1E"
+         u"c\xA0"
+         u"d\te\r",
+         "P:ab-c d\te"},
+        {"two-cell row then a paragraph",
+         u"a\x07"
+         u"b\x07\x07后\r",
+         "T:[a|b] P:后"},
+        {"a cell of two paragraphs after the first cell",
+         u"a\x07"
+         u"b1\rb2\x07\x07\r",
+         "T:[a|b1/b2] P:"},
         {"paragraph mark in a first cell closes the table so far",
-         u"a\x07" u"b\x07\x07" u"c1\rc2\x07" u"d\x07\x07\r", "T:[a|b] P:c1 T:[c2|d] P:"},
-        {"an empty cell after a cell reads as the row end", u"a\x07\x07" u"b\x07\x07\r", "T:[a][b] P:"},
+         u"a\x07"
+         u"b\x07\x07"
+         u"c1\rc2\x07"
+         u"d\x07\x07\r",
+         "T:[a|b] P:c1 T:[c2|d] P:"},
+        {"an empty cell after a cell reads as the row end",
+         u"a\x07\x07"
+         u"b\x07\x07\r",
+         "T:[a][b] P:"},
         {"cell text loses trailing white space only", u" a \t\x07\x07", "T:[ a]"},
-        {"text ending inside a table keeps the table", u"前\ra\x07" u"b\x07\x07", "P:前 T:[a|b]"},
-        {"an open row at the end becomes the last row", u"a\x07" u"b\x07", "T:[a|b]"},
+        {"text ending inside a table keeps the table",
+         u"前\ra\x07"
+         u"b\x07\x07",
+         "P:前 T:[a|b]"},
+        {"an open row at the end becomes the last row",
+         u"a\x07"
+         u"b\x07",
+         "T:[a|b]"},
         {"no paragraph mark at the end", u"尾", "P:尾"},
     };
     for (const auto& c : cases) {
@@ -109,11 +135,18 @@ TEST(ReadDoc, PiecesDecodeByKindAndJoinInOrder) {
     };
     const Case cases[] = {
         {"windows-1252 with its punctuation and undefined bytes",
-         {compressed("\x93" "caf\xE9\x94 \x80 \x81\r")}, "P:\xE2\x80\x9C" "caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC \xC2\x81"},
+         {compressed("\x93"
+                     "caf\xE9\x94 \x80 \x81\r")},
+         "P:\xE2\x80\x9C"
+         "caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC \xC2\x81"},
         {"UTF-8 mark", {compressed("\xEF\xBB\xBF中文\r")}, "P:中文"},
         {"UTF-16LE mark", {compressed(std::string("\xFF\xFE", 2) + cfb::utf16le(u"中\r"))}, "P:中"},
         {"UTF-16BE mark", {compressed(std::string("\xFE\xFF\x4E\x2D\x00\x0D", 6))}, "P:中"},
-        {"unpaired surrogate", {unicode(u"a\xDC00" u"b\xD83D\xDE00\r")}, "P:a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80"},
+        {"unpaired surrogate",
+         {unicode(u"a\xDC00"
+                  u"b\xD83D\xDE00\r")},
+         "P:a\xEF\xBF\xBD"
+         "b\xF0\x9F\x98\x80"},
         {"mixed pieces in descriptor order", {unicode(u"前"), compressed("mid"), unicode(u"后\r")}, "P:前mid后"},
         {"no pieces", {}, ""},
     };
@@ -130,7 +163,8 @@ TEST(ReadDoc, PiecesDecodeByKindAndJoinInOrder) {
     ASSERT_TRUE(zero);
     EXPECT_EQ(show(*zero), "P:零");
     // A Prc before the piece table is stepped over.
-    auto prc = quorl::legacy::read_doc(doc_file({.pieces = {unicode(u"x\r")}, .clx_prefix = std::string("\x01\x02\x00zz", 5)}));
+    auto prc = quorl::legacy::read_doc(
+        doc_file({.pieces = {unicode(u"x\r")}, .clx_prefix = std::string("\x01\x02\x00zz", 5)}));
     ASSERT_TRUE(prc) << prc.error().full();
     EXPECT_EQ(show(*prc), "P:x");
     // A character position that goes backwards gives an empty piece; a PlcPcd of 12 bytes no text.
@@ -183,8 +217,9 @@ TEST(ReadDoc, ErrorsInTheirOrder) {
         {"ident but no flags", word_only(std::string("\xEC\xA5\0\0", 4)), "文件结构不完整"},
         {"password before the missing table stream", cfb::build({{u"WordDocument", encrypted}}).bytes,
          "文件设置了打开密码，请先在 Word 里取消密码", Error::Code::Password},
-        {"flags ask for 1Table, only 0Table there", word_only(fib.substr(0, 12).replace(10, 2, "\x00\x02", 2), u"0Table"),
-         "文件里缺少 1Table", Error::Code::NotFound},
+        {"flags ask for 1Table, only 0Table there",
+         word_only(fib.substr(0, 12).replace(10, 2, "\x00\x02", 2), u"0Table"), "文件里缺少 1Table",
+         Error::Code::NotFound},
         {"flags ask for 0Table", word_only(fib, u"1Table"), "文件里缺少 0Table", Error::Code::NotFound},
         {"stream shorter than the FIB", word_only(fib.substr(0, 12) + std::string(20, '\0'), u"0Table"),
          "文件结构不完整"},
@@ -197,8 +232,8 @@ TEST(ReadDoc, ErrorsInTheirOrder) {
         {"Prc cut off", clx_of(std::string("\x01\x00", 2)), "文件结构不完整"},
         {"Pcdt cut off", clx_of(std::string("\x02\x10\x00", 3)), "文件结构不完整"},
         {"PlcPcd shorter than one position", clx_of(std::string("\x02\x03\x00\x00\x00xyz", 8)), "文件结构不完整"},
-        {"piece beyond the stream",
-         doc_file({.pieces = {unicode(u"长长的一段文字\r")}, .cut_word = kTextAt + 4}), "文件结构不完整"},
+        {"piece beyond the stream", doc_file({.pieces = {unicode(u"长长的一段文字\r")}, .cut_word = kTextAt + 4}),
+         "文件结构不完整"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,10 +270,10 @@ TEST(ReadDoc, PiecesThatReuseTheSameBytesCannotBlowAFileUp) {
 
 TEST(ReadPpt, SlidesNotesAndContexts) {
     const std::string master_list = container(kSlideList, chars_atom(u"母版标题"), 1);
-    const std::string slide_list = container(
-        kSlideList, record(kSlidePersist, std::string(20, '\0')) + chars_atom(u"第一页") +
-                        record(kSlidePersist, std::string(20, '\0')) + chars_atom(u"第二页"),
-        0);
+    const std::string slide_list = container(kSlideList,
+                                             record(kSlidePersist, std::string(20, '\0')) + chars_atom(u"第一页") +
+                                                 record(kSlidePersist, std::string(20, '\0')) + chars_atom(u"第二页"),
+                                             0);
     const std::string notes_list = container(kSlideList, chars_atom(u"列表备注"), 2);
     struct Case {
         const char* what;
@@ -247,8 +282,8 @@ TEST(ReadPpt, SlidesNotesAndContexts) {
     };
     const Case cases[] = {
         {"nothing known", record(1234, "abc") + container(kDocument, record(5, "x")), ""},
-        {"slide list, master list and notes list",
-         container(kDocument, master_list + slide_list + notes_list), "{第一页}{第二页}{【演讲者备注】|列表备注}"},
+        {"slide list, master list and notes list", container(kDocument, master_list + slide_list + notes_list),
+         "{第一页}{第二页}{【演讲者备注】|列表备注}"},
         {"slide records with drawings; blanks, stars and repeats on one slide dropped",
          container(kSlide, container(kPPDrawing, chars_atom(u"标题") + chars_atom(u"*") + chars_atom(u"  ") +
                                                      chars_atom(u"标题") + chars_atom(u" 标题"))) +
@@ -268,9 +303,12 @@ TEST(ReadPpt, SlidesNotesAndContexts) {
          container(kSlide, chars_atom(u"a")) + record(kSlidePersist, "") + chars_atom(u"b"), "{a|b}"},
         {"odd-length characters atom keeps whole code units", record(4000, std::string("a\0b\0c", 5)), "{ab}"},
         {"carriage return, vertical tab and line feed become line feeds",
-         chars_atom(u"1\r2\x0B" u"3\n4"), "{1\n2\n3\n4}"},
-        {"bytes atoms: windows-1252 and marks", bytes_atom("caf\xE9") + bytes_atom("\xEF\xBB\xBF中") +
-                                                    bytes_atom(std::string("\xFF\xFE", 2) + cfb::utf16le(u"文")),
+         chars_atom(u"1\r2\x0B"
+                    u"3\n4"),
+         "{1\n2\n3\n4}"},
+        {"bytes atoms: windows-1252 and marks",
+         bytes_atom("caf\xE9") + bytes_atom("\xEF\xBB\xBF中") +
+             bytes_atom(std::string("\xFF\xFE", 2) + cfb::utf16le(u"文")),
          "{caf\xC3\xA9|中|文}"},
         {"a length past the end is cut to the end",
          chars_atom(u"a") + std::string("\x00\x00\xA0\x0F\xFF\xFF\xFF\xFF", 8) + cfb::utf16le(u"尾"), "{a|尾}"},
@@ -319,8 +357,13 @@ TEST(ReadPpt, ErrorsAndEncryptedPresentations) {
     };
     const Case cases[] = {
         {"not a compound file", std::string(600, 'x'), "不是 Office 97-2003 文件", Error::Code::Generic},
-        {"bad sector shift", [] { auto b = ppt_file(""); cfb::set16(b, 0x1E, 20); return b; }(), "文件头已损坏",
-         Error::Code::Generic},
+        {"bad sector shift",
+         [] {
+             auto b = ppt_file("");
+             cfb::set16(b, 0x1E, 20);
+             return b;
+         }(),
+         "文件头已损坏", Error::Code::Generic},
         {"no stream", cfb::build({{u"WordDocument", "x"}}).bytes, "文件里缺少 PowerPoint Document",
          Error::Code::NotFound},
         {"current user says encrypted", ppt_file(plain, true), "文件设置了打开密码，请先在 PowerPoint 里取消密码",
@@ -343,7 +386,9 @@ TEST(ReadPpt, ErrorsAndEncryptedPresentations) {
 // The legacy road of opening
 
 TEST(LegacyRoad, ConvertsIntoCurrentPackagesAndRemembersTheExtension) {
-    const std::string doc = doc_of(u"甲方：王建国\r姓名\x07电话\x07\x07张三\x07" u"13800138000\x07\x07\r");
+    const std::string doc = doc_of(
+        u"甲方：王建国\r姓名\x07电话\x07\x07张三\x07"
+        u"13800138000\x07\x07\r");
     for (const char* ext : {"doc", "docx", "docm"}) {
         SCOPED_TRACE(ext);
         auto opened = OfficeDoc::open_office(FileKind::Word, ext, doc);
@@ -352,7 +397,8 @@ TEST(LegacyRoad, ConvertsIntoCurrentPackagesAndRemembersTheExtension) {
         EXPECT_EQ(opened->text, "甲方：王建国\n姓名\t电话\n张三\t13800138000\n\n\n");
         EXPECT_EQ(opened->package()->names.front(), "[Content_Types].xml");
     }
-    const std::string ppt = ppt_file(container(kSlide, chars_atom(u"汇报\r李四")) + container(kNotes, chars_atom(u"备注")));
+    const std::string ppt =
+        ppt_file(container(kSlide, chars_atom(u"汇报\r李四")) + container(kNotes, chars_atom(u"备注")));
     auto deck = OfficeDoc::open_office(FileKind::PowerPoint, "ppt", ppt);
     ASSERT_TRUE(deck) << deck.error().full();
     EXPECT_EQ(deck->converted_from, "ppt");
@@ -394,14 +440,17 @@ TEST(LegacyRoad, PasswordsAndDamageGiveTheirMessages) {
         {FileKind::Word, "docx", package, "文件设置了打开密码，请先在 Office 里取消密码"},
         {FileKind::Excel, "xlsx", package, "文件设置了打开密码，请先在 Office 里取消密码"},
         {FileKind::PowerPoint, "pptx", package, "文件设置了打开密码，请先在 Office 里取消密码"},
-        {FileKind::Word, "doc", [] {
+        {FileKind::Word, "doc",
+         [] {
              auto [w, t] = doc_streams({.pieces = {unicode(u"x")}});
              cfb::set16(w, 10, 0x0300);
              return cfb::build({{u"WordDocument", w}, {u"1Table", t}}).bytes;
-         }(), "文件设置了打开密码，请先在 Word 里取消密码"},
+         }(),
+         "文件设置了打开密码，请先在 Word 里取消密码"},
         {FileKind::PowerPoint, "ppt", ppt_file(container(kSlide, chars_atom(u"x")), true),
          "文件设置了打开密码，请先在 PowerPoint 里取消密码"},
-        {FileKind::Word, "doc", std::string("\xD0\xCF\x11\xE0", 4) + std::string(100, '\0'), "不是 Office 97-2003 文件"},
+        {FileKind::Word, "doc", std::string("\xD0\xCF\x11\xE0", 4) + std::string(100, '\0'),
+         "不是 Office 97-2003 文件"},
         {FileKind::PowerPoint, "ppt", cfb::build({{u"WordDocument", "x"}}).bytes, "文件里缺少 PowerPoint Document"},
     };
     for (const auto& c : cases) {
@@ -421,10 +470,11 @@ TEST(LegacyFixtures, RealFilesOpenWithTheirText) {
     const Case cases[] = {
         {"contract.doc",
          {"房屋租赁合同\n", "出租方（甲方）：王建国，身份证号 110101198507166514。\n", "李晓梅", "13912345678",
-          "项目\t金额\t备注\n", "押金\t13,000 元\t退房时退还\n", "合同网页", "租金按 2024 年标准", "甲方联系电话：010-66668888"}},
+          "项目\t金额\t备注\n", "押金\t13,000 元\t退房时退还\n", "合同网页", "租金按 2024 年标准",
+          "甲方联系电话：010-66668888"}},
         {"briefing.ppt",
-         {"项目进展汇报\n", "孙浩然", "13512349876", "上海申通贸易有限公司", "钱伟", "021-61234567",
-          "【演讲者备注】\n", "讲稿：先介绍孙浩然的团队。"}},
+         {"项目进展汇报\n", "孙浩然", "13512349876", "上海申通贸易有限公司", "钱伟", "021-61234567", "【演讲者备注】\n",
+          "讲稿：先介绍孙浩然的团队。"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

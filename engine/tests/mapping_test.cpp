@@ -34,7 +34,7 @@ TEST(MappingPlaceholder, NumbersPerKindAndReusesEarlierReplacements) {
     EXPECT_EQ(m.placeholder(Kind::Ip, "10.0.0.1"), "[IP1]");
     EXPECT_EQ(m.placeholder(Kind::Custom, "x"), "[自定义1]");
     const std::map<std::string, std::string, std::less<>> expected = {
-        {"[IP1]", "10.0.0.1"}, {"[人名1]", "张三"},     {"[人名2]", "李四"},
+        {"[IP1]", "10.0.0.1"},        {"[人名1]", "张三"}, {"[人名2]", "李四"},
         {"[手机号1]", "13812345678"}, {"[机构1]", "张三"}, {"[自定义1]", "x"},
     };
     EXPECT_EQ(m.entries, expected);
@@ -98,8 +98,7 @@ TEST(MappingPartial, SequenceWithClashSuffixes) {
         {Kind::Money, "1,000,000元", "******（乙）"},
         {Kind::Date, "2024年1月1日", "******（丙）"},
     };
-    for (const auto& [kind, original, expected] : steps)
-        EXPECT_EQ(m.placeholder(kind, original), expected) << original;
+    for (const auto& [kind, original, expected] : steps) EXPECT_EQ(m.placeholder(kind, original), expected) << original;
     EXPECT_TRUE(m.entries.empty()) << "partial masks are not restorable";
     EXPECT_EQ(m.used().at("张某乙"), "张四");
 }
@@ -192,10 +191,10 @@ TEST(MappingPartial, ClashRuleMatchesItsDefinitionOverALongSequence) {
         }
     };
     const std::vector<std::pair<Kind, std::string>> pool = {
-        {Kind::Person, "张三"},       {Kind::Person, "张四"},        {Kind::Money, "1,000,000元"},
-        {Kind::Date, "1,000,000元"},  {Kind::Postcode, "100080"},   {Kind::Email, "zhang@corp"},
-        {Kind::Email, "zoe@corp"},    {Kind::Email, "zed@corp（乙）"}, {Kind::Person, "欧阳娜娜"},
-        {Kind::Person, "欧阳锋"},     {Kind::Phone, "13812345678"}, {Kind::Phone, "13898765678"},
+        {Kind::Person, "张三"},      {Kind::Person, "张四"},          {Kind::Money, "1,000,000元"},
+        {Kind::Date, "1,000,000元"}, {Kind::Postcode, "100080"},      {Kind::Email, "zhang@corp"},
+        {Kind::Email, "zoe@corp"},   {Kind::Email, "zed@corp（乙）"}, {Kind::Person, "欧阳娜娜"},
+        {Kind::Person, "欧阳锋"},    {Kind::Phone, "13812345678"},    {Kind::Phone, "13898765678"},
     };
     Mapping m = with_style(Style::Partial);
     Reference ref;
@@ -290,7 +289,8 @@ TEST(MappingMerge, KeepsOwnValuesAddsNewOnesAndContinuesNumbering) {
     m.set_custom(Kind::Person, "赵六", "甲");
 
     Mapping file = mask::mapping_from_json(R"({"entries":{"[人名1]":"别人","[人名7]":"钱七","乙":"孙八"},
-        "custom":[["Person","赵六","丁"],["Person","孙八","乙"],["Person","孙八","戊"]]})").value();
+        "custom":[["Person","赵六","丁"],["Person","孙八","乙"],["Person","孙八","戊"]]})")
+                       .value();
     m.merge(file);
 
     EXPECT_EQ(m.entries.at("[人名1]"), "张三");
@@ -304,17 +304,10 @@ TEST(MappingMerge, KeepsOwnValuesAddsNewOnesAndContinuesNumbering) {
 TEST(MappingRebuild, DerivesCountersAndLookupFromNumberedKeys) {
     Mapping m;
     m.entries = {
-        {"[人名2]", "张三"},
-        {"[人名10]", "李四"},
-        {"[未知3]", "x"},
-        {"甲", "王五"},
-        {"[IP3]", "10.0.0.1"},
-        {"[QQ1]", "12345"},
-        {"[ 人名20]", "a"},
-        {"[人名 30]", "b"},
-        {"[人名99999999999999999999]", "c"},
-        {"[手机号１２]", "d"},
-        {"[人名IP4]", "e"},
+        {"[人名2]", "张三"},   {"[人名10]", "李四"},  {"[未知3]", "x"},
+        {"甲", "王五"},        {"[IP3]", "10.0.0.1"}, {"[QQ1]", "12345"},
+        {"[ 人名20]", "a"},    {"[人名 30]", "b"},    {"[人名99999999999999999999]", "c"},
+        {"[手机号１２]", "d"}, {"[人名IP4]", "e"},
     };
     m.style = Style::Stars;
     m.placeholder(Kind::Org, "星辰公司");  // only in lookup: the rebuild forgets it
@@ -356,8 +349,8 @@ TEST(MappingJson, Reading) {
         {R"({"entries":{"甲":"张三"},"custom":[["Person","张三","甲"],["Person","张三","甲"]]})", true,
          Style::Placeholder, 1, 2},
         // blank user replacements are dropped, others taken as they stand
-        {R"({"entries":{},"custom":[["Person","张三",""],["Org","星辰"," \u3000"],["Person","李四"," 乙 "]]})",
-         true, Style::Placeholder, 0, 1},
+        {R"({"entries":{},"custom":[["Person","张三",""],["Org","星辰"," \u3000"],["Person","李四"," 乙 "]]})", true,
+         Style::Placeholder, 0, 1},
         {R"([{"[人名1]":"张三"}])", true, Style::Placeholder, 1, 0},
         {R"([{}, "Partial", [["Phone","13812345678","甲"]]])", true, Style::Partial, 0, 1},
         {R"({"entries":{"[人名1]":"张三"},"own_placeholders":["[人名2]","【人名 3】","不是占位符"]})", true,

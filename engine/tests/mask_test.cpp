@@ -50,7 +50,8 @@ TEST(Mask, WalkTable) {
         {"end past the text", {sp(4, 9), sp(0, 2)}, "[人名1]李四王五"},
         {"start past the text", {sp(7, 8), sp(2, 4)}, "张三[人名1]王五"},
         {"end before start", {sp(3, 2), sp(2, 4)}, "张三[人名1]王五"},
-        {"empty span skipped, even before another at the same place", {sp(0, 0), sp(0, 2), sp(6, 6)},
+        {"empty span skipped, even before another at the same place",
+         {sp(0, 0), sp(0, 2), sp(6, 6)},
          "[人名1]李四王五"},
         {"whole text", {sp(0, 6)}, "[人名1]"},
     };
@@ -209,9 +210,9 @@ std::vector<Span> generated_spans(std::size_t n, std::uint32_t seed) {
         std::size_t len = 1 + next() % 9;
         auto kind = static_cast<Kind>(next() % KIND_COUNT);
         switch (next() % 40) {
-            case 0: spans.push_back({start, start, kind, Source::Rule}); break;            // empty
-            case 1: spans.push_back({start, n + len, kind, Source::Rule}); break;          // past the end
-            case 2: spans.push_back({start + len, start, kind, Source::Rule}); break;      // reversed
+            case 0: spans.push_back({start, start, kind, Source::Rule}); break;        // empty
+            case 1: spans.push_back({start, n + len, kind, Source::Rule}); break;      // past the end
+            case 2: spans.push_back({start + len, start, kind, Source::Rule}); break;  // reversed
             default: spans.push_back({start, std::min(start + len, n), kind, Source::Rule});
         }
     }

@@ -36,7 +36,7 @@ TEST(NamesRegions, ProvinceWithLevelsButNotBareOrBeforeAStreet) {
         {"广东省深圳市南山区", {{Kind::Region, "广东省深圳市南山区"}}},
         {"北京市朝阳区，", {{Kind::Region, "北京市朝阳区"}}},
         {"内蒙古自治区呼和浩特市", {{Kind::Region, "内蒙古自治区呼和浩特市"}}},
-        {"浙江省杭州市西湖区文三路", {}},                 // a street word in the look-ahead
+        {"浙江省杭州市西湖区文三路", {}},                                        // a street word in the look-ahead
         {"浙江省杭州市西湖区，文三路", {{Kind::Region, "浙江省杭州市西湖区"}}},  // the look-ahead stops at ，
         {"浙江省杭州市西湖区青松小区", {}},
         {"来自江苏省，住在上海市", {{Kind::Region, "江苏省"}, {Kind::Region, "上海市"}}},
@@ -57,11 +57,11 @@ TEST(NamesBrands, QuotedNameThenEveryMention) {
         {"我们推出了“青松记账”APP，青松记账很好用", {{Kind::Brand, "青松记账"}, {Kind::Brand, "青松记账"}}},
         {"「白杨」品牌", {{Kind::Brand, "白杨"}}},
         {"\" 青松 \"软件", {{Kind::Brand, "青松"}}},  // trimmed name
-        {"“微信”小程序", {}},                           // a platform
-        {"“国家青松服务”APP", {}},                      // a state word
-        {"“123”软件", {}},                              // only digits
-        {"“青松大学”网站", {}},                          // an organisation ending
-        {"“国务院”网站", {}},                            // a national body
+        {"“微信”小程序", {}},                         // a platform
+        {"“国家青松服务”APP", {}},                    // a state word
+        {"“123”软件", {}},                            // only digits
+        {"“青松大学”网站", {}},                       // an organisation ending
+        {"“国务院”网站", {}},                         // a national body
     });
 }
 
@@ -76,7 +76,8 @@ TEST(NamesBrands, PlatformsAreMatchedIgnoringAsciiCase) {
 TEST(NamesBrands, LongerNamesWinAndAsciiNamesStayWhole) {
     check({
         // 青松 is accepted first, but 青松记账 is longer and takes its mentions first.
-        {"“青松”品牌和“青松记账”APP，青松也好", {{Kind::Brand, "青松记账"}, {Kind::Brand, "青松"}, {Kind::Brand, "青松"}}},
+        {"“青松”品牌和“青松记账”APP，青松也好",
+         {{Kind::Brand, "青松记账"}, {Kind::Brand, "青松"}, {Kind::Brand, "青松"}}},
         // An ASCII name inside a longer ASCII word is no mention of it.
         {"“Qing”App，QingSong 与 Qing 不同", {{Kind::Brand, "Qing"}, {Kind::Brand, "Qing"}}},
         // The same name quoted twice is accepted once.
@@ -90,11 +91,11 @@ TEST(NamesDomains, HostNamesStandingAlone) {
         {"官网：Qing-Song.COM.CN。", {{Kind::Domain, "Qing-Song.COM.CN"}}},
         {"访问 www.qingsong.com 了解", {}},
         {"访问 WWW.qingsong.com 了解", {}},
-        {"写信到 admin@qingsong.com", {}},        // the host of an e-mail address
-        {"https://qingsong.com/a", {}},           // after a scheme's slashes
-        {"访问 123.com 了解", {}},                // an all-digit first label
-        {"文件 report.pdf 已发", {}},             // no listed top-level domain
-        {"qingsong.com_backup", {}},              // glued to what follows
+        {"写信到 admin@qingsong.com", {}},  // the host of an e-mail address
+        {"https://qingsong.com/a", {}},     // after a scheme's slashes
+        {"访问 123.com 了解", {}},          // an all-digit first label
+        {"文件 report.pdf 已发", {}},       // no listed top-level domain
+        {"qingsong.com_backup", {}},        // glued to what follows
     });
 }
 
@@ -111,9 +112,9 @@ TEST(NamesMediaLists, PiecesOfAQuotedListAreOrganisations) {
     check({
         {"“青松日报、白杨网、微信”等媒体", {{Kind::Org, "青松日报"}, {Kind::Org, "白杨网"}}},
         {"“青松日报、 白杨网 ”等 3 家网站", {{Kind::Org, "青松日报"}, {Kind::Org, "白杨网"}}},
-        {"“青松日报白杨网”等媒体", {}},        // no list
+        {"“青松日报白杨网”等媒体", {}},                       // no list
         {"“青松日报、白”等媒体", {{Kind::Org, "青松日报"}}},  // one-char piece
-        {"“青松日报、白杨网”和其他媒体", {}},  // no 等
+        {"“青松日报、白杨网”和其他媒体", {}},                 // no 等
     });
 }
 
@@ -132,9 +133,9 @@ TEST(NamesTrademarkNumbers, ContextWindowIsEightBeforeAndSixteenAfter) {
     const std::string seven = "一二三四五六七";
     const std::string fifteen = "一二三四五六七八九十一二三四五";
     check({
-        {"商标" + seven + "第12345678号", {}},              // 商 is 9th before: outside
+        {"商标" + seven + "第12345678号", {}},  // 商 is 9th before: outside
         {"商标" + seven.substr(3) + "第12345678号", {{Kind::OtherId, "12345678"}}},
-        {"第12345678号" + fifteen + "专利", {}},            // 专利 ends 17 characters after
+        {"第12345678号" + fifteen + "专利", {}},  // 专利 ends 17 characters after
         {"第12345678号" + fifteen.substr(3) + "专利", {{Kind::OtherId, "12345678"}}},
     });
 }

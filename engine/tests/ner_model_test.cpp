@@ -123,13 +123,12 @@ TEST_F(NerModel, ALineThatEndsASentenceEndsTheWindows) {
         const char* between;
         bool apart;
     } cases[] = {
-        {"。\n", true},       // a sentence ends the line
-        {"”\r\n", true},      // so does a closing quote; CR LF is one break
-        {"\n\n", true},       // an empty line ends a paragraph
-        {"\r\n  \r\n", true},  // also with spaces on it
-        {"\n", false},         // a line wrapped mid-sentence stays one stretch
-        {"，\n", false},
-        {"。", false},          // a sentence end within a line
+        {"。\n", true},                       // a sentence ends the line
+        {"”\r\n", true},                      // so does a closing quote; CR LF is one break
+        {"\n\n", true},                       // an empty line ends a paragraph
+        {"\r\n  \r\n", true},                 // also with spaces on it
+        {"\n", false},                        // a line wrapped mid-sentence stays one stretch
+        {"，\n", false},      {"。", false},  // a sentence end within a line
     };
     for (const auto& c : cases) {
         const std::string text = repeat("人", 200) + c.between + repeat("人", 200);
@@ -171,9 +170,9 @@ TEST_F(NerModel, UncertainPassCoversOnlyTheWindowsThatChanged) {
         std::size_t doubt;  // where 疑 stands among 300 tokens (windows [0, 254) and [238, 300))
         const char* unsure;
     } cases[] = {
-        {0, "Person 0-1, Person 100-101"},            // first window only (人 at 100 comes with it)
+        {0, "Person 0-1, Person 100-101"},                        // first window only (人 at 100 comes with it)
         {245, "Person 100-101, Person 245-246, Person 245-246"},  // in the overlap: both windows
-        {280, "Person 280-281"},                      // second window only
+        {280, "Person 280-281"},                                  // second window only
     };
     for (const auto& c : cases) {
         std::string text;
@@ -255,8 +254,8 @@ TEST(NerModelContract, OutputsThatBreakTheContractAreErrors) {
         const char* model;
         const char* message_part;
     } cases[] = {
-        {"no-logits", "logits"},                 // the runtime's own text about the missing output
-        {"flat-logits", "维数是 2"},             // [n, labels] instead of [1, n, labels]
+        {"no-logits", "logits"},      // the runtime's own text about the missing output
+        {"flat-logits", "维数是 2"},  // [n, labels] instead of [1, n, labels]
     };
     for (const auto& c : cases) {
         auto model = Model::load(ort_testing::ner_model_dir(c.model), true);

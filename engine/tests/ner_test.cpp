@@ -31,8 +31,8 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 TEST(NerTokenizer, CutsTextIntoPiecesAndCharacters) {
-    const std::vector<std::string> vocab = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "hello", "wor", "##ld", "abc",
-                                            "##12", "##3", "ab", "中", "国", "ａ", "１", "i̇", "x", "##y"};
+    const std::vector<std::string> vocab = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "hello", "wor", "##ld", "abc", "##12",
+                                            "##3",   "ab",    "中",    "国",    "ａ",    "１",  "i̇",    "x",   "##y"};
     const Tokenizer tok(join_lines(vocab));
     struct Case {
         const char* text;
@@ -124,10 +124,10 @@ TEST(NerLabels, OutsideLabelIsTheFirstExactO) {
 
 TEST(NerDecode, PrefixesAndEntityTypes) {
     const std::vector<std::string> labels = {
-        "O",        "B-ORG",     "I-ORG",        "E-ORG",      "S-ORG",           "B-LOC",    "I-LOC",
-        "B-PER",    "I-PER",     "S-PERSON",     "E-PERSON",   "S-name",          "S-GPE",    "S-FAC",
-        "S-address", "S-company", "S-government", "S-organization", "M-ORG",      "b-ORG",    "BB-ORG",
-        "B-",       "I-",        "B-A-B",        "I-A-B",      "S-org",           "U-ORG",    "L-ORG",
+        "O",         "B-ORG",     "I-ORG",        "E-ORG",          "S-ORG",  "B-LOC", "I-LOC",
+        "B-PER",     "I-PER",     "S-PERSON",     "E-PERSON",       "S-name", "S-GPE", "S-FAC",
+        "S-address", "S-company", "S-government", "S-organization", "M-ORG",  "b-ORG", "BB-ORG",
+        "B-",        "I-",        "B-A-B",        "I-A-B",          "S-org",  "U-ORG", "L-ORG",
     };
     auto id = [&](const std::string& label) {
         for (std::size_t i = 0; i < labels.size(); ++i)
@@ -147,11 +147,13 @@ TEST(NerDecode, PrefixesAndEntityTypes) {
         {"E closes", {"B-ORG", "E-ORG", "I-ORG"}, "Org 0-2, Org 2-3"},
         {"B B", {"B-ORG", "B-ORG"}, "Org 0-1, Org 1-2"},
         {"PER is not in the table", {"B-PER", "I-PER"}, ""},
-        {"the type table", {"S-name", "S-GPE", "S-FAC", "S-address", "S-company", "S-government", "S-organization"},
+        {"the type table",
+         {"S-name", "S-GPE", "S-FAC", "S-address", "S-company", "S-government", "S-organization"},
          "Person 0-1, Address 1-2, Address 2-3, Address 3-4, Org 4-5, Org 5-6, Org 6-7"},
         {"types compare exactly", {"S-org"}, ""},
         {"other prefixes close", {"B-ORG", "M-ORG", "I-ORG"}, "Org 0-1, Org 2-3"},
-        {"lower-case and other schemes' prefixes close", {"B-ORG", "b-ORG", "B-ORG", "U-ORG", "B-ORG", "L-ORG"},
+        {"lower-case and other schemes' prefixes close",
+         {"B-ORG", "b-ORG", "B-ORG", "U-ORG", "B-ORG", "L-ORG"},
          "Org 0-1, Org 2-3, Org 4-5"},
         {"dash not the second byte", {"B-ORG", "BB-ORG"}, "Org 0-1"},
         {"empty type gives no span", {"B-", "I-"}, ""},

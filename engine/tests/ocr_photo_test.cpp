@@ -37,7 +37,7 @@ const std::vector<std::string> kLease = {
 };
 // The personal data on those lines.
 const std::vector<std::string> kValues = {
-    "陈晓燕", "510107199212300066", "13924561234", "刘志强",          "110105198706153217",    "13701012345",
+    "陈晓燕", "510107199212300066", "13924561234", "刘志强",        "110105198706153217",    "13701012345",
     "王建国", "440304198811082315", "18688123456", "0755-83216789", "zhaolihua@example.com", "15012349876",
 };
 
@@ -122,7 +122,8 @@ void smear(RgbImage& page, std::uint32_t y0, std::uint32_t y1, int r) {
                         if (xx < 0 || yy < 0 || xx >= page.width || yy >= page.height) continue;
                         sum += before.at(static_cast<std::uint32_t>(xx), static_cast<std::uint32_t>(yy))[c], ++n;
                     }
-                page.pixels[(static_cast<std::size_t>(y) * page.width + x) * 3 + c] = static_cast<std::uint8_t>(sum / n);
+                page.pixels[(static_cast<std::size_t>(y) * page.width + x) * 3 + c] =
+                    static_cast<std::uint8_t>(sum / n);
             }
 }
 
@@ -155,14 +156,15 @@ TEST_F(OcrPhoto, APageShotFromAnAngleReadsEveryLine) {
     auto scan = ocr::ocr_pages({lease_photo()}, models, {});
     ASSERT_TRUE(scan) << scan.error().full();
     const std::string text = folded(scan->text);
-    for (const std::string& line : kLease) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
+    for (const std::string& line : kLease)
+        EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
 }
 
 // A value that ends a full row and the value that begins the next stay two values: the e-mail address
 // does not swallow the identity number under it.
 TEST_F(OcrPhoto, ValuesOnTwoWrappedRowsAreFoundApart) {
-    const RgbImage page =
-        bench::render_lines({"联系人陈晓燕，身份证号码如下，邮箱chenxy@example.com", "510107199212300066。"}, 1200, 180, 40, 32.0);
+    const RgbImage page = bench::render_lines(
+        {"联系人陈晓燕，身份证号码如下，邮箱chenxy@example.com", "510107199212300066。"}, 1200, 180, 40, 32.0);
     auto scan = ocr::ocr_pages({page}, models, {});
     ASSERT_TRUE(scan) << scan.error().full();
     Engine engine = Engine::create();
@@ -196,7 +198,8 @@ TEST_F(OcrPhoto, APageUpsideDownOrOnItsSideIsReadTurnedUpright) {
         auto scan = ocr::ocr_pages({c.turn ? c.turn(upright) : upright}, models, {});
         ASSERT_TRUE(scan) << scan.error().full();
         const std::string text = folded(scan->text);
-        for (const std::string& line : lines) EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
+        for (const std::string& line : lines)
+            EXPECT_NE(text.find(folded(line)), std::string::npos) << line << "\n" << scan->text;
         const ocr::ScanPage& page = scan->scan.pages[0];
         EXPECT_EQ(page.image.width, upright.width);
         EXPECT_TRUE(page.unread.empty());
@@ -241,7 +244,8 @@ TEST_F(OcrPhoto, WhatCannotBeReadIsBlackInTheBlackedOutCopy) {
     // Read back, the copy gives away none of the parties' data.
     auto again = ocr::ocr_pages({*painted}, models, {});
     const std::string read_back = again ? folded(again->text) : "";
-    for (const std::string& value : kValues) EXPECT_EQ(read_back.find(value), std::string::npos) << value << "\n" << read_back;
+    for (const std::string& value : kValues)
+        EXPECT_EQ(read_back.find(value), std::string::npos) << value << "\n" << read_back;
 
     // A box the user kept is left as it was.
     const std::size_t keep[] = {0};

@@ -164,8 +164,8 @@ TEST(OcrDetect, ModelInputSizes) {
     using Size = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(det_size(3200, 2000), (Size{1600, 992}));  // s = 0.5; 31.25 rounds to 31
     EXPECT_EQ(det_size(20, 20), (Size{32, 32}));
-    EXPECT_EQ(det_size(47, 48), (Size{32, 64}));         // 1.47 -> 1, 1.5 -> 2 (half away from zero)
-    EXPECT_EQ(det_size(1000, 500), (Size{992, 512}));    // never enlarged: 31.25 -> 31, 15.6 -> 16
+    EXPECT_EQ(det_size(47, 48), (Size{32, 64}));       // 1.47 -> 1, 1.5 -> 2 (half away from zero)
+    EXPECT_EQ(det_size(1000, 500), (Size{992, 512}));  // never enlarged: 31.25 -> 31, 15.6 -> 16
     EXPECT_EQ(det_size(1654, 2339), (Size{1120, 1600}));
 }
 
@@ -175,14 +175,15 @@ TEST(OcrDetect, TensorIsPlanarBgrWithTheDetectionScaling) {
     ASSERT_EQ(t.size(), 6u);
     EXPECT_FLOAT_EQ(t[0], (10 / 255.0f - 0.485f) / 0.229f);  // B of pixel 0
     EXPECT_FLOAT_EQ(t[1], (255 / 255.0f - 0.485f) / 0.229f);
-    EXPECT_FLOAT_EQ(t[2], (0 / 255.0f - 0.456f) / 0.224f);   // G
+    EXPECT_FLOAT_EQ(t[2], (0 / 255.0f - 0.456f) / 0.224f);  // G
     EXPECT_FLOAT_EQ(t[3], (128 / 255.0f - 0.456f) / 0.224f);
     EXPECT_FLOAT_EQ(t[4], (255 / 255.0f - 0.406f) / 0.225f);  // R
 }
 
 // A W × H map, 0 everywhere except the given rectangles.
-std::vector<float> prob_map(std::uint32_t W, std::uint32_t H,
-                            std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, float>> rects) {
+std::vector<float> prob_map(
+    std::uint32_t W, std::uint32_t H,
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, float>> rects) {
     std::vector<float> m(static_cast<std::size_t>(W) * H, 0.0f);
     for (auto [x0, y0, x1, y1, p] : rects)
         for (std::uint32_t y = y0; y < y1; ++y)
@@ -205,8 +206,8 @@ TEST(OcrDetect, RegionsThresholdsAndGrowth) {
 
     // Diagonal neighbours do not connect; regions come in the order of their first pixel (row-major),
     // and the box is clipped to the page.
-    auto two = boxes_from_map(prob_map(32, 32, {{20, 2, 30, 6, 0.9f}, {0, 6, 8, 10, 0.9f}, {8, 10, 31, 32, 0.9f}}),
-                              32, 32, 32, 32);
+    auto two = boxes_from_map(prob_map(32, 32, {{20, 2, 30, 6, 0.9f}, {0, 6, 8, 10, 0.9f}, {8, 10, 31, 32, 0.9f}}), 32,
+                              32, 32, 32);
     ASSERT_EQ(two.size(), 3u);
     EXPECT_LT(two[0].y0, two[1].y0);
     EXPECT_EQ(two[0].x0, 17u);
@@ -216,12 +217,13 @@ TEST(OcrDetect, RegionsThresholdsAndGrowth) {
 }
 
 // A probability map of W × H with a band `thick` pixels thick along y = y0 + slope·(x − x0), x0 ≤ x < x1.
-std::vector<float> slanted_map(std::uint32_t W, std::uint32_t H, std::uint32_t x0, std::uint32_t x1, float y0, float slope,
-                               float thick) {
+std::vector<float> slanted_map(std::uint32_t W, std::uint32_t H, std::uint32_t x0, std::uint32_t x1, float y0,
+                               float slope, float thick) {
     std::vector<float> p(static_cast<std::size_t>(W) * H, 0.0f);
     for (std::uint32_t x = x0; x < x1; ++x)
         for (std::uint32_t y = 0; y < H; ++y)
-            if (std::fabs(static_cast<float>(y) - (y0 + slope * static_cast<float>(x - x0))) < thick / 2) p[y * W + x] = 0.9f;
+            if (std::fabs(static_cast<float>(y) - (y0 + slope * static_cast<float>(x - x0))) < thick / 2)
+                p[y * W + x] = 0.9f;
     return p;
 }
 
@@ -290,8 +292,8 @@ TEST(OcrRecognize, LineWidthsAndBatches) {
     EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(3.6) = 4, raised to 8
     EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 9000 capped
     EXPECT_EQ(line_width({0, 0, 100, 48}), 75u);
-    EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);     // ceil(75.75)
-    EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);     // a flat box counts as 1 high
+    EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);  // ceil(75.75)
+    EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);  // a flat box counts as 1 high
 
     // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
     std::vector<Box> boxes;
@@ -366,7 +368,8 @@ TEST(OcrRecognize, AWeakCharacterMakesALineUnsureUnlessItIsPunctuation) {
     EXPECT_EQ(read_surely(comma), comma.score >= kSureScore);
     EXPECT_TRUE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.9f}));
     EXPECT_FALSE(read_surely(TextLine{"甲", {}, 0, 0, 10, 10, 0.79f}));
-    for (char32_t c : {U',', U'.', U'-', U'。', U'，', U'、', U'：', U'（', U'“'}) EXPECT_TRUE(is_punctuation(c)) << static_cast<int>(c);
+    for (char32_t c : {U',', U'.', U'-', U'。', U'，', U'、', U'：', U'（', U'“'})
+        EXPECT_TRUE(is_punctuation(c)) << static_cast<int>(c);
     for (char32_t c : {U'7', U'a', U'甲', U'Ｘ', U'５'}) EXPECT_FALSE(is_punctuation(c)) << static_cast<int>(c);
 }
 
@@ -476,7 +479,8 @@ TEST(OcrDetect, BoxesCoveredByAWiderBoxOfTheirLineAreDropped) {
         {"a shorter line below a slanted one",
          {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}},
          {{100, 100, 1100, 180, 0.05f}, {150, 150, 450, 185}}},
-        {"a piece within a slanted line's strip", {{100, 100, 1100, 180, 0.05f}, {150, 105, 250, 140}},
+        {"a piece within a slanted line's strip",
+         {{100, 100, 1100, 180, 0.05f}, {150, 105, 250, 140}},
          {{100, 100, 1100, 180, 0.05f}}},
         {"two equal boxes", {line, line}, {line, line}},
         {"none", {}, {}},
@@ -586,7 +590,8 @@ TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_
     return TextLine{std::move(text), {}, x0, y0, x1, y1, 0.9f};
 }
 
-TextLine slanted(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, float slope) {
+TextLine slanted(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
+                 float slope) {
     TextLine l = line(std::move(text), x0, y0, x1, y1);
     l.slope = slope;
     return l;
@@ -602,13 +607,15 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
          {line("丙", 300, 102, 340, 122), line("甲", 0, 100, 100, 120), line("乙", 110, 101, 200, 121),
           line("丁", 343, 100, 380, 120)},
          "甲\t乙\t丙丁\n"},
-        {"a gap between 0.2 and 0.45 of the height is a space", {line("甲", 0, 0, 100, 20), line("乙", 105, 0, 200, 20)},
+        {"a gap between 0.2 and 0.45 of the height is a space",
+         {line("甲", 0, 0, 100, 20), line("乙", 105, 0, 200, 20)},
          "甲 乙\n"},
         {"ASCII on either side gets a space", {line("A1", 0, 0, 100, 20), line("乙", 101, 0, 200, 20)}, "A1 乙\n"},
         {"a lower line within 0.45 of the height joins the row",
          {line("甲", 0, 100, 100, 120), line("乙", 101, 108, 200, 128)},
          "甲乙\n"},
-        {"a line off every row starts a new one", {line("甲。", 0, 100, 100, 120), line("乙", 0, 110, 100, 130)},
+        {"a line off every row starts a new one",
+         {line("甲。", 0, 100, 100, 120), line("乙", 0, 110, 100, 130)},
          "甲。\n乙\n"},
         {"page-number rows are dropped",
          {line("正文。", 0, 0, 500, 20), line("- 3 -", 200, 40, 260, 60), line("第 2 页", 200, 80, 260, 100)},
@@ -630,16 +637,20 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
         {"a Latin word before a row that is not a wrap keeps the break",
          {line("Lorem ipsum dolor sit amet sadip", 0, 0, 500, 20), line("elitr sed diam", 40, 30, 300, 50)},
          "Lorem ipsum dolor sit amet sadip\nelitr sed diam\n"},
-        {"a sentence end keeps the break", {line("甲方付款。", 0, 0, 500, 20), line("乙方收款", 0, 30, 300, 50)},
+        {"a sentence end keeps the break",
+         {line("甲方付款。", 0, 0, 500, 20), line("乙方收款", 0, 30, 300, 50)},
          "甲方付款。\n乙方收款\n"},
-        {"an indented next row keeps the break", {line("甲方付款", 0, 0, 500, 20), line("乙方收款", 40, 30, 300, 50)},
+        {"an indented next row keeps the break",
+         {line("甲方付款", 0, 0, 500, 20), line("乙方收款", 40, 30, 300, 50)},
          "甲方付款\n乙方收款\n"},
-        {"a short row keeps the break", {line("甲方", 0, 0, 200, 20), line("乙方收款", 0, 30, 500, 50)},
+        {"a short row keeps the break",
+         {line("甲方", 0, 0, 200, 20), line("乙方收款", 0, 30, 500, 50)},
          "甲方\n乙方收款\n"},
         {"surrounding white space of a line is trimmed", {line("  甲乙 ", 0, 0, 100, 20)}, "甲乙\n"},
         // Two fields on one slanted line of a photograph: their boxes' middles lie apart by the slant.
         {"fields on one slanted line share a row",
-         {slanted("甲方", 0, 0, 300, 50, 0.1f), slanted("乙方", 400, 40, 700, 90, 0.1f), slanted("丙", 0, 60, 300, 110, 0.1f)},
+         {slanted("甲方", 0, 0, 300, 50, 0.1f), slanted("乙方", 400, 40, 700, 90, 0.1f),
+          slanted("丙", 0, 60, 300, 110, 0.1f)},
          "甲方\t乙方\n丙\n"},
     };
     for (const auto& c : cases) {
@@ -653,7 +664,8 @@ TEST(OcrLayout, RowsTabsSpacesAndJoins) {
 }
 
 TEST(OcrLayout, MapPointsAtLineAndTrimmedCharacter) {
-    const auto [text, map] = layout_mapped({line("乙", 0, 40, 50, 60), line(" 甲a", 0, 0, 50, 20), line("b", 52, 0, 99, 20)});
+    const auto [text, map] =
+        layout_mapped({line("乙", 0, 40, 50, 60), line(" 甲a", 0, 0, 50, 20), line("b", 52, 0, 99, 20)});
     ASSERT_EQ(text, "甲a b\n乙\n");
     const std::vector<std::optional<LineChar>> expected{LineChar{1, 0}, LineChar{1, 1}, std::nullopt, LineChar{2, 0},
                                                         std::nullopt,   LineChar{0, 0}, std::nullopt};
@@ -728,7 +740,7 @@ TEST(OcrPages, PagesJoinWithMapsAndProgressBeforeEachPage) {
     ASSERT_EQ(result->scan.pages.size(), 3u);
     EXPECT_EQ(result->scan.pages[1].lines.size(), 0u);
     EXPECT_EQ(result->scan.pages[1].image.width, 300u);
-    const std::vector<std::optional<ScanChar>> expected{ScanChar{0, 0, 0}, std::nullopt, ScanChar{0, 1, 0},
+    const std::vector<std::optional<ScanChar>> expected{ScanChar{0, 0, 0}, std::nullopt,      ScanChar{0, 1, 0},
                                                         std::nullopt,      ScanChar{2, 0, 0}, ScanChar{2, 0, 1},
                                                         std::nullopt};
     EXPECT_EQ(result->scan.map, expected);
@@ -811,8 +823,8 @@ TEST(OcrRealModels, TheScanLikeContractPhotoReadsItsPersonalDataExactly) {
     auto scan = ocr_pages({crop}, &*ocr, {});
     ASSERT_TRUE(scan) << scan.error().full();
     EXPECT_EQ(without_space(scan->text), expected) << scan->text;
-    for (const char* datum : {"张建国", "李秀英", "11010819850312651X", "310115199007243026", "13901234567",
-                              "021-58762391", "18621345678"})
+    for (const char* datum :
+         {"张建国", "李秀英", "11010819850312651X", "310115199007243026", "13901234567", "021-58762391", "18621345678"})
         EXPECT_NE(scan->text.find(datum), std::string::npos) << datum;
 }
 

@@ -64,7 +64,9 @@ inline const std::map<std::string, std::string, std::less<>> kUris = {
 };
 
 enum class Style { Prefixed, Ns0, Default };
-inline const char* style_name(Style s) { return s == Style::Prefixed ? "prefixed" : s == Style::Ns0 ? "ns0" : "default"; }
+inline const char* style_name(Style s) {
+    return s == Style::Prefixed ? "prefixed" : s == Style::Ns0 ? "ns0" : "default";
+}
 
 // The part `xml`, written with the prefixes of kUris and "{ns}" where the root's declarations go,
 // in `style`: as written; every prefix renamed ns0, ns1, ... in order of first use; or the elements
@@ -159,15 +161,17 @@ struct Package {
     void relate(const std::string& source, const std::string& id, const std::string& type, const std::string& target,
                 bool external = false) {
         const std::size_t slash = source.rfind('/');
-        const std::string rels = source.empty() ? "_rels/.rels"
-                                                : source.substr(0, slash + 1) + "_rels/" + source.substr(slash + 1) + ".rels";
+        const std::string rels = source.empty()
+                                     ? "_rels/.rels"
+                                     : source.substr(0, slash + 1) + "_rels/" + source.substr(slash + 1) + ".rels";
         if (!find(rels))
             set(rels, R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns=")" + kUris.at("pr") +
                           R"("></Relationships>)");
         std::string& xml = *find(rels);
-        xml.insert(xml.rfind("</"), R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" +
-                                        type + R"(" Target=")" + target + "\"" +
-                                        (external ? R"( TargetMode="External")" : "") + "/>");
+        xml.insert(xml.rfind("</"),
+                   R"(<Relationship Id=")" + id +
+                       R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)" + type +
+                       R"(" Target=")" + target + "\"" + (external ? R"( TargetMode="External")" : "") + "/>");
     }
     void content_type(const std::string& part, const std::string& type) {
         std::string& xml = *find("[Content_Types].xml");

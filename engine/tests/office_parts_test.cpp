@@ -39,7 +39,6 @@ using namespace office_test;
 // ---------------------------------------------------------------------------------------------
 // The part kinds
 
-
 struct PartKind {
     const char* what;
     FileKind kind;
@@ -58,30 +57,40 @@ std::string wdoc(const std::string& body, Style style) {
 }
 
 std::string slide_xml(const std::string& shapes) {
-    return kDecl + "<p:sld{ns}><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
-                   "<p:grpSpPr/>" + shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
+    return kDecl +
+           "<p:sld{ns}><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+           "<p:grpSpPr/>" +
+           shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>";
 }
 
 std::string text_box(int id, const std::string& paras) {
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) +
            "\" name=\"文本\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" y=\"457200\"/>"
            "<a:ext cx=\"8229600\" cy=\"1000000\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>"
-           "<p:txBody><a:bodyPr/><a:lstStyle/>" + paras + "</p:txBody></p:sp>";
+           "<p:txBody><a:bodyPr/><a:lstStyle/>" +
+           paras + "</p:txBody></p:sp>";
 }
 
-std::string apara(const std::string& text) { return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>"; }
+std::string apara(const std::string& text) {
+    return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>";
+}
 
-const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
-                       "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01"
-                       "\x01\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
-                       69);
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02"
+    "\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x00\x03\x01"
+    "\x01\x00\xc9\xfe\x92\xef\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    69);
 
 // A picture in a Word paragraph: its drawing properties and its picture properties both describe it.
 std::string word_picture(const std::string& descr, const std::string& title, const std::string& file = "image1.png") {
     return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"952500\" cy=\"952500\"/>"
-           "<wp:docPr id=\"1\" name=\"图片 1\" descr=\"" + descr + "\" title=\"" + title + "\"/>"
+           "<wp:docPr id=\"1\" name=\"图片 1\" descr=\"" +
+           descr + "\" title=\"" + title +
+           "\"/>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
-           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + file + "\" descr=\"" + descr + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
+           "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" +
+           file + "\" descr=\"" + descr +
+           "\"/><pic:cNvPicPr/></pic:nvPicPr>"
            "<pic:blipFill><a:blip r:embed=\"rIdImg\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/></a:xfrm>"
            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
@@ -93,7 +102,8 @@ std::string word_picture(const std::string& descr, const std::string& title, con
 std::string chart_xml(const std::string& title, const std::string& series, const std::string& cat1,
                       const std::string& cat2, bool shapes) {
     const auto str_cache = [](const std::string& ref, const std::vector<std::string>& points) {
-        std::string out = "<c:strRef><c:f>" + ref + "</c:f><c:strCache><c:ptCount val=\"" + std::to_string(points.size()) + "\"/>";
+        std::string out =
+            "<c:strRef><c:f>" + ref + "</c:f><c:strCache><c:ptCount val=\"" + std::to_string(points.size()) + "\"/>";
         for (std::size_t i = 0; i < points.size(); ++i)
             out += "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + points[i] + "</c:v></c:pt>";
         return out + "</c:strCache></c:strRef>";
@@ -101,8 +111,8 @@ std::string chart_xml(const std::string& title, const std::string& series, const
     return kDecl + "<c:chartSpace{ns}><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + title +
            "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted val=\"0\"/><c:plotArea>"
            "<c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/><c:ser>"
-           "<c:idx val=\"0\"/><c:order val=\"0\"/><c:tx>" + str_cache("Sheet1!$B$1", {series}) + "</c:tx><c:cat>" +
-           str_cache("Sheet1!$A$2:$A$3", {cat1, cat2}) +
+           "<c:idx val=\"0\"/><c:order val=\"0\"/><c:tx>" +
+           str_cache("Sheet1!$B$1", {series}) + "</c:tx><c:cat>" + str_cache("Sheet1!$A$2:$A$3", {cat1, cat2}) +
            "</c:cat><c:val><c:numRef><c:f>Sheet1!$B$2:$B$3</c:f><c:numCache><c:formatCode>General</c:formatCode>"
            "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>12</c:v></c:pt><c:pt idx=\"1\"><c:v>30</c:v></c:pt></c:numCache>"
            "</c:numRef></c:val></c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/>"
@@ -114,10 +124,12 @@ std::string chart_xml(const std::string& title, const std::string& series, const
 
 // The shapes drawn on a chart: one text box.
 std::string chart_shapes_xml(const std::string& text) {
-    return kDecl + "<c:userShapes{ns}><cdr:relSizeAnchor><cdr:from><cdr:x>0.1</cdr:x><cdr:y>0.1</cdr:y></cdr:from><cdr:to>"
-                   "<cdr:x>0.5</cdr:x><cdr:y>0.3</cdr:y></cdr:to><cdr:sp macro=\"\" textlink=\"\"><cdr:nvSpPr>"
-                   "<cdr:cNvPr id=\"2\" name=\"文本框 1\"/><cdr:cNvSpPr txBox=\"1\"/></cdr:nvSpPr><cdr:spPr/><cdr:txBody>"
-                   "<a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></cdr:txBody></cdr:sp></cdr:relSizeAnchor></c:userShapes>";
+    return kDecl +
+           "<c:userShapes{ns}><cdr:relSizeAnchor><cdr:from><cdr:x>0.1</cdr:x><cdr:y>0.1</cdr:y></cdr:from><cdr:to>"
+           "<cdr:x>0.5</cdr:x><cdr:y>0.3</cdr:y></cdr:to><cdr:sp macro=\"\" textlink=\"\"><cdr:nvSpPr>"
+           "<cdr:cNvPr id=\"2\" name=\"文本框 1\"/><cdr:cNvSpPr txBox=\"1\"/></cdr:nvSpPr><cdr:spPr/><cdr:txBody>"
+           "<a:bodyPr/><a:p><a:r><a:t>" +
+           text + "</a:t></a:r></a:p></cdr:txBody></cdr:sp></cdr:relSizeAnchor></c:userShapes>";
 }
 
 const std::string kChartUri = "http://schemas.openxmlformats.org/drawingml/2006/chart";
@@ -176,22 +188,29 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t xml:space=\"preserve\">甲方：</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>王建国</w:t></w:r></w:p>"
-                        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>电话</w:t></w:r></w:p></w:tc>"
-                        "<w:tc><w:p><w:r><w:t>13812345678</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
-                        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK "
-                        "\"mailto:wjg1975@example.com\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
-                        "<w:r><w:t>写信</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
-                        "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr></w:pPr></w:p>",
-                        s));
-             p.set("word/header1.xml", restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>联系人：李秀英</w:t></w:r></w:p></w:hdr>", s, "w"));
+             p.set(
+                 "word/document.xml",
+                 wdoc(
+                     "<w:p><w:r><w:t xml:space=\"preserve\">甲方：</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>王建国</w:t></w:r></w:p>"
+                     "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>电话</w:t></w:r></w:p></w:tc>"
+                     "<w:tc><w:p><w:r><w:t>13812345678</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK "
+                     "\"mailto:wjg1975@example.com\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                     "<w:r><w:t>写信</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+                     "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr></w:pPr></w:p>",
+                     s));
+             p.set("word/header1.xml",
+                   restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>联系人：李秀英</w:t></w:r></w:p></w:hdr>", s, "w"));
              p.relate("word/document.xml", "rIdH", "header", "header1.xml");
-             p.content_type("word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
-             p.set("docProps/core.xml",
-                   restyle(kDecl + "<cp:coreProperties{ns}><dc:creator>赵敏之</dc:creator><cp:lastModifiedBy>赵敏之</cp:lastModifiedBy>"
-                                   "<dcterms:created>2024-03-01T08:00:00Z</dcterms:created></cp:coreProperties>",
-                           s, "cp"));
+             p.content_type("word/header1.xml",
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             p.set(
+                 "docProps/core.xml",
+                 restyle(
+                     kDecl +
+                         "<cp:coreProperties{ns}><dc:creator>赵敏之</dc:creator><cp:lastModifiedBy>赵敏之</cp:lastModifiedBy>"
+                         "<dcterms:created>2024-03-01T08:00:00Z</dcterms:created></cp:coreProperties>",
+                     s, "cp"));
              p.relate("", "rIdC", "metadata/core-properties", "docProps/core.xml");
              p.content_type("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
              return p;
@@ -206,12 +225,14 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t xml:space=\"preserve\">承租人 </w:t></w:r><w:sdt><w:sdtPr><w:alias w:val=\"姓名\"/>"
-                        "<w:dataBinding w:xpath=\"/d:contract[1]/d:tenant[1]\" "
-                        "w:storeItemID=\"{5F0B2B8A-7E57-4C3B-9A11-000000000002}\"/></w:sdtPr><w:sdtContent><w:r>"
-                        "<w:t>钱学森</w:t></w:r></w:sdtContent></w:sdt></w:p>",
-                        s));
+             p.set(
+                 "word/document.xml",
+                 wdoc(
+                     "<w:p><w:r><w:t xml:space=\"preserve\">承租人 </w:t></w:r><w:sdt><w:sdtPr><w:alias w:val=\"姓名\"/>"
+                     "<w:dataBinding w:xpath=\"/d:contract[1]/d:tenant[1]\" "
+                     "w:storeItemID=\"{5F0B2B8A-7E57-4C3B-9A11-000000000002}\"/></w:sdtPr><w:sdtContent><w:r>"
+                     "<w:t>钱学森</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+                     s));
              p.set("customXml/item1.xml",
                    restyle(kDecl + "<d:contract{ns}><d:tenant>钱学森</d:tenant><!-- 保留 > 原样 -->"
                                    "<d:idcard>110101196001012345</d:idcard><d:note kind=\"empty\"/></d:contract>",
@@ -222,7 +243,8 @@ const std::vector<PartKind>& part_kinds() {
                            s, "ds"));
              p.relate("word/document.xml", "rIdX", "customXml", "../customXml/item1.xml");
              p.relate("customXml/item1.xml", "rId1", "customXmlProps", "itemProps1.xml");
-             p.content_type("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
+             p.content_type("customXml/itemProps1.xml",
+                            "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
              return p;
          },
          {{"钱学森", Kind::Person}, {"110101196001012345", Kind::IdNumber}}},
@@ -233,8 +255,10 @@ const std::vector<PartKind>& part_kinds() {
              Package p = base(FileKind::Word);
              p.set("word/document.xml", wdoc("<w:p><w:r><w:t>出租人 林志玲</w:t></w:r></w:p>", s));
              const std::string decl = R"(<?xml version="1.0" encoding="UTF-16" standalone="no"?>)";
-             p.set("customXml/item1.xml", "\xFF\xFE" + codec::to_utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
-                                                                             "<d:mobile>13599998888</d:mobile></d:lessor>", s, "d")));
+             p.set("customXml/item1.xml",
+                   "\xFF\xFE" + codec::to_utf16le(restyle(decl + "<d:lessor{ns}><d:name>林志玲</d:name>"
+                                                                 "<d:mobile>13599998888</d:mobile></d:lessor>",
+                                                          s, "d")));
              // Big-endian, and without a byte-order mark: its declaration tells the encoding.
              std::string be = codec::to_utf16le(restyle(decl + "<d:agent{ns}>邓丽君</d:agent>", s, "d"));
              for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
@@ -266,12 +290,13 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("蔡文姬的身份证 &quot;正面&quot;", "蔡文姬") +
-                            "<w:r><w:t>见上图</w:t></w:r></w:p>"
-                            "<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;mailto:caiwj@example.com&quot; \"><w:r>"
-                            "<w:t>发邮件</w:t></w:r></w:fldSimple></w:p>",
-                        s));
+             p.set(
+                 "word/document.xml",
+                 wdoc("<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("蔡文姬的身份证 &quot;正面&quot;", "蔡文姬") +
+                          "<w:r><w:t>见上图</w:t></w:r></w:p>"
+                          "<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;mailto:caiwj@example.com&quot; \"><w:r>"
+                          "<w:t>发邮件</w:t></w:r></w:fldSimple></w:p>",
+                      s));
              add_image(p, "word/document.xml", "word/");
              return p;
          },
@@ -282,41 +307,52 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("", "", "虚竹的身份证.jpg") +
-                            "<w:r><w:pict><v:shape id=\"_x0000_s1026\" type=\"#_x0000_t75\" alt=\"王语嫣的签名\" "
-                            "style=\"width:100pt;height:50pt\"><v:imagedata r:id=\"rIdImg\" o:title=\"慕容复\"/></v:shape></w:pict></w:r></w:p>"
-                            "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH\"/><w:titlePg/></w:sectPr></w:pPr></w:p>",
-                        s));
+             p.set(
+                 "word/document.xml",
+                 wdoc(
+                     "<w:p><w:r><w:t>附件：</w:t></w:r>" + word_picture("", "", "虚竹的身份证.jpg") +
+                         "<w:r><w:pict><v:shape id=\"_x0000_s1026\" type=\"#_x0000_t75\" alt=\"王语嫣的签名\" "
+                         "style=\"width:100pt;height:50pt\"><v:imagedata r:id=\"rIdImg\" o:title=\"慕容复\"/></v:shape></w:pict></w:r></w:p>"
+                         "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rIdH\"/><w:titlePg/></w:sectPr></w:pPr></w:p>",
+                     s));
              add_image(p, "word/document.xml", "word/");
-             p.set("word/firstPageHeader.xml", restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>首页：乔峰</w:t></w:r></w:p></w:hdr>", s, "w"));
+             p.set("word/firstPageHeader.xml",
+                   restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>首页：乔峰</w:t></w:r></w:p></w:hdr>", s, "w"));
              p.relate("word/document.xml", "rIdH", "header", "firstPageHeader.xml");
-             p.content_type("word/firstPageHeader.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             p.content_type("word/firstPageHeader.xml",
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
              p.set("word/settings.xml",
                    restyle(kDecl + "<w:settings{ns}><w:docVars><w:docVar w:name=\"客户\" w:val=\"段誉 13712345678\"/>"
                                    "<w:docVar w:name=\"空\" w:val=\"\"/></w:docVars></w:settings>",
                            s, "w"));
              p.relate("word/document.xml", "rIdS", "settings", "settings.xml");
-             p.content_type("word/settings.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+             p.content_type("word/settings.xml",
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
              return p;
          },
-         {{"段誉", Kind::Person}, {"13712345678", Kind::Phone}, {"乔峰", Kind::Person}, {"虚竹", Kind::Person},
-          {"王语嫣", Kind::Person}, {"慕容复", Kind::Person}},
+         {{"段誉", Kind::Person},
+          {"13712345678", Kind::Phone},
+          {"乔峰", Kind::Person},
+          {"虚竹", Kind::Person},
+          {"王语嫣", Kind::Person},
+          {"慕容复", Kind::Person}},
          false},
         {"Word tracked changes",
          FileKind::Word,
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t>联系人：</w:t></w:r><w:del w:id=\"1\" w:author=\"赵敏之\" w:date=\"2024-03-01T08:00:00Z\">"
-                        "<w:r><w:delText>韩梅</w:delText></w:r><w:r><w:delText>梅</w:delText></w:r></w:del>"
-                        "<w:ins w:id=\"2\" w:author=\"赵敏之\" w:date=\"2024-03-01T08:00:00Z\"><w:r><w:t>李雷</w:t></w:r></w:ins>"
-                        "<w:r><w:t>，电话</w:t></w:r><w:del w:id=\"3\" w:author=\"赵敏之\"><w:r><w:delText>13511112222</w:delText>"
-                        "</w:r></w:del></w:p>"
-                        "<w:p><w:r><w:t>经办人王</w:t></w:r><w:ins w:id=\"4\" w:author=\"赵敏之\"><w:r><w:t>小明</w:t></w:r></w:ins>"
-                        "<w:r><w:t>签字</w:t></w:r></w:p>",
-                        s));
+             p.set(
+                 "word/document.xml",
+                 wdoc(
+                     "<w:p><w:r><w:t>联系人：</w:t></w:r><w:del w:id=\"1\" w:author=\"赵敏之\" w:date=\"2024-03-01T08:00:00Z\">"
+                     "<w:r><w:delText>韩梅</w:delText></w:r><w:r><w:delText>梅</w:delText></w:r></w:del>"
+                     "<w:ins w:id=\"2\" w:author=\"赵敏之\" w:date=\"2024-03-01T08:00:00Z\"><w:r><w:t>李雷</w:t></w:r></w:ins>"
+                     "<w:r><w:t>，电话</w:t></w:r><w:del w:id=\"3\" w:author=\"赵敏之\"><w:r><w:delText>13511112222</w:delText>"
+                     "</w:r></w:del></w:p>"
+                     "<w:p><w:r><w:t>经办人王</w:t></w:r><w:ins w:id=\"4\" w:author=\"赵敏之\"><w:r><w:t>小明</w:t></w:r></w:ins>"
+                     "<w:r><w:t>签字</w:t></w:r></w:p>",
+                     s));
              return p;
          },
          {{"韩梅梅", Kind::Person},
@@ -329,11 +365,15 @@ const std::vector<PartKind>& part_kinds() {
          "pptx",
          [](Style s) {
              Package p = base(FileKind::PowerPoint);
-             p.set("ppt/slides/slide1.xml",
-                   restyle(slide_xml(text_box(2, apara("汇报人：孙丽华") +
-                                                     "<a:p><a:r><a:rPr lang=\"zh-CN\"><a:hlinkClick r:id=\"rIdL\" tooltip=\"致电 13987654321\"/>"
-                                                     "</a:rPr><a:t>身份证 110101199003074258</a:t></a:r></a:p>")),
-                           s, "p"));
+             p.set(
+                 "ppt/slides/slide1.xml",
+                 restyle(
+                     slide_xml(text_box(
+                         2,
+                         apara("汇报人：孙丽华") +
+                             "<a:p><a:r><a:rPr lang=\"zh-CN\"><a:hlinkClick r:id=\"rIdL\" tooltip=\"致电 13987654321\"/>"
+                             "</a:rPr><a:t>身份证 110101199003074258</a:t></a:r></a:p>")),
+                     s, "p"));
              p.relate("ppt/slides/slide1.xml", "rIdL", "hyperlink", "mailto:slh@example.com", true);
              return p;
          },
@@ -360,31 +400,60 @@ const std::vector<PartKind>& part_kinds() {
              add_image(p, "ppt/slides/slide1.xml", "ppt/");
              // Five names and an identity number as the SmartArt's data model and its drawing hold them.
              const char* names[] = {"马云飞", "马化腾", "李彦宏", "雷军", "丁磊"};
-             std::string points = "<dgm:pt modelId=\"{0}\" type=\"doc\"><dgm:prSet/><dgm:spPr/><dgm:t><a:bodyPr/><a:p>"
-                                  "<a:r><a:t>证件 440301199001011234</a:t></a:r></a:p></dgm:t></dgm:pt>";
+             std::string points =
+                 "<dgm:pt modelId=\"{0}\" type=\"doc\"><dgm:prSet/><dgm:spPr/><dgm:t><a:bodyPr/><a:p>"
+                 "<a:r><a:t>证件 440301199001011234</a:t></a:r></a:p></dgm:t></dgm:pt>";
              std::string shapes;
              for (int i = 0; i < 5; ++i) {
                  const std::string n = std::to_string(i + 1);
-                 points += "<dgm:pt modelId=\"{" + n + "}\"><dgm:prSet phldrT=\"[文本]\"/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
-                           "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + names[i] + "</a:t></a:r></a:p></dgm:t></dgm:pt>";
-                 shapes += "<dsp:sp modelId=\"{" + n + "}\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr>"
-                           "<dsp:spPr><a:xfrm><a:off x=\"" + std::to_string(i * 1100000) + "\" y=\"0\"/><a:ext cx=\"1000000\" cy=\"1000000\"/>"
-                           "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></dsp:spPr><dsp:txBody><a:bodyPr/><a:lstStyle/>"
-                           "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + names[i] + "</a:t></a:r></a:p></dsp:txBody></dsp:sp>";
+                 points += "<dgm:pt modelId=\"{" + n +
+                           "}\"><dgm:prSet phldrT=\"[文本]\"/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>"
+                           "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" +
+                           names[i] + "</a:t></a:r></a:p></dgm:t></dgm:pt>";
+                 shapes +=
+                     "<dsp:sp modelId=\"{" + n +
+                     "}\"><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/></dsp:nvSpPr>"
+                     "<dsp:spPr><a:xfrm><a:off x=\"" +
+                     std::to_string(i * 1100000) +
+                     "\" y=\"0\"/><a:ext cx=\"1000000\" cy=\"1000000\"/>"
+                     "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></dsp:spPr><dsp:txBody><a:bodyPr/><a:lstStyle/>"
+                     "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" +
+                     names[i] + "</a:t></a:r></a:p></dsp:txBody></dsp:sp>";
              }
-             p.set("ppt/diagrams/data1.xml",
-                   restyle(kDecl + "<dgm:dataModel{ns}><dgm:ptLst>" + points + "</dgm:ptLst><dgm:cxnLst/><dgm:bg/><dgm:whole/>"
-                                   "<dgm:extLst><a:ext uri=\"http://schemas.microsoft.com/office/drawing/2008/diagram\">"
-                                   "<dsp:dataModelExt relId=\"rIdDr\" minVer=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/>"
-                                   "</a:ext></dgm:extLst></dgm:dataModel>",
-                           s, "dgm"));
-             p.set("ppt/diagrams/drawing1.xml",
-                   restyle(kDecl + "<dsp:drawing{ns}><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/>"
-                                   "</dsp:nvGrpSpPr><dsp:grpSpPr/>" + shapes + "</dsp:spTree></dsp:drawing>",
-                           s, "dsp"));
-             p.set("ppt/diagrams/layout1.xml", restyle(kDecl + "<dgm:layoutDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/layout/default\"/>", s, "dgm"));
-             p.set("ppt/diagrams/quickStyle1.xml", restyle(kDecl + "<dgm:styleDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/quickstyle/simple1\"/>", s, "dgm"));
-             p.set("ppt/diagrams/colors1.xml", restyle(kDecl + "<dgm:colorsDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/colors/accent1_2\"/>", s, "dgm"));
+             p.set(
+                 "ppt/diagrams/data1.xml",
+                 restyle(
+                     kDecl + "<dgm:dataModel{ns}><dgm:ptLst>" + points +
+                         "</dgm:ptLst><dgm:cxnLst/><dgm:bg/><dgm:whole/>"
+                         "<dgm:extLst><a:ext uri=\"http://schemas.microsoft.com/office/drawing/2008/diagram\">"
+                         "<dsp:dataModelExt relId=\"rIdDr\" minVer=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"/>"
+                         "</a:ext></dgm:extLst></dgm:dataModel>",
+                     s, "dgm"));
+             p.set(
+                 "ppt/diagrams/drawing1.xml",
+                 restyle(
+                     kDecl +
+                         "<dsp:drawing{ns}><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvGrpSpPr/>"
+                         "</dsp:nvGrpSpPr><dsp:grpSpPr/>" +
+                         shapes + "</dsp:spTree></dsp:drawing>",
+                     s, "dsp"));
+             p.set("ppt/diagrams/layout1.xml",
+                   restyle(
+                       kDecl +
+                           "<dgm:layoutDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/layout/default\"/>",
+                       s, "dgm"));
+             p.set(
+                 "ppt/diagrams/quickStyle1.xml",
+                 restyle(
+                     kDecl +
+                         "<dgm:styleDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/quickstyle/simple1\"/>",
+                     s, "dgm"));
+             p.set(
+                 "ppt/diagrams/colors1.xml",
+                 restyle(
+                     kDecl +
+                         "<dgm:colorsDef{ns} uniqueId=\"urn:microsoft.com/office/officeart/2005/8/colors/accent1_2\"/>",
+                     s, "dgm"));
              const std::string diagram = "application/vnd.openxmlformats-officedocument.drawingml.diagram";
              p.relate("ppt/slides/slide1.xml", "rIdDm", "diagramData", "../diagrams/data1.xml");
              p.relate("ppt/slides/slide1.xml", "rIdLo", "diagramLayout", "../diagrams/layout1.xml");
@@ -410,24 +479,30 @@ const std::vector<PartKind>& part_kinds() {
          "pptx",
          [](Style s) {
              Package p = base(FileKind::PowerPoint);
-             const std::string tree = "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
-             const std::string clr_map = "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
-                                         "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
-             p.set("ppt/slideMasters/slideMaster1.xml",
-                   restyle(kDecl + "<p:sldMaster{ns}>" + tree + text_box(2, apara("星辰科技有限公司 张无忌")) + "</p:spTree></p:cSld>" +
-                               clr_map + "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>",
-                           s, "p"));
+             const std::string tree =
+                 "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
+             const std::string clr_map =
+                 "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" accent2=\"accent2\" "
+                 "accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
+             p.set(
+                 "ppt/slideMasters/slideMaster1.xml",
+                 restyle(
+                     kDecl + "<p:sldMaster{ns}>" + tree + text_box(2, apara("星辰科技有限公司 张无忌")) +
+                         "</p:spTree></p:cSld>" + clr_map +
+                         "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst></p:sldMaster>",
+                     s, "p"));
              p.set("ppt/slideLayouts/slideLayout1.xml",
-                   restyle(kDecl + "<p:sldLayout{ns} type=\"blank\" preserve=\"1\">" + tree + text_box(2, apara("制作人：周芷若")) +
+                   restyle(kDecl + "<p:sldLayout{ns} type=\"blank\" preserve=\"1\">" + tree +
+                               text_box(2, apara("制作人：周芷若")) +
                                "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>",
                            s, "p"));
              p.set("ppt/notesMasters/notesMaster1.xml",
-                   restyle(kDecl + "<p:notesMaster{ns}>" + tree + text_box(2, apara("讲者 赵敏")) + "</p:spTree></p:cSld>" + clr_map +
-                               "</p:notesMaster>",
+                   restyle(kDecl + "<p:notesMaster{ns}>" + tree + text_box(2, apara("讲者 赵敏")) +
+                               "</p:spTree></p:cSld>" + clr_map + "</p:notesMaster>",
                            s, "p"));
              p.set("ppt/handoutMasters/handoutMaster1.xml",
-                   restyle(kDecl + "<p:handoutMaster{ns}>" + tree + text_box(2, apara("讲义 殷离")) + "</p:spTree></p:cSld>" + clr_map +
-                               "</p:handoutMaster>",
+                   restyle(kDecl + "<p:handoutMaster{ns}>" + tree + text_box(2, apara("讲义 殷离")) +
+                               "</p:spTree></p:cSld>" + clr_map + "</p:handoutMaster>",
                            s, "p"));
              p.relate("ppt/presentation.xml", "rIdNm", "notesMaster", "notesMasters/notesMaster1.xml");
              p.relate("ppt/presentation.xml", "rIdHm", "handoutMaster", "handoutMasters/handoutMaster1.xml");
@@ -436,7 +511,10 @@ const std::vector<PartKind>& part_kinds() {
              p.content_type("ppt/handoutMasters/handoutMaster1.xml", pml + "handoutMaster+xml");
              return p;
          },
-         {{"张无忌", Kind::Person}, {"星辰科技有限公司", Kind::Org}, {"周芷若", Kind::Person}, {"赵敏", Kind::Person},
+         {{"张无忌", Kind::Person},
+          {"星辰科技有限公司", Kind::Org},
+          {"周芷若", Kind::Person},
+          {"赵敏", Kind::Person},
           {"殷离", Kind::Person}},
          false},
         {"Word chart: title, series, categories and a shape drawn on it",
@@ -444,21 +522,30 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   wdoc("<w:p><w:r><w:t>业绩图</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" "
-                        "distR=\"0\"><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/><a:graphic>"
-                        "<a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic></wp:inline>"
-                        "</w:drawing></w:r></w:p>",
-                        s));
-             p.set("word/charts/chart1.xml", restyle(chart_xml("杜甫的销售额", "销售员 白居易", "孟浩然", "王昌龄", true), s, "c"));
+             p.set(
+                 "word/document.xml",
+                 wdoc(
+                     "<w:p><w:r><w:t>业绩图</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" "
+                     "distR=\"0\"><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/><a:graphic>"
+                     "<a:graphicData uri=\"" +
+                         kChartUri +
+                         "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic></wp:inline>"
+                         "</w:drawing></w:r></w:p>",
+                     s));
+             p.set("word/charts/chart1.xml",
+                   restyle(chart_xml("杜甫的销售额", "销售员 白居易", "孟浩然", "王昌龄", true), s, "c"));
              p.set("word/drawings/drawing1.xml", restyle(chart_shapes_xml("审核：苏东坡"), s, "c"));
              p.relate("word/document.xml", "rIdCh", "chart", "charts/chart1.xml");
              p.relate("word/charts/chart1.xml", "rIdU", "chartUserShapes", "../drawings/drawing1.xml");
              p.content_type("word/charts/chart1.xml", kChartType);
-             p.content_type("word/drawings/drawing1.xml", "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml");
+             p.content_type("word/drawings/drawing1.xml",
+                            "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml");
              return p;
          },
-         {{"杜甫", Kind::Person}, {"白居易", Kind::Person}, {"孟浩然", Kind::Person}, {"王昌龄", Kind::Person},
+         {{"杜甫", Kind::Person},
+          {"白居易", Kind::Person},
+          {"孟浩然", Kind::Person},
+          {"王昌龄", Kind::Person},
           {"苏东坡", Kind::Person}},
          false},
         {"PowerPoint chart and a newer chart kind",
@@ -469,65 +556,90 @@ const std::vector<PartKind>& part_kinds() {
              const std::string frame =
                  "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"图表 3\"/><p:cNvGraphicFramePr/><p:nvPr/>"
                  "</p:nvGraphicFramePr><p:xfrm><a:off x=\"1000000\" y=\"1000000\"/><a:ext cx=\"6000000\" cy=\"4000000\"/></p:xfrm>"
-                 "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+                 "<a:graphic><a:graphicData uri=\"" +
+                 kChartUri +
+                 "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
                  "</p:graphicFrame>";
              p.set("ppt/slides/slide1.xml", restyle(slide_xml(text_box(2, apara("季度")) + frame), s, "p"));
              p.set("ppt/charts/chart1.xml", restyle(chart_xml("陆游团队", "辛弃疾", "李清照", "柳永", false), s, "c"));
-             p.set("ppt/charts/chartEx1.xml",
-                   restyle(kDecl + "<cx:chartSpace{ns}><cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>Sheet1!$A$2:$A$3</cx:f>"
-                                   "<cx:lvl ptCount=\"2\"><cx:pt idx=\"0\">岳飞</cx:pt><cx:pt idx=\"1\">韩世忠</cx:pt></cx:lvl></cx:strDim>"
-                                   "<cx:numDim type=\"size\"><cx:f>Sheet1!$B$2:$B$3</cx:f><cx:lvl ptCount=\"2\" formatCode=\"General\">"
-                                   "<cx:pt idx=\"0\">5</cx:pt><cx:pt idx=\"1\">7</cx:pt></cx:lvl></cx:numDim></cx:data></cx:chartData>"
-                                   "<cx:chart><cx:title><cx:tx><cx:txData><cx:v>梁红玉的树状图</cx:v></cx:txData></cx:tx></cx:title>"
-                                   "<cx:plotArea><cx:plotAreaRegion><cx:series layoutId=\"treemap\"><cx:tx><cx:txData><cx:f>Sheet1!$B$1</cx:f>"
-                                   "<cx:v>人数</cx:v></cx:txData></cx:tx><cx:dataId val=\"0\"/></cx:series></cx:plotAreaRegion>"
-                                   "</cx:plotArea></cx:chart></cx:chartSpace>",
-                           s, "cx"));
+             p.set(
+                 "ppt/charts/chartEx1.xml",
+                 restyle(
+                     kDecl +
+                         "<cx:chartSpace{ns}><cx:chartData><cx:data id=\"0\"><cx:strDim type=\"cat\"><cx:f>Sheet1!$A$2:$A$3</cx:f>"
+                         "<cx:lvl ptCount=\"2\"><cx:pt idx=\"0\">岳飞</cx:pt><cx:pt idx=\"1\">韩世忠</cx:pt></cx:lvl></cx:strDim>"
+                         "<cx:numDim type=\"size\"><cx:f>Sheet1!$B$2:$B$3</cx:f><cx:lvl ptCount=\"2\" formatCode=\"General\">"
+                         "<cx:pt idx=\"0\">5</cx:pt><cx:pt idx=\"1\">7</cx:pt></cx:lvl></cx:numDim></cx:data></cx:chartData>"
+                         "<cx:chart><cx:title><cx:tx><cx:txData><cx:v>梁红玉的树状图</cx:v></cx:txData></cx:tx></cx:title>"
+                         "<cx:plotArea><cx:plotAreaRegion><cx:series layoutId=\"treemap\"><cx:tx><cx:txData><cx:f>Sheet1!$B$1</cx:f>"
+                         "<cx:v>人数</cx:v></cx:txData></cx:tx><cx:dataId val=\"0\"/></cx:series></cx:plotAreaRegion>"
+                         "</cx:plotArea></cx:chart></cx:chartSpace>",
+                     s, "cx"));
              p.relate("ppt/slides/slide1.xml", "rIdCh", "chart", "../charts/chart1.xml");
              p.relate("ppt/slides/slide1.xml", "rIdCx", "chartEx", "../charts/chartEx1.xml");
              p.content_type("ppt/charts/chart1.xml", kChartType);
              p.content_type("ppt/charts/chartEx1.xml", "application/vnd.ms-office.chartex+xml");
              return p;
          },
-         {{"陆游", Kind::Person}, {"辛弃疾", Kind::Person}, {"李清照", Kind::Person}, {"柳永", Kind::Person},
-          {"岳飞", Kind::Person}, {"韩世忠", Kind::Person}, {"梁红玉", Kind::Person}},
+         {{"陆游", Kind::Person},
+          {"辛弃疾", Kind::Person},
+          {"李清照", Kind::Person},
+          {"柳永", Kind::Person},
+          {"岳飞", Kind::Person},
+          {"韩世忠", Kind::Person},
+          {"梁红玉", Kind::Person}},
          false},
         {"Excel shared strings, inline strings and numbers",
          FileKind::Excel,
          "xlsx",
          [](Style s) {
              Package p = base(FileKind::Excel);
-             p.set("xl/sharedStrings.xml",
-                   restyle(kDecl + "<x:sst{ns} count=\"2\" uniqueCount=\"2\"><x:si><x:t>姓名</x:t></x:si><x:si><x:r><x:t>周</x:t></x:r>"
-                                   "<x:r><x:rPr><x:b/></x:rPr><x:t>志强</x:t></x:r></x:si></x:sst>",
-                           s, "x"));
+             p.set(
+                 "xl/sharedStrings.xml",
+                 restyle(
+                     kDecl +
+                         "<x:sst{ns} count=\"2\" uniqueCount=\"2\"><x:si><x:t>姓名</x:t></x:si><x:si><x:r><x:t>周</x:t></x:r>"
+                         "<x:r><x:rPr><x:b/></x:rPr><x:t>志强</x:t></x:r></x:si></x:sst>",
+                     s, "x"));
              p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
-             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
-             p.set("xl/worksheets/sheet1.xml",
-                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
-                                   "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>手机</x:t></x:is></x:c></x:row>"
-                                   "<x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>1</x:v></x:c><x:c r=\"B2\"><x:v>13600001111</x:v></x:c>"
-                                   "<x:c r=\"C2\" t=\"inlineStr\"><x:is><x:t>吴桂芬</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>",
-                           s, "x"));
+             p.content_type("xl/sharedStrings.xml",
+                            "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set(
+                 "xl/worksheets/sheet1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+                         "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>手机</x:t></x:is></x:c></x:row>"
+                         "<x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>1</x:v></x:c><x:c r=\"B2\"><x:v>13600001111</x:v></x:c>"
+                         "<x:c r=\"C2\" t=\"inlineStr\"><x:is><x:t>吴桂芬</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>",
+                     s, "x"));
              // Left over from an earlier version: no relationship points at it.
              p.set("xl/worksheets/sheet9.xml.bak", "罗大佑 13322223333");
              return p;
          },
-         {{"周志强", Kind::Person}, {"13600001111", Kind::Phone}, {"吴桂芬", Kind::Person}, {"罗大佑", Kind::Person, false}}},
+         {{"周志强", Kind::Person},
+          {"13600001111", Kind::Phone},
+          {"吴桂芬", Kind::Person},
+          {"罗大佑", Kind::Person, false}}},
         {"Excel cells with attributes in single quotes",
          FileKind::Excel,
          "xlsx",
          [](Style s) {
              Package p = base(FileKind::Excel);
              p.set("xl/sharedStrings.xml",
-                   restyle(kDecl + "<x:sst{ns} count='1' uniqueCount='1'><x:si><x:t>冯宝宝</x:t></x:si></x:sst>", s, "x"));
+                   restyle(kDecl + "<x:sst{ns} count='1' uniqueCount='1'><x:si><x:t>冯宝宝</x:t></x:si></x:sst>", s,
+                           "x"));
              p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
-             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
-             p.set("xl/worksheets/sheet1.xml",
-                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r='1'><x:c r='A1' t='s'><x:v>0</x:v></x:c>"
-                                   "<x:c r = 'C1' t = 'inlineStr'><x:is><x:t>张楚岚</x:t></x:is></x:c><x:c r='D1' s='0'><x:v>13500002222</x:v>"
-                                   "</x:c></x:row></x:sheetData></x:worksheet>",
-                           s, "x"));
+             p.content_type("xl/sharedStrings.xml",
+                            "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set(
+                 "xl/worksheets/sheet1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:worksheet{ns}><x:sheetData><x:row r='1'><x:c r='A1' t='s'><x:v>0</x:v></x:c>"
+                         "<x:c r = 'C1' t = 'inlineStr'><x:is><x:t>张楚岚</x:t></x:is></x:c><x:c r='D1' s='0'><x:v>13500002222</x:v>"
+                         "</x:c></x:row></x:sheetData></x:worksheet>",
+                     s, "x"));
              return p;
          },
          {{"冯宝宝", Kind::Person}, {"张楚岚", Kind::Person}, {"13500002222", Kind::Phone}}},
@@ -539,14 +651,19 @@ const std::vector<PartKind>& part_kinds() {
          [](Style s) {
              Package p = base(FileKind::Excel);
              p.set("xl/sharedStrings.xml",
-                   restyle(kDecl + "<x:sst{ns} count=\"1\" uniqueCount=\"1\"><x:si><x:t>宋佳怡</x:t></x:si></x:sst>", s, "x"));
+                   restyle(kDecl + "<x:sst{ns} count=\"1\" uniqueCount=\"1\"><x:si><x:t>宋佳怡</x:t></x:si></x:sst>", s,
+                           "x"));
              p.relate("xl/workbook.xml", "rIdS", "sharedStrings", "sharedStrings.xml");
-             p.content_type("xl/sharedStrings.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
-             p.set("xl/worksheets/sheet1.xml",
-                   restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
-                                   "<x:c r=\"B1\"><x:v>13700003333</x:v></x:c><x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>韩梅梅</x:t>"
-                                   "</x:is></x:c></x:row></x:sheetData></x:worksheet>",
-                           s, "x"));
+             p.content_type("xl/sharedStrings.xml",
+                            "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+             p.set(
+                 "xl/worksheets/sheet1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>"
+                         "<x:c r=\"B1\"><x:v>13700003333</x:v></x:c><x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>韩梅梅</x:t>"
+                         "</x:is></x:c></x:row></x:sheetData></x:worksheet>",
+                     s, "x"));
              rename_part(p, "xl/worksheets/sheet1.xml", "xl/worksheets/data.xml");
              rename_part(p, "xl/sharedStrings.xml", "xl/strings.xml");
              return p;
@@ -557,15 +674,18 @@ const std::vector<PartKind>& part_kinds() {
          "docx",
          [](Style s) {
              Package p = base(FileKind::Word);
-             p.set("word/document.xml",
-                   restyle(kDecl + "<w:document{ns}><w:body><w:p><w:r><w:t>委托人 蒋文静，电话 13900004444</w:t></w:r></w:p>"
-                                   "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"11906\" "
-                                   "w:h=\"16838\"/></w:sectPr></w:body></w:document>",
-                           s, "w"));
+             p.set(
+                 "word/document.xml",
+                 restyle(kDecl +
+                             "<w:document{ns}><w:body><w:p><w:r><w:t>委托人 蒋文静，电话 13900004444</w:t></w:r></w:p>"
+                             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"11906\" "
+                             "w:h=\"16838\"/></w:sectPr></w:body></w:document>",
+                         s, "w"));
              p.set("word/header1.xml",
                    restyle(kDecl + "<w:hdr{ns}><w:p><w:r><w:t>经办 邓超群</w:t></w:r></w:p></w:hdr>", s, "w"));
              p.relate("word/document.xml", "rIdH", "header", "header1.xml");
-             p.content_type("word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+             p.content_type("word/header1.xml",
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
              rename_part(p, "word/document.xml", "content/main.xml");
              rename_part(p, "word/header1.xml", "content/top.xml");
              return p;
@@ -630,8 +750,9 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             EXPECT_EQ(back->text, doc->text) << "restoring gives the text back";
 
             // What LibreOffice should show of the copy: a placeholder of the body.
-            const std::string shown =
-                pk.shown_in_body ? mapping.placeholder(pk.planted.front().kind, pk.planted.front().value) : std::string();
+            const std::string shown = pk.shown_in_body
+                                          ? mapping.placeholder(pk.planted.front().kind, pk.planted.front().value)
+                                          : std::string();
             const fs::path file = dir / (std::to_string(copies.size()) + "_" + style_name(style) + "." + pk.ext);
             std::ofstream(file, std::ios::binary) << masked->bytes;
             copies.push_back(Copy{file, pk.kind, shown});
@@ -646,9 +767,10 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             const char* filter;
             const char* ext;
         };
-        for (const Target& t : {Target{FileKind::Word, "txt:Text\\ \\(encoded\\):UTF8", "txt"},
-                                Target{FileKind::Excel, "csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76", "csv"},
-                                Target{FileKind::PowerPoint, "pdf", "pdf"}}) {
+        for (const Target& t :
+             {Target{FileKind::Word, "txt:Text\\ \\(encoded\\):UTF8", "txt"},
+              Target{FileKind::Excel, "csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76", "csv"},
+              Target{FileKind::PowerPoint, "pdf", "pdf"}}) {
             std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
                                   " --headless --convert-to " + t.filter + " --outdir " + (dir / "out").string();
             for (const auto& c : copies)
@@ -662,7 +784,9 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
                 std::ifstream in(out, std::ios::binary);
                 const std::string bytes((std::istreambuf_iterator<char>(in)), {});
                 if (t.kind == FileKind::PowerPoint) EXPECT_GT(bytes.size(), 1000u) << out;
-                else EXPECT_NE(bytes.find(c.shown), std::string::npos) << c.file << " shows " << c.shown << ":\n" << bytes;
+                else
+                    EXPECT_NE(bytes.find(c.shown), std::string::npos) << c.file << " shows " << c.shown << ":\n"
+                                                                      << bytes;
             }
         }
     }
@@ -674,11 +798,15 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
 // its edges without the Word attribute for them, which DrawingML text does not have.
 TEST(OfficeParts, WordChartsKeepTheirForm) {
     Package p = base(FileKind::Word);
-    p.set("word/document.xml",
-          wdoc("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/>"
-               "<a:graphic><a:graphicData uri=\"" + kChartUri + "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
-               "</wp:inline></w:drawing></w:r></w:p>",
-               Style::Prefixed));
+    p.set(
+        "word/document.xml",
+        wdoc(
+            "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"2\" name=\"图表 1\"/>"
+            "<a:graphic><a:graphicData uri=\"" +
+                kChartUri +
+                "\"><c:chart r:id=\"rIdCh\"/></a:graphicData></a:graphic>"
+                "</wp:inline></w:drawing></w:r></w:p>",
+            Style::Prefixed));
     std::string chart = restyle(chart_xml("杜甫 ", "销售", "一月", "二月", false), Style::Prefixed, "c");
     chart.replace(chart.find("<c:v>12</c:v>"), 13, "<c:v>13812345678</c:v>");
     p.set("word/charts/chart1.xml", chart);
@@ -687,7 +815,8 @@ TEST(OfficeParts, WordChartsKeepTheirForm) {
     auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
     mask::Mapping mapping;
-    auto masked = doc->write_masked(spans_of(doc->text, {{"杜甫", Kind::Person}, {"13812345678", Kind::Phone}}), mapping);
+    auto masked =
+        doc->write_masked(spans_of(doc->text, {{"杜甫", Kind::Person}, {"13812345678", Kind::Phone}}), mapping);
     ASSERT_TRUE(masked.has_value()) << masked.error().full();
     std::string written;
     for (const auto& [name, bytes] : entries_of(masked->bytes))
@@ -695,7 +824,8 @@ TEST(OfficeParts, WordChartsKeepTheirForm) {
     EXPECT_TRUE(well_formed(written));
     EXPECT_NE(written.find("<a:t>[人名1] </a:t>"), std::string::npos) << written;
     std::size_t points = 0;
-    for (std::size_t at = written.find("<c:pt "); at != std::string::npos; at = written.find("<c:pt ", at + 1)) ++points;
+    for (std::size_t at = written.find("<c:pt "); at != std::string::npos; at = written.find("<c:pt ", at + 1))
+        ++points;
     EXPECT_EQ(points, 4u) << "of five points only the number goes: " << written;
     EXPECT_NE(written.find("<c:pt idx=\"1\"><c:v>30</c:v></c:pt>"), std::string::npos) << written;
     EXPECT_EQ(written.find("13812345678"), std::string::npos);
@@ -704,10 +834,12 @@ TEST(OfficeParts, WordChartsKeepTheirForm) {
 // A shape's name is read as text only when it says more than the name an office program gives
 // of its own accord.
 TEST(OfficeParts, InformativeShapeNames) {
-    for (const char* name : {"", " ", "7", "图片 3", "图片3", "Picture 12", "文本框 2", "Content Placeholder 2", "TextBox 5",
-                             "Image1", "PlaceHolder 1", "image1.png", "IMG_12.JPG", "标题 1", "Straight Arrow Connector 4"})
+    for (const char* name :
+         {"", " ", "7", "图片 3", "图片3", "Picture 12", "文本框 2", "Content Placeholder 2", "TextBox 5", "Image1",
+          "PlaceHolder 1", "image1.png", "IMG_12.JPG", "标题 1", "Straight Arrow Connector 4"})
         EXPECT_FALSE(office::informative_name(name)) << name;
-    for (const char* name : {"虚竹的身份证.jpg", "王五 2", "张三", "Google Shape;55;p13", "IMG_20240101_123000.jpg", "合同扫描件"})
+    for (const char* name :
+         {"虚竹的身份证.jpg", "王五 2", "张三", "Google Shape;55;p13", "IMG_20240101_123000.jpg", "合同扫描件"})
         EXPECT_TRUE(office::informative_name(name)) << name;
 }
 
@@ -721,9 +853,10 @@ TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
         std::string item;
     };
     const Case cases[] = {
-        {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") + "\xC5\xB7\xD1\xF4\xB7\xE6" +
-                                          " 13700002222</r>"},
-        {"UTF-16 cut in the middle of a character", ("\xFF\xFE" + codec::to_utf16le("<r>" + secret + "</r>")).substr(0, 21)},
+        {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") +
+                                          "\xC5\xB7\xD1\xF4\xB7\xE6" + " 13700002222</r>"},
+        {"UTF-16 cut in the middle of a character",
+         ("\xFF\xFE" + codec::to_utf16le("<r>" + secret + "</r>")).substr(0, 21)},
         {"a character data section", "<r><![CDATA[" + secret + "]]></r>"},
         {"a document type", "<!DOCTYPE r [<!ENTITY n \"" + secret + "\">]><r>&n;</r>"},
     };
@@ -732,12 +865,14 @@ TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
         Package p = base(FileKind::Word);
         p.set("word/document.xml", wdoc("<w:p><w:r><w:t>租户 郭靖</w:t></w:r></w:p>", Style::Prefixed));
         p.set("customXml/item1.xml", c.item);
-        p.set("customXml/itemProps1.xml", restyle(kDecl + "<ds:datastoreItem{ns} ds:itemID=\"{1}\"/>", Style::Prefixed, "ds"));
+        p.set("customXml/itemProps1.xml",
+              restyle(kDecl + "<ds:datastoreItem{ns} ds:itemID=\"{1}\"/>", Style::Prefixed, "ds"));
         p.set("customXml/item2.xml", restyle(kDecl + "<d:r{ns}>郭靖</d:r>", Style::Prefixed, "d"));
         p.relate("word/document.xml", "rIdX1", "customXml", "../customXml/item1.xml");
         p.relate("word/document.xml", "rIdX2", "customXml", "../customXml/item2.xml");
         p.relate("customXml/item1.xml", "rId1", "customXmlProps", "itemProps1.xml");
-        p.content_type("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
+        p.content_type("customXml/itemProps1.xml",
+                       "application/vnd.openxmlformats-officedocument.customXmlProperties+xml");
         auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         EXPECT_EQ(doc->text, "租户 郭靖\n\n郭靖\n\n");
@@ -776,12 +911,15 @@ TEST(OfficeParts, PartWithoutItsNamespaceIsRefusedByName) {
         {"Word body in another namespace", FileKind::Word, "word/document.xml",
          "<w:document" + wrong + "><w:body><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>"},
         {"a prefix declared only below the root", FileKind::Word, "word/document.xml",
-         "<w:document><w:body xmlns:w=\"" + kUris.at("w") + "\"><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>"},
+         "<w:document><w:body xmlns:w=\"" + kUris.at("w") +
+             "\"><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>"},
         {"Word header", FileKind::Word, "word/header1.xml", "<hdr><p><r><t>王建国</t></r></p></hdr>"},
-        {"slide", FileKind::PowerPoint, "ppt/slides/slide1.xml", "<p:sld><a:p><a:r><a:t>王建国</a:t></a:r></a:p></p:sld>"},
+        {"slide", FileKind::PowerPoint, "ppt/slides/slide1.xml",
+         "<p:sld><a:p><a:r><a:t>王建国</a:t></a:r></a:p></p:sld>"},
         {"worksheet", FileKind::Excel, "xl/worksheets/sheet1.xml",
          "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>王建国</t></is></c></row></sheetData></worksheet>"},
-        {"shared strings", FileKind::Excel, "xl/sharedStrings.xml", "<x:sst xmlns:y=\"" + kUris.at("x") + "\"><x:si><x:t>王建国</x:t></x:si></x:sst>"},
+        {"shared strings", FileKind::Excel, "xl/sharedStrings.xml",
+         "<x:sst xmlns:y=\"" + kUris.at("x") + "\"><x:si><x:t>王建国</x:t></x:si></x:sst>"},
         {"no element at all", FileKind::Excel, "xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><!-- nothing -->"},
     };
     for (const auto& c : cases) {
@@ -805,13 +943,16 @@ TEST(OfficeParts, MainTextPartNoReaderTakesRefusesTheCopy) {
     };
     const Case cases[] = {
         {"a worksheet", FileKind::Excel, "xl/workbook.xml", "xl/backup/data.xml",
-         restyle(kDecl + "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>王建国</x:t></x:is>"
-                         "</x:c></x:row></x:sheetData></x:worksheet>",
-                 Style::Default, "x")},
+         restyle(
+             kDecl +
+                 "<x:worksheet{ns}><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>王建国</x:t></x:is>"
+                 "</x:c></x:row></x:sheetData></x:worksheet>",
+             Style::Default, "x")},
         {"shared strings", FileKind::Excel, "xl/workbook.xml", "xl/old/strings.xml",
          restyle(kDecl + "<x:sst{ns}><x:si><x:t>王建国</x:t></x:si></x:sst>", Style::Prefixed, "x")},
         {"a Word body", FileKind::Word, "", "word/earlier.xml",
-         restyle(kDecl + "<w:document{ns}><w:body><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>", Style::Ns0, "w")},
+         restyle(kDecl + "<w:document{ns}><w:body><w:p><w:r><w:t>王建国</w:t></w:r></w:p></w:body></w:document>",
+                 Style::Ns0, "w")},
         {"a slide", FileKind::PowerPoint, "ppt/presentation.xml", "ppt/draft/slide.xml",
          restyle(slide_xml(text_box(2, apara("王建国"))), Style::Prefixed, "p")},
     };
@@ -906,7 +1047,8 @@ TEST(OfficeParts, TrackedChangesKeepTheirOwnTexts) {
         auto masked = doc->write_masked(spans, mapping);
         ASSERT_TRUE(masked.has_value()) << masked.error().full();
         EXPECT_EQ(revisions(masked->bytes),
-                  (std::vector<std::string>{"-" + mapping.placeholder(Kind::Person, "韩梅梅"), "+" + mapping.placeholder(Kind::Person, "李雷"),
+                  (std::vector<std::string>{"-" + mapping.placeholder(Kind::Person, "韩梅梅"),
+                                            "+" + mapping.placeholder(Kind::Person, "李雷"),
                                             "-" + mapping.placeholder(Kind::Phone, "13511112222"),
                                             "+" + mapping.placeholder(Kind::Person, "小明")}));
         auto reopened = OfficeDoc::open_zip(FileKind::Word, masked->bytes);
@@ -921,7 +1063,9 @@ TEST(OfficeParts, TrackedChangesKeepTheirOwnTexts) {
 // targets are resolved the way office programs resolve them, and anything unsure counts as reached.
 TEST(OfficeParts, EntriesNoRelationshipReaches) {
     const std::string pr = kUris.at("pr");
-    const auto rels = [&](const std::string& body) { return "<Relationships xmlns=\"" + pr + "\">" + body + "</Relationships>"; };
+    const auto rels = [&](const std::string& body) {
+        return "<Relationships xmlns=\"" + pr + "\">" + body + "</Relationships>";
+    };
     const auto rel = [](const std::string& target, const std::string& more = "") {
         return "<Relationship Id=\"r\" Type=\"t\" Target=\"" + target + "\"" + more + "/>";
     };
@@ -936,7 +1080,8 @@ TEST(OfficeParts, EntriesNoRelationshipReaches) {
           {"_rels/.rels", rels(rel("word/document.xml") + rel("/docProps/Core.XML"))},
           {"word/_rels/document.xml.rels",
            rels(rel("./media/image%201.png") + rel("../customXml/item1.xml") + rel("theme/theme1.xml#part") +
-                rel("mailto:a@b.cn", " TargetMode=\"External\"") + rel("http://x/word/secret.xml", " TargetMode='External'"))},
+                rel("mailto:a@b.cn", " TargetMode=\"External\"") +
+                rel("http://x/word/secret.xml", " TargetMode='External'"))},
           {"word/document.xml", ""},
           {"docProps/core.xml", ""},
           {"word/media/image 1.png", ""},
@@ -949,8 +1094,8 @@ TEST(OfficeParts, EntriesNoRelationshipReaches) {
           {"mailto:a@b.cn", ""}},
          {"word/secret.xml", "mailto:a@b.cn"}},
         {"a relationship under another prefix, single quotes, a target above the package",
-         {{"_rels/.rels", "<ns0:Relationships xmlns:ns0=\"" + pr + "\"><ns0:Relationship Id='r' Target='a.xml'/>" + rel("../b.xml") +
-                              "</ns0:Relationships>"},
+         {{"_rels/.rels", "<ns0:Relationships xmlns:ns0=\"" + pr + "\"><ns0:Relationship Id='r' Target='a.xml'/>" +
+                              rel("../b.xml") + "</ns0:Relationships>"},
           {"a.xml", ""},
           {"b.xml", ""}},
          {"b.xml"}},
@@ -998,15 +1143,30 @@ TEST(OfficeParts, LinksKeepTheBytesOfWhatStays) {
         std::string written;
     };
     const Case cases[] = {
-        {"no hit: every byte stays", "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F", {}, "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F"},
-        {"a hit written in escapes", "https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%26b", {{"张三", "[人名1]"}},
+        {"no hit: every byte stays",
+         "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F",
+         {},
+         "https://x.cn/%E5%BC%A0?q=a%20b&amp;c=%2F"},
+        {"a hit written in escapes",
+         "https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%26b",
+         {{"张三", "[人名1]"}},
          "https://x.cn/u/[%E4%BA%BA%E5%90%8D1]?q=a%26b"},
-        {"two hits around escaped text", "mailto:wang.jg@example.com?body=%E8%BA%AB%E4%BB%BD%E8%AF%81%20110101198507166514",
+        {"two hits around escaped text",
+         "mailto:wang.jg@example.com?body=%E8%BA%AB%E4%BB%BD%E8%AF%81%20110101198507166514",
          {{"wang.jg@example.com", "[邮箱1]"}, {"110101198507166514", "[身份证1]"}},
          "mailto:[邮箱1]?body=%E8%BA%AB%E4%BB%BD%E8%AF%81%20[身份证1]"},
-        {"entities around a hit", "a=1&amp;name=张三&amp;b=&#20013;", {{"张三", "[人名1]"}}, "a=1&amp;name=[人名1]&amp;b=&#20013;"},
-        {"a placeholder sharing digits with the value", "tel:13800138000", {{"13800138000", "[手机号1]"}}, "tel:[手机号1]"},
-        {"an escaped space beside an escaped hit", "q=%E5%BC%A0%20%E4%B8%89", {{"张 三", "[人名 1]"}}, "q=[%E4%BA%BA%E5%90%8D%201]"},
+        {"entities around a hit",
+         "a=1&amp;name=张三&amp;b=&#20013;",
+         {{"张三", "[人名1]"}},
+         "a=1&amp;name=[人名1]&amp;b=&#20013;"},
+        {"a placeholder sharing digits with the value",
+         "tel:13800138000",
+         {{"13800138000", "[手机号1]"}},
+         "tel:[手机号1]"},
+        {"an escaped space beside an escaped hit",
+         "q=%E5%BC%A0%20%E4%B8%89",
+         {{"张 三", "[人名 1]"}},
+         "q=[%E4%BA%BA%E5%90%8D%201]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1038,10 +1198,12 @@ TEST(OfficeParts, ScrubAndLinksFollowThePrefixes) {
              "><ns0:Relationship Id=\"r1\" Type=\"t\" Target=\"[link]\" TargetMode=\"External\"/>"
              "<ns0:Relationship Id=\"r2\" Type=\"t\" Target=\"media/a.png\"/></ns0:Relationships>"},
         {"revision identities and field instruction under ns0", "word/document.xml",
-         "<ns0:document" + decl("ns0", "w") + "><ns0:ins ns0:id=\"1\" ns0:author=\"赵敏之\" ns0:date=\"2024-03-01T08:00:00Z\">"
+         "<ns0:document" + decl("ns0", "w") +
+             "><ns0:ins ns0:id=\"1\" ns0:author=\"赵敏之\" ns0:date=\"2024-03-01T08:00:00Z\">"
              "<ns0:r><ns0:instrText>HYPERLINK \"mailto:zm@example.com\"</ns0:instrText></ns0:r></ns0:ins>"
              "<ns0:hyperlink ns0:tooltip=\"赵敏之\"/></ns0:document>",
-         "<ns0:document" + decl("ns0", "w") + "><ns0:ins ns0:id=\"1\" ns0:author=\"\" ns0:date=\"" + date + "\">"
+         "<ns0:document" + decl("ns0", "w") + "><ns0:ins ns0:id=\"1\" ns0:author=\"\" ns0:date=\"" + date +
+             "\">"
              "<ns0:r><ns0:instrText>[link]</ns0:instrText></ns0:r></ns0:ins><ns0:hyperlink ns0:tooltip=\"[link]\"/></ns0:document>"},
         {"core properties through ns0, ns1, ns2", "docProps/core.xml",
          "<ns0:coreProperties" + decl("ns0", "cp") + decl("ns1", "dc") + decl("ns2", "dcterms") +
@@ -1051,17 +1213,23 @@ TEST(OfficeParts, ScrubAndLinksFollowThePrefixes) {
              "><ns1:creator></ns1:creator><ns0:lastModifiedBy></ns0:lastModifiedBy><ns2:created>" + date +
              "</ns2:created></ns0:coreProperties>"},
         {"identities and links in single quotes", "word/document.xml",
-         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='赵敏之' w:date = '2024-03-01T08:00:00Z'/>"
+         "<w:document" + decl("w", "w") +
+             "><w:ins w:id='1' w:author='赵敏之' w:date = '2024-03-01T08:00:00Z'/>"
              "<w:fldSimple w:instr=' HYPERLINK \"mailto:zm@example.com\" '/><w:hyperlink w:tooltip='赵敏之'/></w:document>",
-         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='' w:date='" + date + "'/>"
+         "<w:document" + decl("w", "w") + "><w:ins w:id='1' w:author='' w:date='" + date +
+             "'/>"
              "<w:fldSimple w:instr='[link]'/><w:hyperlink w:tooltip='[link]'/></w:document>"},
         {"an external relationship in single quotes", "ppt/slides/_rels/slide1.xml.rels",
-         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='mailto:zm@example.com' TargetMode='External'/>"
+         "<Relationships" + decl("", "pr") +
+             "><Relationship Id='r1' Type='t' Target='mailto:zm@example.com' TargetMode='External'/>"
              "</Relationships>",
-         "<Relationships" + decl("", "pr") + "><Relationship Id='r1' Type='t' Target='[link]' TargetMode='External'/></Relationships>"},
+         "<Relationships" + decl("", "pr") +
+             "><Relationship Id='r1' Type='t' Target='[link]' TargetMode='External'/></Relationships>"},
         {"presentation comment authors in single quotes", "ppt/commentAuthors.xml",
-         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='赵敏之' initials='赵' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>",
-         "<p:cmAuthorLst" + decl("p", "p") + "><p:cmAuthor id='1' name='' initials='' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>"},
+         "<p:cmAuthorLst" + decl("p", "p") +
+             "><p:cmAuthor id='1' name='赵敏之' initials='赵' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>",
+         "<p:cmAuthorLst" + decl("p", "p") +
+             "><p:cmAuthor id='1' name='' initials='' lastIdx='1' clrIdx='0'/></p:cmAuthorLst>"},
         {"workbook comment author under x:", "xl/comments1.xml",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author>赵敏之</x:author></x:authors></x:comments>",
          "<x:comments" + decl("x", "x") + "><x:authors><x:author></x:author></x:authors></x:comments>"},

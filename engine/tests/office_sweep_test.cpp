@@ -41,11 +41,13 @@ std::string workbook_parts_sheet(const std::string& cells) {
     return "<worksheet " + kSheetNs + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
 }
 Parts workbook(const std::string& cells, Parts more = {}) {
-    Parts p = {{"xl/workbook.xml", "<workbook " + kSheetNs +
-                                       R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-               {"xl/_rels/workbook.xml.rels",
-                R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
-               {"xl/worksheets/sheet1.xml", workbook_parts_sheet(cells)}};
+    Parts p = {
+        {"xl/workbook.xml",
+         "<workbook " + kSheetNs +
+             R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", workbook_parts_sheet(cells)}};
     p.insert(p.end(), more.begin(), more.end());
     return p;
 }
@@ -66,12 +68,14 @@ std::string utf16le_bom(const std::string& utf8) {
 std::string utf16le(const std::string& utf8) { return utf16le_bom(utf8).substr(2); }
 
 // Every entry of a package, nested packages opened too ("outer!/inner" names).
-void all_entries(const std::string& bytes, const std::string& prefix, std::vector<std::pair<std::string, std::string>>& out) {
+void all_entries(const std::string& bytes, const std::string& prefix,
+                 std::vector<std::pair<std::string, std::string>>& out) {
     auto entries = office::read_zip(bytes);
     ASSERT_TRUE(entries.has_value()) << prefix << (entries ? "" : entries.error().full());
     for (std::size_t i = 0; i < entries->names.size(); ++i) {
         out.emplace_back(prefix + entries->names[i], entries->data[i]);
-        if (entries->data[i].starts_with("PK\x03\x04")) all_entries(entries->data[i], prefix + entries->names[i] + "!/", out);
+        if (entries->data[i].starts_with("PK\x03\x04"))
+            all_entries(entries->data[i], prefix + entries->names[i] + "!/", out);
     }
 }
 std::map<std::string, std::string> entry_map(const std::string& bytes) {
@@ -154,72 +158,107 @@ const std::string kPhone = "13812345678";
 std::vector<ExportCase> export_cases() {
     const std::vector<std::pair<std::string, Kind>> name_phone = {{kName, Kind::Person}, {kPhone, Kind::Phone}};
     const std::string body = wpara("甲方：" + kName + "，电话 " + kPhone);
-    const std::string nested_xlsx =
-        test_zip::package(workbook(inline_cell("A1", "赵立新") + inline_cell("B1", kName) + inline_cell("C1", "13911112222")));
+    const std::string nested_xlsx = test_zip::package(
+        workbook(inline_cell("A1", "赵立新") + inline_cell("B1", kName) + inline_cell("C1", "13911112222")));
     return {
-        {"a value masked once is masked where it stands again in the body", FileKind::Word,
+        {"a value masked once is masked where it stands again in the body",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body + wpara("由" + kName + "签字，回电 " + kPhone + "。"))}},
-         name_phone, {kName, kPhone}, {}},
-        {"bound custom XML and a part nothing points at", FileKind::Word,
+         name_phone,
+         {kName, kPhone},
+         {}},
+        {"bound custom XML and a part nothing points at",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body)},
           {"customXml/item1.xml", "<root><party>" + kName + "</party><tel>" + kPhone + "</tel></root>"},
           {"word/unreferenced.xml", "<x><y>&#29579;&#24314;&#22269;</y></x>"}},
-         name_phone, {kName, kPhone}, {"customXml/item1.xml"}},
-        {"custom XML items in UTF-16 are read, and written back in UTF-16", FileKind::Word,
+         name_phone,
+         {kName, kPhone},
+         {"customXml/item1.xml"}},
+        {"custom XML items in UTF-16 are read, and written back in UTF-16",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body)},
           {"customXml/item1.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><root><party>" + kName +
                                               "</party><tel>" + kPhone + "</tel><agent>赵立新</agent></root>")}},
-         {{kName, Kind::Person}, {kPhone, Kind::Phone}, {"赵立新", Kind::Person}}, {kName, kPhone, "赵立新"},
+         {{kName, Kind::Person}, {kPhone, Kind::Phone}, {"赵立新", Kind::Person}},
+         {kName, kPhone, "赵立新"},
          {"customXml/item1.xml"}},
-        {"the ns0 prefix and the default namespace are all one to the sweep", FileKind::Word,
+        {"the ns0 prefix and the default namespace are all one to the sweep",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body)},
           {"word/footnotes.xml",
            R"(<ns0:footnotes xmlns:ns0="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><ns0:p><ns0:r><ns0:t>)" +
                kName + "</ns0:t></ns0:r></ns0:p></ns0:footnotes>"},
           {"word/glossary/document.xml",
-           R"(<document xmlns="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><body><p><r><t>)" + kPhone +
-               "</t></r></p></body></document>"}},
-         name_phone, {kName, kPhone}, {"word/glossary/document.xml"}},
-        {"a value split over runs, in alt text and in a simple field", FileKind::Word,
+           R"(<document xmlns="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><body><p><r><t>)" +
+               kPhone + "</t></r></p></body></document>"}},
+         name_phone,
+         {kName, kPhone},
+         {"word/glossary/document.xml"}},
+        {"a value split over runs, in alt text and in a simple field",
+         FileKind::Word,
          {{"word/document.xml",
-           wdoc(body + R"(<w:p><w:r><w:drawing><wp:docPr xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" id="1" name="图片 1" descr=")" +
-                kName + R"(的照片" title="电话)" + kPhone + R"("/></w:drawing></w:r><w:fldSimple w:instr=" MERGEFIELD )" + kName +
-                R"( "><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>)")},
+           wdoc(
+               body +
+               R"(<w:p><w:r><w:drawing><wp:docPr xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" id="1" name="图片 1" descr=")" +
+               kName + R"(的照片" title="电话)" + kPhone +
+               R"("/></w:drawing></w:r><w:fldSimple w:instr=" MERGEFIELD )" + kName +
+               R"( "><w:r><w:t>x</w:t></w:r></w:fldSimple></w:p>)")},
           {"word/diagrams/data1.xml",
            R"(<dgm:dataModel xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><dgm:ptLst><dgm:pt><dgm:t><a:p><a:r><a:rPr lang="zh-CN"/><a:t>王</a:t></a:r><a:r><a:t>建国，</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst></dgm:dataModel>)"}},
-         name_phone, {kName, kPhone}, {}},
-        {"comments, CDATA, percent escapes and a UTF-16 part", FileKind::Word,
+         name_phone,
+         {kName, kPhone},
+         {}},
+        {"comments, CDATA, percent escapes and a UTF-16 part",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body)},
-          {"customXml/props16.xml", utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><n>" + kName + "</n></r>")},
+          {"customXml/props16.xml",
+           utf16le_bom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><n>" + kName + "</n></r>")},
           {"word/extra.xml", "<x><!-- 作者 " + kName + " --><![CDATA[" + kPhone + "]]><a href=\"file:///" +
                                  percent_encoded(kName) + ".docx\"/></x>"},
           {"word/notes.txt", "联系人 " + kName + "\n"}},
-         name_phone, {kName, kPhone}, {"customXml/props16.xml"}},
-        {"workbook: chart caches, pivot records, drawings and VML", FileKind::Excel,
-         workbook(inline_cell("A1", kName) + inline_cell("B1", kPhone),
-                  {{"xl/charts/chart1.xml",
-                    R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:strCache><c:pt idx="0"><c:v>)" +
-                        kName + "</c:v></c:pt></c:strCache><c:numCache><c:pt idx=\"0\"><c:v>" + kPhone +
-                        "</c:v></c:pt></c:numCache></c:chartSpace>"},
-                   {"xl/pivotCache/pivotCacheRecords1.xml", "<pivotCacheRecords " + kSheetNs + "><r><s v=\"" + kName +
-                                                                "\"/><n v=\"" + kPhone + "\"/></r></pivotCacheRecords>"},
-                   {"xl/drawings/vmlDrawing1.vml",
-                    "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><v:textbox><div><font>王</font><font>建国</font></div></v:textbox></v:shape></xml>"}}),
-         name_phone, {kName, kPhone}, {}, {}, true},
-        {"a formula result that only the sweep finds is dropped, and the workbook recalculates", FileKind::Excel,
+         name_phone,
+         {kName, kPhone},
+         {"customXml/props16.xml"}},
+        {"workbook: chart caches, pivot records, drawings and VML",
+         FileKind::Excel,
+         workbook(
+             inline_cell("A1", kName) + inline_cell("B1", kPhone),
+             {{"xl/charts/chart1.xml",
+               R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:strCache><c:pt idx="0"><c:v>)" +
+                   kName + "</c:v></c:pt></c:strCache><c:numCache><c:pt idx=\"0\"><c:v>" + kPhone +
+                   "</c:v></c:pt></c:numCache></c:chartSpace>"},
+              {"xl/pivotCache/pivotCacheRecords1.xml", "<pivotCacheRecords " + kSheetNs + "><r><s v=\"" + kName +
+                                                           "\"/><n v=\"" + kPhone + "\"/></r></pivotCacheRecords>"},
+              {"xl/drawings/vmlDrawing1.vml",
+               "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shape><v:textbox><div><font>王</font><font>建国</font></div></v:textbox></v:shape></xml>"}}),
+         name_phone,
+         {kName, kPhone},
+         {},
+         {},
+         true},
+        {"a formula result that only the sweep finds is dropped, and the workbook recalculates",
+         FileKind::Excel,
          {{"xl/workbook.xml",
-           "<workbook " + kSheetNs + R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="T" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)"},
+           "<workbook " + kSheetNs +
+               R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/><sheet name="T" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>)"},
           {"xl/_rels/workbook.xml.rels",
            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/contacts.xml"/></Relationships>)"},
           // The phone number stands in a header, so no cell of the read sheets changes.
-          {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName + " " +
-                                           kPhone + "</oddHeader></headerFooter></worksheet>"},
+          {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName +
+                                           " " + kPhone + "</oddHeader></headerFooter></worksheet>"},
           // The formula's result stands in a CDATA section, which the cell reader does not take as a value.
-          {"xl/worksheets/contacts.xml", workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v><![CDATA[)" + kPhone + "]]></v></c>")}},
-         name_phone, {kName, kPhone}, {}, {}, false,
+          {"xl/worksheets/contacts.xml",
+           workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v><![CDATA[)" + kPhone + "]]></v></c>")}},
+         name_phone,
+         {kName, kPhone},
+         {},
+         {},
+         false,
          {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
           {"xl/worksheets/contacts.xml", R"(<c r="A1"><f>S!B1</f></c>)"}}},
-        {"presentation: SmartArt and a picture's name", FileKind::PowerPoint,
+        {"presentation: SmartArt and a picture's name",
+         FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",
            R"(<p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id="2" name=")" +
                kName + R"("/></p:nvSpPr><p:txBody><a:p><a:r><a:t>)" + kName + " " + kPhone +
@@ -227,10 +266,15 @@ std::vector<ExportCase> export_cases() {
           {"ppt/diagrams/data1.xml",
            R"(<dgm:dataModel xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:t>)" +
                kName + "</a:t><a:t>" + kPhone + "</a:t></dgm:dataModel>"}},
-         name_phone, {kName, kPhone}, {"ppt/diagrams/data1.xml"}},
-        {"an embedded workbook is masked with the document, its own values too", FileKind::Word,
+         name_phone,
+         {kName, kPhone},
+         {"ppt/diagrams/data1.xml"}},
+        {"an embedded workbook is masked with the document, its own values too",
+         FileKind::Word,
          {{"word/document.xml", wdoc(body)}, {"word/embeddings/Microsoft_Excel_Worksheet.xlsx", nested_xlsx}},
-         name_phone, {kName, kPhone, "赵立新", "13911112222"}, {},
+         name_phone,
+         {kName, kPhone, "赵立新", "13911112222"},
+         {},
          {{"赵立新", Kind::Person}, {"13911112222", Kind::Phone}}},
     };
 }
@@ -247,12 +291,14 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
         const auto entries = entry_map(copy->bytes);
         for (const auto& [name, bytes] : entries) {
             for (const auto& value : c.hidden) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
-            if ((name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml")) && !bytes.starts_with("\xFF\xFE")) {
+            if ((name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml")) &&
+                !bytes.starts_with("\xFF\xFE")) {
                 EXPECT_TRUE(well_formed(bytes)) << name << ": " << bytes;
             }
         }
         for (const auto& [name, text] : c.copy_holds)
-            EXPECT_NE(entries.at(name).find(text), std::string::npos) << name << " holds " << text << ": " << entries.at(name);
+            EXPECT_NE(entries.at(name).find(text), std::string::npos)
+                << name << " holds " << text << ": " << entries.at(name);
         // The masked text shows every place of a value masked, not only the first.
         for (const auto& [value, kind] : c.values) EXPECT_EQ(copy->text.find(value), std::string::npos) << value;
 
@@ -269,27 +315,32 @@ TEST(Sweep, MaskedCopiesHoldNoValueAnywhereAndRestore) {
         else EXPECT_EQ(back->text, doc->text);
         const auto back_entries = entry_map(restored->bytes);
         for (const auto& name : c.restored_entries) {
-            const auto original = std::find_if(c.parts.begin(), c.parts.end(), [&](const auto& p) { return p.first == name; });
+            const auto original =
+                std::find_if(c.parts.begin(), c.parts.end(), [&](const auto& p) { return p.first == name; });
             ASSERT_NE(original, c.parts.end());
             EXPECT_EQ(back_entries.at(name), original->second) << name;
         }
         // A restored copy keeps no placeholder the mapping knows, nested packages included.
         for (const auto& [name, bytes] : back_entries)
-            for (const auto& [placeholder, value] : mapping.entries) EXPECT_FALSE(holds(bytes, placeholder)) << placeholder << " in " << name;
+            for (const auto& [placeholder, value] : mapping.entries)
+                EXPECT_FALSE(holds(bytes, placeholder)) << placeholder << " in " << name;
     }
 }
 
 TEST(Sweep, EmbeddedPackagesWithoutDetectionGetTheRuleDetectors) {
-    const std::string nested = test_zip::package(workbook(inline_cell("A1", "联系电话 13911112222") + inline_cell("B1", kName)));
-    auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"word/document.xml", wdoc(wpara("甲方：" + kName))},
-                                                                      {"word/embeddings/sheet.xlsx", nested}}));
+    const std::string nested =
+        test_zip::package(workbook(inline_cell("A1", "联系电话 13911112222") + inline_cell("B1", kName)));
+    auto doc =
+        OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"word/document.xml", wdoc(wpara("甲方：" + kName))},
+                                                               {"word/embeddings/sheet.xlsx", nested}}));
     ASSERT_TRUE(doc.has_value());
     mask::Mapping mapping;
     auto copy = doc->write_masked(first_places(doc->text, {{kName, Kind::Person}}), mapping);
     ASSERT_TRUE(copy.has_value()) << copy.error().full();
     const auto entries = entry_map(copy->bytes);
     for (const auto& [name, bytes] : entries)
-        for (const std::string& value : {kName, std::string("13911112222")}) EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
+        for (const std::string& value : {kName, std::string("13911112222")})
+            EXPECT_FALSE(holds(bytes, value)) << value << " in " << name;
     EXPECT_TRUE(copy->notices.empty());
 }
 
@@ -300,7 +351,8 @@ TEST(Sweep, ObjectsThatCannotBeCheckedAreEmptiedAndNamed) {
     emf[4] = 88;
     emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
     emf += utf16le("赵立新 " + kPhone);
-    const std::string ole = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') + utf16le("赵立新");
+    const std::string ole =
+        std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') + utf16le("赵立新");
     const std::string document = wdoc(
         wpara("甲方：" + kName + "，电话 " + kPhone) +
         R"(<w:p><w:r><w:object xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><v:shape><v:imagedata r:id="rId3"/></v:shape><o:OLEObject ProgID="Word.Document.8" r:id="rId2"/></w:object></w:r></w:p>)");
@@ -355,7 +407,8 @@ TEST(Sweep, RefusesWhatItCannotRewrite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"word/document.xml", wdoc(wpara("甲方：" + kName))}, c.part}));
+        auto doc = OfficeDoc::open_zip(
+            FileKind::Word, test_zip::package({{"word/document.xml", wdoc(wpara("甲方：" + kName))}, c.part}));
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         mask::Mapping mapping;
         // A replacement of the user's own that a comment cannot hold.
@@ -373,11 +426,13 @@ TEST(Sweep, PlacesOfValues) {
         const char* part;
         std::string in, out;
     };
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"Tom", "[人名1]"}, {"12345", "[数值1]"}, {"张", "[人名2]"}, {"Microsoft", "[机构1]"}, {kPhone, "[手机号1]"}, {"王五", "[人名3]"}};
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"Tom", "[人名1]"},    {"12345", "[数值1]"},
+                                                                    {"张", "[人名2]"},     {"Microsoft", "[机构1]"},
+                                                                    {kPhone, "[手机号1]"}, {"王五", "[人名3]"}};
     const office::ValueSeeker seeker(pairs);
     const Case cases[] = {
-        {"a short ASCII value counts as a word only", "word/x.xml", "<a>Tom Li, Tomato, atom</a>", "<a>[人名1] Li, Tomato, atom</a>"},
+        {"a short ASCII value counts as a word only", "word/x.xml", "<a>Tom Li, Tomato, atom</a>",
+         "<a>[人名1] Li, Tomato, atom</a>"},
         {"numbers under six digits and single characters are never looked for", "word/x.xml", "<a>12345 张</a>", ""},
         {"names and namespaces are markup", "word/x.xml",
          R"(<Tom xmlns:Tom="http://schemas.microsoft.com/office/Tom" Tom="Tom">x</Tom>)",
@@ -393,8 +448,8 @@ TEST(Sweep, PlacesOfValues) {
         {"a number cell takes text only as an inline string", "xl/worksheets/sheet1.xml",
          R"(<c r="B2" s="3"><v>13812345678</v></c><c r="C2"><f>B2</f><v>13812345678</v></c><c r="D2" t="s"><v>13812345678</v></c>)",
          R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c><c r="C2"><f>B2</f></c><c r="D2" t="s"><v>13812345678</v></c>)"},
-        {"a formula's string result is text", "xl/worksheets/sheet1.xml", R"(<c r="A1" t="str"><f>X</f><v>王五</v></c>)",
-         R"(<c r="A1" t="str"><f>X</f><v>[人名3]</v></c>)"},
+        {"a formula's string result is text", "xl/worksheets/sheet1.xml",
+         R"(<c r="A1" t="str"><f>X</f><v>王五</v></c>)", R"(<c r="A1" t="str"><f>X</f><v>[人名3]</v></c>)"},
         {"a short value glued to a masked one stands alone after it", "word/x.xml", "<a>Tom13812345678</a>",
          "<a>[人名1][手机号1]</a>"},
         {"plain and percent-escaped in one text", "word/x.xml", "<a>王五 x.cn/%E7%8E%8B%E4%BA%94</a>",
@@ -415,12 +470,15 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         auto doc = OfficeDoc::open(std::filesystem::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         Engine engine = Engine::create();
-        const DetectEmbedded detect = [&](const OfficeDoc& embedded) { return engine.detect_with(embedded.text, false); };
+        const DetectEmbedded detect = [&](const OfficeDoc& embedded) {
+            return engine.detect_with(embedded.text, false);
+        };
         mask::Mapping mapping;
         auto copy = doc->write_masked(*engine.detect_with(doc->text, false), mapping, detect);
         ASSERT_TRUE(copy.has_value()) << copy.error().full();
         // The workbook's own phone number, found only there, is masked too; nothing masked is left.
-        EXPECT_TRUE(std::any_of(mapping.entries.begin(), mapping.entries.end(), [](const auto& e) { return e.second == "13911112222"; }));
+        EXPECT_TRUE(std::any_of(mapping.entries.begin(), mapping.entries.end(),
+                                [](const auto& e) { return e.second == "13911112222"; }));
         for (const auto& [entry, bytes] : entry_map(copy->bytes))
             for (const auto& [placeholder, value] : mapping.entries)
                 if (office::count_chars(value) >= 2) {
@@ -437,10 +495,12 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         EXPECT_EQ(back->text, doc->text);
         for (std::size_t i = 0; i < doc->package()->names.size(); ++i) {
             if (!doc->package()->names[i].ends_with(".xlsx")) continue;
-            const auto at = std::find(back->package()->names.begin(), back->package()->names.end(), doc->package()->names[i]);
+            const auto at =
+                std::find(back->package()->names.begin(), back->package()->names.end(), doc->package()->names[i]);
             ASSERT_NE(at, back->package()->names.end());
-            EXPECT_EQ(OfficeDoc::open_zip(FileKind::Excel, back->package()->data[at - back->package()->names.begin()])->text,
-                      OfficeDoc::open_zip(FileKind::Excel, doc->package()->data[i])->text);
+            EXPECT_EQ(
+                OfficeDoc::open_zip(FileKind::Excel, back->package()->data[at - back->package()->names.begin()])->text,
+                OfficeDoc::open_zip(FileKind::Excel, doc->package()->data[i])->text);
         }
     }
 }
@@ -496,10 +556,12 @@ TEST(Sweep, PlaceholdersOfRestoredCopies) {
         std::string in, out;
     };
     const Case cases[] = {
-        {"every bracket form, split over runs", "<w:p><w:r><w:t>【人名</w:t></w:r><w:r><w:t> 1】与［手机号1］</w:t></w:r></w:p>",
+        {"every bracket form, split over runs",
+         "<w:p><w:r><w:t>【人名</w:t></w:r><w:r><w:t> 1】与［手机号1］</w:t></w:r></w:p>",
          "<w:p><w:r><w:t>王五</w:t></w:r><w:r><w:t>与13812345678</w:t></w:r></w:p>"},
         {"placeholders the mapping lacks stay", R"(<a b="[人名2]">[机构1]</a>)", ""},
-        {"plain and percent-escaped in one text", "<a>[人名1] x.cn/%5B%E4%BA%BA%E5%90%8D1%5D</a>", "<a>王五 x.cn/王五</a>"},
+        {"plain and percent-escaped in one text", "<a>[人名1] x.cn/%5B%E4%BA%BA%E5%90%8D1%5D</a>",
+         "<a>王五 x.cn/王五</a>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -515,20 +577,31 @@ TEST(Sweep, RandomDocumentsHoldNoMaskedValue) {
     const std::vector<std::string> phones = {"13812345678", "13911112222", "15000000001"};
     // Places a value can stand in, each a part of its own.
     const std::vector<std::function<std::pair<std::string, std::string>(int, const std::string&)>> kinds = {
-        [](int i, const std::string& v) { return std::make_pair("customXml/item" + std::to_string(i) + ".xml", "<r><v>" + v + "</v></r>"); },
+        [](int i, const std::string& v) {
+            return std::make_pair("customXml/item" + std::to_string(i) + ".xml", "<r><v>" + v + "</v></r>");
+        },
         [](int i, const std::string& v) {
             const std::size_t cut = utf8::decode_at(v, 0).width;
-            return std::make_pair("word/diagrams/layout" + std::to_string(i) + ".xml",
-                                  "<d xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r><a:t>" + v.substr(0, cut) + "</a:t></a:r><a:r><a:t>" + v.substr(cut) +
-                                      "</a:t></a:r></a:p></d>");
+            return std::make_pair(
+                "word/diagrams/layout" + std::to_string(i) + ".xml",
+                "<d xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:p><a:r><a:t>" +
+                    v.substr(0, cut) + "</a:t></a:r><a:r><a:t>" + v.substr(cut) + "</a:t></a:r></a:p></d>");
         },
-        [](int i, const std::string& v) { return std::make_pair("word/x" + std::to_string(i) + ".xml", "<r a=\"" + xml::escape_keep_refs(v) + "\"/>"); },
-        [](int i, const std::string& v) { return std::make_pair("word/c" + std::to_string(i) + ".xml", "<r><![CDATA[" + v + "]]><!-- " + v + " --></r>"); },
+        [](int i, const std::string& v) {
+            return std::make_pair("word/x" + std::to_string(i) + ".xml", "<r a=\"" + xml::escape_keep_refs(v) + "\"/>");
+        },
+        [](int i, const std::string& v) {
+            return std::make_pair("word/c" + std::to_string(i) + ".xml",
+                                  "<r><![CDATA[" + v + "]]><!-- " + v + " --></r>");
+        },
         [](int i, const std::string& v) {
             return std::make_pair("word/_rels/p" + std::to_string(i) + ".xml.rels",
-                                  "<Relationships><Relationship Id=\"a\" Target=\"https://x.cn/" + percent_encoded(v) + "\"/></Relationships>");
+                                  "<Relationships><Relationship Id=\"a\" Target=\"https://x.cn/" + percent_encoded(v) +
+                                      "\"/></Relationships>");
         },
-        [](int i, const std::string& v) { return std::make_pair("customXml/u" + std::to_string(i) + ".xml", utf16le_bom("<r>" + v + "</r>")); },
+        [](int i, const std::string& v) {
+            return std::make_pair("customXml/u" + std::to_string(i) + ".xml", utf16le_bom("<r>" + v + "</r>"));
+        },
         [](int i, const std::string& v) {
             std::string ref;
             for (std::size_t k = 0; k < v.size();) {

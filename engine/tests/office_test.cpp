@@ -29,7 +29,8 @@ std::string part_name(const OfficeDoc& doc, std::size_t part) {
 // The raw bytes a node covers, as "part:bytes".
 std::string node_raw(const OfficeDoc& doc, const Node& n) {
     const auto it = doc.package()->parts.find(n.part);
-    if (it == doc.package()->parts.end() || n.byte_end > it->second.size() || n.byte_start > n.byte_end) return "<bad range>";
+    if (it == doc.package()->parts.end() || n.byte_end > it->second.size() || n.byte_start > n.byte_end)
+        return "<bad range>";
     return part_name(doc, n.part) + ":" + it->second.substr(n.byte_start, n.byte_end - n.byte_start);
 }
 
@@ -40,7 +41,7 @@ std::string node_raw(const OfficeDoc& doc, const Node& n) {
 void expect_run_map(const OfficeDoc& doc) {
     ASSERT_EQ(doc.package()->names.size(), doc.package()->data.size());
     const CharText chars(doc.text);
-    std::size_t at = 0;  // characters of text accounted for
+    std::size_t at = 0;                                                // characters of text accounted for
     std::map<std::size_t, std::map<std::size_t, std::size_t>> ranges;  // part -> start -> end
     for (const auto& n : doc.package()->nodes) {
         SCOPED_TRACE(node_raw(doc, n));
@@ -69,7 +70,8 @@ void expect_run_map(const OfficeDoc& doc) {
         ASSERT_GE(n.char_start, at) << "nodes in text order, not overlapping";
         ASSERT_LE(n.char_start + n.char_count, chars.size());
         for (std::size_t i = at; i < n.char_start; ++i)
-            EXPECT_TRUE(chars.chars[i] == U'\n' || chars.chars[i] == U'\t') << "only separators between nodes, at " << i;
+            EXPECT_TRUE(chars.chars[i] == U'\n' || chars.chars[i] == U'\t')
+                << "only separators between nodes, at " << i;
         EXPECT_EQ(chars.slice(n.char_start, n.char_start + n.char_count),
                   unescape(xml.substr(n.byte_start, n.byte_end - n.byte_start)));
         at = n.char_start + n.char_count;
@@ -94,14 +96,22 @@ TEST(FileKind, ByExtensionAlone) {
         const char* message;
     };
     const Case cases[] = {
-        {"a.docx", FileKind::Word, ""},        {"a.DOCX", FileKind::Word, ""},
-        {"a.Docm", FileKind::Word, ""},        {"/x/y/报告.doc", FileKind::Word, ""},
-        {"a.xls", FileKind::Excel, ""},        {"a.XLSM", FileKind::Excel, ""},
-        {"a.pptx", FileKind::PowerPoint, ""},  {"a.ppt", FileKind::PowerPoint, ""},
-        {"a.txt", FileKind::Text, ""},         {"a.csv", FileKind::Text, ""},
-        {"a.md", FileKind::Text, ""},          {"a.pdf", FileKind::Pdf, ""},
-        {"a.JPG", FileKind::Image, ""},        {"a.tiff", FileKind::Image, ""},
-        {"a.webp", FileKind::Image, ""},       {"a.bmp", FileKind::Image, ""},
+        {"a.docx", FileKind::Word, ""},
+        {"a.DOCX", FileKind::Word, ""},
+        {"a.Docm", FileKind::Word, ""},
+        {"/x/y/报告.doc", FileKind::Word, ""},
+        {"a.xls", FileKind::Excel, ""},
+        {"a.XLSM", FileKind::Excel, ""},
+        {"a.pptx", FileKind::PowerPoint, ""},
+        {"a.ppt", FileKind::PowerPoint, ""},
+        {"a.txt", FileKind::Text, ""},
+        {"a.csv", FileKind::Text, ""},
+        {"a.md", FileKind::Text, ""},
+        {"a.pdf", FileKind::Pdf, ""},
+        {"a.JPG", FileKind::Image, ""},
+        {"a.tiff", FileKind::Image, ""},
+        {"a.webp", FileKind::Image, ""},
+        {"a.bmp", FileKind::Image, ""},
         {"a.HTM", std::nullopt, "不支持的文件类型：.htm"},
         {"README", std::nullopt, "不支持的文件类型：."},
         {".docx", std::nullopt, "不支持的文件类型：."},
@@ -148,18 +158,18 @@ TEST(XmlText, EscapeAndUnescape) {
         {"no references", "no references"},
         {"&#20013;&#x6587;", "中文"},
         {"&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
-        {"&amp;lt;", "&lt;"},                    // one level only
-        {"&#x4e2D;", "中"},                      // hex digits of either case
-        {"&#X4E2D;", "&#X4E2D;"},                // the x itself lower-case only
-        {"&#xD800;", ""},                        // a surrogate is dropped
-        {"&#x110000;", ""},                      // above the last scalar value
-        {"&#4294967296;", ""},                   // does not fit in 32 bits
-        {"&#4294967295;", ""},                   // fits, but is no scalar value
-        {"&#99999999999999999999;", ""},         // far too large
-        {"&#１２;", ""},                         // full-width digits are dropped, not decoded
+        {"&amp;lt;", "&lt;"},             // one level only
+        {"&#x4e2D;", "中"},               // hex digits of either case
+        {"&#X4E2D;", "&#X4E2D;"},         // the x itself lower-case only
+        {"&#xD800;", ""},                 // a surrogate is dropped
+        {"&#x110000;", ""},               // above the last scalar value
+        {"&#4294967296;", ""},            // does not fit in 32 bits
+        {"&#4294967295;", ""},            // fits, but is no scalar value
+        {"&#99999999999999999999;", ""},  // far too large
+        {"&#１２;", ""},                  // full-width digits are dropped, not decoded
         {std::string("&#0;"), std::string(1, '\0')},
-        {"&nbsp;", "&nbsp;"},                    // other entity names stay
-        {"&amp", "&amp"},                        // no semicolon
+        {"&nbsp;", "&nbsp;"},  // other entity names stay
+        {"&amp", "&amp"},      // no semicolon
         {"a & b", "a & b"},
         {"&#;&#x;", "&#;&#x;"},
         {"x&lt;y&#x1F600;z", "x<y😀z"},
@@ -168,7 +178,8 @@ TEST(XmlText, EscapeAndUnescape) {
 
     // Every way of writing text into XML reads back as the text; an attribute value holds no raw
     // quote or white space other than the space, which a reader would turn into spaces.
-    for (const std::string s : {"", "&", "a&amp;b", "<w:t>", "&#20013;", "中&<>\"'文", "a\tb\nc\rd", "x\x01y\xEF\xBF\xBE"}) {
+    for (const std::string s :
+         {"", "&", "a&amp;b", "<w:t>", "&#20013;", "中&<>\"'文", "a\tb\nc\rd", "x\x01y\xEF\xBF\xBE"}) {
         if (xml::chars_ok(s)) {
             EXPECT_EQ(unescape(xml::escape(s)), s);
             EXPECT_EQ(unescape(xml::escape_quoted(s)), s);
@@ -178,7 +189,10 @@ TEST(XmlText, EscapeAndUnescape) {
         EXPECT_EQ(unescape(attribute), s);
         EXPECT_EQ(attribute.find_first_of("\"'<>\t\n\r"), std::string::npos) << attribute;
     }
-    EXPECT_EQ(xml::printable("a\x01" "b\x7F\xC2\x85" "c\td\ne\xFF"), "abc\td\ne\xEF\xBF\xBD");
+    EXPECT_EQ(xml::printable("a\x01"
+                             "b\x7F\xC2\x85"
+                             "c\td\ne\xFF"),
+              "abc\td\ne\xEF\xBF\xBD");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +203,9 @@ const std::string kNsP = R"( xmlns:p="http://schemas.openxmlformats.org/presenta
 const std::string kNsA = R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
 const std::string kNsX = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
 
-std::string body(const std::string& inner) { return "<w:document" + kNsW + "><w:body>" + inner + "</w:body></w:document>"; }
+std::string body(const std::string& inner) {
+    return "<w:document" + kNsW + "><w:body>" + inner + "</w:body></w:document>";
+}
 std::string para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
 std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
 
@@ -231,7 +247,8 @@ TEST(ReadDocx, TextAndNodes) {
          {D + "a", D + "b"}},
         {"breaks of every kind",
          {{"word/document.xml",
-           body(para("<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:t>c</w:t><w:cr/><w:t>d</w:t></w:r>"))}},
+           body(para(
+               "<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:t>c</w:t><w:cr/><w:t>d</w:t></w:r>"))}},
          "a\nb\nc\nd\n\n",
          {D + "a", D + "b", D + "c", D + "d"}},
         {"table row",
@@ -250,9 +267,11 @@ TEST(ReadDocx, TextAndNodes) {
          {}},
         {"deleted text on a line after its paragraph, runs of one deletion joined",
          {{"word/document.xml",
-           body(para("<w:r><w:t>甲</w:t></w:r><w:del><w:r><w:delText>旧</w:delText></w:r><w:r><w:delText>文</w:delText></w:r></w:del>"
-                     "<w:ins><w:r><w:t>新</w:t></w:r></w:ins><w:del><w:r><w:delText>删</w:delText></w:r></w:del>") +
-                para(run("乙")))}},
+           body(
+               para(
+                   "<w:r><w:t>甲</w:t></w:r><w:del><w:r><w:delText>旧</w:delText></w:r><w:r><w:delText>文</w:delText></w:r></w:del>"
+                   "<w:ins><w:r><w:t>新</w:t></w:r></w:ins><w:del><w:r><w:delText>删</w:delText></w:r></w:del>") +
+               para(run("乙")))}},
          "甲新\n旧文\n删\n乙\n\n",
          {D + "甲", D + "新", D + "旧", D + "文", D + "删", D + "乙"}},
         {"entities",
@@ -269,8 +288,9 @@ TEST(ReadDocx, TextAndNodes) {
          {D, D + "x"}},
         {"look-alike elements are no tokens",
          {{"word/document.xml",
-           body(para("<w:r><w:tbl/><w:instrText>HYPERLINK \"mailto:a@b.cn\"</w:instrText><w:tabs><w:tab w:val=\"left\"/>"
-                     "</w:tabs><w:tr><w:tcPr/><w:t>y</w:t><w:text>z</w:text></w:r>"))}},
+           body(
+               para("<w:r><w:tbl/><w:instrText>HYPERLINK \"mailto:a@b.cn\"</w:instrText><w:tabs><w:tab w:val=\"left\"/>"
+                    "</w:tabs><w:tr><w:tcPr/><w:t>y</w:t><w:text>z</w:text></w:r>"))}},
          "y\n\n",
          {D + "y"}},
         {"body first, other parts by name, letter case matters",
@@ -295,7 +315,8 @@ TEST(ReadDocx, TextAndNodes) {
 
 TEST(ReadDocx, ByteRangesAreExactOffsets) {
     // Offsets counted by hand: the writer splices edits into exactly these bytes.
-    const std::string xml = "<w:p" + kNsW + "><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
+    const std::string xml =
+        "<w:p" + kNsW + "><w:r><w:t>a&amp;b</w:t></w:r><w:r><w:t xml:space=\"preserve\">中 </w:t></w:r></w:p>";
     const std::size_t d = kNsW.size();  // the offsets below were counted without the declaration
     auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"x", "y"}, {"word/document.xml", xml}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
@@ -320,9 +341,12 @@ TEST(ReadDocx, ByteRangesAreExactOffsets) {
 // PowerPoint
 
 std::string slide(const std::string& paras) {
-    return "<p:sld" + kNsP + kNsA + "><p:cSld><p:spTree><p:sp><p:txBody>" + paras + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    return "<p:sld" + kNsP + kNsA + "><p:cSld><p:spTree><p:sp><p:txBody>" + paras +
+           "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
 }
-std::string apara(const std::string& text) { return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>"; }
+std::string apara(const std::string& text) {
+    return "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + text + "</a:t></a:r></a:p>";
+}
 
 TEST(ReadPptx, TextAndNodes) {
     const std::vector<PackageCase> cases = {
@@ -332,8 +356,9 @@ TEST(ReadPptx, TextAndNodes) {
           {"ppt/slides/slide10.xml", slide(apara("s10"))},
           {"ppt/slides/slide9.xml", slide(apara("s9"))},
           {"ppt/notesSlides/notesSlide1.xml", slide(apara("notes1"))},
-          {"ppt/comments/modernComment_256_1.xml", "<p188:cmLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"" + kNsA + "><p188:cm><p188:txBody>" + apara("现代") +
-                                                       "</p188:txBody></p188:cm></p188:cmLst>"},
+          {"ppt/comments/modernComment_256_1.xml",
+           "<p188:cmLst xmlns:p188=\"http://schemas.microsoft.com/office/powerpoint/2018/8/main\"" + kNsA +
+               "><p188:cm><p188:txBody>" + apara("现代") + "</p188:txBody></p188:cm></p188:cmLst>"},
           {"ppt/slides/slide2.xml", slide(apara("s2"))},
           {"ppt/slides/_rels/slide2.xml.rels", "<Relationships/>"},
           {"ppt/slideLayouts/slideLayout1.xml", slide(apara("layout"))},
@@ -346,8 +371,8 @@ TEST(ReadPptx, TextAndNodes) {
         {"breaks, a table, entities, a comment text with markup",
          {{"ppt/slides/slide1.xml",
            slide("<a:p><a:r><a:t>a</a:t></a:r><a:br><a:rPr/></a:br><a:br/><a:r><a:t>b&amp;c</a:t></a:r></a:p>"
-                 "<a:tbl><a:tr><a:tc><a:txBody>" + apara("A") + "</a:txBody></a:tc><a:tc><a:txBody>" + apara("B") +
-                 "</a:txBody></a:tc></a:tr></a:tbl>")},
+                 "<a:tbl><a:tr><a:tc><a:txBody>" +
+                 apara("A") + "</a:txBody></a:tc><a:tc><a:txBody>" + apara("B") + "</a:txBody></a:tc></a:tr></a:tbl>")},
           {"ppt/comments/comment2.xml", "<p:cm" + kNsP + "><p:text>x<y/>z</p:text></p:cm>"}},
          "a\nb&c\nA\tB\n\n\n",
          {"ppt/slides/slide1.xml:a", "ppt/slides/slide1.xml:b&amp;c", "ppt/slides/slide1.xml:A",
@@ -359,7 +384,9 @@ TEST(ReadPptx, TextAndNodes) {
 // ---------------------------------------------------------------------------------------------
 // Excel
 
-std::string sheet(const std::string& rows) { return "<worksheet" + kNsX + "><sheetData>" + rows + "</sheetData></worksheet>"; }
+std::string sheet(const std::string& rows) {
+    return "<worksheet" + kNsX + "><sheetData>" + rows + "</sheetData></worksheet>";
+}
 std::string sst(const std::string& items) { return "<sst" + kNsX + ">" + items + "</sst>"; }
 
 struct CellCase {
@@ -375,8 +402,8 @@ std::string cell_node(const OfficeDoc& doc, const Node& n) {
     const std::string shown = n.char_start + n.char_count <= chars.size()
                                   ? chars.slice(n.char_start, n.char_start + n.char_count)
                                   : std::string("<out of text>");
-    return node_raw(doc, n) + "|" + std::to_string(static_cast<int>(n.tag)) + "|" + std::to_string(n.sst_index) + "|" + n.cell_ref +
-           "|" + n.style.value_or("-") + "|=" + shown;
+    return node_raw(doc, n) + "|" + std::to_string(static_cast<int>(n.tag)) + "|" + std::to_string(n.sst_index) + "|" +
+           n.cell_ref + "|" + n.style.value_or("-") + "|=" + shown;
 }
 
 TEST(ReadXlsx, TextAndNodes) {
@@ -387,7 +414,8 @@ TEST(ReadXlsx, TextAndNodes) {
           {"xl/worksheets/sheet1.xml",
            sheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" s="3" t="s"><v>1</v></c></row>)")}},
          "a\t\tc\n\n",
-         {S1 + R"(<c r="A1" t="s"><v>0</v></c>|1|0|A1|-|=a)", S1 + R"(<c r="C1" s="3" t="s"><v>1</v></c>|1|1|C1|3|=c)"}},
+         {S1 + R"(<c r="A1" t="s"><v>0</v></c>|1|0|A1|-|=a)",
+          S1 + R"(<c r="C1" s="3" t="s"><v>1</v></c>|1|1|C1|3|=c)"}},
         {"first cell in C, cells without r, references going backwards",
          {{"xl/worksheets/sheet1.xml",
            sheet(R"(<row><c r="C1" t="str"><v>c</v></c></row>)"
@@ -432,8 +460,9 @@ TEST(ReadXlsx, TextAndNodes) {
         {"formula cells show their cached result, with a node when it is a number or a text; booleans and "
          "errors show nothing",
          {{"xl/worksheets/sheet1.xml",
-           sheet(R"(<row><c r="A1"><f>1+3.5</f><v>4.5</v></c><c r="B1" t="inlineStr"><is><t>x</t></is><fx/></c>)"
-                 R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><f>A1</f><v>y</v></c></row>)")}},
+           sheet(
+               R"(<row><c r="A1"><f>1+3.5</f><v>4.5</v></c><c r="B1" t="inlineStr"><is><t>x</t></is><fx/></c>)"
+               R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><f>A1</f><v>y</v></c></row>)")}},
          "4.5\tx\t\t\ty\n\n",
          {S1 + R"(<c r="A1"><f>1+3.5</f><v>4.5</v></c>|0|0|A1|-|=4.5)",
           S1 + R"(<c r="E1" t="str"><f>A1</f><v>y</v></c>|0|0|E1|-|=y)"}},
@@ -479,7 +508,7 @@ TEST(ReadXlsx, TextAndNodes) {
 TEST(ReadXlsx, SharedStringRanges) {
     const std::string items = "<si><t>a</t></si><si/><si x=\"1\"><t>b</t></si><si><t>c</t></si>";
     auto doc = OfficeDoc::open_zip(FileKind::Excel, test_zip::package({{"xl/worksheets/sheet1.xml", sheet("")},
-                                                                        {"xl/sharedStrings.xml", sst(items)}}));
+                                                                       {"xl/sharedStrings.xml", sst(items)}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
     ASSERT_EQ(doc->package()->sst_part, 1u);
     const std::string& xml = doc->package()->parts.at(1);
@@ -496,8 +525,16 @@ TEST(ReadXlsx, SharedStringRanges) {
 
 TEST(ExcelCells, ColumnIndex) {
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
-        {"A1", 0},        {"Z9", 25},       {"AA3", 26},       {"ab7", 27},   {"XFD1", 16383},
-        {"A", 0},         {"1A", std::nullopt}, {"", std::nullopt}, {"$A$1", std::nullopt}, {"Ａ1", std::nullopt},
+        {"A1", 0},
+        {"Z9", 25},
+        {"AA3", 26},
+        {"ab7", 27},
+        {"XFD1", 16383},
+        {"A", 0},
+        {"1A", std::nullopt},
+        {"", std::nullopt},
+        {"$A$1", std::nullopt},
+        {"Ａ1", std::nullopt},
         {"ZZZZZZZZZZZZZZZZZZZZ1", UINT64_MAX - 1},  // saturates instead of wrapping around
     };
     for (const auto& [ref, col] : cases) EXPECT_EQ(office::col_index(ref), col) << ref;
@@ -505,10 +542,21 @@ TEST(ExcelCells, ColumnIndex) {
 
 TEST(ExcelCells, NumberText) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.30000000000000004", "0.3"}, {"123.450", "123.45"}, {"5.0", "5"},     {"1.10", "1.1"},
-        {"0.1", "0.1"},                 {".5", ".5"},          {"1.5E-3", "1.5E-3"}, {"42", "42"},
-        {"-0.0", "-0"},                 {" 2.50 ", "2.5"},     {"+3.0", "3"},    {"1.2.3", "1.2.3"},
-        {"abc.d", "abc.d"},             {"-.", "-."},          {"1e5.0", "1e5.0"},
+        {"0.30000000000000004", "0.3"},
+        {"123.450", "123.45"},
+        {"5.0", "5"},
+        {"1.10", "1.1"},
+        {"0.1", "0.1"},
+        {".5", ".5"},
+        {"1.5E-3", "1.5E-3"},
+        {"42", "42"},
+        {"-0.0", "-0"},
+        {" 2.50 ", "2.5"},
+        {"+3.0", "3"},
+        {"1.2.3", "1.2.3"},
+        {"abc.d", "abc.d"},
+        {"-.", "-."},
+        {"1e5.0", "1e5.0"},
         {"123456789012345678.0", "123456789012346000"},
         {"0.1000000000000000055511151231257827", "0.1"},
     };
@@ -544,7 +592,8 @@ TEST(HostileMarkup, CutSearchFindsWhatTheWholeSearchFinds) {
         office::for_each_closed(text, re, close, &rest, [&](const Captures& caps, std::size_t base) {
             std::string m;
             for (std::size_t g = 0; g < 3; ++g)
-                if (auto x = caps.get(g)) m += std::to_string(x->start + base) + "-" + std::to_string(x->end + base) + " ";
+                if (auto x = caps.get(g))
+                    m += std::to_string(x->start + base) + "-" + std::to_string(x->end + base) + " ";
             out.push_back(m);
             return true;
         });
@@ -553,14 +602,17 @@ TEST(HostileMarkup, CutSearchFindsWhatTheWholeSearchFinds) {
     const char* cells[] = {
         R"(<c r="A1"><v>1</v></c><c r="B1"/>)",                      // self-closing after the last close
         R"(<c r="A1"/><c r="B1"><v>1</v><c r="C1"/></c><c/>)",       // an opening swallowed by a lazy match
-        R"(<c r="A1"><v>1</v><c r="B1"><v>2</v>)",                    // no close at all
+        R"(<c r="A1"><v>1</v><c r="B1"><v>2</v>)",                   // no close at all
         R"(<c r="A1"><v>1</v></c><c r="B1"><v>2</v><c r="C1" />x)",  // unclosed then self-closing
         R"(<cols/><c:x/><c r="A1">)",
         "",
     };
     for (const char* t : cells) EXPECT_EQ(cut(cell, "</c>", cell_rest, t), all(cell, t)) << t;
     const char* items[] = {
-        "<si><t>a</t></si><si/><si><t>b</t>", "<si/><si><t>a</t><si/></si><si/>", "<si x=\"1\"><t>a</t></si><si/>", "<si>",
+        "<si><t>a</t></si><si/><si><t>b</t>",
+        "<si/><si><t>a</t><si/></si><si/>",
+        "<si x=\"1\"><t>a</t></si><si/>",
+        "<si>",
     };
     for (const char* t : items) EXPECT_EQ(cut(si, "</si>", si_rest, t), all(si, t)) << t;
 }
@@ -582,39 +634,60 @@ TEST(HostileMarkup, UnclosedElementsAndFloodsOfOpenings) {
         std::string message;  // when it is refused
     };
     const Case cases[] = {
-        {"rows without an end", FileKind::Excel,
-         {{"xl/worksheets/sheet1.xml", sheet(repeat("<row><c t=\"str\"><v>x</v></c>", n))}}, "\n", ""},
-        {"cells without an end", FileKind::Excel,
+        {"rows without an end",
+         FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet(repeat("<row><c t=\"str\"><v>x</v></c>", n))}},
+         "\n",
+         ""},
+        {"cells without an end",
+         FileKind::Excel,
          {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c t=\"str\"><v>x</v>", n) + "<c r=\"B1\"/></row>")}},
-         "\t\n\n", ""},
-        {"string items without an end", FileKind::Excel,
+         "\t\n\n",
+         ""},
+        {"string items without an end",
+         FileKind::Excel,
          {{"xl/sharedStrings.xml", sst(repeat("<si><t>x</t>", n) + "<si/>")},
           {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
-         "\n\n", ""},
-        {"phonetic runs without an end", FileKind::Excel,
+         "\n\n",
+         ""},
+        {"phonetic runs without an end",
+         FileKind::Excel,
          {{"xl/sharedStrings.xml", sst("<si><t>a</t>" + repeat("<rPh><t>b</t>", n) + "</si>")},
           {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
-         "a" + repeat("b", n) + "\n\n", ""},
-        {"openings of text elements without a >", FileKind::Word,
-         {{"word/document.xml", body(para(run("a")) + repeat("<w:t x", n) + ">")}}, "",
+         "a" + repeat("b", n) + "\n\n",
+         ""},
+        {"openings of text elements without a >",
+         FileKind::Word,
+         {{"word/document.xml", body(para(run("a")) + repeat("<w:t x", n) + ">")}},
+         "",
          "word/document.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
-        {"openings of cells without a >", FileKind::Excel,
-         {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c r=\"A1\"", n) + "></row>")}}, "",
+        {"openings of cells without a >",
+         FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c r=\"A1\"", n) + "></row>")}},
+         "",
          "xl/worksheets/sheet1.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
-        {"line breaks without a >", FileKind::PowerPoint,
-         {{"ppt/slides/slide1.xml", repeat("<a:br ", n) + "/>"}}, "",
+        {"line breaks without a >",
+         FileKind::PowerPoint,
+         {{"ppt/slides/slide1.xml", repeat("<a:br ", n) + "/>"}},
+         "",
          "ppt/slides/slide1.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
-        {"shared strings flooded", FileKind::Excel,
-         {{"xl/sharedStrings.xml", repeat("<", 65)}, {"xl/worksheets/sheet1.xml", sheet("")}}, "",
+        {"shared strings flooded",
+         FileKind::Excel,
+         {{"xl/sharedStrings.xml", repeat("<", 65)}, {"xl/worksheets/sheet1.xml", sheet("")}},
+         "",
          "xl/sharedStrings.xml 的 XML 结构异常（标记中有过多的“<”），文件可能已损坏或是恶意构造的"},
-        {"a few openings in a comment are fine", FileKind::Word,
-         {{"word/document.xml", body("<!-- <<<< a<b -->" + para(run("x")))}}, "x\n\n", ""},
+        {"a few openings in a comment are fine",
+         FileKind::Word,
+         {{"word/document.xml", body("<!-- <<<< a<b -->" + para(run("x")))}},
+         "x\n\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Stored, not deflated: repeated markup compresses beyond the ratio cap.
         std::vector<test_zip::Entry> entries;
-        for (const auto& [name, content] : c.parts) entries.push_back({.name = name, .content = content, .deflate = false});
+        for (const auto& [name, content] : c.parts)
+            entries.push_back({.name = name, .content = content, .deflate = false});
         auto doc = OfficeDoc::open_zip(c.kind, test_zip::build(entries));
         if (c.message.empty()) {
             ASSERT_TRUE(doc.has_value()) << doc.error().full();
@@ -640,7 +713,8 @@ TEST(OpenZip, Refusals) {
     const std::string good = test_zip::package({{"word/document.xml", doc_xml}});
     const Case cases[] = {
         {"empty", FileKind::Word, "", "文件已损坏，或者不是 Office 文件"},
-        {"not an archive", FileKind::Word, "PK\x03\x04 but not really a zip at all", "文件已损坏，或者不是 Office 文件"},
+        {"not an archive", FileKind::Word, "PK\x03\x04 but not really a zip at all",
+         "文件已损坏，或者不是 Office 文件"},
         {"truncated package", FileKind::Word, good.substr(0, good.size() / 2), "文件已损坏，或者不是 Office 文件"},
         {"empty archive", FileKind::Word, test_zip::build({}), "没有找到 Word 正文（word/document.xml）"},
         {"headers only", FileKind::Word, test_zip::package({{"word/header1.xml", doc_xml}}),
@@ -652,10 +726,12 @@ TEST(OpenZip, Refusals) {
         {"no worksheet", FileKind::Excel,
          test_zip::package({{"xl/workbook.xml", "<workbook/>"}, {"xl/sharedStrings.xml", sst("")}}),
          "没有找到 Excel 工作表"},
-        {"body not UTF-8", FileKind::Word, test_zip::package({{"word/document.xml", body(para(run("\xb2\xe2\xca\xd4")))}}),
+        {"body not UTF-8", FileKind::Word,
+         test_zip::package({{"word/document.xml", body(para(run("\xb2\xe2\xca\xd4")))}}),
          "word/document.xml 不是 UTF-8"},
         {"comments not UTF-8", FileKind::Word,
-         test_zip::package({{"word/document.xml", doc_xml}, {"word/comments.xml", "\xff"}}), "word/comments.xml 不是 UTF-8"},
+         test_zip::package({{"word/document.xml", doc_xml}, {"word/comments.xml", "\xff"}}),
+         "word/comments.xml 不是 UTF-8"},
         {"slide not UTF-8", FileKind::PowerPoint, test_zip::package({{"ppt/slides/slide1.xml", "\xc0\xaf"}}),
          "ppt/slides/slide1.xml 不是 UTF-8"},
         {"shared strings not UTF-8", FileKind::Excel,
@@ -704,18 +780,34 @@ TEST(ZipCaps, EachCapRefusesWithItsLimit) {
         std::string message;  // empty: read succeeds
     };
     const Case cases[] = {
-        {"within every cap", {{.name = "a", .content = kib}, {.name = "b", .content = kib}},
-         {.entry_bytes = 1024, .total_bytes = 2048}, ""},
-        {"one entry too large", {{.name = "a", .content = kib + "y"}}, {.entry_bytes = 1024}, "a 解压后超过 1 KiB 的上限"},
-        {"all entries too large together", {{.name = "a", .content = kib}, {.name = "b", .content = kib}, {.name = "c", .content = "z"}},
-         {.entry_bytes = 1024, .total_bytes = 2048}, "文件解压后的总大小超过 2 KiB 的上限"},
-        {"compression ratio", {{.name = "zeros", .content = std::string(64 * 1024, '\0')}},
-         {.ratio = 20, .ratio_grace = 4096}, "zeros 的压缩比超过 20 倍的上限，文件可能是恶意构造的"},
-        {"ratio below the grace size is not checked", {{.name = "zeros", .content = std::string(4096, '\0')}},
-         {.ratio = 20, .ratio_grace = 4096}, ""},
-        {"ordinary text passes the ratio", {{.name = "mixed", .content = mixed}}, {.ratio = 20, .ratio_grace = 1024}, ""},
-        {"too many entries", {{.name = "a", .content = ""}, {.name = "b", .content = ""}, {.name = "c", .content = ""}},
-         {.entries = 2}, "压缩包中的条目超过 2 个的上限"},
+        {"within every cap",
+         {{.name = "a", .content = kib}, {.name = "b", .content = kib}},
+         {.entry_bytes = 1024, .total_bytes = 2048},
+         ""},
+        {"one entry too large",
+         {{.name = "a", .content = kib + "y"}},
+         {.entry_bytes = 1024},
+         "a 解压后超过 1 KiB 的上限"},
+        {"all entries too large together",
+         {{.name = "a", .content = kib}, {.name = "b", .content = kib}, {.name = "c", .content = "z"}},
+         {.entry_bytes = 1024, .total_bytes = 2048},
+         "文件解压后的总大小超过 2 KiB 的上限"},
+        {"compression ratio",
+         {{.name = "zeros", .content = std::string(64 * 1024, '\0')}},
+         {.ratio = 20, .ratio_grace = 4096},
+         "zeros 的压缩比超过 20 倍的上限，文件可能是恶意构造的"},
+        {"ratio below the grace size is not checked",
+         {{.name = "zeros", .content = std::string(4096, '\0')}},
+         {.ratio = 20, .ratio_grace = 4096},
+         ""},
+        {"ordinary text passes the ratio",
+         {{.name = "mixed", .content = mixed}},
+         {.ratio = 20, .ratio_grace = 1024},
+         ""},
+        {"too many entries",
+         {{.name = "a", .content = ""}, {.name = "b", .content = ""}, {.name = "c", .content = ""}},
+         {.entries = 2},
+         "压缩包中的条目超过 2 个的上限"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -748,7 +840,8 @@ TEST(ZipCaps, EntriesThatShareBytesAreRefused) {
     auto rewritten = [&](std::size_t field, auto value_of) {
         std::string bytes = honest;
         std::size_t n = 0;
-        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+             at = bytes.find("PK\x01\x02", at + 4)) {
             std::string v;
             test_zip::put32(v, value_of(n++, test_zip::le32(bytes, at + field)));
             bytes.replace(at + field, 4, v);
@@ -778,8 +871,8 @@ TEST(ZipCaps, BombOfGigabytesIsRefusedEarly) {
         {0, "word/document.xml 的压缩比超过 500 倍的上限，文件可能是恶意构造的"},
     };
     for (const auto& [claimed, message] : cases) {
-        const std::string bytes = test_zip::build(
-            {{.name = "word/document.xml", .content = stream, .raw = true, .declared_size = claimed}});
+        const std::string bytes =
+            test_zip::build({{.name = "word/document.xml", .content = stream, .raw = true, .declared_size = claimed}});
         auto doc = OfficeDoc::open_zip(FileKind::Word, bytes);
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error().full(), message);
@@ -804,8 +897,9 @@ TEST(ZipCaps, SheetTextCap) {
         {"<row>" + shared.substr(0, shared.size() / 2) + "</row>", ""},
     };
     for (const auto& [rows, message] : sheets) {
-        auto entries = office::read_zip(test_zip::package(
-            {{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")}, {"xl/worksheets/sheet1.xml", sheet(rows)}}));
+        auto entries =
+            office::read_zip(test_zip::package({{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")},
+                                                {"xl/worksheets/sheet1.xml", sheet(rows)}}));
         ASSERT_TRUE(entries.has_value()) << entries.error().full();
         OfficeDoc doc;
         doc.kind = FileKind::Excel;
@@ -857,7 +951,8 @@ TEST_F(OpenFile, Roads) {
         {"text keeps a byte-order mark and line ends", "a.txt", "\xEF\xBB\xBF第一行\r\n第二行", "",
          "\xEF\xBB\xBF第一行\r\n第二行"},
         {"csv", "a.CSV", "姓名,电话\n张三,13800000000\n", "", "姓名,电话\n张三,13800000000\n"},
-        {"text in a legacy Chinese encoding", "gbk.txt", "\xd5\xc5\xc8\xfd", "文件不是 UTF-8 文本: 文件的字节不是有效的 UTF-8", ""},
+        {"text in a legacy Chinese encoding", "gbk.txt", "\xd5\xc5\xc8\xfd",
+         "文件不是 UTF-8 文本: 文件的字节不是有效的 UTF-8", ""},
         {"word package", "a.docx", docx, "", "正文\n\n"},
         {"word package with a macro extension", "a.DOCM", docx, "", "正文\n\n"},
         {"package saved as .doc", "a.doc", docx, "文件已损坏，或者不是 Office 97-2003 文件", ""},
@@ -904,8 +999,8 @@ TEST_F(OpenFile, AWorkbookOverTheDocumentTextCapIsRefused) {
     }
     std::string cells;
     for (int i = 0; i < 70; ++i) cells += "<c t=\"s\"><v>0</v></c>";
-    const std::string book = test_zip::package(
-        {{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")}, {"xl/worksheets/sheet1.xml", sheet("<row>" + cells + "</row>")}});
+    const std::string book = test_zip::package({{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")},
+                                                {"xl/worksheets/sheet1.xml", sheet("<row>" + cells + "</row>")}});
     auto doc = OfficeDoc::open(write("many.xlsx", book));
     ASSERT_FALSE(doc.has_value());
     EXPECT_EQ(doc.error().full(), "表格的文字超过 64 MiB 的上限");
@@ -956,26 +1051,26 @@ TEST(Fixtures, RealisticFilesOpen) {
          "押金\t13,000 元\t退房时退还\n"
          "开户行：中国工商银行北京海淀支行\n账号 6222 0202 0001 2345 678\t\n"
          "签订日期：2024 年 6 月 11 日\n甲方签字：\t王建国\n\n"
-         "请核对乙方身份证：320106199203041234\n\n"   // comments
-         "甲方联系电话：010-66668888\n\n"               // footer1
+         "请核对乙方身份证：320106199203041234\n\n"    // comments
+         "甲方联系电话：010-66668888\n\n"              // footer1
          "\n 租金按 2024 年标准，经办人 赵立新。\n\n"  // footnotes: the separator, then the note
-         "保密合同 第 1 页\n\n"},                       // header1
+         "保密合同 第 1 页\n\n"},                      // header1
         {"roster.xlsx", FileKind::Excel,
          "姓名\t部门\t手机\t身份证号\t\t月薪\n"
          "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n"
          "刘芳\t人事部\t15912345678\t510104198812125678\t\t9800\n"
          "欧阳明\t技术部\t18688889999\t330106199507073456\t\t0.3\n"
-         "\t\t\t\t\t\n"                                   // the formula cell F5 has no cached value
+         "\t\t\t\t\t\n"  // the formula cell F5 has no cached value
          "备注：工资按月发放 次月 10 日前\n"
          "联系人：人事部 周婷 010-82345678\n"
-         "\t\t\t2024-06-30\n\n"                            // a date cell shows its date
+         "\t\t\t2024-06-30\n\n"  // a date cell shows its date
          "户名\t开户行\t账号\n"
          "陈志强\t招商银行深圳分行\t6225 8812 3456 7890\n"
          "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n\n"
-         "员工名单\n银行账户\n\n"},                            // the sheet names
+         "员工名单\n银行账户\n\n"},  // the sheet names
         {"briefing.pptx", FileKind::PowerPoint,
          "项目进展汇报\n"
-         "汇报人：孙浩然电话 13512349876\n"   // a line break with a child element is no token
+         "汇报人：孙浩然电话 13512349876\n"  // a line break with a child element is no token
          "日期：2024 年 6 月 11 日\n\n"
          "客户名单\n"
          "客户\t联系人\t电话\n"

@@ -84,7 +84,8 @@ TEST(Scrub, PartsByName) {
          "<dc:title>合同\n草稿</dc:title><cp:keywords>张三</cp:keywords><cp:lastModifiedBy>李四</cp:lastModifiedBy>"
          "<cp:contentStatus>终稿</cp:contentStatus><dcterms:modified>2024</dcterms:modified>",
          "<dc:title></dc:title><cp:keywords></cp:keywords><cp:lastModifiedBy></cp:lastModifiedBy>"
-         "<cp:contentStatus></cp:contentStatus><dcterms:modified>" + D + "</dcterms:modified>"},
+         "<cp:contentStatus></cp:contentStatus><dcterms:modified>" +
+             D + "</dcterms:modified>"},
         {"app: company and manager go, the application stays; no attribute rule", "docProps/app.xml",
          R"(<Application>Word</Application><Company>某公司</Company><Manager>王五</Manager><x w:author="甲"/>)",
          R"(<Application>Word</Application><Company></Company><Manager></Manager><x w:author="甲"/>)"},
@@ -120,7 +121,8 @@ TEST(Scrub, PartsByName) {
 }
 
 TEST(Scrub, UntouchedPartIsIdentical) {
-    const std::string xml = "<?xml version=\"1.0\"?>\r\n<w:document><w:p><w:r><w:t>张三 &amp; 李四</w:t></w:r></w:p></w:document>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\r\n<w:document><w:p><w:r><w:t>张三 &amp; 李四</w:t></w:r></w:p></w:document>";
     EXPECT_EQ(office::scrub_part("word/document.xml", xml), xml);
     EXPECT_EQ(office::scrub_part("docProps/core.xml", xml), xml);
 }
@@ -150,46 +152,65 @@ TEST(Links, Rewrites) {
         std::string out;
     };
     const Case cases[] = {
-        {"only the external relationship reaches the callback", "word/_rels/document.xml.rels",
+        {"only the external relationship reaches the callback",
+         "word/_rels/document.xml.rels",
          R"(<Relationship Id="r1" Target="media/a.png"/><Relationship Id="r2" Target="mailto:a@b.cn" TargetMode="External"/>)",
          {{"mailto:a@b.cn", "mailto:[邮箱1]"}, {"media/a.png", "X"}},
          {"mailto:a@b.cn"},
          R"(<Relationship Id="r1" Target="media/a.png"/><Relationship Id="r2" Target="mailto:[邮箱1]" TargetMode="External"/>)"},
-        {"another target mode is never changed; External in either quote, spaced or not, is", "x.rels",
+        {"another target mode is never changed; External in either quote, spaced or not, is",
+         "x.rels",
          R"(<Relationship Target="a" TargetMode="external"/><Relationship Target='b' TargetMode='External'/><Relationship Target = "c" TargetMode = "External"/>)",
          {{"a", "X"}, {"b", "it's"}, {"c", "X"}},
          {"b", "c"},
          R"(<Relationship Target="a" TargetMode="external"/><Relationship Target='it&apos;s' TargetMode='External'/><Relationship Target = "X" TargetMode = "External"/>)"},
-        {"simple fields and tooltips in single quotes", "word/document.xml",
+        {"simple fields and tooltips in single quotes",
+         "word/document.xml",
          R"(<w:fldSimple w:instr=' HYPERLINK "mailto:a@b.cn" '/><w:hyperlink w:tooltip='甲'/>)",
          {{" HYPERLINK \"mailto:a@b.cn\" ", " HYPERLINK \"mailto:[邮箱1]\" "}, {"甲", "[人名1]"}},
          {" HYPERLINK \"mailto:a@b.cn\" ", "甲"},
          R"(<w:fldSimple w:instr=' HYPERLINK "mailto:[邮箱1]" '/><w:hyperlink w:tooltip='[人名1]'/>)"},
-        {"percent escapes decoded; what changed is escaped as what it replaced, the rest keeps its bytes", "a.rels",
+        {"percent escapes decoded; what changed is escaped as what it replaced, the rest keeps its bytes",
+         "a.rels",
          R"(<Relationship TargetMode="External" Target="https://x.cn/u/%E5%BC%A0%E4%B8%89?q=a%20b"/>)",
          {{"https://x.cn/u/张三?q=a b", "https://x.cn/u/[人名1]?q=a b"}},
          {"https://x.cn/u/张三?q=a b"},
          R"(<Relationship TargetMode="External" Target="https://x.cn/u/[%E4%BA%BA%E5%90%8D1]?q=a%20b"/>)"},
-        {"a lone % at the end, or with one digit, stays", "a.rels",
+        {"a lone % at the end, or with one digit, stays",
+         "a.rels",
          R"(<Relationship TargetMode="External" Target="a%"/><Relationship TargetMode="External" Target="b%4"/><Relationship TargetMode="External" Target="c%zz%41"/>)",
          {},
          {"a%", "b%4", "c%zzA"},
          R"(<Relationship TargetMode="External" Target="a%"/><Relationship TargetMode="External" Target="b%4"/><Relationship TargetMode="External" Target="c%zz%41"/>)"},
-        {"escapes that are not UTF-8 are not decoded", "a.rels",
-         R"(<Relationship TargetMode="External" Target="x%FF%41"/>)", {}, {"x%FF%41"},
+        {"escapes that are not UTF-8 are not decoded",
+         "a.rels",
+         R"(<Relationship TargetMode="External" Target="x%FF%41"/>)",
+         {},
+         {"x%FF%41"},
          R"(<Relationship TargetMode="External" Target="x%FF%41"/>)"},
-        {"entities decoded; an unchanged answer keeps them", "a.rels",
-         R"(<Relationship TargetMode="External" Target="http://x.cn/?a=1&amp;b=2"/>)", {}, {"http://x.cn/?a=1&b=2"},
+        {"entities decoded; an unchanged answer keeps them",
+         "a.rels",
+         R"(<Relationship TargetMode="External" Target="http://x.cn/?a=1&amp;b=2"/>)",
+         {},
+         {"http://x.cn/?a=1&b=2"},
          R"(<Relationship TargetMode="External" Target="http://x.cn/?a=1&amp;b=2"/>)"},
-        {"field instructions first, then tooltips; quoting by kind", "word/document.xml",
+        {"field instructions first, then tooltips; quoting by kind",
+         "word/document.xml",
          R"(<w:hyperlink w:tooltip="甲"/><w:instrText xml:space="preserve"> HYPERLINK "x" </w:instrText><w:instrText>乙</w:instrText><a:hlinkClick tooltip="丙" display="丁"/>)",
          {{"甲", "say \"hi\" <b>"}, {" HYPERLINK \"x\" ", " HYPERLINK \"y\" <z> "}},
          {" HYPERLINK \"x\" ", "乙", "甲", "丙", "丁"},
          R"(<w:hyperlink w:tooltip="say &quot;hi&quot; &lt;b&gt;"/><w:instrText xml:space="preserve"> HYPERLINK "y" &lt;z&gt; </w:instrText><w:instrText>乙</w:instrText><a:hlinkClick tooltip="丙" display="丁"/>)"},
-        {"relationships parts look for no fields; other parts for no relationships", "a.rels",
-         R"(<w:instrText>甲</w:instrText><x tooltip="乙"/>)", {{"甲", "X"}, {"乙", "X"}}, {},
+        {"relationships parts look for no fields; other parts for no relationships",
+         "a.rels",
+         R"(<w:instrText>甲</w:instrText><x tooltip="乙"/>)",
+         {{"甲", "X"}, {"乙", "X"}},
+         {},
          R"(<w:instrText>甲</w:instrText><x tooltip="乙"/>)"},
-        {"", "word/document.xml", R"(<Relationship TargetMode="External" Target="a"/>)", {{"a", "X"}}, {},
+        {"",
+         "word/document.xml",
+         R"(<Relationship TargetMode="External" Target="a"/>)",
+         {{"a", "X"}},
+         {},
          R"(<Relationship TargetMode="External" Target="a"/>)"},
     };
     for (const auto& c : cases) {
@@ -206,7 +227,8 @@ TEST(Links, Rewrites) {
 
 TEST(Apply, SplitRunsAndPartialEdits) {
     const OfficeDoc doc = open_package(
-        FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>甲方张</w:t></w:r><w:r><w:t>三丰说</w:t></w:r></w:p>")}});
+        FileKind::Word,
+        {{"word/document.xml", wdoc("<w:p><w:r><w:t>甲方张</w:t></w:r><w:r><w:t>三丰说</w:t></w:r></w:p>")}});
     ASSERT_EQ(doc.text, "甲方张三丰说\n\n");
     struct Case {
         const char* what;
@@ -214,15 +236,20 @@ TEST(Apply, SplitRunsAndPartialEdits) {
         std::string body;
     };
     const Case cases[] = {
-        {"a name split over two runs", {{2, 5, "[人名1]"}},
+        {"a name split over two runs",
+         {{2, 5, "[人名1]"}},
          "<w:p><w:r><w:t>甲方[人名1]</w:t></w:r><w:r><w:t>说</w:t></w:r></w:p>"},
-        {"whole second run covered: it becomes empty, the element stays", {{2, 6, "X"}},
+        {"whole second run covered: it becomes empty, the element stays",
+         {{2, 6, "X"}},
          "<w:p><w:r><w:t>甲方X</w:t></w:r><w:r><w:t></w:t></w:r></w:p>"},
-        {"last two of one run and first of the next", {{1, 4, "[R]"}},
+        {"last two of one run and first of the next",
+         {{1, 4, "[R]"}},
          "<w:p><w:r><w:t>甲[R]</w:t></w:r><w:r><w:t>丰说</w:t></w:r></w:p>"},
-        {"two edits in one run, escaped", {{0, 1, "<&>"}, {4, 5, "\"'"}},
+        {"two edits in one run, escaped",
+         {{0, 1, "<&>"}, {4, 5, "\"'"}},
          "<w:p><w:r><w:t>&lt;&amp;&gt;方张</w:t></w:r><w:r><w:t>三\"'说</w:t></w:r></w:p>"},
-        {"an edit over separators only writes nothing", {{6, 7, "X"}},
+        {"an edit over separators only writes nothing",
+         {{6, 7, "X"}},
          "<w:p><w:r><w:t>甲方张</w:t></w:r><w:r><w:t>三丰说</w:t></w:r></w:p>"},
     };
     for (const auto& c : cases) {
@@ -284,8 +311,9 @@ std::string prefixed(const std::string& xml, const std::string& prefix) {
 
 TEST(Apply, ExcelCellsAndSharedStrings) {
     const std::string sst = "<si><t>甲</t></si><si><t>乙</t></si><si><t>丙</t></si>";
-    const std::string row = R"(<c r="A1" t="s"><v>0</v></c><c r="B2" s="3" t="s"><v>1</v></c><c r="C1" t="s"><v>1</v></c>)"
-                            R"(<c r="D1"><v>42</v></c><c r="E1" t="s"><v>2</v></c>)";
+    const std::string row =
+        R"(<c r="A1" t="s"><v>0</v></c><c r="B2" s="3" t="s"><v>1</v></c><c r="C1" t="s"><v>1</v></c>)"
+        R"(<c r="D1"><v>42</v></c><c r="E1" t="s"><v>2</v></c>)";
     struct Case {
         const char* what;
         std::vector<Edit> edits;
@@ -297,20 +325,27 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
                       e1 = R"(<c r="E1" t="s"><v>2</v></c>)";
     const std::string items = "<si><t>甲</t></si><si><t>乙</t></si><si><t>丙</t></si>";
     const Case cases[] = {
-        {"style kept, item shown elsewhere stays", {{2, 3, "[手机号1]"}},
-         a1 + R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c>)" + c1 + d1 + e1, items},
-        {"both cells of an item change: it is emptied in place", {{2, 3, "X"}, {4, 5, "Y"}},
+        {"style kept, item shown elsewhere stays",
+         {{2, 3, "[手机号1]"}},
+         a1 + R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c>)" + c1 + d1 + e1,
+         items},
+        {"both cells of an item change: it is emptied in place",
+         {{2, 3, "X"}, {4, 5, "Y"}},
          a1 + R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">X</t></is></c>)" +
              R"(<c r="C1" t="inlineStr"><is><t xml:space="preserve">Y</t></is></c>)" + d1 + e1,
          "<si><t>甲</t></si><si><t></t></si><si><t>丙</t></si>"},
-        {"the same text still rewrites; a number stays a number", {{0, 1, "甲"}, {6, 8, "42"}},
+        {"the same text still rewrites; a number stays a number",
+         {{0, 1, "甲"}, {6, 8, "42"}},
          R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">甲</t></is></c>)" + b2 + c1 +
              R"(<c r="D1" t="n"><v>42</v></c>)" + e1,
          "<si><t></t></si><si><t>乙</t></si><si><t>丙</t></si>"},
-        {"a number cell masked as text keeps the mark of a number: no xml:space", {{6, 8, "[手机号1]"}},
-         a1 + b2 + c1 + R"(<c r="D1" t="inlineStr"><is><t>[手机号1]</t></is></c>)" + e1, items},
+        {"a number cell masked as text keeps the mark of a number: no xml:space",
+         {{6, 8, "[手机号1]"}},
+         a1 + b2 + c1 + R"(<c r="D1" t="inlineStr"><is><t>[手机号1]</t></is></c>)" + e1,
+         items},
         {"an edit over a tab only writes nothing", {{1, 2, "X"}}, a1 + b2 + c1 + d1 + e1, items},
-        {"an edit from one cell into the next", {{8, 10, "Z"}},
+        {"an edit from one cell into the next",
+         {{8, 10, "Z"}},
          a1 + b2 + c1 + d1 + R"(<c r="E1" t="inlineStr"><is><t xml:space="preserve">Z</t></is></c>)",
          "<si><t>甲</t></si><si><t>乙</t></si><si><t></t></si>"},
     };
@@ -318,13 +353,17 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     for (const std::string prefix : {"", "x:", "ns0:"}) {
         SCOPED_TRACE("prefix " + prefix);
-        const std::string decl = prefix.empty() ? " xmlns=\"" + ns + "\"" : " xmlns:" + prefix.substr(0, prefix.size() - 1) + "=\"" + ns + "\"";
-        const auto sst_part = [&](const std::string& inner) { return prefixed("<sst" + decl + ">" + inner + "</sst>", prefix); };
-        const auto sheet_part = [&](const std::string& cells) {
-            return prefixed("<worksheet" + decl + R"(><sheetData><row r="1">)" + cells + "</row></sheetData></worksheet>", prefix);
+        const std::string decl = prefix.empty() ? " xmlns=\"" + ns + "\""
+                                                : " xmlns:" + prefix.substr(0, prefix.size() - 1) + "=\"" + ns + "\"";
+        const auto sst_part = [&](const std::string& inner) {
+            return prefixed("<sst" + decl + ">" + inner + "</sst>", prefix);
         };
-        const OfficeDoc doc = open_package(FileKind::Excel, {{"xl/sharedStrings.xml", sst_part(sst)},
-                                                             {"xl/worksheets/sheet1.xml", sheet_part(row)}});
+        const auto sheet_part = [&](const std::string& cells) {
+            return prefixed(
+                "<worksheet" + decl + R"(><sheetData><row r="1">)" + cells + "</row></sheetData></worksheet>", prefix);
+        };
+        const OfficeDoc doc = open_package(
+            FileKind::Excel, {{"xl/sharedStrings.xml", sst_part(sst)}, {"xl/worksheets/sheet1.xml", sheet_part(row)}});
         ASSERT_EQ(doc.text, "甲\t乙\t乙\t42\t丙\n\n");
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -398,10 +437,12 @@ TEST(Apply, EntriesKeptScrubbedOrCopied) {
 }
 
 TEST(Apply, CharactersXmlCannotCarry) {
-    const OfficeDoc doc = open_package(FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>")},
-                                                        {"word/_rels/document.xml.rels",
-                                                         R"(<Relationship TargetMode="External" Target="x"/>)"}});
-    ASSERT_EQ(doc.text, "a\x01" "b\n\n");
+    const OfficeDoc doc = open_package(
+        FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>")},
+                         {"word/_rels/document.xml.rels", R"(<Relationship TargetMode="External" Target="x"/>)"}});
+    ASSERT_EQ(doc.text,
+              "a\x01"
+              "b\n\n");
     // A replacement with a control character is refused, not written.
     auto bad = doc.apply(std::vector<Edit>{{0, 1, "x\x02"}}, unchanged_link);
     ASSERT_FALSE(bad.has_value());
@@ -464,7 +505,8 @@ TEST(Copies, TextAndPagedDocumentsMaskRestoreAndRefuseBrokenEdits) {
             auto docx = OfficeDoc::open_zip(FileKind::Word, bytes);
             return docx ? docx->text : "（" + docx.error().full() + "）";
         };
-        EXPECT_EQ(text_of(masked->bytes), kind == FileKind::Text ? masked->text : "[人名1]来电 [手机号1]。\n再找[人名1]\n\n");
+        EXPECT_EQ(text_of(masked->bytes),
+                  kind == FileKind::Text ? masked->text : "[人名1]来电 [手机号1]。\n再找[人名1]\n\n");
 
         OfficeDoc copy = doc;
         copy.text = masked->text;
@@ -473,7 +515,8 @@ TEST(Copies, TextAndPagedDocumentsMaskRestoreAndRefuseBrokenEdits) {
         EXPECT_EQ(restored->count, 3u);
         EXPECT_EQ(text_of(restored->bytes), kind == FileKind::Text ? original : "张三来电 13812345678。\n再找张三\n\n");
 
-        for (const auto& edits : std::vector<std::vector<Edit>>{{{2, 1, "x"}}, {{0, 2, "x"}, {1, 3, "y"}}, {{0, 99, "x"}}})
+        for (const auto& edits :
+             std::vector<std::vector<Edit>>{{{2, 1, "x"}}, {{0, 2, "x"}, {1, 3, "y"}}, {{0, 99, "x"}}})
             EXPECT_FALSE(doc.apply(edits, unchanged_link).has_value());
     }
 }
@@ -489,21 +532,30 @@ TEST(Copies, MaskEdits) {
         std::vector<Edit> edits;
     };
     const Case cases[] = {
-        {"a name per line, the line feed stays", "张三\n李四", {{0, 5, Kind::Person}},
+        {"a name per line, the line feed stays",
+         "张三\n李四",
+         {{0, 5, Kind::Person}},
          {{0, 2, "[人名1]"}, {3, 5, "[人名2]"}}},
         {"white space at the edges stays", "电 13812345678 。", {{1, 14, Kind::Phone}}, {{2, 13, "[手机号1]"}}},
         {"white space only: nothing", "a   b", {{1, 4, Kind::Person}}, {}},
-        {"overlap: the first wins", "0123456789", {{3, 8, Kind::Number}, {0, 5, Kind::Person}},
-         {{0, 5, "[人名1]"}}},
-        {"touching spans both", "0123456789", {{5, 8, Kind::Number}, {0, 5, Kind::Person}},
+        {"overlap: the first wins", "0123456789", {{3, 8, Kind::Number}, {0, 5, Kind::Person}}, {{0, 5, "[人名1]"}}},
+        {"touching spans both",
+         "0123456789",
+         {{5, 8, Kind::Number}, {0, 5, Kind::Person}},
          {{0, 5, "[人名1]"}, {5, 8, "[数值1]"}}},
         {"outside the text and reversed are skipped", "abc", {{2, 9, Kind::Person}, {2, 1, Kind::Person}}, {}},
-        {"a span inside white space an earlier span lost by trimming", "张三  李四", {{0, 3, Kind::Person}, {3, 6, Kind::Person}},
+        {"a span inside white space an earlier span lost by trimming",
+         "张三  李四",
+         {{0, 3, Kind::Person}, {3, 6, Kind::Person}},
          {{0, 2, "[人名1]"}, {4, 6, "[人名2]"}}},
-        {"the same value twice gets one placeholder, cut at tab and CR", "王五\t王五\r\n", {{0, 6, Kind::Person}},
+        {"the same value twice gets one placeholder, cut at tab and CR",
+         "王五\t王五\r\n",
+         {{0, 6, Kind::Person}},
          {{0, 2, "[人名1]"}, {3, 5, "[人名1]"}}},
-        {"numbers the document already shows as placeholders are skipped", "【人名1】和［人名 2］见张三",
-         {{13, 15, Kind::Person}}, {{13, 15, "[人名3]"}}},
+        {"numbers the document already shows as placeholders are skipped",
+         "【人名1】和［人名 2］见张三",
+         {{13, 15, Kind::Person}},
+         {{13, 15, "[人名3]"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -524,14 +576,13 @@ TEST(Copies, RestoreEdits) {
 }
 
 TEST(Copies, LinksGetTheBodysReplacements) {
-    const std::string rels =
-        R"(<Relationship Id="a" TargetMode="External" Target="tel:13812345678"/>)"
-        R"(<Relationship Id="b" TargetMode="External" Target="mailto:only.here@example.com"/>)"
-        R"(<Relationship Id="c" TargetMode="External" Target="https://x.cn/%E8%B5%B5%E5%85%AD"/>)"
-        R"(<Relationship Id="d" TargetMode="External" Target="https://x.cn/?u=张"/>)";
-    const OfficeDoc doc = open_package(
-        FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>张 13812345678</w:t></w:r></w:p>")},
-                         {"word/_rels/document.xml.rels", rels}});
+    const std::string rels = R"(<Relationship Id="a" TargetMode="External" Target="tel:13812345678"/>)"
+                             R"(<Relationship Id="b" TargetMode="External" Target="mailto:only.here@example.com"/>)"
+                             R"(<Relationship Id="c" TargetMode="External" Target="https://x.cn/%E8%B5%B5%E5%85%AD"/>)"
+                             R"(<Relationship Id="d" TargetMode="External" Target="https://x.cn/?u=张"/>)";
+    const OfficeDoc doc =
+        open_package(FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>张 13812345678</w:t></w:r></w:p>")},
+                                      {"word/_rels/document.xml.rels", rels}});
     mask::Mapping mapping;
     const std::vector<Span> spans = {{2, 13, Kind::Phone}, {0, 1, Kind::Person}};
     auto copy = doc.write_masked(spans, mapping);
@@ -599,9 +650,9 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     // (One-character values are left out: they occur in sheet names and markup by chance.)
     for (const auto& [key, value] : mapping.entries)
         if (office::count_chars(value) >= 2) originals.push_back(value);
-    for (const char* planted : {"张律师", "赵立新", "zhang.lawyer", "wang.jg@example.com", "13811112222",
-                                "zhouting@example.com", "chen.zq@example.com", "北京安居房产经纪有限公司",
-                                "深圳某某科技有限公司", "2024-06-12T10:30:00Z"})
+    for (const char* planted :
+         {"张律师", "赵立新", "zhang.lawyer", "wang.jg@example.com", "13811112222", "zhouting@example.com",
+          "chen.zq@example.com", "北京安居房产经纪有限公司", "深圳某某科技有限公司", "2024-06-12T10:30:00Z"})
         if (path.string().find("private") != std::string::npos) originals.push_back(planted);
     for (const auto& [name, bytes] : entries)
         for (const auto& value : originals) {
@@ -641,7 +692,8 @@ TEST(Ooxml, WordBody) {
     auto bytes = legacy::build_docx({legacy::Para{"a\nb"}, legacy::Para{"c\n"},
                                      legacy::Table{{{"1", "2"}, {}, {"x", "y\nz", "w"}}}, legacy::Table{}});
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(entry_names(*bytes), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+    EXPECT_EQ(entry_names(*bytes),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
     const std::string xml = unzip(*bytes)["word/document.xml"];
     const std::string r = R"(<w:r><w:t xml:space="preserve">)", e = "</w:t></w:r>", br = "<w:r><w:br/></w:r>";
     const std::string cell = "<w:tc><w:p>" + r;
@@ -675,16 +727,19 @@ TEST(Ooxml, Workbook) {
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names[0], "xl/worksheets/sheet1.xml");
     auto parts = unzip(*bytes);
-    EXPECT_EQ(parts["xl/worksheets/sheet1.xml"],
-              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
-              R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3" t="inlineStr"><is><t xml:space="preserve">x&amp;y</t></is></c></row>)"
-              R"(<row r="4"><c r="AB4"><v>0.000001</v></c></row>)"
-              R"(<row r="5"><c r="A5"><v>1000000000000000000000</v></c><c r="B5"><v>-0</v></c><c r="C5"><v>0.1</v></c></row>)"
-              "</sheetData></worksheet>");
+    EXPECT_EQ(
+        parts["xl/worksheets/sheet1.xml"],
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3" t="inlineStr"><is><t xml:space="preserve">x&amp;y</t></is></c></row>)"
+        R"(<row r="4"><c r="AB4"><v>0.000001</v></c></row>)"
+        R"(<row r="5"><c r="A5"><v>1000000000000000000000</v></c><c r="B5"><v>-0</v></c><c r="C5"><v>0.1</v></c></row>)"
+        "</sheetData></worksheet>");
     const std::string wb = parts["xl/workbook.xml"];
-    EXPECT_NE(wb.find(R"(<sheet name="abc" sheetId="1" r:id="rId1"/><sheet name="Sheet2" sheetId="2" r:id="rId2"/><sheet name=")" +
-                      std::string(31, 'n') + R"(" sheetId="3" r:id="rId3"/>)"),
-              std::string::npos)
+    EXPECT_NE(
+        wb.find(
+            R"(<sheet name="abc" sheetId="1" r:id="rId1"/><sheet name="Sheet2" sheetId="2" r:id="rId2"/><sheet name=")" +
+            std::string(31, 'n') + R"(" sheetId="3" r:id="rId3"/>)"),
+        std::string::npos)
         << wb;
     for (const auto& [name, xml] : parts) EXPECT_TRUE(well_formed(xml)) << name;
     auto doc = OfficeDoc::open_zip(FileKind::Excel, *bytes);
@@ -701,13 +756,16 @@ TEST(Ooxml, Presentation) {
     ASSERT_TRUE(bytes.has_value());
     const auto names = entry_names(*bytes);
     ASSERT_GE(names.size(), 5u);
-    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 5)),
-              (std::vector<std::string>{"ppt/slides/slide1.xml", "ppt/slides/_rels/slide1.xml.rels", "ppt/slides/slide2.xml",
-                                        "ppt/slides/_rels/slide2.xml.rels", "[Content_Types].xml"}));
+    EXPECT_EQ(
+        (std::vector<std::string>(names.begin(), names.begin() + 5)),
+        (std::vector<std::string>{"ppt/slides/slide1.xml", "ppt/slides/_rels/slide1.xml.rels", "ppt/slides/slide2.xml",
+                                  "ppt/slides/_rels/slide2.xml.rels", "[Content_Types].xml"}));
     auto parts = unzip(*bytes);
     const std::string s1 = parts["ppt/slides/slide1.xml"];
-    EXPECT_NE(s1.find(R"(<a:p><a:r><a:rPr lang="zh-CN" sz="2800" b="1"/><a:t>标题</a:t></a:r></a:p><a:p><a:r><a:rPr lang="zh-CN" sz="1800"/><a:t>第一行</a:t></a:r></a:p><a:p><a:r><a:rPr lang="zh-CN" sz="1800"/><a:t>下一段</a:t></a:r></a:p></p:txBody>)"),
-              std::string::npos);
+    EXPECT_NE(
+        s1.find(
+            R"(<a:p><a:r><a:rPr lang="zh-CN" sz="2800" b="1"/><a:t>标题</a:t></a:r></a:p><a:p><a:r><a:rPr lang="zh-CN" sz="1800"/><a:t>第一行</a:t></a:r></a:p><a:p><a:r><a:rPr lang="zh-CN" sz="1800"/><a:t>下一段</a:t></a:r></a:p></p:txBody>)"),
+        std::string::npos);
     EXPECT_NE(parts["ppt/slides/slide2.xml"].find("<a:lstStyle/><a:p/></p:txBody>"), std::string::npos);
     EXPECT_NE(parts["ppt/presentation.xml"].find(R"(<p:sldId id="256" r:id="rId3"/><p:sldId id="257" r:id="rId4"/>)"),
               std::string::npos);
@@ -743,8 +801,8 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         files.push_back((dir / name).string());
     };
     Engine engine = Engine::create();
-    for (const char* name : {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx", "embedded.docx",
-                             "embedded.pptx"}) {
+    for (const char* name :
+         {"contract_private.docx", "roster_private.xlsx", "briefing_private.pptx", "embedded.docx", "embedded.pptx"}) {
         auto doc = OfficeDoc::open(fs::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value());
         mask::Mapping mapping;
@@ -753,7 +811,8 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         keep(std::string("masked_") + name, copy->bytes);
     }
     keep("minimal.docx", *legacy::build_docx({legacy::Para{"甲\n乙"}, legacy::Table{{{"1", "2"}, {"3"}}}}));
-    keep("minimal.xlsx", *legacy::build_xlsx({{"表一", {{legacy::CellVal{1.5}, legacy::CellVal{std::string("文字")}}}}}));
+    keep("minimal.xlsx",
+         *legacy::build_xlsx({{"表一", {{legacy::CellVal{1.5}, legacy::CellVal{std::string("文字")}}}}}));
     keep("minimal.pptx", *legacy::build_pptx({{"标题", "正文"}}));
 
     std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
@@ -786,7 +845,7 @@ TEST(SaveCopy, NeverOverTheInput) {
     std::ifstream a(in), b(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "original");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::size_t files = 0;

@@ -38,7 +38,8 @@ std::string part_of(const Parts& parts, std::string_view name) {
 bool has(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
 
 std::string sheet(const std::string& rows, const std::string& tail, Style s) {
-    return restyle(kDecl + "<x:worksheet{ns}><x:sheetData>" + rows + "</x:sheetData>" + tail + "</x:worksheet>", s, "x");
+    return restyle(kDecl + "<x:worksheet{ns}><x:sheetData>" + rows + "</x:sheetData>" + tail + "</x:worksheet>", s,
+                   "x");
 }
 
 std::string inline_cell(const std::string& ref, const std::string& text) {
@@ -56,9 +57,9 @@ struct XlKind {
     const char* what;
     std::function<Package(Style)> build;
     std::vector<Planted> planted;
-    std::vector<std::string> gone;      // raw texts of the input that no entry of the copy may hold
-    std::vector<std::string> lost;      // lines of text that masking removes and restoring cannot bring back
-    std::string shown;                  // what LibreOffice shows of the copy's first sheet ("" : not checked)
+    std::vector<std::string> gone;  // raw texts of the input that no entry of the copy may hold
+    std::vector<std::string> lost;  // lines of text that masking removes and restoring cannot bring back
+    std::string shown;              // what LibreOffice shows of the copy's first sheet ("" : not checked)
     std::function<void(const Parts& masked)> check_masked;
     std::function<void(const Parts& restored)> check_restored;
 };
@@ -74,18 +75,20 @@ const std::vector<XlKind>& kinds() {
     static const std::vector<XlKind> all = {
         {"formula caches, numbers and dates",
          [](Style s) {
-             Package p = workbook(
-                 "<x:row r=\"1\">" + inline_cell("A1", "王建国") +
-                     "<x:c r=\"B1\"><x:v>13812345678</x:v></x:c><x:c r=\"C1\" s=\"1\"><x:v>31118</x:v></x:c>"
-                     "<x:c r=\"D1\" s=\"2\"><x:v>32874.5</x:v></x:c>"
-                     "<x:c r=\"E1\" t=\"str\"><x:f>A1&amp;B1</x:f><x:v>王建国13812345678</x:v></x:c></x:row>",
-                 "", s);
+             Package p =
+                 workbook("<x:row r=\"1\">" + inline_cell("A1", "王建国") +
+                              "<x:c r=\"B1\"><x:v>13812345678</x:v></x:c><x:c r=\"C1\" s=\"1\"><x:v>31118</x:v></x:c>"
+                              "<x:c r=\"D1\" s=\"2\"><x:v>32874.5</x:v></x:c>"
+                              "<x:c r=\"E1\" t=\"str\"><x:f>A1&amp;B1</x:f><x:v>王建国13812345678</x:v></x:c></x:row>",
+                          "", s);
              p.set("xl/styles.xml", restyle(kDecl + kStyles, s, "x"));
              p.relate("xl/workbook.xml", "rIdSt", "styles", "styles.xml");
              p.content_type("xl/styles.xml", kTypes + "spreadsheetml.styles+xml");
              return p;
          },
-         {{"王建国", Kind::Person}, {"13812345678", Kind::Phone}, {"1985-03-12", Kind::Date},
+         {{"王建国", Kind::Person},
+          {"13812345678", Kind::Phone},
+          {"1985-03-12", Kind::Date},
           {"1990-01-01 12:00", Kind::Date}},
          {"31118", "32874.5"},
          {},
@@ -97,9 +100,9 @@ const std::vector<XlKind>& kinds() {
          },
          [](const Parts& restored) {
              const std::string sheet = part_of(restored, "xl/worksheets/sheet1.xml");
-             for (const char* cell : {"<c r=\"B1\" t=\"n\"><v>13812345678</v></c>",
-                                      "<c r=\"C1\" s=\"1\" t=\"n\"><v>31118</v></c>",
-                                      "<c r=\"D1\" s=\"2\" t=\"n\"><v>32874.5</v></c>"})
+             for (const char* cell :
+                  {"<c r=\"B1\" t=\"n\"><v>13812345678</v></c>", "<c r=\"C1\" s=\"1\" t=\"n\"><v>31118</v></c>",
+                   "<c r=\"D1\" s=\"2\" t=\"n\"><v>32874.5</v></c>"})
                  EXPECT_TRUE(has(sheet, cell)) << "a number comes back as a number: " << cell << "\n" << sheet;
          }},
         {"notes and their shapes",
@@ -113,10 +116,11 @@ const std::vector<XlKind>& kinds() {
                                    "</x:text></x:comment></x:commentList></x:comments>",
                            s, "x"));
              p.set("xl/drawings/vmlDrawing1.vml",
-                   restyle("<xml{ns}><v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\" alt=\"李秀英的批注\" "
-                           "style=\"position:absolute;width:100pt;height:50pt\"><v:textbox><div style=\"text-align:left\">"
-                           "<font face=\"宋体\">李秀英</font><br/>13700001111</div></v:textbox></v:shape></xml>",
-                           s, "v"));
+                   restyle(
+                       "<xml{ns}><v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\" alt=\"李秀英的批注\" "
+                       "style=\"position:absolute;width:100pt;height:50pt\"><v:textbox><div style=\"text-align:left\">"
+                       "<font face=\"宋体\">李秀英</font><br/>13700001111</div></v:textbox></v:shape></xml>",
+                       s, "v"));
              p.relate("xl/worksheets/sheet1.xml", "rIdC", "comments", "../comments1.xml");
              p.relate("xl/worksheets/sheet1.xml", "rIdV", "vmlDrawing", "../drawings/vmlDrawing1.vml");
              // The notes part has no content type of its own (only the Default of .xml): it is known
@@ -134,12 +138,14 @@ const std::vector<XlKind>& kinds() {
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "名单") + "</x:row>", "", s);
              p.set("xl/threadedComments/threadedComment1.xml",
-                   restyle(kDecl + "<tc:ThreadedComments{ns}><tc:threadedComment ref=\"A1\" dT=\"2024-01-01T10:00:00.00\" "
-                                   "personId=\"{1}\" id=\"{2}\"><tc:text>@周志强 请联系 zhou.zq@example.com</tc:text>"
-                                   "<tc:mentions><tc:mention mentionpersonId=\"{1}\" mentionId=\"{3}\" startIndex=\"0\" "
-                                   "length=\"4\"/></tc:mentions></tc:threadedComment></tc:ThreadedComments>",
+                   restyle(kDecl +
+                               "<tc:ThreadedComments{ns}><tc:threadedComment ref=\"A1\" dT=\"2024-01-01T10:00:00.00\" "
+                               "personId=\"{1}\" id=\"{2}\"><tc:text>@周志强 请联系 zhou.zq@example.com</tc:text>"
+                               "<tc:mentions><tc:mention mentionpersonId=\"{1}\" mentionId=\"{3}\" startIndex=\"0\" "
+                               "length=\"4\"/></tc:mentions></tc:threadedComment></tc:ThreadedComments>",
                            s, "tc"));
-             p.content_type("xl/threadedComments/threadedComment1.xml", "application/vnd.ms-excel.threadedcomments+xml");
+             p.content_type("xl/threadedComments/threadedComment1.xml",
+                            "application/vnd.ms-excel.threadedcomments+xml");
              return p;
          },
          {{"周志强", Kind::Person}, {"zhou.zq@example.com", Kind::Email}},
@@ -154,16 +160,19 @@ const std::vector<XlKind>& kinds() {
         {"chart title, category names and cached values",
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "业绩") + "</x:row>", "", s);
-             p.set("xl/charts/chart1.xml",
-                   restyle(kDecl + "<c:chartSpace{ns}><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>吴桂芬的业绩</a:t>"
-                                   "</a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser><c:cat><c:strRef>"
-                                   "<c:f>表一!$A$2:$A$3</c:f><c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>吴桂芬</c:v>"
-                                   "</c:pt><c:pt idx=\"1\"><c:v>郑海涛</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val>"
-                                   "<c:numRef><c:f>表一!$B$2:$B$3</c:f><c:numCache><c:formatCode>General</c:formatCode>"
-                                   "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>13911112222</c:v></c:pt><c:pt idx=\"1\">"
-                                   "<c:v>5</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
-                                   "</c:chart></c:chartSpace>",
-                           s, "c"));
+             p.set(
+                 "xl/charts/chart1.xml",
+                 restyle(
+                     kDecl +
+                         "<c:chartSpace{ns}><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>吴桂芬的业绩</a:t>"
+                         "</a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser><c:cat><c:strRef>"
+                         "<c:f>表一!$A$2:$A$3</c:f><c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>吴桂芬</c:v>"
+                         "</c:pt><c:pt idx=\"1\"><c:v>郑海涛</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val>"
+                         "<c:numRef><c:f>表一!$B$2:$B$3</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+                         "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>13911112222</c:v></c:pt><c:pt idx=\"1\">"
+                         "<c:v>5</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
+                         "</c:chart></c:chartSpace>",
+                     s, "c"));
              p.content_type("xl/charts/chart1.xml", kTypes + "drawingml.chart+xml");
              return p;
          },
@@ -173,7 +182,8 @@ const std::vector<XlKind>& kinds() {
          "业绩",
          [](const Parts& masked) {
              const std::string chart = part_of(masked, "xl/charts/chart1.xml");
-             EXPECT_TRUE(has(chart, "<numCache><formatCode>General</formatCode><ptCount val=\"2\"/><pt idx=\"1\"><v>5</v></pt>"))
+             EXPECT_TRUE(has(
+                 chart, "<numCache><formatCode>General</formatCode><ptCount val=\"2\"/><pt idx=\"1\"><v>5</v></pt>"))
                  << "the point of the masked number goes, the others stay: " << chart;
          },
          {}},
@@ -181,31 +191,41 @@ const std::vector<XlKind>& kinds() {
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "透视") + "</x:row>", "", s);
              // The cache's source written in single quotes, as some writers do.
-             p.set("xl/pivotCache/pivotCacheDefinition1.xml",
-                   restyle(kDecl + "<x:pivotCacheDefinition{ns} r:id=\"rId1\" recordCount=\"2\"><x:cacheSource type='worksheet'>"
-                                   "<x:worksheetSource ref=\"A1:C3\" sheet=\"表一\"/></x:cacheSource><x:cacheFields count=\"3\">"
-                                   "<x:cacheField name=\"姓名\" numFmtId=\"0\"><x:sharedItems count=\"2\"><x:s v=\"钱伟\"/>"
-                                   "<x:s v=\"孙浩然\"/></x:sharedItems></x:cacheField><x:cacheField name=\"手机\" numFmtId=\"0\">"
-                                   "<x:sharedItems containsSemiMixedTypes=\"0\" containsString=\"0\" containsNumber=\"1\" "
-                                   "containsInteger=\"1\" minValue=\"13500001111\" maxValue=\"13600002222\" count=\"2\">"
-                                   "<x:n v=\"13500001111\"/><x:n v=\"13600002222\"/></x:sharedItems></x:cacheField>"
-                                   "<x:cacheField name=\"备注\" numFmtId=\"0\"><x:sharedItems/></x:cacheField></x:cacheFields>"
-                                   "</x:pivotCacheDefinition>",
-                           s, "x"));
-             p.set("xl/pivotCache/pivotCacheRecords1.xml",
-                   restyle(kDecl + "<x:pivotCacheRecords{ns} count=\"2\"><x:r><x:x v=\"0\"/><x:x v=\"0\"/><x:s v=\"组长：钱伟\"/></x:r>"
-                                   "<x:r><x:x v=\"1\"/><x:x v=\"1\"/><x:s v=\"无\"/></x:r></x:pivotCacheRecords>",
-                           s, "x"));
-             p.set("xl/pivotTables/pivotTable1.xml",
-                   restyle(kDecl + "<x:pivotTableDefinition{ns} name=\"透视表1\" cacheId=\"1\" dataCaption=\"值\">"
-                                   "<x:location ref=\"E1:F3\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"1\"/>"
-                                   "<x:pivotFields count=\"3\"><x:pivotField axis=\"axisRow\" showAll=\"0\"><x:items count=\"3\">"
-                                   "<x:item n=\"孙浩然（组长）\" x=\"1\"/><x:item x=\"0\"/><x:item t=\"default\"/></x:items>"
-                                   "</x:pivotField><x:pivotField showAll=\"0\"/><x:pivotField showAll=\"0\"/></x:pivotFields>"
-                                   "</x:pivotTableDefinition>",
-                           s, "x"));
+             p.set(
+                 "xl/pivotCache/pivotCacheDefinition1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:pivotCacheDefinition{ns} r:id=\"rId1\" recordCount=\"2\"><x:cacheSource type='worksheet'>"
+                         "<x:worksheetSource ref=\"A1:C3\" sheet=\"表一\"/></x:cacheSource><x:cacheFields count=\"3\">"
+                         "<x:cacheField name=\"姓名\" numFmtId=\"0\"><x:sharedItems count=\"2\"><x:s v=\"钱伟\"/>"
+                         "<x:s v=\"孙浩然\"/></x:sharedItems></x:cacheField><x:cacheField name=\"手机\" numFmtId=\"0\">"
+                         "<x:sharedItems containsSemiMixedTypes=\"0\" containsString=\"0\" containsNumber=\"1\" "
+                         "containsInteger=\"1\" minValue=\"13500001111\" maxValue=\"13600002222\" count=\"2\">"
+                         "<x:n v=\"13500001111\"/><x:n v=\"13600002222\"/></x:sharedItems></x:cacheField>"
+                         "<x:cacheField name=\"备注\" numFmtId=\"0\"><x:sharedItems/></x:cacheField></x:cacheFields>"
+                         "</x:pivotCacheDefinition>",
+                     s, "x"));
+             p.set(
+                 "xl/pivotCache/pivotCacheRecords1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:pivotCacheRecords{ns} count=\"2\"><x:r><x:x v=\"0\"/><x:x v=\"0\"/><x:s v=\"组长：钱伟\"/></x:r>"
+                         "<x:r><x:x v=\"1\"/><x:x v=\"1\"/><x:s v=\"无\"/></x:r></x:pivotCacheRecords>",
+                     s, "x"));
+             p.set(
+                 "xl/pivotTables/pivotTable1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:pivotTableDefinition{ns} name=\"透视表1\" cacheId=\"1\" dataCaption=\"值\">"
+                         "<x:location ref=\"E1:F3\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"1\"/>"
+                         "<x:pivotFields count=\"3\"><x:pivotField axis=\"axisRow\" showAll=\"0\"><x:items count=\"3\">"
+                         "<x:item n=\"孙浩然（组长）\" x=\"1\"/><x:item x=\"0\"/><x:item t=\"default\"/></x:items>"
+                         "</x:pivotField><x:pivotField showAll=\"0\"/><x:pivotField showAll=\"0\"/></x:pivotFields>"
+                         "</x:pivotTableDefinition>",
+                     s, "x"));
              p.relate("xl/pivotCache/pivotCacheDefinition1.xml", "rId1", "pivotCacheRecords", "pivotCacheRecords1.xml");
-             p.content_type("xl/pivotCache/pivotCacheDefinition1.xml", kTypes + "spreadsheetml.pivotCacheDefinition+xml");
+             p.content_type("xl/pivotCache/pivotCacheDefinition1.xml",
+                            kTypes + "spreadsheetml.pivotCacheDefinition+xml");
              p.content_type("xl/pivotCache/pivotCacheRecords1.xml", kTypes + "spreadsheetml.pivotCacheRecords+xml");
              p.content_type("xl/pivotTables/pivotTable1.xml", kTypes + "spreadsheetml.pivotTable+xml");
              return p;
@@ -227,14 +247,15 @@ const std::vector<XlKind>& kinds() {
          {}},
         {"headers, footers and validation messages",
          [](Style s) {
-             return workbook("<x:row r=\"1\">" + inline_cell("A1", "考勤") + "</x:row>",
-                             "<x:dataValidations count=\"1\"><x:dataValidation type=\"list\" sqref=\"C1\" "
-                             "prompt=\"联系郑海涛 13322223333\" promptTitle=\"提示\"><x:formula1>\"郑海涛,其他\"</x:formula1>"
-                             "</x:dataValidation></x:dataValidations><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
-                             "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/><x:headerFooter><x:oddHeader>"
-                             "&amp;L&amp;\"宋体,常规\"&amp;12制表：郑海涛&amp;R第&amp;P页</x:oddHeader>"
-                             "<x:oddFooter>&amp;C电话 13322223333</x:oddFooter></x:headerFooter>",
-                             s);
+             return workbook(
+                 "<x:row r=\"1\">" + inline_cell("A1", "考勤") + "</x:row>",
+                 "<x:dataValidations count=\"1\"><x:dataValidation type=\"list\" sqref=\"C1\" "
+                 "prompt=\"联系郑海涛 13322223333\" promptTitle=\"提示\"><x:formula1>\"郑海涛,其他\"</x:formula1>"
+                 "</x:dataValidation></x:dataValidations><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                 "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/><x:headerFooter><x:oddHeader>"
+                 "&amp;L&amp;\"宋体,常规\"&amp;12制表：郑海涛&amp;R第&amp;P页</x:oddHeader>"
+                 "<x:oddFooter>&amp;C电话 13322223333</x:oddFooter></x:headerFooter>",
+                 s);
          },
          {{"郑海涛", Kind::Person}, {"13322223333", Kind::Phone}},
          {},
@@ -246,18 +267,22 @@ const std::vector<XlKind>& kinds() {
          {}},
         {"text box and alternative text of a drawing",
          [](Style s) {
-             Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "备注") + "</x:row>", "<x:drawing r:id=\"rIdD\"/>", s);
-             p.set("xl/drawings/drawing1.xml",
-                   restyle(kDecl + "<xdr:wsDr{ns}><xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>"
-                                   "<xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col>"
-                                   "<xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
-                                   "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"文本框 1\" "
-                                   "descr=\"冯晓东的照片说明\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm>"
-                                   "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"800000\"/></a:xfrm><a:prstGeom prst=\"rect\">"
-                                   "<a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
-                                   "<a:t>经办人：冯晓东</a:t></a:r></a:p><a:p><a:r><a:t>邮箱 fxd@example.com</a:t></a:r></a:p>"
-                                   "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>",
-                           s, "xdr"));
+             Package p =
+                 workbook("<x:row r=\"1\">" + inline_cell("A1", "备注") + "</x:row>", "<x:drawing r:id=\"rIdD\"/>", s);
+             p.set(
+                 "xl/drawings/drawing1.xml",
+                 restyle(
+                     kDecl +
+                         "<xdr:wsDr{ns}><xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>"
+                         "<xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col>"
+                         "<xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+                         "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"文本框 1\" "
+                         "descr=\"冯晓东的照片说明\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr><xdr:spPr><a:xfrm>"
+                         "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"800000\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+                         "<a:avLst/></a:prstGeom></xdr:spPr><xdr:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+                         "<a:t>经办人：冯晓东</a:t></a:r></a:p><a:p><a:r><a:t>邮箱 fxd@example.com</a:t></a:r></a:p>"
+                         "</xdr:txBody></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>",
+                     s, "xdr"));
              p.relate("xl/worksheets/sheet1.xml", "rIdD", "drawing", "../drawings/drawing1.xml");
              p.content_type("xl/drawings/drawing1.xml", kTypes + "drawing+xml");
              return p;
@@ -295,12 +320,15 @@ const std::vector<XlKind>& kinds() {
         {"cached cells of an external link",
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "引用") + "</x:row>", "", s);
-             p.set("xl/externalLinks/externalLink1.xml",
-                   restyle(kDecl + "<x:externalLink{ns}><x:externalBook r:id=\"rId1\"><x:sheetNames><x:sheetName "
-                                   "val=\"名单\"/></x:sheetNames><x:sheetDataSet><x:sheetData sheetId=\"0\"><x:row r=\"1\">"
-                                   "<x:cell r=\"A1\" t=\"str\"><x:v>蒋文斌</x:v></x:cell><x:cell r=\"B1\"><x:v>13566667777</x:v>"
-                                   "</x:cell></x:row></x:sheetData></x:sheetDataSet></x:externalBook></x:externalLink>",
-                           s, "x"));
+             p.set(
+                 "xl/externalLinks/externalLink1.xml",
+                 restyle(
+                     kDecl +
+                         "<x:externalLink{ns}><x:externalBook r:id=\"rId1\"><x:sheetNames><x:sheetName "
+                         "val=\"名单\"/></x:sheetNames><x:sheetDataSet><x:sheetData sheetId=\"0\"><x:row r=\"1\">"
+                         "<x:cell r=\"A1\" t=\"str\"><x:v>蒋文斌</x:v></x:cell><x:cell r=\"B1\"><x:v>13566667777</x:v>"
+                         "</x:cell></x:row></x:sheetData></x:sheetDataSet></x:externalBook></x:externalLink>",
+                     s, "x"));
              p.content_type("xl/externalLinks/externalLink1.xml", kTypes + "spreadsheetml.externalLink+xml");
              return p;
          },
@@ -321,21 +349,27 @@ const std::vector<XlKind>& kinds() {
                                   "<x:hyperlinks><x:hyperlink ref=\"A1\" location=\"'王秀兰'!A1\" display=\"目录\"/>"
                                   "</x:hyperlinks>",
                                   s);
-             p.set("xl/workbook.xml",
-                   restyle(kDecl + "<x:workbook{ns}><x:sheets><x:sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                   "<x:sheet name=\"王秀兰\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets><x:definedNames>"
-                                   "<x:definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">王秀兰!$A$1:$B$2</x:definedName>"
-                                   "<x:definedName name=\"联系人\">&quot;王秀兰&quot;</x:definedName>"
-                                   "</x:definedNames></x:workbook>",
-                           s, "x"));
-             p.set("xl/worksheets/sheet2.xml", sheet("<x:row r=\"1\">" + inline_cell("A1", "个人") + "</x:row>", "", s));
+             p.set(
+                 "xl/workbook.xml",
+                 restyle(
+                     kDecl +
+                         "<x:workbook{ns}><x:sheets><x:sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/>"
+                         "<x:sheet name=\"王秀兰\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets><x:definedNames>"
+                         "<x:definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">王秀兰!$A$1:$B$2</x:definedName>"
+                         "<x:definedName name=\"联系人\">&quot;王秀兰&quot;</x:definedName>"
+                         "</x:definedNames></x:workbook>",
+                     s, "x"));
+             p.set("xl/worksheets/sheet2.xml",
+                   sheet("<x:row r=\"1\">" + inline_cell("A1", "个人") + "</x:row>", "", s));
              p.relate("xl/workbook.xml", "rId2", "worksheet", "worksheets/sheet2.xml");
              p.content_type("xl/worksheets/sheet2.xml", kTypes + "spreadsheetml.worksheet+xml");
              p.set("docProps/app.xml",
-                   restyle(kDecl + "<ep:Properties{ns}><ep:TitlesOfParts><vt:vector size=\"3\" baseType=\"lpstr\">"
-                                   "<vt:lpstr>表一</vt:lpstr><vt:lpstr>王秀兰</vt:lpstr><vt:lpstr>王秀兰!Print_Area</vt:lpstr>"
-                                   "</vt:vector></ep:TitlesOfParts></ep:Properties>",
-                           s, "ep"));
+                   restyle(
+                       kDecl +
+                           "<ep:Properties{ns}><ep:TitlesOfParts><vt:vector size=\"3\" baseType=\"lpstr\">"
+                           "<vt:lpstr>表一</vt:lpstr><vt:lpstr>王秀兰</vt:lpstr><vt:lpstr>王秀兰!Print_Area</vt:lpstr>"
+                           "</vt:vector></ep:TitlesOfParts></ep:Properties>",
+                       s, "ep"));
              p.relate("", "rIdA", "extended-properties", "docProps/app.xml");
              p.content_type("docProps/app.xml", kTypes + "extended-properties+xml");
              return p;
@@ -350,7 +384,8 @@ const std::vector<XlKind>& kinds() {
              EXPECT_TRUE(has(wb, ">'【人名1】'!$A$1:$B$2<")) << wb;
              EXPECT_TRUE(has(wb, "<definedName name=\"联系人\">&quot;[人名1]&quot;</definedName>")) << wb;
              const std::string sheet1 = part_of(masked, "xl/worksheets/sheet1.xml");
-             EXPECT_TRUE(has(sheet1, "<f>'【人名1】'!A1&amp;\"/\"&amp;'【人名1】'!A1&amp;INDIRECT(\"'【人名1】'!A1\")</f>"))
+             EXPECT_TRUE(
+                 has(sheet1, "<f>'【人名1】'!A1&amp;\"/\"&amp;'【人名1】'!A1&amp;INDIRECT(\"'【人名1】'!A1\")</f>"))
                  << sheet1;
              EXPECT_TRUE(has(sheet1, "location=\"&apos;【人名1】&apos;!A1\"")) << sheet1;
              const std::string app = part_of(masked, "docProps/app.xml");
@@ -422,9 +457,10 @@ TEST(XlsxParts, EveryKindInEveryStyleIsMaskedAndRestored) {
 
     // LibreOffice opens every copy; its first sheet as CSV shows what it should.
     if (const auto soffice = test_soffice::find()) {
-        std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
-                              " --headless --convert-to csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76 --outdir " +
-                              (dir / "out").string();
+        std::string command =
+            soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
+            " --headless --convert-to csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76 --outdir " +
+            (dir / "out").string();
         for (const auto& [file, shown] : copies) command += " " + file.string();
         command += " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -444,9 +480,9 @@ TEST(XlsxParts, EveryKindInEveryStyleIsMaskedAndRestored) {
 TEST(XlsxParts, NamesThatCannotBeRenamedRefuseTheCopy) {
     const auto book = [](const std::string& sheets, const std::string& names, const std::string& tail) {
         Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "目录") + "</x:row>", tail, Style::Prefixed);
-        p.set("xl/workbook.xml", restyle(kDecl + "<x:workbook{ns}><x:sheets>" + sheets + "</x:sheets>" + names +
-                                             "</x:workbook>",
-                                         Style::Prefixed, "x"));
+        p.set("xl/workbook.xml",
+              restyle(kDecl + "<x:workbook{ns}><x:sheets>" + sheets + "</x:sheets>" + names + "</x:workbook>",
+                      Style::Prefixed, "x"));
         return p.zip();
     };
     const std::string two = "<x:sheet name=\"表一\" sheetId=\"1\" r:id=\"rId1\"/>";
@@ -459,8 +495,7 @@ TEST(XlsxParts, NamesThatCannotBeRenamedRefuseTheCopy) {
     const Case cases[] = {
         {"a defined name holding a hit",
          book(two, "<x:definedNames><x:definedName name=\"王秀兰电话\">表一!$B$2</x:definedName></x:definedNames>", ""),
-         "王秀兰",
-         "第 1 个定义的名称含有要脱敏的内容，但名称无法安全改名；请在 Excel 的名称管理器里给它改名后再导出"},
+         "王秀兰", "第 1 个定义的名称含有要脱敏的内容，但名称无法安全改名；请在 Excel 的名称管理器里给它改名后再导出"},
         {"a sheet name too long once masked",
          book(two + "<x:sheet name=\"王秀兰" + std::string(27, 'a') + "\" sheetId=\"2\" r:id=\"rId1\"/>", "", ""),
          "王秀兰",
@@ -492,8 +527,8 @@ TEST(XlsxParts, DateTextsAndSerials) {
         const char* text;
     };
     const Case cases[] = {
-        {31118, "1985-03-12"},          {45000.5, "2023-03-15 12:00"},   {45000 + 29250.0 / 86400, "2023-03-15 08:07:30"},
-        {0.5, "12:00"},                 {29250.0 / 86400, "08:07:30"},   {1, "1899-12-31"},
+        {31118, "1985-03-12"},   {45000.5, "2023-03-15 12:00"}, {45000 + 29250.0 / 86400, "2023-03-15 08:07:30"},
+        {0.5, "12:00"},          {29250.0 / 86400, "08:07:30"}, {1, "1899-12-31"},
         {2958465, "9999-12-31"},
     };
     for (const auto& c : cases) {

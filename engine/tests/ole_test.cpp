@@ -111,10 +111,8 @@ TEST(Ole, SizeHighWordCountsOnlyBeyondFiveHundredTwelveByteSectors) {
 
 TEST(Ole, DirectoryIsAFlatListInFileOrder) {
     // Two streams of one name (the second as if inside an embedded object's storage): the first wins.
-    const auto built = cfb::build({{u"ObjectPool", "", 1},
-                                   {u"WordDocument", "first"},
-                                   {u"WordDocument", "second"},
-                                   {u"1Table", "t"}});
+    const auto built =
+        cfb::build({{u"ObjectPool", "", 1}, {u"WordDocument", "first"}, {u"WordDocument", "second"}, {u"1Table", "t"}});
     auto ole = Ole::open(built.bytes);
     ASSERT_TRUE(ole);
     EXPECT_EQ(*ole->stream("WordDocument"), "first");
@@ -162,8 +160,13 @@ TEST(Ole, NamesUseTheLengthFieldCappedAtSixtyFour) {
     cfb::set16(built.bytes, built.dir_offset(2) + 0x40, 0xFFFF);
     EXPECT_EQ(Ole::open(built.bytes)->entries()[2].name.substr(0, 3), "Odd");
     // An unpaired surrogate in a name becomes U+FFFD.
-    auto lone = cfb::build({{u"a\xD800" u"b", "x"}});
-    EXPECT_EQ(Ole::open(lone.bytes)->entries()[1].name, "a\xEF\xBF\xBD" "b");
+    auto lone =
+        cfb::build({{u"a\xD800"
+                     u"b",
+                     "x"}});
+    EXPECT_EQ(Ole::open(lone.bytes)->entries()[1].name,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Ole, ShortChainsAndMissingStartsGiveShorterData) {

@@ -31,13 +31,13 @@ void check(const std::vector<Case>& cases) {
 TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
     check({
         {"青松软件有限公司", {"青松软件有限公司"}},
-        {"甲方青松软件有限公司", {"青松软件有限公司"}},             // leading word
+        {"甲方青松软件有限公司", {"青松软件有限公司"}},  // leading word
         {"现在青松软件有限公司", {"青松软件有限公司"}},
-        {"我们和青松软件有限公司", {"青松软件有限公司"}},           // 和 after a Chinese char
-        {"申请人青松软件有限公司", {"青松软件有限公司"}},           // 人 of a role after a stop char
-        {"已完成青松软件有限公司的审计", {"青松软件有限公司"}},     // after the last verb
-        {"对接青松软件有限公司", {"青松软件有限公司"}},             // 对接 is a verb, not part of the name
-        {"（一）青松软件有限公司", {"青松软件有限公司"}},           // enumeration marks
+        {"我们和青松软件有限公司", {"青松软件有限公司"}},        // 和 after a Chinese char
+        {"申请人青松软件有限公司", {"青松软件有限公司"}},        // 人 of a role after a stop char
+        {"已完成青松软件有限公司的审计", {"青松软件有限公司"}},  // after the last verb
+        {"对接青松软件有限公司", {"青松软件有限公司"}},          // 对接 is a verb, not part of the name
+        {"（一）青松软件有限公司", {"青松软件有限公司"}},        // enumeration marks
         {"(2)青松软件有限公司", {"青松软件有限公司"}},
         {"朝阳区青松路5号楼白杨科技有限公司", {"白杨科技有限公司"}},  // address before a floor number
         {"青松律师事务所（特殊普通合伙）", {"青松律师事务所（特殊普通合伙）"}},

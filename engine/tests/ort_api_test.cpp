@@ -74,7 +74,8 @@ std::vector<Probe> probes() {
              const Api& api = rt.api();
              OrtSessionOptions* o = nullptr;
              if (auto e = status_text(rt, api.CreateSessionOptions(&o)); !e.empty()) return e;
-             if (auto e = status_text(rt, api.AddSessionConfigEntry(o, "quorl.probe", "slot-130")); !e.empty()) return e;
+             if (auto e = status_text(rt, api.AddSessionConfigEntry(o, "quorl.probe", "slot-130")); !e.empty())
+                 return e;
              char value[32] = {};
              std::size_t size = sizeof value;
              if (auto e = status_text(rt, api.GetSessionConfigEntry(o, "quorl.probe", value, &size)); !e.empty())
@@ -96,9 +97,9 @@ std::vector<Probe> probes() {
              api.ReleaseSessionOptions(o);
              api.ReleaseEnv(env);
              const std::string& log = ort_testing::runtime_log();
-             for (const char* shown : {"intra_op_param:OrtThreadPoolParams { thread_pool_size: 3 ",
-                                       "enable_mem_pattern:0", "enable_cpu_mem_arena:0",
-                                       "ep_selection_policy:1", "quorl.probe: slot-130"})
+             for (const char* shown :
+                  {"intra_op_param:OrtThreadPoolParams { thread_pool_size: 3 ", "enable_mem_pattern:0",
+                   "enable_cpu_mem_arena:0", "ep_selection_policy:1", "quorl.probe: slot-130"})
                  if (log.find(shown) == std::string::npos) return std::string("the log lacks ") + shown;
              return {};
          }},
@@ -113,8 +114,8 @@ std::vector<Probe> probes() {
              std::int64_t data[6] = {1, 2, 3, 4, 5, 6};
              const std::int64_t shape[2] = {2, 3};
              OrtValue* value = nullptr;
-             if (auto e = status_text(rt, api.CreateTensorWithDataAsOrtValue(mem, data, sizeof data, shape, 2,
-                                                                            kTensorInt64, &value));
+             if (auto e = status_text(
+                     rt, api.CreateTensorWithDataAsOrtValue(mem, data, sizeof data, shape, 2, kTensorInt64, &value));
                  !e.empty())
                  return e;
              OrtTensorTypeAndShapeInfo* info = nullptr;
@@ -156,7 +157,8 @@ std::vector<Probe> probes() {
              if (auto e = status_text(rt, api.SessionGetModelMetadata(session, &meta)); !e.empty()) return e;
              char* value = nullptr;
              char* none = nullptr;
-             if (auto e = status_text(rt, api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "character", &value));
+             if (auto e =
+                     status_text(rt, api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "character", &value));
                  !e.empty())
                  return e;
              if (auto e = status_text(rt, api.ModelMetadataLookupCustomMetadataMap(meta, allocator, "absent", &none));
@@ -200,7 +202,7 @@ std::vector<Probe> probes() {
              std::int64_t* bufs[3] = {ids, mask, types};
              for (int i = 0; i < 3; ++i)
                  if (auto e = status_text(rt, api.CreateTensorWithDataAsOrtValue(mem, bufs[i], sizeof ids, shape, 2,
-                                                                                kTensorInt64, &in[i]));
+                                                                                 kTensorInt64, &in[i]));
                      !e.empty())
                      return e;
              const char* in_names[3] = {"input_ids", "attention_mask", "token_type_ids"};
@@ -229,7 +231,8 @@ std::vector<Probe> probes() {
 TEST(OrtApi, EverySlotWeReadHoldsTheFunctionWeDeclare) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Probe& probe : probes()) EXPECT_EXIT(run_probe(probe.run), ::testing::ExitedWithCode(0), "") << probe.slots;
+    for (const Probe& probe : probes())
+        EXPECT_EXIT(run_probe(probe.run), ::testing::ExitedWithCode(0), "") << probe.slots;
 }
 
 TEST(OrtApi, TheFetchedLibraryIsThePinnedVersion) {

@@ -22,9 +22,7 @@ inline void use_test_runtime() {
 }
 
 // A recogniser test model folder under tests/data/ner.
-inline std::string ner_model_dir(const std::string& name) {
-    return std::string(QUORL_TEST_DATA) + "/ner/" + name;
-}
+inline std::string ner_model_dir(const std::string& name) { return std::string(QUORL_TEST_DATA) + "/ner/" + name; }
 
 // The runtime's log, gathered by a callback. The runtime keeps one environment per process and hands
 // it to every later CreateEnv, so an environment made with this logger first (in a child process of

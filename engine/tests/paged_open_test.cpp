@@ -24,8 +24,8 @@ const OfficeDoc::Progress kNoProgress = [](std::size_t, std::size_t) {};
 
 std::string contract_pdf() {
     testpdf::Page page;
-    page.texts = testpdf::lines({"甲方：北京云雀科技有限公司", "联系人：张伟，手机 13800138000", "地址：北京市海淀区中关村大街一号",
-                                 "乙方：上海某某贸易有限公司，联系人李娜"},
+    page.texts = testpdf::lines({"甲方：北京云雀科技有限公司", "联系人：张伟，手机 13800138000",
+                                 "地址：北京市海淀区中关村大街一号", "乙方：上海某某贸易有限公司，联系人李娜"},
                                 true);
     return testpdf::write({page, page});
 }
@@ -37,10 +37,12 @@ std::string gbk_pdf() {
     gbk.resize(static_cast<std::size_t>(ucnv_convert("GBK", "UTF-8", gbk.data(), static_cast<int32_t>(gbk.size()),
                                                      text.data(), static_cast<int32_t>(text.size()), &status)));
     testpdf::Objects o;
-    const int cid = o.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry "
-                          "(Adobe) /Ordering (GB1) /Supplement 2 >> >>");
-    const int font = o.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /GBK-EUC-H /DescendantFonts [" +
-                           testpdf::ref(cid) + "] >>");
+    const int cid = o.add(
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry "
+        "(Adobe) /Ordering (GB1) /Supplement 2 >> >>");
+    const int font =
+        o.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /GBK-EUC-H /DescendantFonts [" +
+              testpdf::ref(cid) + "] >>");
     testpdf::SimplePage p;
     p.resources = "<< /Font << /F1 " + testpdf::ref(font) + " >> >>";
     p.content = "BT /F1 12 Tf 72 770 Td " + testpdf::hex(gbk) + " Tj ET";
@@ -101,13 +103,14 @@ TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
 
     // A scan: its image is decoded first, then recognition is asked for.
     auto scan = office::pdf_fallback_road(
-        scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80')), nullptr,
-        kNoProgress);
+        scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80')),
+        nullptr, kNoProgress);
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().code(), Error::Code::NeedsOcr);
     EXPECT_EQ(scan.error().full(), ocr::kNeedsOcrMessage);
     // A scan whose image cannot be taken reports that, not NeedsOcr.
-    auto jbig = office::pdf_fallback_road(scan_pdf("/Width 40 /Height 60 /Filter /JBIG2Decode", "xx"), nullptr, kNoProgress);
+    auto jbig =
+        office::pdf_fallback_road(scan_pdf("/Width 40 /Height 60 /Filter /JBIG2Decode", "xx"), nullptr, kNoProgress);
     ASSERT_FALSE(jbig);
     EXPECT_NE(jbig.error().full().find("JBIG2"), std::string::npos);
     // A damaged file gets the reader's message and goes nowhere else.
@@ -124,7 +127,8 @@ TEST_F(PagedOpen, ImagesAreFoundByContentAndNeedRecognition) {
     auto png = image::encode_png(img);
     ASSERT_TRUE(png);
     bool called = false;
-    auto doc = OfficeDoc::open_full(write("photo.jpg", *png), nullptr, [&](std::size_t, std::size_t) { called = true; });
+    auto doc =
+        OfficeDoc::open_full(write("photo.jpg", *png), nullptr, [&](std::size_t, std::size_t) { called = true; });
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error().code(), Error::Code::NeedsOcr) << doc.error().full();
     EXPECT_FALSE(called);
@@ -186,8 +190,9 @@ TEST_F(PdfPages, NoTextLayerWithoutModelsIsNeedsOcr) {
     ASSERT_FALSE(doc);
     EXPECT_EQ(doc.error().code(), Error::Code::NeedsOcr);
     // An even grey picture shows nothing to read: no recognition, a document without text.
-    auto grey = OfficeDoc::open(
-        write("grey.pdf", scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string(2400, '\x80'))));
+    auto grey =
+        OfficeDoc::open(write("grey.pdf", scan_pdf("/Width 40 /Height 60 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                                   std::string(2400, '\x80'))));
     ASSERT_TRUE(grey) << grey.error().full();
     EXPECT_EQ(grey->text, "");
     EXPECT_FALSE(grey->ocr);

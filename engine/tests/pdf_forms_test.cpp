@@ -32,8 +32,8 @@ namespace quorl {
 namespace {
 
 namespace fs = std::filesystem;
-using testpdf::ref;
 using pdf_testing::kLibDir;
+using testpdf::ref;
 
 // ---- Building forms ----------------------------------------------------------------------------------
 
@@ -54,17 +54,21 @@ public:
         const int desc = o_.add(
             "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] /ItalicAngle 0 "
             "/Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>");
-        const int cid = o_.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << "
-                               "/Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor " + ref(desc) +
-                               " /DW 1000 >>");
-        cjk_ = o_.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [" +
-                      ref(cid) + "] >>");
+        const int cid = o_.add(
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << "
+            "/Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor " +
+            ref(desc) + " /DW 1000 >>");
+        cjk_ =
+            o_.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [" +
+                   ref(cid) + "] >>");
         helvetica_ = o_.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-        const int cmap = o_.stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Unmapped "
-                                       "def 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> "
-                                       "<E020> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end");
-        unmapped_ = o_.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
-                           ref(cmap) + " >>");
+        const int cmap = o_.stream("",
+                                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Unmapped "
+                                   "def 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> "
+                                   "<E020> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end");
+        unmapped_ =
+            o_.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+                   ref(cmap) + " >>");
     }
 
     // A page of lines (CJK or Helvetica, 12 points) from (72, top) down, 18 points apart.
@@ -99,9 +103,9 @@ public:
     }
     // A text field on the latest page holding `value` and no appearance: the viewer is to make it.
     FormPdf& bare_field(Box r, const std::string& value, const std::string& font = "F1") {
-        const int id = o_.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(fields_.size()) +
-                              ") /V " + testpdf::literal(value) + " /F 4 /Rect " + r.pdf() + " /DA (/" + font +
-                              " 10 Tf 0 g) >>");
+        const int id =
+            o_.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(fields_.size()) + ") /V " +
+                   testpdf::literal(value) + " /F 4 /Rect " + r.pdf() + " /DA (/" + font + " 10 Tf 0 g) >>");
         fields_.push_back(id);
         pages_.back().annots.push_back(id);
         return *this;
@@ -119,11 +123,12 @@ public:
     }
     // A free text annotation (or another `subtype`) on the latest page showing `text` in `font`.
     enum class Font { Helvetica, Cjk, Unmapped };
-    FormPdf& free_text(Box r, const std::string& text, Font font = Font::Helvetica, const std::string& subtype = "FreeText",
-                       int flags = 4, double size = 10) {
+    FormPdf& free_text(Box r, const std::string& text, Font font = Font::Helvetica,
+                       const std::string& subtype = "FreeText", int flags = 4, double size = 10) {
         const int ap = appearance(r, text, font, size);
-        return annotation("<< /Type /Annot /Subtype /" + subtype + " /F " + std::to_string(flags) + " /Rect " + r.pdf() +
-                          " /Contents " + testpdf::literal(text) + " /DA (/F1 10 Tf 0 g) /AP << /N " + ref(ap) + " >> >>");
+        return annotation("<< /Type /Annot /Subtype /" + subtype + " /F " + std::to_string(flags) + " /Rect " +
+                          r.pdf() + " /Contents " + testpdf::literal(text) + " /DA (/F1 10 Tf 0 g) /AP << /N " +
+                          ref(ap) + " >> >>");
     }
     // An annotation of `subtype` whose appearance is `content` (its own coordinates from the
     // rectangle's lower left corner, the fonts at hand).
@@ -321,61 +326,103 @@ TEST_F(PdfForms, AnnotationTextIsReadWhereItIsShown) {
     };
     const Case cases[] = {
         {"after its label on the same line",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).field({110, 694, 300, 714}, "Zhang San", false).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .field({110, 694, 300, 714}, "Zhang San", false)
+             .bytes(),
          "Contract\nName: Zhang San"},
         {"all of a value running past its field",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).field({110, 694, 150, 714}, "Zhang San 13912345678", false)
-             .label(300, 660, "End", false).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .field({110, 694, 150, 714}, "Zhang San 13912345678", false)
+             .label(300, 660, "End", false)
+             .bytes(),
          "Contract\nName: Zhang San 13912345678\nEnd"},
         {"after the word an annotation lies over",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Signature", false).free_text({80, 694, 200, 714}, "Zhang San").bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Signature", false)
+             .free_text({80, 694, 200, 714}, "Zhang San")
+             .bytes(),
          "Contract\nSignature Zhang San"},
         {"between two words of a line",
-         FormPdf().page({"Contract"}, false).label(72, 700, "I,", false).label(200, 700, "agree.", false)
-             .field({90, 694, 190, 714}, "Zhang San", false).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "I,", false)
+             .label(200, 700, "agree.", false)
+             .field({90, 694, 190, 714}, "Zhang San", false)
+             .bytes(),
          // The library breaks the line where the two words stand far apart.
          "Contract\nI, Zhang San\nagree."},
         {"before the first word of a line",
-         FormPdf().page({"Contract"}, false).label(200, 700, "signs here.", false)
-             .field({72, 694, 190, 714}, "Zhang San", false).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(200, 700, "signs here.", false)
+             .field({72, 694, 190, 714}, "Zhang San", false)
+             .bytes(),
          "Contract\nZhang San signs here."},
         {"on a line of its own between two lines",
          FormPdf().page({"Contract", "", "", "", "End"}, false).field({72, 712, 300, 732}, "Zhang San", false).bytes(),
          "Contract\nZhang San\nEnd"},
         {"two fields on one line, each after its label",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).label(250, 700, "Tel:", false)
-             .field({275, 694, 400, 714}, "13912345678", false).field({110, 694, 240, 714}, "Zhang San", false).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .label(250, 700, "Tel:", false)
+             .field({275, 694, 400, 714}, "13912345678", false)
+             .field({110, 694, 240, 714}, "Zhang San", false)
+             .bytes(),
          "Contract\nName: Zhang San\nTel: 13912345678"},
-        {"below everything",
-         FormPdf().page({"Contract"}, false).free_text({72, 100, 300, 120}, "Zhang San").bytes(),
+        {"below everything", FormPdf().page({"Contract"}, false).free_text({72, 100, 300, 120}, "Zhang San").bytes(),
          "Contract\nZhang San"},
         {"a stamp's text",
-         FormPdf().page({"Contract"}, false).free_text({72, 700, 300, 720}, "Approved by Zhang San",
-                                                       FormPdf::Font::Helvetica, "Stamp").bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .free_text({72, 700, 300, 720}, "Approved by Zhang San", FormPdf::Font::Helvetica, "Stamp")
+             .bytes(),
          "Contract\nApproved by Zhang San"},
         {"a widget's appearance without a form",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false)
-             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "Widget").bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "Widget")
+             .bytes(),
          "Contract\nName: Zhang San"},
         {"a field the viewer is to draw",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).bare_field({110, 694, 300, 714}, "Zhang San")
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .bare_field({110, 694, 300, 714}, "Zhang San")
              .bytes(" /NeedAppearances true"),
          "Contract\nName: Zhang San"},
         {"the appearance of a check box's state",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Agreed:", false)
-             .states({110, 694, 200, 714}, "Yes", {{"Yes", "yes"}, {"Off", "no"}}).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Agreed:", false)
+             .states({110, 694, 200, 714}, "Yes", {{"Yes", "yes"}, {"Off", "no"}})
+             .bytes(),
          "Contract\nAgreed: yes"},
         {"a field whose value the viewer is to draw over its empty appearance",
-         FormPdf().page({"Contract"}, false).label(72, 700, "Name:", false).empty_field({110, 694, 300, 714}, "Zhang San")
+         FormPdf()
+             .page({"Contract"}, false)
+             .label(72, 700, "Name:", false)
+             .empty_field({110, 694, 300, 714}, "Zhang San")
              .bytes(" /NeedAppearances true"),
          "Contract\nName: Zhang San"},
         {"nothing of a hidden annotation",
-         FormPdf().page({"Contract"}, false)
-             .free_text({72, 600, 300, 620}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .free_text({72, 600, 300, 620}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2)
+             .bytes(),
          "Contract"},
         {"nothing of a note's contents, which no page shows",
-         FormPdf().page({"Contract"}, false).annotation("<< /Type /Annot /Subtype /Text /F 4 /Rect [500 700 520 720] "
-                                                        "/Contents (Zhang San 13912345678) /T (Li Si) /Open true >>").bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .annotation("<< /Type /Annot /Subtype /Text /F 4 /Rect [500 700 520 720] "
+                         "/Contents (Zhang San 13912345678) /T (Li Si) /Open true >>")
+             .bytes(),
          "Contract"},
     };
     for (const Case& c : cases) {
@@ -401,22 +448,30 @@ TEST_F(PdfForms, APageDrawsNothingItsTextLayerDoesNotRead) {
     const Case cases[] = {
         {"a field", FormPdf().page({"Contract"}, false).field({110, 694, 300, 714}, "Zhang San", false).bytes(), true},
         {"a field the viewer is to draw",
-         FormPdf().page({"Contract"}, false).bare_field({110, 694, 300, 714}, "Zhang San").bytes(" /NeedAppearances true"),
+         FormPdf()
+             .page({"Contract"}, false)
+             .bare_field({110, 694, 300, 714}, "Zhang San")
+             .bytes(" /NeedAppearances true"),
          true},
         {"a hidden free text",
-         FormPdf().page({"Contract"}, false)
-             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 2)
+             .bytes(),
          false},
         {"a free text hidden from the screen and printed",
-         FormPdf().page({"Contract"}, false)
-             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 36).bytes(),
+         FormPdf()
+             .page({"Contract"}, false)
+             .free_text({110, 694, 300, 714}, "Zhang San", FormPdf::Font::Helvetica, "FreeText", 36)
+             .bytes(),
          true},
         {"an open note's pop-up",
          [] {
              FormPdf f;
              f.page({"Contract"}, false)
-                 .annotation("<< /Type /Annot /Subtype /Text /F 4 /Rect [500 760 520 780] /Contents (Zhang San) /T (Li Si) "
-                             "/Open true /Popup 1 0 R >>");
+                 .annotation(
+                     "<< /Type /Annot /Subtype /Text /F 4 /Rect [500 760 520 780] /Contents (Zhang San) /T (Li Si) "
+                     "/Open true /Popup 1 0 R >>");
              return f.bytes();
          }(),
          false},
@@ -436,7 +491,8 @@ TEST_F(PdfForms, APageDrawsNothingItsTextLayerDoesNotRead) {
 TEST_F(PdfForms, PagesDrawWhatTheirTextLayerReadsAndBoxesLandOnTheGlyphs) {
     // A field, a free text and a stamp on an upright, a cropped and a turned page: once each value's
     // boxes are painted, nothing of the value is left in its rectangle.
-    for (const std::string& extra : {std::string(), std::string(" /CropBox [40 300 560 800]"), std::string(" /Rotate 90")}) {
+    for (const std::string& extra :
+         {std::string(), std::string(" /CropBox [40 300 560 800]"), std::string(" /Rotate 90")}) {
         const std::string pdf = FormPdf()
                                     .page(kClauses, true, 770, extra)
                                     .label(72, 620, "乙方：")
@@ -462,8 +518,10 @@ TEST_F(PdfForms, PagesDrawWhatTheirTextLayerReadsAndBoxesLandOnTheGlyphs) {
             auto dark_in = [&](const RgbImage& img) {
                 std::size_t n = 0;
                 for (const pdfium::PageBox& b : rects)
-                    for (auto y = static_cast<std::uint32_t>(std::max(0.0f, (b.rect.y0 - 4) * 2)); y < std::min<float>(img.height, (b.rect.y1 + 4) * 2); ++y)
-                        for (auto x = static_cast<std::uint32_t>(std::max(0.0f, (b.rect.x0 - 4) * 2)); x < std::min<float>(img.width, (b.rect.x1 + 4) * 2); ++x) {
+                    for (auto y = static_cast<std::uint32_t>(std::max(0.0f, (b.rect.y0 - 4) * 2));
+                         y < std::min<float>(img.height, (b.rect.y1 + 4) * 2); ++y)
+                        for (auto x = static_cast<std::uint32_t>(std::max(0.0f, (b.rect.x0 - 4) * 2));
+                             x < std::min<float>(img.width, (b.rect.x1 + 4) * 2); ++x) {
                             const std::uint8_t* p = img.at(x, y);
                             n += p[0] < 128 && p[0] + p[1] + p[2] > 0;
                         }
@@ -507,7 +565,9 @@ TEST_F(PdfForms, AnAnnotationInAFontWithoutUnicodeValuesSendsItsPageToRecognitio
     EXPECT_EQ(doc->pdf()->recognised, std::vector<bool>{true});
     const auto hits = found(*doc);
     for (const std::string v : {"110105199003071234", "13912345678"})
-        EXPECT_NE(std::find(hits.begin(), hits.end(), v), hits.end()) << v << " is not detected in " << doc->text << "\n" << ::testing::PrintToString(hits);
+        EXPECT_NE(std::find(hits.begin(), hits.end(), v), hits.end())
+            << v << " is not detected in " << doc->text << "\n"
+            << ::testing::PrintToString(hits);
     Engine engine = Engine::create();
     auto spans = engine.detect_with(doc->text, doc->joins_wrapped_lines());
     ASSERT_TRUE(spans);
@@ -524,8 +584,9 @@ TEST_F(PdfForms, FormChromeAndNoteIconsKeepATextPageOnItsTextLayer) {
     // the layer cannot read, and the page is read from its layer without recognition.
     const std::string box = "0 G 1 w 1 1 14 14 re S ";
     const std::string check = "0 g 3 8 m 6 3 l 13 13 l 12 14 l 6 6 l 4 9 l f";
-    const std::string circle = "0 G 1 w 15 8 m 15 12 12 15 8 15 c 4 15 1 12 1 8 c 1 4 4 1 8 1 c 12 1 15 4 15 8 c S "
-                               "0 g 8 8 m 10 8 l 10 10 l 8 10 l f";
+    const std::string circle =
+        "0 G 1 w 15 8 m 15 12 12 15 8 15 c 4 15 1 12 1 8 c 1 4 4 1 8 1 c 12 1 15 4 15 8 c S "
+        "0 g 8 8 m 10 8 l 10 10 l 8 10 l f";
     FormPdf f;
     f.page(kClauses);
     for (int i = 0; i < 3; ++i) {
@@ -533,10 +594,11 @@ TEST_F(PdfForms, FormChromeAndNoteIconsKeepATextPageOnItsTextLayer) {
         f.drawn("Widget", {x, 600, x + 16, 616}, box + check, " /FT /Btn /AS /Yes");
         f.drawn("Widget", {x, 570, x + 16, 586}, circle, " /FT /Btn /Ff 49152 /AS /Yes");
     }
-    f.drawn("Widget", {200, 560, 280, 584}, "0.8 g 0 0 80 24 re f 0 G 1 w 1 1 78 22 re S 0 g BT /F1 10 Tf 24 8 Td (Send) Tj ET",
-            " /FT /Btn /Ff 65536");
+    f.drawn("Widget", {200, 560, 280, 584},
+            "0.8 g 0 0 80 24 re f 0 G 1 w 1 1 78 22 re S 0 g BT /F1 10 Tf 24 8 Td (Send) Tj ET", " /FT /Btn /Ff 65536");
     f.drawn("Text", {500, 700, 520, 720}, "0 G 1 w 2 4 16 14 re S 5 14 m 15 14 l S 5 10 m 15 10 l S 5 7 m 12 7 l S");
-    f.drawn("Stamp", {300, 520, 420, 560}, "1 0 0 RG 2 w 2 2 116 36 re S 1 0 0 rg BT /F1 12 Tf 20 15 Td (APPROVED) Tj ET");
+    f.drawn("Stamp", {300, 520, 420, 560},
+            "1 0 0 RG 2 w 2 2 116 36 re S 1 0 0 rg BT /F1 12 Tf 20 15 Td (APPROVED) Tj ET");
     f.drawn("Square", {300, 460, 420, 500}, "0 G 1 w 1 1 118 38 re S");
     const fs::path path = write("chrome.pdf", f.bytes());
     auto doc = OfficeDoc::open(path);
@@ -576,11 +638,13 @@ TEST_F(PdfForms, CopiesCarryNoMetadataOutlinesAttachmentsOrScripts) {
     // values that no page shows.
     FormPdf f;
     f.page(kClauses);
-    f.annotation("<< /Type /Annot /Subtype /Link /Rect [72 600 300 620] /A << /S /URI /URI (mailto:lisi@example.com) >> >>");
+    f.annotation(
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 300 620] /A << /S /URI /URI (mailto:lisi@example.com) >> >>");
     const int info = f.add("<< /Title " + testpdf::ucs2_hex("李四的租赁合同").insert(1, "FEFF") +
                            " /Author (Li Si 13800138000) /Subject (110105199003071234) >>");
-    const int xmp = f.stream(" /Type /Metadata /Subtype /XML",
-                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:creator>Li Si 13800138000</dc:creator></x:xmpmeta>");
+    const int xmp =
+        f.stream(" /Type /Metadata /Subtype /XML",
+                 "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:creator>Li Si 13800138000</dc:creator></x:xmpmeta>");
     const int outline = f.add("<< /Title (Li Si 13800138000) /Parent 0 0 R >>");
     const int outlines = f.add("<< /Type /Outlines /First " + ref(outline) + " /Last " + ref(outline) + " /Count 1 >>");
     const int file = f.stream(" /Type /EmbeddedFile", "ID 110105199003071234");
@@ -600,15 +664,16 @@ TEST_F(PdfForms, CopiesCarryNoMetadataOutlinesAttachmentsOrScripts) {
     auto copy = doc->write_redacted_with({}, {});
     ASSERT_TRUE(copy) << copy.error().full();
     for (const auto& v : hidden) EXPECT_EQ(copy->bytes.find(v), std::string::npos) << v << " in the blacked-out copy";
-    for (const std::string key : {"/Info", "/Metadata", "/Outlines", "/Names", "/EmbeddedFile", "/JavaScript", "/Annots",
-                                  "/URI", "/Font", "/AcroForm"})
+    for (const std::string key : {"/Info", "/Metadata", "/Outlines", "/Names", "/EmbeddedFile", "/JavaScript",
+                                  "/Annots", "/URI", "/Font", "/AcroForm"})
         EXPECT_EQ(copy->bytes.find(key), std::string::npos) << key << " in the blacked-out copy";
     // The masked copy is a Word document of the text alone.
     mask::Mapping mapping;
     auto masked = doc->write_masked({}, mapping);
     ASSERT_TRUE(masked) << masked.error().full();
     for (const auto& [name, data] : unzip(masked->bytes))
-        for (const auto& v : hidden) EXPECT_EQ(data.find(v), std::string::npos) << v << " in " << name << " of the masked copy";
+        for (const auto& v : hidden)
+            EXPECT_EQ(data.find(v), std::string::npos) << v << " in " << name << " of the masked copy";
 }
 
 // ---- The fallback reader (PDFium not bound) ----------------------------------------------------------
@@ -620,7 +685,10 @@ TEST(PdfFormsFallback, TheFallbackReaderReadsWhatAnnotationsShow) {
         std::vector<std::string> read, not_read;
     };
     const Case cases[] = {
-        {"a field's value and a free text", filled_contract(), {"王建国，身份证号 110105199003071234", "13912345678", "第五条"}, {}},
+        {"a field's value and a free text",
+         filled_contract(),
+         {"王建国，身份证号 110105199003071234", "13912345678", "第五条"},
+         {}},
         {"a check box's state, not a hidden annotation's text nor a note's contents",
          FormPdf()
              .page(kClauses)
@@ -646,15 +714,18 @@ TEST(PdfFormsFallback, TheFallbackReaderReadsWhatAnnotationsShow) {
     for (const Case& c : cases) {
         auto text = pdf::read_pdf(c.pdf);
         ASSERT_TRUE(text) << c.what << ": " << text.error().full();
-        for (const auto& v : c.read) EXPECT_NE(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
-        for (const auto& v : c.not_read) EXPECT_EQ(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
+        for (const auto& v : c.read)
+            EXPECT_NE(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
+        for (const auto& v : c.not_read)
+            EXPECT_EQ(text->find(v), std::string::npos) << c.what << ": " << v << " in " << *text;
     }
     // Whether a PDF has text is decided on its pages' own: fields filled in over a page without text
     // leave it a scan for recognition.
-    const std::string filled_scan = FormPdf()
-                                        .raw_page("")
-                                        .field({72, 700, 500, 720}, "王建国，身份证号 110105199003071234，住址北京市海淀区")
-                                        .bytes();
+    const std::string filled_scan =
+        FormPdf()
+            .raw_page("")
+            .field({72, 700, 500, 720}, "王建国，身份证号 110105199003071234，住址北京市海淀区")
+            .bytes();
     auto scan = pdf::read_pdf(filled_scan);
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().code(), Error::Code::Scanned);

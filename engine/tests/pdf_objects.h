@@ -39,8 +39,8 @@ public:
             std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
             out += buf;
         }
-        out += "trailer\n<< /Size " + std::to_string(bodies_.size() + 1) + " /Root " + std::to_string(root) +
-               " 0 R" + trailer_extra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        out += "trailer\n<< /Size " + std::to_string(bodies_.size() + 1) + " /Root " + std::to_string(root) + " 0 R" +
+               trailer_extra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return out;
     }
 

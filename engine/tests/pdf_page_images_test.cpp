@@ -36,9 +36,9 @@ std::string scan_pdf(const std::vector<std::vector<Img>>& pages, const std::vect
             content += "q 595 0 0 842 0 0 cm /Im" + std::to_string(k + 1) + " Do Q\n";
         }
         const int c = o.stream("", content);
-        const int page = o.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Resources << /XObject << " +
-                               xobjects + ">> >> /Contents " + ref(c) + (i < page_extra.size() ? page_extra[i] : "") +
-                               " >>");
+        const int page =
+            o.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Resources << /XObject << " +
+                  xobjects + ">> >> /Contents " + ref(c) + (i < page_extra.size() ? page_extra[i] : "") + " >>");
         kids += ref(page) + " ";
     }
     o.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
@@ -47,7 +47,8 @@ std::string scan_pdf(const std::vector<std::vector<Img>>& pages, const std::vect
 }
 
 Img grey(std::uint32_t w, std::uint32_t h, std::uint8_t v = 128) {
-    return {"/Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+    return {"/Width " + std::to_string(w) + " /Height " + std::to_string(h) +
+                " /ColorSpace /DeviceGray /BitsPerComponent 8",
             std::string(std::size_t{w} * h, static_cast<char>(v))};
 }
 
@@ -90,7 +91,8 @@ std::uint8_t red(const RgbImage& img, std::uint32_t x, std::uint32_t y) { return
 
 TEST(PageImages, TheLargestImageOfEachPageInPageOrder) {
     // Page 2 has no image; page 1 has a logo beside the scan; page 3 two equal images (the last wins).
-    auto images = page_images(scan_pdf({{grey(10, 10, 0), grey(300, 400, 50)}, {}, {grey(200, 100, 10), grey(200, 100, 20)}}));
+    auto images =
+        page_images(scan_pdf({{grey(10, 10, 0), grey(300, 400, 50)}, {}, {grey(200, 100, 10), grey(200, 100, 20)}}));
     ASSERT_TRUE(images) << images.error().full();
     ASSERT_EQ(images->size(), 2u);
     EXPECT_EQ((*images)[0].width, 300u);
@@ -153,15 +155,16 @@ TEST(PageImages, CcittFaxGroup4AndGroup3) {
 
 TEST(PageImages, RotationIsReadFromThePageItself) {
     // A 4 × 2 image with one black pixel at its top-left corner.
-    Img img{"/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\x00\xff\xff\xff\xff\xff\xff\xff", 8)};
+    Img img{"/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+            std::string("\x00\xff\xff\xff\xff\xff\xff\xff", 8)};
     struct Case {
         const char* rotate;
         std::uint32_t width;
         std::uint32_t black_x, black_y;
     };
     const std::vector<Case> cases = {
-        {" /Rotate 90", 2, 1, 0},  {" /Rotate -90", 2, 0, 3}, {" /Rotate 450", 2, 1, 0},
-        {" /Rotate 45", 4, 0, 0},  {" /Rotate 180", 4, 3, 1}, {" /Rotate 9.5", 4, 0, 0},
+        {" /Rotate 90", 2, 1, 0}, {" /Rotate -90", 2, 0, 3}, {" /Rotate 450", 2, 1, 0},
+        {" /Rotate 45", 4, 0, 0}, {" /Rotate 180", 4, 3, 1}, {" /Rotate 9.5", 4, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotate);
@@ -182,21 +185,36 @@ TEST(PageImages, RawSamples) {
     {
         const std::string plain = std::string(6, '\x11') + std::string(6, '\x22');  // 2 × 2 RGB
         uLongf n = static_cast<uLongf>(flate.size());
-        compress(reinterpret_cast<Bytef*>(flate.data()), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
+        compress(reinterpret_cast<Bytef*>(flate.data()), &n, reinterpret_cast<const Bytef*>(plain.data()),
+                 plain.size());
         flate.resize(n);
     }
     const std::vector<Case> cases = {
-        {"CMYK black", {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string("\0\0\0\xff", 4)}, {{0, 0, {0, 0, 0}}}},
-        {"CMYK white", {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string(4, '\0')}, {{0, 0, {255, 255, 255}}}},
-        {"CMYK cyan", {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string("\xff\0\0\0", 4)}, {{0, 0, {0, 255, 255}}}},
+        {"CMYK black",
+         {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string("\0\0\0\xff", 4)},
+         {{0, 0, {0, 0, 0}}}},
+        {"CMYK white",
+         {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string(4, '\0')},
+         {{0, 0, {255, 255, 255}}}},
+        {"CMYK cyan",
+         {"/Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string("\xff\0\0\0", 4)},
+         {{0, 0, {0, 255, 255}}}},
         // 1-bit, width 10: two bytes per row; the second row is cut off and reads white.
-        {"1-bit odd width, truncated", {"/Width 10 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string("\x7f\x40", 2)},
-         {{0, 0, {0, 0, 0}}, {1, 0, {255, 255, 255}}, {9, 0, {255, 255, 255}}, {8, 0, {0, 0, 0}}, {3, 1, {255, 255, 255}}}},
-        {"RGB through Flate", {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", flate},
+        {"1-bit odd width, truncated",
+         {"/Width 10 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string("\x7f\x40", 2)},
+         {{0, 0, {0, 0, 0}},
+          {1, 0, {255, 255, 255}},
+          {9, 0, {255, 255, 255}},
+          {8, 0, {0, 0, 0}},
+          {3, 1, {255, 255, 255}}}},
+        {"RGB through Flate",
+         {"/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", flate},
          {{0, 0, {0x11, 0x11, 0x11}}, {1, 1, {0x22, 0x22, 0x22}}}},
-        {"no colour space: channels from the size", {"/Width 2 /Height 1 /BitsPerComponent 8", "\x01\x02\x03\x04\x05\x06"},
+        {"no colour space: channels from the size",
+         {"/Width 2 /Height 1 /BitsPerComponent 8", "\x01\x02\x03\x04\x05\x06"},
          {{1, 0, {4, 5, 6}}}},
-        {"grey, short data reads white", {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x07"},
+        {"grey, short data reads white",
+         {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", "\x07"},
          {{0, 0, {7, 7, 7}}, {1, 0, {255, 255, 255}}}},
     };
     for (const Case& c : cases) {
@@ -218,11 +236,16 @@ TEST(PageImages, RefusalsNameTheirReason) {
         Error::Code code = Error::Code::Generic;
     };
     const std::vector<Case> cases = {
-        {"16 bits", {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 16", std::string(8, '\0')}, "扫描页的像素格式暂不支持（16 位）"},
-        {"4 bits", {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string(2, '\0')}, "扫描页的像素格式暂不支持（4 位）"},
+        {"16 bits",
+         {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 16", std::string(8, '\0')},
+         "扫描页的像素格式暂不支持（16 位）"},
+        {"4 bits",
+         {"/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 4", std::string(2, '\0')},
+         "扫描页的像素格式暂不支持（4 位）"},
         {"huge sizes are refused before allocation",
          {"/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8", "x"},
-         "扫描页图片尺寸过大（100000 × 100000 像素），最大允许 20000 × 20000", Error::Code::TooLarge},
+         "扫描页图片尺寸过大（100000 × 100000 像素），最大允许 20000 × 20000",
+         Error::Code::TooLarge},
         {"a damaged JPEG", {"/Width 8 /Height 8 /Filter /DCTDecode", "not a jpeg"}, "扫描页 JPEG 解码失败："},
     };
     for (const Case& c : cases) {
@@ -249,10 +272,12 @@ TEST(PageImages, JpegPagesDecode) {
     src.height = 48;
     src.pixels.assign(64 * 48 * 3, 255);
     for (std::uint32_t y = 0; y < 24; ++y)
-        for (std::uint32_t x = 0; x < 64; ++x) src.pixels[(y * 64 + x) * 3] = src.pixels[(y * 64 + x) * 3 + 1] = src.pixels[(y * 64 + x) * 3 + 2] = 0;
+        for (std::uint32_t x = 0; x < 64; ++x)
+            src.pixels[(y * 64 + x) * 3] = src.pixels[(y * 64 + x) * 3 + 1] = src.pixels[(y * 64 + x) * 3 + 2] = 0;
     auto jpeg = image::encode_jpeg(src, 90);
     ASSERT_TRUE(jpeg);
-    auto images = page_images(scan_pdf({{Img{"/Width 64 /Height 48 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", *jpeg}}}));
+    auto images = page_images(
+        scan_pdf({{Img{"/Width 64 /Height 48 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", *jpeg}}}));
     ASSERT_TRUE(images) << images.error().full();
     EXPECT_EQ(images->at(0).width, 64u);
     EXPECT_LT(red(images->at(0), 10, 5), 30);

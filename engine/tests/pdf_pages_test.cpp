@@ -48,10 +48,13 @@ public:
         const int desc = o_.add(
             "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] /ItalicAngle 0 "
             "/Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>");
-        const int cid = o_.add("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry "
-                               "(Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor " + testpdf::ref(desc) + " /DW 1000 >>");
-        cjk_ = o_.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [" +
-                      testpdf::ref(cid) + "] >>");
+        const int cid = o_.add(
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry "
+            "(Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor " +
+            testpdf::ref(desc) + " /DW 1000 >>");
+        cjk_ =
+            o_.add("<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [" +
+                   testpdf::ref(cid) + "] >>");
         helvetica_ = o_.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     }
 
@@ -71,8 +74,8 @@ public:
     PdfBuilder& scan(const RgbImage& picture, double w, double h, const std::string& over = "") {
         auto jpeg = image::encode_jpeg(picture, 85);
         EXPECT_TRUE(jpeg);
-        const int img = o_.stream(" /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height " +
-                                      std::to_string(picture.height) +
+        const int img = o_.stream(" /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) +
+                                      " /Height " + std::to_string(picture.height) +
                                       " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
                                   jpeg ? *jpeg : std::string());
         return page("q " + testpdf::num(w) + " 0 0 " + testpdf::num(h) + " 0 0 cm /Im1 Do Q\n" + over, w, h,
@@ -82,7 +85,8 @@ public:
     PdfBuilder& page(const std::string& content, double w, double h, const std::string& resources = "",
                      std::string extra = "") {
         testpdf::SimplePage p;
-        p.resources = "<< /Font << /F1 " + testpdf::ref(helvetica_) + " /F2 " + testpdf::ref(cjk_) + " >>" + resources + " >>";
+        p.resources =
+            "<< /Font << /F1 " + testpdf::ref(helvetica_) + " /F2 " + testpdf::ref(cjk_) + " >>" + resources + " >>";
         p.content = content;
         p.media = "[0 0 " + testpdf::num(w) + " " + testpdf::num(h) + "]";
         p.extra = std::move(extra);
@@ -154,14 +158,17 @@ bool covered(const std::vector<std::string>& found, const std::string& value) {
 // its layer holds nothing a reader can use.
 std::string unmapped_glyphs_pdf() {
     PdfBuilder b;
-    const int cmap = b.stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Unmapped def "
-                                  "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> <E020> "
-                                  "endbfrange endcmap CMapName currentdict /CMap defineresource pop end end");
-    const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
-                           testpdf::ref(cmap) + " >>");
+    const int cmap = b.stream("",
+                              "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Unmapped def "
+                              "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <20> <7E> <E020> "
+                              "endbfrange endcmap CMapName currentdict /CMap defineresource pop end end");
+    const int font =
+        b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+              testpdf::ref(cmap) + " >>");
     std::string content;
     for (int i = 0; i < 4; ++i)
-        content += "BT /U 14 Tf 72 " + std::to_string(760 - 20 * i) + " Td (ID 110105199003071234 Tel 13912345678) Tj ET\n";
+        content +=
+            "BT /U 14 Tf 72 " + std::to_string(760 - 20 * i) + " Td (ID 110105199003071234 Tel 13912345678) Tj ET\n";
     return b.page(content, 595, 842, " /Font << /U " + testpdf::ref(font) + " >>").bytes();
 }
 
@@ -172,17 +179,18 @@ TEST_F(PdfPagesTest, EachPageIsReadFromItsTextLayerOrRecognisedByWhatItsInkShows
     struct Case {
         const char* what;
         std::string pdf;
-        bool recognised;      // the page needs recognition (opening without the models is refused)
-        const char* kept;     // otherwise, text the document keeps from the layer
+        bool recognised;   // the page needs recognition (opening without the models is refused)
+        const char* kept;  // otherwise, text the document keeps from the layer
     };
     // A table: a header, rules around every cell, and a few words.
     std::string table = "BT /F2 12 Tf 80 760 Td " + testpdf::ucs2_hex("姓名") + " Tj ET\n";
-    for (int r = 0; r <= 6; ++r) table += "72 " + std::to_string(740 - 24 * r) + " m 520 " + std::to_string(740 - 24 * r) + " l S\n";
+    for (int r = 0; r <= 6; ++r)
+        table += "72 " + std::to_string(740 - 24 * r) + " m 520 " + std::to_string(740 - 24 * r) + " l S\n";
     for (int c : {72, 200, 360, 520}) table += std::to_string(c) + " 740 m " + std::to_string(c) + " 596 l S\n";
     table += "BT /F2 12 Tf 80 724 Td " + testpdf::ucs2_hex("张三") + " Tj ET\n";
     const Case cases[] = {
-        {"a page of text", PdfBuilder().text({"甲方：北京云雀科技有限公司", "联系人：张伟，手机 13800138000"}).bytes(), false,
-         "北京云雀科技有限公司"},
+        {"a page of text", PdfBuilder().text({"甲方：北京云雀科技有限公司", "联系人：张伟，手机 13800138000"}).bytes(),
+         false, "北京云雀科技有限公司"},
         {"a one-letter title", PdfBuilder().text({"A"}, false, 595, 842, 48).bytes(), false, "A"},
         {"a line of kana", PdfBuilder().text({"ありがとうございます。"}).bytes(), false, "ありがとうございます"},
         {"a table with a few words", PdfBuilder().page(table, 595, 842).bytes(), false, "张三"},
@@ -224,7 +232,8 @@ TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadab
     EXPECT_EQ(without.error().code(), Error::Code::NeedsOcr) << "the scanned page is never passed over";
 
     std::vector<std::pair<std::size_t, std::size_t>> progress;
-    auto doc = OfficeDoc::open_full(path, &models(), [&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); });
+    auto doc =
+        OfficeDoc::open_full(path, &models(), [&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); });
     ASSERT_TRUE(doc) << doc.error().full();
     ASSERT_TRUE(doc->pdf() && doc->scan());
     EXPECT_TRUE(doc->ocr);
@@ -267,8 +276,10 @@ TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadab
     EXPECT_EQ(copy->ext, "pdf");
     EXPECT_EQ(sizes_of(copy->bytes), doc->page_sizes()) << "every page keeps its own size";
     const std::string read = read_back(write("mixed（涂黑）.pdf", copy->bytes));
-    EXPECT_NE(read.find("联系人"), std::string::npos) << "the copy is still readable where nothing was hidden: " << read;
-    for (const std::string v : {"18612345678", "13800138000", "110105199003071234", "13912345678", "6222020200112233445"})
+    EXPECT_NE(read.find("联系人"), std::string::npos)
+        << "the copy is still readable where nothing was hidden: " << read;
+    for (const std::string v :
+         {"18612345678", "13800138000", "110105199003071234", "13912345678", "6222020200112233445"})
         EXPECT_EQ(read.find(v), std::string::npos) << v << " is readable in the blacked-out copy: " << read;
 }
 
@@ -277,8 +288,8 @@ TEST_F(PdfPagesTest, AScannedPageInATextPdfIsRecognisedAndNothingOfItStaysReadab
 TEST_F(PdfPagesTest, AnAddressWrappedOverTwoLinesIsFoundWholeAndHiddenWhole) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     const std::string pdf = PdfBuilder()
-                                .text({"出租方：深圳市海岸置业有限公司", "住址：深圳市南山区科技园", "南路 18 号海岸大厦 2501 室。",
-                                       "联系电话 13912345678。"})
+                                .text({"出租方：深圳市海岸置业有限公司", "住址：深圳市南山区科技园",
+                                       "南路 18 号海岸大厦 2501 室。", "联系电话 13912345678。"})
                                 .bytes();
     auto doc = OfficeDoc::open(write("wrapped.pdf", pdf));
     ASSERT_TRUE(doc) << doc.error().full();
@@ -347,8 +358,9 @@ TEST_F(PdfPagesTest, BlackedOutCopiesKeepEveryPagesSizeAndCropBox) {
 TEST(PdfPageImages, EachPictureComesWithItsPagesSizeInPoints) {
     // A picture on a page with a crop box, and one on a page turned a quarter.
     testpdf::Objects o;
-    const int img = o.stream(" /Type /XObject /Subtype /Image /Width 20 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                             std::string(200, '\x80'));
+    const int img =
+        o.stream(" /Type /XObject /Subtype /Image /Width 20 /Height 10 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                 std::string(200, '\x80'));
     testpdf::SimplePage cropped, turned;
     cropped.resources = turned.resources = "<< /XObject << /Im1 " + testpdf::ref(img) + " >> >>";
     cropped.content = turned.content = "q 100 0 0 50 0 0 cm /Im1 Do Q";
@@ -384,8 +396,8 @@ TEST(PagesPdf, PagesMadeOnManyThreadsAreWrittenInOrderAndFailuresNameTheirPage) 
     ASSERT_TRUE(whole) << whole.error().full();
     for (unsigned threads : {1u, 4u, 8u}) {
         std::string out;
-        auto made = office::write_pages_pdf(n, sizes, [](std::size_t k) -> Result<RgbImage> { return numbered(k); },
-                                            office::string_sink(out), threads);
+        auto made = office::write_pages_pdf(
+            n, sizes, [](std::size_t k) -> Result<RgbImage> { return numbered(k); }, office::string_sink(out), threads);
         ASSERT_TRUE(made) << made.error().full();
         EXPECT_EQ(out, *whole) << threads << " threads";
     }
@@ -396,7 +408,10 @@ TEST(PagesPdf, PagesMadeOnManyThreadsAreWrittenInOrderAndFailuresNameTheirPage) 
         const char* message;
     };
     const Case failing[] = {
-        {"a page that fails", [](std::size_t k) -> Result<RgbImage> { return k == 7 ? fail("第 8 页渲染失败") : Result<RgbImage>(numbered(k)); },
+        {"a page that fails",
+         [](std::size_t k) -> Result<RgbImage> {
+             return k == 7 ? fail("第 8 页渲染失败") : Result<RgbImage>(numbered(k));
+         },
          "第 8 页渲染失败"},
         {"a page without memory",
          [](std::size_t k) -> Result<RgbImage> {
@@ -413,8 +428,9 @@ TEST(PagesPdf, PagesMadeOnManyThreadsAreWrittenInOrderAndFailuresNameTheirPage) 
             EXPECT_EQ(made.error().full(), c.message) << c.what << ", " << threads << " threads";
         }
     // A sink that fails stops the writing with its error.
-    auto full = office::write_pages_pdf(n, sizes, [](std::size_t k) -> Result<RgbImage> { return numbered(k); },
-                                        [](std::string_view) -> Result<void> { return fail("磁盘已满"); }, 8);
+    auto full = office::write_pages_pdf(
+        n, sizes, [](std::size_t k) -> Result<RgbImage> { return numbered(k); },
+        [](std::string_view) -> Result<void> { return fail("磁盘已满"); }, 8);
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().full(), "磁盘已满");
 }
@@ -435,7 +451,8 @@ TEST_F(PdfPagesTest, PdfsOverThePageLimitsAreRefusedAndSaySo) {
     auto scan = OfficeDoc::open(write("scans.pdf", scans.bytes()));
     ASSERT_FALSE(scan);
     EXPECT_EQ(scan.error().code(), Error::Code::TooLarge);
-    EXPECT_EQ(scan.error().full(), "这个 PDF 有 201 页需要文字识别，超过了一次能识别的 200 页：请先拆成几个小一些的文件再打开");
+    EXPECT_EQ(scan.error().full(),
+              "这个 PDF 有 201 页需要文字识别，超过了一次能识别的 200 页：请先拆成几个小一些的文件再打开");
 }
 
 }  // namespace

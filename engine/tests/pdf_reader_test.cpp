@@ -62,8 +62,8 @@ TEST(PdfReader, GbkFontWithoutToUnicodeGivesItsChinese) {
     const int f = cjk_font(o, "/GBK-EUC-H");
     SimplePage page;
     page.resources = "<< /Font << /F1 " + ref(f) + " >> >>";
-    page.content = "BT /F1 12 Tf 72 770 Td " + hex(to_gbk(kChinese)) + " Tj 0 -18 Td " + hex(to_gbk("ID 110101")) +
-                   " Tj ET";
+    page.content =
+        "BT /F1 12 Tf 72 770 Td " + hex(to_gbk(kChinese)) + " Tj 0 -18 Td " + hex(to_gbk("ID 110101")) + " Tj ET";
     auto text = read_pdf(simple_pdf(o, {page}));
     ASSERT_TRUE(text) << text.error().full();
     EXPECT_NE(text->find(kChinese), std::string::npos) << *text;
@@ -85,8 +85,9 @@ TEST(PdfReader, FontRepairAddsOneCMapAndSharesOneToUnicode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Objects o;
-        const int own = o.stream("", "/CIDInit /ProcSet findresource begin\nbegincmap\n1 begincodespacerange\n<0000> "
-                                     "<FFFF>\nendcodespacerange\n1 beginbfchar\n<B0A1> <4E00>\nendbfchar\nendcmap\n");
+        const int own = o.stream("",
+                                 "/CIDInit /ProcSet findresource begin\nbegincmap\n1 begincodespacerange\n<0000> "
+                                 "<FFFF>\nendcodespacerange\n1 beginbfchar\n<B0A1> <4E00>\nendbfchar\nendcmap\n");
         std::vector<int> fonts;
         std::string names;
         for (std::size_t i = 0; i < c.fonts.size(); ++i) {
@@ -235,7 +236,9 @@ TEST(PdfReader, LinesAndSpacesFollowThePlacesOfTheGlyphs) {
         // a TJ whose kerning opens a word gap, and one whose small kerning does not
         "BT /F1 12 Tf 72 740 Td [(Alpha) -600 (Beta) -20 (Gamma)] TJ ET\n"
         // CJK glyphs side by side: no spaces between them
-        "BT /F2 12 Tf 72 710 Td " + hex(ucs2) + " Tj ET\n"
+        "BT /F2 12 Tf 72 710 Td " +
+        hex(ucs2) +
+        " Tj ET\n"
         // the next line, placed by a matrix inside a saved state with a scaling cm
         "q 2 0 0 2 0 0 cm BT /F1 6 Tf 36 340 Td (Scaled line with enough letters) Tj ET Q\n";
     auto text = read_pdf(simple_pdf(o, {p}));
@@ -272,8 +275,9 @@ TEST(PdfReader, DamagedAndEncryptedFilesGetTheirMessages) {
     };
     auto locked = read_pdf(encrypt("secret"));
     ASSERT_FALSE(locked);
-    EXPECT_EQ(locked.error().full(),
-              "这个 PDF 加了密：可能设有打开密码，或用了暂不支持的加密方式。请在 PDF 阅读器里取消密码，或「打印为 PDF」后再试");
+    EXPECT_EQ(
+        locked.error().full(),
+        "这个 PDF 加了密：可能设有打开密码，或用了暂不支持的加密方式。请在 PDF 阅读器里取消密码，或「打印为 PDF」后再试");
     auto open = read_pdf(encrypt(""));
     ASSERT_TRUE(open) << open.error().full();
     EXPECT_NE(open->find("An encrypted document"), std::string::npos);
@@ -285,9 +289,10 @@ TEST(PdfReader, AnUndecodableContentStreamLeadsToOcrOnlyWhenThePdfHasImages) {
         Objects o;
         const int catalog = o.reserve(), tree = o.reserve();
         const int broken = o.stream(" /Filter /FlateDecode", "this is not deflate data at all, not at all");
-        const int image = o.stream(" /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
-                                   "/BitsPerComponent 8",
-                                   "\x10\x20");
+        const int image = o.stream(
+            " /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
+            "/BitsPerComponent 8",
+            "\x10\x20");
         const int page = o.add("<< /Type /Page /Parent " + ref(tree) + " /MediaBox [0 0 595 842] /Resources << " +
                                (with_image ? "/XObject << /Im1 " + ref(image) + " >>" : std::string()) +
                                " >> /Contents " + ref(broken) + " >>");

@@ -109,18 +109,21 @@ inline std::string write(const std::vector<Page>& pages) {
     }
     std::string fields;
     for (const auto& f : all_fields) fields += f + " ";
-    objects[0] = "<< /Type /Catalog /Pages 2 0 R" +
-                 (all_fields.empty() ? std::string() : " /AcroForm << /Fields [" + fields + "] /DA (/F1 12 Tf 0 g) >>") +
-                 " >>";
+    objects[0] =
+        "<< /Type /Catalog /Pages 2 0 R" +
+        (all_fields.empty() ? std::string() : " /AcroForm << /Fields [" + fields + "] /DA (/F1 12 Tf 0 g) >>") + " >>";
     std::string k;
     for (const auto& kid : kids) k += kid + " ";
     objects[1] = "<< /Type /Pages /Kids [" + k + "] /Count " + std::to_string(kids.size()) + " >>";
     objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    objects[3] = "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [5 0 R] >>";
-    objects[4] = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) "
-                 "/Ordering (GB1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 >>";
-    objects[5] = "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
-                 "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>";
+    objects[3] =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [5 0 R] >>";
+    objects[4] =
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (GB1) /Supplement 2 >> /FontDescriptor 6 0 R /DW 1000 >>";
+    objects[5] =
+        "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>";
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;

@@ -66,16 +66,14 @@ std::string fixture(const std::string& name) {
 
 // "AB" on page 1 and "CD" on page 2, one line each.
 std::string two_pages() {
-    return testpdf::write({text_page({Text{72, 700, 24, "AB", false}}),
-                           text_page({Text{72, 700, 24, "CD", false}})});
+    return testpdf::write({text_page({Text{72, 700, 24, "AB", false}}), text_page({Text{72, 700, 24, "CD", false}})});
 }
 
 // --- Every declaration, called the way only the right function answers ---
 
 TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
-    const std::string pdf = testpdf::write(
-        {sized_page(300, 400, testpdf::lines({"Hi", "Yo"}, false, 50, 300, 20, 30)),
-         form_page()});
+    const std::string pdf =
+        testpdf::write({sized_page(300, 400, testpdf::lines({"Hi", "Yo"}, false, 50, 300, 20, 30)), form_page()});
     const std::string damaged = "%PDF-1.7\nthis is no PDF at all";
     const std::string locked = fixture("user-password.pdf");
     auto problem = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
@@ -193,8 +191,10 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     testpdf::Objects a;
     const int stamp_ap = a.stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 30]", "0 g 0 0 100 30 re f");
     testpdf::SimplePage annotated;
-    annotated.extra = " /Annots [<< /Type /Annot /Subtype /Link /F 34 /Rect [10 20 110 40] >> << /Type /Annot "
-                      "/Subtype /Stamp /F 4 /Rect [150 90 50 60] /AP << /N " + testpdf::ref(stamp_ap) + " >> >>]";
+    annotated.extra =
+        " /Annots [<< /Type /Annot /Subtype /Link /F 34 /Rect [10 20 110 40] >> << /Type /Annot "
+        "/Subtype /Stamp /F 4 /Rect [150 90 50 60] /AP << /N " +
+        testpdf::ref(stamp_ap) + " >> >>]";
     const std::string with_annots = testpdf::simple_pdf(a, {annotated, testpdf::SimplePage{}});
     auto annots = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
         fpdf::FPDF_DOCUMENT doc = p.f.LoadMemDocument64(with_annots.data(), with_annots.size(), nullptr);
@@ -423,7 +423,8 @@ TEST_F(PdfiumTest, RenderPage) {
     // Somewhere in "AB" (24 points at x 72, baseline 142 from the top) a pixel is dark.
     int darkest = 3 * 255;
     for (std::uint32_t y = 2 * 120; y < 2 * 142; ++y)
-        for (std::uint32_t x = 2 * 72; x < 2 * 100; ++x) darkest = std::min(darkest, image->at(x, y)[0] + image->at(x, y)[1] + image->at(x, y)[2]);
+        for (std::uint32_t x = 2 * 72; x < 2 * 100; ++x)
+            darkest = std::min(darkest, image->at(x, y)[0] + image->at(x, y)[1] + image->at(x, y)[2]);
     EXPECT_LT(darkest, 100);
 
     auto missing = render_page(pdf, 2, 1.0f);
@@ -476,7 +477,8 @@ TEST(PdfiumBindingDeathTest, MissingLibraryThenPutInPlace) {
         if (msg.rfind(head, 0) != 0 || msg.size() < tail.size() || msg.substr(msg.size() - tail.size()) != tail)
             return "check message: " + msg;
         auto l = layout(two_pages());
-        if (l || l.error().full().rfind(head, 0) != 0) return "layout without a library did not give the binding message";
+        if (l || l.error().full().rfind(head, 0) != 0)
+            return "layout without a library did not give the binding message";
         if (auto r = render_page(two_pages(), 0, 1.0f); r || r.error().full().rfind(head, 0) != 0)
             return "render_page without a library did not give the binding message";
         // The file put in place later is found without a restart; a second check loads nothing.
@@ -526,14 +528,14 @@ void add_line(Layout& l, std::size_t page, float x, float y, const std::string& 
 
 TEST(PdfiumText, SpansToRects) {
     Layout l;
-    add_line(l, 0, 0, 0, "ab cd");       // 0..5
+    add_line(l, 0, 0, 0, "ab cd");  // 0..5
     l.text += '\n';
-    l.boxes.push_back(std::nullopt);     // 5
-    add_line(l, 0, 0, 20, "ef");         // 6..8: the next line
-    add_line(l, 0, 100, 20, "gh");       // 8..10: same line, far to the right
+    l.boxes.push_back(std::nullopt);  // 5
+    add_line(l, 0, 0, 20, "ef");      // 6..8: the next line
+    add_line(l, 0, 100, 20, "gh");    // 8..10: same line, far to the right
     l.text += "\n\n";
     l.boxes.insert(l.boxes.end(), 2, std::nullopt);  // 10, 11
-    add_line(l, 1, 0, 0, "ij");          // 12..14 on the next page
+    add_line(l, 1, 0, 0, "ij");                      // 12..14 on the next page
     l.pages.assign(2, PageSize{100, 100});
 
     struct Case {
@@ -692,7 +694,8 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
         auto fill = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, std::uint8_t v) {
             for (std::uint32_t y = y0; y < y1; ++y)
                 for (std::uint32_t x = x0; x < x1; ++x)
-                    for (int c = 0; c < 3; ++c) img.pixels[(std::size_t{y} * 200 + x) * 3 + static_cast<std::size_t>(c)] = v;
+                    for (int c = 0; c < 3; ++c)
+                        img.pixels[(std::size_t{y} * 200 + x) * 3 + static_cast<std::size_t>(c)] = v;
         };
         draw(fill);
         return img;
@@ -786,7 +789,8 @@ TEST(PageInk, StrokesCountInsideOrOutsideTheTextLayerAndRulesAndAreasNowhere) {
             for (std::uint32_t y = 0; y < 200; ++y)
                 for (std::uint32_t x = 0; x < 400; ++x)
                     for (std::size_t c = 0; c < 3; ++c)
-                        image.pixels[(std::size_t{y} * 400 + x) * 3 + c] = marks.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
+                        image.pixels[(std::size_t{y} * 400 + x) * 3 + c] =
+                            marks.pixels[(std::size_t{y / 2} * 200 + x / 2) * 3 + c];
         }
         const PageInk measured = measure_ink(image, chars, scale, annotations);
         ASSERT_EQ(measured.annotations.size(), std::size(within));

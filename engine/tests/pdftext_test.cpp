@@ -19,10 +19,21 @@ TEST(PdfText, PageNumberLines) {
         const char* line;
         bool page;
     } cases[] = {
-        {"第 2 页 共 10 页", true}, {"第2页", true},   {"第 3 页，共 9 页", true}, {"第1页/总共2页", true},
-        {"- 7 -", true},           {"— 12 —", true}, {"3/12", true},           {" 3 / 12 ", true},
-        {"Page 4 of 9", true},     {"Page 4", true}, {"12", false},            {"第2页内容", false},
-        {"Page", false},           {"3/12 号", false}, {"１２/３４", true},   // full-width digits are \d
+        {"第 2 页 共 10 页", true},
+        {"第2页", true},
+        {"第 3 页，共 9 页", true},
+        {"第1页/总共2页", true},
+        {"- 7 -", true},
+        {"— 12 —", true},
+        {"3/12", true},
+        {" 3 / 12 ", true},
+        {"Page 4 of 9", true},
+        {"Page 4", true},
+        {"12", false},
+        {"第2页内容", false},
+        {"Page", false},
+        {"3/12 号", false},
+        {"１２/３４", true},  // full-width digits are \d
     };
     for (const auto& c : cases) EXPECT_EQ(is_page_number(c.line), c.page) << c.line;
 }
@@ -32,12 +43,12 @@ TEST(PdfText, TableRows) {
         const char* line;
         bool row;
     } cases[] = {
-        {"姓名  电话", true},       // two spaces in a row
+        {"姓名  电话", true},      // two spaces in a row
         {"a\tb", true},            // a tab
-        {"张 三 李 四", true},      // four pieces, ideograph-space-ideograph
-        {"张三 1 李四 X", false},   // four pieces, but no ideograph on both sides of one space
+        {"张 三 李 四", true},     // four pieces, ideograph-space-ideograph
+        {"张三 1 李四 X", false},  // four pieces, but no ideograph on both sides of one space
         {"a b c d", false},        // four pieces without ideographs
-        {"张 三 李", false},        // three pieces
+        {"张 三 李", false},       // three pieces
         {"hello world", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_table_row(c.line), c.row) << c.line;
@@ -49,11 +60,11 @@ TEST(PdfText, Unspace) {
         const char* out;
     } cases[] = {
         {"公 司 名 称", "公司名称"},
-        {"公 司  名 称", "公司 名称"},          // a run of two spaces leaves one
-        {"公 司 名", "公 司 名"},              // three ideographs: not letter-spaced
-        {"  公 司 名 称  ", "公司名称"},        // runs at the ends go
-        {"A B 公 司 名 称", "A B公司名称"},     // a space stays only between two ASCII letters
-        {"公司名称 ABC", "公司名称 ABC"},       // not letter-spaced
+        {"公 司  名 称", "公司 名称"},                   // a run of two spaces leaves one
+        {"公 司 名", "公 司 名"},                        // three ideographs: not letter-spaced
+        {"  公 司 名 称  ", "公司名称"},                 // runs at the ends go
+        {"A B 公 司 名 称", "A B公司名称"},              // a space stays only between two ASCII letters
+        {"公司名称 ABC", "公司名称 ABC"},                // not letter-spaced
         {"甲 乙 丙 丁戊己庚辛", "甲 乙 丙 丁戊己庚辛"},  // 3 spaced positions of 8 ideographs
         {"甲 乙 丙 丁 戊己庚辛", "甲乙丙丁戊己庚辛"},    // 4 of 8
     };
@@ -198,8 +209,9 @@ TEST(PdfText, ReflowIndexed) {
     // Leading white space is trimmed, so the start-of-line patterns see the line (unlike reflow).
     EXPECT_EQ(reflow_indexed(L + "\n 附件" + L).text, L + "\n附件" + L + "\n");
 
-    for (const std::string& in : {L + "\n- 3 -\n" + L + "。", std::string("A B 公 司 名 称\n\n  x  y \n第1页"),
-                                 std::string(" \n\t\n"), std::string("公 司  名 称\n联系人：张三\n电话 1 2 3"), L + "\r\n" + L})
+    for (const std::string& in :
+         {L + "\n- 3 -\n" + L + "。", std::string("A B 公 司 名 称\n\n  x  y \n第1页"), std::string(" \n\t\n"),
+          std::string("公 司  名 称\n联系人：张三\n电话 1 2 3"), L + "\r\n" + L})
         expect_index_contract(in, reflow_indexed(in));
 }
 

@@ -50,15 +50,15 @@ TEST(Plausible, Persons) {
         {"张三电话", "张三", P, User, true},
         {"患者李四", "患者李四", P, Rule, false},
         {"班主任王五", "班主任王五", P, Ner, false},
-        {"by tom", "tom", P, Ner, false},               // no capital letter
+        {"by tom", "tom", P, Ner, false},  // no capital letter
         {"by Tom", "Tom", P, Ner, true},
-        {"by IBM", "IBM", P, Ner, false},               // short all-capital
-        {"Dear John,", "Dear John", P, Ner, false},     // a non-name word
-        {"Dear John,", "Dear John", P, User, true},     // user hits skip the English test
+        {"by IBM", "IBM", P, Ner, false},            // short all-capital
+        {"Dear John,", "Dear John", P, Ner, false},  // a non-name word
+        {"Dear John,", "Dear John", P, User, true},  // user hits skip the English test
         {"by ABC", "ABC", P, Rule, true},
-        {"张说", "张", P, Ner, false},                   // one CJK char from the recogniser
+        {"张说", "张", P, Ner, false},  // one CJK char from the recogniser
         {"张说", "张", P, Rule, true},
-        {"张A说", "张A", P, Ner, true},                  // one CJK char with a Latin letter
+        {"张A说", "张A", P, Ner, true},  // one CJK char with a Latin letter
         {"张三说", "张三", P, Ner, true},
     });
 }
@@ -70,18 +70,18 @@ TEST(Plausible, Addresses) {
         {"家庭住址：浙江省杭州市", "浙江省杭州市", A, Rule, true},  // after a residence label
         {"户籍地址:\u3000 浙江省杭州市", "浙江省杭州市", A, Ner, true},
         {"住在阳光小区", "阳光小区", A, Rule, true},
-        {"京港澳高速", "京港澳高速", A, Ner, false},                // traffic word without a street
-        {"G4京港澳高速路口", "G4京港澳高速路口", A, Ner, true},     // 路 outside 公路
-        {"104国道公路", "104国道公路", A, Ner, false},              // only 路 inside 公路
-        {"沪杭高速枢纽3号楼", "沪杭高速枢纽3号楼", A, Ner, true},   // a street word
-        {"中山", "中山", A, Ner, false},                            // recogniser, under 3 chars
-        {"《中山路管理规定》", "中山路管理规定", A, Rule, false},   // a document title
+        {"京港澳高速", "京港澳高速", A, Ner, false},               // traffic word without a street
+        {"G4京港澳高速路口", "G4京港澳高速路口", A, Ner, true},    // 路 outside 公路
+        {"104国道公路", "104国道公路", A, Ner, false},             // only 路 inside 公路
+        {"沪杭高速枢纽3号楼", "沪杭高速枢纽3号楼", A, Ner, true},  // a street word
+        {"中山", "中山", A, Ner, false},                           // recogniser, under 3 chars
+        {"《中山路管理规定》", "中山路管理规定", A, Rule, false},  // a document title
         {"《中山路管理规定》", "中山路管理规定", A, User, true},
         {"在会议室开会", "会议室", A, Rule, false},
-        {"万象城", "万象城", A, Rule, true},                        // a place tail, 3 chars
-        {"新城", "新城", A, Rule, false},                           // a place tail, 2 chars
+        {"万象城", "万象城", A, Rule, true},  // a place tail, 3 chars
+        {"新城", "新城", A, Rule, false},     // a place tail, 2 chars
         {"国贸中心", "国贸中心", A, Rule, true},
-        {"住在翠湖家园", "翠湖家园", A, Rule, true},              // an estate's name
+        {"住在翠湖家园", "翠湖家园", A, Rule, true},  // an estate's name
         {"西湖", "西湖", A, Rule, false},
         {"B座1201", "B座1201", A, Rule, true},
     });
@@ -89,13 +89,13 @@ TEST(Plausible, Addresses) {
 
 TEST(Plausible, OrganisationsShape) {
     check({
-        {"三家公司都来了", "三家公司", O, Rule, false},        // count phrase
-        {"三家公司都来了", "三家公司", O, User, true},         // user hits skip the shape test
+        {"三家公司都来了", "三家公司", O, Rule, false},  // count phrase
+        {"三家公司都来了", "三家公司", O, User, true},   // user hits skip the shape test
         {"每家银行", "每家银行", O, Dict, false},
-        {"上午公司开会", "上午公司", O, Rule, false},          // time of day
-        {"国务院", "国务", O, Rule, false},                    // extends into a national body
-        {"国务 院", "国务", O, Rule, false},                   // white space is skipped
-        {"人民法院", "法院", O, Rule, false},                  // chars before complete a generic core
+        {"上午公司开会", "上午公司", O, Rule, false},  // time of day
+        {"国务院", "国务", O, Rule, false},            // extends into a national body
+        {"国务 院", "国务", O, Rule, false},           // white space is skipped
+        {"人民法院", "法院", O, Rule, false},          // chars before complete a generic core
         {"最高人民法院", "最高人民", O, Rule, true},
         // A department of one's own cut inside its first word: the chars before complete it.
         {"张三\t人力资源部", "资源部", O, Ner, false},
@@ -107,21 +107,21 @@ TEST(Plausible, OrganisationsShape) {
 
 TEST(Plausible, OrganisationsWords) {
     check({
-        {"公司", "公司", O, Rule, false},                      // a generic core
-        {"公司", "公司", O, User, true},                       // user hits are never second-guessed
-        {"销售部", "销售部", O, Rule, false},                  // internal department
-        {"我们与贵公司合作", "贵公司", O, Rule, false},        // reference word
-        {"我们与贵公司合作", "公司", O, Dict, false},          // inside a reference word
+        {"公司", "公司", O, Rule, false},                // a generic core
+        {"公司", "公司", O, User, true},                 // user hits are never second-guessed
+        {"销售部", "销售部", O, Rule, false},            // internal department
+        {"我们与贵公司合作", "贵公司", O, Rule, false},  // reference word
+        {"我们与贵公司合作", "公司", O, Dict, false},    // inside a reference word
         {"贵公司的阿里巴巴集团", "阿里巴巴集团", O, Rule, true},
-        {"人力资源部门", "人力资源部门", O, Rule, false},      // bare department
+        {"人力资源部门", "人力资源部门", O, Rule, false},  // bare department
         {"杭州市人力资源部门", "杭州市人力资源部门", O, Rule, true},
         {"有关部门", "有关部门", O, Rule, false},
         {"公诉机关", "公诉机关", O, Rule, false},
-        {"人民共和", "人民共和", O, Rule, false},              // part of the country's name
+        {"人民共和", "人民共和", O, Rule, false},  // part of the country's name
         {"国际交流中心组", "国际交流中心", O, Rule, false},
         {"国际交流中心", "国际交流中心", O, Rule, true},
-        {"星光路", "星光", O, Rule, false},                    // the start of a street name
-        {"财务处", "财务", O, Rule, false},                    // completes a department
+        {"星光路", "星光", O, Rule, false},  // the start of a street name
+        {"财务处", "财务", O, Rule, false},  // completes a department
         {"镇派出所", "镇派出所", O, Rule, false},
         {"阿里巴巴", "阿里巴巴", O, Rule, true},
     });
@@ -129,21 +129,21 @@ TEST(Plausible, OrganisationsWords) {
 
 TEST(Plausible, RecogniserOrganisations) {
     check({
-        {"开发区", "开发区", O, Ner, false},                   // suffix test
-        {"、开发区", "开发区", O, Ner, false},                 // also after 、
+        {"开发区", "开发区", O, Ner, false},                         // suffix test
+        {"、开发区", "开发区", O, Ner, false},                       // also after 、
         {"杭州高新技术开发区", "杭州高新技术开发区", O, Ner, true},  // 7+ chars skip it
         {"在腾讯", "腾讯", O, Ner, true},
-        {"的腾讯", "腾讯", O, Ner, false},                     // short, no preposition before
-        {"腾讯、阿里", "腾讯", O, Ner, true},                  // short but listed
+        {"的腾讯", "腾讯", O, Ner, false},     // short, no preposition before
+        {"腾讯、阿里", "腾讯", O, Ner, true},  // short but listed
         {"第三法庭", "第三法庭", O, Ner, false},
-        {"数据中心建设", "数据中", O, Ner, false},             // glued to the next char
+        {"数据中心建设", "数据中", O, Ner, false},  // glued to the next char
         {"数据中心建设", "数据中", O, Rule, true},
         {"杭州警方", "杭州警方", O, Ner, false},
         {"3M公司", "3M公司", O, Ner, false},
         {"以上单位", "上单位", O, Ner, false},
         {"一二三四", "一二三四", O, Ner, false},
         {"阿里巴巴的", "阿里巴巴的", O, Ner, false},
-        {"、A局", "A局", O, Ner, false},                       // one CJK char
+        {"、A局", "A局", O, Ner, false},  // one CJK char
     });
 }
 
@@ -173,14 +173,12 @@ TEST(Plausible, LeaderNames) {
         bool expected;
     };
     const LeaderCase cases[] = {
-        {"甲乙丙说", "甲乙丙", true},
-        {"甲乙主席说", "甲乙", true},     // title within 3 chars after
-        {"甲乙 主席", "甲乙", false},     // the title must follow at once
-        {"甲乙说了主席", "甲乙", false},  // title starts 3 chars after
-        {"国家主席甲乙", "甲乙", true},   // title ends right before
-        {"总书记某某某甲乙", "甲乙", false},  // title more than 5 chars before
-        {"甲乙说", "甲乙", false},
-        {"丙丁主席", "丙丁", false},      // not listed
+        {"甲乙丙说", "甲乙丙", true},        {"甲乙主席说", "甲乙", true},  // title within 3 chars after
+        {"甲乙 主席", "甲乙", false},                                       // the title must follow at once
+        {"甲乙说了主席", "甲乙", false},                                    // title starts 3 chars after
+        {"国家主席甲乙", "甲乙", true},                                     // title ends right before
+        {"总书记某某某甲乙", "甲乙", false},                                // title more than 5 chars before
+        {"甲乙说", "甲乙", false},           {"丙丁主席", "丙丁", false},   // not listed
     };
     for (const auto& c : cases) {
         std::string text = c.text;

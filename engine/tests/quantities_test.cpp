@@ -182,8 +182,11 @@ TEST(QuantitiesMoneyColumns, HeaderMarksColumnUntilABlankLine) {
     Found money;
     for (const auto& f : run(table))
         if (f.first == Kind::Money) money.push_back(f);
-    Found want = {{Kind::Money, "1,200.50"}, {Kind::Money, "-￥300"}, {Kind::Money, "￥300"},
-                  {Kind::Money, "3,000"},    {Kind::Money, "80"}};
+    Found want = {{Kind::Money, "1,200.50"},
+                  {Kind::Money, "-￥300"},
+                  {Kind::Money, "￥300"},
+                  {Kind::Money, "3,000"},
+                  {Kind::Money, "80"}};
     std::sort(want.begin(), want.end());
     EXPECT_EQ(money, want);
 }
@@ -192,8 +195,8 @@ TEST(QuantitiesMoneyColumns, OnlyFlaggedColumnsAndPlainAmounts) {
     const std::string table =
         "编号\t单价（元）\t数量\n"
         "7\t15.5\t20\n"
-        "8\t约15\t30\n"     // not a plain amount
-        "9\t1.2.3\t40\n";   // digits and dots only: counted as an amount
+        "8\t约15\t30\n"    // not a plain amount
+        "9\t1.2.3\t40\n";  // digits and dots only: counted as an amount
     Found money;
     for (const auto& f : run(table))
         if (f.first == Kind::Money) money.push_back(f);

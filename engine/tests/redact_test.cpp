@@ -88,8 +88,8 @@ const std::uint8_t* px(const RgbImage& img, std::uint32_t x, std::uint32_t y) { 
         for (std::uint32_t x = x0; x < std::min(x1, img.width); ++x) {
             const std::uint8_t* p = px(img, x, y);
             if (p[0] > tolerance || p[1] > tolerance || p[2] > tolerance)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
-                                                     << int(p[1]) << "," << int(p[2]);
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
         }
     return ::testing::AssertionSuccess();
 }
@@ -125,7 +125,9 @@ Run run(const std::string& command) {
 
 class TempDir {
 public:
-    TempDir() : path_(fs::temp_directory_path() / ("quorl-redact-" + std::to_string(::getpid()) + "-" + std::to_string(next()))) {
+    TempDir()
+        : path_(fs::temp_directory_path() /
+                ("quorl-redact-" + std::to_string(::getpid()) + "-" + std::to_string(next()))) {
         fs::create_directories(path_);
     }
     ~TempDir() { fs::remove_all(path_); }
@@ -184,10 +186,10 @@ TEST(ImagePdf, PagesWithoutSizesAre595PointsWideAndReadable) {
     const std::vector<RgbImage> images = {scan, blank(100, 50)};
     auto pdf = office::images_to_pdf_sized(images);
     ASSERT_TRUE(pdf) << pdf.error().full();
-    for (const char* part : {"/Kids [4 0 R 7 0 R] /Count 2", "q 595.00 0 0 841.64 0 0 cm /Im0 Do Q",
-                             "/MediaBox [0 0 595 841.6371]", "q 595.00 0 0 297.50 0 0 cm /Im0 Do Q",
-                             "/Width 100 /Height 50", "8 0 obj\n<< /Type /Catalog /Pages 1 0 R >>",
-                             "<< /Root 8 0 R /Size 9 >>"})
+    for (const char* part :
+         {"/Kids [4 0 R 7 0 R] /Count 2", "q 595.00 0 0 841.64 0 0 cm /Im0 Do Q", "/MediaBox [0 0 595 841.6371]",
+          "q 595.00 0 0 297.50 0 0 cm /Im0 Do Q", "/Width 100 /Height 50", "8 0 obj\n<< /Type /Catalog /Pages 1 0 R >>",
+          "<< /Root 8 0 R /Size 9 >>"})
         EXPECT_NE(pdf->find(part), std::string::npos) << part;
     EXPECT_EQ(pdf->find("9 0 obj"), std::string::npos);
     expect_clean_pdf(*pdf);
@@ -245,7 +247,10 @@ TEST(SnapToGaps, EdgesMoveToTheNearestWhiteColumn) {
     };
     const std::vector<Case> cases = {
         {"white edges stay", {{20, 30}}, {15, 5, 35, 15}, {15, 5, 35, 15}},
-        {"a left edge inside a character moves to the white column before it", {{10, 20}}, {15, 5, 40, 15}, {9, 5, 40, 15}},
+        {"a left edge inside a character moves to the white column before it",
+         {{10, 20}},
+         {15, 5, 40, 15},
+         {9, 5, 40, 15}},
         {"a right edge inside a character moves past it", {{10, 20}}, {2, 5, 15, 15}, {2, 5, 21, 15}},
         {"no white column within reach: half a line height", {{0, 60}}, {30, 5, 40, 15}, {25, 5, 45, 15}},
         {"ink up to the page's left edge: held at 0", {{0, 60}}, {3, 5, 40, 15}, {0, 5, 45, 15}},
@@ -426,7 +431,7 @@ TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
 TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
     OfficeDoc doc = scanned(FileKind::Pdf);  // its picture: 600 × 400, lying
     for (const auto& [points, stream] : {std::pair{std::pair{600.0f, 400.0f}, "q 600.00 0 0 400.00 0 0 cm"},
-                                        std::pair{std::pair{400.0f, 600.0f}, "q 600.00 0 0 400.00 0 0 cm"}}) {
+                                         std::pair{std::pair{400.0f, 600.0f}, "q 600.00 0 0 400.00 0 0 cm"}}) {
         doc.scan()->points = {points};
         auto copy = doc.write_redacted_with({}, {});
         ASSERT_TRUE(copy) << copy.error().full();
@@ -455,7 +460,8 @@ TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {
 class RedactPdf : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kLibDir / "libpdfium.so")) GTEST_SKIP() << "libpdfium.so is not in " << kLibDir << " (run scripts/setup)";
+        if (!fs::exists(kLibDir / "libpdfium.so"))
+            GTEST_SKIP() << "libpdfium.so is not in " << kLibDir << " (run scripts/setup)";
         pdfium::init(kLibDir);
     }
 };
@@ -479,8 +485,8 @@ TEST_F(RedactPdf, AnA4PageWithoutRectanglesIsItsPictureAndNothingElse) {
     const std::vector<office::JpegPage> pages = {{*jpeg, 1190, 1684}};
     const std::vector<pdfium::PageSize> sizes = {{595, 842}};
     EXPECT_EQ(*pdf, *office::jpeg_pages_to_pdf(pages, sizes));
-    for (const char* part : {"/Width 1190 /Height 1684", "q 595.00 0 0 842.00 0 0 cm /Im0 Do Q", "/Count 1",
-                             "<< /Root 5 0 R /Size 6 >>"})
+    for (const char* part :
+         {"/Width 1190 /Height 1684", "q 595.00 0 0 842.00 0 0 cm /Im0 Do Q", "/Count 1", "<< /Root 5 0 R /Size 6 >>"})
         EXPECT_NE(pdf->find(part), std::string::npos) << part;
     expect_clean_pdf(*pdf);
     auto layer = pdfium::layout(*pdf);
@@ -544,8 +550,8 @@ TEST_F(RedactPdf, FailuresWriteNothing) {
         const int catalog = o.reserve();
         const int tree = o.reserve();
         const int stream = o.stream("", content);
-        const std::string page = "<< /Type /Page /Parent " + testpdf::ref(tree) + " /MediaBox [0 0 595 842] /Contents " +
-                                 testpdf::ref(stream) + " >>";
+        const std::string page = "<< /Type /Page /Parent " + testpdf::ref(tree) +
+                                 " /MediaBox [0 0 595 842] /Contents " + testpdf::ref(stream) + " >>";
         const int p1 = o.add(page), p2 = o.add(page);
         o.set(catalog, "<< /Type /Catalog /Pages " + testpdf::ref(tree) + " >>");
         o.set(tree, "<< /Type /Pages /Kids [" + testpdf::ref(p1) + " " + testpdf::ref(p2) + "] /Count 3 >>");
@@ -603,7 +609,8 @@ TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
     const Detected d = open_and_detect(kFixtures / "pdf" / "contract.pdf");
     ASSERT_TRUE(d.doc.pdf());
     const auto texts = span_texts(d);
-    for (const char* value : {"13912345678", "110105199003071234", "zhangwei@example.com", "6222020200112233445", "张伟"})
+    for (const char* value :
+         {"13912345678", "110105199003071234", "zhangwei@example.com", "6222020200112233445", "张伟"})
         EXPECT_TRUE(has(texts, value)) << value;
 
     auto copy = d.doc.write_redacted_with(d.spans, {});
@@ -629,7 +636,8 @@ TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
     std::vector<office::PixelBox> painted;
     for (const auto& [page, r] : pdfium::spans_to_rects(d.doc.pdf()->layout, ranges)) {
         ASSERT_EQ(page, 0u);
-        const office::PixelBox b{static_cast<std::uint32_t>(std::ceil(r.x0 * sx)), static_cast<std::uint32_t>(std::ceil(r.y0 * sy)),
+        const office::PixelBox b{static_cast<std::uint32_t>(std::ceil(r.x0 * sx)),
+                                 static_cast<std::uint32_t>(std::ceil(r.y0 * sy)),
                                  static_cast<std::uint32_t>(r.x1 * sx), static_cast<std::uint32_t>(r.y1 * sy)};
         EXPECT_TRUE(all_black(pages[0], b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1, 40));
         painted.push_back(b);
@@ -642,7 +650,8 @@ TEST_F(RedactPdf, AChineseContractHasEveryDetectedValuePaintedAndNoTextLeft) {
         for (std::uint32_t x = 0; x < original->width; ++x) {
             if (inside_any(painted, x, y, 12)) continue;
             int worst = 0;
-            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(px(pages[0], x, y)[c] - px(*original, x, y)[c]));
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(px(pages[0], x, y)[c] - px(*original, x, y)[c]));
             ++compared;
             sum += worst;
             off += worst > 48;
@@ -659,7 +668,8 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     qr_code(art, 20, 40, 4);
     std::string raw(art.pixels.begin(), art.pixels.end());
     testpdf::Objects o;
-    const int img = o.stream(" /Type /XObject /Subtype /Image /Width 400 /Height 200 /ColorSpace /DeviceRGB /BitsPerComponent 8", raw);
+    const int img = o.stream(
+        " /Type /XObject /Subtype /Image /Width 400 /Height 200 /ColorSpace /DeviceRGB /BitsPerComponent 8", raw);
     testpdf::SimplePage page;
     page.resources = "<< /XObject << /Im1 " + testpdf::ref(img) + " >> >>";
     page.content = "q 200 0 0 100 100 500 cm /Im1 Do Q";
@@ -684,7 +694,8 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     expect_clean_pdf(copy->bytes);
     const auto pages = pictures(copy->bytes);
     ASSERT_EQ(pages.size(), 1u);
-    for (const auto& b : {seals[0], codes[0]}) EXPECT_TRUE(all_black(pages[0], b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1, 40));
+    for (const auto& b : {seals[0], codes[0]})
+        EXPECT_TRUE(all_black(pages[0], b.x0 + 1, b.y0 + 1, b.x1 - 1, b.y1 - 1, 40));
     // The extra box: x 0.1·595 … 0.3·595 points, y 0.9·842 … 0.95·842, at two pixels per point.
     EXPECT_TRUE(all_black(pages[0], 121, 1518, 355, 1598, 40));
     EXPECT_GT(px(pages[0], 600, 1550)[0], 200);

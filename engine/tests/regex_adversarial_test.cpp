@@ -35,7 +35,8 @@ TEST(RegexAdversarial, EveryBuiltInPatternFinishesOnDenseRuns) {
             for (const Regex* re : patterns) {
                 const auto before = Regex::unfinished_searches().count;
                 re->for_each(text, [](const quorl::Match&) {});
-                EXPECT_EQ(Regex::unfinished_searches().count, before) << run.name << " × " << bytes << ": " << re->pattern();
+                EXPECT_EQ(Regex::unfinished_searches().count, before)
+                    << run.name << " × " << bytes << ": " << re->pattern();
             }
         }
     }
@@ -61,11 +62,11 @@ TEST(RegexAdversarial, HostNameScannerMatchesThePattern) {
     const std::string long_label(70, 'x');
     const std::vector<std::string> cases = {
         "www.example.com.cn/path",
-        "a.com.b.x",                           // the last top-level domain the chain reaches wins
-        "a.comx.b.b",                          // a top-level domain can begin a longer label
-        "a.online" + std::string(60, 'x') + ".cn",  // a label too long from the first start
-        long_label + ".com",                   // the match starts 63 chars before the dot
-        "-a.com a-.com a--b.com a..com .com",  // hyphens and empty labels
+        "a.com.b.x",                                       // the last top-level domain the chain reaches wins
+        "a.comx.b.b",                                      // a top-level domain can begin a longer label
+        "a.online" + std::string(60, 'x') + ".cn",         // a label too long from the first start
+        long_label + ".com",                               // the match starts 63 chars before the dot
+        "-a.com a-.com a--b.com a..com .com",              // hyphens and empty labels
         "A.COM \u212A.cn \u017Fite.io ſhop.\u212Aa.ſite",  // case folding, Kelvin sign, long s
         "邮箱 zhang@qq.com 和 网站 qq.com。",
         "1.2.3.4.cn a.b.c",
@@ -75,8 +76,9 @@ TEST(RegexAdversarial, HostNameScannerMatchesThePattern) {
     for (const auto& text : cases) EXPECT_EQ(scanned_host_names(text), regex_host_names(*re, text)) << text;
 
     std::mt19937 rng(21);
-    const std::vector<std::string> pieces = {"a", "b", "x", "-", ".", ".", "com", "cn", "co", "online", "\u212A",
-                                             "\u017F", "中", " ", "A", "9", "io", std::string(30, 'y')};
+    const std::vector<std::string> pieces = {"a",   "b",  "x",  "-",      ".",      ".",
+                                             "com", "cn", "co", "online", "\u212A", "\u017F",
+                                             "中",  " ",  "A",  "9",      "io",     std::string(30, 'y')};
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const std::size_t n = rng() % 40;

@@ -36,8 +36,9 @@ std::vector<std::string> all_captures(const Regex& re, std::string_view text) {
 // Pieces of the corpus shuffled together with characters that patterns treat specially.
 std::string scrambled(const std::string& corpus, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    const std::vector<std::string> extras = {" ", "\n", "\t", "·", "〔", "〕", "号", "室", "-", "(", "）", "：", "A",
-                                             "x", "1", "9", "@", "/", ".", "、", "，", "\r\n", "Mr. ", "Co., Ltd."};
+    const std::vector<std::string> extras = {" ", "\n", "\t", "·",  "〔", "〕",   "号",   "室",
+                                             "-", "(",  "）", "：", "A",  "x",    "1",    "9",
+                                             "@", "/",  ".",  "、", "，", "\r\n", "Mr. ", "Co., Ltd."};
     quorl::CharText t(corpus);
     std::string out;
     for (int piece = 0; piece < 400; ++piece) {
@@ -106,17 +107,17 @@ TEST(RegexPrefilter, AnalysisTable) {
         bool prefiltered;
     };
     const std::vector<Case> cases = {
-        {"(?:甲|乙)方", true},           // starts with one of two chars
+        {"(?:甲|乙)方", true},                 // starts with one of two chars
         {R"(\p{Han}{2,6}·\p{Han}{2})", true},  // a rare char at most 6 chars in
-        {R"(\p{Han}+·)", false},              // ... but at an unbounded distance
-        {R"(\d*x?)", false},                  // can match nothing
-        {R"(\p{Han}{2})", false},             // nothing selective
-        {R"((?i:abc)d)", true},               // case-insensitive letters with their other cases
+        {R"(\p{Han}+·)", false},               // ... but at an unbounded distance
+        {R"(\d*x?)", false},                   // can match nothing
+        {R"(\p{Han}{2})", false},              // nothing selective
+        {R"((?i:abc)d)", true},                // case-insensitive letters with their other cases
         {R"(\b[A-Z][a-z]+)", true},
         {"a|.", false},
         {R"(\d+万元)", true},              // a unit after a number of any length: found by walking back
         {R"((?:\d+|[一二三]+)元)", true},  // ... over either alternative's characters
-        {R"(.+元)", false},                 // ... but not over any character at all
+        {R"(.+元)", false},                // ... but not over any character at all
     };
     for (const auto& c : cases) {
         auto re = Regex::compile(c.pattern);
@@ -131,8 +132,9 @@ TEST(RegexPrefilter, AnalysisTable) {
         auto fast = Regex::compile(pattern);
         auto plain = Regex::compile(pattern, plain_options);
         ASSERT_TRUE(fast && plain && fast->has_prefilter()) << pattern;
-        for (const std::string& text : {std::string("12元 1,234,567.5 万元 x元 元 一二元 1,23元 ,5元"), run + "元" + run,
-                                        run + "x元", "元" + run + "元元", std::string("1 元 1\n元 ９元")}) {
+        for (const std::string& text :
+             {std::string("12元 1,234,567.5 万元 x元 元 一二元 1,23元 ,5元"), run + "元" + run, run + "x元",
+              "元" + run + "元元", std::string("1 元 1\n元 ９元")}) {
             std::vector<std::pair<std::size_t, std::size_t>> a, b;
             fast->for_each(text, [&](const quorl::Match& m) { a.emplace_back(m.start, m.end); });
             plain->for_each(text, [&](const quorl::Match& m) { b.emplace_back(m.start, m.end); });
@@ -153,8 +155,9 @@ namespace {
 // scripts, letters with special case folding, marks, circled letters, rare Han, blanks of every kind.
 std::string unicode_mix(const std::string& corpus, std::uint32_t seed) {
     std::mt19937 rng(seed);
-    const std::vector<std::string> extras = {"\u212A", "\u017F", "\u0130", "é", "\u0301", "Ⓐ", "①", "\u0663", "１",
-                                             "\u3000", "\u00A0", "\u180E", "𠀀", "\u9FFF", "\u2028", "〇", "ǎ", "Σ"};
+    const std::vector<std::string> extras = {"\u212A", "\u017F", "\u0130", "é",      "\u0301", "Ⓐ",
+                                             "①",      "\u0663", "１",     "\u3000", "\u00A0", "\u180E",
+                                             "𠀀",     "\u9FFF", "\u2028", "〇",     "ǎ",      "Σ"};
     quorl::CharText t(corpus);
     std::string out;
     for (int piece = 0; piece < 300; ++piece) {
@@ -190,8 +193,11 @@ TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
 
     // Texts the pass takes (realistic, scrambled, a digit run) and texts it must leave to the
     // patterns' own road (characters whose properties the engines may see differently).
-    std::vector<std::string> texts = {corpus, scrambled(corpus, 3), scrambled(corpus, 4),
-                                      std::string(5000, '7') + "号" + std::string(3000, '1'), unicode_mix(corpus, 5),
+    std::vector<std::string> texts = {corpus,
+                                      scrambled(corpus, 3),
+                                      scrambled(corpus, 4),
+                                      std::string(5000, '7') + "号" + std::string(3000, '1'),
+                                      unicode_mix(corpus, 5),
                                       unicode_mix(corpus, 6)};
     std::size_t served = 0;
     for (const quorl::Regex* re : quorl::compiled_builtin_regexes()) {

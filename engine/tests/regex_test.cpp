@@ -84,8 +84,8 @@ TEST(RegexDialect, FindAllTable) {
     for (const auto& c : cases) {
         auto re = Regex::compile(c.pattern);
         ASSERT_TRUE(re.has_value()) << c.pattern << ": " << re.error().message();
-        EXPECT_EQ(find_texts(*re, c.text), c.expected) << "pattern " << c.pattern << " on " << c.text
-                                                        << " (pcre2: " << re->translated() << ")";
+        EXPECT_EQ(find_texts(*re, c.text), c.expected)
+            << "pattern " << c.pattern << " on " << c.text << " (pcre2: " << re->translated() << ")";
     }
 }
 
@@ -126,7 +126,8 @@ TEST(RegexDialect, ConstructsOutsideTheDialectAreRefused) {
         {"*a", "repetition operator missing expression"},
         {"a++", "nested repetition"},
         {"[a", "unclosed character class"},
-        {"[&~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~a]", "character class too complex"},  // each ~~ doubles the class
+        {"[&~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~a]",
+         "character class too complex"},  // each ~~ doubles the class
         {"a{3,1}", "invalid repetition count range"},
         {R"(\K)", "unrecognized escape sequence"},
         {"(?>a)", "unrecognized flag"},
@@ -175,7 +176,9 @@ TEST(RegexDialect, UserPatternsAreBoundedInSizeAndTime) {
 TEST(RegexDialect, IllFormedUtf8NeverCrashes) {
     auto re = Regex::compile(R"(\d+)");
     ASSERT_TRUE(re);
-    std::string text = "12\xff\xfe" "34\xe4\xb8";
+    std::string text =
+        "12\xff\xfe"
+        "34\xe4\xb8";
     EXPECT_EQ(find_texts(*re, text), (std::vector<std::string>{"12", "34"}));
 }
 

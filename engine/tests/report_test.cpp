@@ -26,16 +26,12 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
 
 private:
@@ -113,8 +109,9 @@ TEST(Scrub, LeavesNothingTheProductHides) {
         {"读取 /run/media/zhaoliu/U盘/b.csv 失败", "读取 ~/U盘/[文件].csv 失败"},
         {"C:\\Users\\Zhao Liu\\Desktop\\x.docx", "~\\Desktop\\[文件].docx"},
         // More kinds of file.
-        {"a.rtf b.json c.zip d.eml e.wps f.et g.odt h.ofd", "[文件].rtf [文件].json [文件].zip [文件].eml [文件].wps "
-                                                             "[文件].et [文件].odt [文件].ofd"},
+        {"a.rtf b.json c.zip d.eml e.wps f.et g.odt h.ofd",
+         "[文件].rtf [文件].json [文件].zip [文件].eml [文件].wps "
+         "[文件].et [文件].odt [文件].ofd"},
         // Phones and cards written in groups.
         {"电话 138 1234 5678", "电话 [手机号]"},
         {"电话 138-1234-5678", "电话 [手机号]"},
@@ -139,7 +136,9 @@ TEST(Scrub, HomeShorterThanFourBytesIsLeftAlone) {
 }
 
 TEST(Scrub, InvalidUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(scrub(std::string("a\xff") + "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(scrub(std::string("a\xff") + "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 // What an error report could carry after a failed export, as the application writes its messages: the
@@ -153,8 +152,8 @@ TEST(Scrub, EngineFindsNothingPersonalInAScrubbedErrorText) {
         "证件号 11010519491231002X 的记录来自 C:\\Users\\ChenJing\\Desktop\\陈静简历.PDF；"
         "银行卡 6222020200112233445 核对不符";
     const std::string scrubbed = scrub(error_text);
-    for (const char* gone : {"zhangwei", "王秀英", "李芳", "lifang", "wangxiuying", "13912345678",
-                             "110105194912310", "ChenJing", "陈静", "6222020200112233445", "离婚协议"})
+    for (const char* gone : {"zhangwei", "王秀英", "李芳", "lifang", "wangxiuying", "13912345678", "110105194912310",
+                             "ChenJing", "陈静", "6222020200112233445", "离婚协议"})
         EXPECT_EQ(scrubbed.find(gone), std::string::npos) << gone << " in " << scrubbed;
 
     Engine engine = Engine::create();
@@ -177,7 +176,8 @@ TEST(Scrub, EngineFindsNothingPersonalInAScrubbedErrorText) {
 }
 
 TEST(Fingerprint, GroupsMessagesThatDifferInNumbersQuotesAndSpaces) {
-    EXPECT_EQ(fingerprint("auto", "读取失败：“报告.docx” 第 12 页"), fingerprint("auto", "读取失败：“合同.docx” 第 3 页"));
+    EXPECT_EQ(fingerprint("auto", "读取失败：“报告.docx” 第 12 页"),
+              fingerprint("auto", "读取失败：“合同.docx” 第 3 页"));
     EXPECT_EQ(fingerprint("auto", "打不开 (x) 和 「y」"), fingerprint("auto", "打不开(zz)和「w」"));
     EXPECT_NE(fingerprint("auto", "读取失败"), fingerprint("crash", "读取失败"));
     EXPECT_NE(fingerprint("auto", "读取失败"), fingerprint("auto", "写入失败"));
@@ -223,7 +223,7 @@ TEST(ErrorQueue, RepeatsCountUnderOneEntryAndKeepTheFirstMessage) {
     EXPECT_NE(text.find("{\"fingerprint\":\"" + items[0].fingerprint + "\",\"kind\":\"auto\",\"message\":\"读取失败"),
               std::string::npos);
     EXPECT_NE(text.find("\"count\":2}"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(q.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -270,9 +270,10 @@ TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
     };
     const Case cases[] = {
         {ok, 1},
-        {" {\n \"auto:1\" : {\"count\":3, \"fingerprint\":\"auto:1\",\"kind\":\"auto\",\"message\":\"m\",\"x\":1}}\n", 1},
-        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m"}})", 0},                     // no count
-        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":"3"}})", 0},         // wrong type
+        {" {\n \"auto:1\" : {\"count\":3, \"fingerprint\":\"auto:1\",\"kind\":\"auto\",\"message\":\"m\",\"x\":1}}\n",
+         1},
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m"}})", 0},                      // no count
+        {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":"3"}})", 0},          // wrong type
         {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":3,"count":4}})", 0},  // twice
         {R"({"auto:1":{"fingerprint":"auto:1","kind":"auto","message":"m","count":3.5}})", 0},
         {ok.substr(0, ok.size() - 3), 0},  // truncated
@@ -286,9 +287,7 @@ TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
     TempDir dir;
     for (const auto& c : cases) {
         ErrorQueue q(dir.path() / "pending-errors.json");
-        {
-            std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << c.text;
-        }
+        { std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << c.text; }
         EXPECT_EQ(q.load().size(), c.entries) << c.text;
     }
     auto later = parse_queue(cases[10].text);
@@ -297,9 +296,7 @@ TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
 
     // The next recording over a truncated file holds only the new entry.
     ErrorQueue q(dir.path() / "pending-errors.json");
-    {
-        std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << ok.substr(0, 20);
-    }
+    { std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << ok.substr(0, 20); }
     q.record("auto", "新的");
     auto items = q.pending();
     ASSERT_EQ(items.size(), 1u);

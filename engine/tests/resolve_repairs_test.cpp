@@ -124,7 +124,7 @@ TEST(ResolveRoomNumbers, AddressTakesInARoomNumber) {
         {"文三路 1203室，", "文三路 1203室"},
         {"文三路  1203", "文三路  1203"},
         {"文三路12号", "文三路12号"},
-        {"文三路   1203", "文三路"},  // three spaces
+        {"文三路   1203", "文三路"},   // three spaces
         {"文三路1203元", "文三路"},    // a quantity
         {"文三路12345678", "文三路"},  // too many digits
         {"文三路3号", "文三路"},       // too few digits
@@ -164,7 +164,9 @@ TEST(ResolveRoomNumbers, ThroughResolve) {
 
 TEST(ResolveMerges, TouchingOrganisationsAndAddresses) {
     const Case cases[] = {
-        {"华东建设有限公司杭州分公司", {{"华东建设有限公司", O}, {"杭州分公司", O}}, {"Org 华东建设有限公司杭州分公司"}},
+        {"华东建设有限公司杭州分公司",
+         {{"华东建设有限公司", O}, {"杭州分公司", O}},
+         {"Org 华东建设有限公司杭州分公司"}},
         {"华东建设有限公司和杭州分公司",
          {{"华东建设有限公司", O}, {"杭州分公司", O}},
          {"Org 华东建设有限公司", "Org 杭州分公司"}},
@@ -175,9 +177,12 @@ TEST(ResolveMerges, TouchingOrganisationsAndAddresses) {
         {"文三路  阳光小区", {{"文三路", A}, {"阳光小区", A}}, {"Address 文三路", "Address 阳光小区"}},
         {"文三路，阳光小区", {{"文三路", A}, {"阳光小区", A}}, {"Address 文三路", "Address 阳光小区"}},
         {"文三路旁阳光小区", {{"文三路", A}, {"阳光小区", A}}, {"Address 文三路", "Address 阳光小区"}},
-        {"文三路阳光小区西溪花园", {{"文三路", A}, {"阳光小区", A}, {"西溪花园", A}}, {"Address 文三路阳光小区西溪花园"}},
+        {"文三路阳光小区西溪花园",
+         {{"文三路", A}, {"阳光小区", A}, {"西溪花园", A}},
+         {"Address 文三路阳光小区西溪花园"}},
         // An address and an organisation that touch stay apart.
-        {"阳光小区华东建设有限公司", {{"阳光小区", A}, {"华东建设有限公司", O}},
+        {"阳光小区华东建设有限公司",
+         {{"阳光小区", A}, {"华东建设有限公司", O}},
          {"Address 阳光小区", "Org 华东建设有限公司"}},
     };
     for (const Case& c : cases) expect_resolved(c);
@@ -205,7 +210,8 @@ TEST(ResolveRepairs, RoadNumberAndCutAfterBodyWord) {
         // A name ending with a body word is never cut; nor when the first listed body word (委员会)
         // has a long rest, however short the rest after a later one (公司).
         {"华东建设公司分局局长", {{"华东建设公司分局", O}}, {"Org 华东建设公司分局"}},
-        {"华东监督委员会下属建设公司总经理", {{"华东监督委员会下属建设公司总", O}},
+        {"华东监督委员会下属建设公司总经理",
+         {{"华东监督委员会下属建设公司总", O}},
          {"Org 华东监督委员会下属建设公司总"}},
     };
     for (const Case& c : cases) expect_resolved(c);
@@ -217,12 +223,14 @@ TEST(ResolveRepairs, CommunityAfterStreetOffice) {
         {"西湖区文新街道办事处幸福社区居委会，", {office}, {"Org 西湖区文新街道办事处幸福社区居委会"}},
         {"三墩镇人民政府石塘村村委会", {{"三墩镇人民政府", O, User}}, {"Org 三墩镇人民政府石塘村村委会"}},
         // A hard span on the community blocks; a soft one is swallowed and goes.
-        {"西湖区文新街道办事处幸福社区居委会，", {office, {"幸福", Kind::Brand}},
+        {"西湖区文新街道办事处幸福社区居委会，",
+         {office, {"幸福", Kind::Brand}},
          {"Org 西湖区文新街道办事处", "Brand 幸福"}},
         {"西湖区文新街道办事处幸福社区居委会，", {office, {"幸福社区", A}}, {"Org 西湖区文新街道办事处幸福社区居委会"}},
         {"西湖区文新街道办事处幸福社区居委会，", {office, {"幸福", N}}, {"Org 西湖区文新街道办事处幸福社区居委会"}},
         // A soft span that sticks out beyond the grown organisation stays, overlapping it.
-        {"西湖区文新街道办事处幸福社区居委会主任", {office, {"委会主任", Kind::Person}},
+        {"西湖区文新街道办事处幸福社区居委会主任",
+         {office, {"委会主任", Kind::Person}},
          {"Org 西湖区文新街道办事处幸福社区居委会", "Person 委会主任"}},
     };
     for (const Case& c : cases) expect_resolved(c);
@@ -283,7 +291,7 @@ TEST(ResolveRepairs, CityAndProvinceBeforeAName) {
         {"美丽杭州市华东建设有限公司", {org}, {"Org 华东建设有限公司"}},
         {"，石家庄市华东建设有限公司", {org}, {"Org 石家庄市华东建设有限公司"}},
         {"，乌鲁木齐市华东建设有限公司", {org}, {"Org 华东建设有限公司"}},  // at most 4 chars
-        {"，温州华东建设有限公司", {org}, {"Org 华东建设有限公司"}},  // 2 chars: no k = 3 prefix
+        {"，温州华东建设有限公司", {org}, {"Org 华东建设有限公司"}},        // 2 chars: no k = 3 prefix
         {"，苏温州华东建设有限公司", {org}, {"Org 苏温州华东建设有限公司"}},
         {"西湖区杭州市华东建设有限公司", {org}, {"Org 杭州市华东建设有限公司"}},
         // A province before the city is taken only when it starts a phrase.
@@ -310,8 +318,8 @@ TEST(ResolveRepairs, SwallowedSoftSpansGo) {
         {6, 10, P, Ner},             // sticks out: stays
         {10, 12, N, Rule},           // two soft spans with the same bounds stay
         {10, 12, Kind::Region, Rule},
-        {10, 11, P, Rule},           // inside those: goes
-        {0, 1, N, Rule},             // shares the start of a longer span: goes
+        {10, 11, P, Rule},  // inside those: goes
+        {0, 1, N, Rule},    // shares the start of a longer span: goes
     };
     steps::boundary_fixes(spans, t.ct);
     EXPECT_EQ(spans, (std::vector<Span>{{0, 8, Kind::Region, Rule},
@@ -362,10 +370,10 @@ TEST(ResolveTails, OtherSpansInTheTail) {
         {"住在文三路3号楼2单元1201室", {addr, {"1201", N}}, {"Address 文三路3号楼2单元1201室"}},
         {"住在文三路3号楼2单元1201室", {addr, {"2单元", P}}, {"Address 文三路3号楼2单元1201室"}},
         {"住在文三路 13812345678", {addr}, {"Address 文三路 13812345678"}},
-        {"住在文三路 13812345678", {addr, {"13812345678", Kind::Phone}},
-         {"Address 文三路", "Phone 13812345678"}},
+        {"住在文三路 13812345678", {addr, {"13812345678", Kind::Phone}}, {"Address 文三路", "Phone 13812345678"}},
         // A span that begins inside the tail and ends after it begins at the new end.
-        {"住在文三路1201室华东建设有限公司", {addr, {"室华东建设有限公司", O}},
+        {"住在文三路1201室华东建设有限公司",
+         {addr, {"室华东建设有限公司", O}},
          {"Address 文三路1201室", "Org 华东建设有限公司"}},
     };
     for (const Case& c : cases) expect_resolved(c);
@@ -382,16 +390,16 @@ TEST(ResolveTails, StepOnAList) {
         {9, 11, Kind::Brand, Rule},  // on the tail 5栋
     };
     steps::address_tails(spans, t.ct);
-    EXPECT_EQ(t.show(spans), (std::vector<std::string>{"Address 文三路", "Number 文", "Date 3", "Address 丁",
-                                                       "Brand 5栋"}));
+    EXPECT_EQ(t.show(spans),
+              (std::vector<std::string>{"Address 文三路", "Number 文", "Date 3", "Address 丁", "Brand 5栋"}));
 
     // Without them both grow: the swallowed number goes, a person that begins in the first tail and
     // ends past it begins at the new end, the next address is still visited after the removal, and
     // the region after the second tail is cut the same way.
     spans = {{1, 4, A, Rule}, {1, 2, N, Rule}, {5, 8, P, Ner}, {8, 9, A, Rule}, {10, 12, Kind::Region, Rule}};
     steps::address_tails(spans, t.ct);
-    EXPECT_EQ(t.show(spans), (std::vector<std::string>{"Address 文三路3号楼", "Person ，", "Address 丁5栋",
-                                                       "Region 戊"}));
+    EXPECT_EQ(t.show(spans),
+              (std::vector<std::string>{"Address 文三路3号楼", "Person ，", "Address 丁5栋", "Region 戊"}));
 
     // An address that begins in the tail and ends past it keeps its start.
     const Text u("文三路3号楼乙丙");

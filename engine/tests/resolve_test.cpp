@@ -111,11 +111,11 @@ TEST(Resolve, TheLabelsKindWinsAValueOfEqualRankAndLength) {
 // A value of a table column headed as an address stands as the header says, also when it holds only
 // administrative names; the same words elsewhere do not.
 TEST(Resolve, AddressColumnValuesStand) {
-    Text t("姓名\t住址\t籍贯\n张三\t广州市天河区\t广州市天河区\n李四\t深圳市南山区科技园\t浙江省杭州市\n他去了浙江省杭州市");
+    Text t(
+        "姓名\t住址\t籍贯\n张三\t广州市天河区\t广州市天河区\n李四\t深圳市南山区科技园\t浙江省杭州市\n他去了浙江省杭州市");
     std::vector<Span> in = {
-        t.at("广州市天河区", A, Rule, 0),      t.at("广州市天河区", A, Rule, 1),
-        t.at("深圳市南山区科技园", A, Ner, 0), t.at("浙江省杭州市", A, Rule, 0),
-        t.at("浙江省杭州市", A, Rule, 1),
+        t.at("广州市天河区", A, Rule, 0), t.at("广州市天河区", A, Rule, 1), t.at("深圳市南山区科技园", A, Ner, 0),
+        t.at("浙江省杭州市", A, Rule, 0), t.at("浙江省杭州市", A, Rule, 1),
     };
     std::vector<std::string> kept;
     for (const Span& s : resolve(in, t.ct)) kept.push_back(t.of(s) + "@" + std::to_string(s.start));
@@ -129,15 +129,29 @@ TEST(Resolve, PriorityRanks) {
         int rank;
     };
     const RankCase cases[] = {
-        {Kind::Phone, Rule, 5},    {Kind::BizRegNo, User, 5}, {Kind::Landline, Rule, 4}, {Kind::Custom, User, 4},
-        {Kind::Money, Rule, 3},    {Kind::Domain, Rule, 3},   {O, Rule, 3},              {O, Dict, 3},
-        {O, User, 3},              {O, Unsure, 3},            {A, Ner, 2},               {A, Unsure, 2},
-        {P, Rule, 2},              {P, Ner, 1},               {P, Dict, 1},              {P, User, 1},
-        {O, Ner, 1},               {Kind::Number, Rule, 0},   {Kind::Region, Dict, 0},
+        {Kind::Phone, Rule, 5},
+        {Kind::BizRegNo, User, 5},
+        {Kind::Landline, Rule, 4},
+        {Kind::Custom, User, 4},
+        {Kind::Money, Rule, 3},
+        {Kind::Domain, Rule, 3},
+        {O, Rule, 3},
+        {O, Dict, 3},
+        {O, User, 3},
+        {O, Unsure, 3},
+        {A, Ner, 2},
+        {A, Unsure, 2},
+        {P, Rule, 2},
+        {P, Ner, 1},
+        {P, Dict, 1},
+        {P, User, 1},
+        {O, Ner, 1},
+        {Kind::Number, Rule, 0},
+        {Kind::Region, Dict, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(steps::priority_rank(Span{0, 1, c.kind, c.source}), c.rank) << kind_name(c.kind) << "/"
-                                                                               << source_name(c.source);
+        EXPECT_EQ(steps::priority_rank(Span{0, 1, c.kind, c.source}), c.rank)
+            << kind_name(c.kind) << "/" << source_name(c.source);
 }
 
 TEST(Resolve, SameKindOwnerGrows) {
@@ -145,7 +159,12 @@ TEST(Resolve, SameKindOwnerGrows) {
     // Identical candidates: one span.
     EXPECT_EQ(claim(t, {{0, 4, O, Rule}, {0, 4, O, Dict}}), (std::vector<Span>{{0, 4, O, Rule}}));
     // Overlapping organisations of one rank: the longer is claimed, the shorter widens it.
-    EXPECT_EQ(claim(t, {{2, 5, O, Rule}, {0, 4, O, Dict}, }), (std::vector<Span>{{0, 5, O, Dict}}));
+    EXPECT_EQ(claim(t,
+                    {
+                        {2, 5, O, Rule},
+                        {0, 4, O, Dict},
+                    }),
+              (std::vector<Span>{{0, 5, O, Dict}}));
     EXPECT_EQ(claim(t, {{0, 3, O, Dict}, {1, 7, O, Rule}}), (std::vector<Span>{{0, 7, O, Rule}}));
     // Two owners: no growing, the free run decides.
     EXPECT_EQ(claim(t, {{0, 4, O, Rule}, {4, 8, O, Rule}, {3, 5, O, Dict}}),
@@ -215,11 +234,11 @@ TEST(Resolve, RecogniserSpansCutAtTabs) {
     std::vector<Span> spans = {{0, 8, P, Ner}, {0, 8, P, Rule}, {0, 3, O, Ner}, {2, 5, O, Ner}};
     steps::cut_recogniser_spans_at_tabs(spans, t.ct);
     EXPECT_EQ(spans, (std::vector<Span>{
-                         {0, 2, P, Ner},  // cut in place
-                         {0, 8, P, Rule}, // other sources keep their tabs
-                         {0, 2, O, Ner},  // ends in a tab: loses it, no piece
-                         {2, 2, O, Ner},  // starts with a tab: empty, gone at the filter
-                         {3, 5, P, Ner},  // the pieces, appended in order
+                         {0, 2, P, Ner},   // cut in place
+                         {0, 8, P, Rule},  // other sources keep their tabs
+                         {0, 2, O, Ner},   // ends in a tab: loses it, no piece
+                         {2, 2, O, Ner},   // starts with a tab: empty, gone at the filter
+                         {3, 5, P, Ner},   // the pieces, appended in order
                          {7, 8, P, Ner},
                          {3, 5, O, Ner},
                      }));
@@ -253,8 +272,8 @@ TEST(Resolve, GaoAfterLitigantWord) {
     const GaoCase cases[] = {
         {"被告某某科技有限公司", "告某某科技有限公司", 1},
         {"原告某某公司", "告某某公司", 1},
-        {"上告某某公司", "告某某公司", 0},    // other char before 告
-        {"被告某某", "告某某", 0},            // under 4 chars
+        {"上告某某公司", "告某某公司", 0},        // other char before 告
+        {"被告某某", "告某某", 0},                // under 4 chars
         {"告某某科技公司", "告某某科技公司", 0},  // at the start of the text
     };
     for (const auto& c : cases) {
@@ -284,12 +303,12 @@ TEST(Resolve, OrgStartsAfterRulePerson) {
         std::size_t expected_start;
     };
     const OrgCase cases[] = {
-        {{person, org}, 4},                                        // after the person and its '（'
-        {{org, person}, 4},                                        // persons are collected first
-        {{person, {org.start, org.end, O, User}}, org.start},      // user hits stay
+        {{person, org}, 4},                                          // after the person and its '（'
+        {{org, person}, 4},                                          // persons are collected first
+        {{person, {org.start, org.end, O, User}}, org.start},        // user hits stay
         {{person, {person.start, org.end, O, Rule}}, person.start},  // starts with the person
-        {{person, {2, 3, O, Rule}}, 2},                            // ends inside the person
-        {{{0, 3, P, Ner}, org}, org.start},                        // recogniser persons do not count
+        {{person, {2, 3, O, Rule}}, 2},                              // ends inside the person
+        {{{0, 3, P, Ner}, org}, org.start},                          // recogniser persons do not count
         // The first rule person in list order that the organisation starts inside decides.
         {{person, {1, 5, P, Rule}, org}, 4},
         {{{1, 5, P, Rule}, person, org}, 5},
@@ -320,11 +339,11 @@ TEST(Resolve, TitleDroppedOffARecognisedName) {
         {"小张三主任来了", "小张三主任", "张三", "张三"},
         {"王大娘看到孩子", "王大娘", "王", "王大娘"},  // a surname alone would be dropped as too short
         {"找到老李说话", "老李", "李", "老李"},
-        {"克雷蒂安总理强调", "安总", "克雷蒂安", "克雷蒂安"},  // the rule read the name's end as a surname
-        {"克雷蒂安说", "蒂安", "克雷蒂安", "蒂安"},           // no title: nothing to drop
+        {"克雷蒂安总理强调", "安总", "克雷蒂安", "克雷蒂安"},        // the rule read the name's end as a surname
+        {"克雷蒂安说", "蒂安", "克雷蒂安", "蒂安"},                  // no title: nothing to drop
         {"中场队员奥尔特加起脚", "奥尔特加", "奥尔特", "奥尔特加"},  // what is left is no title
-        {"他对王先生说", "王先生", "对王", "王先生"},  // two chars from before the rule's surname
-        {"我们李主任说", "们李主任", "李", "们李主任"},  // 们 is neither 老 nor 小
+        {"他对王先生说", "王先生", "对王", "王先生"},                // two chars from before the rule's surname
+        {"我们李主任说", "们李主任", "李", "们李主任"},              // 们 is neither 老 nor 小
     };
     for (const auto& c : cases) {
         Text t(c.text);
@@ -366,7 +385,7 @@ TEST(Resolve, StaleSpansAreSkipped) {
     constexpr std::size_t MAX = std::numeric_limits<std::size_t>::max();
     const Span good{0, 2, P, Rule};
     const std::vector<Span> bad = {
-        {3, 9, Kind::Phone, Rule}, {0, 6, O, Ner},  {4, 2, A, Rule},   {2, 2, P, Rule},
+        {3, 9, Kind::Phone, Rule}, {0, 6, O, Ner},          {4, 2, A, Rule},  {2, 2, P, Rule},
         {9, 12, P, Ner},           {MAX - 1, MAX, O, Rule}, {5, MAX, A, Ner}, {MAX, 0, O, Rule},
     };
     for (const Span& b : bad) {

@@ -34,9 +34,9 @@ TEST(PlaceholdersInText, NewNumbersSkipEveryFormTheRestorerAccepts) {
         {"【人名1】说车主贾桂不在", "[人名2]"},
         {"[人名1]和车主贾桂", "[人名2]"},
         {"［人名1］、【 人名 2 】、[人名1］与车主贾桂", "[人名3]"},
-        {"[人名2]与车主贾桂", "[人名1]"},  // only the taken number is skipped
+        {"[人名2]与车主贾桂", "[人名1]"},    // only the taken number is skipped
         {"[手机号1]与车主贾桂", "[人名1]"},  // another kind's number is free
-        {"[人名01]与车主贾桂", "[人名1]"},  // restore reads [人名01] as its own key, not [人名1]
+        {"[人名01]与车主贾桂", "[人名1]"},   // restore reads [人名01] as its own key, not [人名1]
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,7 +82,8 @@ TEST(PlaceholdersInText, OwnPlaceholdersSurviveAMappingFile) {
     const std::string masked = mask::mask(draft, std::vector<Span>{person_at(draft, "张伟")}, first);
     EXPECT_EQ(masked, "我写的[人名2]是原文。联系人[人名1]");
     const std::string file = mask::mapping_file_text(first);
-    EXPECT_EQ(file, R"({"app":"quorl-desensitize","entries":{"[人名1]":"张伟"},"own_placeholders":["[人名2]"],"version":1})");
+    EXPECT_EQ(file,
+              R"({"app":"quorl-desensitize","entries":{"[人名1]":"张伟"},"own_placeholders":["[人名2]"],"version":1})");
 
     Mapping later;
     later.merge(mask::mapping_from_json(file).value());

@@ -53,36 +53,37 @@ TEST(AddressLists, WordsAndCharsAreWellFormed) {
 }
 
 TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
-    check(rules::full_addresses, {
-        {"北京市朝阳区建国路88号", {"北京市朝阳区建国路88号"}},
-        {"深圳南山科技园区", {"深圳南山科技园区"}},          // only the province-or-city pattern
-        {"上海888号", {"上海888号"}},                        // six chars: long enough
-        {"上海88号", {}},                                    // five chars: too short
-        {"住在海淀区中关村大街27号1号楼3单元", {"海淀区中关村大街27号1号楼3单元"}},  // 住 and 在 are stop chars
-        {"寄到苏州市姑苏区人民路100号", {"苏州市姑苏区人民路100号"}},
-        {"在湖州市吴兴区人民路1号", {"湖州市吴兴区人民路1号"}},  // district and prefecture patterns
-        {"嘉兴南湖区凌公塘路3号，", {"嘉兴南湖区凌公塘路3号"}},
-        {"嘉善县魏塘镇", {}},
-        {"今天天气很好", {}},
-        // Words before a province or major city name stay out (位于, 为, 住所地, 甲方将).
-        {"房屋位于北京市海淀区朝阳北路476号", {"北京市海淀区朝阳北路476号"}},
-        {"收货地址为北京市海淀区天府大道44号", {"北京市海淀区天府大道44号"}},
-        {"甲方将北京市海淀区朝阳北路476号", {"北京市海淀区朝阳北路476号"}},
-        // Also when the province-led match ends sooner (at 花园 of 花园路); a road named after a city
-        // is no such name.
-        {"收货地址为天津市南开区花园路248号", {"天津市南开区花园", "天津市南开区花园路248号"}},
-        {"甲方将位于郑州市金水区学院路570号", {"郑州市金水区学院", "郑州市金水区学院路570号"}},
-        {"朝阳区北京路12号", {"朝阳区北京路12号", "北京路12号"}},
-        // Place names that hold a stop char (和, 从, 来, 机 …) are places.
-        {"他家在沈阳市和平区中华路88号", {"沈阳市和平区中华路88号"}},
-        {"住在北京市东城区和平里东街11号", {"北京市东城区和平里东街11号"}},
-        {"广州市从化区河滨北路12号", {"广州市从化区河滨北路12号"}},
-        {"北京市朝阳区机场路12号", {"北京市朝阳区机场路12号"}},
-        {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
-        // 一 and a measure word before a district are the sentence's.
-        {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
-        {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},
-    });
+    check(rules::full_addresses,
+          {
+              {"北京市朝阳区建国路88号", {"北京市朝阳区建国路88号"}},
+              {"深圳南山科技园区", {"深圳南山科技园区"}},  // only the province-or-city pattern
+              {"上海888号", {"上海888号"}},                // six chars: long enough
+              {"上海88号", {}},                            // five chars: too short
+              {"住在海淀区中关村大街27号1号楼3单元", {"海淀区中关村大街27号1号楼3单元"}},  // 住 and 在 are stop chars
+              {"寄到苏州市姑苏区人民路100号", {"苏州市姑苏区人民路100号"}},
+              {"在湖州市吴兴区人民路1号", {"湖州市吴兴区人民路1号"}},  // district and prefecture patterns
+              {"嘉兴南湖区凌公塘路3号，", {"嘉兴南湖区凌公塘路3号"}},
+              {"嘉善县魏塘镇", {}},
+              {"今天天气很好", {}},
+              // Words before a province or major city name stay out (位于, 为, 住所地, 甲方将).
+              {"房屋位于北京市海淀区朝阳北路476号", {"北京市海淀区朝阳北路476号"}},
+              {"收货地址为北京市海淀区天府大道44号", {"北京市海淀区天府大道44号"}},
+              {"甲方将北京市海淀区朝阳北路476号", {"北京市海淀区朝阳北路476号"}},
+              // Also when the province-led match ends sooner (at 花园 of 花园路); a road named after a city
+              // is no such name.
+              {"收货地址为天津市南开区花园路248号", {"天津市南开区花园", "天津市南开区花园路248号"}},
+              {"甲方将位于郑州市金水区学院路570号", {"郑州市金水区学院", "郑州市金水区学院路570号"}},
+              {"朝阳区北京路12号", {"朝阳区北京路12号", "北京路12号"}},
+              // Place names that hold a stop char (和, 从, 来, 机 …) are places.
+              {"他家在沈阳市和平区中华路88号", {"沈阳市和平区中华路88号"}},
+              {"住在北京市东城区和平里东街11号", {"北京市东城区和平里东街11号"}},
+              {"广州市从化区河滨北路12号", {"广州市从化区河滨北路12号"}},
+              {"北京市朝阳区机场路12号", {"北京市朝阳区机场路12号"}},
+              {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
+              // 一 and a measure word before a district are the sentence's.
+              {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
+              {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},
+          });
 }
 
 TEST(FullAddresses, LazyFreePartStopsAtFirstSuffix) {
@@ -98,64 +99,67 @@ TEST(FullAddresses, LazyFreePartStopsAtFirstSuffix) {
 
 TEST(Estates, NamesAfterContextChars) {
     check(rules::estates, {
-        {"A住阳光花园小区", {"阳光花园小区"}},
-        {"我的花园小区", {}},           // 我 and 的 lead the name
-        {"住在这个小区", {}},
-        {"A住旧老小区", {}},            // one char before a generic word
-        {"A住阳光老小区", {"阳光老小区"}},
-        // A name never takes a word of place (住, 在, 于) before it, even where the match starts at
-        // the text's start or earlier in the sentence.
-        {"住旧老小区", {}},  // 旧老小区: one char before a generic word
-        {"我住在阳光小区", {"阳光小区"}},
-        {"他在碧桂园小区", {"碧桂园小区"}},
-        {"，我家住在翠湖家园", {"翠湖家园"}},
-        {"，车昨天晚上停在小区楼下", {}},
-        {"这是我们的精神家园", {}},
-        {"A在翠湖新村，", {"翠湖新村"}},
-        {"万科城市花园", {}},           // no estate suffix
-    });
+                              {"A住阳光花园小区", {"阳光花园小区"}},
+                              {"我的花园小区", {}},  // 我 and 的 lead the name
+                              {"住在这个小区", {}},
+                              {"A住旧老小区", {}},  // one char before a generic word
+                              {"A住阳光老小区", {"阳光老小区"}},
+                              // A name never takes a word of place (住, 在, 于) before it, even where the match starts
+                              // at the text's start or earlier in the sentence.
+                              {"住旧老小区", {}},  // 旧老小区: one char before a generic word
+                              {"我住在阳光小区", {"阳光小区"}},
+                              {"他在碧桂园小区", {"碧桂园小区"}},
+                              {"，我家住在翠湖家园", {"翠湖家园"}},
+                              {"，车昨天晚上停在小区楼下", {}},
+                              {"这是我们的精神家园", {}},
+                              {"A在翠湖新村，", {"翠湖新村"}},
+                              {"万科城市花园", {}},  // no estate suffix
+                          });
 }
 
 TEST(CourtBranches, NamedTribunalsAreOrganisations) {
-    check(rules::court_branches, {
-        {"本院第一人民法庭", {}},
-        {"人民法院城关人民法庭", {"城关人民法庭"}},
-        {"本院民事法庭", {}},
-        {"本院龙华法庭审理", {"龙华法庭"}},
-    }, Kind::Org);
+    check(rules::court_branches,
+          {
+              {"本院第一人民法庭", {}},
+              {"人民法院城关人民法庭", {"城关人民法庭"}},
+              {"本院民事法庭", {}},
+              {"本院龙华法庭审理", {"龙华法庭"}},
+          },
+          Kind::Org);
 }
 
 TEST(VillageGroups, StartAfterTheLastLeadChar) {
     check(rules::village_groups, {
-        {"家住张村3组", {"张村3组"}},
-        {"在村3组", {}},                  // the span would start with 村
-        {"张庄村十二社5号", {"张庄村十二社5号"}},
-        {"王庄村1队", {"王庄村1队"}},
-    });
+                                     {"家住张村3组", {"张村3组"}},
+                                     {"在村3组", {}},  // the span would start with 村
+                                     {"张庄村十二社5号", {"张庄村十二社5号"}},
+                                     {"王庄村1队", {"王庄村1队"}},
+                                 });
 }
 
 TEST(LabeledAddresses, ValuesWithAPlaceWordOrDigit) {
     check(rules::labeled_addresses, {
-        {"住址：同上所述地址", {}},
-        {"住址：暂无信息", {}},
-        {"住址：学院路", {"学院路"}},
-        {"考场：第3考场", {"第3考场"}},
-        {"住址：北京东城", {}},                      // no place word and no digit
-        {"住址：学院", {}},                          // fewer than 3 chars: no match at all
-        {"现住址: 学院路 12号  \n下一行", {"学院路 12号"}},  // trailing blanks trimmed
-        {"住址：ab12c", {}},                         // fewer than 2 Han chars
-        {"家庭住址：杭州西湖区，电话", {"杭州西湖区"}},
-    });
+                                        {"住址：同上所述地址", {}},
+                                        {"住址：暂无信息", {}},
+                                        {"住址：学院路", {"学院路"}},
+                                        {"考场：第3考场", {"第3考场"}},
+                                        {"住址：北京东城", {}},  // no place word and no digit
+                                        {"住址：学院", {}},      // fewer than 3 chars: no match at all
+                                        {"现住址: 学院路 12号  \n下一行", {"学院路 12号"}},  // trailing blanks trimmed
+                                        {"住址：ab12c", {}},                                 // fewer than 2 Han chars
+                                        {"家庭住址：杭州西湖区，电话", {"杭州西湖区"}},
+                                    });
 }
 
 TEST(Communities, StreetOfficesAndRoadAreas) {
-    check(rules::communities, {
-        {"朝阳街道建国社区", {"朝阳街道建国社区"}},
-        {"住在朝阳街道建国社区", {"朝阳街道建国社区"}},
-        {"朝阳街道和平社区", {"朝阳街道和平社区"}},  // 和 lies in the last four chars: not searched
-        {"中山路东段片区", {"中山路东段片区"}},
-        {"到中山路片区", {"中山路片区"}},
-    });
+    check(rules::communities,
+          {
+              {"朝阳街道建国社区", {"朝阳街道建国社区"}},
+              {"住在朝阳街道建国社区", {"朝阳街道建国社区"}},
+              {"朝阳街道和平社区", {"朝阳街道和平社区"}},  // 和 lies in the last four chars: not searched
+              {"中山路东段片区", {"中山路东段片区"}},
+              {"到中山路片区", {"中山路片区"}},
+          });
 }
 
 TEST(StartsWithPlace, ProvincesThenCities) {

@@ -132,8 +132,7 @@ TEST(RulesDocuments, ListsAreWellFormed) {
     expect_words("COURIERS", split(rules::docs::COURIERS), {.han = false});          // EMS
     const auto latin = split(rules::docs::LATIN_STOP, ' ');
     expect_words("LATIN_STOP", latin, {.han = false});
-    for (auto w : latin)
-        EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << w;
+    for (auto w : latin) EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << w;
 }
 
 }  // namespace

@@ -9,9 +9,7 @@ namespace {
 
 using namespace quorl;
 
-std::size_t pos_of(const CharText& t, std::string_view marker) {
-    return t.ch(t.text.find(marker));
-}
+std::size_t pos_of(const CharText& t, std::string_view marker) { return t.ch(t.text.find(marker)); }
 
 TEST(ContextHas, WindowOfTwelveNonBlankChars) {
     struct Case {
@@ -19,14 +17,14 @@ TEST(ContextHas, WindowOfTwelveNonBlankChars) {
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"#", false},                               // pos 0
+        {"#", false},  // pos 0
         {"身份证#", true},
-        {"身 份 证#", true},                        // blanks are dropped before the test
-        {"身份证一二三四五六七八九十#", false},     // 身 is the 13th-last non-blank char
+        {"身 份 证#", true},                     // blanks are dropped before the test
+        {"身份证一二三四五六七八九十#", false},  // 身 is the 13th-last non-blank char
         {"份证一二三四五六七八九十#", false},
-        {"身份证一二三四五六七八九#", true},        // exactly 12
-        {std::string("身份证") + std::string(17, ' ') + "#", true},  // 20 back, only blanks after it
-        {std::string("身份证") + std::string(22, ' ') + "#", false}, // more than 24 back
+        {"身份证一二三四五六七八九#", true},                          // exactly 12
+        {std::string("身份证") + std::string(17, ' ') + "#", true},   // 20 back, only blanks after it
+        {std::string("身份证") + std::string(22, ' ') + "#", false},  // more than 24 back
     };
     for (const auto& c : cases) {
         CharText t(c.text);
@@ -41,8 +39,8 @@ TEST(GluedSurname, CommonWordsAndDigits) {
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"每周", 1, true}, {"3周", 1, true}, {"公司", 1, true}, {"周", 0, false},
-        {"王", 0, false},   {"大王", 1, false}, {"张周", 1, false}, {"售后", 1, true},
+        {"每周", 1, true}, {"3周", 1, true},   {"公司", 1, true},  {"周", 0, false},
+        {"王", 0, false},  {"大王", 1, false}, {"张周", 1, false}, {"售后", 1, true},
     };
     for (const auto& c : cases) {
         CharText t(c.text);

@@ -84,25 +84,25 @@ TEST(IdChecksum, WellFormedNumbers) {
     const std::vector<Case> cases = {
         {ID, true},
         {with_x, true},
-        {lower_x, true},                                 // x and X are the same
-        {wrong_id(), false},                             // wrong check char
-        {with_id_check("11010119901307747"), false},     // month 13, check char fits
-        {with_id_check("11010119900007747"), false},     // month 00
-        {with_id_check("11010119900300747"), false},     // day 00
-        {with_id_check("11010119900332747"), false},     // day 32
-        {with_id_check("11010119900231747"), true},      // 31 February: the day's fit is not tested
-        {ID.substr(0, 17), false},                       // 17 chars
-        {ID + "1", false},                               // 19 chars
-        {"A" + ID.substr(1), false},                     // a letter among the first 17
+        {lower_x, true},                              // x and X are the same
+        {wrong_id(), false},                          // wrong check char
+        {with_id_check("11010119901307747"), false},  // month 13, check char fits
+        {with_id_check("11010119900007747"), false},  // month 00
+        {with_id_check("11010119900300747"), false},  // day 00
+        {with_id_check("11010119900332747"), false},  // day 32
+        {with_id_check("11010119900231747"), true},   // 31 February: the day's fit is not tested
+        {ID.substr(0, 17), false},                    // 17 chars
+        {ID + "1", false},                            // 19 chars
+        {"A" + ID.substr(1), false},                  // a letter among the first 17
     };
     for (const auto& c : cases) EXPECT_EQ(rules::id_checksum_ok(c.s), c.ok) << c.s;
 }
 
 TEST(DigitRuns, Classification) {
-    const std::string card16 = with_luhn("622202100112345");       // Luhn-valid
-    const std::string card62 = without_luhn("621700000123456");    // fails Luhn, 62 prefix
-    const std::string card43 = without_luhn("436742000123456");    // fails Luhn, no 62 prefix
-    const std::string card19 = with_luhn("621226020000123456");    // 19 digits
+    const std::string card16 = with_luhn("622202100112345");     // Luhn-valid
+    const std::string card62 = without_luhn("621700000123456");  // fails Luhn, 62 prefix
+    const std::string card43 = without_luhn("436742000123456");  // fails Luhn, no 62 prefix
+    const std::string card19 = with_luhn("621226020000123456");  // 19 digits
     const std::string bad = wrong_id();
     ASSERT_FALSE(card16.empty());
     ASSERT_FALSE(card62.empty());
@@ -128,8 +128,8 @@ TEST(DigitRuns, Classification) {
         {"+86-21-1234-5678", {{Kind::Landline, "+86-21-1234-5678"}}},
         {"+86 10 1234 5678", {}},
         // Letters before the run.
-        {"AB13812345678", {}},                                 // upper case: nothing
-        {"tel13812345678", {{Kind::Phone, "13812345678"}}},   // lower case: only a mobile
+        {"AB13812345678", {}},                               // upper case: nothing
+        {"tel13812345678", {{Kind::Phone, "13812345678"}}},  // lower case: only a mobile
         {"abc8613812345678", {}},
         {"ID0 13812345678", {{Kind::Phone, "13812345678"}}},  // a later group is classified normally
         // A run cut off right after another digit is ignored, as is one followed by a digit.
@@ -152,7 +152,7 @@ TEST(DigitRuns, Classification) {
         {card43, {}},
         {"卡号：" + card43, {{Kind::BankCard, card43}}},
         {"开户行：工商银行 " + card43, {{Kind::BankCard, card43}}},  // an account word, not a card word
-        {"账号：123456789012", {{Kind::BankCard, "123456789012"}}},   // an account, not a 12-digit phone
+        {"账号：123456789012", {{Kind::BankCard, "123456789012"}}},  // an account, not a 12-digit phone
         // Phones of 10 or 12 digits only after a phone word.
         {"手机：1381234567", {{Kind::Phone, "1381234567"}}},
         {"1381234567", {}},
@@ -180,8 +180,8 @@ TEST(DigitRuns, Classification) {
 TEST(DigitRuns, CardWrittenInGroups) {
     // A Luhn-valid card written in groups of four is one run and one span.
     const std::string card = with_luhn("622202100112345");
-    const std::string grouped = card.substr(0, 4) + " " + card.substr(4, 4) + " " + card.substr(8, 4) + " " +
-                                card.substr(12);
+    const std::string grouped =
+        card.substr(0, 4) + " " + card.substr(4, 4) + " " + card.substr(8, 4) + " " + card.substr(12);
     EXPECT_EQ(run(rules::digit_runs, grouped), (std::vector<Hit>{{Kind::BankCard, grouped}}));
 }
 
@@ -222,12 +222,11 @@ TEST(DigitRuns, LongRunsOfSmallGroupsKeepTheirWindows) {
     std::string zeros;
     for (int i = 0; i < 30; ++i) zeros += "0 ";
     const std::string card = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", rest = "0 0 0 0 0 0 0 0 0 0 0";
-    EXPECT_EQ(run(rules::digit_runs, zeros + "13812345678 " + zeros),
-              (std::vector<Hit>{{Kind::BankCard, card},
-                                {Kind::BankCard, card},
-                                {Kind::Landline, rest},
-                                {Kind::Landline, rest},
-                                {Kind::Phone, "13812345678"}}));
+    EXPECT_EQ(run(rules::digit_runs, zeros + "13812345678 " + zeros), (std::vector<Hit>{{Kind::BankCard, card},
+                                                                                        {Kind::BankCard, card},
+                                                                                        {Kind::Landline, rest},
+                                                                                        {Kind::Landline, rest},
+                                                                                        {Kind::Phone, "13812345678"}}));
 }
 
 TEST(DigitRuns, ParenthesisedLandlines) {
@@ -238,9 +237,7 @@ TEST(DigitRuns, ParenthesisedLandlines) {
     const std::vector<Case> cases = {
         {"（021）12345678", {}, {{Kind::Landline, "（021）12345678"}}},
         {"(0755) 8765-4321", {}, {{Kind::Landline, "(0755) 8765-4321"}}},
-        {"电话（021）12345678",
-         {{Kind::Landline, "12345678"}},
-         {{Kind::Landline, "（021）12345678"}}},
+        {"电话（021）12345678", {{Kind::Landline, "12345678"}}, {{Kind::Landline, "（021）12345678"}}},
         {"（21）12345678", {}, {}},  // the area code starts with 0
     };
     for (const auto& c : cases) {

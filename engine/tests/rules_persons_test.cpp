@@ -92,17 +92,13 @@ TEST(PushPerson, RejectsCommonWords) {
         bool pushed;
     };
     const std::vector<Case> cases = {
-        {"张三", 0, 2, true},
-        {"公开信", 0, 3, false},  // starts with a stop word
-        {"和平", 0, 2, false},
-        {"应给予", 0, 3, false},  // ambiguous surname + verb char
-        {"和被告", 0, 3, false},
-        {"于某", 0, 2, true},     // ambiguous surname, but no verb char after it
-        {"应", 0, 1, true},       // one char: the verb test needs two
-        {"每周杰", 1, 3, false},  // 周 glued to 每
-        {"张周杰", 1, 3, true},
-        {"张三", 1, 1, false},    // empty range
-        {"张三", 1, 5, false},    // past the end
+        {"张三", 0, 2, true},    {"公开信", 0, 3, false},  // starts with a stop word
+        {"和平", 0, 2, false},   {"应给予", 0, 3, false},  // ambiguous surname + verb char
+        {"和被告", 0, 3, false}, {"于某", 0, 2, true},     // ambiguous surname, but no verb char after it
+        {"应", 0, 1, true},                                // one char: the verb test needs two
+        {"每周杰", 1, 3, false},                           // 周 glued to 每
+        {"张周杰", 1, 3, true},  {"张三", 1, 1, false},    // empty range
+        {"张三", 1, 5, false},                             // past the end
     };
     for (const auto& c : cases) {
         CharText t(c.text);
@@ -122,21 +118,21 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
     };
     const std::vector<Case> cases = {
         {"姓名：张三", {"张三"}},
-        {"姓名张三丰", {"张三丰"}},                       // two given chars when possible
+        {"姓名张三丰", {"张三丰"}},  // two given chars when possible
         {"联系人：张三，电话13812345678", {"张三"}},
-        {"联系人：公司负责", {}},                         // the candidate starts with 公司
-        {"患者于某", {}},                                 // 于 is not a surname after a role word
+        {"联系人：公司负责", {}},  // the candidate starts with 公司
+        {"患者于某", {}},          // 于 is not a surname after a role word
         {"患者王某", {"王某"}},
-        {"转给司马迁", {"司马迁"}},                       // compound surnames after a cue word
-        {"王小明的电话", {"王小明", "小明"}},             // Q, and T over 小明 inside it
-        {"张三在人民路", {"张三"}},                       // 在 … 路
+        {"转给司马迁", {"司马迁"}},                          // compound surnames after a cue word
+        {"王小明的电话", {"王小明", "小明"}},                // Q, and T over 小明 inside it
+        {"张三在人民路", {"张三"}},                          // 在 … 路
         {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
         {"长孙明的电话", {"孙明"}},  // Q keeps the last two chars of a three-char group led by 长孙
         {"今天天气很好", {}},
         // The signers of reports, slides and forms.
         {"汇报人：孙浩然 13812345678", {"孙浩然"}},
         {"主讲人 彭雪莹\n制表人：吴敏", {"彭雪莹", "吴敏"}},
-        {"审核人员到场后记录人员签到", {}},                // 员 is no surname
+        {"审核人员到场后记录人员签到", {}},  // 员 is no surname
         // Court roles, also spread out with spaces as in a judgment's signature block.
         {"审判员：黄然鹏", {"黄然鹏"}},
         {"审　判　长　王建国\n书　记　员　钱多多", {"王建国", "钱多多"}},
@@ -165,22 +161,22 @@ TEST(PersonNames, PartiesDepartmentsAndChangesOfPerson) {
         {"乙方（签字）：李四\n", {"李四"}},
         {"乙方（签字/盖章）：侯英\n", {"侯英"}},
         {"借款人（乙方）：安磊，女", {"安磊"}},
-        {"劳动者（乙方）：吴正伟", {"吴正伟"}},      // the party in brackets after another word
+        {"劳动者（乙方）：吴正伟", {"吴正伟"}},  // the party in brackets after another word
         {"卖方签字：高海阳　　买方签字：殷悦", {"高海阳", "殷悦"}},
         {"甲方：王芳女士", {"王芳"}},
-        {"甲方：金山软件", {}},                      // the word goes on: a company
+        {"甲方：金山软件", {}},  // the word goes on: a company
         {"乙方：华信科技有限公司", {}},
-        {"甲方于每月17日支付", {}},                  // no colon: the party is a word of the sentence
+        {"甲方于每月17日支付", {}},  // no colon: the party is a word of the sentence
         {"财务部黄建", {"黄建"}},
         {"财务部黄建负责报销", {"黄建"}},
         {"自即日起，人力资源部张洋洋（工号：B729）", {"张洋洋"}},
         {"运维部老马处理", {"老马"}},
-        {"销售部周一开会", {}},                      // a stop word
+        {"销售部周一开会", {}},  // a stop word
         {"技术部高级工程师", {}},
-        {"全部高达", {}},                            // no department ends before it
+        {"全部高达", {}},  // no department ends before it
         {"对接人换成了钱多多", {"钱多多"}},
         {"负责人改为张三。", {"张三"}},
-        {"患者周岁47，既往体健", {}},                // an age word, not a name
+        {"患者周岁47，既往体健", {}},  // an age word, not a name
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }
@@ -194,27 +190,27 @@ TEST(PersonNames, TitlesAndFormsOfAddress) {
         {"李先生", {"李先生", "李先生"}},  // T2, then T's short titles
         {"欧阳女士", {"欧阳女士"}},
         {"老王说", {"老王"}},
-        {"老师说", {}},                    // 师 is a surname, but 老师 is a word
+        {"老师说", {}},  // 师 is a surname, but 老师 is a word
         {"小区门口", {}},
-        {"我找小王", {"小王"}},            // 小王 at the end of the text
-        {"老欧阳说", {"老欧阳"}},          // the whole compound surname
+        {"我找小王", {"小王"}},    // 小王 at the end of the text
+        {"老欧阳说", {"老欧阳"}},  // the whole compound surname
         {"小司马来了", {"小司马"}},
         {"王总", {"王总"}},
         {"王总额", {}},
         {"王董事", {}},
-        {"王董事长", {}},                  // 王董 wins over 王董事长, then 事 drops it
+        {"王董事长", {}},  // 王董 wins over 王董事长, then 事 drops it
         {"王工", {"王工"}},
         {"王工作", {}},
-        {"时任局长", {}},                  // the 任 of 时任 is a verb
+        {"时任局长", {}},  // the 任 of 时任 is a verb
         {"任局长", {"任局长"}},
-        {"公司董事长", {}},                // 司 glued to 公
+        {"公司董事长", {}},  // 司 glued to 公
         // A surname char at one end of a common word is that word, not a name.
         {"国家主席今天发表讲话", {}},
         {"中国国家主席", {}},
         {"本报温哥华电", {}},
         {"大家主任好", {}},
         {"中国医生", {}},
-        {"家主任说", {"家主任"}},          // no word around it: still a name and title
+        {"家主任说", {"家主任"}},  // no word around it: still a name and title
         {"温哥说", {"温哥"}},
         // Each title match extends over the list after it, so later names repeat.
         {"王总、李总、张总", {"王总", "李总", "李总", "张总", "张总", "张总"}},
@@ -250,9 +246,9 @@ TEST(PersonNames, TitleAfterAWholeNameCoversTheName) {
         {"由王建国经理负责", {"王建国经理"}},
         {"王国先生", {"王国先生"}},
         // (a common surname before 先生 is found by both title patterns, hence the repeats)
-        {"这位王先生", {"王先生", "王先生"}},          // 位 is no surname
-        {"公司李先生来电", {"李先生", "李先生"}},      // 公 is an ambiguous surname and 公司 a word
-        {"和李先生说", {"李先生", "李先生"}},          // 和 is an ambiguous surname
+        {"这位王先生", {"王先生", "王先生"}},        // 位 is no surname
+        {"公司李先生来电", {"李先生", "李先生"}},    // 公 is an ambiguous surname and 公司 a word
+        {"和李先生说", {"李先生", "李先生"}},        // 和 is an ambiguous surname
         {"王总李总张总", {"王总", "李总", "张总"}},  // 总 belongs to the name before
     };
     for (const auto& c : cases) EXPECT_EQ(found(quorl::rules::person_names, c.text), c.expected) << c.text;

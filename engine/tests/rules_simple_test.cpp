@@ -54,7 +54,7 @@ std::string all_digit_credit(char first) {
 // An all-digit code starting with 1 that is both a valid credit code and a well-formed identity number.
 std::string credit_and_id() {
     for (int serial = 0; serial < 100000; ++serial) {
-        std::string body = "11010119900307" + std::to_string(100 + serial % 900) ;
+        std::string body = "11010119900307" + std::to_string(100 + serial % 900);
         body[13] = static_cast<char>('1' + serial / 900 % 9);  // day 01–09 varies too
         std::string code = with_credit_check(body);
         if (code.back() >= '0' && code.back() <= '9' && code.back() == id_check(body)) return code;
@@ -72,7 +72,7 @@ TEST(CreditCode, Checksum) {
         {good, true},
         {good.substr(0, 17) + (good.back() == '0' ? '1' : '0'), false},  // wrong check char
         {good.substr(0, 17), false},
-        {"9135010OM000100Y4" + std::string(1, good.back()), false},     // O is not in the alphabet
+        {"9135010OM000100Y4" + std::string(1, good.back()), false},  // O is not in the alphabet
         {with_credit_check("91350100M000100Y4").substr(0, 8) + "m000100Y4" + good.back(), false},  // lower case
     };
     for (const auto& c : cases) EXPECT_EQ(rules::credit_code_ok(c.s), c.ok) << c.s;

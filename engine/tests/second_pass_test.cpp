@@ -95,7 +95,8 @@ TEST(SecondPass, FirstPassIndexAnswersAsAWalkOverItsHits) {
                     EXPECT_EQ(index.other_overlaps(lo, hi, kind),
                               walk([&](const Span& h) { return h.kind != kind && h.start < hi && lo < h.end; }))
                         << "round " << round << " [" << lo << ", " << hi << ")";
-                    EXPECT_EQ(index.any_overlaps(lo, hi), walk([&](const Span& h) { return h.start < hi && lo < h.end; }))
+                    EXPECT_EQ(index.any_overlaps(lo, hi),
+                              walk([&](const Span& h) { return h.start < hi && lo < h.end; }))
                         << "round " << round << " [" << lo << ", " << hi << ")";
                     EXPECT_EQ(index.has(lo, hi, kind),
                               walk([&](const Span& h) { return h.start == lo && h.end == hi && h.kind == kind; }))

@@ -55,14 +55,14 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {" 证件号码 ", Kind::IdNumber},
         {"社保卡号", Kind::SocialCard},
         {"医保号", Kind::SocialCard},
-        {"社保基数", Kind::Money},          // a base is an amount, not a card
+        {"社保基数", Kind::Money},  // a base is an amount, not a card
         {"社保个人部分", Kind::Money},
-        {"社保缴纳", std::nullopt},         // excluded from cards, and no money word
+        {"社保缴纳", std::nullopt},  // excluded from cards, and no money word
         {"公积金账号", Kind::OtherId},
         {"银行卡号", Kind::BankCard},
         {"收款账户", Kind::BankCard},
-        {"会员卡号", Kind::OtherId},        // not a bank card: an identifier word decides
-        {"联系人电话", Kind::Phone},        // phone words come before person words
+        {"会员卡号", Kind::OtherId},  // not a bank card: an identifier word decides
+        {"联系人电话", Kind::Phone},  // phone words come before person words
         {"手机", Kind::Phone},
         {"E-mail", Kind::Email},
         {"家庭住址", Kind::Address},
@@ -73,11 +73,11 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {"应发工资", Kind::Money},
         {"Unit Price", Kind::Money},
         {"医疗（个人）", Kind::Money},
-        {"工资发放日期", std::nullopt},     // a date column under a money word
+        {"工资发放日期", std::nullopt},  // a date column under a money word
         {"奖金比例%", std::nullopt},
         {"姓名", Kind::Person},
         {"员工姓名", Kind::Person},
-        {"法人单位", std::nullopt},         // a person word naming an organisation
+        {"法人单位", std::nullopt},  // a person word naming an organisation
         {"部门负责人", std::nullopt},
         {"客户名称", std::nullopt},
         {"性别", std::nullopt},
@@ -113,13 +113,9 @@ TEST(TabTablesSeparators, BarTabAndCommaTables) {
         {"comma table with quoted cells",
          "姓名,电话,年龄,住址\n"
          "\"王小明\",\"010-88888888\",30,\"北京市海淀区, 中关村大街1号\"\n",
-         {{Kind::Person, "王小明"},
-          {Kind::Landline, "010-88888888"},
-          {Kind::Address, "北京市海淀区, 中关村大街1号"}}},
-        {"comma line with one classified column opens no table",
-         "姓名,年龄,性别,籍贯\n张三,30,男,湖南\n", {}},
-        {"comma line with a full-width comma is not a row",
-         "姓名,电话,年龄，籍贯\n张三,13812345678,30,湖南\n", {}},
+         {{Kind::Person, "王小明"}, {Kind::Landline, "010-88888888"}, {Kind::Address, "北京市海淀区, 中关村大街1号"}}},
+        {"comma line with one classified column opens no table", "姓名,年龄,性别,籍贯\n张三,30,男,湖南\n", {}},
+        {"comma line with a full-width comma is not a row", "姓名,电话,年龄，籍贯\n张三,13812345678,30,湖南\n", {}},
     });
 }
 
@@ -127,23 +123,35 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
     check({
         {"phone column: mobile, landline, too short",
          "姓名\t电话\n甲乙\t13812345678\n丙丁\t010-88888888\n戊己\t1234\n",
-         {{Kind::Person, "甲乙"}, {Kind::Person, "丙丁"}, {Kind::Person, "戊己"},
-          {Kind::Phone, "13812345678"}, {Kind::Landline, "010-88888888"}}},
+         {{Kind::Person, "甲乙"},
+          {Kind::Person, "丙丁"},
+          {Kind::Person, "戊己"},
+          {Kind::Phone, "13812345678"},
+          {Kind::Landline, "010-88888888"}}},
         {"bank card column: four digits are skipped",
          "户名\t卡号\n张三\t1234\n李四\t6222 0202 0011\n",
          {{Kind::Person, "张三"}, {Kind::Person, "李四"}, {Kind::BankCard, "6222 0202 0011"}}},
         {"money column: whole, from the first digit, all-zero skipped",
          "姓名\t实发工资\n张三\t¥1,200.00\n李四\t退款100元\n王五\t0.00\n赵六\t-300\n",
-         {{Kind::Person, "张三"}, {Kind::Person, "李四"}, {Kind::Person, "王五"}, {Kind::Person, "赵六"},
-          {Kind::Money, "¥1,200.00"}, {Kind::Money, "100元"}, {Kind::Money, "300"}}},
+         {{Kind::Person, "张三"},
+          {Kind::Person, "李四"},
+          {Kind::Person, "王五"},
+          {Kind::Person, "赵六"},
+          {Kind::Money, "¥1,200.00"},
+          {Kind::Money, "100元"},
+          {Kind::Money, "300"}}},
         {"person column: masked, Latin, dotted and rejected values",
          "姓名\t备注\n张*\tx\n王×明\tx\nJohn Smith\tx\nJohn McDonald\tx\n阿卜杜·热合曼\tx\njohn smith\tx\n张三2\tx\n张\tx\n"
          "欧阳一二三四五六\tx\n",
-         {{Kind::Person, "张*"}, {Kind::Person, "王×明"}, {Kind::Person, "John Smith"},
+         {{Kind::Person, "张*"},
+          {Kind::Person, "王×明"},
+          {Kind::Person, "John Smith"},
           {Kind::Person, "阿卜杜·热合曼"}}},
         {"person column: a value starting with a stop word is not a name",
          "联系人\t手机\n公司前台\t13812345678\n家属\t13912345678\n刘洋\t13712345678\n",
-         {{Kind::Person, "刘洋"}, {Kind::Phone, "13812345678"}, {Kind::Phone, "13912345678"},
+         {{Kind::Person, "刘洋"},
+          {Kind::Phone, "13812345678"},
+          {Kind::Phone, "13912345678"},
           {Kind::Phone, "13712345678"}}},
         {"address and ethnicity checks",
          "住址\t民族\n北京\t汉族\n北京市朝阳区\t汉\n",
@@ -160,42 +168,42 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
 TEST(TabTablesSeparators, OpeningAndClosing) {
     check({
         {"one blank line after the header keeps the table open",
-         "姓名\t电话\n\n张三\t13812345678\n", {{Kind::Person, "张三"}, {Kind::Phone, "13812345678"}}},
-        {"a second blank line closes it",
-         "姓名\t电话\n\n\n张三\t13812345678\n", {}},
+         "姓名\t电话\n\n张三\t13812345678\n",
+         {{Kind::Person, "张三"}, {Kind::Phone, "13812345678"}}},
+        {"a second blank line closes it", "姓名\t电话\n\n\n张三\t13812345678\n", {}},
         {"a short note right after the header keeps it open",
          "姓名\t电话\n（单位：人）\n张三\t13812345678\n",
          {{Kind::Person, "张三"}, {Kind::Phone, "13812345678"}}},
         {"a long line after the header closes it",
-         "姓名\t电话\n以下为本次参加培训的全部人员名单\n张三\t13812345678\n", {}},
+         "姓名\t电话\n以下为本次参加培训的全部人员名单\n张三\t13812345678\n",
+         {}},
         {"a line without the separator after a data row closes it",
          "姓名\t电话\n张三\t13812345678\n注\n李四\t13912345678\n",
          {{Kind::Person, "张三"}, {Kind::Phone, "13812345678"}}},
         {"a header-like row inside a table is data, not a new header",
          "姓名\t电话\n联系人\t手机\n李四\t13912345678\n",
          {{Kind::Person, "联系人"}, {Kind::Person, "李四"}, {Kind::Phone, "13912345678"}}},
-        {"a numeric row opens no table",
-         "2024\t姓名\t电话\n张三\t13812345678\n", {}},
-        {"data without a header yields nothing",
-         "张三\t13812345678\n", {}},
+        {"a numeric row opens no table", "2024\t姓名\t电话\n张三\t13812345678\n", {}},
+        {"data without a header yields nothing", "张三\t13812345678\n", {}},
     });
 }
 
 TEST(TabTablesPersons, SpaceAlignedTables) {
     check({
         {"sequence-number header",
-         "序号 姓名 性别\n1 张三 男\n2  李四  女\n", {{Kind::Person, "张三"}, {Kind::Person, "李四"}}},
+         "序号 姓名 性别\n1 张三 男\n2  李四  女\n",
+         {{Kind::Person, "张三"}, {Kind::Person, "李四"}}},
         {"a row that is not numbered yields nothing but keeps the table open",
-         "序号 姓名 性别\n说明 王五 男\n3 赵六 女\n", {{Kind::Person, "赵六"}}},
+         "序号 姓名 性别\n说明 王五 男\n3 赵六 女\n",
+         {{Kind::Person, "赵六"}}},
         {"ID-first header: long IDs too",
          "工号 姓名 部门\n100234 王五 技术部\n10023 赵六 财务部\n",
          {{Kind::OtherId, "100234"}, {Kind::Person, "王五"}, {Kind::Person, "赵六"}}},
         {"full-width spaces, and a name in the last column of a CRLF text",
-         "序号\u3000部门\u3000姓名\r\n1\u3000财务部\u3000钱七\r\n", {{Kind::Person, "钱七"}}},
-        {"without a sequence or ID column no table opens",
-         "姓名 性别 年龄\n1 张三 男\n", {}},
-        {"values that are not names",
-         "序号 姓名 性别\n1 张三丰李四五 男\n2 Tom 男\n3 王 女\n4 家属 男\n", {}},
+         "序号\u3000部门\u3000姓名\r\n1\u3000财务部\u3000钱七\r\n",
+         {{Kind::Person, "钱七"}}},
+        {"without a sequence or ID column no table opens", "姓名 性别 年龄\n1 张三 男\n", {}},
+        {"values that are not names", "序号 姓名 性别\n1 张三丰李四五 男\n2 Tom 男\n3 王 女\n4 家属 男\n", {}},
     });
 }
 
@@ -212,11 +220,11 @@ TEST(TabTablesHub, StaffListThroughTheRuleHub) {
                            [&](const Span& s) { return s.kind == k && t.slice(s.start, s.end) == covered; });
     };
     for (const auto& [k, v] : Found{{Kind::Person, "张伟"},
-                                     {Kind::Person, "李娜"},
-                                     {Kind::Phone, "13800138000"},
-                                     {Kind::Phone, "13912345678"},
-                                     {Kind::IdNumber, "11010519491231002X"},
-                                     {Kind::IdNumber, "440301198805051234"}})
+                                    {Kind::Person, "李娜"},
+                                    {Kind::Phone, "13800138000"},
+                                    {Kind::Phone, "13912345678"},
+                                    {Kind::IdNumber, "11010519491231002X"},
+                                    {Kind::IdNumber, "440301198805051234"}})
         EXPECT_TRUE(has(k, v)) << kind_name(k) << " " << v;
 }
 

@@ -24,10 +24,11 @@ TEST(WarmUp, LeavesNoBuiltInPatternForTheFirstDetection) {
         ASSERT_TRUE(engine.detect_with(corpus, true));
         ASSERT_TRUE(engine.detect_with(corpus, false));
     }
-    ASSERT_TRUE(engine.detect_with("Dear Ms. Chen Xiaoming, Claim No. HCA 998/2019; Flat 5, 12/F, 8 Queen's Road "
-                                   "Central, Hong Kong; Tel: (852) 2123 4567; passport G12345678; "
-                                   "DOB 01/02/1980; card 4111 1111 1111 1111.",
-                                   true));
+    ASSERT_TRUE(
+        engine.detect_with("Dear Ms. Chen Xiaoming, Claim No. HCA 998/2019; Flat 5, 12/F, 8 Queen's Road "
+                           "Central, Hong Kong; Tel: (852) 2123 4567; passport G12345678; "
+                           "DOB 01/02/1980; card 4111 1111 1111 1111.",
+                           true));
     std::string missed;
     for (const auto& p : quorl::compiled_builtin_patterns())
         if (!warmed.contains(p)) missed += p + "\n";

@@ -47,7 +47,9 @@ std::string chars16(const std::u16string& s, bool compressed = false) {
 std::string ustr(const std::u16string& s, bool compressed = false) {
     return le16(s.size()) + std::string(1, compressed ? '\0' : '\1') + chars16(s, compressed);
 }
-std::string cell(std::uint16_t row, std::uint16_t col, std::uint16_t xf = 0) { return le16(row) + le16(col) + le16(xf); }
+std::string cell(std::uint16_t row, std::uint16_t col, std::uint16_t xf = 0) {
+    return le16(row) + le16(col) + le16(xf);
+}
 
 std::string number(std::uint16_t row, std::uint16_t col, double v, std::uint16_t xf = 0) {
     return rec(0x0203, cell(row, col, xf) + le64f(v));
@@ -76,8 +78,8 @@ std::string tagged(std::uint8_t kind, std::uint8_t value) {
 struct SheetSpec {
     std::u16string name;
     std::string records;
-    std::uint8_t type = 0;        // BOUNDSHEET sheet type
-    std::uint16_t bof = 0x0010;   // BOF substream type
+    std::uint8_t type = 0;       // BOUNDSHEET sheet type
+    std::uint16_t bof = 0x0010;  // BOF substream type
     std::uint8_t hidden = 0;
 };
 
@@ -91,7 +93,8 @@ std::string book(const std::string& globals, const std::vector<SheetSpec>& sheet
         offset_at.push_back(out.size() + 4);
         std::string name = version == 0x0600 ? std::string(1, static_cast<char>(s.name.size())) + "\1" + chars16(s.name)
                                              : std::string(1, static_cast<char>(s.name.size())) + chars16(s.name, true);
-        out += rec(0x0085, le32(0) + std::string(1, static_cast<char>(s.hidden)) + std::string(1, static_cast<char>(s.type)) + name);
+        out += rec(0x0085, le32(0) + std::string(1, static_cast<char>(s.hidden)) +
+                               std::string(1, static_cast<char>(s.type)) + name);
     }
     out += rec(0x000A, "");
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -135,7 +138,8 @@ std::vector<std::string> cells_of(const xls::Workbook& wb, std::size_t sheet = 0
     std::vector<std::string> out;
     for (const auto& c : range->cells) {
         std::string col;
-        for (std::uint32_t n = c.col + 1; n > 0; n = (n - 1) / 26) col.insert(col.begin(), static_cast<char>('A' + (n - 1) % 26));
+        for (std::uint32_t n = c.col + 1; n > 0; n = (n - 1) / 26)
+            col.insert(col.begin(), static_cast<char>('A' + (n - 1) % 26));
         out.push_back(col + std::to_string(c.row + 1) + "=" + describe(c.value));
     }
     return out;
@@ -182,7 +186,8 @@ TEST(XlsReader, CellRecordsGiveTypedValuesAtTheirPositions) {
         {"formula string", formula(4, 5, tagged(0, 0)) + rec(0x0207, ustr(u"编号2")), "F5=str:编号2"},
         {"formula string after a shared formula",
          formula(4, 6, tagged(0, 0)) + rec(0x04BC, std::string(10, '\0')) + rec(0x0207, ustr(u"x", true)), "G5=str:x"},
-        {"multiple RK", rec(0x00BD, le16(5) + le16(2) + le16(0) + rk_int(10) + le16(1) + le32((45001u << 2) | 2) + le16(3)),
+        {"multiple RK",
+         rec(0x00BD, le16(5) + le16(2) + le16(0) + rk_int(10) + le16(1) + le32((45001u << 2) | 2) + le16(3)),
          "C6=int:10 D6=date:45001"},
         {"blank cells", rec(0x0201, cell(6, 0)) + rec(0x00BE, le16(6) + le16(1) + le16(0) + le16(0) + le16(2)), ""},
     };
@@ -201,10 +206,20 @@ TEST(XlsReader, DateFormatsAreToldByTheirLettersOutsideTextAndBrackets) {
         bool date;
     };
     const Case cases[] = {
-        {"yyyy-mm-dd", true},        {"h:mm AM/PM", true},   {"[h]:mm:ss", true},     {"[$-804]yyyy年m月d日", true},
-        {"yyyy\"年\"m\"月\"", true}, {"General", false},     {"0.00_);[Red](0.00)", false}, {"#,##0\"日元\"", false},
-        {"\\d0", false},             {"0_m", false},         {"*d0", false},          {"@", false},
-        {"\"unclosed d", false},     {"0.00E+00", false},
+        {"yyyy-mm-dd", true},
+        {"h:mm AM/PM", true},
+        {"[h]:mm:ss", true},
+        {"[$-804]yyyy年m月d日", true},
+        {"yyyy\"年\"m\"月\"", true},
+        {"General", false},
+        {"0.00_);[Red](0.00)", false},
+        {"#,##0\"日元\"", false},
+        {"\\d0", false},
+        {"0_m", false},
+        {"*d0", false},
+        {"@", false},
+        {"\"unclosed d", false},
+        {"0.00E+00", false},
     };
     for (const auto& c : cases) EXPECT_EQ(xls::is_date_format(c.code), c.date) << c.code;
 }
@@ -216,7 +231,8 @@ TEST(XlsReader, Workbooks1904MoveSerialsToThe1900Base) {
 }
 
 TEST(XlsReader, LaterRecordForOneCellWinsAndCellsComeInRowMajorOrder) {
-    const auto wb = open_stream(book("", {{u"s", number(2, 0, 1) + number(0, 3, 2) + number(0, 1, 3) + number(0, 3, 4)}}));
+    const auto wb =
+        open_stream(book("", {{u"s", number(2, 0, 1) + number(0, 3, 2) + number(0, 1, 3) + number(0, 3, 4)}}));
     EXPECT_EQ(cells_of(wb), (std::vector<std::string>{"B1=float:3", "D1=float:4", "A3=float:1"}));
     const auto range = wb.used_range(0);
     ASSERT_TRUE(range);
@@ -228,21 +244,21 @@ TEST(XlsReader, LaterRecordForOneCellWinsAndCellsComeInRowMajorOrder) {
 
 TEST(XlsReader, SheetListKeepsWorkbookOrderAndHiddenSheetsAndLeavesOutCharts) {
     const auto wb = open_stream(book("", {
-        {u"一", number(0, 0, 1)},
-        {u"图表", "", 2, 0x0020},
-        {u"隐藏", number(0, 0, 2), 0, 0x0010, 1},
-        {u"宏", number(0, 0, 3), 1, 0x0040},
-    }));
+                                             {u"一", number(0, 0, 1)},
+                                             {u"图表", "", 2, 0x0020},
+                                             {u"隐藏", number(0, 0, 2), 0, 0x0010, 1},
+                                             {u"宏", number(0, 0, 3), 1, 0x0040},
+                                         }));
     EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"一", "隐藏", "宏"}));
     EXPECT_EQ(wb.sheet_states(), (std::vector<xls::SheetState>{xls::SheetState::Visible, xls::SheetState::Hidden,
-                                                                xls::SheetState::Visible}));
+                                                               xls::SheetState::Visible}));
     EXPECT_EQ(cells_of(wb, 1), (std::vector<std::string>{"A1=float:2"}));
     EXPECT_EQ(cells_of(wb, 2), (std::vector<std::string>{"A1=float:3"}));
 }
 
 TEST(XlsReader, ChartsEmbeddedInASheetDoNotAddCells) {
-    const std::string chart = rec(0x0809, le16(0x0600) + le16(0x0020) + std::string(12, '\0')) + number(9, 9, 99) +
-                              rec(0x000A, "");
+    const std::string chart =
+        rec(0x0809, le16(0x0600) + le16(0x0020) + std::string(12, '\0')) + number(9, 9, 99) + rec(0x000A, "");
     const auto wb = open_stream(book("", {{u"s", number(0, 0, 1) + chart + number(1, 0, 2)}}));
     EXPECT_EQ(cells_of(wb), (std::vector<std::string>{"A1=float:1", "A2=float:2"}));
 }
@@ -272,7 +288,8 @@ TEST(XlsReader, SharedStringsRunOnAcrossContinueRecords) {
          {head2 + ustr(han), ustr(u"end")},
          {"上海市徐汇区漕溪北路", "end"}},
         {"rich-text runs split across the boundary",
-         {head2 + le16(2) + "\x08" + le16(2) + "ok" + std::string("\1\0\2\0\0", 5), std::string("\0\3\0", 3) + ustr(u"after")},
+         {head2 + le16(2) + "\x08" + le16(2) + "ok" + std::string("\1\0\2\0\0", 5),
+          std::string("\0\3\0", 3) + ustr(u"after")},
          {"ok", "after"}},
         {"phonetic block read past",
          {head2 + le16(2) + "\x04" + le32(6) + "ab" + std::string(6, '\x55') + ustr(u"next")},
@@ -295,7 +312,8 @@ TEST(XlsReader, SharedStringsRunOnAcrossContinueRecords) {
 
 TEST(XlsReader, LongStringsInStringRecordsRunOnAcrossContinueRecords) {
     const std::string formula_rec = formula(0, 0, tagged(0, 0));
-    const std::string string_rec = rec(0x0207, le16(4) + std::string(1, '\0') + "ab") + rec(0x003C, std::string("\1", 1) + chars16(u"号码"));
+    const std::string string_rec =
+        rec(0x0207, le16(4) + std::string(1, '\0') + "ab") + rec(0x003C, std::string("\1", 1) + chars16(u"号码"));
     const auto wb = open_stream(book("", {{u"s", formula_rec + string_rec}}));
     EXPECT_EQ(cells_of(wb), (std::vector<std::string>{"A1=str:ab号码"}));
 }
@@ -341,10 +359,14 @@ TEST(XlsReader, DamagedSheetsGiveAClearErrorOrShorterData) {
         {"column past the xlsx limit", number(0, 16384, 1), {"error: 单元格 XFE1 的列超出了 16384 列的上限"}},
         {"last column of the xlsx limit", number(0, 16383, 1), {"XFD1=float:1"}},
         {"records too short to name a cell are passed over", rec(0x0203, "\1\0") + number(0, 0, 1), {"A1=float:1"}},
-        {"a number record too short for its value is passed over", rec(0x0203, cell(0, 1)) + number(0, 0, 1), {"A1=float:1"}},
-        {"a record running past the end ends the sheet", number(0, 0, 1) + le16(0x0203) + le16(200) + "short",
+        {"a number record too short for its value is passed over",
+         rec(0x0203, cell(0, 1)) + number(0, 0, 1),
          {"A1=float:1"}},
-        {"multiple RK with a broken length keeps whole entries", rec(0x00BD, le16(0) + le16(0) + le16(0) + rk_int(5) + "\1"),
+        {"a record running past the end ends the sheet",
+         number(0, 0, 1) + le16(0x0203) + le16(200) + "short",
+         {"A1=float:1"}},
+        {"multiple RK with a broken length keeps whole entries",
+         rec(0x00BD, le16(0) + le16(0) + le16(0) + rk_int(5) + "\1"),
          {"A1=int:5"}},
         {"unknown error code", rec(0x0205, cell(0, 0) + std::string("\x63\x01", 2)), {"A1=err:99"}},
     };
@@ -384,7 +406,8 @@ TEST(XlsReader, SheetPositionsAreChecked) {
 
     std::string not_bof = stream;
     not_bof.replace(second + 4, 4, le32(static_cast<std::uint32_t>(first)));
-    EXPECT_EQ(cells_of(open_stream(not_bof), 1), (std::vector<std::string>{"error: 工作表的数据已损坏（没有找到开始记录）"}));
+    EXPECT_EQ(cells_of(open_stream(not_bof), 1),
+              (std::vector<std::string>{"error: 工作表的数据已损坏（没有找到开始记录）"}));
 }
 
 TEST(XlsReader, ASheetWithoutItsEndStopsWhereTheNextSheetBegins) {
@@ -483,14 +506,16 @@ std::string rows_text(const legacy::Sheet& sheet) {
 
 TEST(ReadXls, ValuesLandAtTheirAbsolutePositions) {
     const std::string globals = xf(0) + xf(14) + sst({u"备注"});
-    const auto wb = open_stream(book(globals, {
-        {u"孤值", label_sst(4, 2, 0)},
-        {u"种类", rk(0, 0, (3u << 2) | 2) + number(0, 1, 3.0) + rec(0x0205, cell(0, 2) + std::string("\1\0", 2)) +
-                       rec(0x0205, cell(0, 3) + std::string("\x07\x01", 2)) + number(1, 1, 45000.5, 1) +
-                       formula(1, 3, tagged(2, 0x2B)) + rec(0x0205, cell(1, 0) + std::string("\x63\x01", 2)) +
-                       rec(0x0205, cell(2, 5) + std::string("\x63\x01", 2))},
-        {u"空", ""},
-    }));
+    const auto wb = open_stream(book(
+        globals,
+        {
+            {u"孤值", label_sst(4, 2, 0)},
+            {u"种类", rk(0, 0, (3u << 2) | 2) + number(0, 1, 3.0) + rec(0x0205, cell(0, 2) + std::string("\1\0", 2)) +
+                          rec(0x0205, cell(0, 3) + std::string("\x07\x01", 2)) + number(1, 1, 45000.5, 1) +
+                          formula(1, 3, tagged(2, 0x2B)) + rec(0x0205, cell(1, 0) + std::string("\x63\x01", 2)) +
+                          rec(0x0205, cell(2, 5) + std::string("\x63\x01", 2))},
+            {u"空", ""},
+        }));
     auto sheets = legacy::read_workbook(wb);
     ASSERT_TRUE(sheets) << sheets.error().full();
     ASSERT_EQ(sheets->size(), 3u);
@@ -522,8 +547,8 @@ std::string formula_of(std::uint16_t row, std::uint16_t col, const std::string& 
 
 TEST(ReadXls, FormulasSavedWithoutResultsAreWorkedOut) {
     // Globals: this workbook as its own supporting workbook, one external-sheet entry for sheet 2.
-    const std::string globals = sst({u"王建国"}) + rec(0x01AE, le16(2) + le16(0x0401)) +
-                                rec(0x0017, le16(1) + le16(0) + le16(1) + le16(1));
+    const std::string globals =
+        sst({u"王建国"}) + rec(0x01AE, le16(2) + le16(0x0401)) + rec(0x0017, le16(1) + le16(0) + le16(1) + le16(1));
     // A shared formula over C2:C3: A{row} & "(" & B{row} & ")", relative references.
     const std::string shared_tokens = "\x2C" + le16(0) + le16(0xC000 | 0xFE) + text_token(u"(") + kConcat + "\x2C" +
                                       le16(0) + le16(0xC000 | 0xFF) + kConcat + text_token(u")") + kConcat;
@@ -534,12 +559,12 @@ TEST(ReadXls, FormulasSavedWithoutResultsAreWorkedOut) {
         label_sst(1, 0, 0) + number(1, 1, 5) + formula_of(1, 2, exp, 0, 0x0008) +
         rec(0x04BC, le16(1) + le16(2) + std::string("\2\2\0\2", 4) + le16(shared_tokens.size()) + shared_tokens) +
         label_sst(2, 0, 0) + number(2, 1, 6) + formula_of(2, 2, exp, 0, 0x0008) +
-        formula_of(3, 0, ref3d(0, 0, 0)) +                                          // a cell of the other sheet
-        formula_of(3, 1, ref(0, 2) + "\x1E" + le16(1) + kConcat) +                 // a formula of a formula
-        formula_of(3, 2, ref(3, 3)) + formula_of(3, 3, ref(3, 2)) +                 // a circle: stays 0
-        formula_of(3, 4, "\x1E" + le16(2) + "\x1E" + le16(3) + "\x05") +          // 2*3
-        formula_of(3, 5, ref(0, 1) + "\x21" + le16(0x0019)) +                      // a function: stays 0
-        formula_of(3, 6, ref(0, 0), 7.0);                                          // a result: kept
+        formula_of(3, 0, ref3d(0, 0, 0)) +                                // a cell of the other sheet
+        formula_of(3, 1, ref(0, 2) + "\x1E" + le16(1) + kConcat) +        // a formula of a formula
+        formula_of(3, 2, ref(3, 3)) + formula_of(3, 3, ref(3, 2)) +       // a circle: stays 0
+        formula_of(3, 4, "\x1E" + le16(2) + "\x1E" + le16(3) + "\x05") +  // 2*3
+        formula_of(3, 5, ref(0, 1) + "\x21" + le16(0x0019)) +             // a function: stays 0
+        formula_of(3, 6, ref(0, 0), 7.0);                                 // a result: kept
     const auto wb = open_stream(book(globals, {{u"名单", sheet1}, {u"另一张", label_sst(0, 0, 0)}}));
     auto sheets = legacy::read_workbook(wb);
     ASSERT_TRUE(sheets) << sheets.error().full();
@@ -562,9 +587,11 @@ TEST(ReadXls, HiddenSheetsStayHiddenInTheConvertedWorkbook) {
     for (std::size_t i = 0; i < doc->package()->names.size(); ++i)
         if (doc->package()->names[i] == "xl/workbook.xml") workbook = doc->package()->data[i];
     EXPECT_NE(workbook.find(R"(<bookViews><workbookView activeTab="1"/></bookViews>)"), std::string::npos) << workbook;
-    EXPECT_NE(workbook.find(R"(<sheet name="隐藏" sheetId="1" state="hidden" r:id="rId1"/><sheet name="可见" sheetId="2" r:id="rId2"/>)"
-                            R"(<sheet name="深藏" sheetId="3" state="veryHidden" r:id="rId3"/>)"),
-              std::string::npos)
+    EXPECT_NE(
+        workbook.find(
+            R"(<sheet name="隐藏" sheetId="1" state="hidden" r:id="rId1"/><sheet name="可见" sheetId="2" r:id="rId2"/>)"
+            R"(<sheet name="深藏" sheetId="3" state="veryHidden" r:id="rId3"/>)"),
+        std::string::npos)
         << workbook;
 
     // A workbook whose sheets are all hidden shows its first one.
@@ -575,8 +602,10 @@ TEST(ReadXls, HiddenSheetsStayHiddenInTheConvertedWorkbook) {
     ASSERT_TRUE(entries);
     for (std::size_t i = 0; i < entries->package()->names.size(); ++i)
         if (entries->package()->names[i] == "xl/workbook.xml") {
-            EXPECT_NE(entries->package()->data[i].find(R"(<sheet name="唯一" sheetId="1" r:id="rId1"/><sheet name="唯一" sheetId="2" state="hidden")"),
-                      std::string::npos)
+            EXPECT_NE(
+                entries->package()->data[i].find(
+                    R"(<sheet name="唯一" sheetId="1" r:id="rId1"/><sheet name="唯一" sheetId="2" state="hidden")"),
+                std::string::npos)
                 << entries->package()->data[i];
         }
 }
@@ -615,7 +644,6 @@ TEST(ReadXls, SparseCellsCannotDemandMoreSlotsThanTheBudget) {
     EXPECT_EQ(both.error().full(), "工作表 乙 读取失败：表格太大：超过了 4194304 个单元格的上限");
 }
 
-
 // --- The .xls fixtures (fixtures/xls/make_xls.py, written with xlwt) ---
 
 std::string fixture(const char* name) {
@@ -631,11 +659,12 @@ TEST(ReadXls, FixtureWorkbookReadsEverySheetWithItsValuesInPlace) {
     EXPECT_EQ((*sheets)[0].name, "员工名单");
     EXPECT_EQ((*sheets)[1].name, "备注");  // hidden, read all the same
     EXPECT_EQ((*sheets)[2].name, "公式");
-    EXPECT_EQ(rows_text((*sheets)[0]),
-              "t姓名 t手机号 t身份证号 t地址 t入职日期 t生日 t工资 t在职 t工龄"
-              "|t张伟 t13812345678 t110101199003074514 t北京市朝阳区建国路88号 t2023-03-15 t1990-03-07 08:05 n12500.5 tTRUE n3"
-              "|t李娜 t13998765432 t31010419850612002X t上海市徐汇区漕溪北路1200号 t2019-07-01 t1985-06-12 n9800 tFALSE n-7"
-              "|t打卡时间 t1899-12-30 12:00 n0.1 n1.23457e+06 tDiv0 tNA");
+    EXPECT_EQ(
+        rows_text((*sheets)[0]),
+        "t姓名 t手机号 t身份证号 t地址 t入职日期 t生日 t工资 t在职 t工龄"
+        "|t张伟 t13812345678 t110101199003074514 t北京市朝阳区建国路88号 t2023-03-15 t1990-03-07 08:05 n12500.5 tTRUE n3"
+        "|t李娜 t13998765432 t31010419850612002X t上海市徐汇区漕溪北路1200号 t2019-07-01 t1985-06-12 n9800 tFALSE n-7"
+        "|t打卡时间 t1899-12-30 12:00 n0.1 n1.23457e+06 tDiv0 tNA");
     EXPECT_EQ(std::get<double>(*(*sheets)[0].rows[3][3]), 1234567.125);
     EXPECT_EQ(rows_text((*sheets)[1]), "||||_ _ t联系人：王芳 电话 021-63281234");
     EXPECT_EQ(rows_text((*sheets)[2]), "n2 n3|n6 t编号2 tFALSE tDiv0 t");
@@ -707,10 +736,11 @@ TEST(ReadXls, OfficeSuiteWorkbookOpensByConversionAndItsMaskedCopyIsAnXlsx) {
     EXPECT_EQ(opened->converted_from, "xls");
     EXPECT_EQ(opened->package()->names.front(), "xl/worksheets/sheet1.xml");
     const std::string& text = opened->text;
-    for (const char* expected : {"姓名\t部门\t手机\t身份证号\t\t月薪\n", "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n",
-                                 "\t\t\t\t\t22300.8\n",  // a formula's cached result
-                                 "\t\t\t2024-06-30\n",       // a date cell
-                                 "联系人：人事部 周婷 010-82345678\n", "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n"})
+    for (const char* expected :
+         {"姓名\t部门\t手机\t身份证号\t\t月薪\n", "陈志强\t财务部\t13800138000\t440301199001011234\t\t12500.5\n",
+          "\t\t\t\t\t22300.8\n",  // a formula's cached result
+          "\t\t\t2024-06-30\n",   // a date cell
+          "联系人：人事部 周婷 010-82345678\n", "刘芳\t建设银行成都分行\t6217 0038 1000 2233 445\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
 
     const std::size_t at = text.find("13800138000");
@@ -736,7 +766,8 @@ TEST(ReadXls, ConvertedWithoutResultsShowsItsTextFormulasAndKeepsItsHiddenSheet)
         << opened->text;
     for (std::size_t i = 0; i < opened->package()->names.size(); ++i)
         if (opened->package()->names[i] == "xl/workbook.xml") {
-            EXPECT_NE(opened->package()->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"), std::string::npos)
+            EXPECT_NE(opened->package()->data[i].find(R"(<sheet name="备注" sheetId="2" state="hidden")"),
+                      std::string::npos)
                 << opened->package()->data[i];
         }
 }

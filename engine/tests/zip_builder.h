@@ -105,8 +105,8 @@ inline std::string build(const std::vector<Entry>& entries) {
             put16(h, 20);  // version needed
             put16(h, flags);
             put16(h, method);
-            put16(h, 0);       // time
-            put16(h, 0x21);    // date: 1980-01-01
+            put16(h, 0);     // time
+            put16(h, 0x21);  // date: 1980-01-01
             put32(h, crc);
             put32(h, static_cast<std::uint32_t>(data.size()));
             put32(h, size);

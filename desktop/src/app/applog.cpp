@@ -130,7 +130,7 @@ void write_all(int fd, const char* data, std::size_t n) {
 void on_fatal_signal(int signal) {
     const int saved_errno = errno;
     if (!(signal == SIGABRT && terminate_logged)) {
-        struct timespec ts{};
+        struct timespec ts {};
         ::clock_gettime(CLOCK_REALTIME, &ts);
         char line[256];
         const std::size_t n = format_signal_line(signal, ts.tv_sec, line, sizeof line);
@@ -285,7 +285,7 @@ void install_crash_handlers() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::set_terminate(on_terminate);
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = on_fatal_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_NODEFER;

@@ -22,9 +22,7 @@ bool only_white_space(std::string_view text) {
     return true;
 }
 
-std::string masked_message(std::size_t count) {
-    return "已脱敏 " + std::to_string(count) + " 处，直接粘贴给 AI";
-}
+std::string masked_message(std::size_t count) { return "已脱敏 " + std::to_string(count) + " 处，直接粘贴给 AI"; }
 
 // Why nothing was restored. Placeholders that the mapping does not know mostly come from an earlier
 // run (the mapping lives only in memory): the user is told where to load the saved one.
@@ -67,8 +65,7 @@ Outcome mask_text(AppState& state, const std::string& text) {
     }
     std::vector<Span> kept = std::move(*spans);
     // Nobody reviews a shortcut's hits: uncertain ones are masked only in strict mode.
-    if (!state.strict_mode.load())
-        std::erase_if(kept, [](const Span& s) { return s.source == Source::Unsure; });
+    if (!state.strict_mode.load()) std::erase_if(kept, [](const Span& s) { return s.source == Source::Unsure; });
     std::string masked;
     {
         auto session = state.session_mapping.lock();
@@ -86,12 +83,9 @@ Outcome mask_text(AppState& state, const std::string& text) {
 void on_global_shortcut(AppHandle& app, const Shortcut& shortcut, bool pressed) {
     if (!pressed) return;
     bool restore;
-    if (shortcut == MASK_SHORTCUT)
-        restore = false;
-    else if (shortcut == RESTORE_SHORTCUT)
-        restore = true;
-    else
-        return;
+    if (shortcut == MASK_SHORTCUT) restore = false;
+    else if (shortcut == RESTORE_SHORTCUT) restore = true;
+    else return;
     app.run_in_order([&app, restore] { clipboard_action(app, restore); });
 }
 

@@ -31,10 +31,10 @@ inline constexpr const char* UNKNOWN_PLACEHOLDERS_MESSAGE =
 
 // The payload of "clipboard-action".
 struct ClipboardEvent {
-    std::string action;      // "mask" or "restore"
-    std::size_t count = 0;   // masking: spans masked; restoring: always 0
-    bool ok = false;         // masking: detection succeeded; restoring: the text changed
-    std::string message;     // the text of the notification
+    std::string action;     // "mask" or "restore"
+    std::size_t count = 0;  // masking: spans masked; restoring: always 0
+    bool ok = false;        // masking: detection succeeded; restoring: the text changed
+    std::string message;    // the text of the notification
 };
 
 // {"action", "count", "ok", "message"}, in this order.

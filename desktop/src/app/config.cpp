@@ -37,15 +37,15 @@ const ShellConfig& shell_config() {
         .host = "app",
         // The page's own files only; images also as data URLs (page previews); the command bridge is
         // a script message channel, which the policy does not govern.
-        .content_security_policy = "default-src 'self'; style-src 'self' 'unsafe-inline'; "
-                                   "img-src 'self' data:; connect-src ipc: quorl://app",
+        .content_security_policy =
+            "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+            "img-src 'self' data:; connect-src ipc: quorl://app",
         .updater =
             {
                 .endpoint = UPDATE_ENDPOINT,
                 .public_key = UPDATE_PUBLIC_KEY,
             },
-        .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                  "icons/icon.png"},
+        .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.png"},
     };
     return config;
 }

@@ -29,12 +29,9 @@ std::size_t append_capped(char* data, std::size_t size, std::size_t count, void*
 std::string failure_text(CURLcode code, long http_status) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "找不到服务器，可能没有联网。请检查网络连接后重试";
-        case CURLE_COULDNT_CONNECT:
-            return "连不上服务器。请检查网络连接和代理设置后重试";
-        case CURLE_OPERATION_TIMEDOUT:
-            return "连接服务器超时，网络可能不稳定。请稍后重试";
+        case CURLE_COULDNT_RESOLVE_PROXY: return "找不到服务器，可能没有联网。请检查网络连接后重试";
+        case CURLE_COULDNT_CONNECT: return "连不上服务器。请检查网络连接和代理设置后重试";
+        case CURLE_OPERATION_TIMEDOUT: return "连接服务器超时，网络可能不稳定。请稍后重试";
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
@@ -46,14 +43,12 @@ std::string failure_text(CURLcode code, long http_status) {
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return "网络连接中断了。请检查网络后重试";
+        case CURLE_PARTIAL_FILE: return "网络连接中断了。请检查网络后重试";
         case CURLE_HTTP_RETURNED_ERROR:
             if (http_status == 404) return "服务器上没有找到要下载的内容，请稍后重试";
             if (http_status >= 500) return "服务器暂时不可用（HTTP " + std::to_string(http_status) + "），请稍后重试";
             return "服务器拒绝了请求（HTTP " + std::to_string(http_status) + "），请稍后重试";
-        default:
-            return "网络出错了。请检查网络连接后重试";
+        default: return "网络出错了。请检查网络连接后重试";
     }
 }
 

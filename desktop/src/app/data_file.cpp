@@ -15,7 +15,8 @@ DataFileRead read_data_file(const fs::path& path) {
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (ec || status.type() == fs::file_type::not_found) {
-        if (ec && ec != std::errc::no_such_file_or_directory) return {DataFileRead::Unreadable, files::system_error_text(ec.value())};
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return {DataFileRead::Unreadable, files::system_error_text(ec.value())};
         return {DataFileRead::Missing, {}};
     }
     auto text = files::read_bounded(path, files::kMaxTextFile);

@@ -49,8 +49,8 @@ Result<std::string> base64_decode(std::string_view text) {
     std::string out(text.size() / 4 * 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    const int rc = sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                                     text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
+    const int rc = sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                                     nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
     if (rc != 0 || end != text.data() + text.size()) return fail("不是有效的 Base64 文本");
     out.resize(length);
     return out;
@@ -85,10 +85,8 @@ Result<Signature> parse_signature(std::string_view text) {
     auto main = base64_decode(lines[1]);
     if (!main || main->size() != 74) return fail("签名行不是 74 字节的 Base64");
     Signature sig;
-    if (main->compare(0, 2, "ED") == 0)
-        sig.prehashed = true;
-    else if (main->compare(0, 2, "Ed") != 0)
-        return fail("签名的算法不是 Ed25519");
+    if (main->compare(0, 2, "ED") == 0) sig.prehashed = true;
+    else if (main->compare(0, 2, "Ed") != 0) return fail("签名的算法不是 Ed25519");
     copy_bytes(sig.key_id, std::string_view(*main).substr(2, 8));
     copy_bytes(sig.signature, std::string_view(*main).substr(10, 64));
     sig.trusted_comment = std::string(lines[2].substr(TRUSTED.size()));

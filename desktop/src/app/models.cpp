@@ -47,7 +47,8 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
         // After the engine lock is released: a status that says ready always finds the recogniser.
         state.model_ready.store(true);
         startup_trace::mark("model-loaded");
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("识别模型已加载，用时 " + std::to_string(ms.count()) + " 毫秒");
     } else {
         const std::string chain = recogniser.error().full();

@@ -23,8 +23,7 @@ Result<void> start_opener(const std::string& target) {
     if (rc != 0) return fail(files::system_error_text(rc));
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return {};
 }

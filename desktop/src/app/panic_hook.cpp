@@ -11,10 +11,8 @@ namespace quorl::desktop {
 namespace {
 
 void default_hook(const PanicInfo& info) {
-    if (info.file.empty())
-        std::fprintf(stderr, "程序出错：%s\n", info.message.c_str());
-    else
-        std::fprintf(stderr, "程序出错 %s:%u：%s\n", info.file.c_str(), info.line, info.message.c_str());
+    if (info.file.empty()) std::fprintf(stderr, "程序出错：%s\n", info.message.c_str());
+    else std::fprintf(stderr, "程序出错 %s:%u：%s\n", info.file.c_str(), info.line, info.message.c_str());
 }
 
 std::mutex hook_mutex;

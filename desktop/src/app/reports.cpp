@@ -132,8 +132,13 @@ nlohmann::json upload_body(const std::vector<report::QueuedError>& items, const 
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : items)
         list.push_back({{"count", e.count}, {"fingerprint", e.fingerprint}, {"kind", e.kind}, {"message", e.message}});
-    return {{"arch", "x86_64"},   {"items", std::move(list)}, {"machine", machine},          {"os", "linux"},
-            {"platform", "linux-deb"}, {"system", system},    {"version", std::string(VERSION)}};
+    return {{"arch", "x86_64"},
+            {"items", std::move(list)},
+            {"machine", machine},
+            {"os", "linux"},
+            {"platform", "linux-deb"},
+            {"system", system},
+            {"version", std::string(VERSION)}};
 }
 
 void flush_queue(AppHandle& app, report::ErrorQueue& queue) {
@@ -141,8 +146,8 @@ void flush_queue(AppHandle& app, report::ErrorQueue& queue) {
     if (items.empty()) return;
     if (!get_settings(app).auto_report) return;
     const nlohmann::json body = upload_body(items, machine_id(app), report::system_info("电脑版"));
-    auto reply = pay_json({pay_base() + "/api/errors",
-                           body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    auto reply =
+        pay_json({pay_base() + "/api/errors", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     if (!reply) return;  // tried again at the next attempt
     queue.forget(items);
     applog::log("已自动发送错误报告 " + std::to_string(items.size()) + " 类（不含你的文字和文件，可在「关于」里关闭）");

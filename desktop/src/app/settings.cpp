@@ -26,7 +26,9 @@ Error invalid_type(const Json& value, std::string_view expected) {
     return Error("invalid type: " + quorl::json::type_phrase(value) + ", expected " + std::string(expected));
 }
 
-Error in_field(std::string_view key, Error error) { return std::move(error).context("field `" + std::string(key) + "`"); }
+Error in_field(std::string_view key, Error error) {
+    return std::move(error).context("field `" + std::string(key) + "`");
+}
 
 // The members of one JSON object as a record reads them: a required member that is absent is an
 // error; an optional one that is absent keeps the default the caller put in place.
@@ -181,7 +183,8 @@ Result<MyScheme> my_scheme_from_json(const Json& value) {
     if (auto r = read_member(*m, "name", REQUIRED, s.name, read_string); !r) return std::unexpected(r.error());
     if (auto r = read_member(*m, "kinds", REQUIRED, s.kinds, read_kinds); !r) return std::unexpected(r.error());
     if (auto r = read_member(*m, "style", REQUIRED, s.style, read_style); !r) return std::unexpected(r.error());
-    if (auto r = read_member(*m, "whitelist", OPTIONAL, s.whitelist, read_string); !r) return std::unexpected(r.error());
+    if (auto r = read_member(*m, "whitelist", OPTIONAL, s.whitelist, read_string); !r)
+        return std::unexpected(r.error());
     if (auto r = read_member(*m, "custom_rules", OPTIONAL, s.custom_rules, read_rules); !r)
         return std::unexpected(r.error());
     return s;
@@ -194,11 +197,13 @@ Result<Settings> settings_from_json(const Json& value) {
     s.scheme = default_scheme();
     Result<void> r;
     if (r = read_member(*m, "auto_update", REQUIRED, s.auto_update, read_bool); !r) return std::unexpected(r.error());
-    if (r = read_member(*m, "disabled_kinds", OPTIONAL, s.disabled_kinds, read_kinds); !r) return std::unexpected(r.error());
+    if (r = read_member(*m, "disabled_kinds", OPTIONAL, s.disabled_kinds, read_kinds); !r)
+        return std::unexpected(r.error());
     if (r = read_member(*m, "scheme", OPTIONAL, s.scheme, read_string); !r) return std::unexpected(r.error());
     if (r = read_member(*m, "style", OPTIONAL, s.style, read_style); !r) return std::unexpected(r.error());
     if (r = read_member(*m, "whitelist", OPTIONAL, s.whitelist, read_string); !r) return std::unexpected(r.error());
-    if (r = read_member(*m, "custom_rules", OPTIONAL, s.custom_rules, read_rules); !r) return std::unexpected(r.error());
+    if (r = read_member(*m, "custom_rules", OPTIONAL, s.custom_rules, read_rules); !r)
+        return std::unexpected(r.error());
     if (r = read_member(*m, "my_schemes", OPTIONAL, s.my_schemes, read_schemes); !r) return std::unexpected(r.error());
     if (r = read_member(*m, "strict", OPTIONAL, s.strict, read_bool); !r) return std::unexpected(r.error());
     if (r = read_member(*m, "known_kinds", OPTIONAL, s.known_kinds, read_kinds); !r) return std::unexpected(r.error());

@@ -42,11 +42,11 @@ struct CustomRule {
 
 // A named set of choices the user can switch to, export and import.
 struct MyScheme {
-    std::string name;                      // required
-    std::vector<Kind> kinds;               // required: the kinds the scheme switches on
+    std::string name;                              // required
+    std::vector<Kind> kinds;                       // required: the kinds the scheme switches on
     mask::Style style = mask::Style::Placeholder;  // required
-    std::string whitelist;                 // one word per line; default empty
-    std::vector<CustomRule> custom_rules;  // default empty
+    std::string whitelist;                         // one word per line; default empty
+    std::vector<CustomRule> custom_rules;          // default empty
     bool operator==(const MyScheme&) const = default;
 };
 

@@ -47,7 +47,8 @@ bool load_saved_pattern_pass(const fs::path& file) {
     // Mapped, not read into memory: the loader reads it once and keeps its own copy of what it needs.
     auto mapped = files::MappedFile::open(file, PATTERN_PASS_CAP);
     if (mapped && load_multi_pattern_pass(mapped->bytes())) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         applog::log("多模式扫描已载入，用时 " + std::to_string(ms.count()) + " 毫秒");
         startup_trace::mark("scanner-loaded");
         return true;
@@ -64,9 +65,7 @@ std::unique_ptr<AppState> make_state() {
     return state;
 }
 
-std::string start_line() {
-    return "启动 岚雀书卫 v" + std::string(VERSION) + " linux x86_64";
-}
+std::string start_line() { return "启动 岚雀书卫 v" + std::string(VERSION) + " linux x86_64"; }
 
 void setup_app(AppHandle& app) {
     AppState& state = app.state();
@@ -115,11 +114,13 @@ void setup_app(AppHandle& app) {
             // the user's words.
             const std::string& reason = file.text_or_reason;
             if (const auto backup = keep_aside(*path)) {
-                const std::string note = "词典文件读不出来，已另存为 " + backup->filename().string() + "，现在词典是空的";
+                const std::string note =
+                    "词典文件读不出来，已另存为 " + backup->filename().string() + "，现在词典是空的";
                 applog::log(note + "（" + reason + "）");
                 app.notify("岚雀书卫", note);
             } else {
-                applog::log("词典文件读不出来（" + reason + "），也无法另存（" + backup.error().message() + "），本次不使用词典");
+                applog::log("词典文件读不出来（" + reason + "），也无法另存（" + backup.error().message() +
+                            "），本次不使用词典");
             }
         }
     }

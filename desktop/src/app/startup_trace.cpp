@@ -41,7 +41,8 @@ void write(std::string_view name, std::int64_t now) {
     std::lock_guard lock(t->mutex);
     if (!t->t0) t->t0 = now;
     if (std::FILE* f = std::fopen(t->path.c_str(), "a")) {
-        std::fprintf(f, "%.*s %.1f\n", static_cast<int>(name.size()), name.data(), static_cast<double>(now - *t->t0) / 1e6);
+        std::fprintf(f, "%.*s %.1f\n", static_cast<int>(name.size()), name.data(),
+                     static_cast<double>(now - *t->t0) / 1e6);
         std::fclose(f);
     }
 }
@@ -50,8 +51,9 @@ void write(std::string_view name, std::int64_t now) {
 
 void mark(std::string_view name) {
     if (!on()) return;
-    write(name, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count());
+    write(name,
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count());
 }
 
 void mark_at(std::string_view name, double epoch_ms) { write(name, static_cast<std::int64_t>(epoch_ms * 1e6)); }

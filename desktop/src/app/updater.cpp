@@ -300,8 +300,7 @@ Result<void> download(const Settings& settings, const Offer& offer, const fs::pa
     curl_easy_setopt(h.curl, CURLOPT_WRITEFUNCTION, on_package);
     curl_easy_setopt(h.curl, CURLOPT_WRITEDATA, &d);
     const CURLcode code = curl_easy_perform(h.curl);
-    if (d.too_large)
-        return fail("更新包比更新信息写的 " + std::to_string(offer.size) + " 字节大", VERIFY);
+    if (d.too_large) return fail("更新包比更新信息写的 " + std::to_string(offer.size) + " 字节大", VERIFY);
     if (d.write_error) return fail("无法写入下载的更新包：" + system_error(d.write_error));
     if (code != CURLE_OK) return fail("下载更新包时出错：" + curl_text(code, h.curl), NETWORK);
     if (d.received != offer.size)

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <utility>
 
-
 #include "app/app_handle.h"
 #include "app/err.h"
 #include "app/panic_hook.h"
@@ -48,7 +47,7 @@ bool name_passes(std::string_view name) {
 using FolderId = std::pair<dev_t, ino_t>;
 
 std::optional<FolderId> folder_id(const fs::path& folder) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
     return FolderId{st.st_dev, st.st_ino};
 }
@@ -193,7 +192,8 @@ std::vector<BatchFile> batch_expand(const std::vector<std::string>& paths) {
 
 Result<fs::path> target_folder(const fs::path& out_dir, const std::string& rel) {
     const fs::path r(rel);
-    if (r.has_root_name() || r.has_root_directory()) return fail("文件夹位置不对（不能是绝对路径）：" + utf8::sanitize(rel));
+    if (r.has_root_name() || r.has_root_directory())
+        return fail("文件夹位置不对（不能是绝对路径）：" + utf8::sanitize(rel));
     int depth = 0;
     for (const fs::path& part : r) {
         const std::string s = part.string();

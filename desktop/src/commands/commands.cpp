@@ -32,7 +32,8 @@ constexpr std::array COMMANDS{
     Command{"mapping", {}, AT_ONCE, mapping},
     Command{"ambiguous_placeholders", {}, AT_ONCE, ambiguous_placeholders},
     Command{"set_replacement",
-            {{{"kind", KindName}, {"original", String}, {"replacement", String}, opt("text", String)}}, AT_ONCE,
+            {{{"kind", KindName}, {"original", String}, {"replacement", String}, opt("text", String)}},
+            AT_ONCE,
             set_replacement},
     Command{"reset_session", {}, AT_ONCE, reset_session},
     Command{"status", {}, AT_ONCE, status},
@@ -58,7 +59,9 @@ constexpr std::array COMMANDS{
     Command{"take_pending_file", {}, AT_ONCE, take_pending_file},
     Command{"close_file", {}, AT_ONCE, close_file},
     Command{"export_file", {{{"spans", Spans}}}, TASK, export_file},
-    Command{"export_redacted", {{{"spans", Spans}, opt("manual", PageBoxes), opt("keep", Integers)}}, TASK,
+    Command{"export_redacted",
+            {{{"spans", Spans}, opt("manual", PageBoxes), opt("keep", Integers)}},
+            TASK,
             export_redacted},
     Command{"restore_file", {}, TASK, restore_file},
     Command{"restore_path", {{{"path", String}}}, TASK, restore_path},
@@ -111,7 +114,8 @@ bool is_unsigned(const nlohmann::json& v) {
 }
 
 bool is_signed64(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
     return v.is_number_integer();
 }
 
@@ -133,7 +137,9 @@ bool has_type(const nlohmann::json& v, ArgType type) {
         case Integers: return all_of(v, is_signed64);
         case Spans: return all_of(v, [](const auto& s) { return span_from_json(s).has_value(); });
         case Ranges:
-            return all_of(v, [](const auto& r) { return r.is_array() && r.size() == 2 && is_unsigned(r[0]) && is_unsigned(r[1]); });
+            return all_of(v, [](const auto& r) {
+                return r.is_array() && r.size() == 2 && is_unsigned(r[0]) && is_unsigned(r[1]);
+            });
         case PageBoxes:
             return all_of(v, [](const auto& b) {
                 return b.is_array() && b.size() == 2 && is_unsigned(b[0]) && b[1].is_array() && b[1].size() == 4 &&
@@ -171,9 +177,7 @@ const Command* find_command(std::string_view name) {
 
 std::string unknown_command_message(std::string_view name) { return "没有这个命令：" + std::string(name); }
 
-std::string bad_arguments_message(std::string_view name) {
-    return "命令 " + std::string(name) + " 的参数应是一个对象";
-}
+std::string bad_arguments_message(std::string_view name) { return "命令 " + std::string(name) + " 的参数应是一个对象"; }
 
 std::string missing_argument_message(std::string_view command, std::string_view key) {
     return "命令 " + std::string(command) + " 缺少参数 " + std::string(key);

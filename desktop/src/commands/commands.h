@@ -33,16 +33,16 @@ using Answer = Result<nlohmann::ordered_json>;
 // The JSON type an argument must have.
 enum class ArgType : std::uint8_t {
     String,
-    Unsigned,    // a non-negative integer
-    Unsigned32,  // a non-negative integer that fits 32 bits
-    KindName,    // a kind's JSON name ("Person" … "Custom")
-    Strings,     // a list of strings
-    Integers,    // a list of integers (signed 64-bit)
-    Spans,       // a list of hits: {"start","end","kind","source"} records (or four-element lists)
-    Ranges,      // a list of [start, end] pairs of non-negative integers
-    PageBoxes,   // a list of [page, [x0, y0, x1, y1]]
-    Jobs,        // a list of {"path": string, "rel": string} records
-    Record,      // a JSON object (its fields are read by the command's own record reader)
+    Unsigned,        // a non-negative integer
+    Unsigned32,      // a non-negative integer that fits 32 bits
+    KindName,        // a kind's JSON name ("Person" … "Custom")
+    Strings,         // a list of strings
+    Integers,        // a list of integers (signed 64-bit)
+    Spans,           // a list of hits: {"start","end","kind","source"} records (or four-element lists)
+    Ranges,          // a list of [start, end] pairs of non-negative integers
+    PageBoxes,       // a list of [page, [x0, y0, x1, y1]]
+    Jobs,            // a list of {"path": string, "rel": string} records
+    Record,          // a JSON object (its fields are read by the command's own record reader)
     SettingsRecord,  // an object that reads strictly as the stored settings
     SchemeRecord,    // an object that reads strictly as an own scheme
 };

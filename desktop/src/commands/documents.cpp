@@ -69,8 +69,7 @@ Result<std::vector<std::pair<std::size_t, PageRect>>> read_boxes(const std::opti
         const bool page_ok =
             item.is_array() && item.size() == 2 &&
             (item[0].is_number_unsigned() || (item[0].is_number_integer() && item[0].get<std::int64_t>() >= 0));
-        if (!page_ok || !item[1].is_array() || item[1].size() != 4)
-            return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
+        if (!page_ok || !item[1].is_array() || item[1].size() != 4) return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
         std::pair<std::size_t, PageRect> box{item[0].get<std::size_t>(), {}};
         for (std::size_t i = 0; i < 4; ++i) {
             if (!item[1][i].is_number()) return fail("涂抹框应是 [页码, [x0, y0, x1, y1]]");
@@ -227,7 +226,8 @@ Answer restore_at(AppHandle& app, const fs::path& path) {
     auto chosen = save_as(app, path, "还原", export_ext(path, *read));
     if (!chosen) return nullptr;
     if (would_replace(*chosen, path)) return refuse(WOULD_OVERWRITE);
-    if (auto written = files::write_atomic(*chosen, restored->bytes, 0600); !written) return save_failed(written.error());
+    if (auto written = files::write_atomic(*chosen, restored->bytes, 0600); !written)
+        return save_failed(written.error());
     return file_result(*chosen, restored->count);
 }
 
@@ -305,7 +305,8 @@ Answer export_file(AppHandle& app, const Args& args) {
         // Locks in their order: the open document, the engine (for embedded packages), the mapping.
         auto engine = app.state().engine.lock();
         auto mapping = app.state().session_mapping.lock();
-        masked = (*doc)->doc.write_masked(*spans, *mapping, embedded_detection(*engine, app.state().strict_mode.load()));
+        masked =
+            (*doc)->doc.write_masked(*spans, *mapping, embedded_detection(*engine, app.state().strict_mode.load()));
     }
     if (!masked) return std::unexpected(std::move(masked.error()));
     if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());

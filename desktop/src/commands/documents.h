@@ -72,8 +72,8 @@ std::optional<std::filesystem::path> pick(AppHandle& app, std::string title);
 
 // The save dialog in the source's folder with the proposed name; titled "保存脱敏后的文件" for the tag
 // 脱敏 and "保存还原后的文件" for any other.
-std::optional<std::filesystem::path> save_as(AppHandle& app, const std::filesystem::path& source,
-                                             std::string_view tag, std::string_view ext);
+std::optional<std::filesystem::path> save_as(AppHandle& app, const std::filesystem::path& source, std::string_view tag,
+                                             std::string_view ext);
 
 // Opens the file and makes it the open document; answers its FileInfo or the reader's whole message
 // chain.

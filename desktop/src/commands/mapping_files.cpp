@@ -48,8 +48,8 @@ std::string china_date_digits(std::int64_t unix_seconds) {
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day));
+    std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day));
     return text;
 }
 

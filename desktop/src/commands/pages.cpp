@@ -35,8 +35,8 @@ std::string base64(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += ALPHABET[(v >> 18) & 63];
         out += ALPHABET[(v >> 12) & 63];
         out += ALPHABET[(v >> 6) & 63];
@@ -120,8 +120,7 @@ Answer reveal(AppHandle&, const Args& args) {
         return refuse("只能打开本机上已有的文件或文件夹");
     const std::string folder = folder_to_reveal(fs::path(*path)).string();
     // The folder is one argument of the program, never a command line for a shell.
-    if (auto started = start_opener(folder); !started)
-        return refuse("无法打开文件夹：" + started.error().message());
+    if (auto started = start_opener(folder); !started) return refuse("无法打开文件夹：" + started.error().message());
     return nullptr;
 }
 

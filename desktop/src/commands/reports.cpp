@@ -25,7 +25,8 @@ constexpr std::size_t CONTACT_CHARS = 60;
 constexpr std::size_t REPORT_LOG_LINES = 40;
 constexpr std::size_t LOG_DIALOG_LINES = 40;
 // The desktop's opener could not be started: nothing opens folders on this machine.
-constexpr const char* NO_OPENER_MESSAGE = "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开";
+constexpr const char* NO_OPENER_MESSAGE =
+    "这台电脑上没有可以打开文件夹的程序（文件管理器）。可以复制上面的位置，到终端或其他程序里打开";
 
 }  // namespace
 

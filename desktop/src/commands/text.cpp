@@ -24,7 +24,8 @@ Result<void> check_spans(std::string_view text, const std::vector<Span>& spans) 
         const Span& s = spans[i];
         if (s.start <= s.end && s.end <= n) continue;
         return fail("第 " + std::to_string(i + 1) + " 个命中的位置 [" + std::to_string(s.start) + ", " +
-               std::to_string(s.end) + ") 不在文本之内（文本共 " + std::to_string(n) + " 个字符），请重新识别后再试");
+                    std::to_string(s.end) + ") 不在文本之内（文本共 " + std::to_string(n) +
+                    " 个字符），请重新识别后再试");
     }
     return {};
 }
@@ -139,8 +140,7 @@ Answer set_replacement(AppHandle& app, const Args& args) {
     auto text = args.optional_string("text");
     if (!text) return std::unexpected(text.error());
     auto session = app.state().session_mapping.lock();
-    if (auto ok = session->check_custom(*kind, *original, *replacement, text->value_or(std::string()));
-        !ok)
+    if (auto ok = session->check_custom(*kind, *original, *replacement, text->value_or(std::string())); !ok)
         return std::unexpected(std::move(ok.error()));
     session->set_custom(*kind, *original, *replacement);
     return nullptr;

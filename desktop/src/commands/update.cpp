@@ -18,8 +18,7 @@ using nlohmann::ordered_json;
 Answer check_update(AppHandle& app, const Args&) {
     // The updater: settings whose key cannot verify anything make no updater.
     const update::Settings settings = app.updater_settings();
-    if (auto key = minisign::parse_public_key_base64(settings.public_key); !key)
-        return fail(key.error().message());
+    if (auto key = minisign::parse_public_key_base64(settings.public_key); !key) return fail(key.error().message());
 
     auto offer = update::check(settings, VERSION);
     if (!offer) return fail("检查更新失败：" + offer.error().message());

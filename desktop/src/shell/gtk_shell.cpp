@@ -49,8 +49,8 @@ void send_reply(WebKitScriptMessageReply* reply, JSCContext* context, const std:
     g_object_unref(context);
 }
 
-void finish_with(WebKitURISchemeRequest* request, guint status, const char* content_type,
-                 const unsigned char* data, std::size_t size) {
+void finish_with(WebKitURISchemeRequest* request, guint status, const char* content_type, const unsigned char* data,
+                 std::size_t size) {
     GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
@@ -73,8 +73,7 @@ GdkPixbuf* logo_pixbuf() {
     if (!logo) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GdkPixbuf* pixbuf = nullptr;
-    if (gdk_pixbuf_loader_write(loader, logo->data, logo->size, nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (gdk_pixbuf_loader_write(loader, logo->data, logo->size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
         pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
         if (pixbuf) g_object_ref(pixbuf);
     } else {
@@ -96,11 +95,9 @@ fs::path own_executable(const std::vector<std::string>& args) {
 }  // namespace
 
 GtkShell::GtkShell(std::unique_ptr<AppState> state, std::vector<std::string> args)
-    : state_(std::move(state)),
-      args_(std::move(args)),
+    : state_(std::move(state)), args_(std::move(args)),
       user_data_(user_data_dir(env_or_null("XDG_DATA_HOME"), env_or_null("HOME"))),
-      resources_(resource_dir_for(own_executable(args_))),
-      dispatcher_(*this) {}
+      resources_(resource_dir_for(own_executable(args_))), dispatcher_(*this) {}
 
 std::optional<fs::path> GtkShell::app_data_dir() const { return app_data_dir_from(user_data_); }
 std::optional<fs::path> GtkShell::app_log_dir() const { return app_log_dir_from(user_data_); }
@@ -113,9 +110,8 @@ Result<void> GtkShell::build() {
     WebKitWebsiteDataManager* data_manager = nullptr;
     if (auto data = app_data_dir()) {
         const fs::path cache = fs::path(g_get_user_cache_dir()) / config.identifier;
-        data_manager = webkit_website_data_manager_new(
-            "base-data-directory", (*data / "webview").c_str(), "base-cache-directory",
-            (cache / "webview").c_str(), nullptr);
+        data_manager = webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
+                                                       "base-cache-directory", (cache / "webview").c_str(), nullptr);
     } else {
         data_manager = webkit_website_data_manager_new_ephemeral();
     }
@@ -130,21 +126,18 @@ Result<void> GtkShell::build() {
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorl", nullptr))
         return fail("无法注册命令通道");
     g_signal_connect(content, "script-message-with-reply-received::quorl", G_CALLBACK(on_script_message), this);
-    WebKitUserScript* bridge =
-        webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* bridge = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
 
     WebKitSettings* settings = webkit_settings_new_with_settings(
-        "javascript-can-access-clipboard", TRUE, "enable-developer-extras",
-        std::getenv("QUORL_DEVTOOLS") != nullptr, "allow-file-access-from-file-urls", FALSE,
-        "allow-universal-access-from-file-urls", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-        nullptr);
+        "javascript-can-access-clipboard", TRUE, "enable-developer-extras", std::getenv("QUORL_DEVTOOLS") != nullptr,
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, nullptr);
 
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                             "user-content-manager", content, "settings", settings,
-                                             nullptr));
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "settings", settings, nullptr));
     g_object_unref(context);
     g_object_unref(content);
     g_object_unref(settings);
@@ -194,8 +187,7 @@ void GtkShell::take_over_start(std::optional<fs::path> file) {
     GtkWidget* widget = GTK_WIDGET(window_);
     if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && GDK_IS_X11_WINDOW(gdk))
         gtk_window_present_with_time(window_, gdk_x11_get_server_time(gdk));
-    else
-        gtk_window_present(window_);
+    else gtk_window_present(window_);
     if (!file) return;
     *state_->pending_file.lock() = std::move(*file);
     emit("pending-file", nullptr);
@@ -216,8 +208,9 @@ gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self_ptr) {
     if (self->close_asked_ && !self->close_heard_ && now - *self->close_asked_ > CLOSE_ANSWER_WAIT) return FALSE;
     self->close_asked_ = now;
     self->close_heard_ = false;
-    webkit_web_view_evaluate_javascript(self->web_view_, CLOSE_REQUEST.data(), static_cast<gssize>(CLOSE_REQUEST.size()),
-                                        nullptr, nullptr, nullptr, on_close_asked, self);
+    webkit_web_view_evaluate_javascript(self->web_view_, CLOSE_REQUEST.data(),
+                                        static_cast<gssize>(CLOSE_REQUEST.size()), nullptr, nullptr, nullptr,
+                                        on_close_asked, self);
     return TRUE;
 }
 
@@ -257,8 +250,7 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
             return;
         }
         // Module scripts load only with a JavaScript content type.
-        finish_with(request, 200, std::string(assets::content_type(asset->path)).c_str(), asset->data,
-                    asset->size);
+        finish_with(request, 200, std::string(assets::content_type(asset->path)).c_str(), asset->data, asset->size);
     } catch (...) {
         report_panic(panic_info(std::current_exception()));
     }
@@ -266,8 +258,8 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 // ---- Command bridge ----------------------------------------------------------------------------
 
-gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                     WebKitScriptMessageReply* reply, gpointer self_ptr) {
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                     gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
@@ -293,10 +285,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
         if (auto* call = std::get_if<InvokeMessage>(&*message)) {
             self->dispatcher_.invoke(call->command, std::move(call->args), answer);
         } else if (auto* write = std::get_if<ClipboardWriteMessage>(&*message)) {
-            if (self->clipboard_write_text(write->text))
-                answer(std::string("null"));
-            else
-                answer(fail("无法写入剪贴板"));
+            if (self->clipboard_write_text(write->text)) answer(std::string("null"));
+            else answer(fail("无法写入剪贴板"));
         }
     } catch (...) {
         report_panic(panic_info(std::current_exception()));
@@ -307,22 +297,22 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
 
 void GtkShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
     // JSON with every non-ASCII character escaped is a valid script expression.
-    std::string script = "window.__quorl_emit(" +
-                         nlohmann::json(std::string(event)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-                         ", " + payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
+    std::string script =
+        "window.__quorl_emit(" +
+        nlohmann::json(std::string(event)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ", " +
+        payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");";
     post_to_main([this, script = std::move(script)] {
-        webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
     });
 }
 
 // ---- Navigation and permissions ------------------------------------------------------------------
 
-gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer self_ptr) {
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -343,8 +333,7 @@ gboolean GtkShell::on_permission_request(WebKitWebView*, WebKitPermissionRequest
     return TRUE;
 }
 
-gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                   gpointer) {
+gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
     // Editing entries stay; navigation, link, image and download entries go.
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* i = items; i; i = i->next) {
@@ -358,13 +347,11 @@ gboolean GtkShell::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkE
             case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
             case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
             case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-            case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-                break;
+            case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: break;
             case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION:
                 if (webkit_context_menu_item_is_separator(item)) break;
                 [[fallthrough]];
-            default:
-                webkit_context_menu_remove(menu, item);
+            default: webkit_context_menu_remove(menu, item);
         }
     }
     g_list_free(items);
@@ -408,8 +395,7 @@ void GtkShell::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, 
     });
 }
 
-gboolean GtkShell::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                                gpointer self_ptr) {
+gboolean GtkShell::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     if (!self->takes_drag(widget, context)) return FALSE;
     self->leave_pending_ = false;
@@ -418,8 +404,8 @@ gboolean GtkShell::on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint
     return TRUE;
 }
 
-void GtkShell::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint,
-                                     GtkSelectionData* data, guint, guint time, gpointer self_ptr) {
+void GtkShell::on_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                     guint time, gpointer self_ptr) {
     auto* self = static_cast<GtkShell*>(self_ptr);
     if (!self->dropping_) return;
     self->dropping_ = false;
@@ -479,10 +465,8 @@ void GtkShell::notify(const std::string& title, const std::string& body) {
         notify_notification_show(n, nullptr);  // no notification service: not an error
         g_object_unref(n);
     };
-    if (on_main_thread())
-        spawn_task(show);
-    else
-        show();
+    if (on_main_thread()) spawn_task(show);
+    else show();
 }
 
 // ---- File dialogs ---------------------------------------------------------------------------------
@@ -515,10 +499,8 @@ std::vector<fs::path> GtkShell::run_file_dialog(GtkFileChooserAction action, con
                 for (char c : ext) {
                     const char lower = static_cast<char>(g_ascii_tolower(c));
                     const char upper = static_cast<char>(g_ascii_toupper(c));
-                    if (lower == upper)
-                        pattern += c;
-                    else
-                        pattern += std::string("[") + lower + upper + "]";
+                    if (lower == upper) pattern += c;
+                    else pattern += std::string("[") + lower + upper + "]";
                 }
                 gtk_file_filter_add_pattern(filter, pattern.c_str());
             }

@@ -57,21 +57,19 @@ public:
 
 private:
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                      WebKitScriptMessageReply* reply, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                      gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
-    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                    WebKitHitTestResult*, gpointer);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
 
     // Files dragged onto the window from other programs.
     static gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer self);
     static void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer self);
-    static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
-                                 gpointer self);
-    static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                      GtkSelectionData* data, guint, guint time, gpointer self);
+    static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer self);
+    static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                                      guint, guint time, gpointer self);
     bool takes_drag(GtkWidget* widget, GdkDragContext* context) const;
 
     // Closing: the page is asked first ("close-requested") and closes the window itself once nothing
@@ -80,8 +78,8 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_close_asked(GObject* view, GAsyncResult* result, gpointer self);
 
-    std::vector<std::filesystem::path> run_file_dialog(GtkFileChooserAction action,
-                                                       const DialogOptions& options, bool multiple);
+    std::vector<std::filesystem::path> run_file_dialog(GtkFileChooserAction action, const DialogOptions& options,
+                                                       bool multiple);
 
     std::unique_ptr<AppState> state_;
     std::vector<std::string> args_;

@@ -75,8 +75,7 @@ void run(int argc, char** argv) {
 
     // Shell facilities: clipboard and dialogs need no set-up; notifications and global shortcuts do.
     notify_init(PRODUCT_NAME);
-    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
-        keybinder_init();
+    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display)) keybinder_init();
 
     // One running application per data folder: another start hands its command line (a file to
     // open) to the window that is open and ends. Without a session bus every start runs on its own.

@@ -90,7 +90,8 @@ void post_to_loop(std::function<void()> job) {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(job)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(job)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -100,11 +101,8 @@ std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 class Handle final : public AppHandle {
 public:
     Handle(fs::path data_root, std::vector<std::string> args, std::function<void(std::string)> broadcast)
-        : state_(make_state()),
-          args_(std::move(args)),
-          data_root_(std::move(data_root)),
-          broadcast_(std::move(broadcast)),
-          dispatcher_(*this) {}
+        : state_(make_state()), args_(std::move(args)), data_root_(std::move(data_root)),
+          broadcast_(std::move(broadcast)), dispatcher_(*this) {}
 
     Dispatcher& dispatcher() { return dispatcher_; }
 
@@ -212,7 +210,7 @@ private:
     json dialogs_ = json::array();
     std::deque<std::vector<fs::path>> answers_;
 
-    Dispatcher dispatcher_;  // its threads stop before the rest goes
+    Dispatcher dispatcher_;         // its threads stop before the rest goes
     BackgroundThreads background_;  // last: the model loader stops before anything it uses goes
     BackgroundThreads lasting_;
 };
@@ -259,23 +257,21 @@ std::string index_with_bridge(std::string_view html) {
     std::string out(html);
     std::size_t at = std::string::npos;
     for (std::size_t i = 0; i + 5 <= out.size(); ++i) {
-        if (g_ascii_strncasecmp(out.c_str() + i, "<head", 5) == 0 && (out[i + 5] == '>' || g_ascii_isspace(out[i + 5]))) {
+        if (g_ascii_strncasecmp(out.c_str() + i, "<head", 5) == 0 &&
+            (out[i + 5] == '>' || g_ascii_isspace(out[i + 5]))) {
             at = out.find('>', i);
             break;
         }
     }
-    if (at == std::string::npos)
-        out.insert(0, TAG);
-    else
-        out.insert(at + 1, TAG);
+    if (at == std::string::npos) out.insert(0, TAG);
+    else out.insert(at + 1, TAG);
     return out;
 }
 
 class Server {
 public:
     Server(fs::path data_root, std::vector<std::string> args, GMainLoop* loop)
-        : loop_(loop),
-          handle_(std::move(data_root), std::move(args), [this](std::string event) {
+        : loop_(loop), handle_(std::move(data_root), std::move(args), [this](std::string event) {
               post_to_loop([this, event = std::move(event)] { broadcast(event); });
           }) {}
 
@@ -300,10 +296,13 @@ public:
             return std::nullopt;
         }
         // A comment line now and then: a page that went away is noticed on the next write.
-        g_timeout_add_seconds(1, [](gpointer self) -> gboolean {
-            static_cast<Server*>(self)->send_to_listeners(": ping\n\n");
-            return G_SOURCE_CONTINUE;
-        }, this);
+        g_timeout_add_seconds(
+            1,
+            [](gpointer self) -> gboolean {
+                static_cast<Server*>(self)->send_to_listeners(": ping\n\n");
+                return G_SOURCE_CONTINUE;
+            },
+            this);
         GSList* uris = soup_server_get_uris(server_);
         const unsigned bound = uris ? static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data))) : 0;
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -350,7 +349,7 @@ private:
         const std::string_view text(data ? data : "", size);
         // No body at all counts as an empty object (curl -X POST …/quit).
         auto parsed = text.find_first_not_of(" \t\r\n") == std::string_view::npos ? quorl::Result<json>(json::object())
-                                                                                    : quorl::json::parse_strict(text);
+                                                                                  : quorl::json::parse_strict(text);
         g_bytes_unref(bytes);
         if (!parsed) return std::nullopt;
         return std::move(*parsed);
@@ -374,7 +373,8 @@ private:
             }
             if (post) {
                 auto body = body_of(msg);
-                if (!body || !body->is_object()) return respond(msg, 400, "text/plain; charset=utf-8", "the body must be a JSON object");
+                if (!body || !body->is_object())
+                    return respond(msg, 400, "text/plain; charset=utf-8", "the body must be a JSON object");
                 if (what == "invoke") return invoke(msg, *body);
                 if (what == "message") return message(msg, *body);
                 if (what == "emit") {
@@ -384,22 +384,27 @@ private:
                 if (what == "dialog") return queue_dialog(msg, *body);
                 if (what == "clipboard") {
                     const json& t = body->contains("text") ? (*body)["text"] : json();
-                    handle_.set_clipboard(t.is_string() ? std::optional<std::string>(t.get<std::string>()) : std::nullopt);
+                    handle_.set_clipboard(t.is_string() ? std::optional<std::string>(t.get<std::string>())
+                                                        : std::nullopt);
                     return respond_json(msg, json{{"ok", nullptr}});
                 }
                 if (what == "shortcut") {
                     const std::string key = string_field(*body, "key");
-                    if (key != "M" && key != "R") return respond(msg, 400, "text/plain; charset=utf-8", "key must be M or R");
+                    if (key != "M" && key != "R")
+                        return respond(msg, 400, "text/plain; charset=utf-8", "key must be M or R");
                     on_global_shortcut(handle_, key == "M" ? MASK_SHORTCUT : RESTORE_SHORTCUT, true);
                     return respond_json(msg, json{{"ok", nullptr}});
                 }
                 if (what == "quit") {
                     respond_json(msg, json{{"ok", nullptr}});
                     // Ends the loop once this answer is on its way.
-                    g_timeout_add(50, [](gpointer loop) -> gboolean {
-                        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                        return G_SOURCE_REMOVE;
-                    }, loop_);
+                    g_timeout_add(
+                        50,
+                        [](gpointer loop) -> gboolean {
+                            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                            return G_SOURCE_REMOVE;
+                        },
+                        loop_);
                     return;
                 }
             }
@@ -446,21 +451,22 @@ private:
         auto pending = std::make_shared<Pending>(Pending{msg});
         g_object_ref(msg);
         g_signal_connect_data(
-            msg, "finished",
-            G_CALLBACK(+[](SoupServerMessage*, gpointer p) { (*static_cast<std::shared_ptr<Pending>*>(p))->finished = true; }),
+            msg, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer p) {
+                (*static_cast<std::shared_ptr<Pending>*>(p))->finished = true;
+            }),
             new std::shared_ptr<Pending>(pending),
-            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Pending>*>(p); }, static_cast<GConnectFlags>(0));
+            [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Pending>*>(p); },
+            static_cast<GConnectFlags>(0));
         soup_server_message_pause(msg);
-        handle_.dispatcher().invoke(command, std::move(args),
-                                    [pending](Result<std::string> answer) {
-                                        post_to_loop([pending, answer = std::move(answer)] {
-                                            if (!pending->finished) {
-                                                respond_answer(pending->msg, answer);
-                                                soup_server_message_unpause(pending->msg);
-                                            }
-                                            g_object_unref(pending->msg);
-                                        });
-                                    });
+        handle_.dispatcher().invoke(command, std::move(args), [pending](Result<std::string> answer) {
+            post_to_loop([pending, answer = std::move(answer)] {
+                if (!pending->finished) {
+                    respond_answer(pending->msg, answer);
+                    soup_server_message_unpause(pending->msg);
+                }
+                g_object_unref(pending->msg);
+            });
+        });
     }
 
     void queue_dialog(SoupServerMessage* msg, const json& body) {
@@ -515,7 +521,8 @@ private:
         // A failed write ends a stream and drops it from the list: walk a copy.
         const std::vector<SoupServerMessage*> now = listeners_;
         for (SoupServerMessage* m : now) {
-            soup_message_body_append(soup_server_message_get_response_body(m), SOUP_MEMORY_COPY, chunk.data(), chunk.size());
+            soup_message_body_append(soup_server_message_get_response_body(m), SOUP_MEMORY_COPY, chunk.data(),
+                                     chunk.size());
             soup_server_message_unpause(m);
         }
     }

@@ -183,12 +183,13 @@ TEST_F(Harness, BadlyTypedMessagesAreAnsweredWithAnErrorAndTheHarnessLives) {
 }
 
 TEST_F(Harness, ScriptedDialogsServeTheMappingFileCommands) {
-    invoke("commit", {{"text", "李四"}, {"spans", json::array({{{"start", 0}, {"end", 2}, {"kind", "Person"}, {"source", "Rule"}}})}});
+    invoke("commit", {{"text", "李四"},
+                      {"spans", json::array({{{"start", 0}, {"end", 2}, {"kind", "Person"}, {"source", "Rule"}}})}});
     const fs::path file = root / "导出.qlmap";
     post("/__quorl/dialog", {{"path", file.string()}});
     EXPECT_EQ(invoke("export_mapping", nullptr), json({{"ok", file.string()}}));
     ASSERT_TRUE(fs::exists(file));
-    struct stat st{};
+    struct stat st {};
     stat(file.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -15,8 +15,7 @@ namespace quorl::detail {
 }  // namespace quorl::detail
 
 #ifdef QUORL_DCHECKS
-#define QUORL_DCHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::quorl::detail::dcheck_failed(#condition))
+#define QUORL_DCHECK(condition) ((condition) ? static_cast<void>(0) : ::quorl::detail::dcheck_failed(#condition))
 #else
 // Not evaluated; it still has to compile, and the names it uses count as used.
 #define QUORL_DCHECK(condition) static_cast<void>(sizeof(static_cast<bool>(condition)))

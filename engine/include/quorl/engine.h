@@ -33,7 +33,6 @@
 
 namespace quorl {
 
-
 namespace ocr {
 class Ocr;  // the loaded OCR models; held here for the document readers, never used by detection
 }

@@ -23,19 +23,18 @@ public:
     // Distinguishable error classes. Generic covers every error that callers only show.
     enum class Code {
         Generic,
-        NeedsOcr,     // a document without a text layer: it must go through OCR first
-        Scanned,      // a PDF whose pages are images
-        Cancelled,    // the user or a newer request stopped the work
-        Unsupported,  // a file kind or feature this build cannot handle
-        Password,     // a document that needs a password
-        TooLarge,     // an input over one of the size or count caps
-        NotFound,     // a file, library or symbol that is not there
-        Verification, // downloaded bytes that do not match their size, hash or signature
-        Network,      // a transfer that failed or did not complete
+        NeedsOcr,      // a document without a text layer: it must go through OCR first
+        Scanned,       // a PDF whose pages are images
+        Cancelled,     // the user or a newer request stopped the work
+        Unsupported,   // a file kind or feature this build cannot handle
+        Password,      // a document that needs a password
+        TooLarge,      // an input over one of the size or count caps
+        NotFound,      // a file, library or symbol that is not there
+        Verification,  // downloaded bytes that do not match their size, hash or signature
+        Network,       // a transfer that failed or did not complete
     };
 
-    explicit Error(std::string message, Code code = Code::Generic)
-        : chain_{std::move(message)}, code_(code) {}
+    explicit Error(std::string message, Code code = Code::Generic) : chain_{std::move(message)}, code_(code) {}
 
     // Adds an outer message; the code is kept.
     Error& context(std::string outer) & {
@@ -76,8 +75,7 @@ inline std::unexpected<Error> fail(std::string message, Error::Code code = Error
 
 class Panic : public std::logic_error {
 public:
-    Panic(const std::string& message, std::source_location where)
-        : std::logic_error(message), where_(where) {}
+    Panic(const std::string& message, std::source_location where) : std::logic_error(message), where_(where) {}
     const std::source_location& where() const { return where_; }
 
 private:

@@ -24,7 +24,7 @@
 namespace quorl::files {
 
 // Caps for files read whole. Each refusal names the file and the cap.
-inline constexpr std::uint64_t kMaxTextFile = 64ull << 20;      // text, mapping, scheme, settings, dictionary
+inline constexpr std::uint64_t kMaxTextFile = 64ull << 20;       // text, mapping, scheme, settings, dictionary
 inline constexpr std::uint64_t kMaxDocumentFile = 512ull << 20;  // an opened document (Office, PDF, image)
 // The text of one document, and any text given to detection: what detecting it costs grows with its
 // size, so a larger one is refused before detection (a small workbook can show one long cell a million
@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kMaxDocumentText = 64ull << 20;
 Result<std::string> read_bounded(const std::filesystem::path& path, std::uint64_t cap);
 
 struct TextRead {
-    std::string text;            // valid UTF-8
+    std::string text;               // valid UTF-8
     bool replaced_invalid = false;  // some bytes were not UTF-8 and became U+FFFD
 };
 
@@ -55,7 +55,8 @@ Result<void> write_atomic(const std::filesystem::path& path, std::string_view by
 class MappedFile {
 public:
     static Result<MappedFile> open(const std::filesystem::path& path, std::uint64_t cap);
-    MappedFile(MappedFile&& other) noexcept : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedFile(MappedFile&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     MappedFile& operator=(MappedFile&& other) noexcept;
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -84,7 +85,8 @@ public:
     Result<void> commit();
 
 private:
-    AtomicFile(std::filesystem::path path, std::string temp, int fd) : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+    AtomicFile(std::filesystem::path path, std::string temp, int fd)
+        : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
     Result<void> failed(int error);
     std::filesystem::path path_;
     std::string temp_;

@@ -37,8 +37,7 @@ struct JpegPage {
 Result<std::string> jpeg_pages_to_pdf(std::span<const JpegPage> pages, std::span<const pdfium::PageSize> sizes = {});
 
 // The same for page images, each encoded as JPEG at quality 85 first; the encoder's errors as they come.
-Result<std::string> images_to_pdf_sized(std::span<const RgbImage> images,
-                                        std::span<const pdfium::PageSize> sizes = {});
+Result<std::string> images_to_pdf_sized(std::span<const RgbImage> images, std::span<const pdfium::PageSize> sizes = {});
 
 // Where a file goes as it is made: called with consecutive pieces of it. An error stops the writing
 // and is handed back to whoever writes.

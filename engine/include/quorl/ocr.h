@@ -39,12 +39,12 @@ struct Box {
 
 // One recognised text line.
 struct TextLine {
-    std::string text;        // UTF-8
-    std::vector<float> xs;   // the centre x of each character of `text` (one per code point), within x0..x1
+    std::string text;       // UTF-8
+    std::vector<float> xs;  // the centre x of each character of `text` (one per code point), within x0..x1
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    float score = 0;         // the mean probability of the decoded characters
-    float slope = 0;         // as Box::slope
-    float weakest = 1;       // the lowest probability of a decoded character other than punctuation
+    float score = 0;    // the mean probability of the decoded characters
+    float slope = 0;    // as Box::slope
+    float weakest = 1;  // the lowest probability of a decoded character other than punctuation
     bool operator==(const TextLine&) const = default;
 };
 
@@ -184,7 +184,7 @@ struct ScanChar {
 
 // The paged payload of a document opened by OCR.
 struct ScanData {
-    std::vector<ScanPage> pages;                // one per input page, in order
+    std::vector<ScanPage> pages;               // one per input page, in order
     std::vector<std::optional<ScanChar>> map;  // one per character of the document text
     // The size in points (width, height) of each page when the pages are a PDF's own pictures (the
     // blacked-out copy keeps it); empty otherwise.
@@ -198,8 +198,7 @@ struct ScanResult {
 
 // The message of a scan or image that needs text recognition while no recognition models are loaded
 // (code NeedsOcr).
-inline constexpr const char* kNeedsOcrMessage =
-    "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试";
+inline constexpr const char* kNeedsOcrMessage = "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试";
 
 // Called before each page is read: (pages done including this one, pages in total).
 using Progress = std::function<void(std::size_t done, std::size_t total)>;

@@ -337,7 +337,9 @@ struct OfficeDoc {
     // ends where the page or the writer ran out of room, often inside a name, an address or a number.
     // Word, Excel and PowerPoint texts break only between paragraphs and cells, which must not be
     // read as one.
-    bool joins_wrapped_lines() const { return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image; }
+    bool joins_wrapped_lines() const {
+        return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image;
+    }
 
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = ocr::Progress;
@@ -424,7 +426,8 @@ struct OfficeDoc {
     // sink's, and running out of memory; nothing partial is returned.
     Result<std::string> write_redacted_to(std::span<const Span> spans,
                                           std::span<const std::pair<std::size_t, PageRect>> extra,
-                                          const office::ByteSink& out, std::span<const std::size_t> keep_unread = {}) const;
+                                          const office::ByteSink& out,
+                                          std::span<const std::size_t> keep_unread = {}) const;
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
                                              std::span<const std::pair<std::size_t, PageRect>> extra,
                                              std::span<const std::size_t> keep_unread = {}) const;

@@ -84,7 +84,7 @@ std::vector<Edit> restore_edits(std::string_view text, const mask::Mapping& mapp
 // or another name of the same file) and otherwise writes through files::write_atomic, so that an
 // interrupted save leaves no half-written file and an existing `output` is replaced whole.
 // Messages: "不能覆盖原文件，请换一个文件名" and those of write_atomic.
-Result<void> save_copy(const std::filesystem::path& input, const std::filesystem::path& output,
-                       std::string_view bytes, mode_t mode = 0600);
+Result<void> save_copy(const std::filesystem::path& input, const std::filesystem::path& output, std::string_view bytes,
+                       mode_t mode = 0600);
 
 }  // namespace quorl::office

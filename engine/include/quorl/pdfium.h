@@ -206,8 +206,8 @@ public:
     // "第 {n} 页无法载入".
     Result<std::vector<PageSize>> page_sizes() const;
     // The ink of page `index` of size `size` (see PageInk), `chars` being the boxes of its
-    // characters, with the ink within each of its annotations. A page larger than kInkSide points on a side is measured on a smaller render, so
-    // that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
+    // characters, with the ink within each of its annotations. A page larger than kInkSide points on a side is measured
+    // on a smaller render, so that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
     Result<PageInk> ink(std::size_t index, PageSize size, const CharBoxes& chars) const;
 
 private:

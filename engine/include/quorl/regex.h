@@ -47,9 +47,7 @@ struct Match {
 // Capture groups of one match; group 0 is the whole match. A group that did not take part is nullopt.
 class Captures {
 public:
-    std::optional<Match> get(std::size_t group) const {
-        return group < groups_.size() ? groups_[group] : std::nullopt;
-    }
+    std::optional<Match> get(std::size_t group) const { return group < groups_.size() ? groups_[group] : std::nullopt; }
     Match whole() const { return *groups_[0]; }
     std::size_t size() const { return groups_.size(); }
 

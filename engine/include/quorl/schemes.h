@@ -23,8 +23,8 @@ struct Preset {
 
 // The personal kinds every scheme built with `with` starts with.
 inline constexpr std::array<Kind, 12> PERSONAL_KINDS = {
-    Kind::Person,   Kind::Phone,  Kind::Landline, Kind::IdNumber, Kind::Passport, Kind::Permit,
-    Kind::Email,    Kind::WeChat, Kind::QQ,       Kind::Address,  Kind::Postcode, Kind::LicensePlate,
+    Kind::Person, Kind::Phone,  Kind::Landline, Kind::IdNumber, Kind::Passport, Kind::Permit,
+    Kind::Email,  Kind::WeChat, Kind::QQ,       Kind::Address,  Kind::Postcode, Kind::LicensePlate,
 };
 
 // The nine built-in schemes, always in the same order ("general" first, "ecommerce" last); a fresh

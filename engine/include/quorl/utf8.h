@@ -26,9 +26,7 @@ std::string sanitize(std::string_view bytes);
 
 // The byte length of the character whose first byte is `lead`: 1 below 0x80, 2 below 0xE0 (a stray
 // continuation byte included), 3 below 0xF0, else 4. Callers clip it at the end of the text.
-constexpr std::size_t lead_width(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
+constexpr std::size_t lead_width(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 // The byte length of code point c written as UTF-8.
 constexpr std::size_t encoded_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 // Appends code point c (below 0x110000, no surrogate) as UTF-8.

@@ -72,7 +72,7 @@ public:
 private:
     std::vector<std::string> values_;
     std::vector<std::string> replacements_;
-    std::vector<std::size_t> origin_;  // the index in the pairs given
+    std::vector<std::size_t> origin_;   // the index in the pairs given
     std::vector<unsigned char> edges_;  // bit 0: the value begins as a word; bit 1: it ends as one
     std::optional<AhoCorasick> text_;
     std::optional<AhoCorasick> binary_;
@@ -88,8 +88,10 @@ void ValueSeeker::each(std::string_view text, Fn&& fn) const {
     std::size_t from = 0;
     while (auto hit = text_->find_first(text, from)) {
         const unsigned char edges = edges_[hit->word];
-        const bool left_ok = !(edges & 1) || hit->start == 0 || !word_char(static_cast<unsigned char>(text[hit->start - 1]));
-        const bool right_ok = !(edges & 2) || hit->end == text.size() || !word_char(static_cast<unsigned char>(text[hit->end]));
+        const bool left_ok =
+            !(edges & 1) || hit->start == 0 || !word_char(static_cast<unsigned char>(text[hit->start - 1]));
+        const bool right_ok =
+            !(edges & 2) || hit->end == text.size() || !word_char(static_cast<unsigned char>(text[hit->end]));
         if (left_ok && right_ok) {
             fn(hit->start, hit->end, hit->word);
             from = hit->end;

@@ -36,8 +36,8 @@ class Ole {
 public:
     // The messages of the four errors.
     static constexpr const char* kNotCompound = "不是 Office 97-2003 文件";  // < 512 bytes or no signature
-    static constexpr const char* kBadHeader = "文件头已损坏";               // sector shift outside 7..16
-    static constexpr const char* kBadDirectory = "文件目录已损坏";          // no root entry (type 5)
+    static constexpr const char* kBadHeader = "文件头已损坏";                // sector shift outside 7..16
+    static constexpr const char* kBadDirectory = "文件目录已损坏";           // no root entry (type 5)
     // "文件里缺少 {name}": stream() of a name no stream entry has (code NotFound).
     static std::string missing_message(std::string_view name);
 

@@ -56,9 +56,9 @@ struct PageImage {
 Result<std::vector<PageImage>> page_images_sized(std::string_view bytes);
 
 // Caps on what a file may make the readers allocate.
-inline constexpr std::uint32_t kMaxImageSide = 20'000;                // pixels, width or height
-inline constexpr std::uint64_t kMaxImagePixels = 150'000'000;         // pixels of one page image
-inline constexpr std::uint64_t kMaxStreamBytes = 256ull << 20;        // one decoded stream
-inline constexpr std::uint64_t kMaxTextBytes = 64ull << 20;           // extracted text of a whole PDF
+inline constexpr std::uint32_t kMaxImageSide = 20'000;          // pixels, width or height
+inline constexpr std::uint64_t kMaxImagePixels = 150'000'000;   // pixels of one page image
+inline constexpr std::uint64_t kMaxStreamBytes = 256ull << 20;  // one decoded stream
+inline constexpr std::uint64_t kMaxTextBytes = 64ull << 20;     // extracted text of a whole PDF
 
 }  // namespace quorl::pdf

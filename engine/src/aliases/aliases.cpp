@@ -288,9 +288,7 @@ public:
         }
     }
     // The positions, in text order, where the word's first two characters (its only one) stand.
-    const std::vector<std::size_t>& candidates(const std::u32string& word) const {
-        return positions_.at(key_of(word));
-    }
+    const std::vector<std::size_t>& candidates(const std::u32string& word) const { return positions_.at(key_of(word)); }
 
 private:
     static constexpr std::size_t FILTER_SIZE = 1 << 16;
@@ -379,8 +377,8 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
                             const std::unordered_set<std::string>& org_words, std::vector<Span>& out) {
     auto word_of = [&](const Span& s) { return std::u32string_view(t.chars.data() + s.start, s.end - s.start); };
     auto judged = [&](const Span& s) {
-        return s.kind == Kind::Person || (s.kind == Kind::Org && !org_words.empty() &&
-                                          org_words.contains(t.slice(s.start, s.end)));
+        return s.kind == Kind::Person ||
+               (s.kind == Kind::Org && !org_words.empty() && org_words.contains(t.slice(s.start, s.end)));
     };
     std::unordered_map<std::u32string_view, std::size_t> found[2], seen[2];  // [0] persons, [1] organisations
     for (const Span& s : settled)
@@ -406,17 +404,17 @@ void keep_new_places_of_recognised_orgs(const CharText& t, const std::vector<Spa
     std::set<std::pair<std::size_t, std::size_t>> orgs;
     for (const Span& s : settled) {
         if (!inside(s, t)) continue;
-        if (s.kind == Kind::Org)
-            orgs.emplace(s.start, s.end);
+        if (s.kind == Kind::Org) orgs.emplace(s.start, s.end);
         else
-            std::fill(other.begin() + static_cast<std::ptrdiff_t>(s.start), other.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+            std::fill(other.begin() + static_cast<std::ptrdiff_t>(s.start),
+                      other.begin() + static_cast<std::ptrdiff_t>(s.end), true);
     }
     std::erase_if(out, [&](const Span& s) {
         if (s.kind != Kind::Org || !org_words.contains(t.slice(s.start, s.end))) return false;
         if (s.end < t.size() && chars::in_set(t.chars[s.end], U"了着过")) return true;
         return orgs.contains({s.start, s.end}) ||
-               std::any_of(other.begin() + static_cast<std::ptrdiff_t>(s.start), other.begin() + static_cast<std::ptrdiff_t>(s.end),
-                           [](bool b) { return b; });
+               std::any_of(other.begin() + static_cast<std::ptrdiff_t>(s.start),
+                           other.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });
 }
 

@@ -107,15 +107,14 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 2. A digit run split over the break is joined, unless the line already ends in a whole number
     //    or the next line's digits carry a unit: joining those would put a number over the break
     //    (电话13812345678 / 2号楼).
-    if ((is_ascii_digit(last) || last == U'-') && l.end - l.begin >= 2 && m.end > m.begin && is_ascii_digit(c[m.begin])) {
+    if ((is_ascii_digit(last) || last == U'-') && l.end - l.begin >= 2 && m.end > m.begin &&
+        is_ascii_digit(c[m.begin])) {
         if (ends_in_whole_number(c, l) || starts_with_unit_number(c, m)) return true;
         std::size_t digits = 0;
         for (std::size_t i = l.end; i > l.begin; --i) {
             char32_t x = c[i - 1];
-            if (is_ascii_digit(x))
-                ++digits;
-            else if (x != U'-' && x != U' ')
-                break;
+            if (is_ascii_digit(x)) ++digits;
+            else if (x != U'-' && x != U' ') break;
         }
         if (digits >= 2 && !starts_numbered_item(c, m)) return false;
     }
@@ -139,12 +138,15 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
         if (i > m.begin && i < m.end && std::u32string_view(U" ).、．）").find(c[i]) != std::u32string_view::npos) {
             std::size_t k = i;
             while (k < m.end && is_blank(c[k])) ++k;
-            const bool unit_follows = k > i && k < m.end && std::u32string_view(UNITS).find(c[k]) != std::u32string_view::npos;
+            const bool unit_follows =
+                k > i && k < m.end && std::u32string_view(UNITS).find(c[k]) != std::u32string_view::npos;
             if (!unit_follows) return true;
         }
         // Also when numbered in Chinese numerals: 一、会议内容, 十二、附则.
         i = m.begin;
-        while (i < m.end && i < m.begin + 3 && std::u32string_view(U"一二三四五六七八九十").find(c[i]) != std::u32string_view::npos) ++i;
+        while (i < m.end && i < m.begin + 3 &&
+               std::u32string_view(U"一二三四五六七八九十").find(c[i]) != std::u32string_view::npos)
+            ++i;
         if (i > m.begin && i < m.end && c[i] == U'、') return true;
     }
     // 6. So does a label line ("字段：…").

@@ -79,10 +79,8 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
         }
         while (a > 0 && copy(a - 1) != U'\n') --a;
         while (b < n && copy(b - 1) != U'\n') ++b;
-        if (!out.empty() && a <= out.back().second)
-            out.back().second = std::max(out.back().second, b);
-        else
-            out.emplace_back(a, b);
+        if (!out.empty() && a <= out.back().second) out.back().second = std::max(out.back().second, b);
+        else out.emplace_back(a, b);
     };
     if (n == 0) return out;
     if (map[0] != 0) add(0);
@@ -98,8 +96,8 @@ bool starts_a_label(const std::vector<char32_t>& input, std::size_t at) {
     for (std::size_t i = at; i < input.size() && i - at <= 12; ++i) {
         const char32_t c = input[i];
         if (c == U'：' || c == U':') return i - at >= 2;
-        const bool label_char = chars::is_cjk(c) || chars::is_ascii_alpha(c) ||
-                                c == U'（' || c == U'）' || c == U'(' || c == U')';
+        const bool label_char =
+            chars::is_cjk(c) || chars::is_ascii_alpha(c) || c == U'（' || c == U'）' || c == U'(' || c == U')';
         if (!label_char) return false;
     }
     return false;
@@ -139,9 +137,9 @@ bool short_line(const std::vector<char32_t>& input, std::size_t end) {
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
 // sentence or first word; only a value wrapped over the break is taken whole.
 std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, std::size_t start, std::size_t end,
-                                                                      const std::vector<std::uint32_t>& map,
-                                                                      const std::vector<char32_t>& input,
-                                                                      const FirstPass& first) {
+                                                                     const std::vector<std::uint32_t>& map,
+                                                                     const std::vector<char32_t>& input,
+                                                                     const FirstPass& first) {
     std::vector<std::size_t> breaks;  // copy positions right after each dropped line break
     for (std::size_t j = start + 1; j < end; ++j)
         for (std::size_t i = map[j - 1] + 1; i < map[j]; ++i)
@@ -186,8 +184,7 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             if (!first.has(map[start], before_end, kind)) return std::pair{start, end};
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
-            if (feeds >= 2 || short_line(input, before_end) ||
-                first.any_overlaps(map[joined], map[end - 1] + 1))
+            if (feeds >= 2 || short_line(input, before_end) || first.any_overlaps(map[joined], map[end - 1] + 1))
                 return std::nullopt;
             return std::pair{start, end};
         }
@@ -213,10 +210,8 @@ std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::v
         if (map[j] == map[j - 1] + 1) continue;
         std::size_t a = j > WINDOW_REACH ? j - WINDOW_REACH : 0;
         std::size_t b = std::min(j + WINDOW_REACH, n);
-        if (!windows.empty() && a <= windows.back().second)
-            windows.back().second = std::max(windows.back().second, b);
-        else
-            windows.emplace_back(a, b);
+        if (!windows.empty() && a <= windows.back().second) windows.back().second = std::max(windows.back().second, b);
+        else windows.emplace_back(a, b);
     }
     return windows;
 }
@@ -278,8 +273,10 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         if (s.source != Source::Ner || s.start >= s.end) return s.source == Source::Ner;
         const std::u32string_view text(t.chars.data() + s.start, s.end - s.start);
         if (std::ranges::any_of(LABEL_ENDINGS, [&](std::u32string_view w) { return text.ends_with(w); })) return true;
-        const bool cut_before = s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
-        const bool cut_after = s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
+        const bool cut_before =
+            s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
+        const bool cut_after =
+            s.end < t.size() && chars::is_ascii_alpha(t.chars[s.end]) && chars::is_ascii_alpha(text.back());
         if (cut_before || cut_after) return true;
         if (s.kind != Kind::Org) return false;
         // A meeting room is no organisation (研发中心5楼大会议室), nor is a description of a firm that
@@ -293,8 +290,9 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
 // A recogniser person that is the value of a product field (品牌型号：本田雅阁, 车型：丰田凯美瑞) is a
 // make or model, which the model now and then reads as a name (本田 is a surname too): it is dropped.
 void drop_recognised_persons_in_product_fields(std::vector<Span>& candidates, const CharText& t) {
-    static constexpr std::u32string_view PRODUCT_LABELS[] = {U"品牌型号", U"厂牌型号", U"规格型号", U"车辆型号", U"品牌",
-                                                             U"型号",     U"车型",     U"品名",     U"商品名称", U"产品名称"};
+    static constexpr std::u32string_view PRODUCT_LABELS[] = {U"品牌型号", U"厂牌型号", U"规格型号", U"车辆型号",
+                                                             U"品牌",     U"型号",     U"车型",     U"品名",
+                                                             U"商品名称", U"产品名称"};
     std::erase_if(candidates, [&](const Span& s) {
         if (s.kind != Kind::Person || s.source != Source::Ner || s.start > t.size()) return false;
         const std::size_t p = rules::label_end_before(t, s.start);
@@ -324,7 +322,8 @@ void keep_likely_uncertain_hits(std::vector<Span>& uncertain, const CharText& t)
         while (s.start < s.end && !chars::is_alphabetic(t.chars[s.start])) ++s.start;
         while (s.end > s.start && !chars::is_alphabetic(t.chars[s.end - 1])) --s.end;
         if (s.end - s.start < 2) return true;
-        if (s.kind == Kind::Org) return has_a_demonstrative(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
+        if (s.kind == Kind::Org)
+            return has_a_demonstrative(std::u32string_view(t.chars.data() + s.start, s.end - s.start));
         if (s.kind != Kind::Person) return false;
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
         if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) return false;
@@ -402,7 +401,8 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
     std::vector<bool> seen(t.size() + 1, false);
     for (const Span& s : candidates)
         if (s.kind == Kind::Person && s.source == Source::Ner && s.start < s.end && s.end <= t.size())
-            std::fill(seen.begin() + static_cast<std::ptrdiff_t>(s.start), seen.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+            std::fill(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
+                      seen.begin() + static_cast<std::ptrdiff_t>(s.end), true);
     std::erase_if(candidates, [&](const Span& s) {
         if (s.kind != Kind::Person || s.source != Source::Rule || s.start >= s.end || s.end > t.size()) return false;
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
@@ -428,7 +428,8 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
         if (s.source != Source::Ner || s.start >= s.end || s.end > t.size()) continue;
         if (s.kind == Kind::Person) persons.emplace_back(s.start, s.end);
         if (s.kind == Kind::Org)
-            std::fill(in_org.begin() + static_cast<std::ptrdiff_t>(s.start), in_org.begin() + static_cast<std::ptrdiff_t>(s.end), true);
+            std::fill(in_org.begin() + static_cast<std::ptrdiff_t>(s.start),
+                      in_org.begin() + static_cast<std::ptrdiff_t>(s.end), true);
     }
     if (persons.empty()) return;
     std::ranges::sort(persons);
@@ -471,7 +472,8 @@ bool Engine::is_disabled(Kind kind) const { return std::ranges::find(disabled, k
 
 Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compact, std::stop_token stop) {
     if (text.size() > files::kMaxDocumentText)
-        return fail("这段文字超过 " + std::to_string(files::kMaxDocumentText >> 20) + " MiB，太长了，无法识别。请把文字分成几段再识别。",
+        return fail("这段文字超过 " + std::to_string(files::kMaxDocumentText >> 20) +
+                        " MiB，太长了，无法识别。请把文字分成几段再识别。",
                     Error::Code::TooLarge);
     // The character index of a text serves the prefilters of the built-in patterns compiled before it
     // was built; the others decode the text's bytes again for every search. The first long text of a
@@ -573,7 +575,8 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (const Span& h : hits) add_found(h, a);
             // A search here that could not finish is placed now: the stretch's text goes at once.
             if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
-                if (auto place = place_in(u.at, stretch)) in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
+                if (auto place = place_in(u.at, stretch))
+                    in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
             }
         };
         if (second_pass_everywhere) {

@@ -72,9 +72,9 @@ struct Candidate {
 
 bool plausible_person(const Candidate& c) {
     static constexpr std::string_view LABEL_WORDS[] = {
-        "身份证", "住院号", "病历号", "门诊号", "日期", "证件", "学号", "工号", "班级", "方式",
-        "所在", "住址", "地址", "电话", "号码", "籍贯", "户口", "入学", "毕业", "职务",
-        "职称", "性别", "民族", "班主任", "辅导员", "主治", "护士", "家长", "患者",
+        "身份证", "住院号", "病历号", "门诊号", "日期",   "证件", "学号", "工号", "班级", "方式",
+        "所在",   "住址",   "地址",   "电话",   "号码",   "籍贯", "户口", "入学", "毕业", "职务",
+        "职称",   "性别",   "民族",   "班主任", "辅导员", "主治", "护士", "家长", "患者",
     };
     static_assert(std::size(LABEL_WORDS) == 29);
 
@@ -91,21 +91,22 @@ bool plausible_person(const Candidate& c) {
 bool plausible_address(const Candidate& c) {
     static constexpr std::string_view TITLE_WORDS[] = {"指引", "规则", "办法", "规定", "条例", "准则", "细则",
                                                        "通知", "意见", "决定", "公告", "合同", "协议", "方案"};
-    static constexpr std::string_view TRAFFIC_WORDS[] = {"高速", "国道", "省道", "公路", "线",
+    static constexpr std::string_view TRAFFIC_WORDS[] = {"高速", "国道", "省道",   "公路",   "线",
                                                          "段",   "通道", "服务区", "交调站", "枢纽"};
-    static constexpr std::string_view STREET_WORDS[] = {"街", "号", "楼", "室", "栋", "幢", "单元", "村",
+    static constexpr std::string_view STREET_WORDS[] = {"街",   "号",   "楼", "室", "栋", "幢", "单元", "村",
                                                         "小区", "街道", "镇", "乡", "弄", "巷", "组"};
     static constexpr std::string_view RESIDENCE_LABELS[] = {
-        "户口所在地", "户籍所在地", "户籍地址", "户籍地", "现住址", "现居住地", "家庭住址", "家庭地址",
-        "通讯地址", "通信地址", "联系地址", "居住地址", "经常居住地", "住所地", "住址",
+        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",     "现居住地", "家庭住址", "家庭地址",
+        "通讯地址",   "通信地址",   "联系地址", "居住地址", "经常居住地", "住所地",   "住址",
     };
     static constexpr std::string_view ROOMS[] = {"会议室", "办公室", "会客室", "接待室", "报告厅", "会议厅"};
     static constexpr std::string_view PLACE_WORDS[] = {
-        "路", "街", "道", "巷", "弄", "村", "号", "楼", "室", "栋", "幢", "座", "组", "院", "镇", "乡", "屯", "苑",
-        "小区", "大厦", "广场", "花园", "公寓", "社区", "胡同",
+        "路", "街", "道", "巷", "弄", "村",   "号",   "楼",   "室",   "栋",   "幢",   "座",   "组",
+        "院", "镇", "乡", "屯", "苑", "小区", "大厦", "广场", "花园", "公寓", "社区", "胡同",
     };
     // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
-    static constexpr std::string_view PLACE_TAILS[] = {"城", "广场", "商场", "中心", "公园", "大厦", "花园", "天地", "家园"};
+    static constexpr std::string_view PLACE_TAILS[] = {"城",   "广场", "商场", "中心", "公园",
+                                                       "大厦", "花园", "天地", "家园"};
     static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 15 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;
@@ -116,7 +117,8 @@ bool plausible_address(const Candidate& c) {
         if (c.count() < 3) return false;
         if (contains_any(c.name, TRAFFIC_WORDS)) {
             std::string road = c.name;
-            for (std::size_t p; (p = road.find("公路")) != std::string::npos;) road.erase(p, std::string_view("公路").size());
+            for (std::size_t p; (p = road.find("公路")) != std::string::npos;)
+                road.erase(p, std::string_view("公路").size());
             if (road.find("路") == std::string::npos && !contains_any(c.name, STREET_WORDS)) return false;
         }
     }
@@ -181,8 +183,8 @@ bool org_shape_ok(const Candidate& c) {
 // A relative reference ("贵公司", "关联企业") in the window around the candidate that covers its end
 // and starts no later than 4 chars into it.
 bool is_relative_reference(const Candidate& c) {
-    static constexpr std::u32string_view REFERENCE_WORDS[] = {U"贵公司",   U"贵司",     U"贵单位",
-                                                              U"关联公司", U"关联企业", U"控股公司",
+    static constexpr std::u32string_view REFERENCE_WORDS[] = {U"贵公司",   U"贵司",       U"贵单位",
+                                                              U"关联公司", U"关联企业",   U"控股公司",
                                                               U"附属公司", U"第三方公司", U"第三方机构"};
     const auto& t = c.text.chars;
     const std::size_t from = c.span.start >= 8 ? c.span.start - 8 : 0;
@@ -209,7 +211,8 @@ bool plausible_recogniser_org(const Candidate& c) {
     if (suffix_test && in_set(last, U"市省县区镇乡村")) return false;
     if (std::ranges::all_of(c.chars, [](char32_t ch) { return in_set(ch, U"一二三四五六七八九十百千万零两"); }))
         return false;
-    auto ordinal = std::ranges::find_if(c.chars, [](char32_t ch) { return !in_set(ch, U"第一二三四五六七八九十百零"); });
+    auto ordinal =
+        std::ranges::find_if(c.chars, [](char32_t ch) { return !in_set(ch, U"第一二三四五六七八九十百零"); });
     if (std::ranges::equal(std::ranges::subrange(ordinal, c.chars.end()), std::u32string_view(U"法庭"))) return false;
     if (c.cjk < 2) return false;
     if (c.name.ends_with("警方")) return false;
@@ -224,7 +227,7 @@ bool plausible_org(const Candidate& c) {
                                                        "执法机关", "发证机关", "登记机关"};
     static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署",
                                                        "部门", "集团", "学习", "服务", "管理"};
-    static constexpr std::string_view BODY_ANCHORS[] = {"省", "市", "区", "县", "“", "「", "大学",
+    static constexpr std::string_view BODY_ANCHORS[] = {"省",   "市",   "区",   "县",   "“",    "「",  "大学",
                                                         "学院", "公司", "集团", "医院", "银行", "法院"};
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
 
@@ -239,8 +242,8 @@ bool plausible_org(const Candidate& c) {
         std::string word = utf8::encode(c.chars.back()) + utf8::encode(*c.next);
         if (is_one_of(word, GLUED_WORDS)) return false;
     }
-    const bool bare_body = c.name.ends_with("部门") || c.name.ends_with("机构") ||
-                           (c.name.ends_with("协会") && c.count() <= 4);
+    const bool bare_body =
+        c.name.ends_with("部门") || c.name.ends_with("机构") || (c.name.ends_with("协会") && c.count() <= 4);
     if (bare_body && !contains_any(c.name, BODY_ANCHORS)) return false;
     if (is_one_of(c.name, GENERIC_CORES)) return false;
     if (in_set(c.next, U"街路巷弄") && c.count() < 5) return false;
@@ -279,7 +282,8 @@ bool is_leader_name(const LeaderNames& leaders, const Span& span, const CharText
     const std::size_t n = text.size();
     const std::size_t end = std::min(span.end, n);
     const std::size_t start = std::min(span.start, end);
-    const std::string before = utf8::encode(text.chars.data() + (start >= 5 ? start - 5 : 0), text.chars.data() + start);
+    const std::string before =
+        utf8::encode(text.chars.data() + (start >= 5 ? start - 5 : 0), text.chars.data() + start);
     const std::string after = utf8::encode(text.chars.data() + end, text.chars.data() + std::min(end + 3, n));
     return std::ranges::any_of(TITLES, [&](std::string_view t) { return before.ends_with(t) || after.starts_with(t); });
 }

@@ -44,7 +44,8 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     // "2022-11-30\n个人简历", where the date took 30, leaves no quantity "个".
     std::erase_if(spans, [&](const Span& s) {
         if ((s.kind != Kind::Number && s.kind != Kind::Money) || s.source == Source::User) return false;
-        static constexpr std::u32string_view NUMERALS = U"0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟半几";
+        static constexpr std::u32string_view NUMERALS =
+            U"0123456789０１２３４５６７８９〇零一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟半几";
         return std::none_of(text.chars.begin() + static_cast<std::ptrdiff_t>(s.start),
                             text.chars.begin() + static_cast<std::ptrdiff_t>(s.end),
                             [](char32_t c) { return NUMERALS.find(c) != std::u32string_view::npos; });
@@ -134,12 +135,13 @@ void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text)
 void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& text) {
     // The titles the rules find after a surname or a name, and a few more of news text.
     static constexpr std::u32string_view TITLES[] = {
-        U"先生", U"女士", U"小姐", U"同志", U"阿姨", U"总", U"董", U"经理", U"师傅", U"律师", U"医生", U"老师",
-        U"主任", U"局长", U"处长", U"科长", U"书记", U"工", U"警官", U"会计", U"大夫", U"教授", U"博士", U"姐",
-        U"哥", U"法官", U"检察官", U"部长", U"行长", U"院长", U"校长", U"所长", U"镇长", U"乡长", U"厂长",
-        U"站长", U"组长", U"队长", U"股长", U"馆长", U"护士长", U"主管", U"总监", U"老板", U"大姐", U"奶奶",
-        U"爷爷", U"会长", U"社长", U"董事长", U"大爷", U"大妈", U"大娘", U"主席", U"总理", U"总统", U"总书记",
-        U"委员长", U"省长", U"市长", U"县长", U"区长", U"司令", U"政委", U"将军", U"大使", U"夫人", U"太太",
+        U"先生",   U"女士", U"小姐", U"同志", U"阿姨", U"总",   U"董",     U"经理",   U"师傅", U"律师",
+        U"医生",   U"老师", U"主任", U"局长", U"处长", U"科长", U"书记",   U"工",     U"警官", U"会计",
+        U"大夫",   U"教授", U"博士", U"姐",   U"哥",   U"法官", U"检察官", U"部长",   U"行长", U"院长",
+        U"校长",   U"所长", U"镇长", U"乡长", U"厂长", U"站长", U"组长",   U"队长",   U"股长", U"馆长",
+        U"护士长", U"主管", U"总监", U"老板", U"大姐", U"奶奶", U"爷爷",   U"会长",   U"社长", U"董事长",
+        U"大爷",   U"大妈", U"大娘", U"主席", U"总理", U"总统", U"总书记", U"委员长", U"省长", U"市长",
+        U"县长",   U"区长", U"司令", U"政委", U"将军", U"大使", U"夫人",   U"太太",
     };
     std::vector<std::pair<std::size_t, std::size_t>> names;  // recogniser persons, sorted
     for (const Span& s : spans)
@@ -193,26 +195,50 @@ void keep_plausible(std::vector<Span>& spans, const CharText& text) {
 
 int priority_rank(const Span& span) {
     switch (span.kind) {
-        case Kind::Phone: case Kind::IdNumber: case Kind::BankCard: case Kind::Email: case Kind::CreditCode:
-        case Kind::TaxId: case Kind::Invoice: case Kind::Policy: case Kind::MedicalNo: case Kind::SocialCard:
-        case Kind::Vin: case Kind::EngineNo: case Kind::PropertyCert: case Kind::Permit: case Kind::Postcode:
-        case Kind::LawyerLicense: case Kind::BizRegNo:
-            return 5;
-        case Kind::Landline: case Kind::LicensePlate: case Kind::Passport: case Kind::Ip: case Kind::WeChat:
-        case Kind::QQ: case Kind::CaseNo: case Kind::OtherId: case Kind::Url: case Kind::DocNo:
-        case Kind::Position: case Kind::Project: case Kind::Product: case Kind::Account: case Kind::Custom:
-            return 4;
-        case Kind::Money: case Kind::Date: case Kind::Age: case Kind::Ethnicity: case Kind::Health:
-        case Kind::Brand: case Kind::Domain:
-            return 3;
-        case Kind::Org:
-            return span.source == Source::Ner ? 1 : 3;
-        case Kind::Address:
-            return 2;
-        case Kind::Person:
-            return span.source == Source::Rule ? 2 : 1;
-        case Kind::Number: case Kind::Region:
-            return 0;
+        case Kind::Phone:
+        case Kind::IdNumber:
+        case Kind::BankCard:
+        case Kind::Email:
+        case Kind::CreditCode:
+        case Kind::TaxId:
+        case Kind::Invoice:
+        case Kind::Policy:
+        case Kind::MedicalNo:
+        case Kind::SocialCard:
+        case Kind::Vin:
+        case Kind::EngineNo:
+        case Kind::PropertyCert:
+        case Kind::Permit:
+        case Kind::Postcode:
+        case Kind::LawyerLicense:
+        case Kind::BizRegNo: return 5;
+        case Kind::Landline:
+        case Kind::LicensePlate:
+        case Kind::Passport:
+        case Kind::Ip:
+        case Kind::WeChat:
+        case Kind::QQ:
+        case Kind::CaseNo:
+        case Kind::OtherId:
+        case Kind::Url:
+        case Kind::DocNo:
+        case Kind::Position:
+        case Kind::Project:
+        case Kind::Product:
+        case Kind::Account:
+        case Kind::Custom: return 4;
+        case Kind::Money:
+        case Kind::Date:
+        case Kind::Age:
+        case Kind::Ethnicity:
+        case Kind::Health:
+        case Kind::Brand:
+        case Kind::Domain: return 3;
+        case Kind::Org: return span.source == Source::Ner ? 1 : 3;
+        case Kind::Address: return 2;
+        case Kind::Person: return span.source == Source::Rule ? 2 : 1;
+        case Kind::Number:
+        case Kind::Region: return 0;
     }
     return 0;
 }
@@ -223,12 +249,18 @@ namespace {
 // its label names.
 bool named_by_label(Kind kind) {
     switch (kind) {
-        case Kind::TaxId: case Kind::Invoice: case Kind::Policy: case Kind::MedicalNo: case Kind::SocialCard:
-        case Kind::EngineNo: case Kind::PropertyCert: case Kind::Permit: case Kind::Postcode:
-        case Kind::LawyerLicense: case Kind::BizRegNo:
-            return true;
-        default:
-            return false;
+        case Kind::TaxId:
+        case Kind::Invoice:
+        case Kind::Policy:
+        case Kind::MedicalNo:
+        case Kind::SocialCard:
+        case Kind::EngineNo:
+        case Kind::PropertyCert:
+        case Kind::Permit:
+        case Kind::Postcode:
+        case Kind::LawyerLicense:
+        case Kind::BizRegNo: return true;
+        default: return false;
     }
 }
 }  // namespace
@@ -245,7 +277,9 @@ void sort_by_priority(std::vector<Span>& spans) {
                     static_cast<std::int8_t>(priority_rank({0, 0, kind, static_cast<Source>(source)}));
         return table;
     }();
-    auto rank = [&](const Span& s) { return ranks[static_cast<std::size_t>(s.kind)][static_cast<std::size_t>(s.source)]; };
+    auto rank = [&](const Span& s) {
+        return ranks[static_cast<std::size_t>(s.kind)][static_cast<std::size_t>(s.source)];
+    };
     std::ranges::stable_sort(spans, [&](const Span& a, const Span& b) {
         const int ra = rank(a), rb = rank(b);
         if (ra != rb) return ra > rb;
@@ -260,8 +294,9 @@ namespace {
 
 // Whether an unclaimed piece [p, q) of an address candidate of length `len` is kept on its own.
 bool keep_address_piece(const CharText& text, std::size_t p, std::size_t q, std::size_t len) {
-    static constexpr std::string_view PLACE_WORDS[] = {"省", "市", "区", "县", "镇", "乡", "村", "街", "道", "路",
-                                                       "巷", "弄", "小区", "大厦", "广场", "花园", "公寓", "社区", "苑"};
+    static constexpr std::string_view PLACE_WORDS[] = {"省",   "市",   "区",   "县",   "镇", "乡",   "村",
+                                                       "街",   "道",   "路",   "巷",   "弄", "小区", "大厦",
+                                                       "广场", "花园", "公寓", "社区", "苑"};
     static_assert(std::size(PLACE_WORDS) == 19);
     const std::size_t run = q - p;
     std::size_t a = p, b = q;
@@ -271,8 +306,9 @@ bool keep_address_piece(const CharText& text, std::size_t p, std::size_t q, std:
     const std::string ts = utf8::encode(t.data(), t.data() + t.size());
     const auto digits = static_cast<std::size_t>(std::ranges::count_if(t, chars::is_ascii_digit));
 
-    const bool place = std::ranges::any_of(PLACE_WORDS, [&](std::string_view w) { return ts.find(w) != std::string::npos; }) ||
-                       (digits > 0 && t.size() >= 3);
+    const bool place =
+        std::ranges::any_of(PLACE_WORDS, [&](std::string_view w) { return ts.find(w) != std::string::npos; }) ||
+        (digits > 0 && t.size() >= 3);
     const bool marked = std::ranges::any_of(t, [](char32_t c) { return c == U'(' || c == U'《' || c == U'（'; }) ||
                         ts.find("会议") != std::string::npos;
     const bool lead = !t.empty() && !marked && chars::is_alphanumeric(t[0]);
@@ -289,8 +325,8 @@ Claims claim_chars(const std::vector<Span>& sorted, const CharText& text) {
     Claims c;
     c.owner.assign(text.size(), FREE);
     auto claim = [&](std::size_t from, std::size_t to, std::size_t who) {
-        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from), c.owner.begin() + static_cast<std::ptrdiff_t>(to),
-                  static_cast<std::uint32_t>(who));
+        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from),
+                  c.owner.begin() + static_cast<std::ptrdiff_t>(to), static_cast<std::uint32_t>(who));
     };
 
     for (const Span& s : sorted) {

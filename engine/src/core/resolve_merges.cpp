@@ -68,7 +68,8 @@ void extend_over_departments(Claims& claims, const CharText& text) {
         const std::u32string_view match(text.chars.data() + e, m);
         if (std::ranges::any_of(MEETING_ROOMS, [&](std::u32string_view w) { return match.ends_with(w); })) continue;
         const auto owners = claims.owner.begin() + static_cast<std::ptrdiff_t>(e);
-        if (std::any_of(owners, owners + static_cast<std::ptrdiff_t>(m), [](std::size_t o) { return o != Claims::UNCLAIMED; }))
+        if (std::any_of(owners, owners + static_cast<std::ptrdiff_t>(m),
+                        [](std::size_t o) { return o != Claims::UNCLAIMED; }))
             continue;
 
         s.end = e + m;
@@ -120,7 +121,8 @@ std::vector<Span> merge_touching(std::vector<Span> spans, const CharText& text) 
             }
             if (last.kind == Kind::Address && s.kind == Kind::Address && s.start >= last.end &&
                 s.start - last.end <= 1) {
-                const bool joined = s.start == last.end || text.chars[last.end] == U' ' || text.chars[last.end] == U'\u3000';
+                const bool joined =
+                    s.start == last.end || text.chars[last.end] == U' ' || text.chars[last.end] == U'\u3000';
                 if (joined) {
                     last.end = s.end;
                     continue;

@@ -36,8 +36,7 @@ constexpr std::u32string_view STREET_OFFICE_ENDINGS[] = {U"街道办事处", U"�
 static_assert(std::size(STREET_OFFICE_ENDINGS) == 4);
 
 // Vague area words after an address ("中山路路段"), longer words first where one holds another.
-constexpr std::u32string_view VAGUE_AREA_WORDS[] = {U"临街门面", U"路段", U"地段", U"片区",
-                                                    U"门面",     U"一带", U"沿线"};
+constexpr std::u32string_view VAGUE_AREA_WORDS[] = {U"临街门面", U"路段", U"地段", U"片区", U"门面", U"一带", U"沿线"};
 static_assert(std::size(VAGUE_AREA_WORDS) == 7);
 
 // Function chars that link words in a sentence: a place name never runs across one.
@@ -45,8 +44,8 @@ constexpr std::u32string_view LINKING_CHARS = U"的是在和与及或说给了�
 static_assert(LINKING_CHARS.size() == 26);
 
 // Form labels whose value after a colon is an organisation name, tried in this order.
-constexpr std::u32string_view LABELS[] = {U"名称", U"单位", U"供应商", U"中标人", U"投标人", U"采购人",
-                                          U"承包人", U"委托人", U"申请人", U"机构",  U"公司"};
+constexpr std::u32string_view LABELS[] = {U"名称",   U"单位",   U"供应商", U"中标人", U"投标人", U"采购人",
+                                          U"承包人", U"委托人", U"申请人", U"机构",   U"公司"};
 static_assert(std::size(LABELS) == 11);
 
 using Chars = std::u32string_view;

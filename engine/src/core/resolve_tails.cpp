@@ -44,7 +44,8 @@ static_assert(CHINESE_NUMERALS.size() == 10);
 // Whether a building name starts with "和" (和信大厦, 和平广场): four Chinese chars or more, ending
 // with a building word. "12号和信大厦5楼" is one address; "1号和2号" and "1号和上海路2号" are two.
 bool is_building_starting_with_and(std::u32string_view lead) {
-    static constexpr std::u32string_view BUILDING_WORDS[] = {U"大厦", U"大楼", U"中心", U"广场", U"花园", U"公寓", U"苑", U"城"};
+    static constexpr std::u32string_view BUILDING_WORDS[] = {U"大厦", U"大楼", U"中心", U"广场",
+                                                             U"花园", U"公寓", U"苑",   U"城"};
     if (lead.empty() || lead.front() != U'和' || std::ranges::count_if(lead, chars::is_cjk) < 4) return false;
     return std::ranges::any_of(BUILDING_WORDS, [&](std::u32string_view w) { return lead.ends_with(w); });
 }
@@ -88,7 +89,6 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
 }
 
 bool is_hard(const Span& s) { return !is_soft(s.kind); }
-
 
 // The spans of hard kinds, which stay where they are through this step: a tail never grows over one,
 // so none begins inside a grown address and ends after it, and only soft or empty spans are removed.
@@ -136,7 +136,8 @@ void address_tails(std::vector<Span>& spans, const CharText& text) {
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (!live[i] || spans[i].kind != Kind::Address) continue;
         const std::size_t s = spans[i].start;
-        const std::size_t e = tail_end(spans[i].end, text, [&](std::size_t lo, std::size_t hi) { return hard.overlap(lo, hi); });
+        const std::size_t e =
+            tail_end(spans[i].end, text, [&](std::size_t lo, std::size_t hi) { return hard.overlap(lo, hi); });
         if (e == spans[i].end) continue;
         spans[i].end = e;
 
@@ -203,7 +204,7 @@ void final_org_filter(std::vector<Span>& spans, const CharText& text) {
     const auto person_after = [&](const Span& s) {
         const auto it = std::ranges::lower_bound(person_starts, s.end + 1);
         return it != person_starts.end() && *it == s.end + 1 ? std::span<const std::size_t>(&*it, 1)
-                                                              : std::span<const std::size_t>();
+                                                             : std::span<const std::size_t>();
     };
 
     std::size_t kept = 0;

@@ -43,12 +43,16 @@ constexpr CompileHint COMPILE_HINTS[] = {
     {"repetition count is too large", "花括号里的次数太大，请写小一些，比如 {2,20}"},
     {"number too big in {} quantifier", "花括号里的次数太大，请写小一些，比如 {2,20}"},
     {"unclosed counted repetition", "次数的花括号没写完，应写成 {6} 或 {2,6} 这样"},
-    {"repetition quantifier expects a valid decimal", "花括号里应是次数，比如 {6} 或 {2,6}；要匹配花括号本身请写成 \\{"},
+    {"repetition quantifier expects a valid decimal",
+     "花括号里应是次数，比如 {6} 或 {2,6}；要匹配花括号本身请写成 \\{"},
     {"invalid repetition count range", "花括号里的次数要从小写到大，比如 {2,6}"},
-    {"repetition operator missing expression", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
-    {"quantifier does not follow a repeatable item", "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+    {"repetition operator missing expression",
+     "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
+    {"quantifier does not follow a repeatable item",
+     "「*」「+」「?」或 {n} 前面缺少要重复的内容；要匹配这些符号本身请在前面加反斜杠，比如 \\+"},
     {"nested repetition", "「*」「+」「?」不能连着写两次，请删掉多余的"},
-    {"look-around", "不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
+    {"look-around",
+     "不支持前后查找 (?=…)、(?<=…) 这类写法：把前后的文字直接写进规则，再用括号圈出要替换的部分，比如 合同号[:：](\\S+)"},
     {"backreferences are not supported", "不支持 \\1 这样的反向引用，请直接写出要匹配的内容"},
     {"Unicode property not found", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
     {"unknown property", "\\p{…} 里的名称不认识，汉字请写 \\p{Han}"},
@@ -58,7 +62,8 @@ constexpr CompileHint COMPILE_HINTS[] = {
     {"invalid capture group character", "命名分组应写成 (?P<名称>…)，名称只用字母、数字和下划线"},
     {"flag", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
     {"Unicode-disabled mode", "(?…) 里的选项不认识，可以用的有 i（不分大小写）、m、s、x"},
-    {"unrecognized escape sequence", "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
+    {"unrecognized escape sequence",
+     "反斜杠后面的写法不认识。常用的有 \\d（数字）、\\s（空白）、\\w（字母或数字）；要匹配符号本身请在它前面加反斜杠"},
     {"incomplete escape sequence", "末尾的反斜杠「\\」后面少了字符；要匹配反斜杠本身请写成 \\\\"},
     {"exceeds size limit", "这条规则展开后太大（次数写得太多），请写得简单一些"},
     {"too large", "这条规则展开后太大（次数写得太多），请写得简单一些"},
@@ -86,14 +91,16 @@ std::string last_line(std::string_view text) {
 
 std::expected<Regex, std::string> check_pattern(std::string_view pattern) {
     auto re = Regex::compile_user(pattern);
-    if (!re) return std::unexpected(std::string(COMPILE_ERROR_PREFIX) + compile_advice(last_line(re.error().message())));
+    if (!re)
+        return std::unexpected(std::string(COMPILE_ERROR_PREFIX) + compile_advice(last_line(re.error().message())));
     if (re->find_at("", 0)) return std::unexpected(std::string(EMPTY_MATCH_MESSAGE));
     const auto hits_before = Regex::limit_hits();
     auto first = re->find_at(BREADTH_SAMPLE, 0);
     if (Regex::limit_hits() != hits_before) return std::unexpected(std::string(TOO_COSTLY_MESSAGE));
     if (auto m = first) {
         CharText sample(BREADTH_SAMPLE);
-        if (sample.ch(m->end) - sample.ch(m->start) > BREADTH_LIMIT) return std::unexpected(std::string(TOO_BROAD_MESSAGE));
+        if (sample.ch(m->end) - sample.ch(m->start) > BREADTH_LIMIT)
+            return std::unexpected(std::string(TOO_BROAD_MESSAGE));
     }
     return std::move(*re);
 }
@@ -119,10 +126,8 @@ CompiledRules compile_custom_rules(const std::vector<std::pair<std::string, Kind
         const auto& [pattern, kind] = rules[i];
         if (trim(pattern).empty()) continue;
         auto re = check_pattern(pattern);
-        if (re)
-            out.rules.push_back({std::move(*re), kind});
-        else
-            out.rejected.push_back({i, std::move(re.error())});
+        if (re) out.rules.push_back({std::move(*re), kind});
+        else out.rejected.push_back({i, std::move(re.error())});
     }
     return out;
 }
@@ -153,7 +158,8 @@ Result<void> Whitelist::set(const std::vector<std::string>& lines) {
 std::vector<std::pair<std::size_t, std::size_t>> Whitelist::occurrences(const CharText& text) const {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     if (matcher_) {
-        matcher_->for_each(text.text, [&](const AhoCorasick::Hit& h) { found.emplace_back(text.ch(h.start), text.ch(h.end)); });
+        matcher_->for_each(text.text,
+                           [&](const AhoCorasick::Hit& h) { found.emplace_back(text.ch(h.start), text.ch(h.end)); });
     }
     return found;
 }

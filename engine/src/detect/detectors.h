@@ -21,7 +21,7 @@ void detect(const CharText& t, std::vector<Span>& out);
 namespace quorl::names {
 // Appends Rule spans of kinds Region, Brand, Domain, Org and OtherId; never touches existing spans.
 void detect(const CharText& text, std::vector<Span>& out);
-}
+}  // namespace quorl::names
 namespace quorl::en {
 void detect(const CharText& t, std::vector<Span>& out);
 }

@@ -111,10 +111,11 @@ bool generic_org_core(std::string_view name) {
     static constexpr std::u32string_view LEADING_FUNCTION_CHARS = U"经有接系因由在向对给被让将与和及把从据如若";
     static constexpr std::string_view TOWNSHIP_PREFIXES[] = {"街道", "镇", "乡", "社区", "村"};
     static constexpr std::string_view RELATIVE_BODIES[] = {
-        "财政所", "规划办", "城管办", "民政办", "母公司", "子公司", "合作方", "发卡行", "综治中心",
-        "目标公司", "标的公司", "关联公司", "控股公司", "参股公司", "接收医院", "转入医院", "转出医院",
-        "受理法院", "管辖法院", "商业银行", "开户银行", "收款银行", "征信中心", "案件受理法院",
-        "中国人民银行征信中心",
+        "财政所",   "规划办",   "城管办",   "民政办",       "母公司",
+        "子公司",   "合作方",   "发卡行",   "综治中心",     "目标公司",
+        "标的公司", "关联公司", "控股公司", "参股公司",     "接收医院",
+        "转入医院", "转出医院", "受理法院", "管辖法院",     "商业银行",
+        "开户银行", "收款银行", "征信中心", "案件受理法院", "中国人民银行征信中心",
     };
     static_assert(std::size(RELATIVE_BODIES) == 25);
 
@@ -132,7 +133,8 @@ bool generic_org_core(std::string_view name) {
 
 bool internal_department(std::string_view name) {
     static constexpr std::u32string_view NUMERALS = U"一二三四五六七八九十";
-    static constexpr std::string_view ENDINGS[] = {"部", "处", "科", "室", "办公室", "中心", "委员会", "办", "组", "队", "分部"};
+    static constexpr std::string_view ENDINGS[] = {"部",     "处", "科", "室", "办公室", "中心",
+                                                   "委员会", "办", "组", "队", "分部"};
     static constexpr std::string_view DEPT = "部";
 
     std::string_view s = name;
@@ -210,11 +212,11 @@ bool is_public_platform(std::string_view name) {
 }
 
 bool platform_as_employer(const Span& span, const CharText& text, std::span<const std::size_t> person_starts) {
-    static constexpr std::string_view JOINING[] = {"跳槽到", "跳槽去", "入职", "就职于", "就职", "供职于",
-                                                   "加入了", "加入", "任职于", "调到", "去了"};
+    static constexpr std::string_view JOINING[] = {"跳槽到", "跳槽去", "入职",   "就职于", "就职", "供职于",
+                                                   "加入了", "加入",   "任职于", "调到",   "去了"};
     static constexpr std::string_view AT_WORK[] = {"工作", "上班", "任职"};
     static constexpr std::string_view ROLES[] = {"的配送员", "的快递员", "的快递小哥", "的骑手",
-                                                 "的司机", "的客服", "的业务员", "的销售"};
+                                                 "的司机",   "的客服",   "的业务员",   "的销售"};
     const std::size_t n = text.size();
     if (span.start > span.end || span.end > n) return false;
 
@@ -249,7 +251,7 @@ bool is_admin_only(std::string_view name) {
     // piece can end at.
     static constexpr std::string_view AREA_ENDINGS[] = {"小区", "社区", "校区", "园区", "景区", "厂区", "营区", "片区"};
     static constexpr std::u32string_view DIVISIONS[] = {U"省", U"自治区", U"市", U"地区", U"自治州", U"州", U"盟",
-                                                        U"区", U"县", U"旗", U"街道", U"镇", U"乡"};
+                                                        U"区", U"县",     U"旗", U"街道", U"镇",     U"乡"};
     if (ends_with_any(name, AREA_ENDINGS)) return false;
     const std::vector<char32_t> cs = utf8::decode(name);
     const std::size_t n = cs.size();
@@ -272,7 +274,8 @@ bool is_admin_only(std::string_view name) {
 bool is_provincial_body(std::string_view name) {
     static LazyRegex R;
     return R
-        .get(R"(^(?:北京|天津|上海|重庆|河北|山西|辽宁|吉林|黑龙江|江苏|浙江|安徽|福建|江西|山东|河南|湖北|湖南|广东|海南|四川|贵州|云南|陕西|甘肃|青海|台湾|内蒙古|广西|西藏|宁夏|新疆)(?:省|市|自治区|壮族自治区|回族自治区|维吾尔自治区)?(?:人民政府|人大常委会|政府|[\p{Han}]{1,10}厅|省委[\p{Han}]{0,4}部)$)")
+        .get(
+            R"(^(?:北京|天津|上海|重庆|河北|山西|辽宁|吉林|黑龙江|江苏|浙江|安徽|福建|江西|山东|河南|湖北|湖南|广东|海南|四川|贵州|云南|陕西|甘肃|青海|台湾|内蒙古|广西|西藏|宁夏|新疆)(?:省|市|自治区|壮族自治区|回族自治区|维吾尔自治区)?(?:人民政府|人大常委会|政府|[\p{Han}]{1,10}厅|省委[\p{Han}]{0,4}部)$)")
         .is_match(name);
 }
 

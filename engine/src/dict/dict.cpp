@@ -68,8 +68,10 @@ std::vector<std::pair<std::string, Kind>> parse_lines(std::string_view text) {
         } else {
             std::size_t w2;
             std::size_t label_end = next_separator(line, sep + w, w2);
-            std::string_view label = line.substr(sep + w, label_end == std::string_view::npos ? std::string_view::npos : label_end - sep - w);
-            out.emplace_back(std::string(utf8::trim(line.substr(0, sep))), from_label(utf8::trim(label)).value_or(Kind::Custom));
+            std::string_view label = line.substr(
+                sep + w, label_end == std::string_view::npos ? std::string_view::npos : label_end - sep - w);
+            out.emplace_back(std::string(utf8::trim(line.substr(0, sep))),
+                             from_label(utf8::trim(label)).value_or(Kind::Custom));
         }
         start = end + 1;
     }

@@ -19,13 +19,11 @@ struct ExtensionKind {
 
 // In the order the open dialogs list them.
 constexpr std::array<ExtensionKind, 20> kExtensions{{
-    {"docx", FileKind::Word},       {"doc", FileKind::Word},        {"xlsx", FileKind::Excel},
-    {"xls", FileKind::Excel},       {"pptx", FileKind::PowerPoint}, {"ppt", FileKind::PowerPoint},
-    {"pdf", FileKind::Pdf},         {"jpg", FileKind::Image},       {"jpeg", FileKind::Image},
-    {"png", FileKind::Image},       {"tif", FileKind::Image},       {"tiff", FileKind::Image},
-    {"bmp", FileKind::Image},       {"webp", FileKind::Image},      {"docm", FileKind::Word},
-    {"xlsm", FileKind::Excel},      {"pptm", FileKind::PowerPoint}, {"txt", FileKind::Text},
-    {"md", FileKind::Text},         {"csv", FileKind::Text},
+    {"docx", FileKind::Word},       {"doc", FileKind::Word},       {"xlsx", FileKind::Excel}, {"xls", FileKind::Excel},
+    {"pptx", FileKind::PowerPoint}, {"ppt", FileKind::PowerPoint}, {"pdf", FileKind::Pdf},    {"jpg", FileKind::Image},
+    {"jpeg", FileKind::Image},      {"png", FileKind::Image},      {"tif", FileKind::Image},  {"tiff", FileKind::Image},
+    {"bmp", FileKind::Image},       {"webp", FileKind::Image},     {"docm", FileKind::Word},  {"xlsm", FileKind::Excel},
+    {"pptm", FileKind::PowerPoint}, {"txt", FileKind::Text},       {"md", FileKind::Text},    {"csv", FileKind::Text},
 }};
 
 constexpr std::array<std::string_view, kExtensions.size()> extension_list() {

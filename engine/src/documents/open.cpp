@@ -90,8 +90,7 @@ Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, st
     // Only the first four bytes of the compound-file signature are compared.
     const bool compound = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
                           static_cast<unsigned char>(bytes[1]) == 0xCF &&
-                          static_cast<unsigned char>(bytes[2]) == 0x11 &&
-                          static_cast<unsigned char>(bytes[3]) == 0xE0;
+                          static_cast<unsigned char>(bytes[2]) == 0x11 && static_cast<unsigned char>(bytes[3]) == 0xE0;
     if (compound) return legacy_road(kind, ext, std::move(bytes));
     // A file with a legacy extension is never read as a package.
     if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");

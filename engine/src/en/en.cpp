@@ -131,8 +131,9 @@ void titled(const CharText& t, Spans& out) {
 void labeled(const CharText& t, Spans& out) {
     static LazyRegex LABELED;
     const Regex& r = rules::re_with(LABELED, [] {
-        return cat({R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
-                    NAME_WORD, R"re((?:[ \t]+(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re(){1,2}))re"});
+        return cat(
+            {R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
+             NAME_WORD, R"re((?:[ \t]+(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re(){1,2}))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
         auto g = c.get(1);
@@ -145,9 +146,10 @@ void labeled(const CharText& t, Spans& out) {
 void cn_cue(const CharText& t, Spans& out) {
     static LazyRegex CN_CUE;
     const Regex& r = rules::re_with(CN_CUE, [] {
-        return cat({R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表)[ \t]*[:：]?[ \t]*()re",
-                    NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ \t]+)re",
-                    NAME_WORD, R"re(){1,2})[ \t]*(?:先生|女士|博士|教授|律师|总|经理))re"});
+        return cat(
+            {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表)[ \t]*[:：]?[ \t]*()re",
+             NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD,
+             R"re(){1,2})[ \t]*(?:先生|女士|博士|教授|律师|总|经理))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
         std::size_t g = c.get(1) ? 1 : 2;
@@ -261,9 +263,9 @@ namespace orgs {
 // boundary at the end, so 'Acme Groupware' gives 'Acme Group'.
 void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
-    if (!contains_any(t.text, {"Co", "Inc", "Limited", "Pte", "Pty", "Ltd", "LLC", "L.L.C.", "LLP", "PLC", "plc",
-                               "GmbH", "AG", "S.A.", "B.V.", "Holdings", "Group", "Bank", "University", "Hospital",
-                               "Law Firm"}))
+    if (!contains_any(t.text, {"Co",     "Inc",      "Limited", "Pte",  "Pty",        "Ltd",      "LLC",
+                               "L.L.C.", "LLP",      "PLC",     "plc",  "GmbH",       "AG",       "S.A.",
+                               "B.V.",   "Holdings", "Group",   "Bank", "University", "Hospital", "Law Firm"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
@@ -340,7 +342,8 @@ void streets(const CharText& t, Spans& out) {
         // At most 80 bytes back, from the start of a character: the search needs whole characters.
         std::size_t from = start > 80 ? start - 80 : 0;
         while (from < start && utf8::is_continuation(t.text[from])) ++from;
-        if (auto before = units_before.find_at(t.text.substr(from, start - from)); before && before->end > before->start)
+        if (auto before = units_before.find_at(t.text.substr(from, start - from));
+            before && before->end > before->start)
             start = from + before->start;
         push(t, out, start, end, Kind::Address);
     });
@@ -362,8 +365,7 @@ namespace numbers {
 void international(const CharText& t, Spans& out) {
     static LazyRegex INTL;
     const Regex& r = rules::re(
-        INTL,
-        R"re(\+(?:[1-79]\d{0,2}|8[0-57-9]\d?)[\s\-.]?(?:\(\d{1,4}\)[\s\-.]?)?\d{1,4}(?:[\s\-.]?\d{2,4}){2,4})re");
+        INTL, R"re(\+(?:[1-79]\d{0,2}|8[0-57-9]\d?)[\s\-.]?(?:\(\d{1,4}\)[\s\-.]?)?\d{1,4}(?:[\s\-.]?\d{2,4}){2,4})re");
     r.for_each(t.text, [&](Match m) {
         auto digits = std::ranges::count_if(t.text.substr(m.start, m.end - m.start), is_ascii_digit);
         if (digits >= 8 && digits <= 15) push(t, out, m.start, m.end, Kind::Phone);
@@ -462,21 +464,21 @@ void labeled(const CharText& t, Spans& out) {
 
 void detect(const CharText& t, std::vector<Span>& out) {
     if (std::ranges::none_of(t.text, is_ascii_upper)) return;
-    persons::titled(t, out);             // 1
-    persons::labeled(t, out);            // 2
-    given_names::known(t, out);          // 3
-    pinyin_names::romanised(t, out);     // 4
-    persons::cn_cue(t, out);             // 5
-    orgs::companies(t, out);             // 6
-    orgs::courts(t, out);                // 7
-    addresses::streets(t, out);          // 8
-    addresses::po_boxes(t, out);         // 9
-    numbers::international(t, out);      // 10
-    numbers::ssn(t, out);                // 11
-    numbers::labeled(t, out);            // 12
-    case_numbers::hong_kong(t, out);     // 13
-    case_numbers::citations(t, out);     // 14
-    case_numbers::labeled(t, out);       // 15
+    persons::titled(t, out);          // 1
+    persons::labeled(t, out);         // 2
+    given_names::known(t, out);       // 3
+    pinyin_names::romanised(t, out);  // 4
+    persons::cn_cue(t, out);          // 5
+    orgs::companies(t, out);          // 6
+    orgs::courts(t, out);             // 7
+    addresses::streets(t, out);       // 8
+    addresses::po_boxes(t, out);      // 9
+    numbers::international(t, out);   // 10
+    numbers::ssn(t, out);             // 11
+    numbers::labeled(t, out);         // 12
+    case_numbers::hong_kong(t, out);  // 13
+    case_numbers::citations(t, out);  // 14
+    case_numbers::labeled(t, out);    // 15
 }
 
 }  // namespace quorl::en

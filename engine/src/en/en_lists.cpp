@@ -20,101 +20,100 @@ constexpr std::size_t distinct(std::span<const std::string_view> words) {
 }
 
 constexpr std::string_view EN_NAME_STOP_WORDS_[] = {
-    "The", "This", "That", "Best", "Regards", "Thank", "Thanks", "You", "Your", "Our", "Dear", "Sir", "Madam",
-    "All", "Team", "Company", "Limited", "Inc", "Street", "Road", "Avenue", "City", "County", "State", "Section",
-    "Article", "Party", "Agreement", "Contract", "Date", "Page", "Total", "Amount", "Hello", "Hi", "Yours",
-    "Sincerely", "Customer", "Service", "Department", "Office", "Manager", "Director", "Board", "Committee", "Mr",
-    "Ms"
-};
+    "The",     "This",    "That",     "Best",      "Regards",   "Thank",    "Thanks",  "You",
+    "Your",    "Our",     "Dear",     "Sir",       "Madam",     "All",      "Team",    "Company",
+    "Limited", "Inc",     "Street",   "Road",      "Avenue",    "City",     "County",  "State",
+    "Section", "Article", "Party",    "Agreement", "Contract",  "Date",     "Page",    "Total",
+    "Amount",  "Hello",   "Hi",       "Yours",     "Sincerely", "Customer", "Service", "Department",
+    "Office",  "Manager", "Director", "Board",     "Committee", "Mr",       "Ms"};
 static_assert(std::size(EN_NAME_STOP_WORDS_) == 47 && distinct(EN_NAME_STOP_WORDS_) == 47);
 
 // Each name once; membership is all that is asked of this list.
 constexpr std::string_view GIVEN_NAMES_[] = {
-    "James", "John", "Robert", "Michael", "William", "David", "Richard", "Joseph", "Thomas", "Charles",
-    "Christopher", "Daniel", "Matthew", "Anthony", "Donald", "Steven", "Paul", "Andrew", "Joshua", "Kenneth",
-    "Kevin", "Brian", "George", "Edward", "Ronald", "Timothy", "Jason", "Jeffrey", "Ryan", "Jacob", "Gary",
-    "Nicholas", "Eric", "Jonathan", "Stephen", "Larry", "Justin", "Scott", "Brandon", "Benjamin", "Samuel",
-    "Gregory", "Alexander", "Patrick", "Raymond", "Jack", "Dennis", "Jerry", "Tyler", "Aaron", "Jose", "Adam",
-    "Henry", "Nathan", "Douglas", "Zachary", "Peter", "Kyle", "Walter", "Ethan", "Jeremy", "Harold", "Keith",
-    "Christian", "Roger", "Noah", "Gerald", "Carl", "Terry", "Sean", "Austin", "Arthur", "Lawrence", "Jesse",
-    "Dylan", "Bryan", "Joe", "Jordan", "Albert", "Logan", "Randy", "Ralph", "Roy", "Eugene", "Wayne", "Louis",
-    "Philip", "Bobby", "Johnny", "Bradley", "Tony", "Leo", "Lucas", "Oliver", "Harry", "Oscar", "Simon",
-    "Vincent", "Frank", "Eddie", "Allen", "Alan", "Tom", "Tim", "Jim", "Mike", "Ken", "Ben", "Sam", "Alex",
-    "Nick", "Steve", "Dave", "Andy", "Jimmy", "Danny", "Tommy", "Mary", "Patricia", "Jennifer", "Linda",
-    "Elizabeth", "Barbara", "Susan", "Jessica", "Sarah", "Karen", "Nancy", "Lisa", "Betty", "Margaret", "Sandra",
-    "Ashley", "Kimberly", "Emily", "Donna", "Michelle", "Dorothy", "Carol", "Amanda", "Melissa", "Deborah",
-    "Stephanie", "Rebecca", "Sharon", "Laura", "Cynthia", "Kathleen", "Amy", "Shirley", "Angela", "Helen", "Anna",
-    "Brenda", "Pamela", "Nicole", "Emma", "Samantha", "Katherine", "Christine", "Debra", "Rachel", "Catherine",
-    "Carolyn", "Janet", "Ruth", "Maria", "Heather", "Diane", "Virginia", "Julie", "Joyce", "Victoria", "Olivia",
-    "Kelly", "Christina", "Lauren", "Joan", "Evelyn", "Judith", "Megan", "Cheryl", "Andrea", "Hannah", "Martha",
-    "Jacqueline", "Gloria", "Teresa", "Sara", "Janice", "Julia", "Kathryn", "Sophia", "Isabella", "Alice", "Lily",
-    "Lucy", "Vivian", "Cindy", "Wendy", "Tina", "Sophie", "Chloe", "Zoe", "Jenny", "Jane", "Kate", "Amber",
-    "Bella", "Coco", "Sally", "Tracy", "Fiona", "Eva", "Ella", "Irene", "Iris", "Jasmine", "Kitty", "Nina",
-    "Rita", "Stella", "Yvonne", "Annie", "Elaine", "Gina", "Jessie", "Judy", "Mandy", "Monica", "Peggy",
-    "Queenie", "Sherry", "Vicky", "Winnie", "Abby", "Jeff", "Leon", "Marco", "Mason", "Owen", "Edison", "Frankie",
-    "Gavin", "Ivan", "Jackson", "Kelvin", "Kenny", "Liam", "Nelson", "Ricky", "Stanley", "Wilson"
-};
+    "James",     "John",        "Robert",   "Michael",  "William",   "David",      "Richard",   "Joseph",    "Thomas",
+    "Charles",   "Christopher", "Daniel",   "Matthew",  "Anthony",   "Donald",     "Steven",    "Paul",      "Andrew",
+    "Joshua",    "Kenneth",     "Kevin",    "Brian",    "George",    "Edward",     "Ronald",    "Timothy",   "Jason",
+    "Jeffrey",   "Ryan",        "Jacob",    "Gary",     "Nicholas",  "Eric",       "Jonathan",  "Stephen",   "Larry",
+    "Justin",    "Scott",       "Brandon",  "Benjamin", "Samuel",    "Gregory",    "Alexander", "Patrick",   "Raymond",
+    "Jack",      "Dennis",      "Jerry",    "Tyler",    "Aaron",     "Jose",       "Adam",      "Henry",     "Nathan",
+    "Douglas",   "Zachary",     "Peter",    "Kyle",     "Walter",    "Ethan",      "Jeremy",    "Harold",    "Keith",
+    "Christian", "Roger",       "Noah",     "Gerald",   "Carl",      "Terry",      "Sean",      "Austin",    "Arthur",
+    "Lawrence",  "Jesse",       "Dylan",    "Bryan",    "Joe",       "Jordan",     "Albert",    "Logan",     "Randy",
+    "Ralph",     "Roy",         "Eugene",   "Wayne",    "Louis",     "Philip",     "Bobby",     "Johnny",    "Bradley",
+    "Tony",      "Leo",         "Lucas",    "Oliver",   "Harry",     "Oscar",      "Simon",     "Vincent",   "Frank",
+    "Eddie",     "Allen",       "Alan",     "Tom",      "Tim",       "Jim",        "Mike",      "Ken",       "Ben",
+    "Sam",       "Alex",        "Nick",     "Steve",    "Dave",      "Andy",       "Jimmy",     "Danny",     "Tommy",
+    "Mary",      "Patricia",    "Jennifer", "Linda",    "Elizabeth", "Barbara",    "Susan",     "Jessica",   "Sarah",
+    "Karen",     "Nancy",       "Lisa",     "Betty",    "Margaret",  "Sandra",     "Ashley",    "Kimberly",  "Emily",
+    "Donna",     "Michelle",    "Dorothy",  "Carol",    "Amanda",    "Melissa",    "Deborah",   "Stephanie", "Rebecca",
+    "Sharon",    "Laura",       "Cynthia",  "Kathleen", "Amy",       "Shirley",    "Angela",    "Helen",     "Anna",
+    "Brenda",    "Pamela",      "Nicole",   "Emma",     "Samantha",  "Katherine",  "Christine", "Debra",     "Rachel",
+    "Catherine", "Carolyn",     "Janet",    "Ruth",     "Maria",     "Heather",    "Diane",     "Virginia",  "Julie",
+    "Joyce",     "Victoria",    "Olivia",   "Kelly",    "Christina", "Lauren",     "Joan",      "Evelyn",    "Judith",
+    "Megan",     "Cheryl",      "Andrea",   "Hannah",   "Martha",    "Jacqueline", "Gloria",    "Teresa",    "Sara",
+    "Janice",    "Julia",       "Kathryn",  "Sophia",   "Isabella",  "Alice",      "Lily",      "Lucy",      "Vivian",
+    "Cindy",     "Wendy",       "Tina",     "Sophie",   "Chloe",     "Zoe",        "Jenny",     "Jane",      "Kate",
+    "Amber",     "Bella",       "Coco",     "Sally",    "Tracy",     "Fiona",      "Eva",       "Ella",      "Irene",
+    "Iris",      "Jasmine",     "Kitty",    "Nina",     "Rita",      "Stella",     "Yvonne",    "Annie",     "Elaine",
+    "Gina",      "Jessie",      "Judy",     "Mandy",    "Monica",    "Peggy",      "Queenie",   "Sherry",    "Vicky",
+    "Winnie",    "Abby",        "Jeff",     "Leon",     "Marco",     "Mason",      "Owen",      "Edison",    "Frankie",
+    "Gavin",     "Ivan",        "Jackson",  "Kelvin",   "Kenny",     "Liam",       "Nelson",    "Ricky",     "Stanley",
+    "Wilson"};
 static_assert(std::size(GIVEN_NAMES_) == 253 && distinct(GIVEN_NAMES_) == 253);
 
 constexpr std::string_view PINYIN_SURNAMES_[] = {
-    "Wang", "Li", "Zhang", "Liu", "Chen", "Yang", "Huang", "Zhao", "Wu", "Zhou", "Xu", "Sun", "Ma", "Zhu", "Hu",
-    "Guo", "He", "Gao", "Lin", "Luo", "Zheng", "Liang", "Xie", "Song", "Tang", "Han", "Feng", "Deng", "Cao",
-    "Peng", "Zeng", "Xiao", "Tian", "Dong", "Yuan", "Pan", "Yu", "Jiang", "Cai", "Du", "Ye", "Cheng", "Wei", "Su",
-    "Lu", "Ding", "Ren", "Shen", "Yao", "Jin", "Fu", "Shi", "Qian", "Fan", "Fang", "Bai", "Cui", "Qin", "Kang",
-    "Lei", "Hou", "Shao", "Meng", "Long", "Duan", "Hao", "Kong", "Gu", "Mao", "Qiu", "Xiong", "Dai", "Wan", "Xue",
-    "Yan", "Mo", "Tan"
-};
+    "Wang", "Li",   "Zhang", "Liu",  "Chen", "Yang",  "Huang", "Zhao",  "Wu",    "Zhou", "Xu",   "Sun",   "Ma",
+    "Zhu",  "Hu",   "Guo",   "He",   "Gao",  "Lin",   "Luo",   "Zheng", "Liang", "Xie",  "Song", "Tang",  "Han",
+    "Feng", "Deng", "Cao",   "Peng", "Zeng", "Xiao",  "Tian",  "Dong",  "Yuan",  "Pan",  "Yu",   "Jiang", "Cai",
+    "Du",   "Ye",   "Cheng", "Wei",  "Su",   "Lu",    "Ding",  "Ren",   "Shen",  "Yao",  "Jin",  "Fu",    "Shi",
+    "Qian", "Fan",  "Fang",  "Bai",  "Cui",  "Qin",   "Kang",  "Lei",   "Hou",   "Shao", "Meng", "Long",  "Duan",
+    "Hao",  "Kong", "Gu",    "Mao",  "Qiu",  "Xiong", "Dai",   "Wan",   "Xue",   "Yan",  "Mo",   "Tan"};
 static_assert(std::size(PINYIN_SURNAMES_) == 77 && distinct(PINYIN_SURNAMES_) == 77);
 
 constexpr std::string_view PINYIN_SYLLABLES_[] = {
-    "a", "ai", "an", "ang", "ao", "ba", "bai", "ban", "bang", "bao", "bei", "ben", "bin", "bing", "bo", "can",
-    "cai", "cang", "cen", "chang", "chao", "chen", "cheng", "chi", "chong", "chu", "chun", "ci", "cong", "cui",
-    "da", "dai", "dan", "dang", "dao", "de", "deng", "di", "dian", "ding", "dong", "du", "duan", "dun", "duo",
-    "e", "en", "er", "fa", "fan", "fang", "fei", "fen", "feng", "fu", "gang", "gao", "ge", "gen", "geng", "gong",
-    "gu", "guan", "guang", "gui", "guo", "hai", "han", "hang", "hao", "he", "hong", "hou", "hu", "hua", "huai",
-    "huan", "huang", "hui", "jia", "jian", "jiang", "jiao", "jie", "jin", "jing", "jiu", "ju", "juan", "jun",
-    "kai", "kang", "ke", "kun", "lan", "lang", "le", "lei", "li", "lian", "liang", "lin", "ling", "liu", "long",
-    "lu", "lun", "luo", "lv", "ma", "man", "mei", "meng", "mi", "mian", "miao", "min", "ming", "mo", "mu", "na",
-    "nan", "ning", "niu", "nuo", "pan", "pei", "peng", "pin", "ping", "qi", "qian", "qiang", "qiao", "qin",
-    "qing", "qiu", "quan", "ran", "rong", "rou", "ru", "rui", "run", "ruo", "sha", "shan", "shang", "shao",
-    "shen", "sheng", "shi", "shu", "shuang", "shui", "shun", "si", "song", "su", "sui", "tai", "tao", "teng",
-    "tian", "ting", "tong", "wan", "wei", "wen", "xi", "xia", "xian", "xiang", "xiao", "xin", "xing", "xiong",
-    "xiu", "xu", "xuan", "xue", "xun", "ya", "yan", "yang", "yao", "ye", "yi", "yin", "ying", "yong", "you", "yu",
-    "yuan", "yue", "yun", "ze", "zhan", "zhang", "zhao", "zhe", "zhen", "zheng", "zhi", "zhong", "zhou", "zhu",
-    "zi", "zong"
-};
+    "a",    "ai",   "an",    "ang",   "ao",    "ba",   "bai",   "ban",   "bang", "bao",   "bei",    "ben",   "bin",
+    "bing", "bo",   "can",   "cai",   "cang",  "cen",  "chang", "chao",  "chen", "cheng", "chi",    "chong", "chu",
+    "chun", "ci",   "cong",  "cui",   "da",    "dai",  "dan",   "dang",  "dao",  "de",    "deng",   "di",    "dian",
+    "ding", "dong", "du",    "duan",  "dun",   "duo",  "e",     "en",    "er",   "fa",    "fan",    "fang",  "fei",
+    "fen",  "feng", "fu",    "gang",  "gao",   "ge",   "gen",   "geng",  "gong", "gu",    "guan",   "guang", "gui",
+    "guo",  "hai",  "han",   "hang",  "hao",   "he",   "hong",  "hou",   "hu",   "hua",   "huai",   "huan",  "huang",
+    "hui",  "jia",  "jian",  "jiang", "jiao",  "jie",  "jin",   "jing",  "jiu",  "ju",    "juan",   "jun",   "kai",
+    "kang", "ke",   "kun",   "lan",   "lang",  "le",   "lei",   "li",    "lian", "liang", "lin",    "ling",  "liu",
+    "long", "lu",   "lun",   "luo",   "lv",    "ma",   "man",   "mei",   "meng", "mi",    "mian",   "miao",  "min",
+    "ming", "mo",   "mu",    "na",    "nan",   "ning", "niu",   "nuo",   "pan",  "pei",   "peng",   "pin",   "ping",
+    "qi",   "qian", "qiang", "qiao",  "qin",   "qing", "qiu",   "quan",  "ran",  "rong",  "rou",    "ru",    "rui",
+    "run",  "ruo",  "sha",   "shan",  "shang", "shao", "shen",  "sheng", "shi",  "shu",   "shuang", "shui",  "shun",
+    "si",   "song", "su",    "sui",   "tai",   "tao",  "teng",  "tian",  "ting", "tong",  "wan",    "wei",   "wen",
+    "xi",   "xia",  "xian",  "xiang", "xiao",  "xin",  "xing",  "xiong", "xiu",  "xu",    "xuan",   "xue",   "xun",
+    "ya",   "yan",  "yang",  "yao",   "ye",    "yi",   "yin",   "ying",  "yong", "you",   "yu",     "yuan",  "yue",
+    "yun",  "ze",   "zhan",  "zhang", "zhao",  "zhe",  "zhen",  "zheng", "zhi",  "zhong", "zhou",   "zhu",   "zi",
+    "zong"};
 static_assert(std::size(PINYIN_SYLLABLES_) == 209 && distinct(PINYIN_SYLLABLES_) == 209);
 
 constexpr std::string_view PLACE_WORDS_[] = {
-    "Way", "Bay", "Road", "Lane", "Zone", "Park", "City", "Town", "Lake", "Hill", "Drive", "Tower", "Plaza",
-    "River", "Street", "Avenue", "Center", "Centre", "Island", "County", "Bridge", "Village", "District",
-    "Building", "Province", "Mountain"
-};
+    "Way",    "Bay",    "Road",   "Lane",    "Zone",     "Park",     "City",     "Town",    "Lake",
+    "Hill",   "Drive",  "Tower",  "Plaza",   "River",    "Street",   "Avenue",   "Center",  "Centre",
+    "Island", "County", "Bridge", "Village", "District", "Building", "Province", "Mountain"};
 static_assert(std::size(PLACE_WORDS_) == 26 && distinct(PLACE_WORDS_) == 26);
 
-constexpr std::string_view ORG_DETERMINERS_[] = {
-    "The", "Our", "Any", "Your", "This", "Each", "Such", "An", "A"
-};
+constexpr std::string_view ORG_DETERMINERS_[] = {"The", "Our", "Any", "Your", "This", "Each", "Such", "An", "A"};
 static_assert(std::size(ORG_DETERMINERS_) == 9 && distinct(ORG_DETERMINERS_) == 9);
 
-constexpr std::string_view COURT_DETERMINERS_[] = {
-    "An", "The", "This", "Such", "Said", "Supreme"
-};
+constexpr std::string_view COURT_DETERMINERS_[] = {"An", "The", "This", "Such", "Said", "Supreme"};
 static_assert(std::size(COURT_DETERMINERS_) == 6 && distinct(COURT_DETERMINERS_) == 6);
 
 constexpr std::string_view COURT_WORDS_[] = {
-    "The", "This", "Such", "Said", "High", "Higher", "Supreme", "Intermediate", "District", "Basic", "Maritime",
-    "Commercial", "County", "Circuit", "Municipal", "People’s", "People's", "Court", "Courts", "Chinese", "China",
-    "English", "British", "Foreign", "Local", "Appeal", "Appellate", "Trial", "Of", "of", "City", "Province",
-    "Solicitors", "Bank", "Branch", "Sub-branch", "Sub-Branch", "Federal", "State", "National", "Family", "Civil",
-    "Criminal", "Arbitration"
-};
+    "The",        "This",   "Such",      "Said",       "High",       "Higher",  "Supreme",   "Intermediate",
+    "District",   "Basic",  "Maritime",  "Commercial", "County",     "Circuit", "Municipal", "People’s",
+    "People's",   "Court",  "Courts",    "Chinese",    "China",      "English", "British",   "Foreign",
+    "Local",      "Appeal", "Appellate", "Trial",      "Of",         "of",      "City",      "Province",
+    "Solicitors", "Bank",   "Branch",    "Sub-branch", "Sub-Branch", "Federal", "State",     "National",
+    "Family",     "Civil",  "Criminal",  "Arbitration"};
 static_assert(std::size(COURT_WORDS_) == 44 && distinct(COURT_WORDS_) == 44);
 
 constexpr std::string_view LEAD_WORDS_[] = {
-    "The", "Pay", "Via", "For", "To", "By", "Paid", "With", "From", "Contact", "Dear", "Please", "And", "Or",
-    "In", "At", "On", "Before", "Under", "Per", "See", "Call", "Email", "Send", "Sent", "Ask"
-};
+    "The", "Pay", "Via", "For", "To",     "By",    "Paid", "With", "From", "Contact", "Dear", "Please", "And",
+    "Or",  "In",  "At",  "On",  "Before", "Under", "Per",  "See",  "Call", "Email",   "Send", "Sent",   "Ask"};
 static_assert(std::size(LEAD_WORDS_) == 26 && distinct(LEAD_WORDS_) == 26);
 
 }  // namespace
@@ -133,8 +132,6 @@ WordSet::WordSet(std::span<const std::string_view> words) : sorted_(words.begin(
     std::sort(sorted_.begin(), sorted_.end());
 }
 
-bool WordSet::contains(std::string_view word) const {
-    return std::binary_search(sorted_.begin(), sorted_.end(), word);
-}
+bool WordSet::contains(std::string_view word) const { return std::binary_search(sorted_.begin(), sorted_.end(), word); }
 
 }  // namespace quorl::en

@@ -18,15 +18,14 @@
 namespace quorl::ids {
 namespace {
 
+using chars::is_ascii_digit;
+using chars::is_white_space;
 using rules::chars_after;
 using rules::chars_before;
 using rules::glued_after;
 using rules::glued_before;
 using rules::push;
 using rules::re_with;
-using chars::is_ascii_digit;
-using chars::is_white_space;
-
 
 bool ends_with_any(std::u32string_view s, std::initializer_list<std::u32string_view> words) {
     for (auto w : words)
@@ -53,9 +52,8 @@ void invoice_lists(const CharText& t, std::vector<Span>& out) {
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::string_view list = t.text.substr(g.start, g.end - g.start);
-        num.for_each(list, [&](const Match& m) {
-            push(out, t.ch(g.start + m.start), t.ch(g.start + m.end), Kind::Invoice);
-        });
+        num.for_each(list,
+                     [&](const Match& m) { push(out, t.ch(g.start + m.start), t.ch(g.start + m.end), Kind::Invoice); });
     });
 }
 
@@ -93,12 +91,12 @@ void vins(const CharText& t, std::vector<Span>& out) {
 // 4. Property certificate numbers, old ("房权证…字第…号") and new ("京(2019)…不动产权第…号") format.
 void property_certificates(const CharText& t, std::vector<Span>& out) {
     static LazyRegex OLD, R;
-    const Regex& old_format =
-        re(OLD, R"re([\p{Han}]{1,6} ?房 ?权 ?证 ?[\p{Han} ]{0,14}?字 ?第 ?\d{5,15} ?号)re");
+    const Regex& old_format = re(OLD, R"re([\p{Han}]{1,6} ?房 ?权 ?证 ?[\p{Han} ]{0,14}?字 ?第 ?\d{5,15} ?号)re");
     const Regex& new_format = re_with(R, [] {
         std::string p = "[";
         for (char32_t c : rules::docs::PROVINCE_ABBRS) utf8::append(p, c);
-        return p + R"re(]\s?[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?[\p{Han}]{0,12}?不动产(?:权|证明)第\s?\d{5,8}\s?号)re";
+        return p +
+               R"re(]\s?[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?[\p{Han}]{0,12}?不动产(?:权|证明)第\s?\d{5,8}\s?号)re";
     });
     for (const Regex* r : {&old_format, &new_format})
         r->for_each(t.text, [&](const Match& m) { push(out, t.ch(m.start), t.ch(m.end), Kind::PropertyCert); });
@@ -123,7 +121,8 @@ void officer_certificates(const CharText& t, std::vector<Span>& out) {
     });
     bare.for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        if (s > 0 && (chars::in_set(t.chars[s - 1], rules::docs::PROVINCE_ABBRS) || chars::is_ascii_alnum(t.chars[s - 1])))
+        if (s > 0 &&
+            (chars::in_set(t.chars[s - 1], rules::docs::PROVINCE_ABBRS) || chars::is_ascii_alnum(t.chars[s - 1])))
             return;
         if (std::ranges::binary_search(found, s)) return;
         push(out, s, e, Kind::Passport);
@@ -153,8 +152,8 @@ void ages(const CharText& t, std::vector<Span>& out) {
             return;
         char32_t prev = s > 0 ? t.chars[s - 1] : 0;
         if (prev && std::u32string_view(U"超于至到-~").find(prev) != std::u32string_view::npos) return;
-        if (ends_with_any(before_trimmed, {U"不超过", U"不满", U"未满", U"超过", U"低于", U"高于", U"不低于",
-                                           U"不高于", U"小于", U"大于", U"在"}))
+        if (ends_with_any(before_trimmed, {U"不超过", U"不满", U"未满", U"超过", U"低于", U"高于", U"不低于", U"不高于",
+                                           U"小于", U"大于", U"在"}))
             return;
         if (before_trimmed.ends_with(U"年满") && starts_with_any(after, {U"的", U"以", U"、"})) return;
 
@@ -203,10 +202,9 @@ void ethnic_groups(const CharText& t, std::vector<Span>& out) {
 
         bool record = false;
         if (!before.empty() && std::u32string_view(U"，,、 ").find(before.back()) != std::u32string_view::npos) {
-            bool personal = before.find(U'男') != std::u32string_view::npos ||
-                            before.find(U'女') != std::u32string_view::npos ||
-                            before.find(U'岁') != std::u32string_view::npos ||
-                            before.find(U"出生") != std::u32string_view::npos;
+            bool personal =
+                before.find(U'男') != std::u32string_view::npos || before.find(U'女') != std::u32string_view::npos ||
+                before.find(U'岁') != std::u32string_view::npos || before.find(U"出生") != std::u32string_view::npos;
             record = personal && (after.empty() || is_one_of(after, U"，,、。；; \n"));
         }
 
@@ -223,8 +221,7 @@ void labelled_health(const CharText& t, std::vector<Span>& out) {
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        while (e > s && (is_white_space(t.chars[e - 1]) || t.chars[e - 1] == U'，' || t.chars[e - 1] == U','))
-            --e;
+        while (e > s && (is_white_space(t.chars[e - 1]) || t.chars[e - 1] == U'，' || t.chars[e - 1] == U',')) --e;
         if (e == s || t.chars[s] == U'_' || t.chars[s] == U'＿') return;  // blank form line
         push(out, s, e, Kind::Health);
     });
@@ -240,8 +237,7 @@ void diagnosed_diseases(const CharText& t, std::vector<Span>& out) {
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::string_view phrase = t.text.substr(g.start, g.end - g.start);
-        if (t.chars[t.ch(c.whole().start)] == U'系' && !phrase.ends_with("携带者") && !phrase.ends_with("感染"))
-            return;
+        if (t.chars[t.ch(c.whole().start)] == U'系' && !phrase.ends_with("携带者") && !phrase.ends_with("感染")) return;
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
         if (e - s < 2 || phrase == "疾病") return;
         push(out, s, e, Kind::Health);
@@ -251,8 +247,7 @@ void diagnosed_diseases(const CharText& t, std::vector<Span>& out) {
 // 10. HIV and hepatitis B carrier status.
 void carrier_status(const CharText& t, std::vector<Span>& out) {
     static LazyRegex S;
-    const Regex& r =
-        re(S, R"re((?:HIV|艾滋病毒?|乙肝病毒|乙型肝炎病毒)(?:阳性|感染者|携带者)|艾滋病(?:人|患者))re");
+    const Regex& r = re(S, R"re((?:HIV|艾滋病毒?|乙肝病毒|乙型肝炎病毒)(?:阳性|感染者|携带者)|艾滋病(?:人|患者))re");
     r.for_each(t.text, [&](const Match& m) { push(out, t.ch(m.start), t.ch(m.end), Kind::Health); });
 }
 

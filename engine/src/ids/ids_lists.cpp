@@ -33,7 +33,8 @@ const std::string_view GROUPS =
 }  // namespace ethnicity
 
 namespace health {
-const std::string_view ENDINGS = "综合征|综合症|障碍|感染|梗死|梗塞|骨折|阳性|中风|偏瘫|瘫痪|残疾|携带者|症|病|癌|瘤|炎";
+const std::string_view ENDINGS =
+    "综合征|综合症|障碍|感染|梗死|梗塞|骨折|阳性|中风|偏瘫|瘫痪|残疾|携带者|症|病|癌|瘤|炎";
 }  // namespace health
 
 }  // namespace quorl::ids

@@ -72,7 +72,6 @@ RgbImage blank(std::uint32_t width, std::uint32_t height) {
     return img;
 }
 
-
 // ---- PNG ----------------------------------------------------------------------------------------
 
 struct PngSource {
@@ -216,7 +215,8 @@ bool jpeg_run(JpegRead& r, std::string_view bytes, std::uint32_t max_side, std::
     if (setjmp(r.err.jump)) return false;
     jpeg_create_decompress(&r.cinfo);
     r.cinfo.progress = &r.scans.mgr;
-    jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&r.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&r.cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&r.cinfo, TRUE);
     if (auto ok = check_size(r.cinfo.image_width, r.cinfo.image_height, max_side); !ok) {
@@ -362,8 +362,9 @@ Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side) {
             const std::uint32_t* row = raster.data() + static_cast<std::size_t>(r) * w;
             for (std::uint32_t x = 0; x < w; ++x) {
                 const std::uint32_t p = row[x];
-                const std::uint8_t px[4] = {static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
-                                            static_cast<std::uint8_t>(TIFFGetB(p)), static_cast<std::uint8_t>(TIFFGetA(p))};
+                const std::uint8_t px[4] = {
+                    static_cast<std::uint8_t>(TIFFGetR(p)), static_cast<std::uint8_t>(TIFFGetG(p)),
+                    static_cast<std::uint8_t>(TIFFGetB(p)), static_cast<std::uint8_t>(TIFFGetA(p))};
                 over_white(px, 1, rgb.data() + static_cast<std::size_t>(x) * 3);
             }
             out.put_row(y0 + r, rgb.data());
@@ -425,8 +426,9 @@ Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side) {
     jpeg_destroy_decompress(&r->cinfo);
     if (!too_large.empty()) return fail(too_large, Error::Code::TooLarge);
     if (r->scans.exceeded)
-        return fail("JPEG 图片的扫描段超过 " + std::to_string(kMaxJpegScans) + " 个，可能已损坏或是特意构造的文件，不予打开",
-                    Error::Code::TooLarge);
+        return fail(
+            "JPEG 图片的扫描段超过 " + std::to_string(kMaxJpegScans) + " 个，可能已损坏或是特意构造的文件，不予打开",
+            Error::Code::TooLarge);
     if (!ok && (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY))
         return fail("图片太大（" + std::to_string(w) + " × " + std::to_string(h) +
                         " 像素），这种渐进式 JPEG 解码所需的内存超出上限，请另存为普通 JPEG 或 PNG 后再试",

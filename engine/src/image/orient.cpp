@@ -13,9 +13,7 @@ int tiff_orientation(std::string_view t) {
     else if (t.substr(0, 2) != "MM") return 1;
     auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(t[at])); };
     auto u16 = [&](std::size_t at) { return little ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1); };
-    auto u32 = [&](std::size_t at) {
-        return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
-    };
+    auto u32 = [&](std::size_t at) { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
     if (u16(2) != 42) return 1;
     const std::uint64_t ifd = u32(4);
     if (ifd + 2 > t.size()) return 1;
@@ -49,13 +47,13 @@ std::uint8_t* Upright::direct_row(std::uint32_t y) {
 void Upright::put(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb) {
     std::uint32_t dx = x, dy = y;
     switch (orientation_) {
-        case 2: dx = w_ - 1 - x; break;                       // mirrored
-        case 3: dx = w_ - 1 - x, dy = h_ - 1 - y; break;      // turned by 180°
-        case 4: dy = h_ - 1 - y; break;                       // upside down, mirrored
-        case 5: dx = y, dy = x; break;                        // mirrored and turned
-        case 6: dx = h_ - 1 - y, dy = x; break;               // to be turned 90° clockwise
-        case 7: dx = h_ - 1 - y, dy = w_ - 1 - x; break;      // mirrored and turned
-        case 8: dx = y, dy = w_ - 1 - x; break;               // to be turned 90° anticlockwise
+        case 2: dx = w_ - 1 - x; break;                   // mirrored
+        case 3: dx = w_ - 1 - x, dy = h_ - 1 - y; break;  // turned by 180°
+        case 4: dy = h_ - 1 - y; break;                   // upside down, mirrored
+        case 5: dx = y, dy = x; break;                    // mirrored and turned
+        case 6: dx = h_ - 1 - y, dy = x; break;           // to be turned 90° clockwise
+        case 7: dx = h_ - 1 - y, dy = w_ - 1 - x; break;  // mirrored and turned
+        case 8: dx = y, dy = w_ - 1 - x; break;           // to be turned 90° anticlockwise
         default: break;
     }
     std::memcpy(out_.pixels.data() + (static_cast<std::size_t>(dy) * out_.width + dx) * 3, rgb, 3);

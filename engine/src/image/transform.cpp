@@ -58,9 +58,7 @@ Taps taps(std::uint32_t in, std::uint32_t out) {
     return t;
 }
 
-std::uint8_t to_byte(float v) {
-    return static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f)));
-}
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f))); }
 
 }  // namespace
 

@@ -9,19 +9,21 @@ namespace quorl {
 namespace {
 
 constexpr std::string_view KIND_NAMES[KIND_COUNT] = {
-    "Person", "Phone", "Landline", "IdNumber", "BankCard", "Email", "Address", "LicensePlate", "Passport", "Org",
-    "CreditCode", "Ip", "WeChat", "QQ", "CaseNo", "OtherId", "Url", "Money", "Date", "Number",
-    "DocNo", "TaxId", "Invoice", "Policy", "MedicalNo", "SocialCard", "Vin", "EngineNo", "PropertyCert", "Permit",
-    "Postcode", "Age", "Ethnicity", "Health", "Region", "Brand", "Domain", "LawyerLicense", "BizRegNo", "Position",
-    "Project", "Product", "Account", "Custom",
+    "Person",       "Phone",    "Landline",      "IdNumber",   "BankCard",   "Email",   "Address",
+    "LicensePlate", "Passport", "Org",           "CreditCode", "Ip",         "WeChat",  "QQ",
+    "CaseNo",       "OtherId",  "Url",           "Money",      "Date",       "Number",  "DocNo",
+    "TaxId",        "Invoice",  "Policy",        "MedicalNo",  "SocialCard", "Vin",     "EngineNo",
+    "PropertyCert", "Permit",   "Postcode",      "Age",        "Ethnicity",  "Health",  "Region",
+    "Brand",        "Domain",   "LawyerLicense", "BizRegNo",   "Position",   "Project", "Product",
+    "Account",      "Custom",
 };
 
 constexpr std::string_view KIND_LABELS[KIND_COUNT] = {
-    "人名", "手机号", "座机", "身份证", "银行卡", "邮箱", "地址", "车牌", "护照", "机构",
-    "信用代码", "IP", "微信号", "QQ", "案号", "编号", "网址", "金额", "日期", "数值",
-    "文号", "税号", "发票号", "保单号", "病历号", "医保卡号", "车架号", "发动机号", "不动产证号", "通行证",
-    "邮编", "年龄", "民族", "健康信息", "地区", "品牌", "域名", "执业证号", "注册号", "职务",
-    "项目", "产品", "账号", "自定义",
+    "人名",     "手机号",     "座机",   "身份证", "银行卡", "邮箱",   "地址",     "车牌",     "护照",
+    "机构",     "信用代码",   "IP",     "微信号", "QQ",     "案号",   "编号",     "网址",     "金额",
+    "日期",     "数值",       "文号",   "税号",   "发票号", "保单号", "病历号",   "医保卡号", "车架号",
+    "发动机号", "不动产证号", "通行证", "邮编",   "年龄",   "民族",   "健康信息", "地区",     "品牌",
+    "域名",     "执业证号",   "注册号", "职务",   "项目",   "产品",   "账号",     "自定义",
 };
 
 constexpr std::string_view SOURCE_NAMES[] = {"Rule", "Dict", "Ner", "User", "Unsure"};
@@ -100,7 +102,8 @@ Result<Source> source_from_json(const nlohmann::json& j) {
 Result<Span> span_from_json(const nlohmann::json& j) {
     const nlohmann::json *start, *end, *kind, *source;
     if (j.is_array()) {
-        if (j.size() != 4) return fail("invalid length " + std::to_string(j.size()) + ", expected struct Span with 4 elements");
+        if (j.size() != 4)
+            return fail("invalid length " + std::to_string(j.size()) + ", expected struct Span with 4 elements");
         start = &j[0];
         end = &j[1];
         kind = &j[2];

@@ -97,8 +97,16 @@ std::string clean_fields(std::string_view text) {
         }
         if (!fields.empty() && fields.back()) continue;
         switch (c) {
-            case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x08: case 0x1F: break;
-            case 0x0B: case 0x0C: case 0x0E: out += '\r'; break;
+            case 0x01:
+            case 0x02:
+            case 0x03:
+            case 0x04:
+            case 0x05:
+            case 0x08:
+            case 0x1F: break;
+            case 0x0B:
+            case 0x0C:
+            case 0x0E: out += '\r'; break;
             case 0x1E: out += '-'; break;
             case 0xA0: out += ' '; break;
             default: utf8::append(out, c);
@@ -186,8 +194,8 @@ Result<std::vector<Block>> read_doc(std::string_view bytes) {
     if (wd.size() < b + 270 || wd.size() < b + 274) return incomplete();
     const std::uint64_t clx_at = u32(wd, b + 266), clx_len = u32(wd, b + 270);
     if (table->size() < clx_at + clx_len) return incomplete();
-    const std::string_view clx = std::string_view(*table).substr(static_cast<std::size_t>(clx_at),
-                                                                 static_cast<std::size_t>(clx_len));
+    const std::string_view clx =
+        std::string_view(*table).substr(static_cast<std::size_t>(clx_at), static_cast<std::size_t>(clx_len));
 
     auto plc = piece_table(clx);
     if (!plc) return std::unexpected(std::move(plc.error()));

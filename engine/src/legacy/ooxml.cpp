@@ -33,9 +33,10 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 }
 
 std::string content_types_open() {
-    return cat({kDecl, R"(<Types xmlns=")", kNsContentTypes,
-                R"("><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                R"(<Default Extension="xml" ContentType="application/xml"/>)"});
+    return cat(
+        {kDecl, R"(<Types xmlns=")", kNsContentTypes,
+         R"("><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"});
 }
 
 // A relationships part around `content` (which ends before "</Relationships>").
@@ -44,8 +45,8 @@ std::string rels(std::string_view content) {
 }
 
 std::string office_rel(std::string_view target) {
-    return rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels, R"(/officeDocument" Target=")", target,
-                     R"("/>)"}));
+    return rels(
+        cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels, R"(/officeDocument" Target=")", target, R"("/>)"}));
 }
 
 // The three presentation namespaces as the root attributes of a PresentationML part.
@@ -81,7 +82,8 @@ std::string word_runs(std::string_view text) {
     std::size_t k = 0;
     for (std::size_t from = 0;; ++k) {
         const std::size_t lf = text.find('\n', from);
-        const std::string_view piece = text.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
+        const std::string_view piece =
+            text.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
         if (k > 0) out += "<w:r><w:br/></w:r>";
         out += R"(<w:r><w:t xml:space="preserve">)";
         out += esc(piece);
@@ -104,14 +106,15 @@ std::string theme_xml() {
     const std::string fill = R"(<a:solidFill><a:schemeClr val="phClr"/></a:solidFill>)";
     const std::string fills = fill + fill + fill;
     const std::string line = R"(<a:ln w="9525"><a:solidFill><a:schemeClr val="phClr"/></a:solidFill></a:ln>)";
-    return cat({kDecl, R"(<a:theme xmlns:a=")", kNsDrawing, R"(" name="岚雀书卫"><a:themeElements><a:clrScheme name="岚雀书卫">)",
-                colours,
-                R"(</a:clrScheme><a:fontScheme name="岚雀书卫"><a:majorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:majorFont><a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:minorFont></a:fontScheme><a:fmtScheme name="岚雀书卫"><a:fillStyleLst>)",
-                fills, "</a:fillStyleLst><a:lnStyleLst>", line + line + line,
-                "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:"
-                "effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></"
-                "a:effectStyleLst><a:bgFillStyleLst>",
-                fills, "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>"});
+    return cat(
+        {kDecl, R"(<a:theme xmlns:a=")", kNsDrawing,
+         R"(" name="岚雀书卫"><a:themeElements><a:clrScheme name="岚雀书卫">)", colours,
+         R"(</a:clrScheme><a:fontScheme name="岚雀书卫"><a:majorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:majorFont><a:minorFont><a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/></a:minorFont></a:fontScheme><a:fmtScheme name="岚雀书卫"><a:fillStyleLst>)",
+         fills, "</a:fillStyleLst><a:lnStyleLst>", line + line + line,
+         "</a:lnStyleLst><a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle><a:effectStyle><a:"
+         "effectLst/></a:effectStyle><a:effectStyle><a:effectLst/></a:effectStyle></"
+         "a:effectStyleLst><a:bgFillStyleLst>",
+         fills, "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>"});
 }
 
 Result<std::string> build_docx(const std::vector<Block>& blocks) {
@@ -125,7 +128,8 @@ Result<std::string> build_docx(const std::vector<Block>& blocks) {
         std::size_t n = 1;
         for (const auto& row : rows) n = std::max(n, row.size());
         const std::size_t width = n <= 9000 ? 9000 / n : 0;
-        body += R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid>)";
+        body +=
+            R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/><w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/><w:insideH w:val="single" w:sz="4"/><w:insideV w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid>)";
         const std::string col = R"(<w:gridCol w:w=")" + std::to_string(width) + R"("/>)";
         for (std::size_t j = 0; j < n; ++j) body += col;
         body += "</w:tblGrid>";
@@ -139,9 +143,10 @@ Result<std::string> build_docx(const std::vector<Block>& blocks) {
         body += "</w:tbl><w:p/>";
     }
     PartList parts;
-    parts.emplace_back("[Content_Types].xml",
-                       content_types_open() +
-                           R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    parts.emplace_back(
+        "[Content_Types].xml",
+        content_types_open() +
+            R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
     parts.emplace_back("_rels/.rels", office_rel("word/document.xml"));
     parts.emplace_back(
         "word/document.xml",
@@ -153,8 +158,9 @@ Result<std::string> build_docx(const std::vector<Block>& blocks) {
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
     if (sheets.empty()) return fail("Excel 文件里没有工作表");
     PartList parts;
-    std::string types = content_types_open() +
-                        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
+    std::string types =
+        content_types_open() +
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
     std::string sheet_list, workbook_rels;
     std::optional<std::size_t> active;  // the first sheet that shows: the one the workbook opens on
     const bool any_visible =
@@ -184,9 +190,9 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
             }
             rows += "</row>";
         }
-        parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
-                           cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"("><sheetData>)", rows,
-                                "</sheetData></worksheet>"}));
+        parts.emplace_back(
+            "xl/worksheets/sheet" + n + ".xml",
+            cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"("><sheetData>)", rows, "</sheetData></worksheet>"}));
         types += R"(<Override PartName="/xl/worksheets/sheet)" + n +
                  R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
 
@@ -215,17 +221,18 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
         } else {
             state = sheet.state == Sheet::State::Hidden ? R"( state="hidden")" : R"( state="veryHidden")";
         }
-        sheet_list += cat({R"(<sheet name=")", esc(name), R"(" sheetId=")", n, R"(")", state, R"( r:id="rId)", n, R"("/>)"});
-        workbook_rels += cat({R"(<Relationship Id="rId)", n, R"(" Type=")", kNsOfficeRels, R"(/worksheet" Target="worksheets/sheet)",
-                              n, R"(.xml"/>)"});
+        sheet_list +=
+            cat({R"(<sheet name=")", esc(name), R"(" sheetId=")", n, R"(")", state, R"( r:id="rId)", n, R"("/>)"});
+        workbook_rels += cat({R"(<Relationship Id="rId)", n, R"(" Type=")", kNsOfficeRels,
+                              R"(/worksheet" Target="worksheets/sheet)", n, R"(.xml"/>)"});
     }
     types += "</Types>";
     parts.emplace_back("[Content_Types].xml", std::move(types));
     parts.emplace_back("_rels/.rels", office_rel("xl/workbook.xml"));
     // A workbook opens on its first sheet unless told otherwise, and must not open on a hidden one.
-    const std::string views = active && *active > 0
-                                  ? R"(<bookViews><workbookView activeTab=")" + std::to_string(*active) + R"("/></bookViews>)"
-                                  : std::string();
+    const std::string views = active && *active > 0 ? R"(<bookViews><workbookView activeTab=")" +
+                                                          std::to_string(*active) + R"("/></bookViews>)"
+                                                    : std::string();
     parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
                                                R"(">)", views, "<sheets>", sheet_list, "</sheets></workbook>"}));
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
@@ -241,9 +248,10 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
     std::string types =
         content_types_open() +
         R"(<Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/><Override PartName="/ppt/slideMasters/slideMaster1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"/><Override PartName="/ppt/slideLayouts/slideLayout1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"/><Override PartName="/ppt/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)";
-    std::string pres_rels = cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
-                                 R"(/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type=")",
-                                 kNsOfficeRels, R"(/theme" Target="theme/theme1.xml"/>)"});
+    std::string pres_rels =
+        cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+             R"(/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type=")", kNsOfficeRels,
+             R"(/theme" Target="theme/theme1.xml"/>)"});
     std::string slide_ids;
     PartList parts;
     for (std::size_t n = 1; n <= slides.size(); ++n) {
@@ -255,9 +263,10 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
                 const std::size_t lf = s.find('\n', from);
                 const std::string_view line =
                     std::string_view(s).substr(from, lf == std::string::npos ? std::string::npos : lf - from);
-                paragraphs += cat({"<a:p><a:r>",
-                                   first ? R"(<a:rPr lang="zh-CN" sz="2800" b="1"/>)" : R"(<a:rPr lang="zh-CN" sz="1800"/>)",
-                                   "<a:t>", esc(line), "</a:t></a:r></a:p>"});
+                paragraphs +=
+                    cat({"<a:p><a:r>",
+                         first ? R"(<a:rPr lang="zh-CN" sz="2800" b="1"/>)" : R"(<a:rPr lang="zh-CN" sz="1800"/>)",
+                         "<a:t>", esc(line), "</a:t></a:r></a:p>"});
                 first = false;
                 if (lf == std::string::npos) break;
                 from = lf + 1;
@@ -295,13 +304,15 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
              R"(><p:cSld><p:bg><p:bgPr><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill><a:effectLst/></p:bgPr></p:bg><p:spTree>)",
              group,
              R"(</p:spTree></p:cSld><p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" accent6="accent6" hlink="hlink" folHlink="folHlink"/><p:sldLayoutIdLst><p:sldLayoutId id="2147483649" r:id="rId1"/></p:sldLayoutIdLst></p:sldMaster>)"}));
-    parts.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-                       rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
-                                 R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/><Relationship Id="rId2" Type=")",
-                                 kNsOfficeRels, R"(/theme" Target="../theme/theme1.xml"/>)"})));
-    parts.emplace_back("ppt/slideLayouts/slideLayout1.xml",
-                       cat({kDecl, "<p:sldLayout ", ns, R"( type="blank" preserve="1"><p:cSld name="空白"><p:spTree>)",
-                            group, "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>"}));
+    parts.emplace_back(
+        "ppt/slideMasters/_rels/slideMaster1.xml.rels",
+        rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                  R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/><Relationship Id="rId2" Type=")",
+                  kNsOfficeRels, R"(/theme" Target="../theme/theme1.xml"/>)"})));
+    parts.emplace_back(
+        "ppt/slideLayouts/slideLayout1.xml",
+        cat({kDecl, "<p:sldLayout ", ns, R"( type="blank" preserve="1"><p:cSld name="空白"><p:spTree>)", group,
+             "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>"}));
     parts.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
                        rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
                                  R"(/slideMaster" Target="../slideMasters/slideMaster1.xml"/>)"})));

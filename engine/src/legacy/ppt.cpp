@@ -97,9 +97,7 @@ void walk_ppt(std::string_view stream, std::size_t start, std::size_t end, PptCo
                 walk_ppt(stream, body, body_end, inner, walk, depth + 1);
                 break;
             }
-            case kCryptSession10Container:
-                walk.encrypted = true;
-                break;
+            case kCryptSession10Container: walk.encrypted = true; break;
             default:
                 if (container) walk_ppt(stream, body, body_end, context, walk, depth + 1);
         }

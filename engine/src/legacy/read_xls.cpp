@@ -59,8 +59,10 @@ std::string year_text(__int128 year) {
 std::int64_t saturating_floor(double v) {
     if (std::isnan(v)) return 0;
     const double f = std::floor(v);
-    if (f <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) return std::numeric_limits<std::int64_t>::min();
-    if (f >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) return std::numeric_limits<std::int64_t>::max();
+    if (f <= static_cast<double>(std::numeric_limits<std::int64_t>::min()))
+        return std::numeric_limits<std::int64_t>::min();
+    if (f >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(f);
 }
 
@@ -203,7 +205,7 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
             }
             if (need > budget)
                 return sheet_failed(i, Error("表格太大：超过了 " + std::to_string(kMaxXlsSlots) + " 个单元格的上限",
-                                          Error::Code::TooLarge));
+                                             Error::Code::TooLarge));
             budget -= need;
             sheet.rows.resize(rows);
             for (const auto& c : range->cells) {

@@ -34,7 +34,8 @@ std::vector<Piece> mask_pieces(std::span<const Span> spans, const CharText& ct, 
         if (span.start > span.end || span.end > ct.size()) continue;
         std::size_t piece = span.start;
         for (std::size_t i = span.start; i <= span.end; ++i) {
-            const bool separator = i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
+            const bool separator =
+                i < span.end && (ct.chars[i] == U'\t' || ct.chars[i] == U'\n' || ct.chars[i] == U'\r');
             const bool boundary = i > piece && i < span.end && std::binary_search(cuts.begin(), cuts.end(), i);
             if (i < span.end && !separator && !boundary) continue;
             std::size_t a = piece, b = i;
@@ -90,7 +91,8 @@ std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view tex
     std::sort(covered.begin(), covered.end());
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     for (const auto& r : covered) {
-        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+        if (!merged.empty() && r.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, r.second);
         else merged.push_back(r);
     }
     std::vector<Span> out;

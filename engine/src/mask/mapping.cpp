@@ -20,10 +20,8 @@ constexpr std::size_t CLASH_STEM_COUNT = 9;
 constexpr std::size_t CLASH_STEM_BYTES = 3;
 
 void append_clash_suffix(std::string& out, std::size_t i) {
-    if (i < CLASH_STEM_COUNT)
-        out += CLASH_STEMS.substr(i * CLASH_STEM_BYTES, CLASH_STEM_BYTES);
-    else
-        out += std::to_string(i + 2);
+    if (i < CLASH_STEM_COUNT) out += CLASH_STEMS.substr(i * CLASH_STEM_BYTES, CLASH_STEM_BYTES);
+    else out += std::to_string(i + 2);
 }
 
 // The place of `key` among the clash candidates of `base` (0 for the base itself, p for the base with
@@ -47,7 +45,6 @@ std::optional<std::size_t> clash_position(Kind kind, std::string_view base, std:
     if (ec != std::errc() || ptr != rest.data() + rest.size() || n < 11) return std::nullopt;
     return n - 1;
 }
-
 
 }  // namespace
 
@@ -270,9 +267,8 @@ std::vector<std::string> Mapping::ambiguous_placeholders() const {
 void Mapping::merge(const Mapping& other) {
     for (const auto& [key, value] : other.entries) entries.try_emplace(key, value);
     for (const auto& c : other.custom) {
-        bool present = std::ranges::any_of(custom, [&](const CustomReplacement& d) {
-            return d.kind == c.kind && d.original == c.original;
-        });
+        bool present = std::ranges::any_of(
+            custom, [&](const CustomReplacement& d) { return d.kind == c.kind && d.original == c.original; });
         if (!present) custom.push_back(c);
     }
     avoided_.insert(other.avoided_.begin(), other.avoided_.end());

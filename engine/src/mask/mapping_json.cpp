@@ -42,7 +42,8 @@ Result<void> read_custom(const nlohmann::json& j, Mapping& out) {
     for (std::size_t i = 0; i < j.size(); ++i) {
         const auto& t = j[i];
         auto where = "custom[" + std::to_string(i) + "]";
-        if (!t.is_array()) return fail(where + ": invalid type: " + json::type_phrase(t) + ", expected a tuple of size 3");
+        if (!t.is_array())
+            return fail(where + ": invalid type: " + json::type_phrase(t) + ", expected a tuple of size 3");
         if (t.size() != 3)
             return fail(where + ": invalid length " + std::to_string(t.size()) + ", expected a tuple of size 3");
         auto kind = kind_from_json(t[0]);
@@ -102,7 +103,8 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     } else if (j.is_array()) {
         if (j.empty()) return fail("invalid length 0, expected struct Mapping with at least 1 element");
         if (j.size() > 3)
-            return fail("invalid length " + std::to_string(j.size()) + ", expected struct Mapping with at most 3 elements");
+            return fail("invalid length " + std::to_string(j.size()) +
+                        ", expected struct Mapping with at most 3 elements");
         entries = &j[0];
         if (j.size() > 1) style = &j[1];
         if (j.size() > 2) custom = &j[2];

@@ -64,7 +64,9 @@ std::string mask(std::string_view text, std::span<const Span> spans, Mapping& ma
     out.reserve(text.size() + text.size() / 8);
     walk(
         text, spans, [&](std::size_t a, std::size_t b) { out.append(text.substr(a, b - a)); },
-        [&](const Span& s, std::size_t a, std::size_t b) { out += mapping.placeholder(s.kind, text.substr(a, b - a)); });
+        [&](const Span& s, std::size_t a, std::size_t b) {
+            out += mapping.placeholder(s.kind, text.substr(a, b - a));
+        });
     return out;
 }
 
@@ -89,14 +91,15 @@ std::vector<Segment> segments(std::string_view text, std::span<const Span> spans
 namespace {
 
 struct Restored {
-    std::size_t start, end;      // byte range in the masked text
+    std::size_t start, end;       // byte range in the masked text
     const std::string* original;  // the value of the entry
 };
 
 std::vector<Restored> find_placeholders(std::string_view text, const Mapping& mapping) {
     std::vector<Restored> found;
     detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t start, std::size_t end) {
-        if (auto it = mapping.entries.find(key); it != mapping.entries.end()) found.push_back({start, end, &it->second});
+        if (auto it = mapping.entries.find(key); it != mapping.entries.end())
+            found.push_back({start, end, &it->second});
     });
     return found;
 }

@@ -50,7 +50,8 @@ public:
         if (U_FAILURE(status)) return std::nullopt;
         ucnv_resetFromUnicode(conv_);
         std::string out(static_cast<std::size_t>(n) * 2 + 8, '\0');
-        const int32_t len = ucnv_fromUChars(conv_, out.data(), static_cast<int32_t>(out.size()), units.data(), n, &status);
+        const int32_t len =
+            ucnv_fromUChars(conv_, out.data(), static_cast<int32_t>(out.size()), units.data(), n, &status);
         if (U_FAILURE(status)) return std::nullopt;
         out.resize(static_cast<std::size_t>(len));
         return out;
@@ -121,7 +122,9 @@ ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>&
 }
 
 void ValueSeeker::find(std::string_view text, std::vector<Found>& out) const {
-    each(text, [&](std::size_t start, std::size_t end, std::size_t i) { out.push_back(Found{start, end, replacements_[i]}); });
+    each(text, [&](std::size_t start, std::size_t end, std::size_t i) {
+        out.push_back(Found{start, end, replacements_[i]});
+    });
 }
 
 bool ValueSeeker::in_binary(std::string_view bytes, std::string* which) const {

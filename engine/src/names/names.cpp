@@ -83,7 +83,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
         // A street word close behind: the region begins an address.
         Chars ahead = chars_after(t, e, 16);
         ahead = ahead.substr(0, std::min(ahead.size(), ahead.find_first_of(STOP_CHARS)));
-        if (contains_any(ahead, {U"路", U"街", U"道", U"巷", U"弄", U"镇", U"乡", U"村", U"号", U"小区", U"大厦", U"园"}))
+        if (contains_any(ahead,
+                         {U"路", U"街", U"道", U"巷", U"弄", U"镇", U"乡", U"村", U"号", U"小区", U"大厦", U"园"}))
             return;
         if (e > s) push(out, s, e, Kind::Region);
     });
@@ -97,8 +98,9 @@ namespace brands {
 
 const Regex& R() {
     static LazyRegex slot;
-    return rules::re(slot,
-                     R"re([“"「『]([^”"」』\n、，,]{2,16})[”"」』]\s*(?:APP|App|app|软件|应用|平台|小程序|品牌|商标|系统|网站|公众号|客户端|产品|插件))re");
+    return rules::re(
+        slot,
+        R"re([“"「『]([^”"」』\n、，,]{2,16})[”"」』]\s*(?:APP|App|app|软件|应用|平台|小程序|品牌|商标|系统|网站|公众号|客户端|产品|插件))re");
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
@@ -227,8 +229,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
             while (end < to && t.chars[end] != U'、') ++end;
             std::size_t s = piece, e = end;
             trim(t, s, e);
-            if (e - s >= 2 && e - s <= 15 &&
-                std::ranges::find(BRAND_PLATFORMS, t.slice(s, e)) == BRAND_PLATFORMS.end())
+            if (e - s >= 2 && e - s <= 15 && std::ranges::find(BRAND_PLATFORMS, t.slice(s, e)) == BRAND_PLATFORMS.end())
                 push(out, s, e, Kind::Org);
             piece = end + 1;
         }

@@ -37,8 +37,10 @@ std::size_t arg_max(std::span<const float> row, Skip skip, std::size_t none) {
 
 Prediction predict(std::span<const float> row, std::size_t outside) {
     Prediction p;
-    p.best = arg_max(row, [](std::size_t) { return false; }, 0);
-    p.best_other = arg_max(row, [outside](std::size_t j) { return j == outside; }, outside);
+    p.best = arg_max(
+        row, [](std::size_t) { return false; }, 0);
+    p.best_other = arg_max(
+        row, [outside](std::size_t j) { return j == outside; }, outside);
     const float top = row[p.best];
     float sum = 0;
     for (float v : row) sum += std::exp(v - top);
@@ -60,8 +62,8 @@ std::optional<Kind> entity_kind(std::string_view type) {
     return std::nullopt;
 }
 
-void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids,
-            const std::vector<std::string>& labels, std::vector<Span>& out) {
+void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids, const std::vector<std::string>& labels,
+            std::vector<Span>& out) {
     struct Open {
         std::size_t start, end;
         std::string type;
@@ -103,8 +105,7 @@ void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids,
                 }
                 if (prefix == 'E') close();
                 break;
-            default:
-                close();
+            default: close();
         }
     }
     close();

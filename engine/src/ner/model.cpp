@@ -30,7 +30,7 @@ Result<std::string> read_model_text(const std::filesystem::path& path) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     if (static_cast<std::uint64_t>(st.st_size) > kMaxModelText)
@@ -128,11 +128,8 @@ Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
 }
 
 Model::Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels)
-    : session_(std::move(session)),
-      tokenizer_(std::move(tokenizer)),
-      labels_(std::move(labels)),
-      workers_(parallel::workers()),
-      cache_(kCachedTokens) {
+    : session_(std::move(session)), tokenizer_(std::move(tokenizer)), labels_(std::move(labels)),
+      workers_(parallel::workers()), cache_(kCachedTokens) {
     outside_ = outside_label(labels_);
     cls_id_ = tokenizer_.special("[CLS]");
     sep_id_ = tokenizer_.special("[SEP]");
@@ -258,10 +255,8 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
     std::vector<std::size_t> to_run;
     for (std::size_t k = 0; k < windows.size(); ++k) {
         auto cached = caching_ ? cache_.find(windows[k]) : std::nullopt;
-        if (cached)
-            predictions[k] = std::move(*cached);
-        else
-            to_run.push_back(k);
+        if (cached) predictions[k] = std::move(*cached);
+        else to_run.push_back(k);
     }
     // The model runs only while the detection is still wanted.
     const std::stop_token stopped = stop;
@@ -304,7 +299,8 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
     std::vector<std::span<const std::int64_t>> windows;
     for (std::size_t k = 0; k < cuts.size(); ++k) windows.push_back(w.ids_of(k));
     std::vector<std::vector<Prediction>> predictions;
-    if (auto ran = predict_windows(std::move(windows), predictions); !ran) return std::unexpected(std::move(ran.error()));
+    if (auto ran = predict_windows(std::move(windows), predictions); !ran)
+        return std::unexpected(std::move(ran.error()));
 
     std::vector<std::size_t> best, relabelled;
     for (std::size_t k = 0; k < cuts.size(); ++k) {

@@ -78,9 +78,10 @@ std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text,
 
 // What the model says about one token.
 struct Prediction {
-    std::size_t best = 0;        // the label with the largest logit (IEEE total order; later index on a tie)
-    std::size_t best_other = 0;  // the same over every label but the outside label (the outside label when it is the only one)
-    float score = 0;             // 1 - the probability of the outside label
+    std::size_t best = 0;  // the label with the largest logit (IEEE total order; later index on a tie)
+    std::size_t best_other =
+        0;            // the same over every label but the outside label (the outside label when it is the only one)
+    float score = 0;  // 1 - the probability of the outside label
     bool operator==(const Prediction&) const = default;
 };
 
@@ -96,8 +97,8 @@ std::optional<Kind> entity_kind(std::string_view type);
 
 // Appends the spans that the label sequence spells over the tokens (B/I/E/S prefixes; an id past
 // the labels reads as "O"; types outside the table give no span), source Ner.
-void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids,
-            const std::vector<std::string>& labels, std::vector<Span>& out);
+void decode(std::span<const Tok> tokens, std::span<const std::size_t> label_ids, const std::vector<std::string>& labels,
+            std::vector<Span>& out);
 
 // The predictions of windows already run, by the windows' token ids: the model's answer depends on
 // nothing else, so a window met again (the unchanged paragraphs of a text being edited, the same

@@ -86,7 +86,8 @@ void sample_bilinear(const RgbImage& page, float sx, float sy, std::uint8_t* out
     const std::uint8_t* p01 = page.at(x0, y0 + 1);
     const std::uint8_t* p11 = page.at(x0 + 1, y0 + 1);
     for (int ch = 0; ch < 3; ++ch) {
-        const float v = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) + static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
+        const float v = static_cast<float>(p00[ch]) * (1.0f - fx) * (1.0f - fy) +
+                        static_cast<float>(p10[ch]) * fx * (1.0f - fy) +
                         static_cast<float>(p01[ch]) * (1.0f - fx) * fy + static_cast<float>(p11[ch]) * fx * fy;
         out[ch] = static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f)));
     }

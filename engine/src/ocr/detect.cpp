@@ -218,8 +218,8 @@ std::vector<Box> split_by_ink(const RgbImage& page, const std::vector<Box>& boxe
         const Strip st = strip_of(box);
         // A level box is wide at three times its height; a slanted one at three times its thickness.
         const std::uint32_t bw = box.x1 - box.x0;
-        const std::uint32_t bh = box.slope == 0.0f ? box.y1 - box.y0
-                                                   : std::max(1u, static_cast<std::uint32_t>(2.0f * st.half_height()));
+        const std::uint32_t bh =
+            box.slope == 0.0f ? box.y1 - box.y0 : std::max(1u, static_cast<std::uint32_t>(2.0f * st.half_height()));
         if (static_cast<std::uint64_t>(bw) < 3ull * bh) {
             out.push_back(box);
             continue;

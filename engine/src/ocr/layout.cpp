@@ -74,7 +74,8 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
         for (std::size_t back = 0; back < 3 && back < rows.size() && !placed; ++back) {
             Row& row = rows[rows.size() - 1 - back];
             float sum = 0.0f, tallest = 0.0f;
-            for (std::size_t j : row.lines) sum += centre_at(lines[j], x), tallest = std::max(tallest, height(lines[j]));
+            for (std::size_t j : row.lines)
+                sum += centre_at(lines[j], x), tallest = std::max(tallest, height(lines[j]));
             const float row_centre = sum / static_cast<float>(row.lines.size());
             if (std::max(tallest, h) * 0.45f > std::fabs(c - row_centre)) row.lines.push_back(i), placed = true;
         }
@@ -193,7 +194,8 @@ Box run_box(const TextLine& line, std::size_t a, std::size_t b) {
         right = x0 + span * upto / total + 0.55f * lh;
     }
     if (line.slope == 0.0f)
-        return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))), line.y1};
+        return Box{saturate(std::floor(std::max(left, x0))), line.y0, saturate(std::ceil(std::min(right, x1))),
+                   line.y1};
     // A slanted line: the rows its strip passes through between the run's edges, and the columns its
     // characters lean into over the strip's thickness.
     const Strip st = strip_of(line);

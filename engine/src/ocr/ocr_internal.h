@@ -37,7 +37,7 @@ public:
     std::shared_ptr<const ort::Env> env;  // keeps the runtime library loaded
     ort::OrtSession* session = nullptr;
     ort::OrtMemoryInfo* memory = nullptr;
-    std::string output;  // the name of output 0
+    std::string output;         // the name of output 0
     unsigned runs_at_once = 1;  // how many runs may go at once on their own threads (see line_session)
     const ort::Runtime& rt() const { return env->runtime; }
 };
@@ -119,7 +119,7 @@ double reading_weight(const Recognized& reading);
 bool reading_doubtful(const Recognized& reading);
 
 // Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the batch width.
-TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K, const std::vector<std::string>& charset,
-                    const Box& box, std::uint32_t tw, std::uint32_t bw);
+TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
+                    const std::vector<std::string>& charset, const Box& box, std::uint32_t tw, std::uint32_t bw);
 
 }  // namespace quorl::ocr

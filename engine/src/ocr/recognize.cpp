@@ -93,8 +93,8 @@ std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
     return out;
 }
 
-TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K, const std::vector<std::string>& charset,
-                    const Box& box, std::uint32_t tw, std::uint32_t bw) {
+TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
+                    const std::vector<std::string>& charset, const Box& box, std::uint32_t tw, std::uint32_t bw) {
     struct Record {
         std::size_t start, end, chars;
     };
@@ -119,7 +119,8 @@ TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
             for (std::size_t j = 0; j < K; ++j) sum += std::exp(s[j] - m);
             const float p = 1.0f / sum;
             line.text += charset[k];
-            if (p < line.weakest && !charset[k].empty() && !is_punctuation(utf8::decode_at(charset[k], 0).c)) line.weakest = p;
+            if (p < line.weakest && !charset[k].empty() && !is_punctuation(utf8::decode_at(charset[k], 0).c))
+                line.weakest = p;
             total += p;
             ++emitted;
             records.push_back({t, t, utf8::char_count(charset[k])});
@@ -210,8 +211,10 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
         for (std::size_t i = 0; i < batch.size(); ++i) bw = std::max(bw, widths[i] = line_width(boxes[batch[i]]));
         for (std::size_t first = 0; first < batch.size(); first += kRunLines) {
             const std::size_t last = std::min(first + kRunLines, batch.size());
-            runs.push_back({{batch.begin() + static_cast<std::ptrdiff_t>(first), batch.begin() + static_cast<std::ptrdiff_t>(last)},
-                            {widths.begin() + static_cast<std::ptrdiff_t>(first), widths.begin() + static_cast<std::ptrdiff_t>(last)},
+            runs.push_back({{batch.begin() + static_cast<std::ptrdiff_t>(first),
+                             batch.begin() + static_cast<std::ptrdiff_t>(last)},
+                            {widths.begin() + static_cast<std::ptrdiff_t>(first),
+                             widths.begin() + static_cast<std::ptrdiff_t>(last)},
                             bw});
         }
     }
@@ -254,8 +257,8 @@ Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::v
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return runs[a].boxes.size() * runs[a].width > runs[b].boxes.size() * runs[b].width;
     });
-    if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once, "文字识别失败: ",
-                                         [&](std::size_t n) { return read_run(runs[order[n]]); });
+    if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once,
+                                         "文字识别失败: ", [&](std::size_t n) { return read_run(runs[order[n]]); });
         !done)
         return std::unexpected(std::move(done.error()));
     return lines;
@@ -336,9 +339,8 @@ bool read_surely(const TextLine& line) { return line.score >= kSureScore && line
 
 bool reading_doubtful(const Recognized& reading) {
     // Every unsure line big enough to be looked at is also an unread box.
-    const auto unsure = std::ranges::count_if(reading.lines, [](const TextLine& l) {
-        return !read_surely(l) && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8;
-    });
+    const auto unsure = std::ranges::count_if(
+        reading.lines, [](const TextLine& l) { return !read_surely(l) && l.x1 >= l.x0 + 8 && l.y1 >= l.y0 + 8; });
     const auto dropped = static_cast<std::ptrdiff_t>(reading.unread.size()) - unsure;
     return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
 }

@@ -192,7 +192,8 @@ void cut_address(Candidate& c) {
 // A role ending in 人 (申请人, 代理人, 联系人 …) before the name, then leading words, as long as one
 // fits and enough of the name stays.
 void skip_leading_words(Candidate& c, const Vocab& v) {
-    if (c.start > 0 && c.start < c.end && c.text[c.start] == U'人' && in_set(c.text[c.start - 1], lists::ROLE_BEFORE_REN))
+    if (c.start > 0 && c.start < c.end && c.text[c.start] == U'人' &&
+        in_set(c.text[c.start - 1], lists::ROLE_BEFORE_REN))
         ++c.start;
     for (bool again = true; again;) {
         again = false;
@@ -200,7 +201,8 @@ void skip_leading_words(Candidate& c, const Vocab& v) {
         for (const auto& w : v.leading) {
             if (!cs.starts_with(w) || cs.size() - w.size() < c.n + 2) continue;
             if (w == U"有" && cs.starts_with(U"有限")) continue;
-            if ((w == U"同" || w == U"和" || w == U"都") && !(c.start > 0 && chars::is_cjk(c.text[c.start - 1]))) continue;
+            if ((w == U"同" || w == U"和" || w == U"都") && !(c.start > 0 && chars::is_cjk(c.text[c.start - 1])))
+                continue;
             c.start += w.size();
             again = true;
             break;
@@ -295,7 +297,8 @@ bool fit_to_sentence(Candidate& c, const Vocab& v) {
         if (c.chars().starts_with(U"中华人民共和国") || after2 == U"关于") return false;
     }
     if (c.size() <= 4) return true;
-    if ((c.text[c.start] == U'地' || c.text[c.start] == U'致') && rules::starts_with_place(bytes_of(c.t, c.start + 1, end))) {
+    if ((c.text[c.start] == U'地' || c.text[c.start] == U'致') &&
+        rules::starts_with_place(bytes_of(c.t, c.start + 1, end))) {
         ++c.start;
         if (c.size() <= 4) return true;
     }
@@ -354,7 +357,8 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     const std::u32string* suffix = suffix_of(Chars(t.chars.data() + start, end - start));
     if (!suffix) return;
     const bool has_next = end < t.size();
-    Candidate c{t, t.chars.data(), t.size(), start, end, has_next, has_next ? t.chars[end] : 0, *suffix, suffix->size()};
+    Candidate c{t,       t.chars.data(), t.size(), start, end, has_next, has_next ? t.chars[end] : 0,
+                *suffix, suffix->size()};
     if (word_goes_on(c)) return;
     take_closing_parts(c);
     cut_address(c);
@@ -397,9 +401,8 @@ std::vector<Span> suffix_rule(const CharText& text) {
     auto search = [&](std::size_t from, std::size_t to) {
         while (next_suffix < suffix_starts.size() && suffix_starts[next_suffix] < from) ++next_suffix;
         if (next_suffix == suffix_starts.size() || suffix_starts[next_suffix] >= to) return;
-        R().for_each(text.text.substr(from, to - from), [&](const Match& m) {
-            examine(text, text.ch(from + m.start), text.ch(from + m.end), out);
-        });
+        R().for_each(text.text.substr(from, to - from),
+                     [&](const Match& m) { examine(text, text.ch(from + m.start), text.ch(from + m.end), out); });
     };
     const std::size_t size = text.text.size();
     bool in_stretch = false;

@@ -20,17 +20,12 @@
 
 namespace quorl {
 
-namespace office {
-
-
-}  // namespace office
+namespace office {}  // namespace office
 
 namespace {
 
 Error broken_edits() { return Error("要写入的修改列表无效（程序内部错误）"); }
-Error broken_map(std::string_view what) {
-    return Error("文档的文字映射无效（程序内部错误）：" + std::string(what));
-}
+Error broken_map(std::string_view what) { return Error("文档的文字映射无效（程序内部错误）：" + std::string(what)); }
 
 }  // namespace
 
@@ -57,11 +52,12 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
 
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
-        if (!xml::chars_ok(e.text))
-            return fail("替换文字中含有 Office 文件不能容纳的控制字符，无法写入");
+        if (!xml::chars_ok(e.text)) return fail("替换文字中含有 Office 文件不能容纳的控制字符，无法写入");
     if (names.size() != data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
 
-    const auto slice = [&](std::size_t a, std::size_t b) { return std::string_view(text).substr(off[a], off[b] - off[a]); };
+    const auto slice = [&](std::size_t a, std::size_t b) {
+        return std::string_view(text).substr(off[a], off[b] - off[a]);
+    };
 
     // New texts of the nodes that edits overlap. Each replacement goes into the first node its edit
     // overlaps; later nodes lose the characters the edit covers.
@@ -92,7 +88,8 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     // Shared strings that a changed cell showed and no unchanged cell shows any more.
     std::set<std::size_t> rewritten, shown;
     for (std::size_t k = 0; k < nodes.size(); ++k)
-        if (nodes[k].tag == NodeTag::SharedStringCell) (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
+        if (nodes[k].tag == NodeTag::SharedStringCell)
+            (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
 
     // The byte ranges to replace in each part, in increasing order; every part is then built once
     // from its stored text and its splices (replacing one range after another in place would move
@@ -148,7 +145,8 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             }
         }
         // Word and PowerPoint: element texts and attribute values (cells are Excel's, above).
-        std::string markup = node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
+        std::string markup =
+            node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
     if (kind == FileKind::Excel && sst_part) {
@@ -166,8 +164,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     for (auto& [index, list] : splices) {
         // Text set apart from its place (deleted runs, picture descriptions) has nodes out of byte
         // order; an insert comes before the replacement that starts where it stands.
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Splice& a, const Splice& b) { return std::tie(a.start, a.end) < std::tie(b.start, b.end); });
+        std::stable_sort(list.begin(), list.end(), [](const Splice& a, const Splice& b) {
+            return std::tie(a.start, a.end) < std::tie(b.start, b.end);
+        });
         const std::string& xml = parts.at(index);
         std::string out;
         out.reserve(xml.size() + 64 * list.size());
@@ -244,7 +243,9 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         // a changed part is written in the encoding it was read in (a damaged one as the repaired
         // UTF-8 text).
         if (from_data && written == original) entries.emplace_back(name, data[i]);
-        else entries.emplace_back(name, valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
+        else
+            entries.emplace_back(name,
+                                 valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
     office::Applied out{std::move(entries), {}};
     for (std::size_t i : road.left_out) out.left_out.push_back(names[i]);

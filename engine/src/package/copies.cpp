@@ -91,12 +91,14 @@ struct LeftOut {
     std::vector<std::string> notices() const {
         std::vector<std::string> out;
         if (!emptied.empty())
-            out.push_back("副本里清空了 " + std::to_string(emptied.size()) + " 个无法检查的嵌入对象：" + names(emptied));
+            out.push_back("副本里清空了 " + std::to_string(emptied.size()) + " 个无法检查的嵌入对象：" +
+                          names(emptied));
         if (!previews.empty())
-            out.push_back("副本里 " + std::to_string(previews.size()) + " 个嵌入对象的预览图换成了空白图片：" + names(previews));
+            out.push_back("副本里 " + std::to_string(previews.size()) + " 个嵌入对象的预览图换成了空白图片：" +
+                          names(previews));
         if (!unread.empty())
-            out.push_back("副本里去掉了 " + std::to_string(unread.size()) + " 个无法读取的数据部件（文档本身不受影响）：" +
-                          names(unread));
+            out.push_back("副本里去掉了 " + std::to_string(unread.size()) +
+                          " 个无法读取的数据部件（文档本身不受影响）：" + names(unread));
         if (!pictures.empty())
             out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
                           names(pictures));
@@ -133,7 +135,8 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
         child->where = place_name(pkg.where, road.names[i]);
         if (detect) {
             auto spans = (*detect)(*child->doc);
-            if (!spans) return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
+            if (!spans)
+                return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
             child->spans = std::move(*spans);
         }
         if (auto nested = open_embedded(*child, detect, depth + 1); !nested) return nested;
@@ -219,7 +222,8 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         for (std::size_t i : office::preview_pictures(entries, objects)) {
             if (objects.contains(i)) continue;
             auto blank = office::blank_picture(entries[i].second);
-            if (!blank) return fail("无法清除嵌入对象的预览图 " + place_name(pkg.where, entries[i].first) + "，没有生成副本");
+            if (!blank)
+                return fail("无法清除嵌入对象的预览图 " + place_name(pkg.where, entries[i].first) + "，没有生成副本");
             entries[i].second = std::move(*blank);
             left_out.previews.push_back(place_name(pkg.where, entries[i].first));
             blanked.insert(i);
@@ -326,7 +330,8 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     };
 
     LeftOut left_out;
-    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
+    if (auto applied = apply_packages(root, link, left_out); !applied)
+        return std::unexpected(std::move(applied.error()));
     const ValueSeeker seeker(pairs);
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -345,7 +350,8 @@ Result<RestoredCopy> office::package_restored(const OfficeDoc& doc, const mask::
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };
     LeftOut left_out;
-    if (auto applied = apply_packages(root, link, left_out); !applied) return std::unexpected(std::move(applied.error()));
+    if (auto applied = apply_packages(root, link, left_out); !applied)
+        return std::unexpected(std::move(applied.error()));
 
     const office::PlaceholderSeeker seeker(mapping);
     auto bytes = finish_package(root, seeker, nullptr, left_out);

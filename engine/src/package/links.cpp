@@ -87,7 +87,8 @@ std::vector<Piece> decode_pieces(std::string_view raw) {
         char byte = text[k];
         std::size_t width = 1;
         bool escaped = false;
-        if (percent && text[k] == '%' && k + 2 < text.size() && hex_digit(text[k + 1]) >= 0 && hex_digit(text[k + 2]) >= 0) {
+        if (percent && text[k] == '%' && k + 2 < text.size() && hex_digit(text[k + 1]) >= 0 &&
+            hex_digit(text[k + 2]) >= 0) {
             byte = static_cast<char>(hex_digit(text[k + 1]) * 16 + hex_digit(text[k + 2]));
             width = 3;
             escaped = true;
@@ -122,7 +123,8 @@ std::vector<Step> align(const std::vector<Piece>& a, const std::vector<std::stri
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head].text == b[head]) ++head;
     std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail].text == b[b.size() - 1 - tail]) ++tail;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail].text == b[b.size() - 1 - tail])
+        ++tail;
     const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
 
     std::vector<Step> steps;
@@ -145,7 +147,8 @@ std::vector<Step> align(const std::vector<Piece>& a, const std::vector<std::stri
         const auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return lcs[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
             for (std::size_t j = m; j-- > 0;)
-                at(i, j) = a[head + i].text == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) =
+                    a[head + i].text == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         std::size_t i = 0, j = 0;
         while (i < n || j < m) {
             if (i < n && j < m && a[head + i].text == b[head + j]) {
@@ -225,7 +228,8 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
         // An insertion takes its escaping from the characters around it.
         const std::size_t lo = s.a0 == s.a1 && s.a0 > 0 ? s.a0 - 1 : s.a0;
         const std::size_t hi = s.a0 == s.a1 && s.a1 < pieces.size() ? s.a1 + 1 : s.a1;
-        const std::vector<Piece> replaced(pieces.begin() + static_cast<std::ptrdiff_t>(lo), pieces.begin() + static_cast<std::ptrdiff_t>(hi));
+        const std::vector<Piece> replaced(pieces.begin() + static_cast<std::ptrdiff_t>(lo),
+                                          pieces.begin() + static_cast<std::ptrdiff_t>(hi));
         const bool escaped = std::any_of(replaced.begin(), replaced.end(), [](const Piece& p) { return p.escaped; });
         if (escaped) text = percent_encode_like(text, replaced);
         // An attribute value is written safe between either quote.
@@ -262,13 +266,14 @@ std::string rewrite_links(std::string_view name, std::string_view xml, const Lin
                 o += tag;
                 return;
             }
-            o += replace_all(tag, target, [&](const Captures& t, std::string& to) { rewrite_attribute(tag, t, 2, link, to); });
+            o += replace_all(tag, target,
+                             [&](const Captures& t, std::string& to) { rewrite_attribute(tag, t, 2, link, to); });
         });
     }
     const NsNames w = ns.names(Ns::Word);
     // Field instructions: of complex fields (kept or deleted), then of simple fields (an attribute).
-    const auto instr = ns_rx(
-        R"re((<{w}(?:instrText|delInstrText)\b[^>]*>)([^<]*)(</{w}(?:instrText|delInstrText)>))re", {{'w', &w}});
+    const auto instr =
+        ns_rx(R"re((<{w}(?:instrText|delInstrText)\b[^>]*>)([^<]*)(</{w}(?:instrText|delInstrText)>))re", {{'w', &w}});
     const auto simple = ns_rx(R"re(\b({w}instr)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
     const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
     const std::string complex = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
@@ -276,10 +281,10 @@ std::string rewrite_links(std::string_view name, std::string_view xml, const Lin
         o += rewrite_value(group_text(xml, caps, 2), false, link);
         o += group_text(xml, caps, 3);
     });
-    const std::string fields = replace_all(complex, *simple, [&](const Captures& caps, std::string& o) {
-        rewrite_attribute(complex, caps, 2, link, o);
-    });
-    return replace_all(fields, *tip, [&](const Captures& caps, std::string& o) { rewrite_attribute(fields, caps, 2, link, o); });
+    const std::string fields = replace_all(
+        complex, *simple, [&](const Captures& caps, std::string& o) { rewrite_attribute(complex, caps, 2, link, o); });
+    return replace_all(fields, *tip,
+                       [&](const Captures& caps, std::string& o) { rewrite_attribute(fields, caps, 2, link, o); });
 }
 
 }  // namespace quorl::office

@@ -45,7 +45,8 @@ const NsInfo& info(Ns ns) {
         {"vt:",
          {"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
           "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"}},
-        {"c:", {"http://schemas.openxmlformats.org/drawingml/2006/chart", "http://purl.oclc.org/ooxml/drawingml/chart"}},
+        {"c:",
+         {"http://schemas.openxmlformats.org/drawingml/2006/chart", "http://purl.oclc.org/ooxml/drawingml/chart"}},
         {"cx:", {"http://schemas.microsoft.com/office/drawing/2014/chartex", ""}},
         {"xdr:",
          {"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
@@ -231,7 +232,8 @@ std::shared_ptr<const Regex> ns_rx(std::string_view pattern, std::initializer_li
     text.reserve(pattern.size() + 32);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}') {
-            const auto slot = std::find_if(slots.begin(), slots.end(), [&](const NsSlot& s) { return s.key == pattern[i + 1]; });
+            const auto slot =
+                std::find_if(slots.begin(), slots.end(), [&](const NsSlot& s) { return s.key == pattern[i + 1]; });
             if (slot != slots.end()) {
                 text += slot->names->re();
                 i += 2;

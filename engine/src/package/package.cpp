@@ -61,8 +61,8 @@ std::uint32_t get32(std::string_view b, std::size_t at) {
 // reference device, no description (the description names the program and often the document).
 std::string blank_emf(std::string_view original) {
     std::string out;
-    put32(out, 1);   // EMR_HEADER
-    put32(out, 88);  // its size
+    put32(out, 1);                       // EMR_HEADER
+    put32(out, 88);                      // its size
     out.append(original.substr(8, 32));  // rclBounds, rclFrame
     put32(out, 0x464D4520);              // " EMF"
     put32(out, 0x10000);                 // version
@@ -72,9 +72,9 @@ std::string blank_emf(std::string_view original) {
     put16(out, 0);
     put32(out, 0);  // description: none
     put32(out, 0);
-    put32(out, 0);                       // palette entries
+    put32(out, 0);                        // palette entries
     out.append(original.substr(72, 16));  // szlDevice, szlMillimeters
-    put32(out, 14);  // EMR_EOF
+    put32(out, 14);                       // EMR_EOF
     put32(out, 20);
     put32(out, 0);
     put32(out, 16);
@@ -95,7 +95,8 @@ std::string blank_wmf(std::string_view original) {
         put32(head, 0);
         std::uint16_t sum = 0;
         for (std::size_t i = 0; i < head.size(); i += 2)
-            sum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(head[i]) | static_cast<unsigned char>(head[i + 1]) << 8);
+            sum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(head[i]) |
+                                              static_cast<unsigned char>(head[i + 1]) << 8);
         put16(head, sum);
         out = head;
     }
@@ -161,7 +162,8 @@ void drop_thumbnail(legacy::PartList& entries) {
         if (out != xml) bytes = xml_bytes(*read, out);
     }
     if (thumbs.empty()) return;
-    std::erase_if(entries, [&](const auto& e) { return std::find(thumbs.begin(), thumbs.end(), e.first) != thumbs.end(); });
+    std::erase_if(entries,
+                  [&](const auto& e) { return std::find(thumbs.begin(), thumbs.end(), e.first) != thumbs.end(); });
     for (auto& [name, bytes] : entries)
         if (name == "[Content_Types].xml")
             if (const auto read = xml_text(bytes)) bytes = xml_bytes(*read, drop_content_types(read->utf8, thumbs));
@@ -169,7 +171,8 @@ void drop_thumbnail(legacy::PartList& entries) {
 
 bool is_embedded_object(std::string_view name, std::string_view bytes) {
     const std::string n = lower(name);
-    return n.find("/embeddings/") != std::string::npos || n.starts_with("embeddings/") || bytes.starts_with("PK\x03\x04");
+    return n.find("/embeddings/") != std::string::npos || n.starts_with("embeddings/") ||
+           bytes.starts_with("PK\x03\x04");
 }
 
 std::optional<FileKind> package_kind(std::string_view bytes) {
@@ -241,8 +244,8 @@ std::string emptied_object(std::string_view bytes) {
 
 bool is_picture(std::string_view name) {
     const std::string n = lower(name);
-    for (std::string_view ext : {".emf", ".wmf", ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".emz", ".wmz",
-                                 ".svg", ".wdp", ".jxr"})
+    for (std::string_view ext : {".emf", ".wmf", ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".emz",
+                                 ".wmz", ".svg", ".wdp", ".jxr"})
         if (n.ends_with(ext)) return true;
     return false;
 }

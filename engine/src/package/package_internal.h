@@ -69,27 +69,27 @@ inline const Regex& rx(LazyRegex& cell, std::string_view pattern) { return cell.
 
 // The namespaces whose elements or attributes the package road looks for.
 enum class Ns : std::uint8_t {
-    Word,              // wordprocessingml: Word bodies, headers, notes, comments
-    Word2012,          // w15: identities of people and comments
-    Drawing,           // drawingml: text of slides, shapes and diagrams
-    Presentation,      // presentationml: slides, notes pages, classic comments
-    ModernComments,    // modern PowerPoint comments
-    Diagram,           // SmartArt data model
-    DiagramDrawing,    // SmartArt drawing
-    Spreadsheet,       // spreadsheetml: sheets and shared strings
-    Relationships,     // package relationships (.rels)
-    ContentTypes,      // [Content_Types].xml
-    CoreProperties,    // docProps/core.xml: cp
-    DublinCore,        // docProps/core.xml: dc
-    DublinCoreTerms,   // docProps/core.xml: dcterms
+    Word,                // wordprocessingml: Word bodies, headers, notes, comments
+    Word2012,            // w15: identities of people and comments
+    Drawing,             // drawingml: text of slides, shapes and diagrams
+    Presentation,        // presentationml: slides, notes pages, classic comments
+    ModernComments,      // modern PowerPoint comments
+    Diagram,             // SmartArt data model
+    DiagramDrawing,      // SmartArt drawing
+    Spreadsheet,         // spreadsheetml: sheets and shared strings
+    Relationships,       // package relationships (.rels)
+    ContentTypes,        // [Content_Types].xml
+    CoreProperties,      // docProps/core.xml: cp
+    DublinCore,          // docProps/core.xml: dc
+    DublinCoreTerms,     // docProps/core.xml: dcterms
     ExtendedProperties,  // docProps/app.xml
-    PropertyTypes,     // vt: values of custom and extended properties
-    Chart,             // c: charts, and the user shapes drawn on them
-    ChartEx,           // cx: the newer chart kinds (treemaps, waterfalls, ...)
+    PropertyTypes,       // vt: values of custom and extended properties
+    Chart,               // c: charts, and the user shapes drawn on them
+    ChartEx,             // cx: the newer chart kinds (treemaps, waterfalls, ...)
     SpreadsheetDrawing,  // xdr: drawings of a sheet
-    ChartDrawing,      // cdr: the shapes drawn on a chart
-    ThreadedComments,  // threaded comments of a workbook
-    Vml,               // v: shapes of notes and controls
+    ChartDrawing,        // cdr: the shapes drawn on a chart
+    ThreadedComments,    // threaded comments of a workbook
+    Vml,                 // v: shapes of notes and controls
 };
 
 // How one part writes the names of one namespace: the prefixes, each with its colon ("w:"), or ""
@@ -231,7 +231,8 @@ private:
 template <class Fn>
 void for_each_closed_at(std::string_view text, const Regex& re, std::size_t cut, const Regex* rest, Fn&& fn) {
     bool go = true;
-    if (cut > 0) re.for_each_captures(text.substr(0, cut), [&](const Captures& caps) { return go = fn(caps, std::size_t{0}); });
+    if (cut > 0)
+        re.for_each_captures(text.substr(0, cut), [&](const Captures& caps) { return go = fn(caps, std::size_t{0}); });
     if (go && rest) rest->for_each_captures(text.substr(cut), [&](const Captures& caps) { return fn(caps, cut); });
 }
 template <class Fn>
@@ -278,7 +279,6 @@ Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers);
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
-
 
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
@@ -332,7 +332,8 @@ std::string drop_content_types(std::string_view xml, const std::vector<std::stri
 
 // `rels` (the text of relationships part `rels_name`) without the relationships whose internal
 // target is one of the parts `dropped` (names as in the package).
-std::string drop_relationships(std::string_view rels_name, std::string_view rels, const std::vector<std::string>& dropped);
+std::string drop_relationships(std::string_view rels_name, std::string_view rels,
+                               const std::vector<std::string>& dropped);
 
 // `entries` (ascending entry indices) with what belongs to them alone: their relationships parts and
 // the internal targets of those that no relationship of another part reaches. Ascending, without
@@ -344,9 +345,22 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
 // footers, notes and comments; slides, their notes, comments, masters and layouts; SmartArt; sheets
 // and their shared strings.
 enum class MainPart : std::uint8_t {
-    Body, Glossary, Header, Footer, Footnotes, Endnotes, Comments, Diagram,
-    Slide, Notes, SlideMaster, SlideLayout, NotesMaster, HandoutMaster,
-    Worksheet, SharedStrings,
+    Body,
+    Glossary,
+    Header,
+    Footer,
+    Footnotes,
+    Endnotes,
+    Comments,
+    Diagram,
+    Slide,
+    Notes,
+    SlideMaster,
+    SlideLayout,
+    NotesMaster,
+    HandoutMaster,
+    Worksheet,
+    SharedStrings,
 };
 struct MainPartEntry {
     MainPart kind;
@@ -402,8 +416,20 @@ ContentTypes content_types(const OfficeDoc& doc);
 // The kinds of workbook part that are read for text (or, Styles, for the cells' number formats), in
 // the order their texts follow the cells in the document text.
 enum class XlPart : std::uint8_t {
-    Workbook, Chartsheet, Comments, ThreadedComments, Vml, Drawing, Chart, ChartEx, PivotCache, PivotRecords,
-    PivotTable, Table, ExternalLink, Styles,
+    Workbook,
+    Chartsheet,
+    Comments,
+    ThreadedComments,
+    Vml,
+    Drawing,
+    Chart,
+    ChartEx,
+    PivotCache,
+    PivotRecords,
+    PivotTable,
+    Table,
+    ExternalLink,
+    Styles,
 };
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.

@@ -54,7 +54,8 @@ std::optional<std::string> resolve_part(std::string_view folder, std::string tar
 // The value of attribute `name` in a start tag (either quote), decoded; none when it is absent.
 std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name) {
     for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-        if (at == 0 || !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r')) continue;
+        if (at == 0 || !(tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r'))
+            continue;
         std::size_t i = at + name.size();
         while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '\n' || tag[i] == '\r')) ++i;
         if (i >= tag.size() || tag[i] != '=') continue;
@@ -70,7 +71,9 @@ std::optional<std::string> tag_attribute(std::string_view tag, std::string_view 
 
 namespace {
 
-bool is_rels(std::string_view name) { return name.ends_with(".rels") && name.rfind("_rels/") != std::string_view::npos; }
+bool is_rels(std::string_view name) {
+    return name.ends_with(".rels") && name.rfind("_rels/") != std::string_view::npos;
+}
 
 // Calls fn(tag, part) for every relationship of the relationships part `name` (its text `xml`)
 // whose target lies inside the package: the relationship's start tag (the whole element when it is
@@ -135,7 +138,8 @@ std::string drop_content_types(std::string_view xml, const std::vector<std::stri
     });
 }
 
-std::string drop_relationships(std::string_view rels_name, std::string_view rels, const std::vector<std::string>& dropped) {
+std::string drop_relationships(std::string_view rels_name, std::string_view rels,
+                               const std::vector<std::string>& dropped) {
     if (dropped.empty() || !is_rels(rels_name)) return std::string(rels);
     std::set<std::string> gone;
     for (const std::string& name : dropped) gone.insert(lower_ascii(name));
@@ -175,13 +179,15 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
         own_rels.insert(rels->first);
         out.insert(rels->second);
         if (const auto xml = xml_text(data[rels->second]))
-            each_internal_target(names[rels->second], xml->utf8, [&](const Match&, const std::string& path) { targets.insert(lower_ascii(path)); });
+            each_internal_target(names[rels->second], xml->utf8,
+                                 [&](const Match&, const std::string& path) { targets.insert(lower_ascii(path)); });
     }
     // Those targets that another part's relationships reach too are not theirs alone.
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!is_rels(names[i]) || own_rels.count(lower_ascii(names[i]))) continue;
         if (const auto xml = xml_text(data[i]))
-            each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) { targets.erase(lower_ascii(path)); });
+            each_internal_target(names[i], xml->utf8,
+                                 [&](const Match&, const std::string& path) { targets.erase(lower_ascii(path)); });
     }
     for (const std::string& t : targets)
         if (const auto at = index.find(t); at != index.end()) out.insert(at->second);
@@ -211,37 +217,51 @@ struct MainRow {
 };
 
 constexpr MainRow kMainRows[] = {
-    {FileKind::Word, MainPart::Body, "officeDocument", kWml, "document.main+xml", R"(^word/document\.xml$)", Ns::Word, "document"},
+    {FileKind::Word, MainPart::Body, "officeDocument", kWml, "document.main+xml", R"(^word/document\.xml$)", Ns::Word,
+     "document"},
     {FileKind::Word, MainPart::Body, "", kWml, "template.main+xml", "", Ns::Word, "document"},
-    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "document.macroEnabled.main+xml", "", Ns::Word, "document"},
-    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "template.macroEnabledTemplate.main+xml", "", Ns::Word, "document"},
-    {FileKind::Word, MainPart::Glossary, "glossaryDocument", kWml, "document.glossary+xml", R"(^word/glossary/document\.xml$)", Ns::Word, "glossaryDocument"},
+    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "document.macroEnabled.main+xml", "", Ns::Word,
+     "document"},
+    {FileKind::Word, MainPart::Body, "", "application/vnd.ms-word.", "template.macroEnabledTemplate.main+xml", "",
+     Ns::Word, "document"},
+    {FileKind::Word, MainPart::Glossary, "glossaryDocument", kWml, "document.glossary+xml",
+     R"(^word/glossary/document\.xml$)", Ns::Word, "glossaryDocument"},
     {FileKind::Word, MainPart::Header, "header", kWml, "header+xml", R"(^word/header\d*\.xml$)", Ns::Word, "hdr"},
     {FileKind::Word, MainPart::Footer, "footer", kWml, "footer+xml", R"(^word/footer\d*\.xml$)", Ns::Word, "ftr"},
-    {FileKind::Word, MainPart::Footnotes, "footnotes", kWml, "footnotes+xml", R"(^word/footnotes\.xml$)", Ns::Word, "footnotes"},
-    {FileKind::Word, MainPart::Endnotes, "endnotes", kWml, "endnotes+xml", R"(^word/endnotes\.xml$)", Ns::Word, "endnotes"},
-    {FileKind::Word, MainPart::Comments, "comments", kWml, "comments+xml", R"(^word/comments\.xml$)", Ns::Word, "comments"},
-    {FileKind::Word, MainPart::Diagram, "diagramData", kDml, "diagramData+xml", R"(^word/diagrams/data\d*\.xml$)", Ns::Diagram, "dataModel"},
+    {FileKind::Word, MainPart::Footnotes, "footnotes", kWml, "footnotes+xml", R"(^word/footnotes\.xml$)", Ns::Word,
+     "footnotes"},
+    {FileKind::Word, MainPart::Endnotes, "endnotes", kWml, "endnotes+xml", R"(^word/endnotes\.xml$)", Ns::Word,
+     "endnotes"},
+    {FileKind::Word, MainPart::Comments, "comments", kWml, "comments+xml", R"(^word/comments\.xml$)", Ns::Word,
+     "comments"},
+    {FileKind::Word, MainPart::Diagram, "diagramData", kDml, "diagramData+xml", R"(^word/diagrams/data\d*\.xml$)",
+     Ns::Diagram, "dataModel"},
     {FileKind::Word, MainPart::Diagram, "diagramDrawing", "application/vnd.ms-office.drawingml.", "diagramDrawing+xml",
      R"(^word/diagrams/drawing\d*\.xml$)", Ns::DiagramDrawing, "drawing"},
-    {FileKind::PowerPoint, MainPart::Slide, "slide", kPml, "slide+xml", R"(^ppt/slides/slide[^/]*\.xml$)", Ns::Presentation, "sld"},
-    {FileKind::PowerPoint, MainPart::Diagram, "diagramData", kDml, "diagramData+xml", R"(^ppt/diagrams/data[^/]*\.xml$)", Ns::Diagram, "dataModel"},
-    {FileKind::PowerPoint, MainPart::Diagram, "diagramDrawing", "application/vnd.ms-office.drawingml.", "diagramDrawing+xml",
-     R"(^ppt/diagrams/drawing[^/]*\.xml$)", Ns::DiagramDrawing, "drawing"},
-    {FileKind::PowerPoint, MainPart::Notes, "notesSlide", kPml, "notesSlide+xml", R"(^ppt/notesSlides/notesSlide[^/]*\.xml$)", Ns::Presentation, "notes"},
-    {FileKind::PowerPoint, MainPart::Comments, "comments", kPml, "comments+xml", R"(^ppt/comments/comment[^/]*\.xml$)", Ns::Presentation, "cmLst"},
-    {FileKind::PowerPoint, MainPart::Comments, "", "application/vnd.ms-powerpoint.", "comments+xml", R"(^ppt/comments/modernComment_[^/]*\.xml$)",
-     Ns::ModernComments, "cmLst"},
-    {FileKind::PowerPoint, MainPart::SlideMaster, "slideMaster", kPml, "slideMaster+xml", R"(^ppt/slideMasters/slideMaster[^/]*\.xml$)",
-     Ns::Presentation, "sldMaster"},
-    {FileKind::PowerPoint, MainPart::SlideLayout, "slideLayout", kPml, "slideLayout+xml", R"(^ppt/slideLayouts/slideLayout[^/]*\.xml$)",
-     Ns::Presentation, "sldLayout"},
-    {FileKind::PowerPoint, MainPart::NotesMaster, "notesMaster", kPml, "notesMaster+xml", R"(^ppt/notesMasters/notesMaster[^/]*\.xml$)",
-     Ns::Presentation, "notesMaster"},
+    {FileKind::PowerPoint, MainPart::Slide, "slide", kPml, "slide+xml", R"(^ppt/slides/slide[^/]*\.xml$)",
+     Ns::Presentation, "sld"},
+    {FileKind::PowerPoint, MainPart::Diagram, "diagramData", kDml, "diagramData+xml",
+     R"(^ppt/diagrams/data[^/]*\.xml$)", Ns::Diagram, "dataModel"},
+    {FileKind::PowerPoint, MainPart::Diagram, "diagramDrawing", "application/vnd.ms-office.drawingml.",
+     "diagramDrawing+xml", R"(^ppt/diagrams/drawing[^/]*\.xml$)", Ns::DiagramDrawing, "drawing"},
+    {FileKind::PowerPoint, MainPart::Notes, "notesSlide", kPml, "notesSlide+xml",
+     R"(^ppt/notesSlides/notesSlide[^/]*\.xml$)", Ns::Presentation, "notes"},
+    {FileKind::PowerPoint, MainPart::Comments, "comments", kPml, "comments+xml", R"(^ppt/comments/comment[^/]*\.xml$)",
+     Ns::Presentation, "cmLst"},
+    {FileKind::PowerPoint, MainPart::Comments, "", "application/vnd.ms-powerpoint.", "comments+xml",
+     R"(^ppt/comments/modernComment_[^/]*\.xml$)", Ns::ModernComments, "cmLst"},
+    {FileKind::PowerPoint, MainPart::SlideMaster, "slideMaster", kPml, "slideMaster+xml",
+     R"(^ppt/slideMasters/slideMaster[^/]*\.xml$)", Ns::Presentation, "sldMaster"},
+    {FileKind::PowerPoint, MainPart::SlideLayout, "slideLayout", kPml, "slideLayout+xml",
+     R"(^ppt/slideLayouts/slideLayout[^/]*\.xml$)", Ns::Presentation, "sldLayout"},
+    {FileKind::PowerPoint, MainPart::NotesMaster, "notesMaster", kPml, "notesMaster+xml",
+     R"(^ppt/notesMasters/notesMaster[^/]*\.xml$)", Ns::Presentation, "notesMaster"},
     {FileKind::PowerPoint, MainPart::HandoutMaster, "handoutMaster", kPml, "handoutMaster+xml",
      R"(^ppt/handoutMasters/handoutMaster[^/]*\.xml$)", Ns::Presentation, "handoutMaster"},
-    {FileKind::Excel, MainPart::Worksheet, "worksheet", kSml, "worksheet+xml", R"(^xl/worksheets/sheet\d+\.xml$)", Ns::Spreadsheet, "worksheet"},
-    {FileKind::Excel, MainPart::SharedStrings, "sharedStrings", kSml, "sharedStrings+xml", R"(^xl/sharedStrings\.xml$)", Ns::Spreadsheet, "sst"},
+    {FileKind::Excel, MainPart::Worksheet, "worksheet", kSml, "worksheet+xml", R"(^xl/worksheets/sheet\d+\.xml$)",
+     Ns::Spreadsheet, "worksheet"},
+    {FileKind::Excel, MainPart::SharedStrings, "sharedStrings", kSml, "sharedStrings+xml", R"(^xl/sharedStrings\.xml$)",
+     Ns::Spreadsheet, "sst"},
 };
 
 // The last segment of a relationship type: ".../relationships/worksheet" gives "worksheet".

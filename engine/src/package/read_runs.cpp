@@ -27,7 +27,8 @@ public:
     // stand inside paragraphs); otherwise it gets its own line at once (DrawingML, where pictures and
     // shapes stand between text bodies).
     RunWalker(OfficeDoc& doc, office::TextOut& out, std::size_t part, std::string_view xml, bool side_after_paragraph)
-        : road_(office::package_of(doc)), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
+        : road_(office::package_of(doc)), out_(out), part_(part), xml_(xml),
+          side_after_paragraph_(side_after_paragraph) {}
 
     // A run of the line. `revised`: inside inserted or moved text of a tracked change.
     void run(Match text, bool revised) {
@@ -58,7 +59,8 @@ public:
             if (office::group_text(tag, caps, 1) == "name" &&
                 !office::informative_name(unescape(tag.substr(value.start, value.end - value.start))))
                 return;
-            side_.push_back({Side{Match{attributes.start + value.start, attributes.start + value.end}, NodeTag::Attribute}});
+            side_.push_back(
+                {Side{Match{attributes.start + value.start, attributes.start + value.end}, NodeTag::Attribute}});
         });
         joins_deleted_ = false;
         if (!side_after_paragraph_) flush();
@@ -189,7 +191,8 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
                           std::initializer_list<office::Ns> main) {
     PackageRoad& road = office::package_of(doc);
     const office::PartNs ns(xml);
-    if (auto root = office::main_names(ns, main, road.names[index]); !root) return std::unexpected(std::move(root.error()));
+    if (auto root = office::main_names(ns, main, road.names[index]); !root)
+        return std::unexpected(std::move(root.error()));
     const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation),
                           v = ns.names(office::Ns::Vml);
     // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break; 5 the
@@ -227,7 +230,8 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
         for (const std::string& prefix : w->prefixes) {
             const auto value = office::attribute(xml, tag, prefix + "val");
             if (!value) continue;
-            const std::string decoded = unescape(std::string_view(xml).substr(value->first, value->second - value->first));
+            const std::string decoded =
+                unescape(std::string_view(xml).substr(value->first, value->second - value->first));
             if (decoded.empty()) break;
             Node node;
             node.tag = NodeTag::Attribute;
@@ -267,7 +271,8 @@ std::vector<std::size_t> by_name(const OfficeDoc& doc, const Regex& re) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < road.names.size(); ++i)
         if (re.is_match(road.names[i])) out.push_back(i);
-    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
     return out;
 }
 
@@ -403,7 +408,8 @@ Result<void> office::read_docx(OfficeDoc& doc) {
         } else {
             order.push_back(e.index);
             // The body the package's relationship names, else the one of the usual name.
-            if (e.kind == MainPart::Body && !body_related && (e.related || !body || names[e.index] == "word/document.xml")) {
+            if (e.kind == MainPart::Body && !body_related &&
+                (e.related || !body || names[e.index] == "word/document.xml")) {
                 body = e.index;
                 body_related = e.related;
             }
@@ -412,7 +418,8 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     if (!body) return fail("没有找到 Word 正文（word/document.xml）");
     // The body first, then the others by name.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(a != *body, std::string_view(names[a])) < std::make_tuple(b != *body, std::string_view(names[b]));
+        return std::make_tuple(a != *body, std::string_view(names[a])) <
+               std::make_tuple(b != *body, std::string_view(names[b]));
     });
     const auto by_name_order = [&](std::vector<std::size_t>& list) {
         std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
@@ -432,8 +439,11 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     if (auto ok = office::read_charts(doc, out); !ok) return ok;
     // Settings without variables are left to the writer as they are.
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == "word/settings.xml" && (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
-            if (auto ok = read_part(doc, i, [&](const std::string& xml) { return read_doc_vars(doc, out, i, xml); }); !ok) return ok;
+        if (names[i] == "word/settings.xml" &&
+            (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
+            if (auto ok = read_part(doc, i, [&](const std::string& xml) { return read_doc_vars(doc, out, i, xml); });
+                !ok)
+                return ok;
     if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
     return read_unreferenced(doc, {office::Ns::Word}, word);
 }
@@ -463,8 +473,9 @@ Result<void> office::read_pptx(OfficeDoc& doc) {
     // the number at the end of its name; the parts are known by their relationships and content
     // types, so also under other names.
     using office::MainPart;
-    static constexpr MainPart kGroups[] = {MainPart::Slide,       MainPart::Diagram,     MainPart::Notes,       MainPart::Comments,
-                                           MainPart::SlideMaster, MainPart::SlideLayout, MainPart::NotesMaster, MainPart::HandoutMaster};
+    static constexpr MainPart kGroups[] = {MainPart::Slide,       MainPart::Diagram,      MainPart::Notes,
+                                           MainPart::Comments,    MainPart::SlideMaster,  MainPart::SlideLayout,
+                                           MainPart::NotesMaster, MainPart::HandoutMaster};
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
     for (const office::MainPartEntry& e : office::main_parts(doc)) {
         const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);

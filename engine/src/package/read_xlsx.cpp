@@ -60,17 +60,16 @@ std::string si_text(std::string_view inner_xml, const NsNames& x) {
     std::size_t copied = 0;
     for_each_closed_at(inner_xml, *rph, last_closer_end(inner_xml, x.tags("</", "rPh>")), nullptr,
                        [&](const Captures& caps, std::size_t) {
-        const Match m = caps.whole();
-        without_phonetic.append(inner_xml.substr(copied, m.start - copied));
-        copied = m.end;
-        return true;
-    });
+                           const Match m = caps.whole();
+                           without_phonetic.append(inner_xml.substr(copied, m.start - copied));
+                           copied = m.end;
+                           return true;
+                       });
     without_phonetic.append(inner_xml.substr(copied));
 
     std::string out;
-    t_element->for_each_captures(without_phonetic, [&](const Captures& caps) {
-        out += unescape(sub(without_phonetic, *caps.get(1)));
-    });
+    t_element->for_each_captures(without_phonetic,
+                                 [&](const Captures& caps) { out += unescape(sub(without_phonetic, *caps.get(1))); });
     return out;
 }
 
@@ -108,7 +107,8 @@ std::string number_text(std::string_view value) {
     // Round to 15 significant digits, as the cell's value is shown.
     char buf[400];
     double rounded = *parsed;
-    if (auto r = std::to_chars(buf, buf + sizeof buf, *parsed, std::chars_format::scientific, 14); r.ec == std::errc()) {
+    if (auto r = std::to_chars(buf, buf + sizeof buf, *parsed, std::chars_format::scientific, 14);
+        r.ec == std::errc()) {
         double back = 0;
         if (auto p = std::from_chars(buf, r.ptr, back); p.ec == std::errc() && p.ptr == r.ptr) rounded = back;
     }
@@ -261,119 +261,127 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
         office::LimitWatch watch;
         std::optional<Error> failure;
 
-        office::for_each_closed_at(xml, *row_re, office::last_closer_end(xml, row_closers), nullptr, [&](const Captures& row, std::size_t) -> bool {
-            const Match inner = *row.get(1);
-            const std::string_view row_xml = sub(xml, inner);
-            std::uint64_t next_column = 0;
-            bool has_cell = false;
+        office::for_each_closed_at(
+            xml, *row_re, office::last_closer_end(xml, row_closers), nullptr,
+            [&](const Captures& row, std::size_t) -> bool {
+                const Match inner = *row.get(1);
+                const std::string_view row_xml = sub(xml, inner);
+                std::uint64_t next_column = 0;
+                bool has_cell = false;
 
-            office::for_each_closed_at(row_xml, *cell_re, office::last_closer_end(row_xml, cell_closers), &*cell_rest, [&](const Captures& cell, std::size_t base) -> bool {
-                std::map<std::string_view, std::string_view> attrs;
-                const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
-                attr_re.for_each_captures(attr_text, [&](const Captures& a) {
-                    attrs[sub(attr_text, *a.get(1))] = sub(attr_text, a.get(2) ? *a.get(2) : *a.get(3));
-                });
-                const auto r = attrs.find("r");
-                std::optional<std::uint64_t> column;
-                if (r != attrs.end()) column = office::col_index(r->second);
-                const std::uint64_t col = column.value_or(next_column);
-                if (col >= office::kMaxColumns) {
-                    const std::string limit = "超出了 " + std::to_string(office::kMaxColumns) + " 列的上限";
-                    failure = Error(r != attrs.end()
-                                        ? std::string(name) + " 中的单元格 " + std::string(r->second) + " " + limit
-                                        : std::string(name) + " 中第 " + std::to_string(col + 1) + " 列的单元格" + limit,
-                                    Error::Code::TooLarge);
-                    return false;
-                }
-
-                std::uint64_t tabs = has_cell ? 1 : 0;
-                if (col > next_column) tabs += col - next_column;
-                if (out.bytes() + tabs > max_text) {
-                    failure = text_too_large(max_text);
-                    return false;
-                }
-                out.push('\t', static_cast<std::size_t>(tabs));
-
-                const std::string_view body = cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
-                const bool formula = x->contains(body, "<", "f");
-
-                const auto t = attrs.find("t");
-                const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
-                const auto s = attrs.find("s");
-                const bool dated = s != attrs.end() && date_style(s->second);
-                std::string value;
-                NodeTag tag = NodeTag::Cell;
-                NodeForm form = formula ? NodeForm::Formula : NodeForm::Plain;
-                std::size_t sst_index = 0;
-                Captures v;
-                const bool has_v = v_re->captures_at(body, 0, v);
-                if (type == "inlineStr") {
-                    value = office::si_text(body, *x);
-                    // The form a masked copy gives a number cell: a text element without
-                    // attributes (text cells keep their spaces with xml:space).
-                    if (!formula && is_masked_number(body, *x)) form = dated ? date_form : NodeForm::Number;
-                } else if (type == "str") {
-                    if (has_v) value = unescape(sub(body, *v.get(1)));
-                } else if (type == "n") {
-                    if (has_v) value = office::number_text(unescape(sub(body, *v.get(1))));
-                    // A number in a date format is read as the date it shows.
-                    double serial = 0;
-                    if (dated && has_v && parse_double(utf8::trim(value), serial)) {
-                        value = legacy::cell_date_text(styles->date1904 ? serial + 1462 : serial);
-                        if (!formula) form = date_form;
-                    } else if (!formula) {
-                        form = NodeForm::Number;
-                    }
-                } else if (type == "s") {
-                    if (has_v) {
-                        if (auto idx = parse_index(utf8::trim(sub(body, *v.get(1))))) {
-                            tag = NodeTag::SharedStringCell;
-                            sst_index = *idx;
-                            if (*idx < table.size()) value = table[*idx];
+                office::for_each_closed_at(
+                    row_xml, *cell_re, office::last_closer_end(row_xml, cell_closers), &*cell_rest,
+                    [&](const Captures& cell, std::size_t base) -> bool {
+                        std::map<std::string_view, std::string_view> attrs;
+                        const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
+                        attr_re.for_each_captures(attr_text, [&](const Captures& a) {
+                            attrs[sub(attr_text, *a.get(1))] = sub(attr_text, a.get(2) ? *a.get(2) : *a.get(3));
+                        });
+                        const auto r = attrs.find("r");
+                        std::optional<std::uint64_t> column;
+                        if (r != attrs.end()) column = office::col_index(r->second);
+                        const std::uint64_t col = column.value_or(next_column);
+                        if (col >= office::kMaxColumns) {
+                            const std::string limit = "超出了 " + std::to_string(office::kMaxColumns) + " 列的上限";
+                            failure = Error(
+                                r != attrs.end()
+                                    ? std::string(name) + " 中的单元格 " + std::string(r->second) + " " + limit
+                                    : std::string(name) + " 中第 " + std::to_string(col + 1) + " 列的单元格" + limit,
+                                Error::Code::TooLarge);
+                            return false;
                         }
-                    }
-                }
-                // A cell never breaks the table layout.
-                std::replace_if(value.begin(), value.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
 
-                if (out.bytes() + value.size() > max_text) {
+                        std::uint64_t tabs = has_cell ? 1 : 0;
+                        if (col > next_column) tabs += col - next_column;
+                        if (out.bytes() + tabs > max_text) {
+                            failure = text_too_large(max_text);
+                            return false;
+                        }
+                        out.push('\t', static_cast<std::size_t>(tabs));
+
+                        const std::string_view body =
+                            cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
+                        const bool formula = x->contains(body, "<", "f");
+
+                        const auto t = attrs.find("t");
+                        const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
+                        const auto s = attrs.find("s");
+                        const bool dated = s != attrs.end() && date_style(s->second);
+                        std::string value;
+                        NodeTag tag = NodeTag::Cell;
+                        NodeForm form = formula ? NodeForm::Formula : NodeForm::Plain;
+                        std::size_t sst_index = 0;
+                        Captures v;
+                        const bool has_v = v_re->captures_at(body, 0, v);
+                        if (type == "inlineStr") {
+                            value = office::si_text(body, *x);
+                            // The form a masked copy gives a number cell: a text element without
+                            // attributes (text cells keep their spaces with xml:space).
+                            if (!formula && is_masked_number(body, *x)) form = dated ? date_form : NodeForm::Number;
+                        } else if (type == "str") {
+                            if (has_v) value = unescape(sub(body, *v.get(1)));
+                        } else if (type == "n") {
+                            if (has_v) value = office::number_text(unescape(sub(body, *v.get(1))));
+                            // A number in a date format is read as the date it shows.
+                            double serial = 0;
+                            if (dated && has_v && parse_double(utf8::trim(value), serial)) {
+                                value = legacy::cell_date_text(styles->date1904 ? serial + 1462 : serial);
+                                if (!formula) form = date_form;
+                            } else if (!formula) {
+                                form = NodeForm::Number;
+                            }
+                        } else if (type == "s") {
+                            if (has_v) {
+                                if (auto idx = parse_index(utf8::trim(sub(body, *v.get(1))))) {
+                                    tag = NodeTag::SharedStringCell;
+                                    sst_index = *idx;
+                                    if (*idx < table.size()) value = table[*idx];
+                                }
+                            }
+                        }
+                        // A cell never breaks the table layout.
+                        std::replace_if(
+                            value.begin(), value.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+                            ' ');
+
+                        if (out.bytes() + value.size() > max_text) {
+                            failure = text_too_large(max_text);
+                            return false;
+                        }
+                        const std::size_t char_start = out.chars();
+                        const std::size_t char_count = office::count_chars(value);
+                        out.append(value, char_count);
+
+                        // A formula cell gets a node for its cached result when the result is a text or a
+                        // number (not a shared string, a boolean or an error).
+                        const bool written = formula ? (type == "str" || type == "n") : true;
+                        if (written && !value.empty()) {
+                            Node node;
+                            node.tag = tag;
+                            node.form = form;
+                            node.sst_index = sst_index;
+                            if (r != attrs.end()) node.cell_ref = std::string(r->second);
+                            if (auto s = attrs.find("s"); s != attrs.end()) node.style = std::string(s->second);
+                            node.part = index;
+                            const Match whole = shifted(cell.whole(), base);
+                            node.byte_start = inner.start + whole.start;
+                            node.byte_end = inner.start + whole.end;
+                            node.char_start = char_start;
+                            node.char_count = char_count;
+                            road.nodes.push_back(std::move(node));
+                        }
+                        next_column = col + 1;
+                        has_cell = true;
+                        return true;
+                    });
+                if (failure) return false;
+                if (out.bytes() + 1 > max_text) {
                     failure = text_too_large(max_text);
                     return false;
                 }
-                const std::size_t char_start = out.chars();
-                const std::size_t char_count = office::count_chars(value);
-                out.append(value, char_count);
-
-                // A formula cell gets a node for its cached result when the result is a text or a
-                // number (not a shared string, a boolean or an error).
-                const bool written = formula ? (type == "str" || type == "n") : true;
-                if (written && !value.empty()) {
-                    Node node;
-                    node.tag = tag;
-                    node.form = form;
-                    node.sst_index = sst_index;
-                    if (r != attrs.end()) node.cell_ref = std::string(r->second);
-                    if (auto s = attrs.find("s"); s != attrs.end()) node.style = std::string(s->second);
-                    node.part = index;
-                    const Match whole = shifted(cell.whole(), base);
-                    node.byte_start = inner.start + whole.start;
-                    node.byte_end = inner.start + whole.end;
-                    node.char_start = char_start;
-                    node.char_count = char_count;
-                    road.nodes.push_back(std::move(node));
-                }
-                next_column = col + 1;
-                has_cell = true;
+                out.push('\n');
                 return true;
             });
-            if (failure) return false;
-            if (out.bytes() + 1 > max_text) {
-                failure = text_too_large(max_text);
-                return false;
-            }
-            out.push('\n');
-            return true;
-        });
         if (failure) return std::unexpected(std::move(*failure));
         if (auto ok = watch.check(name); !ok) return ok;
         out.push('\n');

@@ -57,10 +57,18 @@ std::string scrub_core(std::string_view xml) {
         return out;
     };
 
-    const std::size_t c_cut = last_closer_end(
-        xml, closers({{&d, "creator"}, {&c_, "lastModifiedBy"}, {&d, "title"}, {&d, "subject"}, {&c_, "keywords"},
-                      {&d, "description"}, {&c_, "category"}, {&c_, "contentStatus"}, {&e, "Manager"}, {&e, "Company"},
-                      {&e, "Template"}, {&e, "HyperlinkBase"}}));
+    const std::size_t c_cut = last_closer_end(xml, closers({{&d, "creator"},
+                                                            {&c_, "lastModifiedBy"},
+                                                            {&d, "title"},
+                                                            {&d, "subject"},
+                                                            {&c_, "keywords"},
+                                                            {&d, "description"},
+                                                            {&c_, "category"},
+                                                            {&c_, "contentStatus"},
+                                                            {&e, "Manager"},
+                                                            {&e, "Company"},
+                                                            {&e, "Template"},
+                                                            {&e, "HyperlinkBase"}}));
     std::string out = replace_all(
         xml, *c,
         [&](const Captures& caps, std::string& o) {
@@ -68,7 +76,8 @@ std::string scrub_core(std::string_view xml) {
         },
         c_cut);
     const std::string_view mid = out;
-    const std::size_t t_cut = last_closer_end(mid, closers({{&t_, "created"}, {&t_, "modified"}, {&c_, "lastPrinted"}}));
+    const std::size_t t_cut =
+        last_closer_end(mid, closers({{&t_, "created"}, {&t_, "modified"}, {&c_, "lastPrinted"}}));
     return replace_all(
         mid, *t,
         [&](const Captures& caps, std::string& o) {
@@ -105,7 +114,8 @@ std::string each_attribute_value(std::string_view xml, Fn&& fn) {
 std::string empty_passwords(std::string_view xml) {
     if (!contains_ci(xml, "pwd") && !contains_ci(xml, "password")) return std::string(xml);
     static LazyRegex P;
-    const Regex& p = rx(P, R"re((?i)\b(password|pwd)(\s*=\s*)(&quot;.*?&quot;|&apos;.*?&apos;|"[^"]*"|'[^']*'|[^;"']*))re");
+    const Regex& p =
+        rx(P, R"re((?i)\b(password|pwd)(\s*=\s*)(&quot;.*?&quot;|&apos;.*?&apos;|"[^"]*"|'[^']*'|[^;"']*))re");
     return each_attribute_value(xml, [&](std::string_view value, char) {
         return replace_all(value, p, [&](const Captures& caps, std::string& o) {
             o += group_text(value, caps, 1);
@@ -137,7 +147,8 @@ std::string neutral_users(std::string_view name, std::string_view xml) {
     if (name.starts_with("xl/externalLinks/")) return neutral_user(xml);
     static LazyRegex I;
     const Regex& instr = rx(I, R"re((<(?:[\w.-]+:)?instrText\b[^>]*>)([^<]*)(</(?:[\w.-]+:)?instrText>))re");
-    const std::string attrs = each_attribute_value(xml, [](std::string_view value, char) { return neutral_user(value); });
+    const std::string attrs =
+        each_attribute_value(xml, [](std::string_view value, char) { return neutral_user(value); });
     return replace_all(attrs, instr, [&](const Captures& caps, std::string& o) {
         o += group_text(attrs, caps, 1);
         o += neutral_user(group_text(attrs, caps, 2));
@@ -161,21 +172,22 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
     const PartNs ns(xml);
     if (name == "docProps/custom.xml") {
         const NsNames v = ns.names(Ns::PropertyTypes);
-        const auto custom = ns_rx(R"re((?s)<({v}lpwstr|{v}lpstr|{v}bstr)>.*?</(?:{v}lpwstr|{v}lpstr|{v}bstr)>)re", {{'v', &v}});
+        const auto custom =
+            ns_rx(R"re((?s)<({v}lpwstr|{v}lpstr|{v}bstr)>.*?</(?:{v}lpwstr|{v}lpstr|{v}bstr)>)re", {{'v', &v}});
         std::vector<std::string> closers = v.tags("</", "lpwstr>");
         for (const char* local : {"lpstr>", "bstr>"})
             for (std::string& tag : v.tags("</", local)) closers.push_back(std::move(tag));
         return replace_all(
-            xml, *custom,
-            [&](const Captures& caps, std::string& o) { empty_element(group_text(xml, caps, 1), o); },
+            xml, *custom, [&](const Captures& caps, std::string& o) { empty_element(group_text(xml, caps, 1), o); },
             last_closer_end(xml, closers));
     }
 
     static LazyRegex PPT_AUTHOR;
     const NsNames w = ns.names(Ns::Word), w15 = ns.names(Ns::Word2012);
     // Attribute values in either quote; the value is emptied (a date set to the fixed date).
-    const auto attr = ns_rx(R"re(\b({w}author|{w}initials|{o}userId|{o}providerId|({w})date)\s*=\s*(?:"[^"]*"|'[^']*'))re",
-                            {{'w', &w}, {'o', &w15}});
+    const auto attr =
+        ns_rx(R"re(\b({w}author|{w}initials|{o}userId|{o}providerId|({w})date)\s*=\s*(?:"[^"]*"|'[^']*'))re",
+              {{'w', &w}, {'o', &w15}});
     const auto emptied = [](std::string_view text, const Captures& caps, bool date, std::string& o) {
         const std::string_view whole = group_text(text, caps, 0);
         const char quote = whole.back();
@@ -185,18 +197,19 @@ std::string scrub_part(std::string_view name, std::string_view xml) {
         if (date) o += kScrubDate;
         o += quote;
     };
-    std::string out = replace_all(xml, *attr, [&](const Captures& caps, std::string& o) { emptied(xml, caps, caps.get(2).has_value(), o); });
+    std::string out = replace_all(
+        xml, *attr, [&](const Captures& caps, std::string& o) { emptied(xml, caps, caps.get(2).has_value(), o); });
     if (name.starts_with("xl/comments") || name.starts_with("xl/threadedComments") || name.starts_with("xl/persons")) {
         const NsNames x = ns.names(Ns::Spreadsheet);
         const auto author = ns_rx(R"re((?s)<({x}author)>.*?</{x}author>)re", {{'x', &x}});
         const std::string in = std::move(out);
         out = replace_all(
-            in, *author,
-            [&](const Captures& caps, std::string& o) { empty_element(group_text(in, caps, 1), o); },
+            in, *author, [&](const Captures& caps, std::string& o) { empty_element(group_text(in, caps, 1), o); },
             last_closer_end(in, x.tags("</", "author>")));
     }
     if (name.starts_with("ppt/commentAuthors") || name.starts_with("ppt/authors") || name.starts_with("xl/persons")) {
-        const Regex& person = rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)\s*=\s*(?:"[^"]*"|'[^']*'))re");
+        const Regex& person =
+            rx(PPT_AUTHOR, R"re(\b(name|initials|userId|displayName|providerId)\s*=\s*(?:"[^"]*"|'[^']*'))re");
         const std::string in = std::move(out);
         out = replace_all(in, person, [&](const Captures& caps, std::string& o) { emptied(in, caps, false, o); });
     }

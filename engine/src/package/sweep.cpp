@@ -56,17 +56,17 @@ struct Splice {
 // changes, bookmarks, fields) may.
 bool breaks_text(std::string_view local) {
     static const std::set<std::string_view> names{
-        "p",    "br",   "cr",   "tab",  "ptab", "tc",      "tr",    "tbl",     "si",   "c",    "row",
-        "v",    "f",    "pt",   "txBody", "sp", "cm",      "text",  "comment", "div",  "td",   "th",
-        "li",   "item", "body", "definedName", "sheetName", "title", "sheetData", "lpwstr", "lpstr", "bstr"};
+        "p",  "br",   "cr",   "tab",         "ptab",      "tc",    "tr",        "tbl",     "si",    "c",   "row",
+        "v",  "f",    "pt",   "txBody",      "sp",        "cm",    "text",      "comment", "div",   "td",  "th",
+        "li", "item", "body", "definedName", "sheetName", "title", "sheetData", "lpwstr",  "lpstr", "bstr"};
     return names.contains(local);
 }
 
 // Attribute values that are markup, not text: namespace names and the schema addresses of types.
 bool markup_value(std::string_view attr_name, std::string_view raw) {
     if (attr_name == "xmlns" || attr_name.starts_with("xmlns:")) return true;
-    for (std::string_view prefix : {"http://schemas.", "https://schemas.", "urn:schemas-", "http://purl.org/",
-                                    "http://www.w3.org/"})
+    for (std::string_view prefix :
+         {"http://schemas.", "https://schemas.", "urn:schemas-", "http://purl.org/", "http://www.w3.org/"})
         if (raw.starts_with(prefix)) return true;
     return false;
 }
@@ -96,16 +96,17 @@ public:
         : name_(name), xml_(xml), seeker_(seeker), dropped_results_(dropped_results),
           sheet_(name.starts_with("xl/worksheets/") || is_worksheet(xml)),
           // Word text, not DrawingML text (charts and diagrams keep their spaces without xml:space).
-          word_(name.starts_with("word/") && !PartNs(xml).root_ns({Ns::Chart, Ns::ChartEx, Ns::ChartDrawing, Ns::Diagram,
-                                                                    Ns::DiagramDrawing, Ns::Drawing})) {}
+          word_(name.starts_with("word/") && !PartNs(xml).root_ns({Ns::Chart, Ns::ChartEx, Ns::ChartDrawing,
+                                                                   Ns::Diagram, Ns::DiagramDrawing, Ns::Drawing})) {}
 
     Result<std::optional<std::string>> run() {
         if (!scan()) return damaged();
         if (!error_.empty()) return fail(error_);
         if (splices_.empty()) return std::optional<std::string>();
         // An insertion (xml:space) before a replacement that starts at the same place.
-        std::sort(splices_.begin(), splices_.end(),
-                  [](const Splice& a, const Splice& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+        std::sort(splices_.begin(), splices_.end(), [](const Splice& a, const Splice& b) {
+            return a.start != b.start ? a.start < b.start : a.end < b.end;
+        });
         std::string out;
         out.reserve(xml_.size() + 64 * splices_.size());
         std::size_t at = 0;
@@ -123,7 +124,7 @@ private:
     struct Element {
         std::string_view qname, local;
         std::size_t tag_begin = 0, tag_end = 0;  // the start tag, '<' to past '>'
-        bool space_attr = false;                  // the start tag holds xml:space
+        bool space_attr = false;                 // the start tag holds xml:space
         // Worksheet cells.
         std::string_view cell_type, cell_r, cell_s;
         bool has_r = false, has_s = false, has_formula = false;
@@ -134,14 +135,14 @@ private:
     struct Seg {
         std::size_t begin = 0, end = 0;  // raw bytes in the part
         bool cdata = false, decoded = false;
-        std::string dec;                 // the decoded text when it differs from the raw bytes
+        std::string dec;  // the decoded text when it differs from the raw bytes
         // The enclosing element: its local name, where its start tag ends, whether it holds xml:space.
         std::string_view local;
         std::size_t tag_end = 0;
         bool space_attr = false;
-        bool skip = false;               // a worksheet value that holds no text (shared-string index, ...)
-        bool cell_value = false;         // a worksheet number cell's value
-        std::size_t cell = 0;            // then: the index of its cell in stack_
+        bool skip = false;        // a worksheet value that holds no text (shared-string index, ...)
+        bool cell_value = false;  // a worksheet number cell's value
+        std::size_t cell = 0;     // then: the index of its cell in stack_
     };
 
     std::string name_;
@@ -155,7 +156,9 @@ private:
     std::set<std::size_t> spaced_;  // start tags given xml:space
     std::string error_;
 
-    std::string_view seg_text(const Seg& s) const { return s.decoded ? std::string_view(s.dec) : xml_.substr(s.begin, s.end - s.begin); }
+    std::string_view seg_text(const Seg& s) const {
+        return s.decoded ? std::string_view(s.dec) : xml_.substr(s.begin, s.end - s.begin);
+    }
 
     void cannot(std::string_view what) {
         if (error_.empty()) error_ = name_ + " 的" + std::string(what) + "中含有要隐藏的内容，无法改写，没有生成副本";
@@ -319,7 +322,8 @@ private:
             if (markup_value(a.name, raw)) continue;
             attribute(a.begin, a.end);
         }
-        if (sheet_ && el.local == "f" && !stack_.empty() && stack_.back().local == "c") stack_.back().has_formula = true;
+        if (sheet_ && el.local == "f" && !stack_.empty() && stack_.back().local == "c")
+            stack_.back().has_formula = true;
         if (!self_closing) stack_.push_back(el);
         else if (breaks_text(el.local)) close_flow();
         return j;
@@ -473,8 +477,8 @@ private:
         }
         splices_.push_back(Splice{seg.begin, seg.end, xml::escape_keep_refs(text)});
         // Word drops spaces at the edges of a run's text unless its element preserves them.
-        if (word_ && seg.local == "t" && !seg.space_attr && !text.empty() && (text.front() == ' ' || text.back() == ' ') &&
-            spaced_.insert(seg.tag_end).second)
+        if (word_ && seg.local == "t" && !seg.space_attr && !text.empty() &&
+            (text.front() == ' ' || text.back() == ' ') && spaced_.insert(seg.tag_end).second)
             splices_.push_back(Splice{seg.tag_end - 1, seg.tag_end - 1, " xml:space=\"preserve\""});
     }
 
@@ -500,7 +504,8 @@ private:
         if (cell.has_s) markup += " s=\"" + attr(cell.cell_s) + "\"";
         const std::string prefix(cell.qname.substr(0, cell.qname.size() - cell.local.size()));
         markup += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">" +
-                  xml::escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" + std::string(cell.qname) + ">";
+                  xml::escape_keep_refs(*cell.masked_value) + "</" + prefix + "t></" + prefix + "is></" +
+                  std::string(cell.qname) + ">";
         splices_.push_back(Splice{cell.tag_begin, cell_end, std::move(markup)});
     }
 };

@@ -328,10 +328,11 @@ Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view 
         // A list of choices written into the rule ("是,否"): its formula is one text constant (the
         // newer rules of an extension list hold it in an "f" element of their own).
         if (const auto text = leaf.closes(tag);
-            text && validation > 0 &&
-            (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
+            text && validation > 0 && (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
             if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok = pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText); !ok)
+                if (auto ok =
+                        pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText);
+                    !ok)
                     return ok;
                 pieces.line();
             }
@@ -356,7 +357,9 @@ Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xm
         // A name that stands for a text constant.
         if (const auto text = leaf.closes(tag); text && tag.is(p, "definedName"))
             if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok = pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText); !ok)
+                if (auto ok =
+                        pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText);
+                    !ok)
                     return ok;
                 pieces.line();
             }
@@ -388,7 +391,8 @@ Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::strin
                                     const NsNames& p) {
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (const auto text = leaf.closes(tag); text && tag.is(p, "text")) {
-            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, NodeForm::ThreadedComment); !ok)
+            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, NodeForm::ThreadedComment);
+                !ok)
                 return ok;
             pieces.line();
         }
@@ -398,8 +402,7 @@ Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::strin
 
 // The shapes of notes and controls: the text inside their text boxes (which may be marked up like
 // HTML), the text of text paths and the alternative texts.
-Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                      const NsNames& v) {
+Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name, const NsNames& v) {
     int textbox = 0;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (textbox > 0 && leaf.any && tag.start > leaf.previous.end)
@@ -421,8 +424,8 @@ Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, st
 
 // DrawingML text: runs of "a:t" elements, a line per paragraph; and the descriptions and titles of
 // the shapes (their alternative texts).
-Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag,
-                            const Leaf& leaf, const NsNames& a) {
+Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag, const Leaf& leaf,
+                            const NsNames& a) {
     if (const auto text = leaf.closes(tag); text && tag.is(a, "t"))
         return pieces.add(part, xml, text->first, text->second, NodeTag::Text);
     if ((tag.kind == XmlTag::Close && tag.is(a, "p")) || (tag.kind != XmlTag::Close && tag.is(a, "br"))) {
@@ -431,22 +434,22 @@ Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view x
     }
     if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") {
         const bool named = informative_name(unescape(attribute_text(xml, tag, "name")));
-        return named ? pieces.add_attrs(part, xml, tag, {"descr", "title", "name"}) : pieces.add_attrs(part, xml, tag, {"descr", "title"});
+        return named ? pieces.add_attrs(part, xml, tag, {"descr", "title", "name"})
+                     : pieces.add_attrs(part, xml, tag, {"descr", "title"});
     }
     return {};
 }
 
 Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                           const NsNames& a) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) {
-        return drawingml_text(pieces, part, xml, tag, leaf, a);
-    });
+    return walk(xml, 0, name,
+                [&](const XmlTag& tag, const Leaf& leaf) { return drawingml_text(pieces, part, xml, tag, leaf, a); });
 }
 
 // Charts: titles and labels (DrawingML text), and every cached value: category names, series names
 // and values. Numbers in a number cache are marked as such, since the writer may not put text there.
-Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
-                        const NsNames& c, const NsNames& a, bool chart_ex) {
+Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name, const NsNames& c,
+                        const NsNames& a, bool chart_ex) {
     int numbers = 0;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         const std::string_view local = tag.local();
@@ -489,7 +492,9 @@ Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_vi
         if (tag.is(p, "s") || tag.is(p, "n") || tag.is(p, "d")) {
             const auto range = attribute(xml, tag, "v");
             if (!range) return {};
-            if (auto ok = pieces.add(part, xml, range->first, range->second, NodeTag::Attribute, NodeForm::PivotRecord); !ok) return ok;
+            if (auto ok = pieces.add(part, xml, range->first, range->second, NodeTag::Attribute, NodeForm::PivotRecord);
+                !ok)
+                return ok;
             pieces.tab();
         }
         return {};
@@ -534,7 +539,8 @@ Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part
         const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
         if (end == std::string_view::npos) return {};
         const std::size_t nodes = road.nodes.size();
-        if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Cell, NodeForm::Formula); !ok) return ok;
+        if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Cell, NodeForm::Formula); !ok)
+            return ok;
         if (road.nodes.size() > nodes) {
             // The node is the whole cell element, as for the cells of a sheet.
             Node& node = road.nodes.back();
@@ -589,9 +595,9 @@ Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::p
             if (in_cell_formats && tag.is(*p, "xf")) {
                 const std::uint32_t id = id_of("numFmtId");
                 const auto defined = custom.find(id);
-                styles.date_xf.push_back(defined != custom.end()
-                                             ? defined->second
-                                             : id <= 0xFFFF && xls::is_builtin_date_format(static_cast<std::uint16_t>(id)));
+                styles.date_xf.push_back(defined != custom.end() ? defined->second
+                                                                 : id <= 0xFFFF && xls::is_builtin_date_format(
+                                                                                       static_cast<std::uint16_t>(id)));
             }
             return {};
         });
@@ -635,9 +641,8 @@ Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t 
     const std::string_view name = road.names[index];
     return read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
         const PartNs ns(xml);
-        Result<NsNames> main = kind == XlPart::Vml ? ns.names(Ns::Vml)
-                               : kind == XlPart::ThreadedComments
-                                   ? main_of(doc, xml, index, {Ns::ThreadedComments})
+        Result<NsNames> main = kind == XlPart::Vml                ? ns.names(Ns::Vml)
+                               : kind == XlPart::ThreadedComments ? main_of(doc, xml, index, {Ns::ThreadedComments})
                                : kind == XlPart::Drawing ? main_of(doc, xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
                                : kind == XlPart::Chart   ? main_of(doc, xml, index, {Ns::Chart})
                                : kind == XlPart::ChartEx ? main_of(doc, xml, index, {Ns::ChartEx})
@@ -693,7 +698,8 @@ Result<void> read_charts(OfficeDoc& doc, TextOut& out) {
     Pieces pieces(doc, out, files::kMaxDocumentText);
     std::vector<std::pair<XlPart, std::size_t>> order;
     for (const auto& [kind, index] : xlsx_part_kinds(doc))
-        if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing) order.emplace_back(kind, index);
+        if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing)
+            order.emplace_back(kind, index);
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order)
         if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;

@@ -166,11 +166,11 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
         if (is_number_text(new_text)) return number_cell(new_text);
         // Text in place of a number: a text element without attributes, which tells a later
         // restore that the cell held a number.
-        return head + " t=\"inlineStr\"><" + p + "is><" + p + "t>" + xml::escape_keep_refs(new_text) + "</" + p + "t></" +
-               p + "is></" + c + ">";
+        return head + " t=\"inlineStr\"><" + p + "is><" + p + "t>" + xml::escape_keep_refs(new_text) + "</" + p +
+               "t></" + p + "is></" + c + ">";
     }
-    return head + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">" + xml::escape_keep_refs(new_text) +
-           "</" + p + "t></" + p + "is></" + c + ">";
+    return head + " t=\"inlineStr\"><" + p + "is><" + p + "t xml:space=\"preserve\">" +
+           xml::escape_keep_refs(new_text) + "</" + p + "t></" + p + "is></" + c + ">";
 }
 
 // The element that encloses byte `at` and whose start tag is `<{name}` (the last such start tag
@@ -257,8 +257,7 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
         case NodeForm::PivotItem: {
             // A number or date item that changes becomes a text item.
             const auto tag = tag_before(xml, node.byte_start);
-            if (!tag || tag->kind != XmlTag::Empty)
-                return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
+            if (!tag || tag->kind != XmlTag::Empty) return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
             splice = Splice{tag->start, tag->end,
                             "<" + std::string(tag->prefix()) + "s v=\"" + xml::escape_attribute(new_text) + "\"/>"};
             return splice;
@@ -430,9 +429,21 @@ std::string rename_in_formula(std::string_view f, const std::vector<Rename>& ren
 
 // Elements whose text is a formula, and attributes whose value is one.
 bool formula_element(std::string_view local) {
-    static const std::set<std::string_view> names{
-        "f", "formula", "formula1", "formula2", "definedName", "calculatedColumnFormula", "totalsRowFormula",
-        "tableFormula", "FmlaLink", "FmlaRange", "FmlaPict", "FmlaTxbx", "FmlaMacro", "FmlaGroup", "lpstr"};
+    static const std::set<std::string_view> names{"f",
+                                                  "formula",
+                                                  "formula1",
+                                                  "formula2",
+                                                  "definedName",
+                                                  "calculatedColumnFormula",
+                                                  "totalsRowFormula",
+                                                  "tableFormula",
+                                                  "FmlaLink",
+                                                  "FmlaRange",
+                                                  "FmlaPict",
+                                                  "FmlaTxbx",
+                                                  "FmlaMacro",
+                                                  "FmlaGroup",
+                                                  "lpstr"};
     return names.count(local) > 0;
 }
 
@@ -476,8 +487,9 @@ Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::str
 // Whether a reference to sheet `from` is still in the part (escaped as XML writes it).
 bool refers_to(std::string_view xml, std::string_view from) {
     const std::string plain = xml::escape(from);
-    for (const std::string& form : {sheet_quoted(plain) + "!", "sheet=\"" + xml::escape_attribute(from) + "\"",
-                                    "sheet='" + xml::escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
+    for (const std::string& form :
+         {sheet_quoted(plain) + "!", "sheet=\"" + xml::escape_attribute(from) + "\"",
+          "sheet='" + xml::escape_attribute(from) + "'", "sheet=\"" + plain + "\"", "sheet='" + plain + "'"})
         if (xml.find(form) != std::string_view::npos) return true;
     for (std::size_t at = xml.find(plain + "!"); at != std::string_view::npos; at = xml.find(plain + "!", at + 1))
         if (at == 0 || (!name_byte(xml[at - 1]) && xml[at - 1] != ']')) return true;  // [1]Name! is another book
@@ -516,7 +528,8 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
         if (tag.kind != XmlTag::Close && tag.is(p, "calcPr")) has_calc = true;
         const std::string_view local = tag.local();
         if (tag.kind != XmlTag::Open && tag.in(p) &&
-            (local == "sheets" || local == "functionGroups" || local == "externalReferences" || local == "definedNames"))
+            (local == "sheets" || local == "functionGroups" || local == "externalReferences" ||
+             local == "definedNames"))
             insert_at = tag.end;
         return true;
     });
@@ -554,8 +567,8 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
                 };
                 for (std::string_view attr : {"minValue", "maxValue", "minDate", "maxDate"})
                     edit([&](std::string_view x, const XmlTag& t) { return without_attr(x, t, attr); });
-                std::vector<std::pair<std::string_view, std::string_view>> set{
-                    {"containsString", "1"}, {"containsSemiMixedTypes", "1"}};
+                std::vector<std::pair<std::string_view, std::string_view>> set{{"containsString", "1"},
+                                                                               {"containsSemiMixedTypes", "1"}};
                 if (other) set.emplace_back("containsMixedTypes", "1");
                 else set.insert(set.end(), {{"containsNumber", "0"}, {"containsInteger", "0"}, {"containsDate", "0"}});
                 for (const auto& [attr, value] : set)
@@ -649,7 +662,8 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
         for (std::size_t k = 0; k < road.nodes.size(); ++k)
             if (road.nodes[k].form == NodeForm::SheetName) sheet_nodes.push_back(k);
         const auto old_name = [&](const Node& node) {
-            return unescape(std::string_view(road.parts.at(node.part)).substr(node.byte_start, node.byte_end - node.byte_start));
+            return unescape(
+                std::string_view(road.parts.at(node.part)).substr(node.byte_start, node.byte_end - node.byte_start));
         };
         std::vector<std::string> names;
         for (std::size_t s = 0; s < sheet_nodes.size(); ++s) {
@@ -699,15 +713,15 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
             if (refreshed)
                 if (const auto records = records_of(doc, index); records && rebuilt.count(*records)) {
                     const std::string& text = rebuilt[*records];
-                    const std::string count =
-                        std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
+                    const std::string count = std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
                     refreshed = set_on(*refreshed, name, "recordCount", count, [](const XmlTag&) { return true; });
                 }
             next = std::move(refreshed);
         } else if (kind == XlPart::PivotRecords && rebuilt.count(index)) {
             const NsNames p = PartNs(*xml).names(Ns::Spreadsheet);
             const std::string count = std::to_string(count_records(*xml, p));
-            next = set_on(*xml, name, "count", count, [&](const XmlTag& tag) { return tag.is(p, "pivotCacheRecords"); });
+            next =
+                set_on(*xml, name, "count", count, [&](const XmlTag& tag) { return tag.is(p, "pivotCacheRecords"); });
         }
         if (!next) continue;
         if (!*next) return std::unexpected(std::move(next->error()));

@@ -22,10 +22,10 @@ namespace quorl::office {
 struct XmlTag {
     enum Kind : std::uint8_t { Open, Close, Empty };
     Kind kind = Open;
-    std::string_view name;   // the qualified name as written
-    std::size_t start = 0;   // the "<"
-    std::size_t end = 0;     // after the ">"
-    std::size_t attrs = 0;   // the attribute text: [attrs, attrs_end)
+    std::string_view name;  // the qualified name as written
+    std::size_t start = 0;  // the "<"
+    std::size_t end = 0;    // after the ">"
+    std::size_t attrs = 0;  // the attribute text: [attrs, attrs_end)
     std::size_t attrs_end = 0;
 
     // The local name: the name without its prefix.
@@ -100,7 +100,7 @@ Result<void> for_each_tag(std::string_view xml, std::string_view part, Fn&& fn) 
 
 // The raw value of attribute `name` (qualified, exact) of a tag: the byte range between its quotes.
 inline std::optional<std::pair<std::size_t, std::size_t>> attribute(std::string_view xml, const XmlTag& tag,
-                                                                     std::string_view name) {
+                                                                    std::string_view name) {
     std::size_t i = tag.attrs;
     while (i < tag.attrs_end) {
         while (i < tag.attrs_end && xml_space(xml[i])) ++i;

@@ -54,8 +54,7 @@ std::string unescape(std::string_view text) {
         else if (name == "apos") out += '\'';
         else {
             const bool hex = name.size() > 1 && name[1] == 'x';
-            if (auto code = reference_code(name.substr(hex ? 2 : 1), hex ? 16 : 10))
-                utf8::append(out, *code);
+            if (auto code = reference_code(name.substr(hex ? 2 : 1), hex ? 16 : 10)) utf8::append(out, *code);
         }
     });
     out.append(text.substr(copied));

@@ -128,7 +128,8 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
         out.add_recognised(std::move(*read), p);
         ++p;
     }
-    for (const pdfium::Layout& page : *pages) out.layout.pages.insert(out.layout.pages.end(), page.pages.begin(), page.pages.end());
+    for (const pdfium::Layout& page : *pages)
+        out.layout.pages.insert(out.layout.pages.end(), page.pages.begin(), page.pages.end());
     if (to_read > 0 && blank(out.layout.text)) return fail(ocr::kNoTextMessage);
 
     OfficeDoc doc;

@@ -150,7 +150,8 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
     for (std::size_t p = 0; p < scan->pages.size(); ++p) {
         const ocr::ScanPage& page = scan->pages[p];
         for (const ocr::Box& b : page.unread)
-            out.emplace_back(p, fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
+            out.emplace_back(p,
+                             fraction(office::PixelBox{b.x0, b.y0, b.x1, b.y1}, page.image.width, page.image.height));
     }
     return out;
 }

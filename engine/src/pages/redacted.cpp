@@ -123,10 +123,10 @@ void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun&
 
 // What is painted on each page, gathered once before the pages are made.
 struct PagePaint {
-    std::vector<pdfium::Rect> rects;     // text-layer characters, in points
-    std::vector<office::CharRun> runs;   // recognised characters
-    std::vector<ocr::Box> unread;        // what recognition could not read and the user did not keep
-    std::vector<PageRect> extra;         // the user's boxes, as fractions of the page
+    std::vector<pdfium::Rect> rects;    // text-layer characters, in points
+    std::vector<office::CharRun> runs;  // recognised characters
+    std::vector<ocr::Box> unread;       // what recognition could not read and the user did not keep
+    std::vector<PageRect> extra;        // the user's boxes, as fractions of the page
 };
 
 std::vector<PagePaint> paint_by_page(const office::Pages& paged, std::size_t pages, std::span<const Span> spans,
@@ -169,7 +169,8 @@ Result<RgbImage> text_page(const PdfData& pdf, std::size_t k, const PagePaint& p
     const float sy = static_cast<float>(img->height) / size.height;
     for (const pdfium::Rect& r : paint.rects) pdfium::paint_rect(*img, r, sx, sy);
     for (const PageRect& r : paint.extra)
-        pdfium::paint_rect(*img, {r[0] * size.width, r[1] * size.height, r[2] * size.width, r[3] * size.height}, sx, sy);
+        pdfium::paint_rect(*img, {r[0] * size.width, r[1] * size.height, r[2] * size.width, r[3] * size.height}, sx,
+                           sy);
     return img;
 }
 
@@ -190,7 +191,8 @@ RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
 
 Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
                                                  std::span<const std::pair<std::size_t, PageRect>> extra,
-                                                 const office::ByteSink& out, std::span<const std::size_t> keep_unread) const {
+                                                 const office::ByteSink& out,
+                                                 std::span<const std::size_t> keep_unread) const {
     const auto paged = office::pages_of(*this);
     if (!paged) return fail(kNotRedactableMessage);
     const std::size_t pages = paged->count();

@@ -31,8 +31,7 @@ void red_ink(const RgbImage& img, std::vector<PixelBox>& seals, std::vector<Pixe
 
     std::vector<std::uint32_t> counts(std::size_t{cw} * ch, 0);
     std::vector<std::uint8_t> edge(cw, 0);
-    for (std::uint32_t cx = 0; cx < cw; ++cx)
-        edge[cx] = (kCell * cx < b) || (std::int64_t{kCell} * (cx + 1) > rb);
+    for (std::uint32_t cx = 0; cx < cw; ++cx) edge[cx] = (kCell * cx < b) || (std::int64_t{kCell} * (cx + 1) > rb);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* p = img.at(0, y);
         std::uint32_t* row = counts.data() + std::size_t{y / kCell} * cw;
@@ -386,8 +385,9 @@ void ring_seals(const RgbImage& img, std::vector<PixelBox>& seals) {
         for (const Ring& ring : list) {
             const float g = 1.12f * static_cast<float>(ring.r) + 3;
             const float cx = static_cast<float>(ring.cx), cy = static_cast<float>(ring.cy);
-            const PixelBox box{std::min(truncate((cx - g) * s), img.width), std::min(truncate((cy - g) * s), img.height),
-                               std::min(truncate((cx + g) * s), img.width), std::min(truncate((cy + g) * s), img.height)};
+            const PixelBox box{
+                std::min(truncate((cx - g) * s), img.width), std::min(truncate((cy - g) * s), img.height),
+                std::min(truncate((cx + g) * s), img.width), std::min(truncate((cy + g) * s), img.height)};
             if (std::none_of(seals.begin(), seals.end(), [&](const PixelBox& b) { return overlap(b, box); }))
                 seals.push_back(box);
         }
@@ -422,8 +422,7 @@ void merge_fragments(std::vector<PixelBox>& seals, std::vector<PixelBox>& fragme
 
 std::vector<PixelBox> find_seals(const RgbImage& image) {
     std::vector<PixelBox> seals, fragments;
-    if (image.width == 0 || image.height == 0 ||
-        image.pixels.size() < std::size_t{image.width} * image.height * 3)
+    if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 3)
         return seals;
     red_ink(image, seals, fragments);
     ring_seals(image, seals);
@@ -435,8 +434,10 @@ void cover_seals(RgbImage& image) {
     for (const PixelBox& b : find_seals(image)) {
         const std::uint32_t p = std::max<std::uint32_t>(1, (b.y1 - b.y0) / 8);
         const std::uint32_t x0 = b.x0 > p ? b.x0 - p : 0, y0 = b.y0 > p ? b.y0 - p : 0;
-        const std::uint32_t x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + p, image.width));
-        const std::uint32_t y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + p, image.height));
+        const std::uint32_t x1 =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.x1} + p, image.width));
+        const std::uint32_t y1 =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + p, image.height));
         for (std::uint32_t y = y0; y < y1; ++y)
             for (std::uint32_t x = x0; x < x1; ++x) {
                 std::uint8_t* px = image.pixels.data() + (std::size_t{y} * image.width + x) * 3;

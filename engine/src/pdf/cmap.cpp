@@ -103,7 +103,6 @@ std::pair<std::size_t, std::uint32_t> code_of(const std::string& bytes) {
     return {std::min<std::size_t>(bytes.size(), 4), v};
 }
 
-
 // The destination of a bfrange entry `offset` places after its first code: the last byte counts up.
 std::string step_destination(std::string dst, std::uint32_t offset) {
     if (dst.empty()) return dst;
@@ -215,7 +214,8 @@ CMap parse_cmap(std::string_view program, std::size_t max_entries) {
                         std::string lo_bytes = pending[0].text, hi_bytes = pending[1].text;
                         auto [n, lo] = code_of(lo_bytes);
                         auto [m, hi] = code_of(hi_bytes);
-                        cmap.cids.push_back({n, lo, hi, static_cast<std::uint32_t>(std::atol(pending[2].text.c_str()))});
+                        cmap.cids.push_back(
+                            {n, lo, hi, static_cast<std::uint32_t>(std::atol(pending[2].text.c_str()))});
                     }
                     pending.clear();
                 }
@@ -266,8 +266,7 @@ const std::string& gbk_to_unicode_cmap() {
                     ucnv_reset(conv);
                     const int32_t n = ucnv_toUChars(conv, out, 4, in, 2, &status);
                     // One BMP char, decoded without error or substitution.
-                    if (U_FAILURE(status) || n != 1 || (out[0] >= 0xD800 && out[0] <= 0xDFFF))
-                        continue;
+                    if (U_FAILURE(status) || n != 1 || (out[0] >= 0xD800 && out[0] <= 0xDFFF)) continue;
                     entries.emplace_back(lead * 256 + trail, out[0]);
                 }
             }

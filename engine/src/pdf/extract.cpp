@@ -39,8 +39,8 @@ struct Matrix {
 
 // m × n: first m, then n.
 Matrix times(const Matrix& m, const Matrix& n) {
-    return {m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
-            m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+            m.c * n.b + m.d * n.d, m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
 }
 
 // --- Encodings of simple fonts ---
@@ -51,18 +51,65 @@ struct GlyphName {
     char32_t c;
 };
 constexpr GlyphName kGlyphNames[] = {
-    {"space", ' '},        {"exclam", '!'},       {"quotedbl", '"'},      {"numbersign", '#'},  {"dollar", '$'},
-    {"percent", '%'},      {"ampersand", '&'},    {"quotesingle", '\''},  {"quoteright", 0x2019},
-    {"parenleft", '('},    {"parenright", ')'},   {"asterisk", '*'},      {"plus", '+'},        {"comma", ','},
-    {"hyphen", '-'},       {"period", '.'},       {"slash", '/'},         {"zero", '0'},        {"one", '1'},
-    {"two", '2'},          {"three", '3'},        {"four", '4'},          {"five", '5'},        {"six", '6'},
-    {"seven", '7'},        {"eight", '8'},        {"nine", '9'},          {"colon", ':'},       {"semicolon", ';'},
-    {"less", '<'},         {"equal", '='},        {"greater", '>'},       {"question", '?'},    {"at", '@'},
-    {"bracketleft", '['},  {"backslash", '\\'},   {"bracketright", ']'},  {"asciicircum", '^'}, {"underscore", '_'},
-    {"grave", '`'},        {"quoteleft", 0x2018}, {"braceleft", '{'},     {"bar", '|'},         {"braceright", '}'},
-    {"asciitilde", '~'},   {"bullet", 0x2022},    {"endash", 0x2013},     {"emdash", 0x2014},   {"quotedblleft", 0x201C},
-    {"quotedblright", 0x201D}, {"ellipsis", 0x2026}, {"fi", 0xFB01},      {"fl", 0xFB02},       {"nbspace", 0xA0},
-    {"copyright", 0xA9},   {"registered", 0xAE},  {"degree", 0xB0},       {"multiply", 0xD7},   {"divide", 0xF7},
+    {"space", ' '},
+    {"exclam", '!'},
+    {"quotedbl", '"'},
+    {"numbersign", '#'},
+    {"dollar", '$'},
+    {"percent", '%'},
+    {"ampersand", '&'},
+    {"quotesingle", '\''},
+    {"quoteright", 0x2019},
+    {"parenleft", '('},
+    {"parenright", ')'},
+    {"asterisk", '*'},
+    {"plus", '+'},
+    {"comma", ','},
+    {"hyphen", '-'},
+    {"period", '.'},
+    {"slash", '/'},
+    {"zero", '0'},
+    {"one", '1'},
+    {"two", '2'},
+    {"three", '3'},
+    {"four", '4'},
+    {"five", '5'},
+    {"six", '6'},
+    {"seven", '7'},
+    {"eight", '8'},
+    {"nine", '9'},
+    {"colon", ':'},
+    {"semicolon", ';'},
+    {"less", '<'},
+    {"equal", '='},
+    {"greater", '>'},
+    {"question", '?'},
+    {"at", '@'},
+    {"bracketleft", '['},
+    {"backslash", '\\'},
+    {"bracketright", ']'},
+    {"asciicircum", '^'},
+    {"underscore", '_'},
+    {"grave", '`'},
+    {"quoteleft", 0x2018},
+    {"braceleft", '{'},
+    {"bar", '|'},
+    {"braceright", '}'},
+    {"asciitilde", '~'},
+    {"bullet", 0x2022},
+    {"endash", 0x2013},
+    {"emdash", 0x2014},
+    {"quotedblleft", 0x201C},
+    {"quotedblright", 0x201D},
+    {"ellipsis", 0x2026},
+    {"fi", 0xFB01},
+    {"fl", 0xFB02},
+    {"nbspace", 0xA0},
+    {"copyright", 0xA9},
+    {"registered", 0xAE},
+    {"degree", 0xB0},
+    {"multiply", 0xD7},
+    {"divide", 0xF7},
 };
 
 std::string glyph_text(const std::string& name) {  // name without the slash
@@ -111,8 +158,7 @@ std::array<std::string, 256> base_encoding(const std::string& name) {
     if (name != "/MacRomanEncoding")
         for (unsigned c = 0x80; c <= 0x9F; ++c)
             // The five bytes windows-1252 leaves undefined map to no text here.
-            if (const char32_t u = codec::cp1252_char(static_cast<unsigned char>(c)); u != c)
-                utf8::append(map[c], u);
+            if (const char32_t u = codec::cp1252_char(static_cast<unsigned char>(c)); u != c) utf8::append(map[c], u);
     return map;
 }
 
@@ -224,7 +270,8 @@ Font read_font(QPDFObjectHandle dict) {
     if (widths.isArray()) {
         const int n = widths.getArrayNItems();
         for (int i = 0; i < n && first + i < 256; ++i)
-            if (first + i >= 0) font.widths[static_cast<std::uint32_t>(first + i)] = number_of(widths.getArrayItem(i), 0);
+            if (first + i >= 0)
+                font.widths[static_cast<std::uint32_t>(first + i)] = number_of(widths.getArrayItem(i), 0);
         font.has_widths = true;
     }
     QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
@@ -395,9 +442,7 @@ private:
             };
             switch (type) {
                 case QPDFTokenizer::tt_integer:
-                case QPDFTokenizer::tt_real:
-                    push({std::strtod(token.getValue().c_str(), nullptr)});
-                    continue;
+                case QPDFTokenizer::tt_real: push({std::strtod(token.getValue().c_str(), nullptr)}); continue;
                 case QPDFTokenizer::tt_string: push({token.getValue()}); continue;
                 case QPDFTokenizer::tt_name: push({token.getValue(), true}); continue;
                 case QPDFTokenizer::tt_array_open:
@@ -536,8 +581,8 @@ private:
             if (subtype.isName() && (subtype.getName() == "/Link" || subtype.getName() == "/Popup")) continue;
             QPDFObjectHandle flags = annot.getKey("/F");
             if (flags.isInteger() && (flags.getIntValue() & 2)) continue;
-            QPDFObjectHandle normal = annot.getKey("/AP").isDictionary() ? annot.getKey("/AP").getKey("/N")
-                                                                         : QPDFObjectHandle::newNull();
+            QPDFObjectHandle normal =
+                annot.getKey("/AP").isDictionary() ? annot.getKey("/AP").getKey("/N") : QPDFObjectHandle::newNull();
             if (normal.isDictionary() && !normal.isStream()) {
                 QPDFObjectHandle state = annot.getKey("/AS");
                 normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle::newNull();
@@ -612,8 +657,9 @@ private:
         Matrix m;
         QPDFObjectHandle own = appearance.getKey("/Matrix");
         if (own.isArray() && own.getArrayNItems() == 6)
-            m = {number_of(own.getArrayItem(0), 1), number_of(own.getArrayItem(1), 0), number_of(own.getArrayItem(2), 0),
-                 number_of(own.getArrayItem(3), 1), number_of(own.getArrayItem(4), 0), number_of(own.getArrayItem(5), 0)};
+            m = {number_of(own.getArrayItem(0), 1), number_of(own.getArrayItem(1), 0),
+                 number_of(own.getArrayItem(2), 0), number_of(own.getArrayItem(3), 1),
+                 number_of(own.getArrayItem(4), 0), number_of(own.getArrayItem(5), 0)};
         // The box's corners as the appearance's matrix places them, and the box around them.
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         for (int k = 0; k < 4; ++k) {
@@ -642,8 +688,9 @@ private:
         GraphicsState inner = gs;
         QPDFObjectHandle m = dict.getKey("/Matrix");
         if (m.isArray() && m.getArrayNItems() == 6) {
-            Matrix fm{number_of(m.getArrayItem(0), 1), number_of(m.getArrayItem(1), 0), number_of(m.getArrayItem(2), 0),
-                      number_of(m.getArrayItem(3), 1), number_of(m.getArrayItem(4), 0), number_of(m.getArrayItem(5), 0)};
+            Matrix fm{number_of(m.getArrayItem(0), 1), number_of(m.getArrayItem(1), 0),
+                      number_of(m.getArrayItem(2), 0), number_of(m.getArrayItem(3), 1),
+                      number_of(m.getArrayItem(4), 0), number_of(m.getArrayItem(5), 0)};
             inner.ctm = times(fm, gs.ctm);
         }
         QPDFObjectHandle own = dict.getKey("/Resources");
@@ -662,7 +709,8 @@ private:
         for (const Glyph& g : split_codes(font, s)) {
             const Matrix trm = times(times(Matrix{ts.size * ts.scale, 0, 0, ts.size, 0, ts.rise}, tm), gs.ctm);
             const double w = glyph_width(font, g) / 1000;
-            double advance = (w * ts.size + ts.char_space + (g.bytes == 1 && g.code == 32 ? ts.word_space : 0)) * ts.scale;
+            double advance =
+                (w * ts.size + ts.char_space + (g.bytes == 1 && g.code == 32 ? ts.word_space : 0)) * ts.scale;
             const Matrix after = times(Matrix{1, 0, 0, 1, advance, 0}, tm);
             const Matrix end = times(times(Matrix{ts.size * ts.scale, 0, 0, ts.size, 0, ts.rise}, after), gs.ctm);
             const std::string text = glyph_text(font, g);
@@ -688,7 +736,8 @@ private:
             const double across = (dx * vx + dy * vy) / size;
             if (std::abs(across) > 0.5 * size || along < -2 * size) {
                 out_ += '\n';
-            } else if (along > 0.2 * size && !out_.empty() && out_.back() != ' ' && out_.back() != '\n' && text != " ") {
+            } else if (along > 0.2 * size && !out_.empty() && out_.back() != ' ' && out_.back() != '\n' &&
+                       text != " ") {
                 out_ += ' ';
             }
         } else if (have_last_ && !out_.empty() && out_.back() != '\n') {

@@ -96,11 +96,12 @@ Result<RgbImage> decode_fax(std::string_view data, const FaxParams& p) {
     const std::uint32_t columns = p.columns;
     if (columns == 0) return fail(kFailed);
     if (columns > kMaxImageSide)
-        return fail("扫描页的宽度 " + std::to_string(columns) + " 像素超过 " + std::to_string(kMaxImageSide) + " 的上限",
-                    Error::Code::TooLarge);
+        return fail(
+            "扫描页的宽度 " + std::to_string(columns) + " 像素超过 " + std::to_string(kMaxImageSide) + " 的上限",
+            Error::Code::TooLarge);
     // Rows: Group 4 is told its count; Group 3 reads until the data ends. Either way at most the caps.
-    const std::uint32_t row_cap = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(kMaxImageSide, kMaxImagePixels / columns));
+    const std::uint32_t row_cap =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxImageSide, kMaxImagePixels / columns));
     std::uint32_t rows = p.group4 ? std::min(p.rows, row_cap) : row_cap;
     if (rows == 0) return fail(kFailed);
 
@@ -108,8 +109,8 @@ Result<RgbImage> decode_fax(std::string_view data, const FaxParams& p) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, quiet, nullptr);
-    TIFF* tif = TIFFClientOpenExt("fax", "rm", &file, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                                  map_proc, unmap_proc, opts);
+    TIFF* tif = TIFFClientOpenExt("fax", "rm", &file, read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc,
+                                  unmap_proc, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif) return fail(kFailed);
 
@@ -134,7 +135,8 @@ Result<RgbImage> decode_fax(std::string_view data, const FaxParams& p) {
     img.width = columns;
     img.height = done;
     img.pixels.resize(grey.size() * 3);
-    for (std::size_t i = 0; i < grey.size(); ++i) img.pixels[3 * i] = img.pixels[3 * i + 1] = img.pixels[3 * i + 2] = grey[i];
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        img.pixels[3 * i] = img.pixels[3 * i + 1] = img.pixels[3 * i + 2] = grey[i];
     return img;
 }
 

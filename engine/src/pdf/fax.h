@@ -10,10 +10,10 @@
 namespace quorl::pdf {
 
 struct FaxParams {
-    bool group4 = false;      // K < 0
-    bool two_d = false;       // Group 3 with K > 0
+    bool group4 = false;  // K < 0
+    bool two_d = false;   // Group 3 with K > 0
     std::uint32_t columns = 1728;
-    std::uint32_t rows = 0;   // Group 4 only
+    std::uint32_t rows = 0;  // Group 4 only
     bool black_is_1 = false;
 };
 

@@ -60,7 +60,8 @@ Result<RgbImage> jpeg_image(QPDF& pdf, QPDFObjectHandle stream, const std::vecto
             // A copy of the stream without its last filter, so that undoing the others leaves the JPEG.
             QPDFObjectHandle copy = pdf.newStream(raw_bytes(stream));
             QPDFObjectHandle f = QPDFObjectHandle::newArray();
-            for (std::size_t i = 0; i + 1 < filters.size(); ++i) f.appendItem(QPDFObjectHandle::newName("/" + filters[i]));
+            for (std::size_t i = 0; i + 1 < filters.size(); ++i)
+                f.appendItem(QPDFObjectHandle::newName("/" + filters[i]));
             copy.getDict().replaceKey("/Filter", f);
             QPDFObjectHandle parms = stream.getDict().getKey("/DecodeParms");
             if (parms.isArray()) {
@@ -202,14 +203,14 @@ std::pair<float, float> page_points(QPDFPageObjectHelper& page, int turn) {
         QPDFObjectHandle box = page.getCropBox();
         if (box.isRectangle()) {
             const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-            const float bw = static_cast<float>(std::fabs(r.urx - r.llx)), bh = static_cast<float>(std::fabs(r.ury - r.lly));
+            const float bw = static_cast<float>(std::fabs(r.urx - r.llx)),
+                        bh = static_cast<float>(std::fabs(r.ury - r.lly));
             if (std::isfinite(bw) && std::isfinite(bh) && bw > 0 && bh > 0) {
                 w = bw;
                 h = bh;
             }
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (turn == 90 || turn == 270) std::swap(w, h);
     return {w, h};
 }

@@ -24,8 +24,8 @@ constexpr const char* kFonts = "PDF 里的字体无法解析，请用 PDF 阅读
 
 // The ten predefined simplified-Chinese CMaps whose codes are GB 2312 / GBK bytes.
 constexpr std::array<std::string_view, 10> kGbCMaps = {
-    "GB-EUC-H",   "GB-EUC-V",   "GBpc-EUC-H", "GBpc-EUC-V", "GBK-EUC-H",
-    "GBK-EUC-V",  "GBKp-EUC-H", "GBKp-EUC-V", "GBK2K-H",    "GBK2K-V",
+    "GB-EUC-H",  "GB-EUC-V",   "GBpc-EUC-H", "GBpc-EUC-V", "GBK-EUC-H",
+    "GBK-EUC-V", "GBKp-EUC-H", "GBKp-EUC-V", "GBK2K-H",    "GBK2K-V",
 };
 
 bool is_gb_cmap(const std::string& name) {
@@ -72,8 +72,7 @@ bool any_page_image(QPDF& pdf) {
                 // a page whose images cannot be listed has none
             }
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 

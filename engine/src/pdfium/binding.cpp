@@ -44,11 +44,11 @@ Result<Pdfium> bind(const std::filesystem::path& dir) {
     auto lib = Dylib::open(dir / "libpdfium.so");
     if (!lib) return fail(fill(kBindMessage, lib.error().full()), Error::Code::NotFound);
     Pdfium p{std::move(*lib), {}};
-#define QUORL_FPDF_RESOLVE(field, name)                                                   \
-    if (auto fn = p.lib.symbol<fpdf::field##_fn>(name)) {                                              \
-        p.f.field = *fn;                                                                        \
-    } else {                                                                                    \
-        return fail(fill(kBindMessage, fn.error().full()), Error::Code::NotFound);              \
+#define QUORL_FPDF_RESOLVE(field, name)                                            \
+    if (auto fn = p.lib.symbol<fpdf::field##_fn>(name)) {                          \
+        p.f.field = *fn;                                                           \
+    } else {                                                                       \
+        return fail(fill(kBindMessage, fn.error().full()), Error::Code::NotFound); \
     }
     QUORL_FPDF_FUNCTIONS(QUORL_FPDF_RESOLVE)
 #undef QUORL_FPDF_RESOLVE
@@ -313,8 +313,9 @@ Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float sca
 
     std::unique_ptr<fpdf::Bitmap_, fpdf::BitmapDestroy_fn*> bitmap(
         p.f.BitmapCreateEx(width, height, fpdf::FPDFBitmap_BGRA, nullptr, 0), p.f.BitmapDestroy);
-    if (!bitmap) return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" +
-                             std::to_string(height) + " 像素的位图");
+    if (!bitmap)
+        return fail("第 " + number + " 页渲染失败：无法分配 " + std::to_string(width) + "×" + std::to_string(height) +
+                    " 像素的位图");
     p.f.BitmapFillRect(bitmap.get(), 0, 0, width, height, 0xFFFFFFFFul);
     // A page draws its content only: its annotations are part of it (load_page), and drawing
     // anything beside the content would show text the text layer never reads. Only a page whose

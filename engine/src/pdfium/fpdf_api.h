@@ -2,8 +2,9 @@
 //
 // PDFium ships no header here; it is opened at run time (quorl::Dylib) from libpdfium.so. The
 // functions and structures below are declared from PDFium's published API (fpdfview.h,
-// fpdf_text.h, fpdf_formfill.h, fpdf_edit.h, fpdf_annot.h, fpdf_flatten.h): same names, same parameter and result types, the handles as
-// opaque pointers. Each declaration is proven against the real library by engine/tests/pdfium_test.cpp.
+// fpdf_text.h, fpdf_formfill.h, fpdf_edit.h, fpdf_annot.h, fpdf_flatten.h): same names, same parameter and result
+// types, the handles as opaque pointers. Each declaration is proven against the real library by
+// engine/tests/pdfium_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -147,51 +148,51 @@ using BitmapGetWidth_fn = int(FPDF_BITMAP bitmap);
 using BitmapGetHeight_fn = int(FPDF_BITMAP bitmap);
 using BitmapGetStride_fn = int(FPDF_BITMAP bitmap);
 using BitmapDestroy_fn = void(FPDF_BITMAP bitmap);
-using RenderPageBitmap_fn = void(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
-                              int size_y, int rotate, int flags);
-using FFLDraw_fn = void(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
-                     int size_x, int size_y, int rotate, int flags);
+using RenderPageBitmap_fn = void(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x, int size_y,
+                                 int rotate, int flags);
+using FFLDraw_fn = void(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                        int size_y, int rotate, int flags);
 
 // The resolved table. The X-macro lists every symbol once: the field (its type is field_fn) and its
 // exported name.
 #define QUORL_FPDF_FUNCTIONS(X)                                   \
-    X(InitLibrary, "FPDF_InitLibrary")               \
-    X(LoadMemDocument64, "FPDF_LoadMemDocument64") \
-    X(GetLastError, "FPDF_GetLastError")            \
-    X(CloseDocument, "FPDF_CloseDocument")         \
-    X(GetPageCount, "FPDF_GetPageCount")            \
-    X(LoadPage, "FPDF_LoadPage")                        \
-    X(ClosePage, "FPDF_ClosePage")                     \
-    X(GetPageWidthF, "FPDF_GetPageWidthF")         \
-    X(GetPageHeightF, "FPDF_GetPageHeightF")      \
-    X(GetPageBoundingBox, "FPDF_GetPageBoundingBox") \
-    X(PageGetRotation, "FPDFPage_GetRotation")      \
-    X(GetFormType, "FPDF_GetFormType")               \
+    X(InitLibrary, "FPDF_InitLibrary")                            \
+    X(LoadMemDocument64, "FPDF_LoadMemDocument64")                \
+    X(GetLastError, "FPDF_GetLastError")                          \
+    X(CloseDocument, "FPDF_CloseDocument")                        \
+    X(GetPageCount, "FPDF_GetPageCount")                          \
+    X(LoadPage, "FPDF_LoadPage")                                  \
+    X(ClosePage, "FPDF_ClosePage")                                \
+    X(GetPageWidthF, "FPDF_GetPageWidthF")                        \
+    X(GetPageHeightF, "FPDF_GetPageHeightF")                      \
+    X(GetPageBoundingBox, "FPDF_GetPageBoundingBox")              \
+    X(PageGetRotation, "FPDFPage_GetRotation")                    \
+    X(GetFormType, "FPDF_GetFormType")                            \
     X(InitFormFillEnvironment, "FPDFDOC_InitFormFillEnvironment") \
     X(ExitFormFillEnvironment, "FPDFDOC_ExitFormFillEnvironment") \
-    X(OnAfterLoadPage, "FORM_OnAfterLoadPage")   \
-    X(OnBeforeClosePage, "FORM_OnBeforeClosePage") \
-    X(PageGetAnnotCount, "FPDFPage_GetAnnotCount") \
-    X(PageGetAnnot, "FPDFPage_GetAnnot")            \
-    X(PageCloseAnnot, "FPDFPage_CloseAnnot")        \
-    X(AnnotGetSubtype, "FPDFAnnot_GetSubtype")      \
-    X(AnnotGetFlags, "FPDFAnnot_GetFlags")          \
-    X(AnnotGetRect, "FPDFAnnot_GetRect")            \
-    X(PageFlatten, "FPDFPage_Flatten")              \
-    X(TextLoadPage, "FPDFText_LoadPage")            \
-    X(TextClosePage, "FPDFText_ClosePage")         \
-    X(TextCountChars, "FPDFText_CountChars")      \
-    X(TextGetUnicode, "FPDFText_GetUnicode")      \
-    X(TextIsGenerated, "FPDFText_IsGenerated")   \
-    X(TextGetLooseCharBox, "FPDFText_GetLooseCharBox") \
-    X(BitmapCreateEx, "FPDFBitmap_CreateEx")      \
-    X(BitmapFillRect, "FPDFBitmap_FillRect")      \
-    X(BitmapGetBuffer, "FPDFBitmap_GetBuffer")   \
-    X(BitmapGetWidth, "FPDFBitmap_GetWidth")      \
-    X(BitmapGetHeight, "FPDFBitmap_GetHeight")   \
-    X(BitmapGetStride, "FPDFBitmap_GetStride")   \
-    X(BitmapDestroy, "FPDFBitmap_Destroy")         \
-    X(RenderPageBitmap, "FPDF_RenderPageBitmap") \
+    X(OnAfterLoadPage, "FORM_OnAfterLoadPage")                    \
+    X(OnBeforeClosePage, "FORM_OnBeforeClosePage")                \
+    X(PageGetAnnotCount, "FPDFPage_GetAnnotCount")                \
+    X(PageGetAnnot, "FPDFPage_GetAnnot")                          \
+    X(PageCloseAnnot, "FPDFPage_CloseAnnot")                      \
+    X(AnnotGetSubtype, "FPDFAnnot_GetSubtype")                    \
+    X(AnnotGetFlags, "FPDFAnnot_GetFlags")                        \
+    X(AnnotGetRect, "FPDFAnnot_GetRect")                          \
+    X(PageFlatten, "FPDFPage_Flatten")                            \
+    X(TextLoadPage, "FPDFText_LoadPage")                          \
+    X(TextClosePage, "FPDFText_ClosePage")                        \
+    X(TextCountChars, "FPDFText_CountChars")                      \
+    X(TextGetUnicode, "FPDFText_GetUnicode")                      \
+    X(TextIsGenerated, "FPDFText_IsGenerated")                    \
+    X(TextGetLooseCharBox, "FPDFText_GetLooseCharBox")            \
+    X(BitmapCreateEx, "FPDFBitmap_CreateEx")                      \
+    X(BitmapFillRect, "FPDFBitmap_FillRect")                      \
+    X(BitmapGetBuffer, "FPDFBitmap_GetBuffer")                    \
+    X(BitmapGetWidth, "FPDFBitmap_GetWidth")                      \
+    X(BitmapGetHeight, "FPDFBitmap_GetHeight")                    \
+    X(BitmapGetStride, "FPDFBitmap_GetStride")                    \
+    X(BitmapDestroy, "FPDFBitmap_Destroy")                        \
+    X(RenderPageBitmap, "FPDF_RenderPageBitmap")                  \
     X(FFLDraw, "FPDF_FFLDraw")
 
 struct Functions {

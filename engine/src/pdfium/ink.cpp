@@ -89,7 +89,8 @@ std::vector<std::uint8_t> backgrounds(const std::vector<std::uint8_t>& luma, std
 
 }  // namespace
 
-PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale, std::span<const Annotation> annotations) {
+PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale,
+                    std::span<const Annotation> annotations) {
     const std::uint32_t w = page.width, h = page.height;
     PageInk ink;
     ink.annotations.resize(annotations.size());

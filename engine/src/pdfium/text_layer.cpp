@@ -20,8 +20,7 @@ namespace {
 bool is_scalar(unsigned int u) { return u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF); }
 
 bool counts_as_text(char32_t c) {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-           (c >= 'a' && c <= 'z');
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // The most character comparisons placing a page's annotation texts may take.
@@ -41,10 +40,10 @@ using chars::is_white_space;
 // The text one annotation shows, and where it goes among the page's own characters.
 struct Shown {
     std::vector<Glyph> glyphs;
-    Rect first;                // the box of its first character
-    Rect area;                 // the annotation's rectangle (the first box when it lies in none)
-    std::size_t before = 0;    // the index of the page character it goes before
-    bool own_line = false;     // on a line of its own, or within a line of the page
+    Rect first;              // the box of its first character
+    Rect area;               // the annotation's rectangle (the first box when it lies in none)
+    std::size_t before = 0;  // the index of the page character it goes before
+    bool own_line = false;   // on a line of its own, or within a line of the page
 };
 
 // The smallest of `rects` that holds the centre of `r`, or -1.
@@ -331,10 +330,8 @@ bool usable_char(char32_t c) {
         case U_UNASSIGNED:
         case U_CONTROL_CHAR:
         case U_PRIVATE_USE_CHAR:
-        case U_SURROGATE:
-            return false;
-        default:
-            return true;
+        case U_SURROGATE: return false;
+        default: return true;
     }
 }
 

@@ -66,9 +66,7 @@ std::u32string_view trim(std::u32string_view s) {
     while (!s.empty() && is_white_space(s.front())) s.remove_prefix(1);
     return s;
 }
-bool all_white(std::u32string_view s) {
-    return std::all_of(s.begin(), s.end(), is_white_space);
-}
+bool all_white(std::u32string_view s) { return std::all_of(s.begin(), s.end(), is_white_space); }
 
 bool table_row(std::u32string_view line) {
     if (line.find(U"  ") != std::u32string_view::npos) return true;

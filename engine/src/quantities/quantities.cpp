@@ -38,10 +38,12 @@ const Regex& PREFIXED() {
 }
 const Regex& SUFFIXED() {
     static LazyRegex R;
-    return R.get_with([] {
-        return cat({"(?:", NUM, R"re()(?:\s*[-~～—至到]\s*(?:)re", NUM, R"re())?\s*)re", MAGNITUDE, R"re(\s*(?:)re",
-                    CUR, ")", JIAOFEN});
-    }, NOT_INSIDE_DIGIT_RUN);
+    return R.get_with(
+        [] {
+            return cat({"(?:", NUM, R"re()(?:\s*[-~～—至到]\s*(?:)re", NUM, R"re())?\s*)re", MAGNITUDE, R"re(\s*(?:)re",
+                        CUR, ")", JIAOFEN});
+        },
+        NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& CHINESE() {
     static LazyRegex R;
@@ -52,7 +54,9 @@ const Regex& CHINESE() {
 namespace dates {
 const Regex& YMD() {
     static LazyRegex R;
-    return rules::re_with(R, [] { return cat({R"re((?:19|20)\d{2}\s*年\s*\d{1,2}\s*月(?:\s*\d{1,2}\s*[日号])?)re", TIME}); });
+    return rules::re_with(R, [] {
+        return cat({R"re((?:19|20)\d{2}\s*年\s*\d{1,2}\s*月(?:\s*\d{1,2}\s*[日号])?)re", TIME});
+    });
 }
 const Regex& NUMERIC() {
     static LazyRegex R;
@@ -62,11 +66,14 @@ const Regex& NUMERIC() {
 // 12.04.1985): one of the two is at most 12.
 const Regex& DAY_MONTH_YEAR() {
     static LazyRegex R;
-    return rules::re(R, R"re((?:(?:0?[1-9]|1[0-2])/(?:0?[1-9]|[12]\d|3[01])|(?:0?[1-9]|[12]\d|3[01])/(?:0?[1-9]|1[0-2]))/(?:19|20)\d{2}|(?:0?[1-9]|[12]\d|3[01])\.(?:0?[1-9]|1[0-2])\.(?:19|20)\d{2})re");
+    return rules::re(
+        R,
+        R"re((?:(?:0?[1-9]|1[0-2])/(?:0?[1-9]|[12]\d|3[01])|(?:0?[1-9]|[12]\d|3[01])/(?:0?[1-9]|1[0-2]))/(?:19|20)\d{2}|(?:0?[1-9]|[12]\d|3[01])\.(?:0?[1-9]|1[0-2])\.(?:19|20)\d{2})re");
 }
 const Regex& CN_DATE() {
     static LazyRegex R;
-    return rules::re(R, "[〇零一二三四五六七八九]{4}年[一二三四五六七八九十]{1,2}月(?:[一二三四五六七八九十]{1,3}[日号])?");
+    return rules::re(
+        R, "[〇零一二三四五六七八九]{4}年[一二三四五六七八九十]{1,2}月(?:[一二三四五六七八九十]{1,3}[日号])?");
 }
 const Regex& MD() {
     static LazyRegex R;
@@ -88,8 +95,11 @@ const Regex& EN() {
 namespace numbers {
 const Regex& PERCENT() {
     static LazyRegex R;
-    return R.get_with([] { return cat({"[-+]?(?:", NUM, R"re()\s*(?:[%％‰]|个百分点|个基点|基点|BP|bp))re"}); },
-                      NOT_INSIDE_DIGIT_RUN);
+    return R.get_with(
+        [] {
+            return cat({"[-+]?(?:", NUM, R"re()\s*(?:[%％‰]|个百分点|个基点|基点|BP|bp))re"});
+        },
+        NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& CN_RATIO() {
     static LazyRegex R;
@@ -97,17 +107,23 @@ const Regex& CN_RATIO() {
 }
 const Regex& BIG() {
     static LazyRegex R;
-    return R.get_with([] {
-        return cat({"(?:", NUM,
-                    R"re()(?:多|余)?\s*(?:十万|百万|千万|万亿|万|亿)(?:[\p{Han}]{0,4}?(?:吨|千克|公斤|平方公里|平方米|立方米|千瓦时|千瓦|公里|人次|户|人|个|台|辆|件|套|元))?(?:/[日天月年])?)re"});
-    }, NOT_INSIDE_DIGIT_RUN);
+    return R.get_with(
+        [] {
+            return cat(
+                {"(?:", NUM,
+                 R"re()(?:多|余)?\s*(?:十万|百万|千万|万亿|万|亿)(?:[\p{Han}]{0,4}?(?:吨|千克|公斤|平方公里|平方米|立方米|千瓦时|千瓦|公里|人次|户|人|个|台|辆|件|套|元))?(?:/[日天月年])?)re"});
+        },
+        NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& MEASURE() {
     static LazyRegex R;
-    return R.get_with([] {
-        return cat({"(?:", NUM,
-                    R"re()(?:多|余)?\s*(?:平方公里|平方千米|平方米|平米|㎡|立方米|公顷|千瓦时|千瓦|兆瓦|吨|千克|公斤|公里|千米|亩|毫米|厘米|米|斤))re"});
-    }, NOT_INSIDE_DIGIT_RUN);
+    return R.get_with(
+        [] {
+            return cat(
+                {"(?:", NUM,
+                 R"re()(?:多|余)?\s*(?:平方公里|平方千米|平方米|平米|㎡|立方米|公顷|千瓦时|千瓦|兆瓦|吨|千克|公斤|公里|千米|亩|毫米|厘米|米|斤))re"});
+        },
+        NOT_INSIDE_DIGIT_RUN);
 }
 const Regex& COUNT() {
     static LazyRegex R;
@@ -177,8 +193,7 @@ void chinese_money(const CharText& t, std::vector<Span>& out) {
         while (h.start + n < h.end && in_set(t.chars[h.start + n], numeral_chars)) ++n;
         std::u32string_view numeral(t.chars.data() + h.start, n);
         if (n == 0) return;
-        if (std::none_of(numeral.begin(), numeral.end(), [&](char32_t c) { return in_set(c, digit_chars); }))
-            return;
+        if (std::none_of(numeral.begin(), numeral.end(), [&](char32_t c) { return in_set(c, digit_chars); })) return;
         if (n == 1 && !in_set(numeral.front(), lone_ok)) return;
         if (h.end > h.start && h.prev != U'第') push(out, h, Kind::Money);
     });
@@ -199,8 +214,8 @@ void year_month_dot(const CharText& t, std::vector<Span>& out) {
 // 7 (its counts). A count ("15个", "120余家") is no count when its 个 begins a period of time ("12个工作日",
 // "24个月"): periods are not pushed, and no piece of one is.
 void counts(const CharText& t, std::vector<Span>& out) {
-    static constexpr std::u32string_view PERIOD_WORDS[] = {U"工作日", U"自然日", U"日历天", U"日", U"天", U"月",
-                                                           U"小时", U"星期", U"周", U"年"};
+    static constexpr std::u32string_view PERIOD_WORDS[] = {U"工作日", U"自然日", U"日历天", U"日", U"天",
+                                                           U"月",     U"小时",   U"星期",   U"周", U"年"};
     numbers::COUNT().for_each(t.text, [&](const Match& m) {
         Hit h = hit(t, m);
         if (!bounded(h)) return;
@@ -220,10 +235,8 @@ bool is_amount(std::u32string_view cell) {
     if (s.empty()) return false;
     bool digit = false;
     for (char32_t c : s) {
-        if (is_ascii_digit(c))
-            digit = true;
-        else if (!in_set(c, U",.，"))
-            return false;
+        if (is_ascii_digit(c)) digit = true;
+        else if (!in_set(c, U",.，")) return false;
     }
     return digit;
 }
@@ -319,7 +332,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
         Hit h = hit(t, m);
         if (h.end > h.start) push(out, h, Kind::Date);
     });
-    for (const Regex* r : {&dates::YMD(), &dates::NUMERIC(), &dates::DAY_MONTH_YEAR(), &dates::CN_DATE(), &dates::MD()})  // 6
+    for (const Regex* r :
+         {&dates::YMD(), &dates::NUMERIC(), &dates::DAY_MONTH_YEAR(), &dates::CN_DATE(), &dates::MD()})  // 6
         push_bounded(t, out, *r, Kind::Date);
     for (const Regex* r : {&numbers::PERCENT(), &numbers::CN_RATIO(), &numbers::BIG(), &numbers::MEASURE()})  // 7
         push_bounded(t, out, *r, Kind::Number);

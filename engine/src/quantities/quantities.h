@@ -39,12 +39,12 @@ const Regex& YM_DOT();   // 2024.03
 const Regex& EN();       // 5 March 2024, March 5th, 2024
 }  // namespace dates
 namespace numbers {
-const Regex& PERCENT();    // 12.5%, 3个百分点, 25bp
-const Regex& CN_RATIO();   // 百分之三十
-const Regex& BIG();        // 3000万, 2.5亿元, 120万人次
-const Regex& MEASURE();    // 3.5平方米, 200吨
-const Regex& COUNT();      // 15个, 120余家
-const Regex& GROUPED();    // 1,234,567.89
+const Regex& PERCENT();   // 12.5%, 3个百分点, 25bp
+const Regex& CN_RATIO();  // 百分之三十
+const Regex& BIG();       // 3000万, 2.5亿元, 120万人次
+const Regex& MEASURE();   // 3.5平方米, 200吨
+const Regex& COUNT();     // 15个, 120余家
+const Regex& GROUPED();   // 1,234,567.89
 }  // namespace numbers
 
 }  // namespace quorl::quantities

@@ -49,11 +49,14 @@ const Regex& re(Pattern which) {
         // A file name that fills a path segment, or what follows an opening quotation mark, blanks
         // included ("/tmp/张三 合同.docx", "“张三 合同.docx”"); group 1 is the separator or mark.
         case Pattern::SegmentFile:
-            return segment_file.get_with(
-                [] { return R"((?i)([/\\“\x22'「『《])[^/\\\r\n\t“”\x22'<>|:：，,」』》]+?\.)" + std::string(FILE_EXTENSIONS); });
+            return segment_file.get_with([] {
+                return R"((?i)([/\\“\x22'「『《])[^/\\\r\n\t“”\x22'<>|:：，,」』》]+?\.)" +
+                       std::string(FILE_EXTENSIONS);
+            });
         // Any other file name: the run of non-blank characters before the extension.
         case Pattern::File:
-            return file.get_with([] { return R"((?i)[^\s/\\:：，,“”\x22'<>|「」『』《》]+\.)" + std::string(FILE_EXTENSIONS); });
+            return file.get_with(
+                [] { return R"((?i)[^\s/\\:：，,“”\x22'<>|「」『』《》]+\.)" + std::string(FILE_EXTENSIONS); });
         case Pattern::Mail: return mail.get(R"([\w.+-]+@[\w-]+(\.[\w-]+)+)");
         // Digits, in groups parted by single blanks or hyphens (138 1234 5678, +86 138-1234-5678).
         case Pattern::Num: return num.get(R"(\+?\d+(?:[ -]\d+)*)");
@@ -194,7 +197,8 @@ std::optional<QueuedError> read_entry(const nlohmann::json& value) {
 
 std::string first_chars(std::string_view text, std::size_t n) {
     std::size_t at = 0;
-    for (std::size_t k = 0; k < n && at < text.size(); ++k) at += std::max<std::size_t>(1, utf8::decode_at(text, at).width);
+    for (std::size_t k = 0; k < n && at < text.size(); ++k)
+        at += std::max<std::size_t>(1, utf8::decode_at(text, at).width);
     return std::string(text.substr(0, std::min(at, text.size())));
 }
 
@@ -286,10 +290,8 @@ void ErrorQueue::forget(const std::vector<QueuedError>& sent) {
     for (const QueuedError& s : sent) {
         auto it = entries.find(s.fingerprint);
         if (it == entries.end()) continue;
-        if (it->second.count <= s.count)
-            entries.erase(it);
-        else
-            it->second.count -= s.count;
+        if (it->second.count <= s.count) entries.erase(it);
+        else it->second.count -= s.count;
     }
     if (entries.empty()) {
         std::error_code ec;
@@ -404,8 +406,8 @@ std::string read_small(const char* path) {
 
 std::string system_info_from(std::string_view os_release, std::string_view kernel, std::string_view desktop,
                              std::string_view extra) {
-    return os_release_value(os_release, "PRETTY_NAME") + " " + os_release_value(os_release, "VERSION_ID") +
-           "｜内核 " + trim(kernel) + "｜桌面 " + std::string(desktop) + "｜" + std::string(extra);
+    return os_release_value(os_release, "PRETTY_NAME") + " " + os_release_value(os_release, "VERSION_ID") + "｜内核 " +
+           trim(kernel) + "｜桌面 " + std::string(desktop) + "｜" + std::string(extra);
 }
 
 std::string system_info(std::string_view extra) {

@@ -19,9 +19,7 @@ namespace {
 
 // A char of the free part of an address: Han, ASCII letter or digit, '-', '#' or a parenthesis,
 // minus the stop chars.
-std::string address_char() {
-    return "[\\p{Han}A-Za-z0-9\\-#（）()--[" + std::string(addresses::STOP) + "]]";
-}
+std::string address_char() { return "[\\p{Han}A-Za-z0-9\\-#（）()--[" + std::string(addresses::STOP) + "]]"; }
 
 // A char of a road name between the district and the road word: Han or digit, minus the stop chars.
 std::string road_char() { return "[\\p{Han}0-9--[" + std::string(addresses::STOP) + "]]"; }
@@ -30,8 +28,8 @@ const Regex& pattern_a1() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + std::string(addresses::PROVINCES) + "|" + std::string(addresses::CITIES) +
-               ")(?:省|市|自治区|特别行政区|壮族自治区|回族自治区|维吾尔自治区)?" + address_char() + "{0,40}?(?:" +
-               std::string(addresses::SUFFIXES) + ")" + std::string(addresses::UNIT_TAIL);
+               ")(?:省|市|自治区|特别行政区|壮族自治区|回族自治区|维吾尔自治区)?" + address_char() +
+               "{0,40}?(?:" + std::string(addresses::SUFFIXES) + ")" + std::string(addresses::UNIT_TAIL);
     });
 }
 
@@ -108,9 +106,9 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
 // Place names that hold one of the stop chars of addresses (和平区, 从化区, 来宾市, 机场路 …): the stop
 // chars keep "和", "从" or "机" of running text out of an address, but these names are places.
 constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
-    U"和平",   U"和田",   U"和县",   U"和龙",   U"和静",     U"和硕",       U"和政", U"和顺", U"和林格尔",
-    U"太和",   U"永和",   U"人和",   U"和谐",   U"和布克赛尔", U"从化",     U"从江", U"来宾", U"来凤",
-    U"来安",   U"来广营", U"来福士", U"机场",   U"电力",     U"电子",       U"联合"};
+    U"和平", U"和田",   U"和县",   U"和龙", U"和静",       U"和硕", U"和政", U"和顺", U"和林格尔",
+    U"太和", U"永和",   U"人和",   U"和谐", U"和布克赛尔", U"从化", U"从江", U"来宾", U"来凤",
+    U"来安", U"来广营", U"来福士", U"机场", U"电力",       U"电子", U"联合"};
 // The stop chars those names hold.
 constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
 // What a stop char of such a name reads as in the address search: a Chinese char of no list, as many
@@ -165,7 +163,8 @@ constexpr std::u32string_view ESTATE_PLACE_CHARS = U"在住于";
 
 void estates(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& r = re(slot, "(?:^|[的在住于位、，。：:\\s（(“\"《])([\\p{Han}]{2,6}?(?:小区|家园|新村|公寓|花园小区))");
+    const auto& r =
+        re(slot, "(?:^|[的在住于位、，。：:\\s（(“\"《])([\\p{Han}]{2,6}?(?:小区|家园|新村|公寓|花园小区))");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
@@ -218,10 +217,11 @@ void village_groups(const CharText& t, Spans& out) {
 
 void labeled_addresses(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& r = re(slot,
-                       "(?:户口所在地|户籍所在地|户籍地址|户籍地|现住址|现居住地|现居地|家庭住址|家庭地址|通讯地址|通信地址|"
-                       "联系地址|居住地址|经常居住地|住所地|住址|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
-                       "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、]{3,45})");
+    const auto& r = re(
+        slot,
+        "(?:户口所在地|户籍所在地|户籍地址|户籍地|现住址|现居住地|现居地|家庭住址|家庭地址|通讯地址|通信地址|"
+        "联系地址|居住地址|经常居住地|住所地|住址|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
+        "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、]{3,45})");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
@@ -260,7 +260,8 @@ bool continues_an_address(std::u32string_view piece) {
         return w;
     }();
     if (std::ranges::any_of(piece, chars::is_ascii_digit)) return true;
-    return std::ranges::any_of(words, [&](const std::u32string& w) { return piece.find(w) != std::u32string_view::npos; });
+    return std::ranges::any_of(words,
+                               [&](const std::u32string& w) { return piece.find(w) != std::u32string_view::npos; });
 }
 
 bool starts_with_place(std::string_view s) {

@@ -40,8 +40,9 @@ void each_group(const CharText& t, const Regex& r, Fn&& fn) {
 // 1. Court case numbers: "（2023）京0105民初1234号".
 void case_numbers(const CharText& t, Spans& out) {
     static LazyRegex CASE;
-    const Regex& r =
-        re(CASE, R"re([（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?[\p{Han}]{1,2}\d{0,6}[\p{Han}]{1,6}\d+(?:[、,，]\d+)*\s?号)re");
+    const Regex& r = re(
+        CASE,
+        R"re([（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?[\p{Han}]{1,2}\d{0,6}[\p{Han}]{1,6}\d+(?:[、,，]\d+)*\s?号)re");
     each_match(t, r, [&](std::size_t s, std::size_t e) { push(out, s, e, Kind::CaseNo); });
 }
 
@@ -191,10 +192,8 @@ void quoted_tails(const CharText& t, Spans& out) {
     each_group(t, r, [&](std::size_t, std::size_t s, std::size_t e) {
         if (e < t.size() && is_ascii_digit(t.chars[e])) return;
         Kind kind = Kind::BankCard;
-        if (context_has(t.chars, s, {"身份证", "证件"}))
-            kind = Kind::IdNumber;
-        else if (context_has(t.chars, s, {"手机", "电话", "号码"}))
-            kind = Kind::Phone;
+        if (context_has(t.chars, s, {"身份证", "证件"})) kind = Kind::IdNumber;
+        else if (context_has(t.chars, s, {"手机", "电话", "号码"})) kind = Kind::Phone;
         push(out, s, e, kind);
     });
 }

@@ -14,7 +14,6 @@
 namespace quorl::rules {
 namespace {
 
-
 bool glues(const CharText& t, std::size_t pos) { return pos < t.size() && chars::is_ascii_alnum(t.chars[pos]); }
 
 // --- masked numbers ---
@@ -78,9 +77,9 @@ bool dot_or_transliteration(char32_t c) { return in_set(c, NAME_DOTS) || in_set(
 
 // Common words that start with a transliteration char and often follow a name ("…·德尔皮拉尔日前抵达",
 // "…多次表示"): their first char is not the name's last.
-constexpr std::u32string_view WORDS_AFTER_NAMES[] = {U"日前", U"日后", U"日内", U"日起", U"多次", U"再次", U"再度",
-                                                     U"提出", U"提到", U"提供", U"特别", U"特意", U"加入", U"尤其",
-                                                     U"依然", U"依旧", U"苏醒", U"拉开"};
+constexpr std::u32string_view WORDS_AFTER_NAMES[] = {U"日前", U"日后", U"日内", U"日起", U"多次", U"再次",
+                                                     U"再度", U"提出", U"提到", U"提供", U"特别", U"特意",
+                                                     U"加入", U"尤其", U"依然", U"依旧", U"苏醒", U"拉开"};
 
 bool is_word_after_name(const std::vector<char32_t>& c, std::size_t i) {
     return i + 1 < c.size() && std::ranges::any_of(WORDS_AFTER_NAMES, [&](std::u32string_view w) {
@@ -182,18 +181,15 @@ void dotted_names(const CharText& t, Spans& out) {
                 if (i < s || in_set(c[i], NAME_DOTS)) return false;
             return true;
         };
-        if (e - s >= 4 && last_part_keeps(2) && is_word_after_name(c, e - 2))
-            e -= 2;
-        else if (e - s >= 3 && last_part_keeps(1) && is_word_after_name(c, e - 1))
-            e -= 1;
+        if (e - s >= 4 && last_part_keeps(2) && is_word_after_name(c, e - 2)) e -= 2;
+        else if (e - s >= 3 && last_part_keeps(1) && is_word_after_name(c, e - 1)) e -= 1;
         std::vector<std::size_t> part_lens{0};
         for (std::size_t i = s; i < e; ++i) {
-            if (in_set(c[i], NAME_DOTS))
-                part_lens.push_back(0);
-            else
-                ++part_lens.back();
+            if (in_set(c[i], NAME_DOTS)) part_lens.push_back(0);
+            else ++part_lens.back();
         }
-        if (part_lens.size() < 2 || std::any_of(part_lens.begin(), part_lens.end(), [](std::size_t n) { return n < 2; }))
+        if (part_lens.size() < 2 ||
+            std::any_of(part_lens.begin(), part_lens.end(), [](std::size_t n) { return n < 2; }))
             return;
         std::size_t n = 0, k = 0;
         for (std::size_t i = s; i < e; ++i) {
@@ -207,9 +203,10 @@ void dotted_names(const CharText& t, Spans& out) {
 
 void bank_short_names(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& r = re(slot,
-                       "(?:工行|建行|农行|中行|交行|招行|浦发|邮储|农商行|农信社|信用社)(?:[\\p{Han}]{1,8}?(?:支行|分行|"
-                       "营业部|网点|分理处|储蓄所))?");
+    const auto& r =
+        re(slot,
+           "(?:工行|建行|农行|中行|交行|招行|浦发|邮储|农商行|农信社|信用社)(?:[\\p{Han}]{1,8}?(?:支行|分行|"
+           "营业部|网点|分理处|储蓄所))?");
     r.for_each(t.text, [&](Match m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
         if (s > 0 && in_set(t.chars[s - 1], BANK_BLOCKING_CHARS)) return;
@@ -245,9 +242,10 @@ void attendee_lists(const CharText& t, Spans& out) {
 
 void landline_extensions(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& x = re(slot,
-                       "^(?:[ \\t]?(?:转|-|－|—|分机|内线|ext\\.?|Ext\\.?|EXT\\.?|x|X)[ \\t]?(?:分机)?[ \\t]?[0-9]{1,5}|[ "
-                       "\\t]?[（(](?:分机|转|内线)?[ \\t]?[0-9]{1,5}[）)])");
+    const auto& x =
+        re(slot,
+           "^(?:[ \\t]?(?:转|-|－|—|分机|内线|ext\\.?|Ext\\.?|EXT\\.?|x|X)[ \\t]?(?:分机)?[ \\t]?[0-9]{1,5}|[ "
+           "\\t]?[（(](?:分机|转|内线)?[ \\t]?[0-9]{1,5}[）)])");
     for (auto& span : out) {
         if (span.kind != Kind::Landline || span.end > t.size() || span.start > span.end) continue;
         std::size_t window_end = std::min(span.end + 16, t.size());

@@ -63,8 +63,7 @@ template <class Fn>
 void for_each_near(std::string_view text, const Regex& anchor, std::size_t before, std::size_t after,
                    const Regex& pattern, Fn&& fn) {
     near_detail::for_each_in_windows(
-        text, anchor, before, [&](Match a) { return utf8::forward_chars(text, a.end, after + 1); }, pattern,
-        fn);
+        text, anchor, before, [&](Match a) { return utf8::forward_chars(text, a.end, after + 1); }, pattern, fn);
 }
 
 // The same for patterns whose matches have no bound on their length but never hold a char for which

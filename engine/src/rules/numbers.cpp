@@ -75,7 +75,9 @@ bool is_mobile_second(char c) { return c >= '3' && c <= '9'; }
 bool is_separator(char32_t c) { return c == U' ' || c == U'-' || c == U'—' || c == U'－'; }
 
 // The digit-string lengths classify_digits can accept: 7 and 8 (short landlines) and 10 to 25.
-constexpr bool classifiable_length(std::size_t len) { return len == 7 || len == 8 || (len >= 10 && len <= MAX_CLASSIFIED_LEN); }
+constexpr bool classifiable_length(std::size_t len) {
+    return len == 7 || len == 8 || (len >= 10 && len <= MAX_CLASSIFIED_LEN);
+}
 
 // The ASCII letters and digits of chars [a, b).
 std::string digit_string(const std::vector<char32_t>& ch, std::size_t a, std::size_t b) {
@@ -225,8 +227,7 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     if (L == 15 && ctx(ID15)) return Kind::IdNumber;
     if (L == 18 && (id_checksum_ok(d) || ctx(ID))) return Kind::IdNumber;
     const bool digits_only = all_ascii_digits(d);
-    if (L >= 15 && L <= 19 && digits_only && (luhn_ok(d) || d.starts_with("62") || ctx(CARD)))
-        return Kind::BankCard;
+    if (L >= 15 && L <= 19 && digits_only && (luhn_ok(d) || d.starts_with("62") || ctx(CARD))) return Kind::BankCard;
     if (L >= 10 && L <= 25 && digits_only && ctx(ACCOUNT)) return Kind::BankCard;
     if ((L == 10 || L == 12) && d[0] == '1') {
         if (is_mobile_second(d[1]) && ctx(PHONE)) return Kind::Phone;

@@ -21,8 +21,6 @@
 namespace quorl::rules {
 namespace {
 
-
-
 // The surname list split once: the single-char entries as one set of chars, the compound ones as
 // decoded pairs.
 struct SurnameSets {
@@ -35,10 +33,8 @@ const SurnameSets& surname_sets() {
         SurnameSets s;
         for (auto entry : split_bars(persons::SURNAMES)) {
             auto cs = utf8::decode(entry);
-            if (cs.size() == 1)
-                s.single.push_back(cs[0]);
-            else
-                s.compound.emplace_back(cs.begin(), cs.end());
+            if (cs.size() == 1) s.single.push_back(cs[0]);
+            else s.compound.emplace_back(cs.begin(), cs.end());
         }
         return s;
     }();
@@ -112,7 +108,8 @@ const Regex& pattern_p() {
 const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::PARTY_LABELS) + ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
+        return "(?:" + std::string(persons::PARTY_LABELS) +
+               ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})";
     });
 }
@@ -147,8 +144,8 @@ const Regex& pattern_p2() {
 const Regex& pattern_q() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(" + group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})\\s?(?:" +
-               std::string(persons::AFTER_NAME) + ")";
+        return "(" + group_alternation(persons::SURNAMES) + persons::given_char() +
+               "{1,2})\\s?(?:" + std::string(persons::AFTER_NAME) + ")";
     });
 }
 
@@ -208,10 +205,11 @@ constinit Pattern anchor_t2{"先生|女士|小姐"};
 // after a surname of at most 2 chars (at most 3 chars from the title's start).
 const Regex& anchor_t() {
     static LazyRegex slot;
-    return re(slot,
-              "老|小|总|董|经理|师傅|律师|医生|老师|主任|局长|处长|科长|书记|工|警官|会计|大夫|教授|博士|姐|哥|先生|女士|"
-              "同志|阿姨|法官|检察官|部长|行长|院长|校长|所长|镇长|乡长|厂长|站长|组长|队长|股长|馆长|护士长|主管|总监|"
-              "大姐|奶奶|爷爷|会长|社长|董事长|主席|大爷|大妈|大娘");
+    return re(
+        slot,
+        "老|小|总|董|经理|师傅|律师|医生|老师|主任|局长|处长|科长|书记|工|警官|会计|大夫|教授|博士|姐|哥|先生|女士|"
+        "同志|阿姨|法官|检察官|部长|行长|院长|校长|所长|镇长|乡长|厂长|站长|组长|队长|股长|馆长|护士长|主管|总监|"
+        "大姐|奶奶|爷爷|会长|社长|董事长|主席|大爷|大妈|大娘");
 }
 
 void pass_q(const CharText& t, Spans& out) {
@@ -290,17 +288,17 @@ void pass_t(const CharText& t, Spans& out) {
         if (inside_common_word(t, familiar ? cs + 1 : cs)) return;  // 国家主席, 温哥华
         if (in_set(surname, persons::FUNCTION_CHARS)) return;
         if (familiar && in_set(surname, persons::WORDS_AFTER_LAO_XIAO)) return;  // 小区, 老师 …
-        if (title == U"总" && in_set(next, persons::AFTER_ZONG)) return;           // 总额 …
-        if (title == U"董" && next == U'事') return;                              // 董事
-        if (title == U"工" && in_set(next, persons::AFTER_GONG)) return;           // 工作 …
+        if (title == U"总" && in_set(next, persons::AFTER_ZONG)) return;         // 总额 …
+        if (title == U"董" && next == U'事') return;                             // 董事
+        if (title == U"工" && in_set(next, persons::AFTER_GONG)) return;         // 工作 …
         const std::size_t start = familiar || surname_len_at(t, cs) != 1 ? cs : full_name_start(t, out, cs);
         out.push_back({start, name_end, Kind::Person, Source::Rule});
         if (familiar) return;
 
         // 王总、李总、张总: each name after an enumeration comma that carries the same title.
         std::size_t n = title.size(), p = name_end;
-        while (p < c.size() && c[p] == U'、' && p + 1 < c.size() && chars::is_cjk(c[p + 1]) &&
-               p + 2 + n <= c.size() && std::u32string_view(c.data() + p + 2, n) == title) {
+        while (p < c.size() && c[p] == U'、' && p + 1 < c.size() && chars::is_cjk(c[p + 1]) && p + 2 + n <= c.size() &&
+               std::u32string_view(c.data() + p + 2, n) == title) {
             out.push_back({p + 1, p + 2 + n, Kind::Person, Source::Rule});
             p += 2 + n;
         }

@@ -27,13 +27,16 @@ const std::string_view persons::COMMON_SURNAMES =
 
 const std::u32string_view AMBIGUOUS_SURNAMES = U"须尚应广全相充和后能通都从向时经计那利益空家查解索于付费终满红公司";
 
-const std::string_view persons::GIVEN_CHAR_EXCLUDED_WORDS = "的是在和与男女先生女士老师同学经理总律师医生说了等及或已于将对向从到给为被把啊呀吧呢吗嘛哦哈您你我他她它们，。、；：！？ ";
+const std::string_view persons::GIVEN_CHAR_EXCLUDED_WORDS =
+    "的是在和与男女先生女士老师同学经理总律师医生说了等及或已于将对向从到给为被把啊呀吧呢吗嘛哦哈您你我他她它们，。、；：！？ ";
 
 const std::string_view persons::GIVEN_CHAR_EXCLUDED_ITEMS = "打发手电卡邮身护这那个吧号码住在于向同任担作负牵签代患罹";
 
-const std::string_view persons::LABELS = "姓名|联系人|收件人|寄件人|收货人|申请人|被申请人|原告|被告|上诉人|被上诉人|当事人|第三人|负责人|法定代表人|法人代表|委托代理人|代理人|经办人|签字人|签名|甲方代表|乙方代表|户名|开户名|持卡人|开户人|就诊人|监护人|证人|担保人|借款人|出借人|主治医生|对接人|联络人|汇报人|报告人|主讲人|记录人|审核人|制表人|填表人";
+const std::string_view persons::LABELS =
+    "姓名|联系人|收件人|寄件人|收货人|申请人|被申请人|原告|被告|上诉人|被上诉人|当事人|第三人|负责人|法定代表人|法人代表|委托代理人|代理人|经办人|签字人|签名|甲方代表|乙方代表|户名|开户名|持卡人|开户人|就诊人|监护人|证人|担保人|借款人|出借人|主治医生|对接人|联络人|汇报人|报告人|主讲人|记录人|审核人|制表人|填表人";
 
-const std::string_view persons::COURT_ROLES = "审判长|审判员|代理审判员|人民陪审员|陪审员|书记员|法官助理|执行员|速录员|检察员|检察官|公诉人|辩护人|被告人|被执行人|申请执行人|被害人|犯罪嫌疑人";
+const std::string_view persons::COURT_ROLES =
+    "审判长|审判员|代理审判员|人民陪审员|陪审员|书记员|法官助理|执行员|速录员|检察员|检察官|公诉人|辩护人|被告人|被执行人|申请执行人|被害人|犯罪嫌疑人";
 
 const std::string_view persons::PARTY_LABELS =
     "甲方|乙方|丙方|丁方|出租方|承租方|出租人|承租人|委托方|受托方|委托人|受托人|借款方|借款人|出借方|出借人|贷款人|"
@@ -43,9 +46,11 @@ const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改�
 
 const std::string_view persons::ROLES = "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人";
 
-const std::string_view persons::CUES = "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友";
+const std::string_view persons::CUES =
+    "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友";
 
-const std::string_view persons::AFTER_NAME = "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|邮箱|卡号|在[^\\s，。]{0,8}?[路街道号]|的信息|案号";
+const std::string_view persons::AFTER_NAME =
+    "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|邮箱|卡号|在[^\\s，。]{0,8}?[路街道号]|的信息|案号";
 
 const std::string_view NAME_STOP_WORDS =
     "宿舍|陈述|陈列|双方|个人|后面|后组|经鉴|经本|从轻|向案|小车|单预|周工|习律|计总|司董|公布|公开|解释|计票|计算|须持|须知|司提|和主|应按|经传|应承|司联|"
@@ -58,12 +63,14 @@ const std::string_view NAME_STOP_WORDS =
     "路上|路口|路过|罗列|邓某|游戏|乐意|能否|能够|通过|通知|伍佰|雷同|庞大|顾客|顾问|钟点|汪汪|姚某|和密|和解|索赔|全面|充值|相关|付款|付清|付费|付出|费者|"
     "费总|费仅|后可|后续|尚未|尚无|应确|应商|应保|须使|须保|须遵|须在|须向|须经|广告|支付|支持|支出|管部|管辖|管委|周岁";
 
-const std::u32string_view VERB_CHARS = U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";
+const std::u32string_view VERB_CHARS =
+    U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";
 
 const std::u32string_view persons::APPOINTMENT_CHARS = U"时担现拟曾历兼出选聘调升连新离前继改信委主责";
 const std::u32string_view persons::FUNCTION_CHARS =
     U"和与向于对把被给为在从将让跟同及是有也都就还又才只很更最会能要的了着过个这那各每本该其此我你他她它们";
-const std::u32string_view persons::WORDS_AFTER_LAO_XIAO = U"区时学组姐吃米雨型批量额数伙孩事说心计费票号板师乡家公婆总百年人";
+const std::u32string_view persons::WORDS_AFTER_LAO_XIAO =
+    U"区时学组姐吃米雨型批量额数伙孩事说心计费票号板师乡家公婆总百年人";
 const std::u32string_view persons::AFTER_ZONG = U"额计价量数和体结共";
 const std::u32string_view persons::AFTER_GONG = U"作程业人厂具资商会期艺地序种位伤龄号";
 const std::vector<std::u32string_view> persons::WORDS_HOLDING_A_SURNAME = {

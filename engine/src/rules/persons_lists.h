@@ -44,8 +44,8 @@ extern const std::string_view PARTY_LABELS;
 // forms first.
 extern const std::string_view CHANGE_VERBS;
 // The char tests of the title pattern T.
-extern const std::u32string_view APPOINTMENT_CHARS;  // before 任: 时任, 兼任 … (a verb)
-extern const std::u32string_view FUNCTION_CHARS;     // never a surname in a form of address
+extern const std::u32string_view APPOINTMENT_CHARS;     // before 任: 时任, 兼任 … (a verb)
+extern const std::u32string_view FUNCTION_CHARS;        // never a surname in a form of address
 extern const std::u32string_view WORDS_AFTER_LAO_XIAO;  // 小区, 老师, 老公 …
 extern const std::u32string_view AFTER_ZONG;            // 总额, 总计 …
 extern const std::u32string_view AFTER_GONG;            // 工作, 工程 …

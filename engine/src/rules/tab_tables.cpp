@@ -148,7 +148,8 @@ bool is_rule_line(std::u32string_view line) {
 
 bool is_numeric_cell(std::u32string_view cell) {
     std::u32string_view t = trim_white(cell);
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char32_t c) { return is_ascii_digit(c) || in_set(c, U",-.，"); });
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](char32_t c) { return is_ascii_digit(c) || in_set(c, U",-.，"); });
 }
 
 bool latin_name(std::u32string_view t) {
@@ -181,7 +182,8 @@ bool person_value(std::u32string_view t) {
 
 bool money_value(std::u32string_view t) {
     if (t.empty() || std::none_of(t.begin(), t.end(), is_ascii_digit)) return false;
-    if (!std::all_of(t.begin(), t.end(), [](char32_t c) { return is_ascii_digit(c) || in_set(c, U"¥￥$.,，元- 退款赔付"); }))
+    if (!std::all_of(t.begin(), t.end(),
+                     [](char32_t c) { return is_ascii_digit(c) || in_set(c, U"¥￥$.,，元- 退款赔付"); }))
         return false;
     return std::any_of(t.begin(), t.end(), [](char32_t c) { return c >= U'1' && c <= U'9'; });
 }
@@ -227,8 +229,7 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
                     while (skip < n && !is_ascii_digit(t[skip]) && !in_set(t[skip], U"¥￥$")) ++skip;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         if (!push) continue;
         std::size_t base = line_offset + cell.start + lead;

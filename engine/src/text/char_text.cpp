@@ -55,7 +55,8 @@ CharText::CharText(std::string_view t) : text(t) {
     ill_formed_table_.resize(t.size() + 1);
     for (std::size_t c = 0; c < chars.size(); ++c)
         std::fill(ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c)),
-                  ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c + 1)), static_cast<std::uint32_t>(c));
+                  ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c + 1)),
+                  static_cast<std::uint32_t>(c));
     ill_formed_table_[t.size()] = static_cast<std::uint32_t>(chars.size());
 }
 

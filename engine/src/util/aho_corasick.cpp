@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t MAX_STATES = 16'000'000;
 // At most 16 MiB of transition table; larger automata follow failure links instead.
 constexpr std::size_t MAX_TABLE_ENTRIES = 4'000'000;
-}
+}  // namespace
 
 std::uint32_t AhoCorasick::child(std::uint32_t node, std::uint8_t b) const {
     if (node == 0) return root_next_[b];

@@ -79,7 +79,7 @@ Result<std::pair<Fd, std::uint64_t>> open_regular(const fs::path& path, std::uin
         const int e = errno;
         return refuse(path, errno_text(e), e == ENOENT ? Error::Code::NotFound : Error::Code::Generic);
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.fd, &st) != 0) return refuse(path, errno_text(errno));
     if (S_ISDIR(st.st_mode)) return refuse(path, errno_text(EISDIR));
     if (!S_ISREG(st.st_mode)) return refuse(path, "不是普通文件");
@@ -253,8 +253,8 @@ Result<void> Spool::save(const fs::path& path, mode_t mode) const {
     if (!file) return std::unexpected(std::move(file.error()));
     std::string buffer(1 << 20, '\0');
     for (std::uint64_t at = 0; at < size_;) {
-        const ssize_t n = ::pread(fd_, buffer.data(), std::min<std::uint64_t>(buffer.size(), size_ - at),
-                                  static_cast<off_t>(at));
+        const ssize_t n =
+            ::pread(fd_, buffer.data(), std::min<std::uint64_t>(buffer.size(), size_ - at), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return fail("无法读取临时文件：" + errno_text(n < 0 ? errno : EIO));
         if (auto written = file->write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written)
@@ -265,7 +265,8 @@ Result<void> Spool::save(const fs::path& path, mode_t mode) const {
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

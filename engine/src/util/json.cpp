@@ -55,7 +55,8 @@ Result<nlohmann::ordered_json> parse_strict_ordered(std::string_view text) {
 std::string type_phrase(const nlohmann::json& j) {
     switch (j.type()) {
         case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return std::string("boolean `") + (j.get<bool>() ? "true" : "false") + "`";
+        case nlohmann::json::value_t::boolean:
+            return std::string("boolean `") + (j.get<bool>() ? "true" : "false") + "`";
         case nlohmann::json::value_t::number_integer: return "integer `" + j.dump() + "`";
         case nlohmann::json::value_t::number_unsigned: return "integer `" + j.dump() + "`";
         case nlohmann::json::value_t::number_float: return "floating point `" + j.dump() + "`";

@@ -131,7 +131,8 @@ Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int t
         check(fn(options, prof));
     }
     OrtSession* session = nullptr;
-    if (auto built = check(a.CreateSession(env, path, options, &session)); !built) return std::unexpected(built.error());
+    if (auto built = check(a.CreateSession(env, path, options, &session)); !built)
+        return std::unexpected(built.error());
     return session;
 }
 

@@ -39,13 +39,13 @@ struct OrtAllocator;
 inline constexpr std::uint32_t kApiVersion = 22;
 
 // Values of the runtime's enumerations that we pass or compare.
-inline constexpr int kLoggingVerbose = 0;      // OrtLoggingLevel ORT_LOGGING_LEVEL_VERBOSE
-inline constexpr int kLoggingWarning = 2;      // OrtLoggingLevel ORT_LOGGING_LEVEL_WARNING
-inline constexpr int kErrorNoSuchFile = 3;     // OrtErrorCode ORT_NO_SUCHFILE
-inline constexpr int kTensorFloat = 1;         // ONNXTensorElementDataType FLOAT
-inline constexpr int kTensorInt64 = 7;         // ONNXTensorElementDataType INT64
-inline constexpr int kArenaAllocator = 1;      // OrtAllocatorType OrtArenaAllocator
-inline constexpr int kMemTypeDefault = 0;      // OrtMemType OrtMemTypeDefault
+inline constexpr int kLoggingVerbose = 0;         // OrtLoggingLevel ORT_LOGGING_LEVEL_VERBOSE
+inline constexpr int kLoggingWarning = 2;         // OrtLoggingLevel ORT_LOGGING_LEVEL_WARNING
+inline constexpr int kErrorNoSuchFile = 3;        // OrtErrorCode ORT_NO_SUCHFILE
+inline constexpr int kTensorFloat = 1;            // ONNXTensorElementDataType FLOAT
+inline constexpr int kTensorInt64 = 7;            // ONNXTensorElementDataType INT64
+inline constexpr int kArenaAllocator = 1;         // OrtAllocatorType OrtArenaAllocator
+inline constexpr int kMemTypeDefault = 0;         // OrtMemType OrtMemTypeDefault
 inline constexpr int kDevicePolicyPreferCpu = 1;  // OrtExecutionProviderDevicePolicy PREFER_CPU
 
 // How a session uses the machine besides its thread count; the defaults are the runtime's own.
@@ -140,10 +140,9 @@ struct Api {
     void (*ReleaseValue)(OrtValue* input);
     void (*ReleaseTensorTypeAndShapeInfo)(OrtTensorTypeAndShapeInfo* input);
     void (*ReleaseSessionOptions)(OrtSessionOptions* input);
-    OrtStatus* (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* config_key,
-                                        const char* config_value);
-    OrtStatus* (*GetSessionConfigEntry)(const OrtSessionOptions* options, const char* config_key,
-                                        char* config_value, std::size_t* size);
+    OrtStatus* (*AddSessionConfigEntry)(OrtSessionOptions* options, const char* config_key, const char* config_value);
+    OrtStatus* (*GetSessionConfigEntry)(const OrtSessionOptions* options, const char* config_key, char* config_value,
+                                        std::size_t* size);
     OrtStatus* (*SessionOptionsSetEpSelectionPolicy)(OrtSessionOptions* options, int policy);
     OrtStatus* (*AllocatorFree)(OrtAllocator* allocator, void* p);
     // *value is freed with AllocatorFree on `allocator`.
@@ -153,7 +152,7 @@ struct Api {
     OrtStatus* (*SessionGetModelMetadata)(const OrtSession* session, OrtModelMetadata** out);
     // *value is null when the key is absent; otherwise it is freed with AllocatorFree on `allocator`.
     OrtStatus* (*ModelMetadataLookupCustomMetadataMap)(const OrtModelMetadata* metadata, OrtAllocator* allocator,
-                                                        const char* key, char** value);
+                                                       const char* key, char** value);
     void (*ReleaseModelMetadata)(OrtModelMetadata* input);
 };
 

@@ -57,8 +57,8 @@ struct Scratch {
     pcre2_match_data* data = nullptr;
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* jit_stack = nullptr;
-    std::uint64_t limit_hits = 0;  // searches on this thread that gave up at a limit
-    Regex::Unfinished unfinished;  // the same for fail-closed patterns, with the last place
+    std::uint64_t limit_hits = 0;      // searches on this thread that gave up at a limit
+    Regex::Unfinished unfinished;      // the same for fail-closed patterns, with the last place
     std::uint32_t limit_override = 0;  // ScopedMatchLimit: 0 = none
 
     Scratch() {
@@ -123,7 +123,8 @@ public:
                 if (c == 0x10FFFF) break;
             }
         }
-        if (pf.ranges.size() == 1 && pf.ranges[0].first == pf.ranges[0].second) single_ = utf8::encode(pf.ranges[0].first);
+        if (pf.ranges.size() == 1 && pf.ranges[0].first == pf.ranges[0].second)
+            single_ = utf8::encode(pf.ranges[0].first);
     }
 
     bool contains(char32_t c) const {
@@ -155,8 +156,8 @@ public:
             // Three-byte characters (all of CJK) first: the common case in our texts.
             if (b >= 0xE0 && b < 0xF0) {
                 if (i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-                    char32_t c = (static_cast<char32_t>(b & 0x0F) << 12) | (static_cast<char32_t>(p[i + 1] & 0x3F) << 6) |
-                                 (p[i + 2] & 0x3F);
+                    char32_t c = (static_cast<char32_t>(b & 0x0F) << 12) |
+                                 (static_cast<char32_t>(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
                     if ((bmp_[c >> 6] >> (c & 63)) & 1) return i;
                     i += 3;
                 } else {
@@ -206,8 +207,8 @@ struct ScanScope::Index {
     std::vector<std::uint16_t> cls;
     std::vector<std::uint64_t> signatures;  // per class, `words` words: a bit per scanner id
     std::size_t classes = 0;
-    std::size_t known = 0;                               // scanners registered when it was built
-    std::vector<std::vector<std::uint8_t>> member;       // per scanner id: per class, 1 when held
+    std::size_t known = 0;                          // scanners registered when it was built
+    std::vector<std::vector<std::uint8_t>> member;  // per scanner id: per class, 1 when held
     // Per block of BLOCK chars, the scanners that hold one of its chars (`words` bits per block), so a
     // scanner skips whole blocks without a character of its set.
     static constexpr std::size_t BLOCK = 64;
@@ -266,10 +267,8 @@ struct ClassCache {
             }
             signatures.push_back(std::move(sig));
         }
-        if (c < 0x10000)
-            bmp[c] = it->second;
-        else
-            astral.emplace(c, it->second);
+        if (c < 0x10000) bmp[c] = it->second;
+        else astral.emplace(c, it->second);
         return it->second;
     }
 };
@@ -310,7 +309,8 @@ void ScanScope::Index::build() {
     classes = cache.signatures.size();
     signatures.resize(classes * words);
     for (std::size_t k = 0; k < classes; ++k)
-        std::copy(cache.signatures[k].begin(), cache.signatures[k].end(), signatures.begin() + static_cast<std::ptrdiff_t>(k * words));
+        std::copy(cache.signatures[k].begin(), cache.signatures[k].end(),
+                  signatures.begin() + static_cast<std::ptrdiff_t>(k * words));
     block_bits.assign((cs.size() + BLOCK - 1) / BLOCK * words, 0);
     for (std::size_t i = 0; i < cs.size(); ++i) {
         const std::uint64_t* sig = &signatures[cls[i] * words];
@@ -330,7 +330,8 @@ const std::vector<std::uint8_t>& ScanScope::Index::classes_of(std::size_t id) {
 }
 
 ScanScope::ScanScope(const CharText& text) : previous_(current_index) {
-    if (previous_ && previous_->text->text.data() == text.text.data() && previous_->text->text.size() == text.text.size())
+    if (previous_ && previous_->text->text.data() == text.text.data() &&
+        previous_->text->text.size() == text.text.size())
         return;  // the outer scope already indexes this text
     if (text.text.size() >= UINT32_MAX) return;
     own_ = std::make_unique<Index>();
@@ -694,13 +695,14 @@ bool probe_risky(const std::vector<std::pair<std::string, std::string>>& probes,
     } ctx{&hs_bits, &char_ending_at, &set};
     hs_scratch_t* scratch = nullptr;
     bool ok = hs_alloc_scratch(db, &scratch) == HS_SUCCESS &&
-              hs_scan(db, all.data(), static_cast<unsigned>(all.size()), 0, scratch,
-                      [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) {
-                          auto& x = *static_cast<Ctx*>(p);
-                          (*x.mark)((*x.bits)[id], (*x.decode)(static_cast<std::size_t>(to)));
-                          return 0;
-                      },
-                      &ctx) == HS_SUCCESS;
+              hs_scan(
+                  db, all.data(), static_cast<unsigned>(all.size()), 0, scratch,
+                  [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) {
+                      auto& x = *static_cast<Ctx*>(p);
+                      (*x.mark)((*x.bits)[id], (*x.decode)(static_cast<std::size_t>(to)));
+                      return 0;
+                  },
+                  &ctx) == HS_SUCCESS;
     if (scratch) hs_free_scratch(scratch);
     hs_free_database(db);
     if (!ok) return false;
@@ -978,9 +980,7 @@ std::size_t multi_pattern_pass_size() {
     return pass ? pass->texts.size() : 0;
 }
 
-bool Regex::in_multi_pattern_pass() const {
-    return multi_pass.load(std::memory_order_acquire) && code_->multi_id >= 0;
-}
+bool Regex::in_multi_pattern_pass() const { return multi_pass.load(std::memory_order_acquire) && code_->multi_id >= 0; }
 
 ScopedNoMultiPatternPass::ScopedNoMultiPatternPass() : previous_(multi_pass_off) { multi_pass_off = true; }
 ScopedNoMultiPatternPass::~ScopedNoMultiPatternPass() { multi_pass_off = previous_; }
@@ -1029,8 +1029,7 @@ void ScanScope::Index::scan_multi() {
             for (const Ends& x : v) {
                 if (!merged.empty() && x.first <= merged.back().last + END_GAP)
                     merged.back().last = std::max(merged.back().last, x.last);
-                else
-                    merged.push_back(x);
+                else merged.push_back(x);
             }
             v = std::move(merged);
         }

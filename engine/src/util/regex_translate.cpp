@@ -149,7 +149,8 @@ const CharSet& decimal_digits() {
 const CharSet& white_space() {
     static const CharSet space = [] {
         CharSet c = CharSet::empty();
-        for (const chars::Range& r : chars::WHITE_SPACE) c.set.add(static_cast<UChar32>(r.lo), static_cast<UChar32>(r.hi));
+        for (const chars::Range& r : chars::WHITE_SPACE)
+            c.set.add(static_cast<UChar32>(r.lo), static_cast<UChar32>(r.hi));
         return c;
     }();
     return space;
@@ -234,9 +235,7 @@ ClassExpr class_symmetric(const ClassExpr& a, const ClassExpr& b) {
                    set_symmetric(a.chars, b.chars));
 }
 
-bool is_ascii_alnum(char32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A bare property name is read as a binary property, then a general category, then a script.
 bool is_bare_script_name(const std::string& name) {
@@ -247,9 +246,7 @@ bool is_bare_script_name(const std::string& name) {
 
 bool is_ascii_punct(char32_t c) { return c > 0x20 && c < 0x7F && !is_ascii_alnum(c); }
 
-bool is_space(char32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool is_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string hex(char32_t c) {
     static const char digits[] = "0123456789ABCDEF";
@@ -620,11 +617,15 @@ private:
         if (digits.empty() || digits.size() > 8) throw ParseError{"invalid hexadecimal digit"};
         char32_t v = 0;
         for (char d : digits) {
-            int x = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : -1;
+            int x = d >= '0' && d <= '9'   ? d - '0'
+                    : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                    : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                           : -1;
             if (x < 0) throw ParseError{"invalid hexadecimal digit"};
             v = v * 16 + static_cast<char32_t>(x);
         }
-        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) throw ParseError{"hexadecimal literal is not a Unicode scalar value"};
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+            throw ParseError{"hexadecimal literal is not a Unicode scalar value"};
         return v;
     }
 
@@ -653,14 +654,10 @@ private:
             std::string key = trimmed.substr(0, sep), value = trimmed.substr(sep + 1);
             std::string lower;
             for (char ch : key) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-            if (lower == "script" || lower == "sc")
-                trimmed = "sc:" + value;
-            else if (lower == "script_extensions" || lower == "scx")
-                trimmed = "scx:" + value;
-            else if (lower == "general_category" || lower == "gc")
-                trimmed = value;
-            else
-                throw ParseError{"Unicode property not found"};
+            if (lower == "script" || lower == "sc") trimmed = "sc:" + value;
+            else if (lower == "script_extensions" || lower == "scx") trimmed = "scx:" + value;
+            else if (lower == "general_category" || lower == "gc") trimmed = value;
+            else throw ParseError{"Unicode property not found"};
         }
         for (char ch : trimmed)
             if (!is_ascii_alnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != ':' && ch != '&' && ch != '-')
@@ -754,7 +751,8 @@ private:
                 std::string_view two = p_.substr(i_, 2);
                 if (two == "--" || two == "&&" || two == "~~") {
                     i_ += 2;
-                    if (operand_empty && pending == Op::None) throw ParseError{"character class operator missing left operand"};
+                    if (operand_empty && pending == Op::None)
+                        throw ParseError{"character class operator missing left operand"};
                     finish_operand();
                     left = acc;
                     acc = flat_items("", CharSet::empty());
@@ -864,8 +862,8 @@ struct Factor {
 };
 
 struct Info {
-    std::size_t min = 0, max = 0;  // match length in chars (max INF when unbounded)
-    std::optional<Factor> factor;  // a set every match holds, the nearer and rarer the better
+    std::size_t min = 0, max = 0;         // match length in chars (max INF when unbounded)
+    std::optional<Factor> factor;         // a set every match holds, the nearer and rarer the better
     CharSet first = CharSet::empty();     // the chars a non-empty match can start with
     CharSet alphabet = CharSet::empty();  // every char the piece can match
     bool nullable = true;                 // whether the piece can match nothing at all
@@ -1014,7 +1012,8 @@ Result<Translation> translate(std::string_view pattern) {
             auto ranges_of = [](const icu::UnicodeSet& s) {
                 Prefilter::Ranges out;
                 for (int32_t r = 0; r < s.getRangeCount(); ++r)
-                    out.emplace_back(static_cast<char32_t>(s.getRangeStart(r)), static_cast<char32_t>(s.getRangeEnd(r)));
+                    out.emplace_back(static_cast<char32_t>(s.getRangeStart(r)),
+                                     static_cast<char32_t>(s.getRangeEnd(r)));
                 return out;
             };
             Prefilter pf;
@@ -1031,7 +1030,8 @@ Result<Translation> translate(std::string_view pattern) {
             t.alphabet.emplace();
             const icu::UnicodeSet& a = info.alphabet.set;
             for (int32_t r = 0; r < a.getRangeCount(); ++r)
-                t.alphabet->emplace_back(static_cast<char32_t>(a.getRangeStart(r)), static_cast<char32_t>(a.getRangeEnd(r)));
+                t.alphabet->emplace_back(static_cast<char32_t>(a.getRangeStart(r)),
+                                         static_cast<char32_t>(a.getRangeEnd(r)));
         }
         return t;
     } catch (const ParseError& e) {

@@ -84,10 +84,8 @@ std::string cp1252(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 4);
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else
-            utf8::append(out, cp1252_char(b));
+        if (b < 0x80) out += ch;
+        else utf8::append(out, cp1252_char(b));
     }
     return out;
 }

@@ -43,8 +43,16 @@ bool is_date_format(std::string_view code) {
             case '\\':
             case '_':
             case '*': ++i; break;  // the next character is literal text or padding
-            case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-            case 'h': case 'H': case 's': case 'S': return true;
+            case 'd':
+            case 'D':
+            case 'm':
+            case 'M':
+            case 'y':
+            case 'Y':
+            case 'h':
+            case 'H':
+            case 's':
+            case 'S': return true;
             default: break;
         }
     }

@@ -210,8 +210,7 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
         const std::string_view body = r->body;
         switch (r->type) {
             case kEof: globals_end = true; break;
-            case kFilePass:
-                return fail("文件设置了打开密码，请先在 Office 里取消密码", Error::Code::Password);
+            case kFilePass: return fail("文件设置了打开密码，请先在 Office 里取消密码", Error::Code::Password);
             case kCodePage:
                 if (body.size() >= 2) wb.codepage_ = u16(body, 0);
                 break;
@@ -366,8 +365,7 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
             pending_string = kNone;  // only shared-formula, array and table records may come between
 
         const bool cell_record = r->type == kNumber || r->type == kRk || r->type == kLabelSst || r->type == kLabel ||
-                                 r->type == kRString || r->type == kBoolErr || r->type == kFormula ||
-                                 r->type == kMulRk;
+                                 r->type == kRString || r->type == kBoolErr || r->type == kFormula || r->type == kMulRk;
         if (cell_record && body.size() < 6) continue;  // too short to name its cell: passed over
         const std::uint32_t row = cell_record ? u16(body, 0) : 0;
         const std::uint32_t col = cell_record ? u16(body, 2) : 0;
@@ -400,7 +398,8 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
                 if (body.size() >= 10) {
                     const std::uint32_t isst = u32(body, 6);
                     if (isst >= sst_.size()) {
-                        failure = Error("单元格 " + cell_ref(row, col) + " 指向不存在的共享字符串 " + std::to_string(isst));
+                        failure =
+                            Error("单元格 " + cell_ref(row, col) + " 指向不存在的共享字符串 " + std::to_string(isst));
                         ok = false;
                     } else {
                         ok = add(row, col, sst_[isst]);
@@ -422,10 +421,8 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
             case kBoolErr:
                 if (body.size() >= 8) {
                     const auto v = static_cast<std::uint8_t>(body[6]);
-                    if (body[7] != 0)
-                        ok = add(row, col, CellError{v});
-                    else
-                        ok = add(row, col, v != 0);
+                    if (body[7] != 0) ok = add(row, col, CellError{v});
+                    else ok = add(row, col, v != 0);
                 }
                 break;
             case kFormula:
@@ -436,7 +433,8 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
                         ok = add(row, col, number(cached, xf));
                         // A 0 may be no result at all: the tokens are kept to work it out.
                         if (ok && cached == 0 && !biff5_ && body.size() >= 22 && !is_date(xf)) {
-                            const std::string_view tokens = body.substr(22, std::min<std::size_t>(u16(body, 20), body.size() - 22));
+                            const std::string_view tokens =
+                                body.substr(22, std::min<std::size_t>(u16(body, 20), body.size() - 22));
                             const bool shared = !tokens.empty() && tokens[0] == 0x01;
                             formulas.push_back(Formula{row, col, std::string(tokens), shared});
                         }
@@ -487,8 +485,7 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
     for (auto& c : cells) {
         if (!range.cells.empty() && range.cells.back().row == c.row && range.cells.back().col == c.col)
             range.cells.back() = std::move(c);
-        else
-            range.cells.push_back(std::move(c));
+        else range.cells.push_back(std::move(c));
     }
     // A shared formula's cells point at the first cell of its range; they take its tokens.
     for (Formula& f : formulas) {
@@ -552,8 +549,9 @@ private:
 
     Cell* cell(std::size_t s, std::uint32_t row, std::uint32_t col) {
         auto& cells = sheets_[s].cells;
-        const auto at = std::lower_bound(cells.begin(), cells.end(), std::make_pair(row, col),
-                                         [](const Cell& c, const auto& rc) { return std::make_pair(c.row, c.col) < rc; });
+        const auto at =
+            std::lower_bound(cells.begin(), cells.end(), std::make_pair(row, col),
+                             [](const Cell& c, const auto& rc) { return std::make_pair(c.row, c.col) < rc; });
         return at != cells.end() && at->row == row && at->col == col ? &*at : nullptr;
     }
 
@@ -628,7 +626,10 @@ private:
         while (i < t.size()) {
             const auto ptg = static_cast<std::uint8_t>(t[i++]);
             switch (ptg) {
-                case 0x03: case 0x04: case 0x05: case 0x06: {  // + - * /
+                case 0x03:
+                case 0x04:
+                case 0x05:
+                case 0x06: {  // + - * /
                     if (stack.size() < 2) return std::nullopt;
                     const auto b = as_number(stack.back());
                     stack.pop_back();
@@ -686,15 +687,21 @@ private:
                     stack.push_back(f64(t, i));
                     i += 8;
                     break;
-                case 0x24: case 0x44: case 0x64:  // a cell of this sheet
+                case 0x24:
+                case 0x44:
+                case 0x64:  // a cell of this sheet
                     if (!need(4) || !reference(s, u16(t, i), u16(t, i + 2), false)) return std::nullopt;
                     i += 4;
                     break;
-                case 0x2C: case 0x4C: case 0x6C:  // a cell relative to the formula's own (shared formulas)
+                case 0x2C:
+                case 0x4C:
+                case 0x6C:  // a cell relative to the formula's own (shared formulas)
                     if (!need(4) || !reference(s, u16(t, i), u16(t, i + 2), f.shared)) return std::nullopt;
                     i += 4;
                     break;
-                case 0x3A: case 0x5A: case 0x7A: {  // a cell of a sheet of this workbook
+                case 0x3A:
+                case 0x5A:
+                case 0x7A: {  // a cell of a sheet of this workbook
                     if (!need(6)) return std::nullopt;
                     const std::uint16_t ixti = u16(t, i);
                     if (ixti >= xti_.size() || !xti_[ixti] || *xti_[ixti] >= sheets_.size()) return std::nullopt;

@@ -46,7 +46,8 @@ std::optional<std::vector<CentralEntry>> central_directory(std::string_view b, s
     std::vector<CentralEntry> out;
     for (std::uint64_t i = 0; i < entries; ++i) {
         if (at > b.size() || b.size() - at < 46 || le::u32(b, at) != CENTRAL_HEADER) return std::nullopt;
-        const std::size_t name_len = le::u16(b, at + 28), extra_len = le::u16(b, at + 30), comment_len = le::u16(b, at + 32);
+        const std::size_t name_len = le::u16(b, at + 28), extra_len = le::u16(b, at + 30),
+                          comment_len = le::u16(b, at + 32);
         if (b.size() - at - 46 < name_len + extra_len + comment_len) return std::nullopt;
         CentralEntry e{b.substr(at + 46, name_len), le::u32(b, at + 20), le::u32(b, at + 42)};
         const bool big_size = le::u32(b, at + 24) == MAX32, big_compressed = e.compressed == MAX32,
@@ -127,8 +128,7 @@ Result<void> refuse_shared_bytes(std::string_view b, zip_t* archive) {
     }
     std::ranges::sort(spans);
     for (std::size_t i = 1; i < spans.size(); ++i)
-        if (spans[i].first < spans[i - 1].second)
-            return fail("压缩包里有几个条目共用同一段数据，文件可能是恶意构造的");
+        if (spans[i].first < spans[i - 1].second) return fail("压缩包里有几个条目共用同一段数据，文件可能是恶意构造的");
     return {};
 }
 

@@ -57,7 +57,8 @@ public:
             return fail("文件解压后的总大小超过 " + size_text(limits_.total_bytes) + " 的上限", Error::Code::TooLarge);
         content.append(bytes, n);
         total_ += n;
-        if (content.size() > limits_.ratio_grace && content.size() / std::max<std::uint64_t>(consumed, 1) > limits_.ratio)
+        if (content.size() > limits_.ratio_grace &&
+            content.size() / std::max<std::uint64_t>(consumed, 1) > limits_.ratio)
             return ratio_refusal(name);
         return {};
     }
@@ -76,8 +77,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 // An entry that libzip decodes itself (an encrypted entry or another compression method: opening it
 // gives the reader's error; should it open, the ratio is checked against the whole compressed size).
-Result<std::string> read_decoded(zip_t* archive, zip_uint64_t index, const std::string& name,
-                                 std::uint64_t compressed, Inflated& sink) {
+Result<std::string> read_decoded(zip_t* archive, zip_uint64_t index, const std::string& name, std::uint64_t compressed,
+                                 Inflated& sink) {
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
     if (!file) return fail(zip_strerror(archive));
     std::string content, chunk(kChunk, '\0');
@@ -163,7 +164,8 @@ Result<ZipEntries> read_zip(std::string_view bytes, const ZipLimits& limits) {
     if (count < 0) return std::unexpected(corrupt());
     if (static_cast<std::uint64_t>(count) > limits.entries)
         return fail("压缩包中的条目超过 " + std::to_string(limits.entries) + " 个的上限", Error::Code::TooLarge);
-    if (auto shared = refuse_shared_bytes(bytes, archive.get()); !shared) return std::unexpected(std::move(shared.error()));
+    if (auto shared = refuse_shared_bytes(bytes, archive.get()); !shared)
+        return std::unexpected(std::move(shared.error()));
 
     ZipEntries out;
     out.names.reserve(static_cast<std::size_t>(count));
