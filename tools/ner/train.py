@@ -540,6 +540,21 @@ def main():
     train_seconds = 0.0
     epochs_done = 0
     history = []
+
+    def save_checkpoint(path):
+        """The model and how far training got, as the run stands when called."""
+        torch.save(
+            {
+                "model": model.state_dict(),
+                "epoch": epochs_done,
+                "train_seconds": train_seconds,
+                "history": history,
+                "vocab": vocab.tokens,
+                "args": vars(args),
+                "started_from": started_from,
+            },
+            path,
+        )
     if args.from_checkpoint:
         state = base
         model.load_state_dict(state["model"])
@@ -616,18 +631,7 @@ def main():
                 }
             )
             ck = os.path.join(args.work, f"epoch{epoch + 1:02d}.pt")
-            torch.save(
-                {
-                    "model": model.state_dict(),
-                    "epoch": epochs_done,
-                    "train_seconds": train_seconds,
-                    "history": history,
-                    "vocab": vocab.tokens,
-                    "args": vars(args),
-                    "started_from": started_from,
-                },
-                ck,
-            )
+            save_checkpoint(ck)
             log(f"epoch {epoch + 1} done: loss {total_loss / max(nb, 1):.4f}, {train_seconds / 60:.1f} min; {ck}")
             if stop:
                 break
@@ -639,18 +643,7 @@ def main():
         states = [torch.load(p)["model"] for p in cks]
         mean = {k: sum(st[k].double() for st in states) / len(states) for k in states[0]}
         model.load_state_dict({k: v.to(states[0][k].dtype) for k, v in mean.items()})
-        torch.save(
-            {
-                "model": model.state_dict(),
-                "epoch": epochs_done,
-                "train_seconds": train_seconds,
-                "history": history,
-                "vocab": vocab.tokens,
-                "args": vars(args),
-                "started_from": started_from,
-            },
-            os.path.join(args.work, "averaged.pt"),
-        )
+        save_checkpoint(os.path.join(args.work, "averaged.pt"))
         log(f"averaged the weights of {', '.join(os.path.basename(p) for p in cks)}")
 
     # Predictions of the float model on the measuring sets, per window as the runtime cuts them.
