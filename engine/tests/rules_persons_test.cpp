@@ -127,7 +127,13 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"王小明的电话", {"王小明", "小明"}},                // Q, and T over 小明 inside it
         {"张三在人民路", {"张三"}},                          // 在 … 路
         {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
-        {"长孙明的电话", {"孙明"}},  // Q keeps the last two chars of a three-char group led by 长孙
+        // A verb of what the person is asked to do is no part of the name.
+        {"请联系张三处理", {"张三"}},
+        {"经办人：李明办理", {"李明"}},
+        {"联系人：王建国负责", {"王建国"}},
+        {"找赵六签字确认", {"赵六"}},
+        {"请联系王建国家里", {"王建国"}},  // 国家 is a word, but no verb of a request
+        {"长孙明的电话", {"孙明"}},        // Q keeps the last two chars of a three-char group led by 长孙
         {"今天天气很好", {}},
         // The signers of reports, slides and forms.
         {"汇报人：孙浩然 13812345678", {"孙浩然"}},

@@ -178,10 +178,24 @@ const Regex& pattern_t() {
 }
 
 // P, P2: push_person over group 1.
+// The end of a name found after a label or a cue, short of its last char when that char begins, with
+// the char after the name, a verb of what the person is asked to do (请联系张三处理: 张三, not 张三处):
+// the patterns take two given chars whenever two stand there. Verbs whose first char is common in
+// given names (安排, 通知) are left out, and at least two chars stay.
+std::size_t end_before_request_verb(const CharText& t, std::size_t start, std::size_t end) {
+    static constexpr std::u32string_view VERBS[] = {U"处理", U"办理", U"负责", U"签字", U"签收", U"确认",
+                                                    U"审核", U"审批", U"核实", U"跟进", U"对接", U"协调",
+                                                    U"接待", U"回复", U"联系", U"帮忙", U"解决", U"转告"};
+    if (end - start < 3 || end >= t.size()) return end;
+    const std::u32string_view pair(t.chars.data() + end - 1, 2);
+    return std::ranges::find(VERBS, pair) != std::end(VERBS) ? end - 1 : end;
+}
+
 void push_group1(const CharText& t, const Regex& r, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
-        push_person(t, out, t.ch(g.start), t.ch(g.end));
+        const std::size_t start = t.ch(g.start);
+        push_person(t, out, start, end_before_request_verb(t, start, t.ch(g.end)));
     });
 }
 
