@@ -17,11 +17,14 @@ import os
 import unicodedata
 
 # The folder of the corpora named without a folder (for example weibo_dev.txt.gz): the --data option,
-# else $QUORL_NER_DATA, else shared/data/ner two folders above the repository (the development layout).
+# else $QUORL_NER_DATA, else shared/data/ner beside the repository (the development layout), or one
+# folder higher for a work tree kept in a folder of work trees.
 DATA_ENV = "QUORL_NER_DATA"
-DEFAULT_DATA = os.path.normpath(
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "shared", "data", "ner")
-)
+_REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+_DEFAULT_CANDIDATES = [
+    os.path.normpath(os.path.join(_REPOSITORY, *up, "shared", "data", "ner")) for up in ([".."], ["..", ".."])
+]
+DEFAULT_DATA = next((d for d in _DEFAULT_CANDIDATES if os.path.isdir(d)), _DEFAULT_CANDIDATES[0])
 
 
 def add_data_option(parser):

@@ -4,7 +4,7 @@
     tools/ner/pipeline_eval.py --probe build/tools/quorl-probe --model models/ner [--float DIR] [--data DIR]
 
 Measuring sets named without a folder are read from --data DIR, else $QUORL_NER_DATA, else
-shared/data/ner two folders above the repository.
+shared/data/ner beside the repository.
 
 The sentences of each measuring set are joined with line feeds into one text, as a document would
 reach the engine, and given to `quorl-probe ner` (the recogniser alone, windows and uncertain pass as

@@ -7,7 +7,7 @@
 Corpora are character-per-line BIO files (see corpus.py). Sentences of the measuring sets are removed
 from the training data before training (compared without whitespace, NFKC-normalised). Seeds are
 fixed. Corpora named without a folder are read from --data DIR, else $QUORL_NER_DATA, else
-shared/data/ner two folders above the repository. Checkpoints (one per epoch) and the log go to --work,
+shared/data/ner beside the repository. Checkpoints (one per epoch) and the log go to --work,
 outside the repository. The model folder (--out) receives model.int8.onnx, vocab.txt and labels.json;
 --results receives the record of the run.
 """
