@@ -172,6 +172,16 @@ std::vector<Span> masked_hits(std::vector<Span> spans, bool strict) {
     return spans;
 }
 
+// Detection of `text` and the hits of it that masking replaces; nullopt after a message.
+std::optional<std::vector<Span>> hits_to_mask(quorl::Engine& engine, std::string_view text, bool compact, bool strict) {
+    auto spans = engine.detect_with(text, compact);
+    if (!spans) {
+        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
+        return std::nullopt;
+    }
+    return masked_hits(std::move(*spans), strict);
+}
+
 // The recogniser the application ships, found from this program's place the way the application
 // finds its resource directory: an installed package's <prefix>/lib/quorl-desensitize/models beside
 // <prefix>/bin, a development build's desktop/resources/models beside tools/ in the build tree;
@@ -483,10 +493,13 @@ int take_mask_option(const std::vector<std::string>& args, std::size_t& i, MaskO
     return 1;
 }
 
-// Locks the mapping file `path` (when given) for the rest of the run and merges what it holds into
-// `mapping`, numbering continuing after its placeholders. False after a message.
-bool take_mapping_file(const std::optional<std::string>& path, std::optional<MappingFileLock>& lock,
+// Gives `mapping` the style of `options`, locks the mapping file (when one is given) for the rest of the
+// run and merges what it holds into `mapping`, numbering continuing after its placeholders. False
+// after a message.
+bool take_mapping_file(const MaskOptions& options, std::optional<MappingFileLock>& lock,
                        quorl::mask::Mapping& mapping) {
+    mapping.style = options.style;
+    const std::optional<std::string>& path = options.mapping_path;
     if (!path) return true;
     // From reading the mapping file to writing it back, no other run may write it.
     lock = MappingFileLock::take(*path);
@@ -515,17 +528,13 @@ int cmd_mask(const std::vector<std::string>& all_args) {
     }
 
     std::string text = read_stdin();
-    auto spans = engine->detect_with(text, compact);
-    if (!spans) {
-        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
-        return 1;
-    }
+    auto spans = hits_to_mask(*engine, text, compact, strict);
+    if (!spans) return 1;
 
     std::optional<MappingFileLock> lock;
     quorl::mask::Mapping mapping;
-    mapping.style = options.style;
-    if (!take_mapping_file(options.mapping_path, lock, mapping)) return 1;
-    std::string masked = quorl::mask::mask(text, masked_hits(std::move(*spans), strict), mapping);
+    if (!take_mapping_file(options, lock, mapping)) return 1;
+    std::string masked = quorl::mask::mask(text, *spans, mapping);
     if (options.mapping_path && !save_mapping_file(*options.mapping_path, mapping)) return 1;
     lock.reset();
     std::cout << masked;
@@ -740,16 +749,11 @@ int cmd_export(const std::vector<std::string>& all_args) {
         return 1;
     }
     // As in the window: an Office document's paragraphs and cells are never joined for detection.
-    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
-    if (!spans) {
-        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
-        return 1;
-    }
-    *spans = masked_hits(std::move(*spans), strict);
+    auto spans = hits_to_mask(*engine, doc->text, compact && doc->joins_wrapped_lines(), strict);
+    if (!spans) return 1;
     std::optional<MappingFileLock> lock;
     quorl::mask::Mapping mapping;
-    mapping.style = options.style;
-    if (!take_mapping_file(options.mapping_path, lock, mapping)) return 1;
+    if (!take_mapping_file(options, lock, mapping)) return 1;
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
     // Office packages embedded in the document are detected by the same engine.
@@ -794,12 +798,8 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }
-    auto spans = engine->detect_with(doc->text, compact && doc->joins_wrapped_lines());
-    if (!spans) {
-        std::cerr << "quorl-probe: " << spans.error().full() << '\n';
-        return 1;
-    }
-    *spans = masked_hits(std::move(*spans), strict);
+    auto spans = hits_to_mask(*engine, doc->text, compact && doc->joins_wrapped_lines(), strict);
+    if (!spans) return 1;
     // Written page by page into the output as the window writes its spool: a long PDF never sits in
     // memory whole.
     if (paths[1] == paths[0] || quorl::files::same_file(paths[0], paths[1])) {
