@@ -8,6 +8,7 @@
 
 #include "quorl/dylib.h"
 #include "quorl/files.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 using quorl::Error;
@@ -16,21 +17,12 @@ namespace {
 
 class Folder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quorl-files-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path put(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-        return dir_ / name;
-    }
+    fs::path put(const std::string& name, const std::string& bytes) { return tmp_.write(name, bytes); }
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-    fs::path dir_;
+    quorl::test_files::TempDir tmp_{"quorl-files"};
+    fs::path dir_ = tmp_.path();
 };
 
 // The bounded reader and the mapped file read the same files and refuse the same ones.

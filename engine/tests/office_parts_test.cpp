@@ -30,6 +30,7 @@
 #include "util/text_codec.h"
 #include "office_package_builder.h"
 #include "soffice.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -707,7 +708,8 @@ const std::vector<PartKind>& part_kinds() {
 }
 
 TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
-    const fs::path dir = fs::temp_directory_path() / ("quorl-parts-test-" + std::to_string(::getpid()));
+    const test_files::TempDir tmp("quorl-parts-test");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "out");
     struct Copy {
         fs::path file;
@@ -790,7 +792,6 @@ TEST(OfficeParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             }
         }
     }
-    fs::remove_all(dir);
 }
 
 // What masking a chart of a Word document changes besides its texts: a cached number that held a

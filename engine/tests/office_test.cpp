@@ -15,6 +15,7 @@
 #include "quorl/regex.h"
 #include "quorl/xml_escape.h"
 #include "zip_builder.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -923,17 +924,9 @@ TEST(ZipCaps, SheetTextCap) {
 
 class OpenFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quorl-office-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    fs::path dir_;
+    fs::path write(const std::string& name, const std::string& bytes) { return tmp_.write(name, bytes); }
+    test_files::TempDir tmp_{"quorl-office-test"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(OpenFile, Roads) {

@@ -26,6 +26,7 @@
 #include "soffice.h"
 #include "well_formed.h"
 #include "zip_builder.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -793,7 +794,8 @@ TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
 TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
     const auto soffice = test_soffice::find();
     if (!soffice) GTEST_SKIP() << "LibreOffice is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("quorl-lo-test-" + std::to_string(::getpid()));
+    const test_files::TempDir tmp("quorl-lo-test");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "out");
     std::vector<std::string> files;
     const auto keep = [&](const std::string& name, const std::string& bytes) {
@@ -824,14 +826,14 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
         const fs::path pdf = dir / "out" / fs::path(f).filename().replace_extension(".pdf");
         EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 1000) << pdf;
     }
-    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Saving
 
 TEST(SaveCopy, NeverOverTheInput) {
-    const fs::path dir = fs::temp_directory_path() / ("quorl-save-test-" + std::to_string(::getpid()));
+    const test_files::TempDir tmp("quorl-save-test");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir);
     const fs::path in = dir / "in.docx", link = dir / "link.docx", out = dir / "out.docx";
     std::ofstream(in) << "original";
@@ -851,7 +853,6 @@ TEST(SaveCopy, NeverOverTheInput) {
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 3u) << "no temporary file left behind";
-    fs::remove_all(dir);
 }
 
 }  // namespace

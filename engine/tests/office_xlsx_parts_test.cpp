@@ -18,6 +18,7 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/xls.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -399,7 +400,8 @@ const std::vector<XlKind>& kinds() {
 }
 
 TEST(XlsxParts, EveryKindInEveryStyleIsMaskedAndRestored) {
-    const fs::path dir = fs::temp_directory_path() / ("quorl-xlsx-parts-" + std::to_string(::getpid()));
+    const test_files::TempDir tmp("quorl-xlsx-parts");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "out");
     std::vector<std::pair<fs::path, std::string>> copies;  // (file, what its first sheet shows)
     for (const XlKind& k : kinds()) {
@@ -472,7 +474,6 @@ TEST(XlsxParts, EveryKindInEveryStyleIsMaskedAndRestored) {
             EXPECT_TRUE(has(csv, shown)) << file << " shows " << shown << ":\n" << csv;
         }
     }
-    fs::remove_all(dir);
 }
 
 // Names that cannot be changed safely refuse the copy, naming the sheet or the name by its place

@@ -12,6 +12,7 @@
 #include "quorl/ocr.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -75,17 +76,9 @@ std::string text_like_scan() {
 
 class PagedOpen : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quorl-paged-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    fs::path dir_;
+    fs::path write(const std::string& name, const std::string& bytes) { return tmp_.write(name, bytes); }
+    test_files::TempDir tmp_{"quorl-paged"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {

@@ -25,6 +25,7 @@
 #include "quorl/pdfium.h"
 #include "quorl/seals.h"
 #include "quorl/utf8.h"
+#include "temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -123,33 +124,12 @@ Run run(const std::string& command) {
     return r;
 }
 
-class TempDir {
-public:
-    TempDir()
-        : path_(fs::temp_directory_path() /
-                ("quorl-redact-" + std::to_string(::getpid()) + "-" + std::to_string(next()))) {
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return path_ / name;
-    }
-
-private:
-    static int next() {
-        static int n = 0;
-        return n++;
-    }
-    fs::path path_;
-};
-
 // `qpdf --check` accepts the file and `pdftotext` finds nothing but white space in it.
 void expect_clean_pdf(const std::string& pdf) {
     ASSERT_EQ(run("command -v qpdf >/dev/null && command -v pdftotext >/dev/null").status, 0)
         << "qpdf and pdftotext (poppler-utils) are needed: run scripts/setup";
-    TempDir dir;
-    const fs::path file = dir.put("out.pdf", pdf);
+    test_files::TempDir dir("quorl-redact");
+    const fs::path file = dir.write("out.pdf", pdf);
     const Run check = run("qpdf --check '" + file.string() + "'");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos) << check.out;
@@ -711,8 +691,8 @@ TEST_F(RedactPdf, AScannedContractHasEveryDetectedValuePaintedOnItsPageImage) {
     const Detected text_pdf = open_and_detect(kFixtures / "pdf" / "contract.pdf");
     auto scan_bytes = text_pdf.doc.write_redacted_with({}, {});
     ASSERT_TRUE(scan_bytes) << scan_bytes.error().full();
-    TempDir dir;
-    const fs::path scan_path = dir.put("scan.pdf", scan_bytes->bytes);
+    test_files::TempDir dir("quorl-redact");
+    const fs::path scan_path = dir.write("scan.pdf", scan_bytes->bytes);
 
     const Detected d = open_and_detect(scan_path, &*models);
     ASSERT_TRUE(d.doc.scan()) << "opened through recognition";

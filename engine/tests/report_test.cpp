@@ -14,6 +14,7 @@
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 #include "quorl/report.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "quorl-report-XXXXXX").string();
-        path_ = ::mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
 };
 
 std::string read_file(const fs::path& p) {
@@ -200,7 +185,7 @@ TEST(Fingerprint, IsFnv1aOfKindAndNormalisedText) {
 }
 
 TEST(ErrorQueue, RepeatsCountUnderOneEntryAndKeepTheFirstMessage) {
-    TempDir dir;
+    test_files::TempDir dir("quorl-report");
     ErrorQueue q(dir.path() / "logs" / "pending-errors.json");
     q.record("auto", "读取失败：“报告.docx” 第 12 页");
     q.record("auto", "读取失败：“合同.docx” 第 3 页");
@@ -229,7 +214,7 @@ TEST(ErrorQueue, RepeatsCountUnderOneEntryAndKeepTheFirstMessage) {
 }
 
 TEST(ErrorQueue, MessagesAreScrubbedThenCutAndBlankOnesAreNotRecorded) {
-    TempDir dir;
+    test_files::TempDir dir("quorl-report");
     ErrorQueue q(dir.path() / "pending-errors.json");
     q.record("auto", " \n\t\u3000");
     EXPECT_FALSE(fs::exists(q.path()));
@@ -245,7 +230,7 @@ TEST(ErrorQueue, MessagesAreScrubbedThenCutAndBlankOnesAreNotRecorded) {
 }
 
 TEST(ErrorQueue, FiftyEntriesAtMostWhileRepeatsStillCount) {
-    TempDir dir;
+    test_files::TempDir dir("quorl-report");
     ErrorQueue q(dir.path() / "pending-errors.json");
     // Letters, not digits: digit runs would all fingerprint alike.
     auto name = [](int i) { return std::string("错误") + char('a' + i / 26) + char('a' + i % 26); };
@@ -284,7 +269,7 @@ TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
         {R"({"k":{"fingerprint":"k","kind":"auto","message":"one","count":1},"k":{"fingerprint":"k","kind":"auto","message":"two","count":5}})",
          1},
     };
-    TempDir dir;
+    test_files::TempDir dir("quorl-report");
     for (const auto& c : cases) {
         ErrorQueue q(dir.path() / "pending-errors.json");
         { std::ofstream(q.path(), std::ios::binary | std::ios::trunc) << c.text; }
@@ -304,7 +289,7 @@ TEST(ErrorQueue, UnreadableFilesCountAsEmptyAndAreReplaced) {
 }
 
 TEST(ErrorQueue, ForgetKeepsWhatWasRecordedDuringAnUpload) {
-    TempDir dir;
+    test_files::TempDir dir("quorl-report");
     ErrorQueue q(dir.path() / "pending-errors.json");
     q.record("auto", "甲错误");
     q.record("auto", "乙错误");
