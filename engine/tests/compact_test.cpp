@@ -33,8 +33,22 @@ TEST(Compact, TableOfTexts) {
         {"张 三 的 电 话\n号码", false, "张三的电话\n号码"},
         {"联系电话138 1234\n5678", true, "联系电话138 12345678"},
         {"共计12\n1. 第一项", true, std::nullopt},  // numbered item keeps its break
-        {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true,
-         "住址：深圳市南山区科技园南路18 号海岸大厦 2501 室"},
+        {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true, "住址：深圳市南山区科技园南路18号海岸大厦2501室"},
+        // A house or room number set apart from the ideographs around it, as PDF text layers write
+        // them, is closed up; other blanks next to digits stay, and so does all without compact.
+        {"住址广东省深圳\n市南山区科技园南路 18 号海岸大厦 2501 室。", true,
+         "住址广东省深圳市南山区科技园南路18号海岸大厦2501室。"},
+        {"南路18 号", true, "南路18号"},
+        // Blanks between ideographs and digits are no gaps of a word list: the wrap is joined.
+        {"身份证号 440305198807152348，手机 18676543210，住址广东省深圳\n市南山区", true,
+         "身份证号 440305198807152348，手机 18676543210，住址广东省深圳市南山区"},
+        {"姓名 电话 地址\n张三", true, std::nullopt},  // gaps between words: a table's header
+        {"住址广东省深圳市南山区科技园南路18号海岸大厦2501 室。", true,
+         "住址广东省深圳市南山区科技园南路18号海岸大厦2501室。"},
+        {"南路 18 号", false, std::nullopt},
+        {"共有 3 人参加", true, std::nullopt},
+        {"房间 2501", true, std::nullopt},
+        {"Room 2501 室", true, std::nullopt},                  // after a Latin word, not an ideograph
         {"我们在会议上讨论了\n2 项条款", true, std::nullopt},  // digits and a space before a word: an item
         {"共计12\n1、第一项", true, std::nullopt},
         {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},    // label line

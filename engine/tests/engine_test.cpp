@@ -549,6 +549,26 @@ TEST(Engine, CompactedHitsLandOnTheOriginalCharacters) {
     EXPECT_EQ(texts(wrapped, *n).find("138 1234\n5678"), std::string::npos);
 }
 
+// An address as a PDF text layer gives it: blanks between ideographs and digits (the line before the
+// wrap has several), wrapped inside the city name, the room number set apart from its unit. Found
+// whole, and so masked whole.
+TEST(Engine, AnAddressOfAPdfTextLayerIsFoundWhole) {
+    const std::string text =
+        "承租方（乙方）：周晓梅，身份证号 440305198807152348，手机 18676543210，住址广东省深圳\n"
+        "市南山区科技园南路 18 号海岸大厦 2501 室。";
+    Engine e = Engine::create();
+    auto r = e.detect_with(text, true);
+    ASSERT_TRUE(r);
+    EXPECT_NE(texts(text, *r).find("Address:Rule:广东省深圳\n市南山区科技园南路 18 号海岸大厦 2501 室;"),
+              std::string::npos)
+        << texts(text, *r);
+    mask::Mapping mapping;
+    const std::string masked = mask::mask(text, *r, mapping);
+    EXPECT_TRUE(masked.ends_with("住址[地址1]。")) << masked;
+    for (const char* part : {"深圳", "南路", "海岸大厦", "2501", "室"})
+        EXPECT_EQ(masked.find(part), std::string::npos) << part << ": " << masked;
+}
+
 // A number that ends its line is not joined with the next line's digits: no hit reaches over the
 // break, and masking every hit keeps the break and the house or table number after it.
 TEST(Engine, NumbersAtALineEndStayOffTheNextLine) {

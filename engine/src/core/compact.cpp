@@ -17,6 +17,8 @@ using chars::is_white_space;
 // Currency signs before an amount, and the units after a number that make it a number of its own.
 constexpr char32_t CURRENCY_SIGNS[] = U"￥¥$€£";
 constexpr char32_t UNITS[] = U"号楼栋幢层室单户月日年岁期";
+// The units of a house, building, floor or room number.
+constexpr std::u32string_view ADDRESS_UNITS = U"号楼栋幢层室单座";
 
 bool is_blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
 bool cjk_or_digit(char32_t c) { return is_cjk(c) || is_ascii_digit(c); }
@@ -99,6 +101,30 @@ bool starts_with_unit_number(const Chars& c, const Line& m) {
     return i > m.begin && i < m.end && std::u32string_view(UNITS).find(c[i]) != std::u32string_view::npos;
 }
 
+// Is the blank at `i` one that a PDF text layer sets between an ideograph and a house, floor or room
+// number, or between such a number and its unit (科技园南路 18 号海岸大厦 2501 室)? Closed up, the
+// address reads as one.
+template <class Chars>
+bool blank_in_address_number(const Chars& c, const Line& l, std::size_t i) {
+    auto unit_at = [&](std::size_t k) { return k < l.end && ADDRESS_UNITS.find(c[k]) != std::u32string_view::npos; };
+    // An ideograph, the blank, digits, an optional blank and a unit.
+    if (i > l.begin && is_cjk(c[i - 1])) {
+        std::size_t j = i + 1;
+        while (j < l.end && is_ascii_digit(c[j])) ++j;
+        if (j > i + 1 && (unit_at(j) || (j < l.end && is_blank(c[j]) && unit_at(j + 1)))) return true;
+    }
+    // An ideograph, an optional blank, digits, the blank and a unit; or digits that begin a line (the
+    // line before may be a wrap that ends in the ideograph), the blank and a unit.
+    if (unit_at(i + 1)) {
+        std::size_t b = i;
+        while (b > l.begin && is_ascii_digit(c[b - 1])) --b;
+        if (b == i) return false;
+        if (b == l.begin || is_cjk(c[b - 1])) return true;
+        return is_blank(c[b - 1]) && b - 1 > l.begin && is_cjk(c[b - 2]);
+    }
+    return false;
+}
+
 template <class Chars>
 bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
@@ -120,12 +146,15 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     }
     // 3. Only a break between two word characters can be a wrap.
     if (!(cjk_or_alnum(last) && m.end > m.begin && cjk_or_alnum(c[m.begin]))) return true;
-    // 4. Tables and word lists keep their lines.
+    // 4. Tables and word lists keep their lines. A blank between an ideograph and a Latin letter or
+    //    digit is no gap between words: PDF text layers set one there in running text (身份证号
+    //    440305…，手机 1867…).
     if (!l_spaced) {
         std::size_t gaps = 0;
         for (std::size_t i = l.begin; i < l.end; ++i) {
             if (c[i] == U'\t') return true;
-            if (c[i] == U' ' && i > l.begin && i + 1 < l.end && !is_white_space(c[i - 1]) && !is_white_space(c[i + 1]))
+            if (c[i] == U' ' && i > l.begin && i + 1 < l.end && !is_white_space(c[i - 1]) &&
+                !is_white_space(c[i + 1]) && is_cjk(c[i - 1]) == is_cjk(c[i + 1]))
                 ++gaps;
         }
         if (gaps > 1) return true;
@@ -175,6 +204,10 @@ std::optional<std::vector<std::uint32_t>> map_inner(const Chars& c, bool aggress
             const Line& l = lines[li];
             const bool spaced = is_spaced(c, l);
             for (std::size_t i = l.begin; i < l.end; ++i) {
+                if (aggressive && !spaced && is_blank(c[i]) && blank_in_address_number(c, l, i)) {
+                    changed = true;
+                    continue;
+                }
                 if (spaced && is_blank(c[i])) {
                     // Removed when the nearest non-blank chars on both sides are ideographs or digits.
                     std::size_t b = i;

@@ -15,11 +15,11 @@ namespace quorl::resolve_steps {
 namespace {
 
 // A building or estate name followed by one or more unit parts: "3号楼2单元1201室", "阳光花园12栋",
-// "B座", "五楼".
+// "B座", "五楼". A number may stand apart from its unit, as PDF text layers write it ("2501 室").
 const Regex& unit_pattern() {
     static LazyRegex UNIT;
     return UNIT.get(
-        R"(^[ \u{3000}]?(?:[\p{Han}·]{0,16}?)(?:[ \u{3000}]?(?:[A-Za-z]?[0-9]+[A-Za-z]?(?:[-－][0-9A-Za-z]+){0,3}(?:号楼|号院|栋|幢|座|区|单元|层|楼|室|号|铺|房|户)?|[A-Za-z](?:区|座|栋)|[一二三四五六七八九十]{1,2}(?:楼|层)))+)");
+        R"(^[ \u{3000}]?(?:[\p{Han}·]{0,16}?)(?:[ \u{3000}]?(?:[A-Za-z]?[0-9]+[A-Za-z]?(?:[-－][0-9A-Za-z]+){0,3}(?:[ \u{3000}]?(?:号楼|号院|栋|幢|座|区|单元|层|楼|室|号|铺|房|户))?|[A-Za-z](?:区|座|栋)|[一二三四五六七八九十]{1,2}(?:楼|层)))+)");
 }
 
 // Punctuation and function chars that no building name before a number holds.
