@@ -103,6 +103,9 @@ struct Entry {
     unsigned mode = 0644;
 };
 
+// 2026-01-01 00:00 UTC, the time of every entry make_zip writes.
+constexpr time_t kPackageTime = 1'767'225'600;
+
 std::string make_zip(const std::vector<Entry>& entries) {
     TempDir tmp;
     const fs::path file = tmp.path() / "p.zip";
@@ -123,6 +126,9 @@ std::string make_zip(const std::vector<Entry>& entries) {
         EXPECT_GE(index, 0) << e.name;
         const unsigned type = e.name.ends_with('/') ? 0040000u : (e.mode & 0170000u) ? 0u : 0100000u;
         zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, (type | e.mode) << 16);
+        // A fixed time, not the clock's: the same entries make the same bytes, so a package made again
+        // later in a test still has the hash and size its feed announced.
+        zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), kPackageTime, 0);
     }
     EXPECT_EQ(zip_close(z), 0);
     return read_file(file);
@@ -597,6 +603,7 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
 TEST_F(UpdateCommands, ProgressWithoutAnnouncedSizeCarriesNull) {
     LoopbackServer::Reply pkg;
     pkg.body = make_zip(app_entries("1.0.0"));
+    ASSERT_EQ(sha256_hex(pkg.body), feed["platforms"]["linux-x86_64"]["sha256"]) << "the package the feed announces";
     pkg.no_length = true;
     server.reply_at("/pkg.zip", pkg);
     ASSERT_TRUE(call_command(app, "check_update"));
