@@ -603,7 +603,8 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
 TEST_F(UpdateCommands, ProgressWithoutAnnouncedSizeCarriesNull) {
     LoopbackServer::Reply pkg;
     pkg.body = make_zip(app_entries("1.0.0"));
-    ASSERT_EQ(sha256_hex(pkg.body), feed["platforms"]["linux-x86_64"]["sha256"]) << "the package the feed announces";
+    ASSERT_EQ(sha256_hex(pkg.body), feed["platforms"]["linux-x86_64"]["sha256"].get<std::string>())
+        << "the package the feed announces";
     pkg.no_length = true;
     server.reply_at("/pkg.zip", pkg);
     ASSERT_TRUE(call_command(app, "check_update"));
