@@ -163,6 +163,47 @@ TEST(Restore, UserReplacements) {
     }
 }
 
+// The pieces a reply is cut into say what came back and from what; joined as written they give the
+// reply, joined as restored they give what restore() answers.
+TEST(Restore, PiecesSayWhatCameBack) {
+    using From = mask::RestoredPiece::From;
+    Mapping m;
+    m.placeholder(Kind::Person, "张三");
+    m.set_custom(Kind::Person, "李秀英", "员工甲");
+    m.avoid_placeholders_in("草稿里写了[人名1]");
+    struct Piece {
+        From from;
+        const char* written;
+        const char* original;
+        bool own;
+    };
+    const std::vector<Piece> expected = {
+        {From::Kept, "请", "", false},
+        {From::Placeholder, "【人名 1】", "张三", true},
+        {From::Kept, "和", "", false},
+        {From::Replacement, "员工甲", "李秀英", false},
+        {From::Kept, "见面，", "", false},
+        {From::Unknown, "[人名9]", "", false},
+        {From::Kept, "不在，[人名１]也不在", "", false},  // full-width digits: no placeholder masking writes
+    };
+    const std::string reply = "请【人名 1】和员工甲见面，[人名9]不在，[人名１]也不在";
+    const auto pieces = mask::restore_pieces(reply, m);
+    ASSERT_EQ(pieces.size(), expected.size());
+    std::string written;
+    std::string restored;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].from, expected[i].from) << i;
+        EXPECT_EQ(pieces[i].written, expected[i].written) << i;
+        EXPECT_EQ(pieces[i].original, expected[i].original) << i;
+        EXPECT_EQ(pieces[i].own, expected[i].own) << i;
+        written += pieces[i].written;
+        restored += pieces[i].original.empty() ? pieces[i].written : pieces[i].original;
+    }
+    EXPECT_EQ(written, reply);
+    EXPECT_EQ(restored, mask::restore(reply, m));
+    EXPECT_EQ(restored, "请张三和李秀英见面，[人名9]不在，[人名１]也不在");
+}
+
 // An original put back from a placeholder is not rewritten by a user replacement it happens to
 // contain, nor by one that would straddle its edge; the same text outside the placeholder is.
 TEST(Restore, RestoredOriginalsAreNotRewrittenAgain) {

@@ -216,4 +216,128 @@ TEST(MappingFileValues, CounterNeverWraps) {
     EXPECT_EQ(m.placeholder(Kind::Person, "赵六"), "[人名2]");
 }
 
+// --- A mapping file imported into a session that has masked something already ---
+
+// The text of a reply as restore reads it: the pieces of a clash in braces, "{[人名1]=丁芳|黄静}".
+std::string read_back(std::string_view reply, const Mapping& m) {
+    std::string out;
+    for (const auto& p : mask::restore_pieces(reply, m)) {
+        if (p.from != mask::RestoredPiece::From::Clash) {
+            out += p.from == mask::RestoredPiece::From::Placeholder || p.from == mask::RestoredPiece::From::Replacement
+                       ? p.original
+                       : p.written;
+            continue;
+        }
+        out += "{" + p.written + "=";
+        for (std::size_t i = 0; i < p.choices.size(); ++i) out += (i ? "|" : "") + p.choices[i];
+        out += "}";
+    }
+    return out;
+}
+
+// Yesterday's mapping, saved to a file, comes into today's session: a reply to yesterday's text gets
+// yesterday's values back; a placeholder both sessions gave different values is shown, with both,
+// never restored to one of them; and neither value is given that placeholder again.
+TEST(ImportedMapping, RestoresTheFilesValuesOrShowsTheClash) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> today;  // persons masked today, in order ([人名1], [人名2] …)
+        const char* own;                 // today's own replacement for 王五, or null
+        const char* file;                // the mapping file
+        const char* reply;               // a reply to yesterday's text
+        const char* restored;            // as restore reads it
+    };
+    const Case cases[] = {
+        {"nothing masked today", {}, nullptr, R"({"entries":{"[人名1]":"黄静"}})", "联系人[人名1]", "联系人黄静"},
+        {"today's [人名1] is another person",
+         {"丁芳"},
+         nullptr,
+         R"({"entries":{"[人名1]":"黄静"}})",
+         "联系人【人名 1】",
+         "联系人{【人名 1】=丁芳|黄静}"},
+        {"today's [人名1] is the same person",
+         {"黄静"},
+         nullptr,
+         R"({"entries":{"[人名1]":"黄静"}})",
+         "联系人[人名1]",
+         "联系人黄静"},
+        {"the file's numbers are free today",
+         {"丁芳"},
+         nullptr,
+         R"({"entries":{"[人名2]":"黄静"}})",
+         "[人名2]与[人名1]",
+         "黄静与丁芳"},
+        {"one of two clashes",
+         {"丁芳", "李四"},
+         nullptr,
+         R"({"entries":{"[人名1]":"黄静","[人名2]":"李四"}})",
+         "[人名1]、[人名2]",
+         "{[人名1]=丁芳|黄静}、李四"},
+        {"an own replacement both gave different persons",
+         {"丁芳"},
+         "员工甲",
+         R"({"entries":{"员工甲":"李秀英"},"custom":[["Person","李秀英","员工甲"]]})",
+         "员工甲明天到岗",
+         "{员工甲=王五|李秀英}明天到岗"},
+        {"a clash the file brought",
+         {},
+         nullptr,
+         R"({"entries":{"[人名1]":"黄静"},"clashes":{"[人名1]":["周强"]}})",
+         "[人名1]",
+         "{[人名1]=黄静|周强}"},
+    };
+    for (const auto& c : cases) {
+        Mapping session;
+        for (const char* name : c.today) session.placeholder(Kind::Person, name);
+        if (c.own) session.set_custom(Kind::Person, "王五", c.own);
+        session.merge(mask::mapping_from_json(c.file).value());
+        EXPECT_EQ(read_back(c.reply, session), c.restored) << c.name;
+        // The clipboard's restore is the same pieces joined: a clash stays as written.
+        std::string joined;
+        for (const auto& p : mask::restore_pieces(c.reply, session))
+            joined +=
+                p.from == mask::RestoredPiece::From::Placeholder || p.from == mask::RestoredPiece::From::Replacement
+                    ? p.original
+                    : p.written;
+        EXPECT_EQ(mask::restore(c.reply, session), joined) << c.name;
+
+        // Masked again, every value gets a number that stands for it alone, and comes back.
+        for (const char* name : {"丁芳", "黄静", "李秀英", "王五"}) {
+            const std::string key = session.placeholder(Kind::Person, name);
+            EXPECT_FALSE(session.clashes_at(key)) << c.name << ": " << name << " got " << key;
+            EXPECT_EQ(mask::restore(key, session), name) << c.name << ": " << key;
+        }
+        // A mapping file saved now keeps the clashes: imported into another session, they show again.
+        Mapping later;
+        later.merge(mask::mapping_from_json(mask::mapping_file_text(session)).value());
+        EXPECT_EQ(read_back(c.reply, later), c.restored) << c.name << ", saved and imported again";
+    }
+}
+
+// Random sessions: whatever both masked, a reply to the file's text restores to the file's values or
+// shows the clash, and never to another person's value.
+TEST(ImportedMapping, NeverRestoresAnotherPersonsValue) {
+    const std::vector<std::string> names = {"黄静", "丁芳", "李四", "王五", "赵六", "钱七", "孙八", "周九"};
+    std::uint32_t seed = 58;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+    for (int trial = 0; trial < 60; ++trial) {
+        Mapping yesterday, today;
+        std::vector<std::pair<std::string, std::string>> replies;  // yesterday's reply, the value it holds
+        for (const auto& name : names) {
+            if (next() % 2) {
+                const std::string key = yesterday.placeholder(Kind::Person, name);
+                replies.emplace_back("联系人" + key, name);
+            }
+            if (next() % 2) today.placeholder(Kind::Person, names[next() % names.size()]);
+        }
+        today.merge(mask::mapping_from_json(mask::mapping_file_text(yesterday)).value());
+        for (const auto& [reply, value] : replies) {
+            const std::string restored = mask::restore(reply, today);
+            const bool clash = read_back(reply, today).find('{') != std::string::npos;
+            EXPECT_TRUE(restored == "联系人" + value || (clash && restored == reply))
+                << "trial " << trial << ": " << reply << " gave " << restored << " for " << value;
+        }
+    }
+}
+
 }  // namespace

@@ -101,6 +101,12 @@ public:
     std::map<std::string, std::string, std::less<>> entries;
     // The user's own replacements in the order they were set; at most one per (kind, original).
     std::vector<CustomReplacement> custom;
+    // Keys that stand for more than one value: a mapping file merged in (merge) held the key for
+    // another value than `entries` does, as when yesterday's [人名1] was 黄静 and today's is 丁芳. Key →
+    // the other values, in the order they came. restore() puts none of them back but shows the
+    // clash (RestoredPiece::From::Clash), and no value is given such a key again: both the session's
+    // value and the file's get new numbers the next time they are masked.
+    std::map<std::string, std::vector<std::string>, std::less<>> clashes;
 
     // The replacement for one value, recorded so that the same value of the same kind always gets
     // the same replacement within this Mapping. In order: the user's replacement for the pair; the
@@ -148,16 +154,24 @@ public:
     // out). In byte order.
     std::vector<std::string> ambiguous_placeholders() const;
 
-    // Adds what `other` has and this Mapping lacks: entries with new keys (an existing key keeps its
-    // value), user replacements of new (kind, original) pairs and the placeholders its texts held;
-    // then rebuilds. `other`'s style and derived tables are not used.
-    void merge(const Mapping& other);
+    // Adds what `other` has and this Mapping lacks: entries with new keys, user replacements of new
+    // (kind, original) pairs and the placeholders its texts held; then rebuilds. A key both hold for
+    // different values keeps this Mapping's value in `entries` and becomes a clash (`clashes` holds
+    // the other value), as do `other`'s own clashes. Answers the keys that clash after the merge and
+    // did not before. `other`'s style and derived tables are not used.
+    std::vector<std::string> merge(const Mapping& other);
+
+    // Whether `key` (a placeholder "[人名1]" or a user replacement) stands for more than one value.
+    bool clashes_at(std::string_view key) const { return clashes.contains(key); }
+    // Whether a masked text held the placeholder `key` after it was handed out (see
+    // ambiguous_placeholders).
+    bool held_in_text(std::string_view key) const { return avoided_.contains(key); }
 
     // Derives `lookup` and `counters` again from `entries`: every key of the form "[" label digits "]"
-    // whose label names a kind sets lookup[(kind, original)] = key and raises the kind's counter to
-    // its number (a number above kMaxPlaceholderNumber or in non-ASCII digits counts as 0, so the
-    // counter never wraps). Partial masks and
-    // stars handed out before are forgotten by `lookup`; `used` keeps every partial mask.
+    // whose label names a kind raises the kind's counter to its number (a number above
+    // kMaxPlaceholderNumber or in non-ASCII digits counts as 0, so the counter never wraps) and, unless
+    // the key clashes, sets lookup[(kind, original)] = key. Partial masks and stars handed out before
+    // are forgotten by `lookup`; `used` keeps every partial mask.
     void rebuild();
 
     // --- The derived tables (read-only views; derived, never written to JSON) ---
@@ -207,12 +221,12 @@ std::optional<NumberedKey> parse_numbered_key(std::string_view key);
 
 // Reads a Mapping from JSON text: an object with "entries" (required; replacement → original),
 // "style" (optional, default Placeholder), "custom" (optional; [kind, original, replacement]
-// triples) and "own_placeholders" (optional; strings, the placeholders the masked texts held),
-// other members ignored; or an array [entries, style?, custom?]. A member given twice,
-// a wrong type, an unknown style or kind name, or a missing "entries" fails the whole reading.
-// User replacements that are empty or blank are dropped (restoring them would put the original
-// between every pair of characters). The derived tables of the result are empty. The text form
-// also refuses what check_values refuses.
+// triples), "own_placeholders" (optional; strings, the placeholders the masked texts held) and
+// "clashes" (optional; key → list of the other values it stood for), other members ignored; or an array [entries,
+// style?, custom?]. A member given twice, a wrong type, an unknown style or kind name, or a missing "entries" fails the
+// whole reading. User replacements that are empty or blank are dropped (restoring them would put the original between
+// every pair of characters). The derived tables of the result are empty. The text form also refuses what check_values
+// refuses.
 Result<Mapping> mapping_from_json(std::string_view text);
 // The form alone, for an already parsed value (parse it with json::parse_strict to refuse repeated
 // members); check the values with check_values before using the result.
@@ -224,8 +238,9 @@ Result<void> check_values(const Mapping& mapping);
 
 // The text of a mapping file: compact JSON {"app":"quorl-desensitize","entries":{…},"version":1}, the
 // entries in the byte order of their keys; "custom" (the user's replacements, which restore finds by
-// them) and "own_placeholders" (so that a later session never hands them out) after "entries" when
-// there are any. Readers that do not know the two members ignore them.
+// them), "own_placeholders" (so that a later session never hands them out) and "clashes" (keys that
+// stand for more than one value) after "entries" when there are any. Readers that do not know these
+// members ignore them.
 std::string mapping_file_text(const Mapping& mapping);
 
 }  // namespace quorl::mask

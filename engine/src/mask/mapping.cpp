@@ -83,8 +83,9 @@ std::optional<NumberedKey> parse_numbered_key(std::string_view key) {
 // --- Handing out replacements ---
 
 std::string Mapping::placeholder(Kind kind, std::string_view original) {
+    // A user replacement that came to stand for two values (merge) is not handed out again.
     for (const auto& c : custom)
-        if (c.kind == kind && c.original == original) return c.replacement;
+        if (c.kind == kind && c.original == original && !clashes.contains(c.replacement)) return c.replacement;
     if (auto it = lookup_.find(LookupKeyView{kind, original}); it != lookup_.end()) return it->second;
 
     std::string replacement;
@@ -110,8 +111,9 @@ std::string Mapping::next_numbered(Kind kind, std::string_view original) {
         // A key that already stands for another original (a user replacement of that shape, or an
         // entry the counter did not account for) is passed over: taking it would make the earlier
         // original unrestorable. So is a key that a masked text held in some placeholder form:
-        // restoring would turn the user's own text into this original.
-        if (avoided_.contains(key)) continue;
+        // restoring would turn the user's own text into this original. A key that stands for two
+        // values is never handed out again, not even for one of them.
+        if (avoided_.contains(key) || clashes.contains(key)) continue;
         auto it = entries.find(key);
         if (it == entries.end() || it->second == original) break;
     }
@@ -200,6 +202,7 @@ Result<void> Mapping::check_custom(Kind kind, std::string_view original, std::st
         return fail(quoted + "已是「" + other + "」的替换文字，还原时两者会混在一起，请换一个");
     };
     if (auto e = entries.find(r); e != entries.end() && e->second != original) return taken_by(e->second);
+    if (auto c = clashes.find(r); c != clashes.end()) return taken_by(c->second.front());
     for (const auto& c : custom)
         if (c.replacement == r && c.original != original) return taken_by(c.original);
     if (auto u = used_.find(r); u != used_.end() && u->second != original) return taken_by(u->second);
@@ -264,15 +267,36 @@ std::vector<std::string> Mapping::ambiguous_placeholders() const {
 
 // --- Whole-table operations ---
 
-void Mapping::merge(const Mapping& other) {
-    for (const auto& [key, value] : other.entries) entries.try_emplace(key, value);
+std::vector<std::string> Mapping::merge(const Mapping& other) {
+    std::vector<std::string> new_clashes;
+    // Records that `key`, which `entries` holds for another value, also stood for `value`.
+    auto clash = [&](const std::string& key, const std::string& value) {
+        auto& others = clashes[key];
+        if (others.empty()) new_clashes.push_back(key);
+        if (std::ranges::find(others, value) == others.end()) others.push_back(value);
+    };
+    for (const auto& [key, value] : other.entries) {
+        auto [it, inserted] = entries.try_emplace(key, value);
+        if (!inserted && it->second != value) clash(key, value);
+    }
+    for (const auto& [key, values] : other.clashes) {
+        const auto held = entries.find(key);
+        for (const auto& value : values)
+            if (held != entries.end() && held->second != value) clash(key, value);
+    }
     for (const auto& c : other.custom) {
+        // A replacement that stands for another value here already is not taken for this one
+        // (restore shows the clash); one kept with the value it stands for here is.
+        if (auto held = entries.find(c.replacement);
+            clashes.contains(c.replacement) && (held == entries.end() || held->second != c.original))
+            continue;
         bool present = std::ranges::any_of(
             custom, [&](const CustomReplacement& d) { return d.kind == c.kind && d.original == c.original; });
         if (!present) custom.push_back(c);
     }
     avoided_.insert(other.avoided_.begin(), other.avoided_.end());
     rebuild();
+    return new_clashes;
 }
 
 void Mapping::rebuild() {
@@ -282,7 +306,8 @@ void Mapping::rebuild() {
         auto numbered = parse_numbered_key(key);
         if (!numbered) continue;
         raise_counter(numbered->kind, numbered->number);
-        lookup_.insert_or_assign(LookupKey{numbered->kind, value}, key);
+        // A key that stands for two values is not taken for either of them again.
+        if (!clashes.contains(key)) lookup_.insert_or_assign(LookupKey{numbered->kind, value}, key);
     }
     // User replacements shaped like numbered placeholders hold their numbers too, even when merged
     // from a file without the matching entry.

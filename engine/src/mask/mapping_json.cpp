@@ -1,5 +1,7 @@
 // JSON forms of the style and the reading of a Mapping (a mapping file, or a mapping sent back by the
 // front end). Reading is strict: any error fails the whole reading and no partial Mapping is returned.
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "quorl/char_text.h"
@@ -71,6 +73,24 @@ Result<void> read_own_placeholders(const nlohmann::json& j, Mapping& out) {
     return {};
 }
 
+// Keys that stood for more than one value: key → the other values (strings). An empty list adds nothing.
+Result<void> read_clashes(const nlohmann::json& j, Mapping& out) {
+    if (!j.is_object()) return fail("clashes: invalid type: " + json::type_phrase(j) + ", expected a map");
+    for (const auto& [key, values] : j.items()) {
+        const std::string where = "clashes `" + key + "`";
+        if (!values.is_array())
+            return fail(where + ": invalid type: " + json::type_phrase(values) + ", expected a sequence");
+        for (const auto& v : values) {
+            auto value = string_from_json(v);
+            if (!value) return std::unexpected(value.error().context(where));
+            auto& others = out.clashes[key];
+            if (std::find(others.begin(), others.end(), *value) == others.end()) others.push_back(std::move(*value));
+        }
+        if (auto it = out.clashes.find(key); it != out.clashes.end() && it->second.empty()) out.clashes.erase(it);
+    }
+    return {};
+}
+
 std::string json_string(const std::string& s) {
     return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -90,6 +110,7 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     const nlohmann::json* style = nullptr;
     const nlohmann::json* custom = nullptr;
     const nlohmann::json* own = nullptr;
+    const nlohmann::json* clashes = nullptr;
     if (j.is_object()) {
         auto find = [&](const char* name) -> const nlohmann::json* {
             auto it = j.find(name);
@@ -99,6 +120,7 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
         style = find("style");
         custom = find("custom");
         own = find("own_placeholders");
+        clashes = find("clashes");
         if (!entries) return fail("missing field `entries`");
     } else if (j.is_array()) {
         if (j.empty()) return fail("invalid length 0, expected struct Mapping with at least 1 element");
@@ -125,6 +147,9 @@ Result<Mapping> mapping_from_value(const nlohmann::json& j) {
     if (own) {
         if (auto r = read_own_placeholders(*own, m); !r) return std::unexpected(r.error());
     }
+    if (clashes) {
+        if (auto r = read_clashes(*clashes, m); !r) return std::unexpected(r.error());
+    }
     return m;
 }
 
@@ -135,6 +160,9 @@ Result<void> check_values(const Mapping& mapping) {
         if (original.empty()) return fail("映射表里「" + key + "」的原文是空的");
     for (const auto& c : mapping.custom)
         if (c.original.empty()) return fail("映射表里替换文字「" + c.replacement + "」的原文是空的");
+    for (const auto& [key, values] : mapping.clashes)
+        for (const auto& v : values)
+            if (v.empty()) return fail("映射表里「" + key + "」的原文是空的");
     return {};
 }
 
@@ -181,6 +209,22 @@ std::string mapping_file_text(const Mapping& mapping) {
             out += json_string(own[i]);
         }
         out += ']';
+    }
+    if (!mapping.clashes.empty()) {
+        out += R"(,"clashes":{)";
+        bool first_clash = true;
+        for (const auto& [key, values] : mapping.clashes) {
+            if (!first_clash) out += ',';
+            first_clash = false;
+            out += json_string(key);
+            out += ":[";
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (i > 0) out += ',';
+                out += json_string(values[i]);
+            }
+            out += ']';
+        }
+        out += '}';
     }
     out += R"(,"version":1})";
     return out;

@@ -90,70 +90,148 @@ std::vector<Segment> segments(std::string_view text, std::span<const Span> spans
 
 namespace {
 
-struct Restored {
-    std::size_t start, end;       // byte range in the masked text
-    const std::string* original;  // the value of the entry
+using From = RestoredPiece::From;
+
+// A placeholder form in the text: its byte range and its key with ASCII brackets.
+struct Form {
+    std::size_t start, end;
+    std::string key;
 };
 
-std::vector<Restored> find_placeholders(std::string_view text, const Mapping& mapping) {
-    std::vector<Restored> found;
+// The user's replacements as one matcher: longest first (equal lengths keep the order they were set
+// in), so that of two starting at one place the longer wins and of equal ones the earlier.
+class Replacements {
+public:
+    explicit Replacements(const Mapping& mapping) {
+        std::vector<std::pair<std::size_t, const CustomReplacement*>> pairs;
+        pairs.reserve(mapping.custom.size());
+        for (const auto& c : mapping.custom) pairs.emplace_back(detail::char_offsets(c.replacement).size() - 1, &c);
+        std::ranges::stable_sort(pairs, std::greater<>{}, &std::pair<std::size_t, const CustomReplacement*>::first);
+        if (pairs.empty()) return;
+        std::vector<std::string_view> words;
+        words.reserve(pairs.size());
+        for (const auto& p : pairs) {
+            words.push_back(p.second->replacement);
+            by_word_.push_back(p.second);
+        }
+        // A matcher that cannot be built leaves the user replacements in place.
+        if (auto built = AhoCorasick::build(words)) matcher_ = std::move(*built);
+    }
+    template <class Fn>
+    void for_each(std::string_view stretch, Fn&& fn) const {
+        if (!matcher_) return;
+        matcher_->for_each(stretch, [&](const AhoCorasick::Hit& hit) { fn(hit.start, hit.end, *by_word_[hit.word]); });
+    }
+
+private:
+    std::optional<AhoCorasick> matcher_;
+    std::vector<const CustomReplacement*> by_word_;
+};
+
+// The values a clashing key stands for: the mapping's own first, then the others.
+std::vector<std::string> clash_choices(const Mapping& mapping, std::string_view key, const std::string* own) {
+    std::vector<std::string> choices;
+    if (own) choices.push_back(*own);
+    if (auto c = mapping.clashes.find(key); c != mapping.clashes.end())
+        for (const auto& v : c->second)
+            if (std::ranges::find(choices, v) == choices.end()) choices.push_back(v);
+    return choices;
+}
+
+// The walk of restore_pieces and restore: calls piece(from, written, original, key) for each piece in
+// text order, `original` null where nothing goes back and `key` the placeholder's key (empty for other
+// pieces). Kept pieces may come one after another.
+template <class Piece>
+void walk_restore(std::string_view text, const Mapping& mapping, Piece&& piece) {
+    // Every placeholder form, known or not: the known ones cut the text into stretches; the unknown
+    // ones are read with the stretch (a user replacement may cover one) and, where none does, are
+    // pieces of their own.
+    std::vector<Form> known, unknown;
     detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t start, std::size_t end) {
-        if (auto it = mapping.entries.find(key); it != mapping.entries.end())
-            found.push_back({start, end, &it->second});
+        if (mapping.entries.contains(key) || mapping.clashes_at(key))
+            known.push_back(Form{start, end, std::string(key)});
+        // A number in other digits than ASCII ones ([人名１]) is no placeholder that masking writes: text.
+        else if (key.size() >= 2 && key[key.size() - 2] >= '0' && key[key.size() - 2] <= '9')
+            unknown.push_back(Form{start, end, std::string(key)});
     });
-    return found;
+    const Replacements replacements(mapping);
+    auto next_unknown = unknown.begin();
+    // Text as written between the places that put something back, with its unknown forms apart.
+    auto kept = [&](std::size_t from, std::size_t to) {
+        while (next_unknown != unknown.end() && next_unknown->start < from) ++next_unknown;
+        for (; next_unknown != unknown.end() && next_unknown->end <= to; ++next_unknown) {
+            if (next_unknown->start > from)
+                piece(From::Kept, text.substr(from, next_unknown->start - from), nullptr, "");
+            piece(From::Unknown, text.substr(next_unknown->start, next_unknown->end - next_unknown->start), nullptr,
+                  next_unknown->key);
+            from = next_unknown->end;
+        }
+        if (to > from) piece(From::Kept, text.substr(from, to - from), nullptr, "");
+    };
+    auto stretch = [&](std::size_t from, std::size_t to) {
+        std::size_t pos = from;
+        replacements.for_each(text.substr(from, to - from),
+                              [&](std::size_t a, std::size_t b, const CustomReplacement& c) {
+                                  kept(pos, from + a);
+                                  const std::string_view written = text.substr(from + a, b - a);
+                                  if (mapping.clashes_at(c.replacement))
+                                      piece(From::Clash, written, nullptr, c.replacement);
+                                  else piece(From::Replacement, written, &c.original, c.replacement);
+                                  pos = from + b;
+                              });
+        kept(pos, to);
+    };
+    std::size_t pos = 0;
+    for (const Form& f : known) {
+        stretch(pos, f.start);
+        const std::string_view written = text.substr(f.start, f.end - f.start);
+        const auto entry = mapping.entries.find(f.key);
+        if (mapping.clashes_at(f.key)) piece(From::Clash, written, nullptr, f.key);
+        else piece(From::Placeholder, written, &entry->second, f.key);
+        pos = f.end;
+    }
+    stretch(pos, text.size());
 }
 
 }  // namespace
 
 bool holds_placeholder(std::string_view text) { return detail::placeholder_regex().is_match(text); }
 
+bool opens_like_placeholder(std::string_view text) {
+    for (std::string_view open : detail::OPENING_BRACKETS)
+        if (text.starts_with(open)) return true;
+    return false;
+}
+
+std::vector<RestoredPiece> restore_pieces(std::string_view text, const Mapping& mapping) {
+    std::vector<RestoredPiece> out;
+    walk_restore(text, mapping,
+                 [&](From from, std::string_view written, const std::string* original, std::string_view key) {
+                     if (from == From::Kept && !out.empty() && out.back().from == From::Kept) {
+                         out.back().written.append(written);
+                         return;
+                     }
+                     RestoredPiece p;
+                     p.from = from;
+                     p.written = std::string(written);
+                     if (original) p.original = *original;
+                     if (from == From::Clash) {
+                         const auto own = mapping.entries.find(key);
+                         p.choices = clash_choices(mapping, key, own == mapping.entries.end() ? nullptr : &own->second);
+                     }
+                     p.own = from == From::Placeholder && mapping.held_in_text(key);
+                     out.push_back(std::move(p));
+                 });
+    return out;
+}
+
 std::string restore(std::string_view text, const Mapping& mapping) {
-    const auto placeholders = find_placeholders(text, mapping);
-
-    // The user's replacements, longest first (equal lengths keep the order they were set in), so
-    // that of two starting at one place the longer wins and of equal ones the earlier.
-    struct Pair {
-        std::size_t chars;
-        const CustomReplacement* custom;
-    };
-    std::vector<Pair> pairs;
-    pairs.reserve(mapping.custom.size());
-    for (const auto& c : mapping.custom) pairs.push_back({detail::char_offsets(c.replacement).size() - 1, &c});
-    std::ranges::stable_sort(pairs, std::greater<>{}, &Pair::chars);
-    std::optional<AhoCorasick> matcher;
-    if (!pairs.empty()) {
-        std::vector<std::string_view> words;
-        words.reserve(pairs.size());
-        for (const auto& p : pairs) words.push_back(p.custom->replacement);
-        if (auto built = AhoCorasick::build(words)) matcher = std::move(*built);
-        // A matcher that cannot be built leaves the user replacements in place.
-    }
-
     std::string out;
     out.reserve(text.size() + text.size() / 4);
-    // The user replacements are put back only in the stretches between restored placeholders, so
-    // an original that was just put back is never rewritten by a user replacement it contains.
-    auto put_back_custom = [&](std::string_view stretch) {
-        if (!matcher) {
-            out.append(stretch);
-            return;
-        }
-        std::size_t pos = 0;
-        matcher->for_each(stretch, [&](const AhoCorasick::Hit& hit) {
-            out.append(stretch.substr(pos, hit.start - pos));
-            out += pairs[hit.word].custom->original;
-            pos = hit.end;
-        });
-        out.append(stretch.substr(pos));
-    };
-    std::size_t pos = 0;
-    for (const auto& p : placeholders) {
-        put_back_custom(text.substr(pos, p.start - pos));
-        out += *p.original;
-        pos = p.end;
-    }
-    put_back_custom(text.substr(pos));
+    walk_restore(text, mapping, [&](From, std::string_view written, const std::string* original, std::string_view) {
+        if (original) out += *original;
+        else out.append(written);
+    });
     return out;
 }
 

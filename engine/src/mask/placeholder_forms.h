@@ -14,6 +14,8 @@ namespace quorl::mask::detail {
 // ASCII or full-width brackets (either side independently), white space around the label and the
 // number, as people and chat services write placeholders back.
 inline constexpr std::string_view PLACEHOLDER_PATTERN = R"([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])";
+// The opening brackets of the pattern above.
+inline constexpr std::string_view OPENING_BRACKETS[] = {"[", "【", "［"};
 
 inline const Regex& placeholder_regex() {
     static LazyRegex slot;

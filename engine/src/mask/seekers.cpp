@@ -11,8 +11,8 @@
 
 #include "quorl/copy_edits.h"
 #include "quorl/mapping.h"
-#include "quorl/regex.h"
 #include "quorl/utf8.h"
+#include "placeholder_forms.h"
 #include "util/text_codec.h"
 
 namespace quorl::office {
@@ -135,32 +135,13 @@ bool ValueSeeker::in_binary(std::string_view bytes, std::string* which) const {
     return true;
 }
 
-namespace {
-
-// The text of capture group `g`, empty when the group took no part.
-std::string_view caps_text(std::string_view text, const Captures& caps, std::size_t g) {
-    const auto m = caps.get(g);
-    return m ? text.substr(m->start, m->end - m->start) : std::string_view();
-}
-
-const Regex& placeholder_pattern() {
-    static LazyRegex P;
-    return P.get(R"re([\[【［]\s*([\p{Han}A-Za-z]+?)\s*(\d+)\s*[\]】］])re");
-}
-
-}  // namespace
-
 void PlaceholderSeeker::find(std::string_view text, std::vector<Found>& out) const {
     if (mapping_.entries.empty() || text.empty()) return;
-    placeholder_pattern().for_each_captures(text, [&](const Captures& caps) {
-        std::string key = "[";
-        key += caps_text(text, caps, 1);
-        key += caps_text(text, caps, 2);
-        key += ']';
+    // A placeholder that stands for two values (Mapping::clashes) stays as it is: never guessed.
+    mask::detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t start, std::size_t end) {
+        if (mapping_.clashes_at(key)) return;
         const auto found = mapping_.entries.find(key);
-        if (found == mapping_.entries.end()) return;
-        const Match m = caps.whole();
-        out.push_back(Found{m.start, m.end, found->second});
+        if (found != mapping_.entries.end()) out.push_back(Found{start, end, found->second});
     });
 }
 
