@@ -29,7 +29,10 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
                                            "preview",
                                            "commit",
                                            "restore",
+                                           "restore_segments",
+                                           "kinds",
                                            "mapping",
+                                           "mapping_rows",
                                            "ambiguous_placeholders",
                                            "set_replacement",
                                            "reset_session",
@@ -42,6 +45,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
                                            "get_settings",
                                            "save_settings",
                                            "take_pending_file",
+                                           "cancel_open",
                                            "close_file",
                                            "span_boxes",
                                            "reveal",
@@ -68,7 +72,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         }
     }
     EXPECT_EQ(seen.size(), tasks.size() + at_once.size());
-    EXPECT_EQ(seen.size(), 47u);
+    EXPECT_EQ(seen.size(), 51u);
 }
 
 TEST(CommandTable, NamesMatchByteForByte) {

@@ -16,6 +16,7 @@
 #include "commands/documents.h"
 #include "fake_handle.h"
 #include "quorl/image.h"
+#include "quorl/mapping.h"
 #include "quorl/pdfium.h"
 
 namespace quorl::desktop {
@@ -427,6 +428,32 @@ TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
     EXPECT_EQ(page_text(without.error()), "这是扫描件或图片，需要文字识别，但文字识别模型还没加载好，请稍后再试");
 }
 
+// The user stops waiting for a scan's recognition: the opening answers null and keeps nothing, the
+// document open before stays open, and the next opening of the scan opens it.
+TEST_F(Documents, ACancelledOpeningKeepsNothing) {
+    setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    ::testing::internal::CaptureStderr();
+    load_models(app, dir.path() / "no-recogniser");
+    ::testing::internal::GetCapturedStderr();
+    const fs::path text = put("说明.txt", "张三的电话是13812345678。");
+    ASSERT_TRUE(open(text));
+    const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
+    app.on_emit = [&](std::string_view event) {
+        if (event == "ocr-progress") {
+            ASSERT_TRUE(call_command(app, "cancel_open"));
+        }
+    };
+    auto cancelled = open(scan);
+    ASSERT_TRUE(cancelled) << page_text(cancelled.error());
+    EXPECT_TRUE(cancelled->is_null());
+    EXPECT_EQ(open_path(), text);
+    app.on_emit = nullptr;
+    auto again = open(scan);
+    ASSERT_TRUE(again) << page_text(again.error());
+    EXPECT_EQ((*again)["ocr"], true);
+    EXPECT_EQ(open_path(), scan);
+}
+
 TEST_F(Documents, AWordFileIsMaskedAsWordAndRestoredFromTheSession) {
     const fs::path source = copy_fixture("contract.docx", "租房合同.DOCX");
     auto info = open(source);
@@ -514,6 +541,32 @@ TEST_F(Documents, RestoreWithoutKnownPlaceholdersShowsNoDialog) {
     EXPECT_EQ(app.dialogs.back().options.title, "选择要还原的文件");
 }
 
+// A placeholder that an imported mapping made stand for two values stays as written in the restored
+// copy, and the answer says which; a file with nothing else to restore is refused naming it.
+TEST_F(Documents, ClashingPlaceholdersStayAsWrittenAndAreNamed) {
+    {
+        auto session = app.state().session_mapping.lock();
+        session->placeholder(Kind::Person, "丁芳");
+        session->placeholder(Kind::Phone, "13812345678");
+        session->merge(mask::mapping_from_json(R"({"entries":{"[人名1]":"黄静"}})").value());
+    }
+    const fs::path reply = put("回复.txt", "联系人[人名1]，手机 [手机号1]。");
+    const fs::path restored = dir.path() / "回复（还原）.txt";
+    app.answer_next_dialog(restored);
+    auto result = call_command(app, "restore_path", {{"path", reply.string()}});
+    ASSERT_TRUE(result) << page_text(result.error());
+    EXPECT_EQ((*result)["count"], 1);
+    EXPECT_EQ((*result)["notice"],
+              "占位符 [人名1] 在本次会话和导入的映射表里对应不同的原文，副本里保留原样，请对照映射表手动改");
+    EXPECT_EQ(read_file(restored), "联系人[人名1]，手机 13812345678。");
+
+    const fs::path only = put("只有冲突.txt", "联系人[人名1]。");
+    auto refused = call_command(app, "restore_path", {{"path", only.string()}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(page_text(refused.error()),
+              "这个文件里的占位符 [人名1] 在本次会话和导入的映射表里对应不同的原文，无法确定换回哪一个，没有还原");
+}
+
 // ---- Pages -------------------------------------------------------------------------------------------
 
 TEST_F(Documents, PageCommandsOnDocumentsWithoutPages) {
@@ -583,6 +636,12 @@ TEST_F(Documents, APdfIsBlackedOutIntoAPictureOnlyPdfBesideIt) {
     for (const auto& s : *spans)
         request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
     ASSERT_GE(request.size(), 5u);
+
+    // The masked copy of the PDF is a Word file: its proposed name says it came from the PDF, so that it
+    // is not the name of the copy of a 合同.docx beside it.
+    auto masked = call_command(app, "export_file", {{"spans", request}});
+    ASSERT_TRUE(masked) << page_text(masked.error());
+    EXPECT_EQ(app.dialogs.back().options.file_name, "合同（PDF，脱敏）.docx");
 
     const fs::path out = dir.path() / "合同（涂黑）.pdf";
     app.answer_next_dialog(out);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,9 +80,15 @@ public:
     std::optional<std::filesystem::path> app_log_dir() const override { return root_ / "data" / "logs"; }
     std::optional<std::filesystem::path> resource_dir() const override { return root_ / "resources"; }
     void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-        std::lock_guard lock(mutex_);
-        events.emplace_back(std::string(event), payload);
+        {
+            std::lock_guard lock(mutex_);
+            events.emplace_back(std::string(event), payload);
+        }
+        if (on_emit) on_emit(event);
     }
+    // Called after each event is recorded, on the thread that emitted it: a test acts as the page
+    // would on hearing it.
+    std::function<void(std::string_view event)> on_emit;
     std::optional<std::string> clipboard_read_text() override {
         std::lock_guard lock(mutex_);
         return clipboard;

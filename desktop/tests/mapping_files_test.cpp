@@ -222,6 +222,29 @@ TEST_F(MappingFiles, ImportKeepsTheSessionsOwnValuesAndMergesUserReplacements) {
         "[人名8]在某公司");
 }
 
+// Yesterday's [人名1] is 黄静, today's 丁芳: after the import a reply to yesterday's text shows the
+// clash with both values (never today's value for yesterday's person), the mapping view names it,
+// and 丁芳 and 黄静 get new numbers when they are masked again.
+TEST_F(MappingFiles, AnImportedPlaceholderTakenTodayIsShownNotGuessed) {
+    ASSERT_TRUE(call_command(app, "commit", {{"text", "丁芳"}, {"spans", json::array({span(0, 2, "Person")})}}));
+    const fs::path file = folder / "昨天.qlmap";
+    write_file(file, R"({"app":"quorl-desensitize","entries":{"[人名1]":"黄静","[人名2]":"周强"},"version":1})");
+    EXPECT_EQ(*import_file(file), 2);
+    const json answer =
+        json::parse(call_command(app, "restore_segments", {{"text", "联系人[人名1]和[人名2]"}})->dump());
+    EXPECT_EQ(answer["segments"][1], json::parse(R"({"text":"[人名1]","from":"clash","original":null,
+                                                     "choices":["丁芳","黄静"],"own":false})"));
+    EXPECT_EQ(answer["restored"], "联系人[人名1]和周强");
+    EXPECT_EQ(*call_command(app, "restore", {{"text", "联系人[人名1]"}}), "联系人[人名1]");
+    const json rows = json::parse(call_command(app, "mapping_rows")->dump());
+    EXPECT_EQ(rows[0], json::parse(R"({"key":"[人名1]","original":"丁芳","clash":["黄静"]})"));
+    EXPECT_EQ(
+        *call_command(app, "commit",
+                      {{"text", "丁芳和黄静"}, {"spans", json::array({span(0, 2, "Person"), span(3, 5, "Person")})}}),
+        "[人名3]和[人名4]");
+    EXPECT_EQ(*call_command(app, "restore", {{"text", "[人名3]和[人名4]"}}), "丁芳和黄静");
+}
+
 // What the window may close without asking about: entries a mapping file holds with the same value.
 TEST_F(MappingFiles, UnsavedEntriesAreThoseNoFileHolds) {
     auto unsaved = [&] { return unsaved_mapping_entries(app.state()); };

@@ -233,6 +233,67 @@ TEST_F(TextCommands, AmbiguousPlaceholdersAreThoseALaterTextHeldToo) {
     EXPECT_EQ(ok("ambiguous_placeholders"), json::array());
 }
 
+// The restore view's pieces: what each piece of a reply is and what goes back in its place; joined,
+// they are what "restore" (and the clipboard shortcut) answers.
+TEST_F(TextCommands, RestoreSegmentsSayWhatComesBackAndJoinToTheRestore) {
+    ok("commit", {{"text", "张三和李秀英"}, {"spans", json::array({span(0, 2), span(3, 6)})}});
+    ok("set_replacement", {{"kind", "Person"}, {"original", "李秀英"}, {"replacement", "员工甲"}});
+    ok("commit", {{"text", "我写了[人名1]"}, {"spans", json::array()}});
+    const std::string reply = "请【人名 1】和员工甲联系[人名9]";
+    const json answer = ok("restore_segments", {{"text", reply}});
+    EXPECT_EQ(answer["segments"], json::parse(R"([
+        {"text":"请","from":null,"original":null,"choices":[],"own":false},
+        {"text":"【人名 1】","from":"placeholder","original":"张三","choices":[],"own":true},
+        {"text":"和","from":null,"original":null,"choices":[],"own":false},
+        {"text":"员工甲","from":"replacement","original":"李秀英","choices":[],"own":false},
+        {"text":"联系","from":null,"original":null,"choices":[],"own":false},
+        {"text":"[人名9]","from":"unknown","original":null,"choices":[],"own":false}])"));
+    EXPECT_EQ(answer["restored"], "请张三和李秀英联系[人名9]");
+    EXPECT_EQ(answer["restored"], ok("restore", {{"text", reply}}));
+    EXPECT_EQ(answer["entries"], 3);
+}
+
+// The mapping view's rows: by kind, then by number ([人名2] before [人名10]), other replacements after.
+TEST_F(TextCommands, MappingRowsComeInNumberOrder) {
+    std::string text;
+    json spans = json::array();
+    for (std::size_t i = 0; i < 11; ++i) {
+        spans.push_back(span(i * 3, i * 3 + 2));
+        text += std::string("甲乙丙丁戊己庚辛壬癸子").substr(i * 3, 3) + "某，";
+    }
+    spans.push_back(span(33, 35, "Date"));
+    text += "今天";
+    ok("commit", {{"text", text}, {"spans", spans}});
+    ok("set_replacement", {{"kind", "Person"}, {"original", "甲某"}, {"replacement", "员工甲"}});
+    std::vector<std::string> keys;
+    for (const auto& row : ok("mapping_rows")) {
+        keys.push_back(row["key"]);
+        EXPECT_EQ(row["clash"], json::array());
+    }
+    const std::vector<std::string> expected = {"[人名1]",  "[人名2]", "[人名3]", "[人名4]", "[人名5]",
+                                               "[人名6]",  "[人名7]", "[人名8]", "[人名9]", "[人名10]",
+                                               "[人名11]", "[日期1]", "员工甲"};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(TextCommands, KindsComeWithTheirLabelsInTheCoresOrder) {
+    const json kinds = ok("kinds");
+    ASSERT_EQ(kinds.size(), KIND_COUNT);
+    for (std::size_t i = 0; i < KIND_COUNT; ++i)
+        EXPECT_EQ(kinds[i], json::array({kind_name(all_kinds()[i]), label(all_kinds()[i])}));
+}
+
+// A replacement that begins like a placeholder is taken, with a word why it is unwise.
+TEST_F(TextCommands, SetReplacementWarnsOfABracketInFront) {
+    for (const char* r : {"【电话】", "[客户]", "［甲］"}) {
+        EXPECT_EQ(ok("set_replacement", {{"kind", "Phone"}, {"original", "13812345678"}, {"replacement", r}}),
+                  json({{"warning", "替换文字不要用方括号开头，以免和自动编号的占位符混淆"}}))
+            << r;
+    }
+    EXPECT_TRUE(
+        ok("set_replacement", {{"kind", "Phone"}, {"original", "13812345678"}, {"replacement", "客户电话"}}).is_null());
+}
+
 TEST_F(TextCommands, RestorePutsRealValuesBack) {
     ok("commit", {{"text", "张三的电话"}, {"spans", json::array({span(0, 2)})}});
     EXPECT_EQ(ok("restore", {{"text", "回复：【人名 1】已联系，[人名2] 未知"}}), "回复：张三已联系，[人名2] 未知");

@@ -261,8 +261,9 @@ TEST(NetworkFailures, SayWhatWentWrongAndWhatToDo) {
     for (const Case& c : cases) EXPECT_EQ(net::failure_text(c.code, c.status), c.message) << curl_easy_strerror(c.code);
 }
 
-// A check that cannot reach the server: the page gets the Chinese reason, the log libcurl's text.
-TEST(NetworkFailures, TheLibraryTextGoesOnlyToTheLog) {
+// A check that cannot reach the server: the page and the log get the Chinese reason, the log also
+// libcurl's number of the failure, and no English text of the library stands in the Chinese line.
+TEST(NetworkFailures, TheLogSaysTheReasonInChinese) {
     update::Settings settings = update::default_settings();
     settings.endpoint = "http://127.0.0.1:9/update/latest.json";  // nobody listens there
     settings.allow_plain_http = true;
@@ -271,7 +272,9 @@ TEST(NetworkFailures, TheLibraryTextGoesOnlyToTheLog) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(offer);
     EXPECT_EQ(offer.error().message(), "连不上服务器。请检查网络连接和代理设置后重试");
-    EXPECT_NE(log.find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos) << log;
+    EXPECT_NE(log.find("网络请求失败：连不上服务器。请检查网络连接和代理设置后重试（错误码 7）"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos) << log;
 }
 
 TEST(UpdateVersions, ComparedStrictlyBySemanticVersionPrecedence) {

@@ -136,13 +136,14 @@ void common_options(CURL* curl, const std::string& url, bool allow_plain_http) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
 }
 
-// What the user reads about a failed transfer; libcurl's own text goes to the log only.
+// What the user reads about a failed transfer. The log says the same in Chinese, with libcurl's
+// number of the failure for a developer (its own English text would stand in a Chinese line).
 std::string curl_text(CURLcode code, CURL* curl) {
     long status = 0;
     if (code == CURLE_HTTP_RETURNED_ERROR) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    applog::log(std::string("网络请求失败：") + curl_easy_strerror(code) +
-                (status ? "（HTTP " + std::to_string(status) + "）" : std::string()));
-    return net::failure_text(code, status);
+    std::string text = net::failure_text(code, status);
+    applog::log("网络请求失败：" + text + "（错误码 " + std::to_string(static_cast<int>(code)) + "）");
+    return text;
 }
 
 // ---- The feed --------------------------------------------------------------------------------------

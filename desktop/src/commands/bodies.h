@@ -20,7 +20,10 @@ Answer detect(AppHandle& app, const Args& args);
 Answer preview(AppHandle& app, const Args& args);
 Answer commit(AppHandle& app, const Args& args);
 Answer restore(AppHandle& app, const Args& args);
+Answer restore_segments(AppHandle& app, const Args& args);
+Answer kinds(AppHandle& app, const Args& args);
 Answer mapping(AppHandle& app, const Args& args);
+Answer mapping_rows(AppHandle& app, const Args& args);
 Answer ambiguous_placeholders(AppHandle& app, const Args& args);
 Answer set_replacement(AppHandle& app, const Args& args);
 Answer reset_session(AppHandle& app, const Args& args);
@@ -43,6 +46,7 @@ Answer import_scheme(AppHandle& app, const Args& args);
 // documents.cpp
 Answer open_file(AppHandle& app, const Args& args);
 Answer open_path(AppHandle& app, const Args& args);
+Answer cancel_open(AppHandle& app, const Args& args);
 Answer take_pending_file(AppHandle& app, const Args& args);
 Answer close_file(AppHandle& app, const Args& args);
 Answer export_file(AppHandle& app, const Args& args);

@@ -29,7 +29,10 @@ constexpr std::array COMMANDS{
     Command{"preview", {{{"text", String}, {"spans", Spans}}}, AT_ONCE, preview},
     Command{"commit", {{{"text", String}, {"spans", Spans}}}, AT_ONCE, commit},
     Command{"restore", {{{"text", String}}}, AT_ONCE, restore},
+    Command{"restore_segments", {{{"text", String}}}, AT_ONCE, restore_segments},
+    Command{"kinds", {}, AT_ONCE, kinds},
     Command{"mapping", {}, AT_ONCE, mapping},
+    Command{"mapping_rows", {}, AT_ONCE, mapping_rows},
     Command{"ambiguous_placeholders", {}, AT_ONCE, ambiguous_placeholders},
     Command{"set_replacement",
             {{{"kind", KindName}, {"original", String}, {"replacement", String}, opt("text", String)}},
@@ -56,6 +59,7 @@ constexpr std::array COMMANDS{
     // The open document.
     Command{"open_file", {}, TASK, open_file},
     Command{"open_path", {{{"path", String}}}, TASK, open_path},
+    Command{"cancel_open", {}, AT_ONCE, cancel_open},
     Command{"take_pending_file", {}, AT_ONCE, take_pending_file},
     Command{"close_file", {}, AT_ONCE, close_file},
     Command{"export_file", {{{"spans", Spans}}}, TASK, export_file},

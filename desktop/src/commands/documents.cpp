@@ -2,7 +2,10 @@
 // "restore_file" and "restore_path", in the order a user meets them.
 #include "commands/documents.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "quorl/files.h"
+#include "quorl/mask.h"
 #include "quorl/utf8.h"
 
 namespace quorl::desktop {
@@ -97,6 +101,13 @@ std::mutex& open_serial() {
     return m;
 }
 
+// Raised by "cancel_open": an opening that started before keeps none of what it read and answers
+// null (its recognition runs to the end of the page in hand; nothing of it is kept).
+std::atomic<std::uint64_t>& open_cancels() {
+    static std::atomic<std::uint64_t> n{0};
+    return n;
+}
+
 }  // namespace
 
 std::string_view kind_output_ext(FileKind kind) { return OUTPUT_EXT.at(static_cast<std::size_t>(kind)); }
@@ -169,8 +180,24 @@ std::optional<fs::path> pick(AppHandle& app, std::string title) {
     return path;
 }
 
+// The tag of a copy's proposed name. A copy in another format than its source names the source's
+// format too (合同.pdf gives 合同（PDF，脱敏）.docx): the copy of 合同.docx beside it is 合同（脱敏）.docx.
+std::string name_tag(const fs::path& source, std::string_view tag, std::string_view ext) {
+    std::string own = utf8_text(source.extension()).value_or("");
+    if (own.size() < 2) return std::string(tag);
+    own.erase(0, 1);
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    };
+    own = upper(own);
+    if (own == upper(std::string(ext))) return std::string(tag);
+    return own + "，" + std::string(tag);
+}
+
 std::optional<fs::path> save_as(AppHandle& app, const fs::path& source, std::string_view tag, std::string_view ext) {
-    const ProposedName name = sibling(source, tag, ext);
+    const ProposedName name = sibling(source, name_tag(source, tag, ext), ext);
     DialogOptions options;
     options.title = tag == "脱敏" ? "保存脱敏后的文件" : "保存还原后的文件";
     if (!name.folder.empty()) options.folder = name.folder;
@@ -185,15 +212,18 @@ constexpr std::chrono::minutes OCR_LOAD_WAIT{2};
 
 Answer load_file(AppHandle& app, const fs::path& path) {
     AppState& state = app.state();
+    const std::uint64_t cancels = open_cancels().load();
+    auto cancelled = [cancels] { return open_cancels().load() != cancels; };
     std::lock_guard serial(open_serial());
+    if (cancelled()) return nullptr;
     // The OCR models are shared with the engine; the engine itself stays free for detection.
     std::shared_ptr<ocr::Ocr> models;
     {
         auto engine = state.engine.lock();
         models = engine->ocr;
     }
-    auto progress = [&app](std::size_t done, std::size_t total) {
-        app.emit("ocr-progress", ordered_json::array({done, total}));
+    auto progress = [&app, &cancelled](std::size_t done, std::size_t total) {
+        if (!cancelled()) app.emit("ocr-progress", ordered_json::array({done, total}));
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
     // A scan opened while the OCR models are still loading (one named on the command line, opened as
@@ -204,6 +234,7 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         models = state.engine.lock()->ocr;
         if (models) opened = OfficeDoc::open_full(path, models.get(), progress);
     }
+    if (cancelled()) return nullptr;
     if (!opened) return std::unexpected(std::move(opened.error()));
     ordered_json info = file_info(path, *opened);
     {
@@ -213,14 +244,41 @@ Answer load_file(AppHandle& app, const fs::path& path) {
     return info;
 }
 
+namespace {
+
+// The placeholders of a text that stand for two values (an imported mapping gave them another
+// value): they stay as written in a restored copy, and the user is told which.
+std::vector<std::string> clashing_placeholders(std::string_view text, const mask::Mapping& mapping) {
+    std::vector<std::string> out;
+    if (mapping.clashes.empty()) return out;
+    for (const auto& piece : mask::restore_pieces(text, mapping))
+        if (piece.from == mask::RestoredPiece::From::Clash && std::ranges::find(out, piece.written) == out.end())
+            out.push_back(piece.written);
+    return out;
+}
+
+std::string clash_list(const std::vector<std::string>& keys) {
+    std::string list;
+    for (std::size_t i = 0; i < keys.size() && i < 5; ++i) list += (i ? "、" : "") + keys[i];
+    if (keys.size() > 5) list += " 等";
+    return list;
+}
+
+}  // namespace
+
 Answer restore_at(AppHandle& app, const fs::path& path) {
     auto read = OfficeDoc::open(path);
     if (!read) return std::unexpected(std::move(read.error()));
+    std::vector<std::string> clashing;
     Result<RestoredCopy> restored = [&] {
         auto mapping = app.state().session_mapping.lock();
+        clashing = clashing_placeholders(read->text, *mapping);
         return read->write_restored(*mapping);
     }();
     if (!restored) return std::unexpected(std::move(restored.error()));
+    if (restored->count == 0 && !clashing.empty())
+        return fail("这个文件里的占位符 " + clash_list(clashing) +
+                    " 在本次会话和导入的映射表里对应不同的原文，无法确定换回哪一个，没有还原");
     if (restored->count == 0) return refuse(NO_PLACEHOLDERS);
 
     auto chosen = save_as(app, path, "还原", export_ext(path, *read));
@@ -228,7 +286,11 @@ Answer restore_at(AppHandle& app, const fs::path& path) {
     if (would_replace(*chosen, path)) return refuse(WOULD_OVERWRITE);
     if (auto written = files::write_atomic(*chosen, restored->bytes, 0600); !written)
         return save_failed(written.error());
-    return file_result(*chosen, restored->count);
+    ordered_json result = file_result(*chosen, restored->count);
+    if (!clashing.empty())
+        result["notice"] = "占位符 " + clash_list(clashing) +
+                           " 在本次会话和导入的映射表里对应不同的原文，副本里保留原样，请对照映射表手动改";
+    return result;
 }
 
 DetectEmbedded embedded_detection(Engine& engine, bool strict) {
@@ -258,6 +320,12 @@ Answer open_path(AppHandle& app, const Args& args) {
     auto path = args.string("path");
     if (!path) return std::unexpected(path.error());
     return load_file(app, fs::path(*path));
+}
+
+// The user stopped waiting for an opening (a scan's recognition): what it reads is not kept.
+Answer cancel_open(AppHandle&, const Args&) {
+    open_cancels().fetch_add(1);
+    return nullptr;
 }
 
 Answer take_pending_file(AppHandle& app, const Args&) {

@@ -4,6 +4,8 @@
 // text, or ends before it starts, belongs to another version of the text. Masking it would hide the
 // wrong characters and leave the right ones visible while reporting success, so such a call is
 // answered with an error and the session mapping stays untouched.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -108,11 +110,101 @@ Answer restore(AppHandle& app, const Args& args) {
     return mask::restore(*text, *session);
 }
 
+// A reply with the values put back, as pieces: {"text" (as written), "from" (null for text kept as
+// written, "placeholder", "replacement", "unknown" or "clash"), "original" (the value put back, or
+// null), "choices" (the values a clash stands for, the session's first), "own" (a placeholder a masked
+// text also held)}; "restored", the text the clipboard's restore gives (mask::restore, the same pieces
+// joined); and "entries", the size of the session mapping.
+Answer restore_segments(AppHandle& app, const Args& args) {
+    auto text = args.string("text");
+    if (!text) return std::unexpected(text.error());
+    std::vector<mask::RestoredPiece> pieces;
+    std::size_t entries = 0;
+    {
+        auto session = app.state().session_mapping.lock();
+        pieces = mask::restore_pieces(*text, *session);
+        entries = session->entries.size();
+    }
+    using From = mask::RestoredPiece::From;
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    std::string restored;
+    for (const auto& p : pieces) {
+        const bool back = p.from == From::Placeholder || p.from == From::Replacement;
+        restored += back ? p.original : p.written;
+        nlohmann::ordered_json j;
+        j["text"] = p.written;
+        switch (p.from) {
+            case From::Kept: j["from"] = nullptr; break;
+            case From::Placeholder: j["from"] = "placeholder"; break;
+            case From::Replacement: j["from"] = "replacement"; break;
+            case From::Unknown: j["from"] = "unknown"; break;
+            case From::Clash: j["from"] = "clash"; break;
+        }
+        j["original"] = back ? nlohmann::ordered_json(p.original) : nlohmann::ordered_json(nullptr);
+        j["choices"] = p.choices;
+        j["own"] = p.own;
+        segments.push_back(std::move(j));
+    }
+    nlohmann::ordered_json out;
+    out["segments"] = std::move(segments);
+    out["restored"] = std::move(restored);
+    out["entries"] = entries;
+    return out;
+}
+
+// The kinds as the page names them, in the core's order: [JSON name, label] pairs.
+Answer kinds(AppHandle&, const Args&) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (Kind k : all_kinds()) out.push_back({kind_name(k), label(k)});
+    return out;
+}
+
 // [replacement, real value] pairs in the byte order of the replacement texts.
 Answer mapping(AppHandle& app, const Args&) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     auto session = app.state().session_mapping.lock();
     for (const auto& [replacement, original] : session->entries) out.push_back({replacement, original});
+    return out;
+}
+
+// The session mapping as the mapping view lists it: {"key", "original", "clash" (the other values
+// the key stands for, from an imported mapping)}; numbered placeholders by kind in the order their
+// labels first come in byte order and by number within a label ([日期2] before [日期10]), then the
+// other replacements in byte order.
+Answer mapping_rows(AppHandle& app, const Args&) {
+    struct Row {
+        std::string label;     // empty for a replacement that is no numbered placeholder
+        std::uint64_t number;  // 0 when too large or not numbered
+        const std::string* key;
+        const std::string* original;
+        const std::vector<std::string>* clash;
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    auto session = app.state().session_mapping.lock();
+    std::vector<Row> rows;
+    rows.reserve(session->entries.size());
+    for (const auto& [key, original] : session->entries) {
+        Row row{"", 0, &key, &original, nullptr};
+        if (auto numbered = mask::parse_numbered_key(key)) {
+            row.label = std::string(label(numbered->kind));
+            row.number = numbered->number;
+        }
+        if (auto c = session->clashes.find(key); c != session->clashes.end()) row.clash = &c->second;
+        rows.push_back(row);
+    }
+    std::ranges::stable_sort(rows, [](const Row& a, const Row& b) {
+        if (a.label.empty() != b.label.empty()) return !a.label.empty();
+        if (a.label != b.label) return a.label < b.label;
+        if (a.number != b.number) return a.number < b.number;
+        return *a.key < *b.key;
+    });
+    for (const Row& r : rows) {
+        nlohmann::ordered_json j;
+        j["key"] = *r.key;
+        j["original"] = *r.original;
+        j["clash"] = r.clash ? nlohmann::ordered_json(*r.clash) : nlohmann::ordered_json::array();
+        out.push_back(std::move(j));
+    }
     return out;
 }
 
@@ -143,6 +235,9 @@ Answer set_replacement(AppHandle& app, const Args& args) {
     if (auto ok = session->check_custom(*kind, *original, *replacement, text->value_or(std::string())); !ok)
         return std::unexpected(std::move(ok.error()));
     session->set_custom(*kind, *original, *replacement);
+    // A replacement that begins like a placeholder is kept, but the user is told why it is unwise.
+    if (const std::string_view r = utf8::trim(*replacement); mask::opens_like_placeholder(r) && r != *original)
+        return nlohmann::ordered_json{{"warning", "替换文字不要用方括号开头，以免和自动编号的占位符混淆"}};
     return nullptr;
 }
 

@@ -73,6 +73,10 @@ void run(int argc, char** argv) {
 
     if (!gtk_init_check(&argc, &argv)) startup_failed("无法打开图形界面（没有可用的显示）");
     g_set_application_name(PRODUCT_NAME);
+    // The file dialogs would list every document opened or saved, and the mapping files, in the
+    // desktop's list of recent files (recently-used.xbel): the names of what was masked, kept where
+    // other programs show them. Nothing of ours goes there.
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
 
     // Shell facilities: clipboard and dialogs need no set-up; notifications and global shortcuts do.
     notify_init(PRODUCT_NAME);

@@ -37,4 +37,6 @@ for value in 13912345678 110101198507166514 xiaomei.li@example.cn "6222 0202 000
   case "$text" in *"$value"*) fail "the masked copy still holds $value" ;; esac
 done
 case "$text" in *"[手机号1]"*) ;; *) fail "the masked copy has no placeholder" ;; esac
+# The dialogs add nothing to the desktop's list of recent files (the names of what was masked).
+if grep -q "租房合同" "$out/data/recently-used.xbel" 2>/dev/null; then fail "the recent-files list names the document"; fi
 step "done"
