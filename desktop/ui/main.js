@@ -1,6 +1,6 @@
-// The page's frame: what every view shares. The vocabulary of kinds, the shared masking state, command
-// calls and events, notices, the clipboard, the status pills, tab switching, dropped files, dialogs,
-// the capture of script errors and the page's start-up.
+// The page's frame: what every view shares. The vocabulary of kinds, command calls and events,
+// notices, the clipboard, the status pills, tab switching, dropped files, dialogs, the capture of
+// script errors and the page's start-up.
 //
 // The views live in views/*.js, one module each. A view imports what it needs from this module and
 // registers itself with registerView (see there): the frame knows no view by its functions, only by
@@ -75,16 +75,27 @@ export function cutUnits(text, n) {
 // ---------------------------------------------------------------------------------------------------
 // The kinds of sensitive data as the page knows them
 
-// Kind (JSON name) → label. The order is the order in which the review list groups kinds.
-export const KIND_LABEL = {
-  Person: "人名", Org: "机构", Address: "地址", Phone: "手机号", Landline: "座机", IdNumber: "身份证",
-  BankCard: "银行卡", Passport: "护照", LicensePlate: "车牌", CreditCode: "信用代码", Email: "邮箱", Ip: "IP",
-  WeChat: "微信号", QQ: "QQ", Custom: "自定义", CaseNo: "案号", OtherId: "编号", Url: "网址", Money: "金额",
-  Date: "日期", Number: "数值", Position: "职务", Project: "项目", Product: "产品", Account: "账号", DocNo: "文号",
-  TaxId: "税号", Invoice: "发票号", Policy: "保单号", MedicalNo: "病历号", SocialCard: "医保卡号", Vin: "车架号",
-  EngineNo: "发动机号", PropertyCert: "不动产证号", Permit: "通行证", Postcode: "邮编", Age: "年龄", Ethnicity: "民族",
-  Health: "健康信息", Region: "地区", Brand: "品牌", Domain: "域名", LawyerLicense: "执业证号", BizRegNo: "注册号",
-};
+// The kinds and their labels come from the core at start (command "kinds"): its order is the order in
+// which the review list groups kinds. A kind the core did not name shows its JSON name.
+const kindLabels = new Map();
+
+async function loadKinds() {
+  const list = await call("kinds");
+  kindLabels.clear();
+  for (const pair of Array.isArray(list) ? list : []) {
+    if (Array.isArray(pair) && typeof pair[0] === "string" && typeof pair[1] === "string") kindLabels.set(pair[0], pair[1]);
+  }
+}
+
+// Whether the core named this kind.
+export function knownKind(kind) {
+  return kindLabels.has(kind);
+}
+
+// The kinds in the core's order.
+export function kindNames() {
+  return [...kindLabels.keys()];
+}
 
 // Kind → colour group (a CSS class).
 export const KIND_CLASS = {
@@ -99,7 +110,7 @@ export const KIND_CLASS = {
 };
 
 export function kindLabel(kind) {
-  return hasOwn(KIND_LABEL, kind) ? KIND_LABEL[kind] : String(kind);
+  return kindLabels.has(kind) ? kindLabels.get(kind) : String(kind);
 }
 
 export function kindClass(kind) {
@@ -154,27 +165,8 @@ export const SOURCE_LABEL = { Rule: "规则", Ner: "模型", Dict: "名录", Use
 export const MANUAL_LABEL = "手动";
 
 // ---------------------------------------------------------------------------------------------------
-// The shared masking state, one object for the page's lifetime
-
-export const state = {
-  text: "",            // the source text at the last detection run, as sent to "detect"
-  chars: [],           // the spans' text split into code points (the masking view answers it when read)
-  detected: [],        // the SpanOut list of the last accepted detection
-  manual: [],          // manual marks {start, end, kind, source: "Dict", text}
-  kept: new Set(),     // span keys of hits the user chose to leave unmasked
-  unsureOn: new Set(), // span keys of uncertain hits the user chose to replace
-  customs: new Map(),  // kind + "\0" + text → the user's own replacement
-  strict: false,       // strict mode: uncertain hits are replaced unless kept
-  preview: null,       // the last Preview answer
-  mode: "highlight",   // the result pane: "highlight", "list", "masked" or "page"
-  file: null,          // the open document's FileInfo
-  undo: [],
-  redo: [],
-  histText: "",        // the text the undo history belongs to
-  pageBoxes: [],       // paint boxes {page, r: [x0, y0, x1, y1]}
-  unreadKept: new Set(), // indices into file.unread of boxes the user chose to leave unpainted
-  srcView: "text",     // the left pane with a paged document open: "pages" or "text"
-};
+// Spans. The masking session (views/session.js) and the document session (views/doc_session.js) own
+// what is being masked; the frame owns no state of theirs.
 
 // The application's version, from the last status answer ("" until then).
 export let appVersion = "";
@@ -402,9 +394,10 @@ export async function refreshStatus() {
 //               dictation) are caught here
 //   leave()     runs before its tab is left for another; resolves false to stay (the user chose to
 //               go on editing)
-//   unsaved()   asked before the window closes: resolves null, or {text, save} for work that would
-//               be lost: the line the closing question shows, and a function that saves it and
-//               resolves true (false: not saved, the window stays)
+//   unsaved()   asked before the window closes: resolves null, or {text, save, asksWhere} for work
+//               that would be lost: the line the closing question shows, a function that saves it and
+//               resolves true (false: not saved, the window stays), and whether saving opens a file
+//               dialog
 const views = new Map();
 
 export function registerView(view) {
@@ -612,8 +605,9 @@ document.addEventListener("click", (e) => {
   }
 });
 
-// A question with three answers (save / discard / cancel), as editors ask about an unsaved file.
-// Resolves "save", "discard" or "cancel" (also for the ×, Escape, and a newer question).
+// A question with three answers (save / discard / cancel), as editors ask about an unsaved file, or
+// with two (discard null: go on / cancel). Resolves "save", "discard" or "cancel" (also for the ×,
+// Escape, and a newer question).
 let askAnswer = null;
 
 export function askChoice({ title, lines, save, discard, cancel = "取消" }) {
@@ -621,7 +615,8 @@ export function askChoice({ title, lines, save, discard, cancel = "取消" }) {
   $("askTitle").textContent = String(title);
   $("askText").replaceChildren(...lines.map((line) => h("li", null, String(line))));
   $("askSave").textContent = String(save);
-  $("askDiscard").textContent = String(discard);
+  $("askDiscard").hidden = discard === null || discard === undefined;
+  $("askDiscard").textContent = discard === null || discard === undefined ? "" : String(discard);
   $("askCancel").textContent = String(cancel);
   const answer = new Promise((resolve) => { askAnswer = resolve; });
   openModal("askModal");
@@ -667,7 +662,8 @@ async function onCloseRequested() {
       const choice = await askChoice({
         title: "关闭岚雀书卫之前，要保存吗？",
         lines: items.map((item) => item.text),
-        save: "保存…",
+        // "…" only where saving asks where to (a mapping file); the settings save in place.
+        save: items.some((item) => item.asksWhere) ? "保存…" : "保存并关闭",
         discard: "不保存，直接关闭",
       });
       if (choice === "cancel") return;
@@ -741,6 +737,7 @@ async function startPage() {
   registerListeners();
   setInterval(pollViews, 500);
 
+  await settle(loadKinds);
   for (const view of views.values()) if (typeof view.start === "function") await settle(() => view.start());
   await settle(openPendingFile);
   refreshStatus();

@@ -101,11 +101,28 @@ test("a dropped folder is masked into a chosen folder, row by row; a damaged fil
   assert.ok(fs.existsSync(path.join(f.out, "案卷", "合同（脱敏）.docx")));
   assert.equal(fs.readFileSync(path.join(f.src, "附件", "联系人.txt"), "utf8"), "联系人张三，手机 13812345678。\n");
 
-  // "显示" shows the copy's folder; the masked Word copy opens in the masking view without the phone.
+  // "显示" shows where the copy is, with a copy button (no file manager needed) and one that asks the
+  // desktop to open its folder; the masked Word copy opens in the masking view without the phone.
   await page.fake("reveal", { value: null });
   await page.locator("#batchWrap tbody tr", { hasText: "联系人.txt" }).locator("button", { hasText: "显示" }).click();
+  await until(() => page.isVisible("#placeModal"), "the place of the copy");
+  assert.equal(await page.textContent("#placePath"), contact);
+  await page.click("#placeCopy");
+  await until(async () => (await page.textContent("#toast")) === "位置已复制", "the copy notice");
+  assert.equal(await fetch(new URL("__quorl/clipboard", page.url())).then((r) => r.json()).then((c) => c.text), contact);
+  await page.click("#placeOpen");
   await until(async () => (await page.calls("reveal")).length === 1, "the reveal call");
   assert.deepEqual(await page.calls("reveal"), [{ path: contact }]);
+  await page.fake("reveal", { error: "这台电脑上没有打开文件和文件夹用的程序（xdg-open）" });
+  await page.click("#placeOpen");
+  await until(async () => (await page.textContent("#placeMsg")) === "这台电脑上没有打开文件和文件夹用的程序（xdg-open）",
+              "the opener's failure in the dialog");
+  await page.shot("batch-place");
+  await page.keyboard.press("Escape");
+  await page.click("#batchReveal");
+  await until(async () => (await page.textContent("#placePath")) === f.out, "the output folder");
+  assert.equal(await page.textContent("#placeLabel"), "文件夹");
+  await page.keyboard.press("Escape");
   await page.click('.tab[data-view="mask"]');
   await page.event("drag-drop", { paths: [path.join(f.out, "案卷", "合同（脱敏）.docx")] });
   await until(async () => (await page.inputValue("#src")).includes("["), "the masked copy's text");

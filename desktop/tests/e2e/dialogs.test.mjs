@@ -250,7 +250,7 @@ test("the model's error: shown from the pill, copied, a failed send keeps the te
   await until(async () => (await text(page, "#toast")) === "错误信息已复制", "the copy notice");
   await page.click("#errSendBtn");
   await until(async () => (await text(page, "#toast")).startsWith("发送失败"), "the failure");
-  const failed = "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。";
+  const failed = "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 https://quorl.app/feedback.html。";
   assert.equal(await text(page, "#toast"), failed);
   assert.equal(await text(page, "#errMsg"), failed);
   assert.equal(await page.isDisabled("#errSendBtn"), false);
@@ -319,7 +319,7 @@ test("a failed send says what to do in the dialog and offers the copy it names",
   const cases = [
     {
       open: async (page) => page.click("#modelPill"),
-      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。",
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 https://quorl.app/feedback.html。",
       copy: "复制错误信息",
       copied: "岚雀书卫 v0.9.2\n模型文件缺失",
       notice: "错误信息已复制",
@@ -331,7 +331,7 @@ test("a failed send says what to do in the dialog and offers the copy it names",
         await page.fill("#fbText", " 批量处理时卡住 ");
         await page.fill("#fbContact", "微信 lanque");
       },
-      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」先存下来。",
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」，发到 https://quorl.app/feedback.html。",
       copy: "复制反馈内容",
       copied: "【用户反馈】岚雀书卫 v0.9.2\n[问题] 批量处理时卡住\n联系方式：微信 lanque",
       notice: "反馈内容已复制",

@@ -51,8 +51,8 @@ async function dialogs(page) {
 
 // Waits until the open document's text has been detected and its preview drawn.
 async function detected(page) {
-  await until(() => page.inPage(({ frame, mask }) => !!frame.state.file && !!frame.state.preview &&
-                                  mask.spansText === frame.state.file.text),
+  await until(() => page.inPage(({ mask }) => !!mask.doc.file && !!mask.session.preview &&
+                                  mask.spansText === mask.doc.file.text),
               "the detection of the document's text");
   await page.inPage(({ mask }) => mask.updatePreview());
 }
@@ -112,7 +112,7 @@ test("a Word file opened through the dialog shows its hits, read-only, in the fi
   assert.equal(await page.$eval("#src", (s) => s.readOnly), false);
   assert.equal((await fileBar(page)).shown, false);
   assert.equal(await page.isVisible("#exportBtn"), false);
-  assert.equal(await page.inPage(({ frame }) => frame.state.file), null);
+  assert.equal(await page.inPage(({ mask }) => mask.doc.file), null);
   await finish(page);
   fs.rmSync(dir, { recursive: true, force: true });
 });
@@ -214,6 +214,30 @@ test("改文字 keeps the text editable without exports; a failed open keeps the
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+// A scan takes its time: the bar over the text says which page is being read and offers 取消, which
+// leaves the view as it was; the core is told to keep nothing of that opening.
+test("a scan being read shows its progress over the text, and 取消 gives the view back", async () => {
+  const page = await freshPage();
+  await page.fill("#src", "");
+  // An opening that never answers, as a long recognition; the core's cancel is answered by the test.
+  await page.evaluate(() => window.__e2eFakes.set("open_path", { get value() { return new Promise(() => {}); } }));
+  await page.fake("cancel_open", { value: null });
+  await page.event("drag-drop", { paths: ["/tmp/扫描件.jpg"] });
+  await until(() => page.isVisible("#openBar"), "the bar over the text");
+  await page.event("ocr-progress", [2, 5]);
+  await settles(() => page.textContent("#openText"), "正在识别扫描件：第 2 / 5 页…", "the page being read");
+  assert.equal(await page.$eval("#openProg", (b) => b.style.width), "20%");
+  assert.equal(await page.isDisabled("#openBtn"), true);
+  await page.shot("document-ocr-progress");
+  await page.click("#openCancel");
+  await until(async () => (await page.calls("cancel_open")).length === 1, "the cancel");
+  await settles(() => page.isVisible("#openBar"), false, "the bar gone");
+  assert.equal(await toastText(page), "已取消打开，读到的内容都没有保留");
+  assert.equal(await page.isDisabled("#openBtn"), false);
+  assert.equal(await page.inPage(({ mask }) => mask.doc.file), null);
+  await finish(page);
+});
+
 // A two-page PDF as the core will describe it, with pictures, boxes and a seal. The document commands
 // that need the PDF reader are answered by the test.
 const PDF_TEXT = "甲方张三，电话13812345678。\n乙方李四。\n附件：无。备注：本合同一式两份，双方各执一份。";
@@ -241,7 +265,7 @@ async function openPdf(page) {
     };
   });
   await page.event("drag-drop", { paths: ["/tmp/合同.pdf"] });
-  await until(() => page.inPage(({ frame }) => !!frame.state.file), "the opened PDF");
+  await until(() => page.inPage(({ mask }) => !!mask.doc.file), "the opened PDF");
 }
 
 test("a paged document shows its pages with boxes; painting adds boxes that undo removes and the export carries", async () => {
@@ -250,7 +274,7 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   await detected(page);
   // The page view and the page list, each page with its picture.
   assert.equal(await page.isVisible("#modePage"), true);
-  assert.equal(await page.inPage(({ frame }) => frame.state.mode), "page");
+  assert.equal(await page.inPage(({ mask }) => mask.session.mode), "page");
   assert.equal(await page.isVisible("#srcPages"), true);
   assert.equal(await page.isVisible("#src"), false);
   assert.equal(await page.textContent("#exportRedBtn"), "导出涂黑 PDF");
@@ -293,7 +317,7 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   await drag(0.6, 0.2, 0.7, 0.3);
   await until(async () => (await page.locator("#out .box.paint").count()) === 3, "three painted boxes");
   assert.match(await page.textContent("#out .page-stats"), /；手动涂抹 3 块/);
-  const painted = await page.inPage(({ frame }) => frame.state.pageBoxes);
+  const painted = await page.inPage(({ mask }) => mask.doc.pageBoxes);
   assert.equal(painted[0].page, 0);
   const [x0, y0, x1, y1] = painted[0].r;
   assert.ok(Math.abs(x0 - 0.2) < 0.01 && Math.abs(y0 - 0.3) < 0.01 &&
@@ -319,7 +343,7 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
   // Closing while in mode page returns to 核对 with an empty result.
   await page.fake("close_file", { value: null });
   await page.click("#closeFileBtn");
-  await until(() => page.inPage(({ frame }) => frame.state.mode === "highlight" && frame.state.file === null), "the closed document");
+  await until(() => page.inPage(({ mask }) => mask.session.mode === "highlight" && mask.doc.file === null), "the closed document");
   assert.equal(await page.isVisible("#modePage"), false);
   assert.equal(await page.isVisible("#src"), true);
   assert.equal(await page.locator("#out .page").count(), 0);
@@ -382,14 +406,14 @@ test("the hover tip switches a hit; a jump to a hit without a place on the pages
   assert.equal(await page.isVisible("#out .page-tip"), false);
 
   // Spans the core places nowhere (here: from character 30 on) are counted but not drawn.
-  await page.inPage(({ frame, mask }) => {
-    frame.state.manual.push({ start: 30, end: 32, kind: "Custom", source: "Dict", text: frame.state.chars.slice(30, 32).join("") });
+  await page.inPage(({ mask }) => {
+    mask.session.addMarks([{ start: 30, end: 32, kind: "Custom", source: "Dict", text: mask.spanTextChars().slice(30, 32).join("") }]);
     return mask.updatePreview();
   });
   await page.click('#modeSwitch [data-mode="list"]');
-  const mark = await page.inPage(({ frame }) => frame.state.chars.slice(30, 32).join(""));
+  const mark = await page.inPage(({ mask }) => mask.spanTextChars().slice(30, 32).join(""));
   await page.locator("#out .locate", { hasText: mark }).first().click();
   await until(async () => (await toastText(page)) === "这一处在页面上没有对应的位置（可能是页眉、隐藏文字）", "the notice");
-  assert.equal(await page.inPage(({ frame }) => frame.state.mode), "page");
+  assert.equal(await page.inPage(({ mask }) => mask.session.mode), "page");
   await finish(page);
 });

@@ -104,7 +104,7 @@ test("a tab shows its view and only that one; the mapping and the dictionary are
   }
   await page.click('.tab[data-view="mapping"]');
   await page.click('.tab[data-view="mapping"]');
-  await until(async () => (await page.calls("mapping")).length === 3, "three fetches of the mapping");
+  await until(async () => (await page.calls("mapping_rows")).length === 3, "three fetches of the mapping");
   assert.equal((await page.calls("get_dict")).length, 1);
   await finish(page);
 });
@@ -449,29 +449,21 @@ test("text from the user and the core is shown as text, never as markup", async 
   await finish(page);
 });
 
-// The core's kind table, read from its source: the page must carry the same labels.
-function coreKinds() {
-  const source = fs.readFileSync(path.join(REPO, "engine/src/kinds/kinds.cpp"), "utf8");
-  const list = (name) => {
-    const body = new RegExp(name + "\\[KIND_COUNT\\] = \\{([^}]*)\\}").exec(source)[1];
-    return [...body.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
-  };
-  const names = list("KIND_NAMES");
-  const labels = list("KIND_LABELS");
-  assert.equal(names.length, 44);
-  return Object.fromEntries(names.map((n, i) => [n, labels[i]]));
-}
-
+// The page names the kinds as the core does, asked for at start: it carries no table of labels.
 test("the page's kind tables: the core's labels, six colour groups and the stated groupings", async () => {
-  const core = coreKinds();
   const page = await openPage();
+  const kinds = await page.evaluate(() => window.quorl.invoke("kinds"));
+  const core = Object.fromEntries(kinds);
+  assert.equal(kinds.length, 44);
+  assert.deepEqual(kinds[0], ["Person", "人名"]);
   const t = await page.inPage(({ frame }) => ({
-    KIND_LABEL: frame.KIND_LABEL, KIND_CLASS: frame.KIND_CLASS, SCOPE: frame.SCOPE, SCOPE_NAME: frame.SCOPE_NAME,
-    SCOPE_TIP: frame.SCOPE_TIP, MARK_GROUPS: frame.MARK_GROUPS, RULE_KINDS: frame.RULE_KINDS,
-    SOURCE_LABEL: frame.SOURCE_LABEL, fallback: [frame.kindLabel("NoSuchKind"), frame.kindClass("NoSuchKind")],
+    labels: frame.kindNames().map((k) => [k, frame.kindLabel(k)]), KIND_CLASS: frame.KIND_CLASS, SCOPE: frame.SCOPE,
+    SCOPE_NAME: frame.SCOPE_NAME, SCOPE_TIP: frame.SCOPE_TIP, MARK_GROUPS: frame.MARK_GROUPS,
+    RULE_KINDS: frame.RULE_KINDS, SOURCE_LABEL: frame.SOURCE_LABEL, fallback: [frame.kindLabel("NoSuchKind"), frame.kindClass("NoSuchKind")],
+    chooser: [...document.querySelectorAll("#markKind option")].map((o) => [o.value, o.textContent]),
   }));
-  assert.deepEqual({ ...t.KIND_LABEL }, core);
-  assert.equal(Object.keys(t.KIND_LABEL)[0], "Person");
+  assert.deepEqual(t.labels, kinds, "the page's names of the kinds, in the core's order");
+  assert.deepEqual(t.chooser.filter(([k]) => k === "IdNumber" || k === "Custom"), [["IdNumber", core.IdNumber], ["Custom", core.Custom]]);
   assert.deepEqual(Object.keys(t.KIND_CLASS).sort(), Object.keys(core).sort());
   assert.deepEqual([...new Set(Object.values(t.KIND_CLASS))].sort(),
                    ["k-addr", "k-custom", "k-net", "k-num", "k-org", "k-person"]);
@@ -495,4 +487,53 @@ test("the page's kind tables: the core's labels, six colour groups and the state
   assert.equal(t.RULE_KINDS[0], "Custom");
   assert.deepEqual(t.SOURCE_LABEL, { Rule: "规则", Ner: "模型", Dict: "名录", User: "词库", Unsure: "拿不准" });
   await finish(page);
+});
+
+// The script sources of the page, each as [file, text] (desktop/ui, every .js file).
+function pageSources() {
+  const root = path.join(REPO, "desktop/ui");
+  const out = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith(".js")) out.push([path.relative(root, file), fs.readFileSync(file, "utf8")]);
+    }
+  };
+  walk(root);
+  return out;
+}
+
+// The core owns the placeholder grammar and the kinds' labels: the page restores through
+// "restore_segments" and names kinds from "kinds". A pattern of placeholders (a bracket of either
+// width before digits) or a table of the core's labels in the page's code would be a second copy that
+// can go out of step, as the restore view's own pattern once did.
+test("the page holds no second placeholder pattern and no table of the kinds' labels", async () => {
+  const page = await openPage();
+  const labels = (await page.evaluate(() => window.quorl.invoke("kinds"))).map((k) => k[1]);
+  await page.close();
+  // A placeholder pattern: an opening bracket of placeholders, then (in the same expression) a digit
+  // class: /[[【［]\s*…(\d+)…/ in a regular expression literal or a string for RegExp.
+  const bracketThenDigits = /(?:【|［|\\uFF3B|\\u3010)[^\n]{0,80}?\\d/;
+  // A table of labels: several of the core's labels as string literals in one file.
+  const literal = /"((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)'/g;
+  const cases = [
+    ["a placeholder pattern", "const P = /[[【［]\\s*([\\p{Script=Han}A-Za-z]+?)\\s*(\\d+)\\s*[\\]】］]/gu;", true],
+    ["a pattern for RegExp", 'new RegExp("[\\\\[【［]\\\\s*(\\\\d+)")', true],
+    ["a notice with brackets", 'toast("替换文字不要用【】开头")', false],
+  ];
+  for (const [what, source, found] of cases) assert.equal(bracketThenDigits.test(source), found, what);
+  const tables = [];
+  for (const [file, source] of pageSources()) {
+    for (const line of source.split("\n")) {
+      if (bracketThenDigits.test(line)) tables.push(file + ": a placeholder pattern: " + line.trim());
+    }
+    const found = new Set();
+    for (const m of source.matchAll(literal)) {
+      const text = m[1] ?? m[2];
+      if (labels.includes(text)) found.add(text);
+    }
+    if (found.size >= 3) tables.push(file + ": the kinds' labels " + [...found].join("、"));
+  }
+  assert.deepEqual(tables, []);
 });

@@ -106,6 +106,10 @@ test("nothing sticks out or is cut off at 1024 × 700 and 1180 × 760, in every 
   // A PDF in the page view: the file bar's note is read whole, the chips leave the pages their room.
   await page.dialog({ path: path.join(REPO, "engine/tests/fixtures/pdf/contract.pdf") });
   await page.click("#openBtn");
+  // The sample is replaced only after asking: the question, and then the file.
+  await page.locator("#askModal .card").waitFor();
+  await checkBothSizes(page, "the question before replacing the text");
+  await page.click("#askSave");
   await page.locator("#out .page-view .page").first().waitFor();
   await page.locator("#srcPages .page img[src]").first().waitFor();
   assert.ok((await page.textContent("#fileBar .file-note")).startsWith("PDF：「导出涂黑 PDF」"));

@@ -14,9 +14,9 @@ async function finish(page) {
 
 // Waits until the spans belong to the text area's content and the newest preview is drawn.
 async function detected(page) {
-  await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview &&
+  await until(() => page.inPage(({ mask }) => !!mask.session.preview &&
                                   mask.spansText === document.getElementById("src").value &&
-                                  frame.state.text === mask.spansText),
+                                  mask.session.text === mask.spansText),
               "the detection of the source text");
   await page.inPage(({ mask }) => mask.updatePreview());
 }
@@ -57,10 +57,10 @@ const drawnText = (page) => page.$eval("#out", (out) => {
 
 // Every hit element of the result pane: its key, whether its characters are those at its offsets in
 // the text, kept or not, its placeholder.
-const drawnHits = (page) => page.inPage(({ frame }) => [...document.querySelectorAll("#out .hit")].map((e) => {
+const drawnHits = (page) => page.inPage(({ mask }) => [...document.querySelectorAll("#out .hit")].map((e) => {
   const [start, end] = e.getAttribute("data-key").split(":").map(Number);
   return { key: e.getAttribute("data-key"), start, text: e.firstChild.textContent,
-           right: frame.state.chars.slice(start, end).join("") === e.firstChild.textContent,
+           right: mask.spanTextChars().slice(start, end).join("") === e.firstChild.textContent,
            kept: e.classList.contains("kept"), ph: e.querySelector(".ph") ? e.querySelector(".ph").textContent : null };
 }));
 
@@ -99,7 +99,7 @@ test("a long text shows every character; hits near the visible part are drawn, t
 
   // The masked text in chunks is the preview's masked text.
   await page.click('#modeSwitch [data-mode="masked"]');
-  assert.equal(await page.textContent("#out"), await page.inPage(({ frame }) => frame.state.preview.masked));
+  assert.equal(await page.textContent("#out"), await page.inPage(({ mask }) => mask.session.preview.masked));
   await finish(page);
 });
 
@@ -125,8 +125,8 @@ test("an edit in a long text redraws only the chunk it touched; the hits behind 
   await page.fake("detect", { value: moved });
   await page.$eval("#out", (out) => { out.scrollTop = out.scrollHeight / 2; });
   await paste(page, edited);
-  assert.deepEqual(await page.inPage(({ frame }) => frame.state.chars.length === [...document.getElementById("src").value].length &&
-                                                    frame.state.chars.join("") === document.getElementById("src").value), true);
+  assert.deepEqual(await page.inPage(({ mask }) => mask.spanTextChars().length === [...document.getElementById("src").value].length &&
+                                                    mask.spanTextChars().join("") === document.getElementById("src").value), true);
   assert.equal(await drawnText(page), edited);
   const after = await chunkIds();
   assert.equal(after.length, before.length);
@@ -205,7 +205,7 @@ test("characters are taken over through edits around characters outside the basi
     // The run the input asked for may overtake one started here: wait for whichever takes the text.
     await until(() => page.inPage(({ mask }) => mask.spansText === document.getElementById("src").value),
                 "the detection of " + JSON.stringify(value));
-    const [chars, shown] = await page.inPage(({ frame }) => [frame.state.chars, Array.from(document.getElementById("src").value)]);
+    const [chars, shown] = await page.inPage(({ mask }) => [mask.spanTextChars(), Array.from(document.getElementById("src").value)]);
     assert.deepEqual(chars, shown, JSON.stringify(value));
     assert.equal(chars.length, [...value].length);
   }
@@ -242,7 +242,7 @@ test("a long review list draws the rows near the visible part; switches act on t
   await until(async () => (await row.locator(".acts .link").first().textContent()) === "替换", "the row switched");
   await page.inPage(({ mask }) => mask.updatePreview());
   assert.equal(await page.textContent("#out .review-total"), "共 1400 项 · 1400 处 · 2 个类别；替换 1399 处，保留原文 1 处");
-  const kept = await page.inPage(({ frame }) => [...frame.state.kept].map((k) => k.split("\u0000")[1]));
+  const kept = await page.inPage(({ mask }) => [...mask.session.kept].map((k) => k.split("\u0000")[1]));
   assert.deepEqual(kept, [lastPhone]);
 
   // The kind's switch reaches the groups that are not drawn.
@@ -276,10 +276,10 @@ test("a key typed into a long text moves its hits at once; the detection after t
   const line11 = text.indexOf("第11行");
   const edited = text.slice(0, cut) + "9" + text.slice(cut, line11) + "字字" + text.slice(line11);
   await type(edited);
-  const now = await page.inPage(({ frame, mask }) => ({
+  const now = await page.inPage(({ mask }) => ({
     current: mask.spansText === document.getElementById("src").value,
-    detectedFor: frame.state.text === mask.spansText,
-    hits: frame.state.detected.map((s) => s.start),
+    detectedFor: mask.session.text === mask.spansText,
+    hits: mask.session.detected.map((s) => s.start),
   }));
   assert.deepEqual(await page.calls("detect"), []);
   assert.equal(now.current, true, "the spans do not belong to the edited text");
@@ -298,7 +298,7 @@ test("a key typed into a long text moves its hits at once; the detection after t
   await page.clock.runFor(300);
   await detected(page);
   assert.deepEqual((await page.calls("detect")).map((a) => a.text), [edited]);
-  assert.equal(await page.inPage(({ frame }) => frame.state.detected.length), 1600);
+  assert.equal(await page.inPage(({ mask }) => mask.session.detected.length), 1600);
   await finish(page);
 });
 

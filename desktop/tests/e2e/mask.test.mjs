@@ -1,9 +1,12 @@
 // The masking view: live detection, the on/off choice of hits, manual marks, undo and redo, the review
 // list, own replacements, the whitelist, copying through "commit", and the two panes scrolling together.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { test } from "node:test";
 
-import { openPage, until } from "./lib.mjs";
+import { openPage, settles, until } from "./lib.mjs";
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 
@@ -32,9 +35,9 @@ const summary = (page) => page.$$eval("#summary > *", (els) => els.map((e) => e.
 
 // Waits until the spans on the page belong to the text area's content and a preview is shown.
 async function detected(page) {
-  await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview &&
+  await until(() => page.inPage(({ mask }) => !!mask.session.preview &&
                                   mask.spansText === document.getElementById("src").value &&
-                                  frame.state.text === mask.spansText),
+                                  mask.session.text === mask.spansText),
               "the detection of the source text");
   // The detection can be done before its preview is drawn (the preview shown may still be the last
   // text's): ask for the preview of these hits and wait until it is drawn.
@@ -47,7 +50,7 @@ async function previewed(page) {
 }
 
 // The choices a snapshot holds, as plain values.
-const choices = (page) => page.inPage(({ frame: { state } }) => ({
+const choices = (page) => page.inPage(({ mask: { session: state } }) => ({
   manual: state.manual.map((m) => [m.start, m.end, m.kind, m.text]),
   kept: [...state.kept].sort(),
   unsureOn: [...state.unsureOn].sort(),
@@ -61,7 +64,7 @@ async function clipboard(page) {
 
 async function freshSession(page) {
   await page.evaluate(() => window.quorl.invoke("reset_session"));
-  await page.inPage(({ frame }) => frame.state.customs.clear());
+  await page.inPage(({ mask }) => mask.session.clearCustoms());
 }
 
 test("typed text is detected 220 ms after the last change; hits carry their kind's colour and placeholder", async () => {
@@ -160,7 +163,7 @@ test("a failed detection clears the hits, shows the error and copies nothing", a
   assert.equal(await toastText(page), "识别引擎出错了");
   assert.deepEqual(await summary(page), ["识别失败"]);
   assert.equal(await page.isEnabled("#copyBtn"), false);
-  assert.deepEqual(await page.inPage(({ frame }) => [frame.state.detected.length, frame.state.preview]), [0, null]);
+  assert.deepEqual(await page.inPage(({ mask }) => [mask.session.detected.length, mask.session.preview]), [0, null]);
   await page.shot("mask-detect-failed");
   await page.clearCalls();
   await page.inPage(({ mask }) => mask.copyMasked());
@@ -231,7 +234,7 @@ test("after the clipboard shortcut masks into the mapping, the preview shows the
   await until(async () => (await toastText(page)).startsWith("已复制"), "the copy notice");
   const copied = await clipboard(page);
   assert.ok(copied.includes("[手机号2]") && !copied.includes("[手机号1]"), copied);
-  await until(async () => (await page.inPage(({ frame }) => frame.state.preview.masked)) === copied,
+  await until(async () => (await page.inPage(({ mask }) => mask.session.preview.masked)) === copied,
               "the preview and the copy agree");
   await finish(page);
 });
@@ -286,8 +289,8 @@ test("marking a selection: every occurrence with 所有相同处, one without; a
   await page.click("#markBtn");
   await until(async () => (await hits(page)).filter((x) => x.manual).length === 3, "three marks");
   assert.equal(await toastText(page), "已标记 3 处「蓝鲸计划」");
-  const marks = await page.inPage(({ frame }) =>
-    frame.state.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
+  const marks = await page.inPage(({ mask }) =>
+    mask.session.manual.map((m) => [m.start, m.end, m.kind, m.source, m.text]));
   assert.deepEqual(marks, [[8, 12, "Project", "Dict", "蓝鲸计划"], [1, 5, "Project", "Dict", "蓝鲸计划"],
                            [32, 36, "Project", "Dict", "蓝鲸计划"]]);
   const marked = (await hits(page)).filter((x) => x.manual);
@@ -365,7 +368,7 @@ test("marks and kept hits move with their text when it is edited; those whose ow
     assert.equal(await toastText(page), notice, what);
     if (markStays) {
       // The mark moved with its characters: it still covers exactly them.
-      const [mark] = await page.inPage(({ frame }) => frame.state.manual.map((m) => [m.start, m.end, m.text]));
+      const [mark] = await page.inPage(({ mask }) => mask.session.manual.map((m) => [m.start, m.end, m.text]));
       assert.equal([...edited].slice(mark[0], mark[1]).join(""), "甲乙丙丁", what);
     }
   }
@@ -432,15 +435,16 @@ test("undo and redo restore the exact states, 100 steps deep; Ctrl+Z in the text
   assert.equal(await page.isEnabled("#redoBtn"), false);
 
   // 101 recorded steps keep the newest 100.
-  const depth = await page.inPage(({ frame: { state }, mask }) => {
-    state.undo = [];
+  const depth = await page.inPage(({ mask }) => {
+    const { session } = mask;
+    session.historyFor("另一段文字");
     for (let i = 0; i < 101; i++) {
-      state.kept = new Set(["step " + i]);
-      mask.snapshot();
+      session.replace({ kept: new Set(["step " + i]) });
+      session.snapshot();
     }
     let n = 0;
-    while (state.undo.length) { mask.undo(); n++; }
-    return [n, [...state.kept]];
+    while (session.canUndo) { mask.undo(); n++; }
+    return [n, [...session.kept]];
   });
   assert.deepEqual(depth, [100, ["step 1"]]);
   await finish(page);
@@ -466,7 +470,7 @@ test("uncertain hits: dashed and off until chosen, counted as pending; strict mo
   assert.deepEqual(await summary(page), ["共 2 处", "人名 2"]);
   await page.click("#undoBtn");
   await previewed(page);
-  await page.inPage(({ frame }) => { frame.state.strict = true; });
+  await page.inPage(({ mask }) => { mask.session.setStrict(true); });
   await previewed(page);
   zhao = (await hits(page)).find((x) => x.text === "赵某某");
   assert.deepEqual([zhao.kept, zhao.title], [false, `模型拿不准，严格模式下替换为 ${zhao.ph}；点击改为保留原文`]);
@@ -536,7 +540,7 @@ test("the list's text jumps to each occurrence in turn, in the result and the so
   for (let i = 0; i < 4; i++) {
     await page.click('#modeSwitch [data-mode="list"]');
     await page.click("#out .locate");
-    seen.push(await page.inPage(({ frame }) => [frame.state.mode, document.getElementById("src").selectionStart,
+    seen.push(await page.inPage(({ mask }) => [mask.session.mode, document.getElementById("src").selectionStart,
                                                  document.getElementById("src").selectionEnd,
                                                  document.querySelector("#out .hit.flash").getAttribute("data-key")]));
   }
@@ -584,7 +588,7 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   assert.deepEqual((await page.calls("set_replacement")).at(-1), { kind: "Phone", original: "13812345678", replacement: "",
                                                                  text: "张三的手机号是13812345678。" });
   assert.match(await row.locator(".repl").textContent(), /^\[手机号\d+\]$/);
-  assert.equal(await page.inPage(({ frame }) => frame.state.customs.size), 0);
+  assert.equal(await page.inPage(({ mask }) => mask.session.customs.size), 0);
 
   // A failure keeps the field and the remembered replacements.
   await page.fake("set_replacement", { error: "Error: 不行" });
@@ -592,7 +596,7 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   await edit("失败的", "Enter", true);
   assert.equal(await toastText(page), "不行");
   assert.equal(await page.locator("#out .repl-input").count(), 1);
-  assert.equal(await page.inPage(({ frame }) => frame.state.customs.size), 0);
+  assert.equal(await page.inPage(({ mask }) => mask.session.customs.size), 0);
   await finish(page);
 });
 
@@ -647,5 +651,81 @@ test("the source and the result scroll together, except in the list", async () =
   });
   await until(() => page.evaluate(() => window.__outScrolled), "the scroll of the list");
   assert.equal(await page.$eval("#src", (e) => e.scrollTop), before);
+  await finish(page);
+});
+
+// Nothing is lost without asking: 清空 is one undo step away from the text and its choices, a file
+// opened over typed text or over a reviewed document asks first, and so does 清空 of a document.
+test("清空 is undone by ↶ with its choices; a file opened over typed or reviewed text asks first", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-replace-"));
+  const file = path.join(dir, "名单.txt");
+  fs.writeFileSync(file, "王五的手机号是13900001111，邮箱wangwu@example.com。");
+  const page = await openPage();
+  const text = "张三的手机号是13812345678，邮箱zhang@example.com。";
+  await page.fill("#src", text);
+  await detected(page);
+  await hitNamed(page, "13812345678").click();
+  await until(async () => (await hits(page)).some((x) => x.text === "13812345678" && x.kept), "the kept phone");
+
+  await page.click("#clearBtn");
+  await until(async () => (await page.textContent("#charCount")) === "0 字", "the cleared text");
+  await settles(() => page.isEnabled("#undoBtn"), true, "↶ after clearing");
+  assert.equal(await page.textContent("#toast"), "已清空，点 ↶ 可以恢复");
+  await page.click("#undoBtn");
+  await until(async () => (await page.inputValue("#src")) === text, "the text back");
+  await detected(page);
+  assert.equal((await hits(page)).find((x) => x.text === "13812345678").kept, true, "the choice came back with the text");
+  await page.click("#redoBtn");
+  await until(async () => (await page.inputValue("#src")) === "", "cleared again");
+  await page.click("#undoBtn");
+  await until(async () => (await page.inputValue("#src")) === text, "the text back again");
+  await detected(page);
+
+  // A file over typed text: the question; 取消 keeps everything, 打开文件 opens.
+  const ask = async () => {
+    await until(() => page.isVisible("#askModal"), "the question");
+    return [await page.textContent("#askTitle"), await page.isVisible("#askDiscard"), await page.textContent("#askSave")];
+  };
+  await page.clearCalls();
+  await page.event("drag-drop", { paths: [file] });
+  assert.deepEqual(await ask(), ["打开文件会替换现在的内容", false, "打开文件"]);
+  await page.shot("mask-open-over-text");
+  await page.click("#askCancel");
+  await until(async () => !(await page.isVisible("#askModal")), "the question closed");
+  assert.deepEqual(await page.calls("open_path"), []);
+  assert.equal(await page.inputValue("#src"), text);
+  await page.event("drag-drop", { paths: [file] });
+  await ask();
+  await page.click("#askSave");
+  await until(async () => (await page.textContent("#fileBar .file-name")) === "名单.txt", "the opened file");
+  await detected(page);
+
+  // The same file again, nothing chosen on it: opened without a question. With a choice made: asked.
+  await page.event("drag-drop", { paths: [file] });
+  await until(async () => (await page.calls("open_path")).length === 2, "the second open");
+  assert.equal(await page.isVisible("#askModal"), false);
+  await detected(page);
+  await hitNamed(page, "13900001111").click();
+  await until(async () => (await hits(page)).some((x) => x.text === "13900001111" && x.kept), "the kept number");
+  await page.event("drag-drop", { paths: [file] });
+  const [title] = await ask();
+  assert.equal(title, "打开文件会替换现在的内容");
+  assert.ok((await page.textContent("#askText")).includes("「名单.txt」里你核对过的选择"));
+  await page.click("#askCancel");
+
+  // 清空 with the document open asks before closing it.
+  await page.click("#clearBtn");
+  const [closing, discard, close] = await ask();
+  assert.deepEqual([closing, discard, close], ["关闭「名单.txt」？", false, "关闭文件"]);
+  await page.shot("mask-clear-document");
+  await page.click("#askCancel");
+  await until(async () => !(await page.isVisible("#askModal")), "the question closed");
+  assert.equal(await page.isVisible("#fileBar"), true);
+  await page.click("#clearBtn");
+  await ask();
+  await page.click("#askSave");
+  await until(async () => !(await page.isVisible("#fileBar")), "the document closed");
+  assert.equal(await page.inputValue("#src"), "");
+  fs.rmSync(dir, { recursive: true, force: true });
   await finish(page);
 });

@@ -39,7 +39,7 @@ test("a dropped PDF is exported blacked out: every hit painted, no text left, th
   }, DEFAULTS);
 
   await page.event("drag-drop", { paths: [source] });
-  await until(() => page.inPage(({ frame, mask }) => !!frame.state.file && mask.spansText === frame.state.file.text),
+  await until(() => page.inPage(({ mask }) => !!mask.doc.file && mask.spansText === mask.doc.file.text),
               "the detection of the document's text");
   assert.equal(await page.textContent("#exportRedBtn"), "导出涂黑 PDF");
   await until(async () => (await page.locator("#out .box.span.on").count()) >= 5, "the hit boxes");

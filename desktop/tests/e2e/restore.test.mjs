@@ -203,6 +203,74 @@ test("the clipboard shortcut masks into the same mapping that the restore view r
   await finish(page);
 });
 
+// The restore view and the clipboard shortcut restore through one function of the core: each shape
+// of reply comes back the same from both, the user's own replacement texts included.
+test("the restore view restores every shape of reply exactly as the clipboard shortcut does", async () => {
+  const page = await openPage();
+  await page.evaluate(async () => {
+    await window.quorl.invoke("reset_session");
+    const text = "李秀英和张三的手机号是13812345678。";
+    const spans = [[0, 3, "Person"], [4, 6, "Person"], [11, 22, "Phone"]]
+      .map(([start, end, kind]) => ({ start, end, kind, source: "Rule" }));
+    await window.quorl.invoke("commit", { text, spans });
+    await window.quorl.invoke("set_replacement", { kind: "Person", original: "李秀英", replacement: "员工甲" });
+  });
+  const notices = async () => (await fetch(new URL("__quorl/notifications", page.url())).then((r) => r.json())).length;
+  const shapes = [
+    ["员工甲明天到岗", "李秀英明天到岗"],
+    ["请【人名 2】联系员工甲：[手机号 1]", "请张三联系李秀英：13812345678"],
+    ["[人名1]就是员工甲，员工甲员工甲", "李秀英就是李秀英，李秀英李秀英"],
+    ["[人名9]和[人名２]不在映射表里", "[人名9]和[人名２]不在映射表里"],
+    ["［ 人名 2 ］的电话【手机号1]", "张三的电话13812345678"],
+    ["一段没有占位符的话", "一段没有占位符的话"],
+  ];
+  await page.click('.tab[data-view="restore"]');
+  for (const [reply, expected] of shapes) {
+    await page.fill("#reply", reply);
+    await until(async () => (await restored(page)) === expected, "the view's restore of " + reply);
+    const before = await notices();
+    await post(page, "clipboard", { text: reply });
+    await post(page, "shortcut", { key: "R" });
+    await until(async () => (await notices()) > before, "the shortcut's notice for " + reply);
+    assert.equal(await clipboard(page), expected, "the shortcut's restore of " + reply);
+  }
+  // The changed replacement is marked as restored, with what the reply wrote in its title.
+  await page.fill("#reply", "员工甲明天到岗");
+  await until(async () => (await info(page)) === "已还原 1 处", "the count");
+  assert.equal(await page.locator("#restored .ph-on").getAttribute("title"), "员工甲，点击改回占位符");
+  // A placeholder the mapping does not know is marked, not only counted.
+  await page.fill("#reply", "[人名9]和[人名2]");
+  await until(async () => (await info(page)) === "已还原 1 处，1 处在映射表里找不到", "the unknown placeholder");
+  assert.equal(await page.locator("#restored .ph-missing").textContent(), "[人名9]");
+  await page.shot("restore-changed-replacement");
+  await finish(page);
+});
+
+// Emptying the mapping takes its values off the restore view at once; what is copied then holds none.
+test("emptying the mapping leaves no real value in the restore view", async () => {
+  const page = await openPage();
+  const masked = await maskAndCopy(page);
+  await page.click('.tab[data-view="restore"]');
+  await typeReply(page, masked);
+  await until(async () => (await restored(page)) === SOURCE, "the restored reply");
+  await page.click('.tab[data-view="mapping"]');
+  await page.click("#resetMapBtn");
+  await until(() => askShown(page), "the emptying question");
+  await page.click("#askDiscard");
+  await until(async () => (await toastText(page)) === "映射表已清空", "the empty notice");
+  const values = ["张三", "13812345678", "zhang@example.com"];
+  const shown = await restored(page);
+  assert.ok(values.every((v) => !shown.includes(v)), shown);
+  await page.click('.tab[data-view="restore"]');
+  await until(async () => (await info(page)).startsWith("映射表是空的"), "the reply read against the empty mapping");
+  assert.equal(await restored(page), masked);
+  await page.shot("restore-after-emptying");
+  await page.click("#copyRestored");
+  await until(async () => (await toastText(page)) === "已复制还原后的文本", "the copy notice");
+  assert.equal(await clipboard(page), masked);
+  await finish(page);
+});
+
 const askShown = (page) => page.isVisible("#askModal");
 const askLines = (page) => page.$$eval("#askText li", (items) => items.map((li) => li.textContent));
 

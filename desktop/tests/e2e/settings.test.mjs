@@ -88,7 +88,7 @@ async function maskHits(page, text) {
   await page.fill("#src", "");
   await until(() => page.inPage(({ mask }) => mask.spansText === ""), "the emptied text");
   await page.fill("#src", text);
-  await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview && mask.spansText === document.getElementById("src").value),
+  await until(() => page.inPage(({ mask }) => !!mask.session.preview && mask.spansText === document.getElementById("src").value),
               "the detection of the text");
   await page.inPage(({ mask }) => mask.updatePreview());
   return page.$$eval("#out .hit:not(.kept)", (els) => els.map((e) => [e.firstChild.textContent,
@@ -191,7 +191,7 @@ test("a kind switched off is no longer detected in the masking view; the style c
   assert.equal(await page.textContent("#copyBtn"), "复制脱敏文本（不可还原）");
   hits = await maskHits(page, text);
   assert.ok(hits.some(([t]) => t === "13812345678"), JSON.stringify(hits));
-  const masked = await page.inPage(({ frame }) => frame.state.preview.masked);
+  const masked = await page.inPage(({ mask }) => mask.session.preview.masked);
   assert.ok(!masked.includes("13812345678") && !masked.includes("[手机号"), masked);
   await enterSettings(page);
   await page.check('input[name="maskStyle"][value="Placeholder"]');
@@ -495,11 +495,11 @@ test("strict mode from the bar masks uncertain hits and is stored", async () => 
   await page.check("#strictBox");
   await saved(page, "已打开严格模式：拿不准的地方也会替换");
   assert.equal((await stored(page)).strict, true);
-  assert.equal(await page.inPage(({ frame }) => frame.state.strict), true);
+  assert.equal(await page.inPage(({ mask }) => mask.session.strict), true);
   await page.uncheck("#strictBox");
   await saved(page, "已关闭严格模式：拿不准的地方用虚线标出，由你确认");
   assert.equal((await stored(page)).strict, false);
-  assert.equal(await page.inPage(({ frame }) => frame.state.strict), false);
+  assert.equal(await page.inPage(({ mask }) => mask.session.strict), false);
   await finish(page);
 });
 
@@ -577,6 +577,8 @@ test("typed lists are saved as typed and survive renders; unsaved rules are kept
   await until(() => page.isVisible("#askModal"), "the closing question");
   assert.deepEqual(await page.$$eval("#askText li", (items) => items.map((li) => li.textContent)),
                    ["自定义规则的改动还没保存，关闭后就没有了。"]);
+  // Saving the rules asks no file name: the button says it saves and closes, without "…".
+  assert.equal(await page.textContent("#askSave"), "保存并关闭");
   await page.click("#askSave");
   await until(async () => (await page.calls("quit")).length === 1, "the quit after saving");
   assert.equal((await stored(page)).custom_rules[0].name, "内部工号");

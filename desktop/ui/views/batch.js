@@ -7,6 +7,7 @@
 // clears it.
 
 import { $, call, h, refreshStatus, registerView, toast, toastError } from "../main.js";
+import { showPlace } from "./dialogs.js";
 
 export const batch = {
   files: [],   // BatchFile records, no path twice
@@ -14,6 +15,7 @@ export const batch = {
   running: false,
   outDir: "",
   lastOut: "",
+  lastOutIsDir: false, // whether lastOut is the chosen output folder (else the last copy written)
   order: [],   // for the current or last run: the list position of each job, by job index
 };
 
@@ -92,7 +94,11 @@ function statusCell(file, result) {
     case "done": {
       const out = [h("div", { class: "st-done" }, "✓ 已脱敏 " + (Number(result.count) || 0) + " 处")];
       const kinds = Array.isArray(result.kinds) ? result.kinds : [];
-      if (kinds.length) out.push(h("div", { class: "kinds" }, kinds.map(([label, n]) => String(label) + " " + n).join(" · ")));
+      // Each kind and its count stay on one line ("银行卡 2" never wraps inside).
+      if (kinds.length) {
+        out.push(h("div", { class: "kinds" },
+          kinds.flatMap(([label, n], i) => [i ? " · " : null, h("span", null, String(label) + " " + n)])));
+      }
       if (result.notice) out.push(h("div", { class: "notice" }, "⚠ " + result.notice));
       return out;
     }
@@ -106,8 +112,8 @@ function statusCell(file, result) {
 function actionCell(file, result, withRemove) {
   if (result.status === "done" && result.out) {
     const out = String(result.out);
-    const button = h("button", { type: "button", class: "btn ghost small" }, "显示");
-    button.addEventListener("click", () => reveal(out));
+    const button = h("button", { type: "button", class: "btn ghost small", title: out }, "显示");
+    button.addEventListener("click", () => showPlace("脱敏副本保存在这里", "文件", out));
     return [button];
   }
   if (withRemove && result.status === "wait" && !batch.running) {
@@ -181,14 +187,6 @@ function renderRow(i) {
 // ---------------------------------------------------------------------------------------------------
 // Running
 
-async function reveal(path) {
-  try {
-    await call("reveal", { path });
-  } catch (e) {
-    toastError(e);
-  }
-}
-
 function finished() {
   return batch.order.filter((i) => batch.results[i] && (batch.results[i].status === "done" || batch.results[i].status === "error")).length;
 }
@@ -245,7 +243,10 @@ function onBatchItem(item) {
     r.kinds = Array.isArray(item.kinds) ? item.kinds : [];
     r.notice = typeof item.notice === "string" ? item.notice : null;
   }
-  if (r.out) batch.lastOut = r.out;
+  if (r.out) {
+    batch.lastOut = r.out;
+    batch.lastOutIsDir = false;
+  }
   if (batch.running) $("batchInfo").textContent = finished() + " / " + batch.order.length;
   renderRow(i);
 }
@@ -259,7 +260,10 @@ function onBatchDone(payload) {
   if (done.cancelled === true) text += "（已停止）";
   $("batchInfo").textContent = text;
   toast(text, 4000);
-  if (typeof done.out_dir === "string" && done.out_dir !== "") batch.lastOut = done.out_dir;
+  if (typeof done.out_dir === "string" && done.out_dir !== "") {
+    batch.lastOut = done.out_dir;
+    batch.lastOutIsDir = true;
+  }
   $("batchReveal").hidden = !batch.lastOut;
   renderBatch();
   refreshStatus();
@@ -293,7 +297,9 @@ $("batchClear").addEventListener("click", () => clearList());
 $("batchOutMode").addEventListener("change", () => onOutMode());
 $("batchStart").addEventListener("click", () => startBatch());
 $("batchStop").addEventListener("click", () => stopBatch());
-$("batchReveal").addEventListener("click", () => reveal(batch.lastOut));
+$("batchReveal").addEventListener("click", () => {
+  showPlace("脱敏副本保存在这里", batch.lastOutIsDir ? "文件夹" : "最后写出的文件", batch.lastOut);
+});
 
 registerView({
   id: "batch",

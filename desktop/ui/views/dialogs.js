@@ -233,6 +233,9 @@ export function openErr(feedback, text) {
   if (errFeedback) $("fbText").focus();
 }
 
+// Where a report can be sent by hand when the application cannot send it.
+const FEEDBACK_PAGE = "https://quorl.app/feedback.html";
+
 // What "复制…" copies: the error text, or in feedback mode (offered once a send failed) what the user
 // wrote, with the version, ready to be sent another way.
 const COPY_LABEL = { error: "复制错误信息", feedback: "复制反馈内容" };
@@ -273,6 +276,29 @@ export async function openLog() {
   openModal("logModal");
   const tail = $("logTail");
   tail.scrollTop = tail.scrollHeight;
+}
+
+// Where a file was saved, shown as the log's folder is: the path with a copy button (this works
+// without a file manager) and a button that opens the folder where the desktop can. `label` names
+// what the path is ("文件", "文件夹").
+let placePath = "";
+
+export function showPlace(title, label, path) {
+  placePath = String(path);
+  $("placeTitle").textContent = String(title);
+  $("placeLabel").textContent = String(label);
+  $("placePath").textContent = placePath;
+  $("placeMsg").textContent = "";
+  openModal("placeModal");
+}
+
+async function openPlace() {
+  try {
+    await call("reveal", { path: placePath });
+    $("placeMsg").textContent = "已请系统的文件管理器打开；没有打开的话，复制上面的位置到终端或其他程序里打开";
+  } catch (e) {
+    $("placeMsg").textContent = errorText(e);
+  }
 }
 
 async function revealLog() {
@@ -333,8 +359,8 @@ async function sendReport() {
     send.disabled = false;
     // The text stays; the dialog says what to do, and offers the copy of what was to be sent.
     const failed = "发送失败：" + errorText(e) + "。" + (feedback
-      ? "你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」先存下来。"
-      : "联网后再点「发送错误报告」即可；也可以点「复制错误信息」先存下来。");
+      ? "你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」，发到 " + FEEDBACK_PAGE + "。"
+      : "联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 " + FEEDBACK_PAGE + "。");
     $("errMsg").textContent = failed;
     $("errCopyBtn").textContent = feedback ? COPY_LABEL.feedback : COPY_LABEL.error;
     $("errCopyBtn").hidden = false;
@@ -419,6 +445,8 @@ $("errCopyBtn").addEventListener("click", copyError);
 $("errLogBtn").addEventListener("click", () => openLog());
 $("logOpen").addEventListener("click", revealLog);
 $("logCopyPath").addEventListener("click", () => copyLogPart("logFolder", "日志文件夹的位置已复制"));
+$("placeCopy").addEventListener("click", () => copyLogPart("placePath", "位置已复制"));
+$("placeOpen").addEventListener("click", () => openPlace());
 $("logCopyTail").addEventListener("click", () => copyLogPart("logTail", "日志已复制"));
 $("errSendBtn").addEventListener("click", sendReport);
 

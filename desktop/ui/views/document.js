@@ -12,10 +12,10 @@
 // [x0, y0, x1, y1] as fractions of the page, origin top left. Pictures are asked for only when a
 // page comes within 600 px of the visible part of its pane, once per page for both panes.
 
-import { $, baseName, call, cutUnits, h, kindChip, refreshStatus, spanKey, spanOut, state, toast, toastError } from "../main.js";
+import { $, baseName, call, cutUnits, h, kindChip, refreshStatus, spanKey, spanOut, toast, toastError } from "../main.js";
 import {
-  activeSpans, allSpans, detectFailed, detectNow, isManual, isOn, isUnsure, registerDocument, runDetect, setMode, setOn,
-  snapshot, spanChars, spansText, updatePreview,
+  activeSpans, allSpans, detectFailed, detectNow, doc, isManual, isOn, isUnsure, registerDocument, replaceWork,
+  runDetect, session, setMode, setOn, spanChars, spansText, updatePreview,
 } from "./mask.js";
 
 const LOAD_MARGIN = "600px 0px";
@@ -27,41 +27,83 @@ const MIN_PAINT_W = 0.004;
 const MIN_PAINT_H = 0.003;
 
 export function hasPages() {
-  return !!(state.file && Array.isArray(state.file.pages) && state.file.pages.length);
+  return doc.paged;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Opening
 
 let opening = false;
+let openRun = 0; // numbers the openings: a cancelled one's answer is not shown
+
+// The bar over the text while a file opens: what is being done, how far, and 取消.
+function showOpenBar(text, done = null) {
+  $("openText").textContent = text;
+  $("openProg").style.width = done === null ? "0" : Math.round(done * 100) + "%";
+  $("openBar").hidden = false;
+}
+
+function hideOpenBar() {
+  $("openBar").hidden = true;
+}
+
+// Recognition reports the page it is about to read.
+function onOcrProgress(payload) {
+  if (!opening) return;
+  const [page, pages] = Array.isArray(payload) ? payload.map(Number) : [];
+  if (!(pages > 0)) return;
+  showOpenBar(pages > 1 ? "正在识别扫描件：第 " + page + " / " + pages + " 页…" : "正在识别图片里的文字…",
+              Math.max(0, page - 1) / pages);
+}
+
+// The user stops waiting: the core keeps nothing of this opening, the view stays as it was.
+async function cancelOpening() {
+  if (!opening) return;
+  openRun++;
+  opening = false;
+  $("openBtn").disabled = false;
+  hideOpenBar();
+  try {
+    await call("cancel_open");
+  } catch (e) {
+    toastError(e);
+    return;
+  }
+  toast("已取消打开，读到的内容都没有保留");
+}
 
 export async function openFile(path) {
   if (opening) {
     toast("正在打开上一个文件，请稍候");
     return;
   }
+  // The text in the view and the choices made on it are not replaced without asking.
   opening = true;
+  const go = await replaceWork("打开文件").finally(() => { opening = false; });
+  if (!go) return;
+  opening = true;
+  const run = ++openRun;
   $("openBtn").disabled = true;
   // Reading a large document takes a while: say so when it does.
-  let slowShown = false;
   const slow = path === undefined ? 0 : setTimeout(() => {
-    slowShown = true;
-    toast("正在打开「" + baseName(path) + "」…", 60000);
+    if (run === openRun) showOpenBar("正在打开「" + baseName(path) + "」…");
   }, SLOW_OPEN_MS);
   let info;
   try {
     info = path === undefined ? await call("open_file") : await call("open_path", { path });
   } catch (e) {
-    toastError(e);
+    if (run === openRun) toastError(e);
     return;
   } finally {
     clearTimeout(slow);
-    opening = false;
-    $("openBtn").disabled = false;
+    if (run === openRun) {
+      opening = false;
+      $("openBtn").disabled = false;
+      hideOpenBar();
+    }
   }
-  if (slowShown) $("toast").classList.remove("show");
-  if (!info || typeof info !== "object") return;
-  showFile(info);
+  if (run !== openRun || !info || typeof info !== "object") return;
+  doc.open(info);
   const unread = unreadBoxes().length;
   if (unread) toast("文字识别完成：有 " + unread + " 处文字没认清，导出涂黑版时会整块盖住，请在页面上核对", 6000);
   else if (info.ocr) toast("文字识别完成，请在左侧核对识别结果", 3000);
@@ -69,7 +111,7 @@ export async function openFile(path) {
 
 // The FileInfo's unread boxes that are well formed, each with its index in the list.
 function unreadBoxes() {
-  const list = state.file && Array.isArray(state.file.unread) ? state.file.unread : [];
+  const list = doc.file && Array.isArray(doc.file.unread) ? doc.file.unread : [];
   const out = [];
   list.forEach((b, index) => {
     if (Array.isArray(b) && b.length === 2 && Number.isInteger(b[0]) && isRect(b[1])) {
@@ -110,18 +152,8 @@ function buildFileBar(info, note, paged) {
   $("fileBar").hidden = false;
 }
 
-// Shows an opened document in the masking view.
+// Shows the document the document session opened (the masking session started afresh with it).
 function showFile(info) {
-  state.file = info;
-  state.detected = [];
-  state.preview = null;
-  state.manual = [];
-  state.kept.clear();
-  state.unsureOn.clear();
-  state.undo = [];
-  state.redo = [];
-  state.unreadKept = new Set();
-
   const src = $("src");
   src.value = String(info.text || "");
   src.readOnly = true;
@@ -151,14 +183,13 @@ function showFile(info) {
 
 export async function closeFile() {
   await call("close_file");
-  forgetFile();
+  doc.close();
   $("src").value = "";
   runDetect();
 }
 
-// The page side of closing: the document, its bar, its exports and its page view go.
+// The page side of closing: the document's bar, its exports and its page view go.
 function forgetFile() {
-  state.file = null;
   const src = $("src");
   src.readOnly = false;
   document.body.classList.remove("has-file");
@@ -169,19 +200,19 @@ function forgetFile() {
   resetPageView();
   $("modePage").hidden = true;
   setSrcView("text");
-  if (state.mode === "page") setMode("highlight");
+  if (session.mode === "page") setMode("highlight");
 }
 
 async function editAsText() {
-  if (!state.file) return;
-  const text = String(state.file.text || "");
+  if (!doc.file) return;
+  const text = String(doc.file.text || "");
   try {
     await call("close_file");
   } catch (e) {
     toastError(e);
     return;
   }
-  forgetFile();
+  doc.close();
   const src = $("src");
   src.value = text;
   src.focus();
@@ -195,9 +226,9 @@ async function editAsText() {
 // The active spans of the open document's text, once its detection has finished; null (after a
 // notice) when there is nothing sound to export yet.
 async function documentSpans() {
-  const text = String(state.file.text || "");
-  if (spansText !== text || state.text !== text) await detectNow();
-  if (!state.file || spansText !== String(state.file.text || "")) {
+  const text = String(doc.file.text || "");
+  if (spansText !== text || session.text !== text) await detectNow();
+  if (!doc.file || spansText !== String(doc.file.text || "")) {
     toast("正在识别，请稍候再导出");
     return null;
   }
@@ -209,7 +240,7 @@ async function documentSpans() {
 }
 
 async function exportMasked() {
-  if (!state.file) return;
+  if (!doc.file) return;
   const spans = await documentSpans();
   if (!spans) return;
   let result;
@@ -229,11 +260,11 @@ async function exportMasked() {
 }
 
 async function exportRedacted() {
-  if (!state.file) return;
+  if (!doc.file) return;
   const spans = await documentSpans();
   if (!spans) return;
-  const manual = state.pageBoxes.map((b) => [b.page, [...b.r]]);
-  const keep = [...state.unreadKept].sort((a, b) => a - b);
+  const manual = doc.pageBoxes.map((b) => [b.page, [...b.r]]);
+  const keep = [...doc.unreadKept].sort((a, b) => a - b);
   let result;
   try {
     result = await call("export_redacted", { spans, manual, keep });
@@ -265,7 +296,6 @@ const pv = {
 };
 
 function resetPageView() {
-  state.pageBoxes = [];
   pv.boxCache.clear();
   pv.images.clear();
   pv.autoBoxes.clear();
@@ -319,7 +349,7 @@ async function loadPage(pageEl) {
   const img = pageEl.querySelector("img");
   if (!img || img.getAttribute("src")) return;
   const i = Number(pageEl.dataset.page);
-  const file = state.file;
+  const file = doc.file;
   if (!pv.images.has(i)) {
     const ratio = Number(window.devicePixelRatio) || 1;
     const width = Math.min(MAX_IMAGE_WIDTH, Math.round(pageEl.clientWidth * ratio));
@@ -329,14 +359,14 @@ async function loadPage(pageEl) {
   if (!pv.autoBoxes.has(i)) {
     pv.autoBoxes.set(i, []);
     call("auto_boxes", { page: i }).then((boxes) => {
-      if (state.file !== file) return;
+      if (doc.file !== file) return;
       if (Array.isArray(boxes)) pv.autoBoxes.set(i, boxes.filter((b) => Array.isArray(b) && isRect(b[1])));
       drawOverlays();
     }, () => {});
   }
   try {
     const url = await request;
-    if (state.file !== file) return;
+    if (doc.file !== file) return;
     if (typeof url === "string" && url.startsWith("data:image/")) img.src = url;
   } catch (e) {
     if (pv.images.get(i) === request) pv.images.delete(i);
@@ -348,19 +378,23 @@ async function loadPage(pageEl) {
 // The left pane: the text area or the page list
 
 function setSrcView(view) {
-  const pages = view === "pages" && hasPages();
-  state.srcView = pages ? "pages" : "text";
+  doc.setSrcView(view);
+}
+
+// The left pane follows the document session's choice.
+function showSrcView() {
+  const pages = doc.srcView === "pages";
   $("src").hidden = pages;
   $("srcPages").hidden = !pages;
-  for (const b of document.querySelectorAll("#srcSwitch button")) b.classList.toggle("active", b.dataset.src === state.srcView);
+  for (const b of document.querySelectorAll("#srcSwitch button")) b.classList.toggle("active", b.dataset.src === doc.srcView);
   if (!pages) return;
   renderSrcPages();
-  if (state.mode !== "page") setMode("page");
+  if (session.mode !== "page") setMode("page");
 }
 
 function renderSrcPages() {
-  const sizes = state.file.pages;
-  const id = state.file.name + "\u0000" + sizes.length;
+  const sizes = doc.file.pages;
+  const id = doc.file.name + "\u0000" + sizes.length;
   if (pv.srcBuilt === id) return;
   pv.srcBuilt = id;
   const list = $("srcPages");
@@ -373,7 +407,7 @@ function renderSrcPages() {
 // The result pane's page view
 
 function buildPageView() {
-  const sizes = state.file.pages;
+  const sizes = doc.file.pages;
   const paintBtn = h("button", {
     type: "button", class: "btn ghost", id: "paintBtn",
     title: "在页面上拖出一个框，导出时盖黑（印章、签名、照片等识别不到的地方）",
@@ -385,10 +419,9 @@ function buildPageView() {
   });
   const clearBtn = h("button", { type: "button", class: "link", id: "clearPaintBtn", hidden: true }, "清除涂抹");
   clearBtn.addEventListener("click", () => {
-    if (!state.pageBoxes.length) return;
-    snapshot();
-    state.pageBoxes = [];
-    drawOverlays();
+    if (!doc.pageBoxes.length) return;
+    session.snapshot();
+    doc.clearPaintBoxes();
   });
   const tipBtn = h("button", { type: "button", class: "link tip-btn" });
   tipBtn.addEventListener("click", () => {
@@ -407,14 +440,14 @@ function buildPageView() {
   view.addEventListener("mouseout", onViewOut);
   view.addEventListener("mousedown", onPaintStart);
   pv.view = view;
-  pv.built = state.file;
+  pv.built = doc.file;
   return pages;
 }
 
 export function renderPages() {
   const out = $("out");
   if (!hasPages()) return;
-  if (pv.built !== state.file || !pv.view || pv.view.parentNode !== out) {
+  if (pv.built !== doc.file || !pv.view || pv.view.parentNode !== out) {
     const pages = buildPageView();
     out.replaceChildren(pv.view);
     observe(out, pages);
@@ -430,7 +463,7 @@ function boxClass(span) {
 // One drawing pass; only the newest pass paints.
 export async function drawOverlays() {
   const seq = ++pv.draws;
-  if (state.mode !== "page" || !hasPages()) return;
+  if (session.mode !== "page" || !hasPages()) return;
   const spans = allSpans();
   const missing = spans.filter((s) => !pv.boxCache.has(spanKey(s)));
   if (missing.length) {
@@ -445,9 +478,9 @@ export async function drawOverlays() {
       pv.boxCache.set(spanKey(s), boxes.filter((b) => Array.isArray(b) && Number.isInteger(b[0]) && isRect(b[1])));
     });
   }
-  if (seq !== pv.draws || state.mode !== "page" || !pv.view) return;
+  if (seq !== pv.draws || session.mode !== "page" || !pv.view) return;
 
-  const n = state.file.pages.length;
+  const n = doc.file.pages.length;
   const perPage = Array.from({ length: n }, () => []);
   const counts = { on: 0, kept: 0, pend: 0 };
   for (const span of spans) {
@@ -472,14 +505,14 @@ export async function drawOverlays() {
   let unreadPainted = 0;
   for (const u of unreadBoxes()) {
     if (u.page < 0 || u.page >= n) continue;
-    const kept = state.unreadKept.has(u.index);
+    const kept = doc.unreadKept.has(u.index);
     if (!kept) unreadPainted++;
     perPage[u.page].push(placeBox(h("div", {
       class: "box unread" + (kept ? " kept" : ""), "data-unread": u.index,
       title: kept ? "没认清的文字：已保留，导出时不盖住。点一下改为盖住" : "这里有文字没认清：导出时整块盖住。核对后如无敏感信息，点一下保留",
     }, h("span", { class: "auto-label" }, kept ? "未认清·保留" : "未认清")), u.r));
   }
-  state.pageBoxes.forEach((b, index) => {
+  doc.pageBoxes.forEach((b, index) => {
     if (b.page < 0 || b.page >= n) return;
     perPage[b.page].push(placeBox(h("div", { class: "box paint", "data-index": index },
       h("button", { type: "button", class: "paint-x", title: "去掉这块涂抹" }, "×")), b.r));
@@ -493,16 +526,16 @@ export async function drawOverlays() {
   let stats = "识别 " + spans.length + " 处：遮盖 " + counts.on + " 处";
   if (counts.kept) stats += "，保留 " + counts.kept + " 处";
   if (counts.pend) stats += "，待确认 " + counts.pend + " 处";
-  if (state.pageBoxes.length) stats += "；手动涂抹 " + state.pageBoxes.length + " 块";
+  if (doc.pageBoxes.length) stats += "；手动涂抹 " + doc.pageBoxes.length + " 块";
   if (autoCount) stats += "；印章、二维码 " + autoCount + " 处自动盖住";
   if (unreadPainted) stats += "；没认清的文字 " + unreadPainted + " 处盖住";
-  if (state.unreadKept.size) stats += "，保留 " + state.unreadKept.size + " 处";
+  if (doc.unreadKept.size) stats += "，保留 " + doc.unreadKept.size + " 处";
   pv.view.querySelector(".page-stats").textContent = stats;
   const paintBtn = pv.view.querySelector("#paintBtn");
   paintBtn.textContent = pv.paint ? "完成涂抹" : "框选涂抹";
   paintBtn.classList.toggle("active", pv.paint);
   paintBtn.setAttribute("aria-pressed", pv.paint ? "true" : "false");
-  pv.view.querySelector("#clearPaintBtn").hidden = !state.pageBoxes.length;
+  pv.view.querySelector("#clearPaintBtn").hidden = !doc.pageBoxes.length;
 }
 
 function spanOfBox(el) {
@@ -513,8 +546,8 @@ function spanOfBox(el) {
 
 function switchSpan(span) {
   if (pv.paint) return;
-  snapshot();
-  if (isManual(span)) state.manual = state.manual.filter((m) => m !== span);
+  session.snapshot();
+  if (isManual(span)) session.removeMark(span);
   else setOn(span, !isOn(span));
   hideTip(true);
   updatePreview();
@@ -526,19 +559,16 @@ function onViewClick(e) {
   const x = target.closest(".paint-x");
   if (x) {
     const index = Number(x.parentElement.dataset.index);
-    if (!(index >= 0 && index < state.pageBoxes.length)) return;
-    snapshot();
-    state.pageBoxes.splice(index, 1);
-    drawOverlays();
+    if (!(index >= 0 && index < doc.pageBoxes.length)) return;
+    session.snapshot();
+    doc.removePaintBox(index);
     return;
   }
   const unread = target.closest(".box.unread");
   if (unread && !pv.paint) {
     const index = Number(unread.dataset.unread);
-    snapshot();
-    if (state.unreadKept.has(index)) state.unreadKept.delete(index);
-    else state.unreadKept.add(index);
-    drawOverlays();
+    session.snapshot();
+    doc.toggleUnread(index);
     return;
   }
   const box = target.closest(".box.span");
@@ -552,7 +582,7 @@ function onViewClick(e) {
 
 function onViewOver(e) {
   const box = e.target instanceof Element ? e.target.closest(".box.span") : null;
-  if (!box || pv.paint || state.mode !== "page") return;
+  if (!box || pv.paint || session.mode !== "page") return;
   const span = spanOfBox(box);
   if (!span) return;
   clearTimeout(pv.tipTimer);
@@ -652,9 +682,8 @@ window.addEventListener("mouseup", (e) => {
   d.el.remove();
   const r = [Math.min(d.x0, d.x1), Math.min(d.y0, d.y1), Math.max(d.x0, d.x1), Math.max(d.y0, d.y1)];
   if (r[2] - r[0] < MIN_PAINT_W || r[3] - r[1] < MIN_PAINT_H) return;
-  snapshot();
-  state.pageBoxes.push({ page: d.page, r });
-  drawOverlays();
+  session.snapshot();
+  doc.addPaintBox({ page: d.page, r });
 });
 
 // ---------------------------------------------------------------------------------------------------
@@ -682,7 +711,16 @@ $("exportBtn").addEventListener("click", () => exportMasked());
 $("exportRedBtn").addEventListener("click", () => exportRedacted());
 // The result pane left mode "page": the built pages are gone with its content.
 $("modeSwitch").addEventListener("click", () => {
-  if (state.mode !== "page") hideTip();
+  if (session.mode !== "page") hideTip();
 });
 
-registerDocument({ openFile, closeFile, hasPages, renderPages, jumpToPageSpan });
+// The views follow the document session: an opened document is shown, a closed one goes, and page
+// choices (painting, unread boxes kept, undo and redo of them) are drawn again.
+doc.on("opened", showFile);
+doc.on("closed", forgetFile);
+doc.on("srcView", showSrcView);
+doc.on("pages", () => drawOverlays());
+
+$("openCancel").addEventListener("click", () => cancelOpening());
+
+registerDocument({ openFile, closeFile, hasPages, renderPages, jumpToPageSpan, onOcrProgress });

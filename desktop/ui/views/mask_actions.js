@@ -3,18 +3,20 @@
 // marking selected text, copying the masked text, the sample and clearing.
 
 import {
-  $, activeView, broadcast, call, copyText, cutUnits, errorText, isBlank, refreshStatus, spanKey, spanOut, state, toast,
-  toastError,
+  $, activeView, askChoice, broadcast, call, copyText, cutUnits, errorText, isBlank, refreshStatus, spanKey, spanOut,
+  toast, toastError,
 } from "../main.js";
+import { doc } from "./doc_session.js";
 import { catchUp, detectError, render, runDetect, setMode, updatePreview, upToDate } from "./mask_detect.js";
 import { closeFile, hasPages, jumpToPageSpan } from "./mask_hooks.js";
 import { buildNear, builtChunkAt } from "./mask_pane.js";
 import { drawListWindow, editReplacement, listAction } from "./mask_review.js";
 import { holdScrollSync } from "./mask_scroll.js";
 import {
-  activeSpans, applySnapshot, countChars, isManual, isOn, overlaps, setOn, snapshot, spanAt, spanChars, spansIndex,
-  spansText, takeSnapshot, unitOf, updateUndoButtons,
+  activeSpans, countChars, indexText, isManual, isOn, setOn, setSpansText, spanAt, spanChars, spansIndex, spansText,
+  unitOf,
 } from "./mask_spans.js";
+import { session } from "./session.js";
 
 const FLASH_MS = 1600;
 
@@ -22,18 +24,32 @@ const FLASH_MS = 1600;
 // Switching hits, undo and redo
 
 export function undo() {
-  if (!state.undo.length) return;
-  state.redo.push(takeSnapshot());
-  applySnapshot(state.undo.pop());
-  updateUndoButtons();
-  updatePreview();
+  afterStep(session.undo());
 }
 
 export function redo() {
-  if (!state.redo.length) return;
-  state.undo.push(takeSnapshot());
-  applySnapshot(state.redo.pop());
-  updateUndoButtons();
+  afterStep(session.redo());
+}
+
+// After a step of the history: a step that cleared the text brings it back (or clears it again).
+function afterStep(step) {
+  if (step === null) return;
+  const src = $("src");
+  if (step.text !== undefined) {
+    src.value = step.text;
+    // The choices that came back belong to this text: the spans do from now on, and its detection
+    // keeps them (and the history, which is the text's again).
+    setSpansText(step.text, indexText(step.text));
+    session.startRun(step.text);
+    runDetect(); // its preview follows its hits
+    toast("已恢复清空前的内容");
+    return;
+  }
+  if (step.cleared !== undefined) {
+    src.value = "";
+    runDetect();
+    return;
+  }
   updatePreview();
 }
 
@@ -61,27 +77,27 @@ export function onUndoKey(e) {
 // click on a row's button acts on the row's group or kind.
 export function onOutClick(e) {
   if (detectError !== null) return;
-  if (state.mode === "list") {
+  if (session.mode === "list") {
     onListClick(e);
     return;
   }
-  if (state.mode !== "highlight") return;
+  if (session.mode !== "highlight") return;
   const el = e.target instanceof Element ? e.target.closest(".hit") : null;
   if (!el || !$("out").contains(el)) return;
   const key = el.getAttribute("data-key");
   const manual = el.hasAttribute("data-manual");
   const span = spanAt(key, manual);
   if (!span) return;
-  snapshot();
-  if (manual) state.manual = state.manual.filter((m) => m !== span);
+  session.snapshot();
+  if (manual) session.removeMark(span);
   else setOn(span, !isOn(span));
   updatePreview();
 }
 
 // A scroll of the result area brings the hits (or rows) that came near onto the page.
 export function onOutScroll() {
-  if (state.mode === "highlight") buildNear();
-  else if (state.mode === "list") drawListWindow(true);
+  if (session.mode === "highlight") buildNear();
+  else if (session.mode === "list") drawListWindow(true);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -89,7 +105,7 @@ export function onOutScroll() {
 
 // Switches every span of the groups on or off; turning off removes manual marks.
 function switchGroups(groups, on) {
-  snapshot();
+  session.snapshot();
   for (const g of groups) {
     for (const span of g.spans) {
       if (isManual(span)) {
@@ -165,16 +181,17 @@ async function saveReplacement(g, shown, value) {
     render();
     return;
   }
+  let answer;
   try {
-    await call("set_replacement", { kind: g.kind, original: g.text, replacement, text: spansText });
+    answer = await call("set_replacement", { kind: g.kind, original: g.text, replacement, text: spansText });
   } catch (e) {
     toast(errorText(e), 5000);
     return;
   }
-  if (replacement !== "" && replacement !== g.text) state.customs.set(g.key, replacement);
-  else state.customs.delete(g.key);
+  session.setCustom(g.key, replacement !== g.text ? replacement : "");
   await updatePreview();
-  if (/^[[【［]/.test(replacement)) toast("替换文字不要用方括号开头，以免和自动编号的占位符混淆", 4000);
+  // The core says when a replacement is easily mistaken for one of its numbered placeholders.
+  if (answer && typeof answer.warning === "string") toast(answer.warning, 4000);
 }
 
 async function addToWhitelist(text) {
@@ -203,7 +220,7 @@ function charOffset(text, unit) {
 }
 
 export async function markSelection() {
-  if (hasPages() && state.srcView === "pages") {
+  if (hasPages() && doc.srcView === "pages") {
     toast("左边切到「文字」，选中文字后再标记；也可以在右边页面上「框选涂抹」", 4000);
     return;
   }
@@ -232,13 +249,9 @@ export async function markSelection() {
       if (at !== selStart) positions.push(charOffset(value, at));
     }
   }
-  snapshot();
+  session.snapshot();
   const kind = $("markKind").value || "Custom";
-  for (const p of positions) {
-    const mark = { start: p, end: p + len, kind, source: "Dict", text };
-    state.manual = state.manual.filter((m) => !overlaps(m, mark));
-    state.manual.push(mark);
-  }
+  session.addMarks(positions.map((p) => ({ start: p, end: p + len, kind, source: "Dict", text })));
   if (positions.length > 1) {
     const shown = selected.length > 12 ? cutUnits(selected, 12) + "…" : selected;
     toast("已标记 " + positions.length + " 处「" + shown + "」");
@@ -285,7 +298,7 @@ const SAMPLE_TEXT = [
 
 // Closes the open document, if any; false (after a notice) when closing failed.
 async function closeOpenFile() {
-  if (!state.file) return true;
+  if (!doc.file) return true;
   try {
     await closeFile();
     return true;
@@ -295,18 +308,53 @@ async function closeOpenFile() {
   }
 }
 
+// Whether the text in the view holds work that replacing it would lose: text typed or pasted, or
+// choices made on a document. A document without choices can be opened again.
+export function holdsWork() {
+  if (doc.file) return session.reviewed;
+  return !isBlank($("src").value);
+}
+
+// Asks before the text in the view and its choices are replaced (by a file opened, the sample).
+// Resolves true to go on.
+export async function replaceWork(what) {
+  if (!holdsWork()) return true;
+  const lines = doc.file
+    ? ["「" + String(doc.file.name || "") + "」里你核对过的选择（保留原文、标记、涂抹）会丢失。"]
+    : ["左边的文字和你核对过的选择会被替换，不能撤销。"];
+  const choice = await askChoice({ title: what + "会替换现在的内容", lines, save: what, discard: null, cancel: "取消" });
+  return choice === "save";
+}
+
 export async function showSample() {
+  if (!(await replaceWork("显示示例"))) return;
   if (!(await closeOpenFile())) return;
   $("src").value = SAMPLE_TEXT;
   runDetect();
 }
 
+// 清空: pasted text goes with one undo step that brings it back with its choices; an open document
+// is closed only after asking (reading it again may take long, a scan's recognition above all).
 export async function clearSource() {
-  // Clearing with a document open closes the document and leaves the text alone.
-  if (state.file) {
-    await closeOpenFile();
+  if (doc.file) {
+    const name = String(doc.file.name || "");
+    const choice = await askChoice({
+      title: "关闭「" + name + "」？",
+      lines: ["清空会关闭这个文件，你核对过的选择（保留原文、标记、涂抹）不会保留；要再用得重新打开" +
+              (doc.file.ocr ? "，扫描件还要重新识别。" : "。")],
+      save: "关闭文件",
+      discard: null,
+      cancel: "取消",
+    });
+    if (choice === "save") await closeOpenFile();
     return;
   }
-  $("src").value = "";
+  const src = $("src");
+  if (isBlank(src.value)) return;
+  // The choices belong to the text that was detected last: that is the text brought back.
+  await catchUp();
+  session.recordClear(spansText);
+  src.value = "";
   runDetect();
+  toast("已清空，点 ↶ 可以恢复", 4000);
 }

@@ -5,14 +5,14 @@
 // Everything sent to the core with spans ("preview", "commit") sends `spansText`. Marking and copying
 // while a newer text waits for its detection first run that detection (catchUp).
 
-import { $, call, errorText, h, isBlank, spanOut, state, toast, toastError } from "../main.js";
+import { $, call, errorText, h, isBlank, spanOut, toast, toastError } from "../main.js";
 import { renderPages } from "./mask_hooks.js";
 import { LAZY_CHARS, renderHighlight, renderMasked, renderSummary, setSummary } from "./mask_pane.js";
 import { renderList } from "./mask_review.js";
 import {
-  activeSpans, carryThroughEdit, clearChoices, indexText, learnPlaceholders, setSpansText, spansIndex, spansText,
-  updateUndoButtons,
+  activeSpans, carryThroughEdit, indexText, learnPlaceholders, setSpansText, spansIndex, spansText,
 } from "./mask_spans.js";
+import { session } from "./session.js";
 
 const DETECT_DELAY_MS = 220;
 const BUSY_DELAY_MS = 200;
@@ -43,7 +43,7 @@ function moveWithTheEdit() {
   setSpansText(text, index);
   if (dropped > 0) toast("有 " + dropped + " 处标记或「保留原文」的文字被改动，已取消这些选择", 4000);
   previewSeq++;  // an answer for the text before the edit has nothing left to show
-  state.preview = null;
+  session.setPreview(null);
   previewWanted = text;
   render(true);
 }
@@ -61,22 +61,17 @@ export async function detectNow() {
   const src = $("src");
   const text = src.value;
   const index = text === spansIndex.text ? spansIndex : indexText(text);
-  state.text = text;
+  session.startRun(text);
   $("charCount").textContent = index.length + " 字";
 
   if (isBlank(text)) {
     setSpansText(text, index);
     detectError = null;
-    clearChoices();
+    session.clearChoices();
     render();
     return;
   }
-  if (text !== state.histText) {
-    state.undo = [];
-    state.redo = [];
-    state.histText = text;
-    updateUndoButtons();
-  }
+  session.historyFor(text);
 
   busy(1);
   try {
@@ -98,15 +93,15 @@ export async function detectNow() {
     if (failure !== null) {
       // Nothing found in an earlier text may stand for this one: no spans, no preview, no copy.
       detectError = errorText(failure);
-      state.detected = [];
-      state.preview = null;
+      session.replace({ detected: [] });
+      session.setPreview(null);
       render();
       toastError(failure);
       return;
     }
     detectError = null;
-    state.detected = spans.filter((s) => s && Number.isInteger(s.start) && Number.isInteger(s.end) &&
-                                         s.start < s.end && s.end <= index.length);
+    session.replace({ detected: spans.filter((s) => s && Number.isInteger(s.start) && Number.isInteger(s.end) &&
+                                                  s.start < s.end && s.end <= index.length) });
     await updatePreview();
   } finally {
     busy(-1);
@@ -135,7 +130,7 @@ export function detectFailed() {
 
 // Whether the spans on the page belong to what the text area now holds.
 export function upToDate() {
-  return $("src").value === spansText && state.text === spansText;
+  return $("src").value === spansText && session.text === spansText;
 }
 
 // Detects the text area's content now unless the spans already belong to it. A run superseded by a
@@ -195,8 +190,8 @@ export async function updatePreview() {
   if (seq !== previewSeq) return;
   previewWanted = null;
   if (text !== spansText || !preview || typeof preview !== "object") return;
-  state.preview = preview;
   learnPlaceholders(text, spans, preview);
+  session.setPreview(preview);
   render();
 }
 
@@ -208,9 +203,10 @@ const INTRO = "识别出的敏感信息会在这里高亮。点击某一处可�
 // `early`: the drawing of changed choices before the preview answered; the masked text and the page
 // view wait for the answer.
 export function render(early = false) {
-  if (early && (state.mode === "masked" || state.mode === "page")) return;
+  const mode = session.mode;
+  if (early && (mode === "masked" || mode === "page")) return;
   const out = $("out");
-  $("copyBtn").disabled = isBlank(state.text) || detectError !== null;
+  $("copyBtn").disabled = isBlank(session.text) || detectError !== null;
   out.classList.remove("failed");
   if (detectError !== null) {
     out.classList.add("empty", "failed");
@@ -219,22 +215,26 @@ export function render(early = false) {
     setSummary(h("span", { class: "chip failed" }, "识别失败"));
     return;
   }
-  if (!state.preview && (previewWanted !== spansText || state.mode === "masked" || state.mode === "page")) {
+  if (!session.preview && (previewWanted !== spansText || mode === "masked" || mode === "page")) {
     out.classList.add("empty");
     out.textContent = INTRO;
     setSummary();
     return;
   }
   out.classList.remove("empty");
-  if (state.mode === "masked") renderMasked(out);
-  else if (state.mode === "list") renderList(out);
-  else if (state.mode === "page") renderPages();
+  if (mode === "masked") renderMasked(out);
+  else if (mode === "list") renderList(out);
+  else if (mode === "page") renderPages();
   else renderHighlight(out);
   renderSummary();
 }
 
 export function setMode(mode) {
-  state.mode = mode;
-  for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.classList.toggle("active", b.dataset.mode === mode);
-  render();
+  session.setMode(mode);
 }
+
+// The mode buttons and the result pane follow the session's mode.
+session.on("mode", () => {
+  for (const b of document.querySelectorAll("#modeSwitch [data-mode]")) b.classList.toggle("active", b.dataset.mode === session.mode);
+  render();
+});

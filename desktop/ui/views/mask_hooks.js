@@ -7,6 +7,7 @@
 //   hasPages()            whether the open document has pages (a PDF, a scan, an image)
 //   renderPages()         draws the result pane in mode "page"
 //   jumpToPageSpan(span)  a jump from the review list to a hit's place on the pages
+//   onOcrProgress([p, n]) recognition of an opening file reached page p of n
 
 const hooks = {
   openFile: async () => {},
@@ -14,6 +15,7 @@ const hooks = {
   hasPages: () => false,
   renderPages: () => {},
   jumpToPageSpan: async () => {},
+  onOcrProgress: () => {},
 };
 
 export function registerDocument(given) {
@@ -38,4 +40,8 @@ export function renderPages() {
 
 export function jumpToPageSpan(span) {
   return hooks.jumpToPageSpan(span);
+}
+
+export function onOcrProgress(payload) {
+  return hooks.onOcrProgress(payload);
 }

@@ -10,11 +10,12 @@
 // visible part (content-visibility), and only the chunks within LAZY_MARGIN_PX of the visible part
 // get their hit elements; the others hold their plain characters until they come near.
 
-import { $, KIND_LABEL, h, hasOwn, kindChip, kindClass, kindLabel, spanKey, state } from "../main.js";
+import { $, h, kindChip, kindClass, kindLabel, knownKind, spanKey } from "../main.js";
 import {
   countChoices, drawnSpans, firstFrom, isManual, isOn, isUnsure, placeholderOf, spanGroups, spansIndex, spansText,
   unitEdit,
 } from "./mask_spans.js";
+import { session } from "./session.js";
 
 const CHUNK_CHARS = 800;
 export const LAZY_CHARS = 20000;
@@ -24,11 +25,11 @@ const MAX_BUILT = 48;
 function spanTitle(span, on, placeholder) {
   const unsure = isUnsure(span);
   if (unsure && !on) {
-    const label = hasOwn(KIND_LABEL, span.kind) ? KIND_LABEL[span.kind] : "敏感信息";
+    const label = knownKind(span.kind) ? kindLabel(span.kind) : "敏感信息";
     return "可能是" + label + "，模型拿不准，请核对；点击替换";
   }
   if (!on) return "已保留原文，点击恢复脱敏";
-  if (unsure) return "模型拿不准，" + (state.strict ? "严格模式下" : "你选择了") + "替换为 " + placeholder + "；点击改为保留原文";
+  if (unsure) return "模型拿不准，" + (session.strict ? "严格模式下" : "你选择了") + "替换为 " + placeholder + "；点击改为保留原文";
   return "将替换为 " + placeholder + "，点击改为保留原文";
 }
 
@@ -49,7 +50,7 @@ function hitOf(span) {
   const on = isOn(span);
   const unsure = isUnsure(span);
   return { span, start: span.start, end: span.end, cls: hitClass(span.kind, on, unsure), manual: isManual(span), on,
-           ph: on ? placeholderOf(span) : "", tip: unsure ? (on ? state.strict : span.kind) : null };
+           ph: on ? placeholderOf(span) : "", tip: unsure ? (on ? session.strict : span.kind) : null };
 }
 
 // The drawn hits of the characters [start, end) (no drawn span crosses a chunk's ends).
@@ -382,9 +383,14 @@ export function renderHighlight(out) {
 const masked = { box: null, text: null };
 
 export function renderMasked(out) {
-  const text = String(state.preview.masked ?? "");
+  const text = String(session.preview.masked ?? "");
   if (text.length <= LAZY_CHARS) {
-    out.textContent = text;
+    // Each placeholder stays on one line: the pieces of the preview, a replacement as a word of its own.
+    const segments = Array.isArray(session.preview.segments) ? session.preview.segments : [];
+    const nodes = segments.map((seg) => (seg && seg.placeholder !== null && seg.placeholder !== undefined
+      ? h("span", { class: "ph-text" }, String(seg.placeholder)) : String(seg ? seg.text : "")));
+    if (nodes.length && segments.map((seg) => (seg.placeholder ?? seg.text)).join("") === text) out.replaceChildren(...nodes);
+    else out.textContent = text;
     return;
   }
   if (masked.text !== text || !masked.box) {

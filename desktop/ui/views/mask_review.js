@@ -3,8 +3,9 @@
 // list draws only the rows near the visible part once it has more than LIST_ALL_ROWS rows. What a
 // button asks for is carried out by the view's actions (mask_actions.js).
 
-import { $, KIND_LABEL, MANUAL_LABEL, SOURCE_LABEL, h, hasOwn, kindChip, state } from "../main.js";
+import { $, MANUAL_LABEL, SOURCE_LABEL, h, hasOwn, kindChip, kindNames } from "../main.js";
 import { allSpans, countChoices, isManual, placeholderOf, spanGroups } from "./mask_spans.js";
+import { session } from "./session.js";
 
 const LIST_ALL_ROWS = 240;
 const LIST_MARGIN_PX = 800;
@@ -14,11 +15,13 @@ function sourceName(span) {
   return hasOwn(SOURCE_LABEL, span.source) ? SOURCE_LABEL[span.source] : String(span.source);
 }
 
-const KIND_ORDER = Object.keys(KIND_LABEL);
+// The kinds in the core's order, which is the order of the list (read once the core named them).
+let kindOrder = null;
 
 function kindRank(kind) {
-  const i = KIND_ORDER.indexOf(kind);
-  return i < 0 ? KIND_ORDER.length : i;
+  if (kindOrder === null || kindOrder.length === 0) kindOrder = kindNames();
+  const i = kindOrder.indexOf(kind);
+  return i < 0 ? kindOrder.length : i;
 }
 
 function reviewGroups() {
@@ -116,7 +119,7 @@ export function renderList(out) {
 
 // What a group's row shows; a row drawn from the same signature is kept.
 function groupSig(g) {
-  const repl = g.pending ? "pending" : g.on === 0 ? "off" : "ph\u0001" + (g.placeholder || "") + "\u0001" + state.customs.has(g.key);
+  const repl = g.pending ? "pending" : g.on === 0 ? "off" : "ph\u0001" + (g.placeholder || "") + "\u0001" + session.customs.has(g.key);
   return [g.text, g.kind, g.on, g.spans.length, g.sourceText, repl].join("\u0002");
 }
 
@@ -212,7 +215,7 @@ function groupRow(g) {
   if (g.pending) replacement = h("span", { class: "warn" }, "待确认");
   else if (g.on === 0) replacement = h("span", { class: "muted" }, "保留原文");
   else {
-    const custom = state.customs.has(g.key);
+    const custom = session.customs.has(g.key);
     replacement = h("button", {
       type: "button", class: "ph-btn", "data-act": "edit",
       title: "点击改成别的替换文字，比如「原告甲」「某公司」；改过的在 AI 回复里一样能还原",
@@ -254,7 +257,7 @@ export function editReplacement(g, cell, done) {
   const key = g.rowKey;
   list.drawn.delete(key);
   list.editing = key;
-  const shown = state.customs.has(g.key) ? state.customs.get(g.key) : g.placeholder || "";
+  const shown = session.customs.has(g.key) ? session.customs.get(g.key) : g.placeholder || "";
   const input = h("input", { type: "text", class: "repl-input", placeholder: "留空 = 自动生成" });
   input.value = shown;
   cell.replaceChildren(input);

@@ -1,7 +1,8 @@
 // The masking view's panes scrolling together: whichever element the user scrolls (the text area, the
 // page list on the left, the result pane) leads, and the other follows.
 
-import { $, state } from "../main.js";
+import { $ } from "../main.js";
+import { session } from "./session.js";
 
 const SCROLL_LEAD_MS = 120;
 
@@ -28,11 +29,11 @@ function scrollTarget(from) {
   const out = $("out");
   const pages = $("srcPages");
   if (from === out) {
-    if (pageListShown()) return state.mode === "page" ? pages : null;
-    return state.mode === "page" ? null : src;
+    if (pageListShown()) return session.mode === "page" ? pages : null;
+    return session.mode === "page" ? null : src;
   }
-  if (from === pages) return state.mode === "page" ? out : null;
-  if (from === src) return pageListShown() || state.mode === "page" ? null : out;
+  if (from === pages) return session.mode === "page" ? out : null;
+  if (from === src) return pageListShown() || session.mode === "page" ? null : out;
   return null;
 }
 
@@ -59,10 +60,10 @@ export function onPaneScroll(e) {
   const from = e.currentTarget;
   if (scrollLead !== null && scrollLead !== from) return;
   leadFor(from, SCROLL_LEAD_MS);
-  if (state.mode === "list") return;
+  if (session.mode === "list") return;
   const target = scrollTarget(from);
   if (!target) return;
-  if (state.mode === "page" && target !== $("src") && from !== $("src")) {
+  if (session.mode === "page" && target !== $("src") && from !== $("src")) {
     const at = pagePosition(from);
     const pages = target.querySelectorAll(".page");
     if (at && at.index < pages.length) {

@@ -1,10 +1,10 @@
-// The masking view's spans: the text they belong to and its index, the on/off choice of each hit, the
-// manual marks, the placeholders known so far, carrying all of it through an edit of the text, the
-// spans grouped by kind and text, and the undo history's snapshots.
+// The masking view's spans, read from the masking session (session.js): the text they belong to and
+// its index, the on/off choice of each hit, the manual marks, the placeholders known so far, carrying
+// the choices through an edit of the text, and the spans grouped by kind and text.
 //
-// Which text the offsets belong to: `state.text` is what the last detection run read from the text area
-// (the frame's poll compares the text area with it), but the detected spans, the manual marks and the
-// preview belong to `spansText`, the text of the last detection that finished; offsets count its
+// Which text the offsets belong to: `session.text` is what the last detection run read from the text
+// area (the view's poll compares the text area with it), but the detected spans, the manual marks and
+// the preview belong to `spansText`, the text of the last detection that finished; offsets count its
 // characters (code points), which its index (indexText) turns into UTF-16 units. Only the detection
 // (mask_detect.js) moves the spans to another text (setSpansText).
 //
@@ -13,14 +13,15 @@
 // text is edited, marks and choices move with their characters (carryThroughEdit); those whose own
 // characters the edit changed are dropped, and the user is told how many.
 
-import { $, spanKey, state } from "../main.js";
+import { spanKey } from "../main.js";
+import { session } from "./session.js";
 
 // ---------------------------------------------------------------------------------------------------
 // Spans and choices
 
-const UNDO_LIMIT = 100;
-
-export let spansText = "";      // the text the detected spans, the manual marks and the preview belong to
+// The text the detected spans, the manual marks and the preview belong to, and its index (the
+// session's, read often enough to be at hand).
+export let spansText = "";
 
 export function overlaps(a, b) {
   return a.start < b.end && b.start < a.end;
@@ -112,12 +113,16 @@ export function indexText(text) {
 }
 
 // The index of spansText.
-export let spansIndex = indexText("");
+export let spansIndex = session.spansIndex;
+
+session.on("text", () => {
+  spansText = session.spansText;
+  spansIndex = session.spansIndex;
+});
 
 // The spans, the marks and the preview belong to `text` (whose index is `index`) from now on.
 export function setSpansText(text, index) {
-  spansText = text;
-  spansIndex = index;
+  session.moveTo(text, index);
 }
 
 // The unit offset of character `at` of an index.
@@ -130,24 +135,21 @@ function sliceChars(start, end, index = spansIndex) {
   return index.text.slice(unitOf(index, start), unitOf(index, end));
 }
 
-// state.chars: spansText split into characters, for those who ask for the list (made when first read
-// after a change; the view itself works on the text through its index).
+// spansText split into characters, for those who ask for the list (made when first read after a
+// change; the view itself works on the text through its index).
 let charsList = { index: null, chars: [] };
-Object.defineProperty(state, "chars", {
-  configurable: true,
-  enumerable: true,
-  get() {
-    if (charsList.index !== spansIndex) charsList = { index: spansIndex, chars: Array.from(spansIndex.text) };
-    return charsList.chars;
-  },
-});
+
+export function spanTextChars() {
+  if (charsList.index !== spansIndex) charsList = { index: spansIndex, chars: Array.from(spansIndex.text) };
+  return charsList.chars;
+}
 
 // The manual marks as a set, made again when the list is replaced or grows (isManual runs for every
 // span of every drawing).
 let manualSet = { list: null, length: -1, set: new Set() };
 
 export function isManual(span) {
-  const list = state.manual;
+  const list = session.manual;
   if (!list.length) return false;
   if (manualSet.list !== list || manualSet.length !== list.length) {
     manualSet = { list, length: list.length, set: new Set(list) };
@@ -161,37 +163,32 @@ export function isUnsure(span) {
 
 export function isOn(span) {
   if (isManual(span)) return true;
-  if (span.source === "Unsure" && !state.strict) return state.unsureOn.size > 0 && state.unsureOn.has(choiceKey(span));
-  return state.kept.size === 0 || !state.kept.has(choiceKey(span));
+  const { kept, unsureOn } = session;
+  if (span.source === "Unsure" && !session.strict) return unsureOn.size > 0 && unsureOn.has(choiceKey(span));
+  return kept.size === 0 || !kept.has(choiceKey(span));
 }
 
 // Records a choice where isOn reads it. A manual mark cannot be off: turning it off removes it.
 export function setOn(span, on) {
   if (isManual(span)) {
-    if (!on) state.manual = state.manual.filter((m) => m !== span);
+    if (!on) session.removeMark(span);
     return;
   }
   const key = choiceKey(span);
-  if (span.source === "Unsure" && !state.strict) {
-    if (on) state.unsureOn.add(key);
-    else state.unsureOn.delete(key);
-  } else if (on) {
-    state.kept.delete(key);
-  } else {
-    state.kept.add(key);
-  }
+  if (span.source === "Unsure" && !session.strict) session.setChoice("unsureOn", key, on);
+  else session.setChoice("kept", key, !on);
 }
 
 // The detected spans that no manual mark overlaps (a manual mark hides what it overlaps).
 // The marks are sorted by start with the furthest end reached so far, so that each span is looked up
 // in them, not compared with every mark.
 function freeDetected() {
-  if (!state.manual.length) return state.detected;
-  const marks = [...state.manual].sort(byStart);
+  if (!session.manual.length) return session.detected;
+  const marks = [...session.manual].sort(byStart);
   const reach = [];
   let far = -Infinity;
   for (const m of marks) reach.push((far = Math.max(far, m.end)));
-  return state.detected.filter((s) => {
+  return session.detected.filter((s) => {
     let lo = 0;
     let hi = marks.length;
     while (lo < hi) {
@@ -209,10 +206,10 @@ function freeDetected() {
 let spanLists = { detected: null, manual: null, marks: -1, all: [], shown: null };
 
 function currentSpanLists() {
-  const manual = state.manual;
-  if (spanLists.detected !== state.detected || spanLists.manual !== manual || spanLists.marks !== manual.length) {
+  const manual = session.manual;
+  if (spanLists.detected !== session.detected || spanLists.manual !== manual || spanLists.marks !== manual.length) {
     spanLists = {
-      detected: state.detected, manual, marks: manual.length, all: freeDetected().concat(manual).sort(byStart),
+      detected: session.detected, manual, marks: manual.length, all: freeDetected().concat(manual).sort(byStart),
       shown: null,
     };
   }
@@ -256,8 +253,8 @@ export function firstFrom(spans, at) {
 // The spans that are replaced, by start.
 export function activeSpans() {
   const lists = currentSpanLists();
-  if (!state.manual.length) return lists.all.filter((s) => isOn(s));
-  return freeDetected().filter((s) => isOn(s)).concat(state.manual).sort(byStart);
+  if (!session.manual.length) return lists.all.filter((s) => isOn(s));
+  return freeDetected().filter((s) => isOn(s)).concat(session.manual).sort(byStart);
 }
 
 // The placeholders known for the text `text`: entries (start, end, placeholder) by start, then end, in
@@ -393,36 +390,34 @@ function parseChoiceKey(key) {
 // The detected spans move too when `detected` is set (those the edit touched are left out).
 export function carryThroughEdit(before, after, detected = false) {
   const edit = textEdit(before.text, before.length, after.text, after.length);
+  let moved;
   if (detected) {
-    const moved = [];
-    for (const s of state.detected) {
+    moved = [];
+    for (const s of session.detected) {
       const to = throughEdit(edit, s.start, s.end);
       if (to !== null) moved.push(to.start === s.start ? s : { ...s, start: to.start, end: to.end });
     }
-    state.detected = moved;
   }
   const textOf = (index, r) => sliceChars(r.start, r.end, index);
   let dropped = 0;
   const marks = [];
-  for (const m of state.manual) {
-    const moved = throughEdit(edit, m.start, m.end);
-    if (moved && moved.end <= after.length && textOf(after, moved) === m.text) marks.push({ ...m, ...moved });
+  for (const m of session.manual) {
+    const to = throughEdit(edit, m.start, m.end);
+    if (to && to.end <= after.length && textOf(after, to) === m.text) marks.push({ ...m, ...to });
     else dropped++;
   }
-  state.manual = marks;
   const carry = (keys) => {
     const out = new Set();
     for (const key of keys) {
       const k = parseChoiceKey(key);
       if (!(k.start < k.end && k.end <= before.length && textOf(before, k) === k.text)) continue;
-      const moved = throughEdit(edit, k.start, k.end);
-      if (moved && textOf(after, moved) === k.text) out.add(spanKey(moved) + "\u0000" + k.text);
+      const to = throughEdit(edit, k.start, k.end);
+      if (to && textOf(after, to) === k.text) out.add(spanKey(to) + "\u0000" + k.text);
       else dropped++;
     }
     return out;
   };
-  state.kept = carry(state.kept);
-  state.unsureOn = carry(state.unsureOn);
+  session.replace({ detected: moved, manual: marks, kept: carry(session.kept), unsureOn: carry(session.unsureOn) });
   // The placeholders known for the old text go with their characters too (a guess until the preview);
   // outside the edit the characters are the same, so nothing needs to be compared. They stay in order.
   if (known.text === before.text) {
@@ -440,49 +435,6 @@ export function carryThroughEdit(before, after, detected = false) {
     known = { text: after.text, start: new Int32Array(0), end: new Int32Array(0), ph: [], length: 0 };
   }
   return dropped;
-}
-
-export function clearChoices() {
-  state.detected = [];
-  state.manual = [];
-  state.kept.clear();
-  state.unsureOn.clear();
-  state.preview = null;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Undo and redo: snapshots of the manual marks, the two choice sets, the paint boxes and the unread
-// boxes kept
-
-export function takeSnapshot() {
-  return {
-    manual: state.manual.map((m) => ({ ...m })),
-    kept: [...state.kept],
-    unsureOn: [...state.unsureOn],
-    pageBoxes: state.pageBoxes.map((b) => ({ page: b.page, r: [...b.r] })),
-    unreadKept: [...state.unreadKept],
-  };
-}
-
-export function applySnapshot(snap) {
-  state.manual = snap.manual.map((m) => ({ ...m }));
-  state.kept = new Set(snap.kept);
-  state.unsureOn = new Set(snap.unsureOn);
-  state.pageBoxes = snap.pageBoxes.map((b) => ({ page: b.page, r: [...b.r] }));
-  state.unreadKept = new Set(snap.unreadKept);
-}
-
-// Records an undo step; called before every change of the choices.
-export function snapshot() {
-  state.undo.push(takeSnapshot());
-  if (state.undo.length > UNDO_LIMIT) state.undo.shift();
-  state.redo = [];
-  updateUndoButtons();
-}
-
-export function updateUndoButtons() {
-  $("undoBtn").disabled = state.undo.length === 0;
-  $("redoBtn").disabled = state.redo.length === 0;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,111 +1,122 @@
 // The restore view (tab 还原): placeholders in an AI reply or a masked file put back.
 //
-// The reply is restored live, 200 ms after its last change, against the session mapping as the core
-// holds it at that moment (masking done meanwhile in other views or by the clipboard shortcut is
-// followed). Each restored value can be turned back into its placeholder with a click; the copy
-// button copies the text as shown. A placeholder that a masked text of the user's also held after it
-// was handed out may be the user's own words rather than the value: it is restored, but marked.
+// The core restores: "restore_segments" answers the reply cut into pieces (text kept as written, a
+// value put back for a placeholder or one of the user's replacements, a placeholder the mapping does
+// not know, a placeholder that stands for two values), by the same function the clipboard shortcut
+// uses, so that the view shows what Ctrl+Alt+R gives. The reply is restored 200 ms after its last
+// change, and again whenever the mapping changed. Each restored value can be turned back into what
+// the reply wrote with a click; a placeholder that stands for two values is never guessed: it stays as
+// written until the user picks one of its values. The copy button copies the text as shown. When the
+// mapping is emptied, no value stays on screen.
 
 import { $, baseName, call, copyText, debounce, h, isBlank, registerView, toast, toastError } from "../main.js";
 import { importMapping } from "./mapping.js";
 
-// A numbered placeholder as a reply may write it: any of the three opening brackets, white space
-// around the label and the number, any of the three closing brackets. ASCII digits only: [人名１] is
-// not a placeholder. The canonical key, as the mapping holds it, is "[" label number "]".
-const PH_RE = /[[【［]\s*([\p{Script=Han}A-Za-z]+?)\s*(\d+)\s*[\]】］]/gu;
+const EMPTY = "还原结果会出现在这里。";
 
 const restore = {
-  map: new Map(), // placeholder → real value, from the last "mapping" answer
-  doubt: new Set(), // placeholders a masked text also held (the "ambiguous_placeholders" answer)
-  off: new Set(), // indexes of found placeholders the user turned back
-  text: "",       // the reply text these belong to
+  text: "",        // the reply text the pieces belong to
+  pieces: null,    // the core's segments for it, or null
+  off: new Set(),  // indexes of pieces whose value the user turned back
+  picked: new Map(), // index of a clashing piece → the index of the value the user picked
 };
 
 let reply = ""; // the reply text at the last poll
 
-// The reply cut into pieces: plain text, and each match with its canonical key, its index among the
-// found matches (null for a match the mapping does not know) and its real value.
-function scan(text) {
-  const pieces = [];
-  let last = 0;
-  let index = 0;
-  for (const m of text.matchAll(PH_RE)) {
-    if (m.index > last) pieces.push({ text: text.slice(last, m.index) });
-    const key = "[" + m[1] + m[2] + "]";
-    const found = restore.map.has(key);
-    pieces.push({
-      text: m[0],
-      key,
-      index: found ? index++ : null,
-      value: found ? restore.map.get(key) : null,
-      doubt: found && restore.doubt.has(key),
-    });
-    last = m.index + m[0].length;
+const restores = (p) => p.from === "placeholder" || p.from === "replacement";
+
+// What a piece shows and copies: a value put back unless turned back; a clash's picked value.
+function shownText(p, i) {
+  if (restores(p)) return restore.off.has(i) ? p.text : String(p.original);
+  if (p.from === "clash" && restore.picked.has(i)) return String(p.choices[restore.picked.get(i)]);
+  return p.text;
+}
+
+function pieceNode(p, i) {
+  const flip = () => {
+    if (restore.off.has(i)) restore.off.delete(i);
+    else restore.off.add(i);
+    renderRestored();
+  };
+  if (restores(p)) {
+    if (restore.off.has(i)) {
+      const node = h("span", { class: "ph-off", title: "点击还原", dataset: { index: i } }, p.text);
+      node.addEventListener("click", flip);
+      return node;
+    }
+    const node = p.own
+      ? h("span", { class: "ph-on ph-doubt", title: "可能是你自己写的占位符：" + p.text + "，点击改回占位符", dataset: { index: i } },
+        String(p.original))
+      : h("span", { class: "ph-on", title: p.text + "，点击改回占位符", dataset: { index: i } }, String(p.original));
+    node.addEventListener("click", flip);
+    return node;
   }
-  if (last < text.length) pieces.push({ text: text.slice(last) });
-  return pieces;
+  if (p.from === "unknown") {
+    return h("span", { class: "ph-missing", title: "映射表里没有这个占位符，原样保留" }, p.text);
+  }
+  if (p.from === "clash") {
+    const choices = Array.isArray(p.choices) ? p.choices.map(String) : [];
+    const picked = restore.picked.has(i) ? restore.picked.get(i) : null;
+    const title = p.text + " 在本次会话和导入的映射表里对应不同的原文：" +
+      choices.map((c, k) => (k === 0 ? "本次会话是「" : "导入的是「") + c + "」").join("，") + "。点击选择是哪一个";
+    // Each click shows the next value, and after the last one the placeholder as written again.
+    const node = h("span", { class: "ph-clash" + (picked === null ? "" : " picked"), title, dataset: { index: i } },
+      picked === null ? p.text : choices[picked]);
+    node.addEventListener("click", () => {
+      const next = picked === null ? 0 : picked + 1;
+      if (next < choices.length) restore.picked.set(i, next);
+      else restore.picked.delete(i);
+      renderRestored();
+    });
+    return node;
+  }
+  return p.text;
 }
 
 function renderRestored() {
-  const out = $("restored");
-  const pieces = scan(restore.text);
+  const pieces = restore.pieces || [];
   let restored = 0;
   let turned = 0;
   let missing = 0;
   let doubtful = 0;
-  const nodes = pieces.map((p) => {
-    if (p.key === undefined) return p.text;
-    if (p.index === null) {
-      missing++;
-      return p.text;
-    }
-    const flip = () => {
-      if (restore.off.has(p.index)) restore.off.delete(p.index);
-      else restore.off.add(p.index);
-      renderRestored();
-    };
-    if (restore.off.has(p.index)) {
-      turned++;
-      const node = h("span", { class: "ph-off", title: "点击还原", dataset: { index: p.index } }, p.text);
-      node.addEventListener("click", flip);
-      return node;
-    }
-    restored++;
-    if (p.doubt) {
-      doubtful++;
-      const node = h("span", {
-        class: "ph-on ph-doubt",
-        title: "可能是你自己写的占位符：" + p.text + "，点击改回占位符",
-        dataset: { index: p.index },
-      }, p.value);
-      node.addEventListener("click", flip);
-      return node;
-    }
-    const node = h("span", { class: "ph-on", title: p.text + "，点击改回占位符", dataset: { index: p.index } }, p.value);
-    node.addEventListener("click", flip);
-    return node;
+  let clashes = 0;
+  pieces.forEach((p, i) => {
+    if (restores(p)) {
+      if (restore.off.has(i)) turned++;
+      else {
+        restored++;
+        if (p.own) doubtful++;
+      }
+    } else if (p.from === "unknown") missing++;
+    else if (p.from === "clash" && !restore.picked.has(i)) clashes++;
   });
+  const out = $("restored");
   out.classList.remove("empty");
-  out.replaceChildren(...nodes);
+  out.replaceChildren(...pieces.map(pieceNode));
   $("copyRestored").disabled = false;
   let info = "已还原 " + restored + " 处";
   if (turned) info += "，" + turned + " 处保留占位符";
   if (missing) info += "，" + missing + " 处在映射表里找不到";
   if (doubtful) info += "；其中 " + doubtful + " 处可能是你自己写的占位符，请核对";
+  if (clashes) info += "；" + clashes + " 处在两份映射表里对应不同的原文，没有还原：点一下选择";
   // Placeholders with nothing to put back mostly come from an earlier run: the mapping lived only in
   // memory, and the file saved then brings them back.
-  if (missing && restore.map.size === 0) {
+  const nothing = missing > 0 && restored === 0 && turned === 0 && clashes === 0 && !mappingKnown;
+  if (nothing) {
     info = "映射表是空的（关闭应用后映射表就清空了），" + missing + " 处占位符没法还原。导入当时保存的映射表即可还原";
   }
   $("restoreInfo").textContent = info;
-  $("restoreInfo").classList.toggle("warn", missing > 0 && restore.map.size === 0);
+  $("restoreInfo").classList.toggle("warn", nothing || clashes > 0);
   $("restoreImportBtn").hidden = missing === 0;
 }
+
+// Whether the session mapping holds anything (answered with each restore).
+let mappingKnown = false;
 
 function showEmpty() {
   const out = $("restored");
   out.classList.add("empty");
-  out.textContent = "还原结果会出现在这里。";
+  out.textContent = EMPTY;
   $("copyRestored").disabled = true;
   $("restoreInfo").textContent = "";
   $("restoreInfo").classList.remove("warn");
@@ -116,34 +127,59 @@ async function restoreNow() {
   const text = $("reply").value;
   if (text !== restore.text) {
     restore.off.clear();
+    restore.picked.clear();
     restore.text = text;
+    restore.pieces = null;
   }
   if (isBlank(text)) {
     showEmpty();
     return;
   }
-  const [pairs, doubt] = await Promise.all([call("mapping"), call("ambiguous_placeholders")]);
-  restore.map = new Map(Array.isArray(pairs) ? pairs.map(([k, v]) => [String(k), String(v)]) : []);
-  restore.doubt = new Set(Array.isArray(doubt) ? doubt.map(String) : []);
-  // The reply may have changed while the mapping was on its way; the next run catches up.
+  const answer = await call("restore_segments", { text });
+  // The reply may have changed while the answer was on its way; the next run catches up.
   if (text !== restore.text) return;
+  mappingKnown = !!(answer && answer.entries > 0);
+  const pieces = answer && Array.isArray(answer.segments) ? answer.segments : [];
+  // The pieces of the same reply keep the user's choices only while they are the same pieces.
+  if (restore.pieces && JSON.stringify(restore.pieces) !== JSON.stringify(pieces)) {
+    restore.off.clear();
+    restore.picked.clear();
+  }
+  restore.pieces = pieces;
   renderRestored();
 }
 
 export const runRestore = debounce(() => {
-  restoreNow().catch(() => {}); // a failed "mapping" ends the action; the page stays as it was
+  restoreNow().catch(() => {}); // a failed call ends the action; the page stays as it was
 }, 200);
 
-// The text as shown: every found placeholder that is not turned back becomes its real value.
+// The text as shown: what the copy button copies.
 function restoredText() {
-  return scan(restore.text).map((p) => (p.index === null || p.index === undefined || restore.off.has(p.index) ? p.text : p.value)).join("");
+  return (restore.pieces || []).map(shownText).join("");
 }
 
 async function copyRestored() {
-  const turned = scan(restore.text)
-    .filter((p) => p.index !== null && p.index !== undefined && restore.off.has(p.index)).length;
+  const pieces = restore.pieces || [];
+  const turned = pieces.filter((p, i) => restores(p) && restore.off.has(i)).length;
   await copyText(restoredText());
   toast(turned ? "已复制（" + turned + " 处保留占位符）" : "已复制还原后的文本");
+}
+
+// The mapping was emptied: no value of it stays on screen, and the reply is read again against the
+// empty mapping.
+function forgetValues() {
+  restore.pieces = null;
+  restore.off.clear();
+  restore.picked.clear();
+  if (isBlank($("reply").value)) showEmpty();
+  else {
+    const out = $("restored");
+    out.classList.add("empty");
+    out.textContent = "映射表已清空。";
+    $("copyRestored").disabled = true;
+    $("restoreInfo").textContent = "";
+  }
+  runRestore();
 }
 
 // A masked file (chosen in a dialog, or dropped on the view) comes back with its real values, saved
@@ -157,7 +193,9 @@ export async function restoreFile(path) {
     return;
   }
   if (!result) return;
-  toast("已还原 " + result.count + " 处，保存为 " + baseName(result.path));
+  const said = "已还原 " + result.count + " 处，保存为 " + baseName(result.path);
+  if (typeof result.notice === "string" && result.notice) toast(said + "。" + result.notice, 9000);
+  else toast(said);
 }
 
 $("reply").addEventListener("input", () => runRestore());
@@ -169,7 +207,14 @@ registerView({
   id: "restore",
   dropHint: "把占位符换回原文后另存（需要本次会话的映射表）",
   drop: (paths) => restoreFile(paths[0]),
-  events: { "mapping-imported": () => runRestore() },
+  // Whatever changed the mapping changes what the reply restores to.
+  events: {
+    "mapping-reset": forgetValues,
+    "mapping-imported": () => runRestore(),
+    "mapping-changed": () => runRestore(),
+    "clipboard-action": () => runRestore(),
+    "batch-done": () => runRestore(),
+  },
   poll() {
     const now = $("reply").value;
     if (now === reply) return;

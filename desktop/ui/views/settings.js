@@ -12,15 +12,15 @@
 // pattern half written does not compile: its changes stay in the table, marked 未保存 and never
 // sent with other settings, and leaving the tab or closing the window asks whether to save them.
 //
-// The view is built once when the module runs; renderSettings redraws the parts that follow the
+// The view is built once at the page's start; renderSettings redraws the parts that follow the
 // settings (scheme buttons, description, tweaked mark, style, scope, rules table, whitelist, the
 // scheme bar and the copy button's label).
 
 import {
   $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, askChoice, baseName, call, debounce, errorText, h, hasOwn, isBlank,
-  kindLabel, refreshStatus, registerView, settle, state, switchTab, toast, toastError,
+  kindLabel, refreshStatus, registerView, settle, switchTab, toast, toastError,
 } from "../main.js";
-import { runDetect } from "./mask.js";
+import { runDetect, session } from "./mask.js";
 
 // SET.schemes: the presets ({id, name, desc, kinds, style}), fetched once; SET.auto: the kinds detected
 // automatically, fetched with them; SET.st: the page's copy of the settings.
@@ -300,9 +300,9 @@ function draw() {
   if (!edits.whitelist) $("whitelistText").value = String(SET.st.whitelist || "");
   setCopyLabel(SET.st.style);
   drawSchemeBar();
-  state.strict = SET.st.strict === true;
+  session.setStrict(SET.st.strict === true);
   const strictBox = $("strictBox");
-  if (strictBox) strictBox.checked = state.strict;
+  if (strictBox) strictBox.checked = session.strict;
 }
 
 // Sends the whole copy; then the notice, a new render, a new detection and the status.
@@ -520,6 +520,20 @@ function drawRules(rules, errors = new Map()) {
   if (!body.length) body.push(h("tr", { class: "empty-row" }, h("td", { colspan: 4, class: "muted" }, "还没有自定义规则")));
   $("ruleTable").querySelector("tbody").replaceChildren(...body);
   if (testIndex >= rules.length) testIndex = -1;
+  markTestedRule();
+}
+
+// The rule the tester runs is marked in the table, and the test field names it.
+function markTestedRule() {
+  for (const row of document.querySelectorAll("#ruleTable tr[data-row]")) {
+    row.classList.toggle("testing", Number(row.dataset.row) === testIndex);
+  }
+  const rule = testIndex >= 0 ? readRules()[testIndex] : undefined;
+  const test = $("ruleTest");
+  if (!test) return;
+  test.placeholder = rule
+    ? "在这里粘贴一段文字，测试规则「" + (rule.name || "第 " + (testIndex + 1) + " 条") + "」"
+    : "先点一下上面要测试的规则，再在这里粘贴一段文字";
 }
 
 // The table shows these rules, marked unsaved; the page's copy keeps the stored ones until 保存.
@@ -650,13 +664,16 @@ let testSeq = 0;
 async function testRule() {
   const seq = ++testSeq;
   const out = $("ruleTestResult");
+  markTestedRule();
   const rule = testIndex >= 0 ? readRules()[testIndex] : undefined;
+  const text = $("ruleTest").value;
   if (!rule || rule.pattern === "") {
-    out.textContent = "";
-    out.className = "rule-result";
+    // Nothing to test with: the tester says so rather than staying silent about typed text.
+    const rules = readRules().filter((r) => r.pattern !== "").length;
+    out.textContent = isBlank(text) ? "" : rule ? "这条规则还没写，写好后就能测试" : rules ? "先点一下上面要测试的规则" : "还没有可以测试的规则";
+    out.className = "rule-result muted";
     return;
   }
-  const text = $("ruleTest").value;
   if (isBlank(text)) {
     out.textContent = "粘贴一段文字即可测试";
     out.className = "rule-result muted";
@@ -837,11 +854,11 @@ function drawSchemeBar() {
 
 function onStrictChange(checked) {
   if (!SET.st) {
-    $("strictBox").checked = state.strict;
+    $("strictBox").checked = session.strict;
     return undefined;
   }
   SET.st.strict = checked;
-  state.strict = checked;
+  session.setStrict(checked);
   return saveSettings(checked ? "已打开严格模式：拿不准的地方也会替换" : "已关闭严格模式：拿不准的地方用虚线标出，由你确认");
 }
 
@@ -910,7 +927,7 @@ function buildRulesPane() {
                             h("th", { class: "c-kind" }, "类别"), h("th", { class: "c-del" }))),
         h("tbody")),
       h("div", { class: "test-row" },
-        h("input", { type: "text", class: "input", id: "ruleTest", placeholder: "在这里粘贴一段文字，测试上面选中的规则" }),
+        h("input", { type: "text", class: "input", id: "ruleTest", placeholder: "先点一下上面要测试的规则，再在这里粘贴一段文字" }),
         h("div", { class: "rule-result", id: "ruleTestResult", "aria-live": "polite" }))));
 }
 
@@ -998,14 +1015,14 @@ function buildView() {
   });
 }
 
-buildView();
-
 registerView({
   id: "dict",
   enter: loadDict,
   leave: leaveSettings,
   unsaved: unsavedSettings,
+  // Built at start, once the frame has the kinds' names from the core.
   async start() {
+    buildView();
     await settle(renderSettings);
     await settle(updateStyleHint);
   },
