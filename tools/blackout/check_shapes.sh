@@ -38,7 +38,7 @@ for src in "$shapes"/*.pdf "$shapes"/*.tif; do
     probe_text="" tess_text=""
     for png in "$out/$name"-page-*.png; do
         probe_text+=$("$probe" ocr "$png" 2>/dev/null | sed -n '/^---$/,$p')
-        tess_text+=$(tesseract "$png" - -l chi_sim+eng 2>/dev/null)
+        tess_text+=$(OMP_THREAD_LIMIT=1 tesseract "$png" - -l chi_sim+eng 2>/dev/null)
     done
     probe_flat=$(printf '%s' "$probe_text" | flat)
     tess_flat=$(printf '%s' "$tess_text" | flat)
