@@ -42,13 +42,14 @@
 //                                          saved back; scans are recognised with the development
 //                                          build's OCR models
 //   quorl-probe redact FILE OUT [--strict] [detect options]
-//                                          detects the document text of FILE as the window does (the
-//                                          shipped recogniser included, uncertain hits only with
-//                                          --strict, as for export) and
+//                                          opens FILE with the development build's OCR models (as
+//                                          the window does once they have loaded), detects its text
+//                                          as the window does (the shipped recogniser included,
+//                                          uncertain hits only with --strict, as for export) and
 //                                          writes the blacked-out copy to OUT, a PDF or a PNG as its
 //                                          name says (a PNG holds one page); every page is read back
-//                                          with the development build's OCR models before it is
-//                                          written; prints the painted spans, one JSON object per line
+//                                          before it is written; prints the painted spans, one JSON
+//                                          object per line
 //   quorl-probe restore-file FILE OUT --mapping M
 //                                          writes the restored copy of FILE to OUT; prints the number
 //                                          of placeholders put back
@@ -718,25 +719,17 @@ quorl::Result<quorl::ocr::Ocr> dev_ocr_models() {
     return quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
 }
 
-// Opens a document as the window does: without recognition first, and when the file turns out to need
-// it (a scan, an image, a PDF page whose text layer does not say what its ink shows), again with the
-// OCR models (progress on standard error). `models` keeps the models once loaded.
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path, std::optional<quorl::ocr::Ocr>& models) {
+// Opens a document as the window does before its recognition models have loaded: without recognition
+// first, and when the file turns out to need it (a scan, an image, a PDF page whose text layer does not
+// say what its ink shows), again with the OCR models (progress on standard error).
+quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
     auto doc = quorl::OfficeDoc::open(path);
     if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!models) {
-        auto loaded = dev_ocr_models();
-        if (!loaded) return std::unexpected(std::move(loaded.error()));
-        models = std::move(*loaded);
-    }
+    auto models = dev_ocr_models();
+    if (!models) return std::unexpected(std::move(models.error()));
     return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
         std::cerr << "ocr-progress " << done << "/" << total << '\n';
     });
-}
-
-quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
-    std::optional<quorl::ocr::Ocr> models;
-    return open_like_window(path, models);
 }
 
 int cmd_export(const std::vector<std::string>& all_args) {
@@ -806,8 +799,19 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe redact FILE OUT [--strict] [detect options]\n";
         return 2;
     }
+    // The models are needed for reading every page back; with them at hand the document is opened as
+    // the window opens it once they have loaded (a text layer is checked against a recognition sample,
+    // pictures on text pages are read).
     std::optional<quorl::ocr::Ocr> models;
-    auto doc = open_like_window(paths[0], models);
+    if (auto loaded = dev_ocr_models()) {
+        models = std::move(*loaded);
+    } else {
+        std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
+        return 1;
+    }
+    auto doc = quorl::OfficeDoc::open_full(paths[0], &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
@@ -826,14 +830,6 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         return 1;
     }
     // Every page is read back before it is written, with the same detection.
-    if (!models) {
-        auto loaded = dev_ocr_models();
-        if (!loaded) {
-            std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
-            return 1;
-        }
-        models = std::move(*loaded);
-    }
     const bool joins = compact && doc->joins_wrapped_lines();
     const quorl::ReadBack check{&*models, [&](std::string_view text) -> quorl::Result<std::vector<Span>> {
                                     auto found = engine->detect_with(text, joins);

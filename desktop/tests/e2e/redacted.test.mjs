@@ -39,8 +39,9 @@ test("a dropped PDF is exported blacked out: every hit painted, no text left, th
   }, DEFAULTS);
 
   await page.event("drag-drop", { paths: [source] });
+  // Opening checks each page's text layer against a recognition sample once the models are loaded.
   await until(() => page.inPage(({ frame, mask }) => !!frame.state.file && mask.spansText === frame.state.file.text),
-              "the detection of the document's text");
+              "the detection of the document's text", 60000);
   assert.equal(await page.textContent("#exportRedBtn"), "导出涂黑 PDF");
   await until(async () => (await page.locator("#out .box.span.on").count()) >= 5, "the hit boxes");
   const hits = await page.inPage(({ mask }) => mask.activeSpans().length);
@@ -48,7 +49,8 @@ test("a dropped PDF is exported blacked out: every hit painted, no text left, th
   const copy = path.join(dir, "租房合同（涂黑）.pdf");
   await page.dialog({ path: copy });
   await page.click("#exportRedBtn");
-  await until(async () => (await toastText(page)).startsWith("已导出涂黑版"), "the redacted notice", 60000);
+  // Every page of the copy is read back by recognition before it is saved.
+  await until(async () => (await toastText(page)).startsWith("已导出涂黑版"), "the redacted notice", 180000);
   assert.equal(await toastText(page), "已导出涂黑版（" + hits + " 处）：租房合同（涂黑）.pdf");
   const save = (await dialogs(page)).at(-1);
   assert.deepEqual([save.kind, save.title, save.file_name], ["save", "保存涂黑版", "租房合同（涂黑）.pdf"]);
