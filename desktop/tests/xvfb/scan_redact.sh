@@ -30,7 +30,8 @@ dialog=
 for _ in $(seq 36); do
   sleep 5
   xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 44)) click 1
-  dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
+  # The copy is made and read back by recognition before the dialog opens: no click while it works.
+  dialog=$(timeout 40 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
   [ -n "$dialog" ] && break
   # While the page is still being read the bar below it is laid out differently, and the click can
   # land on another button; a save dialog it opened is closed again so that the window takes the
