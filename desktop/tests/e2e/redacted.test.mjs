@@ -39,9 +39,8 @@ test("a dropped PDF is exported blacked out: every hit painted, no text left, th
   }, DEFAULTS);
 
   await page.event("drag-drop", { paths: [source] });
-  // Opening checks each page's text layer against a recognition sample once the models are loaded.
   await until(() => page.inPage(({ frame, mask }) => !!frame.state.file && mask.spansText === frame.state.file.text),
-              "the detection of the document's text", 60000);
+              "the detection of the document's text");
   assert.equal(await page.textContent("#exportRedBtn"), "导出涂黑 PDF");
   await until(async () => (await page.locator("#out .box.span.on").count()) >= 5, "the hit boxes");
   const hits = await page.inPage(({ mask }) => mask.activeSpans().length);
