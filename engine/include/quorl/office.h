@@ -392,10 +392,18 @@ struct OfficeDoc {
     //   * other embedded objects cannot be checked and are emptied; the preview pictures of
     //     embedded objects are blanked; both are named in the notices;
     //   * the thumbnail (a picture of the first page as saved) is dropped;
-    //   * a final sweep searches every entry for every value this export masked: found in a text
-    //     node or attribute value of an XML entry, it is masked there too; found in a picture, the
-    //     picture is blanked (and named in the notices); found anywhere else, the copy is refused
-    //     with a message naming the entry.
+    //   * the macro project (VBA source) is removed, and media files and pictures lose their
+    //     metadata (tags, EXIF, XMP, user data), each named in the notices;
+    //   * a final sweep reads every text node, attribute value and comment of every entry, in every
+    //     form an attacker decodes (references, percent escapes of UTF-8 or GBK, JSON and RTF escapes,
+    //     quoted-printable, base64; text across runs, with and without ruby guides, deleted or
+    //     inserted text, phonetic runs and field codes), runs `detect` over it and masks every value
+    //     found there that the export did not mask and the masked text does not show; then it
+    //     searches every entry for every value of the export: found in a text node or attribute
+    //     value, it is masked there too; found in a picture, the picture is blanked; in any other
+    //     binary part (or detected in its text), the part is emptied; each named in the notices. Only
+    //     what the syntax cannot hold rewritten (a processing instruction, a document type) refuses
+    //     the copy, with a message naming the entry.
     Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,
                                     const DetectEmbedded& detect = {}) const;
 
