@@ -123,8 +123,9 @@ bool mapped(const mask::Mapping& mapping, const std::string& value) {
 // the copy in every form; the parts stay well formed.
 TEST(HiddenText, EveryKindOfTextIsDetected) {
     const std::string email = "wangfang@example.com";
-    const std::string gbk_name = office_test::percent_encoded(*codec::encode_charset("联系人：欧阳锋 " + kPhone, "gbk"));
-    const std::string b64 = "cGhvbmU9MTM5MTIzNDU2Nzg=";  // phone=13912345678
+    const std::string gbk_name =
+        office_test::percent_encoded(*codec::encode_charset("联系人：欧阳锋 " + kPhone, "gbk"));
+    const std::string b64 = "cGhvbmU9MTM5MTIzNDU2Nzg=";   // phone=13912345678
     std::string json_u = "\\u8054\\u7cfb\\u7535\\u8bdd";  // 联系电话, then the number, every character escaped
     for (char c : kPhone) json_u += "\\u003" + std::string(1, c);
     std::string qp = "=E7=94=B5=E8=AF=9D=20";  // 电话 and a space, then the number
@@ -138,31 +139,43 @@ TEST(HiddenText, EveryKindOfTextIsDetected) {
         std::string value;
     };
     const Case cases[] = {
-        {"a character data section in a run", "<w:p><w:r><w:t><![CDATA[电话 " + kPhone + "]]></w:t></w:r></w:p>", {}, kPhone},
+        {"a character data section in a run",
+         "<w:p><w:r><w:t><![CDATA[电话 " + kPhone + "]]></w:t></w:r></w:p>",
+         {},
+         kPhone},
         {"a math run", "<w:p><m:oMath><m:r><m:t>电话 " + kPhone + "</m:t></m:r></m:oMath></w:p>", {}, kPhone},
         {"a form field's drop-down item",
          "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:ddList><w:listEntry w:val=\"邮箱 " + email +
              "\"/></w:ddList></w:ffData></w:fldChar></w:r></w:p>",
-         {}, email},
+         {},
+         email},
         {"a form field's help text",
          "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:helpText w:type=\"text\" w:val=\"电话" + kPhone +
              "\"/></w:ffData></w:fldChar></w:r></w:p>",
-         {}, kPhone},
+         {},
+         kPhone},
         {"a content control's list item",
          "<w:sdt><w:sdtPr><w:dropDownList><w:listItem w:displayText=\"电话 " + kPhone +
              "\" w:value=\"1\"/></w:dropDownList></w:sdtPr><w:sdtContent><w:p/></w:sdtContent></w:sdt>",
-         {}, kPhone},
-        {"WordArt in VML", "<w:p><w:r><w:pict><v:shape><v:textpath string=\"电话" + kPhone + "\"/></v:shape></w:pict></w:r></w:p>",
-         {}, kPhone},
+         {},
+         kPhone},
+        {"WordArt in VML",
+         "<w:p><w:r><w:pict><v:shape><v:textpath string=\"电话" + kPhone + "\"/></v:shape></w:pict></w:r></w:p>",
+         {},
+         kPhone},
         {"a comment of the markup", "<!-- 电话 " + kPhone + " -->", {}, kPhone},
         {"HTML references without their semicolons", "<w:p><w:r><w:t>电话" + refs + "</w:t></w:r></w:p>", {}, kPhone},
-        {"JSON escapes in an attribute", "<w:p><w:r><w:t>x</w:t></w:r></w:p>",
-         {{"word/settings.xml", kDecl + "<w:settings " + kW + "><w:docVars><w:docVar w:name=\"cfg\" w:val=\"{&quot;a&quot;:&quot;" +
-                                    json_u + "&quot;}\"/></w:docVars></w:settings>"}},
+        {"JSON escapes in an attribute",
+         "<w:p><w:r><w:t>x</w:t></w:r></w:p>",
+         {{"word/settings.xml", kDecl + "<w:settings " + kW +
+                                    "><w:docVars><w:docVar w:name=\"cfg\" w:val=\"{&quot;a&quot;:&quot;" + json_u +
+                                    "&quot;}\"/></w:docVars></w:settings>"}},
          kPhone},
         {"quoted-printable", "<w:p><w:r><w:t>" + qp + "</w:t></w:r></w:p>", {}, kPhone},
         {"base64 in an attribute", "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"" + b64 + "\"/></w:p>", {}, kPhone},
-        {"percent-encoded GBK in an attribute", "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"" + gbk_name + "\"/></w:p>", {},
+        {"percent-encoded GBK in an attribute",
+         "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"" + gbk_name + "\"/></w:p>",
+         {},
          kPhone},
     };
     for (const auto& c : cases) {
@@ -207,7 +220,8 @@ TEST(HiddenText, LinkTargetsInEveryEncoding) {
 
 // A value in a part that no reader reads is found in whatever encoding the part is in.
 TEST(HiddenText, EveryEntryEncodingIsRead) {
-    const std::string xml = "<w:webSettings " + kW + "><w:divs><w:div w:id=\"联系电话 " + kPhone + "\"/></w:divs></w:webSettings>";
+    const std::string xml =
+        "<w:webSettings " + kW + "><w:divs><w:div w:id=\"联系电话 " + kPhone + "\"/></w:divs></w:webSettings>";
     struct Case {
         const char* what;
         std::string bytes;
@@ -241,14 +255,16 @@ TEST(HiddenText, EveryEntryEncodingIsRead) {
 // custom properties in GB18030 stay what they were.
 TEST(HiddenText, LegacyCharsetPartsAreReadAndWrittenAsUtf8) {
     Package p = base(FileKind::Word);
-    p.set("word/document.xml",
-          *codec::encode_charset(R"(<?xml version="1.0" encoding="GB18030"?><w:document )" + kW +
-                                     "><w:body><w:p><w:r><w:t>甲方联系人：张丽萍</w:t></w:r></w:p></w:body></w:document>",
-                                 "gb18030"));
-    p.set("docProps/custom.xml",
-          *codec::encode_charset(
-              R"(<?xml version="1.0" encoding="GB18030"?><Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"><property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="经办人"><vt:lpwstr>张丽萍</vt:lpwstr></property></Properties>)",
-              "gb18030"));
+    p.set(
+        "word/document.xml",
+        *codec::encode_charset(R"(<?xml version="1.0" encoding="GB18030"?><w:document )" + kW +
+                                   "><w:body><w:p><w:r><w:t>甲方联系人：张丽萍</w:t></w:r></w:p></w:body></w:document>",
+                               "gb18030"));
+    p.set(
+        "docProps/custom.xml",
+        *codec::encode_charset(
+            R"(<?xml version="1.0" encoding="GB18030"?><Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"><property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="经办人"><vt:lpwstr>张丽萍</vt:lpwstr></property></Properties>)",
+            "gb18030"));
     p.relate("", "rIdC", "custom-properties", "docProps/custom.xml");
     auto doc = OfficeDoc::open_zip(FileKind::Word, p.zip());
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
@@ -285,7 +301,8 @@ TEST(AltChunks, EveryFormatIsReadAndMasked) {
     const Case cases[] = {
         {"HTML", "a.htm", "text/html", "<html><body><p>联系人：" + name + "&nbsp;经理</p></body></html>"},
         {"HTML in GBK", "a.htm", "text/html",
-         *codec::encode_charset(R"(<html><head><meta charset="gbk"></head><body><p>联系人：)" + name + "</p></body></html>", "gbk")},
+         *codec::encode_charset(
+             R"(<html><head><meta charset="gbk"></head><body><p>联系人：)" + name + "</p></body></html>", "gbk")},
         {"RTF", "a.rtf", "application/rtf",
          "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 SimSun;}}{\\info{\\author x}}\\f0 " + rtf_name + "\\par}"},
         {"MHT", "a.mht", "message/rfc822",
@@ -320,12 +337,14 @@ TEST(AltChunks, EveryFormatIsReadAndMasked) {
 }
 
 std::string id3_mp3(const std::string& artist) {
-    std::string frame = "TPE1" + std::string("\0\0\0", 3) + static_cast<char>(artist.size() + 1) + std::string("\0\0\x03", 3) + artist;
+    std::string frame =
+        "TPE1" + std::string("\0\0\0", 3) + static_cast<char>(artist.size() + 1) + std::string("\0\0\x03", 3) + artist;
     std::string tag = "ID3\x03" + std::string("\0\0\0\0\0", 5) + static_cast<char>(frame.size()) + frame;
     return tag + "\xFF\xFB\x90\x64" + std::string(64, '\0');
 }
 std::string riff_wav(const std::string& artist) {
-    const std::string info = "INFOIART" + std::string(1, static_cast<char>(artist.size())) + std::string(3, '\0') + artist;
+    const std::string info =
+        "INFOIART" + std::string(1, static_cast<char>(artist.size())) + std::string(3, '\0') + artist;
     std::string chunks = "fmt " + std::string("\x10\0\0\0", 4) + std::string(16, '\x01') + "LIST" +
                          std::string(1, static_cast<char>(info.size())) + std::string(3, '\0') + info + "data" +
                          std::string("\x04\0\0\0", 4) + std::string(4, '\0');
@@ -355,13 +374,13 @@ TEST(BinaryParts, MacrosGoMetadataIsStrippedValuesEmptyTheirPart) {
         std::string entry, bytes, notice, kept;  // kept: what the part still starts with ("" when removed)
     };
     const Case cases[] = {
-        {"a macro project", "word/vbaProject.bin", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + codec::to_utf16le("' 作者 " + person),
-         "宏", ""},
+        {"a macro project", "word/vbaProject.bin",
+         "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + codec::to_utf16le("' 作者 " + person), "宏", ""},
         {"an MP3's ID3 tag", "word/media/a.mp3", id3_mp3(person), "元数据", "\xFF\xFB"},
         {"a WAV's INFO list", "word/media/b.wav", riff_wav(person), "元数据", "RIFF"},
         {"a photo's EXIF", "word/media/c.jpeg", jpeg_exif(person), "元数据", "\xFF\xD8"},
-        {"printer settings that name the user", "word/printerSettings/p1.bin", "DEVMODE" + codec::to_utf16le(person), "清空",
-         ""},
+        {"printer settings that name the user", "word/printerSettings/p1.bin", "DEVMODE" + codec::to_utf16le(person),
+         "清空", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

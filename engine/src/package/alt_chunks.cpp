@@ -91,7 +91,8 @@ std::string normal_html(std::string_view utf8_html) {
         std::size_t i = at + 7;
         while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
         std::size_t j = i;
-        while (j < head.size() && (std::isalnum(static_cast<unsigned char>(head[j])) || head[j] == '-' || head[j] == '_'))
+        while (j < head.size() &&
+               (std::isalnum(static_cast<unsigned char>(head[j])) || head[j] == '-' || head[j] == '_'))
             ++j;
         if (j > i) out.replace(i, j - i, "utf-8");
     }
@@ -162,7 +163,8 @@ std::vector<std::string> rtf_paragraphs(std::string_view rtf) {
         if (d == '\'') {
             if (i + 3 < rtf.size()) {
                 const std::string hex(rtf.substr(i + 2, 2));
-                if (std::isxdigit(static_cast<unsigned char>(hex[0])) && std::isxdigit(static_cast<unsigned char>(hex[1]))) {
+                if (std::isxdigit(static_cast<unsigned char>(hex[0])) &&
+                    std::isxdigit(static_cast<unsigned char>(hex[1]))) {
                     if (skip_fallback > 0) --skip_fallback;
                     else bytes += static_cast<char>(std::stoi(hex, nullptr, 16));
                 }
@@ -193,16 +195,21 @@ std::vector<std::string> rtf_paragraphs(std::string_view rtf) {
         if (j < rtf.size() && rtf[j] == ' ') ++j;
         i = j;
         static const std::array<std::string_view, 22> kSkipped{
-            "fonttbl", "colortbl", "stylesheet", "info",      "pict",       "object",    "fldinst", "themedata",
-            "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "datastore", "latentstyles",
-            "filetbl", "revtbl", "pgdsctbl", "private", "objdata", "bkmkstart", "bkmkend"};
+            "fonttbl",   "colortbl",  "stylesheet", "info",      "pict",
+            "object",    "fldinst",   "themedata",  "listtable", "listoverridetable",
+            "rsidtbl",   "generator", "xmlnstbl",   "datastore", "latentstyles",
+            "filetbl",   "revtbl",    "pgdsctbl",   "private",   "objdata",
+            "bkmkstart", "bkmkend"};
         if (std::find(kSkipped.begin(), kSkipped.end(), word) != kSkipped.end()) {
             stack.back().skip = true;
             continue;
         }
-        const int n = number.empty() || number == "-" ? 0 : std::stoi(number);
+        long n = 0;
+        for (char ch : number)
+            if (ch >= '0' && ch <= '9') n = std::min(n * 10 + (ch - '0'), 1'000'000L);
+        if (number.starts_with('-')) n = -n;
         if (word == "ansicpg" && n > 0) codepage = n == 936 ? "gbk" : "windows-" + std::to_string(n);
-        else if (word == "uc") stack.back().uc = std::max(0, n);
+        else if (word == "uc") stack.back().uc = static_cast<int>(std::clamp(n, 0L, 8L));
         else if (word == "u") {
             if (!stack.back().skip) {
                 const std::uint32_t u = static_cast<std::uint32_t>(n < 0 ? n + 65536 : n);
@@ -258,7 +265,8 @@ std::string parameter(std::string_view value, std::string_view name) {
     std::size_t i = at + name.size() + 1;
     if (i < value.size() && value[i] == '"') {
         const std::size_t close = value.find('"', i + 1);
-        return std::string(value.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
+        return std::string(
+            value.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
     }
     std::size_t j = i;
     while (j < value.size() && value[j] != ';' && value[j] != ' ' && value[j] != '\r') ++j;
@@ -327,7 +335,8 @@ std::optional<std::string> mime_html(std::string_view message, int depth = 0) {
             const std::size_t start = body.find('\n', at);
             if (start == std::string_view::npos) break;
             const std::size_t next = body.find(delimiter, start);
-            const std::string_view part = body.substr(start + 1, (next == std::string_view::npos ? body.size() : next) - start - 1);
+            const std::string_view part =
+                body.substr(start + 1, (next == std::string_view::npos ? body.size() : next) - start - 1);
             if (auto html = mime_html(part, depth + 1)) {
                 if (html->find("<") != std::string::npos) return html;
                 if (!text) text = std::move(html);
@@ -337,7 +346,7 @@ std::optional<std::string> mime_html(std::string_view message, int depth = 0) {
         return text;
     }
     const std::string encoding = lower(header_value(headers, "Content-Transfer-Encoding"));
-    std::string decoded = encoding == "base64"            ? base64_body(body)
+    std::string decoded = encoding == "base64"             ? base64_body(body)
                           : encoding == "quoted-printable" ? qp_body(body)
                                                            : std::string(body);
     std::optional<std::string> charset;
@@ -402,10 +411,9 @@ std::optional<std::string> alt_chunk_html(std::string_view bytes, std::string_vi
 
 Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, const std::string& html) {
     PackageRoad& road = package_of(doc);
-    static const std::array<std::string_view, 24> kBlocks{"p",  "div", "br", "li",    "tr",         "h1",
-                                                          "h2", "h3",  "h4", "h5",    "h6",         "table",
-                                                          "ul", "ol",  "title", "blockquote", "pre", "hr",
-                                                          "dt", "dd",  "section", "article", "header", "footer"};
+    static const std::array<std::string_view, 24> kBlocks{
+        "p",  "div", "br",    "li",         "tr",  "h1", "h2", "h3", "h4",      "h5",      "h6",     "table",
+        "ul", "ol",  "title", "blockquote", "pre", "hr", "dt", "dd", "section", "article", "header", "footer"};
     const auto line_feed = [&] {
         if (out.chars() > 0 && !out.ends_with('\n')) out.push('\n');
     };
@@ -492,7 +500,8 @@ Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
         });
     }
     if (chunks.empty()) return {};
-    std::sort(chunks.begin(), chunks.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
+    std::sort(chunks.begin(), chunks.end(),
+              [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
     const ContentTypes types = content_types(doc);
     std::vector<std::string> retyped;
     for (std::size_t i : chunks) {
@@ -522,8 +531,8 @@ Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
         const std::string prefix = PartNs(xml).root_prefix();
         std::string overrides;
         for (const std::string& name : retyped)
-            overrides += "<" + prefix + "Override PartName=\"/" + xml::escape_attribute(name) +
-                         "\" ContentType=\"text/html\"/>";
+            overrides +=
+                "<" + prefix + "Override PartName=\"/" + xml::escape_attribute(name) + "\" ContentType=\"text/html\"/>";
         xml.insert(close, overrides);
         road.data[c] = xml_bytes(*read, xml);
         break;

@@ -165,7 +165,8 @@ std::optional<std::size_t> top_atom(std::string_view b, std::string_view type) {
     std::size_t at = 0;
     while (at + 8 <= b.size()) {
         std::uint64_t size = be32(b, at);
-        if (size == 1 && at + 16 <= b.size()) size = static_cast<std::uint64_t>(be32(b, at + 8)) << 32 | be32(b, at + 12);
+        if (size == 1 && at + 16 <= b.size())
+            size = static_cast<std::uint64_t>(be32(b, at + 8)) << 32 | be32(b, at + 12);
         else if (size == 0) size = b.size() - at;
         if (b.substr(at + 4, 4) == type) return at;
         if (size < 8 || at + size > b.size()) return std::nullopt;
@@ -340,7 +341,8 @@ std::vector<std::string> macro_parts(const legacy::PartList& entries) {
 
 void remove_parts(legacy::PartList& entries, const std::vector<std::string>& names) {
     if (names.empty()) return;
-    std::erase_if(entries, [&](const auto& e) { return std::find(names.begin(), names.end(), e.first) != names.end(); });
+    std::erase_if(entries,
+                  [&](const auto& e) { return std::find(names.begin(), names.end(), e.first) != names.end(); });
     for (auto& [name, bytes] : entries) {
         if (name != "[Content_Types].xml" && !name.ends_with(".rels")) continue;
         const auto read = xml_text(bytes);
@@ -373,7 +375,8 @@ bool is_media(std::string_view b) {
     return b.starts_with("ID3") || b.starts_with("RIFF") || (b.size() >= 12 && b.substr(4, 4) == "ftyp") ||
            b.starts_with("OggS") || b.starts_with("fLaC") ||
            b.starts_with(std::string_view("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)) ||  // ASF: WMA, WMV
-           (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0);
+           (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFF &&
+            (static_cast<unsigned char>(b[1]) & 0xE0) == 0xE0);
 }
 
 std::string binary_strings(std::string_view b) {

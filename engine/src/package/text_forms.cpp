@@ -46,13 +46,23 @@ struct Entity {
     char32_t code;
 };
 constexpr std::array<Entity, 34> kEntities{{
-    {"amp", '&'},        {"lt", '<'},         {"gt", '>'},         {"quot", '"'},       {"apos", '\''},
-    {"nbsp", 0xA0},      {"middot", 0xB7},    {"ldquo", 0x201C},   {"rdquo", 0x201D},   {"lsquo", 0x2018},
-    {"rsquo", 0x2019},   {"hellip", 0x2026},  {"mdash", 0x2014},   {"ndash", 0x2013},   {"copy", 0xA9},
-    {"reg", 0xAE},       {"trade", 0x2122},   {"times", 0xD7},     {"divide", 0xF7},    {"yen", 0xA5},
-    {"emsp", 0x2003},    {"ensp", 0x2002},    {"thinsp", 0x2009},  {"bull", 0x2022},    {"deg", 0xB0},
-    {"plusmn", 0xB1},    {"sect", 0xA7},      {"para", 0xB6},      {"laquo", 0xAB},     {"raquo", 0xBB},
-    {"shy", 0xAD},       {"zwj", 0x200D},     {"zwnj", 0x200C},    {"ideographicspace", 0x3000},
+    {"amp", '&'},       {"lt", '<'},
+    {"gt", '>'},        {"quot", '"'},
+    {"apos", '\''},     {"nbsp", 0xA0},
+    {"middot", 0xB7},   {"ldquo", 0x201C},
+    {"rdquo", 0x201D},  {"lsquo", 0x2018},
+    {"rsquo", 0x2019},  {"hellip", 0x2026},
+    {"mdash", 0x2014},  {"ndash", 0x2013},
+    {"copy", 0xA9},     {"reg", 0xAE},
+    {"trade", 0x2122},  {"times", 0xD7},
+    {"divide", 0xF7},   {"yen", 0xA5},
+    {"emsp", 0x2003},   {"ensp", 0x2002},
+    {"thinsp", 0x2009}, {"bull", 0x2022},
+    {"deg", 0xB0},      {"plusmn", 0xB1},
+    {"sect", 0xA7},     {"para", 0xB6},
+    {"laquo", 0xAB},    {"raquo", 0xBB},
+    {"shy", 0xAD},      {"zwj", 0x200D},
+    {"zwnj", 0x200C},   {"ideographicspace", 0x3000},
 }};
 
 std::string percent_bytes(std::string_view text) { return percent_decode(text); }
@@ -114,7 +124,8 @@ std::string rtf_unescape(std::string_view text) {
             if (negative) ++j;
             std::int64_t n = 0;
             std::size_t digits = 0;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 6) n = n * 10 + (text[j++] - '0'), ++digits;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && digits < 6)
+                n = n * 10 + (text[j++] - '0'), ++digits;
             if (digits > 0) {
                 if (negative) n = 65536 - n;
                 if (j < text.size() && text[j] == '?') ++j;
@@ -306,7 +317,8 @@ std::string html_unescape(std::string_view text) {
                 continue;
             }
         } else {
-            while (j < text.size() && j - i <= 20 && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z')))
+            while (j < text.size() && j - i <= 20 &&
+                   ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z')))
                 ++j;
             const std::string_view name = text.substr(i + 1, j - i - 1);
             const bool semi = j < text.size() && text[j] == ';';
