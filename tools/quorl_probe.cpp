@@ -622,6 +622,16 @@ int cmd_open(const std::vector<std::string>& all_args) {
         j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();
         std::cout << j.dump() << '\n';
     }
+    // The pictures of the package and where their recognised text stands.
+    static constexpr const char* kStates[] = {"not-read", "read", "undecodable"};
+    for (const auto& p : doc->pictures()) {
+        nlohmann::ordered_json j;
+        j["picture"] = p.name;
+        j["size"] = {p.width, p.height};
+        j["state"] = kStates[static_cast<int>(p.state)];
+        j["chars"] = {p.start, p.end};
+        std::cout << j.dump() << '\n';
+    }
     return 0;
 }
 
@@ -708,10 +718,11 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
 }
 
 // Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
+// scan or an image, or an Office file with pictures, again with the development build's OCR models
+// (progress on standard error).
 quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
     auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (doc ? !doc->needs_ocr() : doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
     if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
         setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
     auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);

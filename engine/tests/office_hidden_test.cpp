@@ -11,7 +11,6 @@
 #include "office_package_builder.h"
 #include "package/package.h"
 #include "package/text_forms.h"
-#include "quorl/image.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "util/charset.h"
@@ -352,16 +351,24 @@ std::string riff_wav(const std::string& artist) {
     out[4] = static_cast<char>(out.size() - 8);
     return out;
 }
-std::string jpeg_exif(const std::string& artist) {
-    RgbImage img;
-    img.width = img.height = 8;
-    img.pixels.assign(8 * 8 * 3, 200);
-    std::string jpeg = *image::encode_jpeg(img);
-    const std::string exif = "Exif\0\0" + artist;
-    std::string seg = "\xFF\xE1";
-    seg += static_cast<char>((exif.size() + 2) >> 8);
-    seg += static_cast<char>((exif.size() + 2) & 0xFF);
-    return jpeg.substr(0, 2) + seg + exif + jpeg.substr(2);
+std::string mp4_udta(const std::string& artist) {
+    const auto atom = [](const std::string& type, const std::string& body) {
+        const std::size_t n = 8 + body.size();
+        return std::string{'\0', '\0', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + type + body;
+    };
+    // The movie header before the media data, as cameras write it: its chunk offsets point past it.
+    const std::string stco = atom("stco", std::string("\0\0\0\0\0\0\0\x01", 8) + std::string("\0\0\0\0", 4));
+    std::string moov =
+        atom("moov", atom("trak", atom("mdia", atom("minf", atom("stbl", stco)))) + atom("udta", atom("\xA9"
+                                                                                                      "ART",
+                                                                                                      artist)));
+    const std::string ftyp = atom("ftyp", std::string("isom\0\0\0\0", 8));
+    const std::size_t media = ftyp.size() + moov.size() + 8;
+    std::string file = ftyp + moov + atom("mdat", "MEDIA");
+    // The one chunk offset: where "MEDIA" starts.
+    const std::size_t at = file.find("stco") + 12;
+    file[at + 3] = static_cast<char>(media);
+    return file;
 }
 
 // Binary parts of a masked copy: the macro project goes with its relationship and content type; media
@@ -378,7 +385,10 @@ TEST(BinaryParts, MacrosGoMetadataIsStrippedValuesEmptyTheirPart) {
          "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + codec::to_utf16le("' 作者 " + person), "宏", ""},
         {"an MP3's ID3 tag", "word/media/a.mp3", id3_mp3(person), "元数据", "\xFF\xFB"},
         {"a WAV's INFO list", "word/media/b.wav", riff_wav(person), "元数据", "RIFF"},
-        {"a photo's EXIF", "word/media/c.jpeg", jpeg_exif(person), "元数据", "\xFF\xD8"},
+        {"an MP4's user data", "word/media/c.mp4", mp4_udta(person), "元数据",
+         std::string("\0\0\0\x10"
+                     "ftyp",
+                     8)},
         {"printer settings that name the user", "word/printerSettings/p1.bin", "DEVMODE" + codec::to_utf16le(person),
          "清空", ""},
     };
@@ -403,6 +413,13 @@ TEST(BinaryParts, MacrosGoMetadataIsStrippedValuesEmptyTheirPart) {
             if (entry == c.entry) {
                 present = true;
                 EXPECT_TRUE(bytes.starts_with(c.kept)) << entry;
+                // The movie's chunk offsets follow its media data, which moved up.
+                if (entry.ends_with(".mp4")) {
+                    const std::size_t stco = bytes.find("stco");
+                    ASSERT_NE(stco, std::string::npos);
+                    const std::size_t offset = static_cast<unsigned char>(bytes[stco + 15]);
+                    EXPECT_EQ(bytes.substr(offset, 5), "MEDIA");
+                }
             }
             if ((entry.ends_with(".rels") || entry == "[Content_Types].xml") && c.notice == "宏") {
                 EXPECT_EQ(bytes.find("vbaProject"), std::string::npos) << entry;

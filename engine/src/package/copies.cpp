@@ -14,6 +14,7 @@
 
 #include "package_internal.h"
 #include "package.h"
+#include "pictures.h"
 #include "sweep.h"
 #include "text_forms.h"
 #include "quorl/char_text.h"
@@ -84,6 +85,7 @@ std::string place_name(const std::string& where, std::string_view name) {
 // What the copy left out, for the notices.
 struct LeftOut {
     std::vector<std::string> emptied, previews, pictures, unread, macros, media, binaries;
+    std::vector<std::string> painted, undecodable, unrecognised;  // pictures
 
     static std::string names(const std::vector<std::string>& list) {
         std::string out;
@@ -105,6 +107,16 @@ struct LeftOut {
         if (!pictures.empty())
             out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
                           names(pictures));
+        if (!painted.empty())
+            out.push_back("副本里 " + std::to_string(painted.size()) + " 张图片中要隐藏的文字已涂黑：" +
+                          names(painted));
+        if (!undecodable.empty())
+            out.push_back("副本里 " + std::to_string(undecodable.size()) +
+                          " 张无法识别文字的图片（EMF、WMF、SVG 等矢量图或已损坏的图片）换成了同样大小的空白图片：" +
+                          names(undecodable));
+        if (!unrecognised.empty())
+            out.push_back("副本里 " + std::to_string(unrecognised.size()) +
+                          " 张图片没有经过文字识别（识别模型还没加载好），换成了空白图片：" + names(unrecognised));
         if (!macros.empty())
             out.push_back("副本里去掉了宏（VBA 工程，其中的代码和注释可能含有要隐藏的内容）：" + names(macros));
         if (!media.empty())
@@ -184,13 +196,48 @@ Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& le
 // removed, and the metadata of pictures and media files stripped.
 void prepare_binaries(Package& pkg, LeftOut& left_out) {
     legacy::PartList& entries = pkg.entries;
+    // Pictures: painted where a masked value stands in their text; those that cannot be decoded or
+    // were not recognised replaced by blanks of the same size.
+    // (The preview pictures of embedded objects are blanked with their objects, in finish_package.)
+    const PackageRoad& road = pkg.road();
+    std::set<std::size_t> objects;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (office::is_embedded_object(entries[k].first, entries[k].second)) objects.insert(k);
+    const std::set<std::size_t> previews = office::preview_pictures(entries, objects);
+    for (const PackagePicture& pic : road.pictures) {
+        const std::string& name = road.names[pic.entry];
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
+        if (entry == entries.end()) continue;  // left out of the copy
+        if (previews.contains(static_cast<std::size_t>(entry - entries.begin()))) continue;
+        std::string& bytes = entry->second;
+        const std::string where = place_name(pkg.where, name);
+        if (pic.state == PackagePicture::State::Read) {
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            const std::size_t a = pic.char_start, b = pic.char_start + pic.char_count;
+            for (const Edit& e : pkg.edits)
+                if (e.start < b && e.end > a) ranges.emplace_back(std::max(e.start, a) - a, std::min(e.end, b) - a);
+            if (ranges.empty()) continue;
+            std::size_t painted = 0;
+            if (auto out = office::paint_picture(pic, name, bytes, ranges, &painted)) {
+                bytes = std::move(*out);
+                left_out.painted.push_back(where + "（" + std::to_string(painted) + " 处）");
+                continue;
+            }
+        }
+        bytes = office::blank_of_same_size(name, bytes).value_or(std::string());
+        (pic.state == PackagePicture::State::NotRead ? left_out.unrecognised : left_out.undecodable).push_back(where);
+    }
+
     const std::vector<std::string> macros = office::macro_parts(entries);
     if (!macros.empty()) {
         office::remove_parts(entries, macros);
         left_out.macros.push_back(place_name(pkg.where, macros.front()));
     }
     for (auto& [name, bytes] : entries) {
-        if (office::is_xml_entry(name, bytes) || office::is_embedded_object(name, bytes)) continue;
+        // (The thumbnail goes whole, in finish_package.)
+        if (office::is_xml_entry(name, bytes) || office::is_embedded_object(name, bytes) ||
+            name.starts_with("docProps/thumbnail."))
+            continue;
         if (auto stripped = office::strip_metadata(bytes)) {
             bytes = std::move(*stripped);
             left_out.media.push_back(place_name(pkg.where, name));
@@ -283,7 +330,20 @@ Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, 
     std::string shown;  // the masked texts of the export, for "the user saw it"
     std::unordered_set<std::string> seen;
     each_package(root, [&](Package& pkg) {
-        const std::string masked = office::apply_text(pkg.doc->text, pkg.edits);
+        std::string masked;
+        {
+            // The text with the export's edits applied (edits in order, as mask_export gives them).
+            const std::string& text = pkg.doc->text;
+            const auto starts = utf8::char_starts(text);
+            std::size_t at = 0;
+            for (const Edit& e : pkg.edits) {
+                if (e.start < at || e.end + 1 >= starts.size() + 1 || e.end < e.start) continue;
+                masked.append(text, starts[at], starts[e.start] - starts[at]);
+                masked += e.text;
+                at = e.end;
+            }
+            masked.append(text, starts[at], std::string::npos);
+        }
         std::size_t from = 0;
         for (std::size_t i = 0; i <= masked.size(); ++i) {
             if (i < masked.size() && masked[i] != '\n' && masked[i] != '\t') continue;
