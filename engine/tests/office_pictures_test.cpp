@@ -122,7 +122,8 @@ TEST_F(Pictures, APhoneNumberInAPictureIsPaintedInEveryFormat) {
 // picture's text joins detection: the document text holds both places.
 TEST_F(Pictures, AValueInTheBodyAndInAPictureIsMaskedInBoth) {
     auto doc = OfficeDoc::open_zip(
-        FileKind::Word, word_with_picture("联系电话：" + kPhone, "media/a.png", *image::encode_png(screenshot())), models);
+        FileKind::Word, word_with_picture("联系电话：" + kPhone, "media/a.png", *image::encode_png(screenshot())),
+        models);
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
     const auto first = doc->text.find(kPhone);
     ASSERT_NE(doc->text.find(kPhone, first + 1), std::string::npos) << doc->text;
@@ -142,9 +143,9 @@ TEST_F(Pictures, UndecodableAndUnreadPicturesBecomeBlanksOfTheSameSize) {
     const std::string png = *image::encode_png(screenshot());
     const std::string emf = [] {
         std::string e(88, '\0');
-        e[0] = 1, e[4] = 88;                                   // EMR_HEADER of 88 bytes
+        e[0] = 1, e[4] = 88;                                 // EMR_HEADER of 88 bytes
         e[40] = ' ', e[41] = 'E', e[42] = 'M', e[43] = 'F';  // signature
-        e[24] = '\x10', e[28] = '\x20';                        // a frame
+        e[24] = '\x10', e[28] = '\x20';                      // a frame
         return e + std::string("\x0E\0\0\0\x14\0\0\0\0\0\0\0\0\0\0\0\x14\0\0\0", 20) + "电话13912345678";
     }();
     struct Case {
@@ -156,8 +157,8 @@ TEST_F(Pictures, UndecodableAndUnreadPicturesBecomeBlanksOfTheSameSize) {
     const Case cases[] = {
         {"an EMF drawing", "media/a.emf", emf, models, "无法识别文字的图片"},
         {"an SVG drawing", "media/a.svg",
-         R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="80"><text>电话13912345678</text></svg>)", models,
-         "无法识别文字的图片"},
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="80"><text>电话13912345678</text></svg>)",
+         models, "无法识别文字的图片"},
         {"a damaged PNG", "media/a.png", png.substr(0, 60) + "电话13912345678", models, "无法识别文字的图片"},
         {"a picture opened without recognition", "media/a.png", png, nullptr, "没有经过文字识别"},
     };

@@ -199,7 +199,8 @@ Result<RgbImage> decode_gif(std::string_view b, std::uint32_t max_side) {
             const auto label = static_cast<unsigned char>(b[at++]);
             std::string data;
             if (!sub_blocks(at, &data)) return damaged("truncated GIF extension");
-            if (label == 0xF9 && data.size() >= 4) transparent = (data[0] & 1) ? static_cast<unsigned char>(data[3]) : -1;
+            if (label == 0xF9 && data.size() >= 4)
+                transparent = (data[0] & 1) ? static_cast<unsigned char>(data[3]) : -1;
             continue;
         }
         if (c != 0x2C || at + 9 > b.size()) return damaged("unexpected GIF block");
@@ -223,7 +224,8 @@ Result<RgbImage> decode_gif(std::string_view b, std::uint32_t max_side) {
         // Interlaced rows come in four passes.
         std::vector<std::uint32_t> rows;
         if (f & 0x40) {
-            for (const auto& [start, step] : std::array<std::pair<std::uint32_t, std::uint32_t>, 4>{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}})
+            for (const auto& [start, step] :
+                 std::array<std::pair<std::uint32_t, std::uint32_t>, 4>{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}})
                 for (std::uint32_t y = start; y < h; y += step) rows.push_back(y);
         } else {
             for (std::uint32_t y = 0; y < h; ++y) rows.push_back(y);
@@ -236,7 +238,8 @@ Result<RgbImage> decode_gif(std::string_view b, std::uint32_t max_side) {
                 const std::uint8_t index = (*indices)[static_cast<std::size_t>(r) * w + x];
                 if (index == transparent || static_cast<std::size_t>(index) * 3 + 2 >= palette.size()) continue;
                 std::uint8_t* px = img.pixels.data() + (static_cast<std::size_t>(y) * width + left + x) * 3;
-                for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>(palette[static_cast<std::size_t>(index) * 3 + k]);
+                for (int k = 0; k < 3; ++k)
+                    px[k] = static_cast<unsigned char>(palette[static_cast<std::size_t>(index) * 3 + k]);
             }
         }
         break;  // the first picture of the file
@@ -337,9 +340,16 @@ Result<std::string> encode_tiff(const RgbImage& image) {
         std::uint16_t id, type;
         std::uint32_t count, value;
     };
-    const Tag tags[] = {{256, 4, 1, image.width},  {257, 4, 1, image.height},  {258, 3, 3, bits_at}, {259, 3, 1, 1},
-                        {262, 3, 1, 2},            {273, 4, 1, pixels_at},     {277, 3, 1, 3},
-                        {278, 4, 1, image.height}, {279, 4, 1, static_cast<std::uint32_t>(data)}, {284, 3, 1, 1}};
+    const Tag tags[] = {{256, 4, 1, image.width},
+                        {257, 4, 1, image.height},
+                        {258, 3, 3, bits_at},
+                        {259, 3, 1, 1},
+                        {262, 3, 1, 2},
+                        {273, 4, 1, pixels_at},
+                        {277, 3, 1, 3},
+                        {278, 4, 1, image.height},
+                        {279, 4, 1, static_cast<std::uint32_t>(data)},
+                        {284, 3, 1, 1}};
     put16(out, static_cast<std::uint32_t>(std::size(tags)));
     for (const Tag& t : tags) {
         put16(out, t.id);
@@ -361,8 +371,9 @@ Result<std::string> encode_webp(const RgbImage& image, int quality) {
     if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
         return fail("图片编码失败: image too large for WebP");
     std::uint8_t* bytes = nullptr;
-    const std::size_t n = WebPEncodeRGB(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                                        static_cast<int>(image.width * 3), static_cast<float>(quality), &bytes);
+    const std::size_t n =
+        WebPEncodeRGB(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                      static_cast<int>(image.width * 3), static_cast<float>(quality), &bytes);
     if (n == 0 || !bytes) return fail("图片编码失败: the WebP encoder failed");
     std::string out(reinterpret_cast<const char*>(bytes), n);
     WebPFree(bytes);

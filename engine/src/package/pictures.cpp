@@ -33,7 +33,8 @@ std::string lower(std::string_view s) {
 std::uint32_t be32(std::string_view b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 | static_cast<unsigned char>(b[at + 3]);
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<unsigned char>(b[at + 3]);
 }
 std::uint32_t le16(std::string_view b, std::size_t at) {
     return static_cast<unsigned char>(b[at]) | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
@@ -182,8 +183,8 @@ ocr::Box picture_box(const PackagePicture& pic, const ocr::TextLine& line, std::
     const auto clamp = [](float v, std::uint32_t hi) {
         return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(hi)));
     };
-    return ocr::Box{clamp(std::floor(x0), pic.width), clamp(std::floor(y0), pic.height), clamp(std::ceil(x1), pic.width),
-                    clamp(std::ceil(y1), pic.height)};
+    return ocr::Box{clamp(std::floor(x0), pic.width), clamp(std::floor(y0), pic.height),
+                    clamp(std::ceil(x1), pic.width), clamp(std::ceil(y1), pic.height)};
 }
 
 namespace {
@@ -193,8 +194,10 @@ namespace {
 // copy matches exactly; none when no turn gives it.
 std::optional<std::pair<std::uint8_t, float>> find_turn(const RgbImage& picture, const RgbImage& turned) {
     for (std::uint8_t q = 0; q < 4; ++q) {
-        RgbImage c = q == 0 ? picture : q == 1 ? image::rotate90(picture) : q == 2 ? image::rotate180(picture)
-                                                                                 : image::rotate270(picture);
+        RgbImage c = q == 0   ? picture
+                     : q == 1 ? image::rotate90(picture)
+                     : q == 2 ? image::rotate180(picture)
+                              : image::rotate270(picture);
         if (c.width != turned.width || c.height != turned.height) continue;
         if (q > 0 && c.pixels == turned.pixels) return std::pair{q, 0.0f};
         const float angle = ocr::skew_angle(c);
@@ -231,8 +234,8 @@ PictureFormat picture_format(std::string_view name, std::string_view b) {
 }
 
 bool decodable(PictureFormat f) {
-    return f == PictureFormat::Png || f == PictureFormat::Jpeg || f == PictureFormat::Gif ||
-           f == PictureFormat::Bmp || f == PictureFormat::Tiff || f == PictureFormat::WebP;
+    return f == PictureFormat::Png || f == PictureFormat::Jpeg || f == PictureFormat::Gif || f == PictureFormat::Bmp ||
+           f == PictureFormat::Tiff || f == PictureFormat::WebP;
 }
 
 Result<RgbImage> decode_picture(std::string_view bytes, PictureFormat f) {
@@ -290,11 +293,13 @@ Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, co
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         const std::string n = lower(road.names[i]);
-        if (loose[i] || road.parts.count(i) || n.starts_with("docprops/thumbnail") || n.find("embeddings/") != std::string::npos)
+        if (loose[i] || road.parts.count(i) || n.starts_with("docprops/thumbnail") ||
+            n.find("embeddings/") != std::string::npos)
             continue;
         if (picture_format(road.names[i], road.data[i]) != PictureFormat::None) found.push_back(i);
     }
-    std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
+    std::stable_sort(found.begin(), found.end(),
+                     [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
     for (std::size_t k = 0; k < found.size(); ++k) {
         PackagePicture pic;
         pic.entry = found[k];
@@ -326,7 +331,8 @@ Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, co
             continue;
         }
         auto read = ocr->recognize(*picture);
-        if (!read) return std::unexpected(std::move(read.error()).context("识别图片 " + road.names[pic.entry] + " 时出错"));
+        if (!read)
+            return std::unexpected(std::move(read.error()).context("识别图片 " + road.names[pic.entry] + " 时出错"));
         pic.frame_width = pic.width;
         pic.frame_height = pic.height;
         if (read->turned) {
@@ -410,7 +416,8 @@ std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const {
     const PackageRoad* road = package();
     if (!road) return out;
     for (const PackagePicture& p : road->pictures)
-        out.push_back(Picture{road->names[p.entry], p.width, p.height, p.state, p.char_start, p.char_start + p.char_count});
+        out.push_back(
+            Picture{road->names[p.entry], p.width, p.height, p.state, p.char_start, p.char_start + p.char_count});
     return out;
 }
 
@@ -432,8 +439,8 @@ Result<std::string> OfficeDoc::picture_image(std::size_t index, std::uint32_t wi
     if (!picture) return std::unexpected(std::move(picture.error()));
     const std::uint32_t w = std::clamp<std::uint32_t>(width, 16, 2000);
     if (picture->width > w) {
-        const auto h = static_cast<std::uint32_t>(std::max<std::uint64_t>(
-            1, static_cast<std::uint64_t>(picture->height) * w / picture->width));
+        const auto h = static_cast<std::uint32_t>(
+            std::max<std::uint64_t>(1, static_cast<std::uint64_t>(picture->height) * w / picture->width));
         *picture = image::resize(*picture, w, h);
     }
     return image::encode_jpeg(*picture, 85);

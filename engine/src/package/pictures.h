@@ -20,9 +20,18 @@ namespace quorl::office {
 
 enum class PictureFormat : unsigned char {
     None,  // not a picture
-    Png, Jpeg, Gif, Bmp, Tiff, WebP,  // decoded, recognised, painted
-    Emf, Wmf, Svg, Emz, Wmz,          // vector drawings: never decoded here
-    Other,                            // a picture by its name in a format nobody here reads
+    Png,
+    Jpeg,
+    Gif,
+    Bmp,
+    Tiff,
+    WebP,  // decoded, recognised, painted
+    Emf,
+    Wmf,
+    Svg,
+    Emz,
+    Wmz,    // vector drawings: never decoded here
+    Other,  // a picture by its name in a format nobody here reads
 };
 
 // The format of an entry by its bytes (and, for compressed drawings and formats known only by their
