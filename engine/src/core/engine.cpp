@@ -543,6 +543,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
     // the input's at the places its map gives: only the stretches read again are written out as text.
     if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
+        // The first pass's character index goes before the second pass builds its own over the copy:
+        // a detection holds one at a time.
+        scope.reset();
         const auto& map = *compacted;
         const std::size_t n = map.size();
         auto copy_text = [&](std::size_t a, std::size_t b) {
@@ -606,6 +609,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     if (stopped()) return cancelled();
     if (ner) {
+        if (!scope) scope.emplace(ct);  // built again only if a search here needs it
         trim_recognised_hits(candidates, ct);
         drop_recognised_persons_in_product_fields(candidates, ct);
         complete_recognised_names(candidates, ct);
