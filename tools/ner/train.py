@@ -358,7 +358,7 @@ def main():
     ap.add_argument(
         "--augment-names",
         action="append",
-        help="FILE=K: K more copies of the sentences of a training "
+        help="FILE=K: K more copies (a fraction: that share) of the sentences of a training "
         "corpus that name a person, each name replaced by one drawn from the name tables (names.py: "
         "any surname, compound and minority names, names in Latin letters)",
     )
@@ -475,14 +475,18 @@ def main():
     for spec in args.augment_names or []:
         f, _, k = spec.rpartition("=")
         with_names = [x for x in kept_of[os.path.basename(f)] if any(t == "PERSON" for _, _, t in x[1])]
-        for _ in range(int(k)):
-            for x in with_names:
+        # K may have a fraction: that share of the sentences, drawn at random, makes one more copy.
+        copies = [with_names] * int(float(k))
+        if float(k) % 1:
+            copies.append(aug_rng.sample(with_names, round(len(with_names) * (float(k) % 1))))
+        for copy in copies:
+            for x in copy:
                 x = NM.augment(x, namer, aug_rng)
                 train.append(C.ascii_forms(x) if args.ascii_rate and aug_rng.random() < args.ascii_rate else x)
         data_record.append(
             {
                 "file": os.path.basename(f),
-                "augmented_copies": int(k),
+                "augmented_copies": float(k),
                 "sentences": len(with_names),
                 "note": "the sentences that name a person, names drawn from the name tables",
             }
