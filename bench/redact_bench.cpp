@@ -247,12 +247,14 @@ void BM_ReadBackPerPage(benchmark::State& state) {
     if (!opened) return;
     const quorl::ReadBack check{&*models, [&](std::string_view text) { return engine.detect_with(text, true); }};
     const double pages = static_cast<double>(state.range(0));
+    quorl::RedactOptions checked_options;
+    checked_options.read_back = &check;
     for (auto _ : state) {
         double cpu = process_cpu_s();
         const double plain = write_copy(state, *opened, {});
         const double plain_cpu = process_cpu_s() - cpu;
         cpu = process_cpu_s();
-        const double checked = write_copy(state, *opened, {.read_back = &check});
+        const double checked = write_copy(state, *opened, checked_options);
         const double checked_cpu = process_cpu_s() - cpu;
         if (plain < 0 || checked < 0) return;
         state.counters["copy_s_per_page"] = plain / pages;

@@ -2,7 +2,9 @@
 // part, a worksheet, a relationships part) and whether the text is read as UTF-16; the rest is the
 // part. Sweeping may refuse with an error, but must not crash, and a sweep must leave nothing to
 // find: sweeping its own output again changes nothing, for masked copies (values) and restored
-// copies (placeholders) alike.
+// copies (placeholders) alike. The same bytes also go through the other readers of hostile parts of a
+// masked copy: altChunk parts (RTF, MHT, HTML in any charset) turned into HTML, the metadata stripping
+// of media files and pictures, the decoded forms of a text and the strings of binary data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +12,11 @@
 #include <string_view>
 
 #include "package/package.h"
+#include "package/package_internal.h"
 #include "package/sweep.h"
+#include "package/text_forms.h"
 #include "quorl/mapping.h"
+#include "quorl/utf8.h"
 
 namespace {
 
@@ -53,5 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     values.in_binary(bytes);
     (void)quorl::office::blank_picture(bytes);
+    if (auto html = quorl::office::alt_chunk_html(bytes, (data[0] & 4) ? "text/html" : "")) {
+        if (!quorl::utf8::is_valid(*html)) std::abort();  // always UTF-8
+    }
+    if (auto stripped = quorl::office::strip_metadata(bytes)) {
+        if (stripped->size() > bytes.size()) std::abort();  // stripping never adds
+    }
+    (void)quorl::office::decoded_forms(bytes);
+    (void)quorl::office::rewrite_forms(bytes, values);
+    (void)quorl::office::binary_strings(bytes);
     return 0;
 }

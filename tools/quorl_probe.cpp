@@ -626,6 +626,16 @@ int cmd_open(const std::vector<std::string>& all_args) {
         j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();
         std::cout << j.dump() << '\n';
     }
+    // The pictures of the package and where their recognised text stands.
+    static constexpr const char* kStates[] = {"not-read", "read", "undecodable"};
+    for (const auto& p : doc->pictures()) {
+        nlohmann::ordered_json j;
+        j["picture"] = p.name;
+        j["size"] = {p.width, p.height};
+        j["state"] = kStates[static_cast<int>(p.state)];
+        j["chars"] = {p.start, p.end};
+        std::cout << j.dump() << '\n';
+    }
     return 0;
 }
 
@@ -721,10 +731,11 @@ quorl::Result<quorl::ocr::Ocr> dev_ocr_models() {
 
 // Opens a document as the window does before its recognition models have loaded: without recognition
 // first, and when the file turns out to need it (a scan, an image, a PDF page whose text layer does not
-// say what its ink shows), again with the OCR models (progress on standard error).
+// say what its ink shows, an Office file with pictures), again with the OCR models (progress on
+// standard error).
 quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
     auto doc = quorl::OfficeDoc::open(path);
-    if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
+    if (doc ? !doc->needs_ocr() : doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
     auto models = dev_ocr_models();
     if (!models) return std::unexpected(std::move(models.error()));
     return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {

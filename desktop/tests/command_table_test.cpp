@@ -24,7 +24,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         "export_mapping", "import_mapping", "export_scheme",    "import_scheme",     "open_file",
         "open_path",      "export_file",    "export_redacted",  "restore_file",      "restore_path",
         "page_image",     "auto_boxes",     "batch_pick_files", "batch_pick_folder", "batch_pick_output",
-        "check_update",   "install_update", "report_error",     "report_status"};
+        "check_update",   "install_update", "report_error",     "report_status",     "picture_image"};
     const std::set<std::string> at_once = {"detect",
                                            "preview",
                                            "commit",
@@ -48,6 +48,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
                                            "cancel_open",
                                            "close_file",
                                            "span_boxes",
+                                           "picture_boxes",
                                            "reveal",
                                            "batch_expand",
                                            "batch_start",
@@ -72,7 +73,7 @@ TEST(CommandTable, EveryCommandByNameWithWhereItRuns) {
         }
     }
     EXPECT_EQ(seen.size(), tasks.size() + at_once.size());
-    EXPECT_EQ(seen.size(), 51u);
+    EXPECT_EQ(seen.size(), 53u);
 }
 
 TEST(CommandTable, NamesMatchByteForByte) {

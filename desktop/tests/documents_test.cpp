@@ -95,7 +95,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
-                                                  "redactable", "pages", "unread", "read"}));
+                                                  "redactable", "pages", "unread", "read", "pictures"}));
         EXPECT_EQ((*info)["name"], c.name);
         EXPECT_EQ((*info)["kind"], c.kind);
         EXPECT_TRUE((*info)["converted_from"].is_null());
@@ -104,6 +104,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         EXPECT_EQ((*info)["redactable"], false);
         EXPECT_EQ((*info)["pages"], json::array());
         EXPECT_EQ((*info)["unread"], json::array());
+        EXPECT_EQ((*info)["pictures"], json::array());
         const std::string text = (*info)["text"];
         EXPECT_FALSE(text.empty());
         EXPECT_NE(text.find(c.must_contain), std::string::npos);

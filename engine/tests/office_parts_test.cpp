@@ -854,8 +854,8 @@ TEST(OfficeParts, UnreadableCustomXmlItemsAreLeftOut) {
         std::string item;
     };
     const Case cases[] = {
-        {"a legacy Chinese encoding", std::string(R"(<?xml version="1.0" encoding="GB2312"?><r>)") +
-                                          "\xC5\xB7\xD1\xF4\xB7\xE6" + " 13700002222</r>"},
+        {"a charset nobody knows", std::string(R"(<?xml version="1.0" encoding="x-private-7"?><r>)") +
+                                       "\xC5\xB7\xD1\xF4\xB7\xE6" + " 13700002222</r>"},
         {"UTF-16 cut in the middle of a character",
          ("\xFF\xFE" + codec::to_utf16le("<r>" + secret + "</r>")).substr(0, 21)},
         {"a character data section", "<r><![CDATA[" + secret + "]]></r>"},

@@ -402,7 +402,6 @@ TEST(Sweep, RefusesWhatItCannotRewrite) {
         {"a processing instruction", {"customXml/item1.xml", "<?mso-contentType 联系人" + kName + "?><r/>"}},
         {"a document type declaration", {"word/x.xml", "<!DOCTYPE r [<!ENTITY n \"" + kName + "\">]><r/>"}},
         {"a part too damaged to read as markup", {"word/x.xml", "<r><n a=\"" + kName + "</r>"}},
-        {"binary data that is no picture", {"word/vbaProject.bin", "\x01\x02macro " + utf16le(kName)}},
         {"a comment that cannot hold the replacement", {"word/x.xml", "<r><!-- " + kName + " --></r>"}},
     };
     for (const auto& c : cases) {

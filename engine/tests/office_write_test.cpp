@@ -594,7 +594,10 @@ TEST(Copies, LinksGetTheBodysReplacements) {
     EXPECT_NE(out.find(R"(Target="mailto:[邮箱1]")"), std::string::npos) << "a mail address only in a link";
     EXPECT_EQ(mapping.entries.at("[邮箱1]"), "only.here@example.com");
     EXPECT_NE(out.find("%E8%B5%B5%E5%85%AD"), std::string::npos) << "a name only in a link stays";
-    EXPECT_NE(out.find("?u=张"), std::string::npos) << "one-character values are not replaced in links";
+    // The web address itself is masked by the final sweep, which detects in every link target.
+    EXPECT_NE(out.find(R"(Target="[网址1]%E8)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"(Target="[网址2]张")"), std::string::npos)
+        << "one-character values are not replaced in links" << out;
 
     auto restored = OfficeDoc::open_zip(FileKind::Word, copy->bytes)->write_restored(mapping);
     ASSERT_TRUE(restored.has_value());

@@ -30,7 +30,9 @@ import torch  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus as C  # noqa: E402
+import forms as F  # noqa: E402
 import lexicon as LX  # noqa: E402
+import names as NM  # noqa: E402
 import quantize as Q  # noqa: E402
 from model import Recogniser  # noqa: E402
 
@@ -255,6 +257,20 @@ def export_onnx(model, path):
     )
 
 
+def new_characters(vocab, sentences):
+    """Characters of the sentences (as the tokeniser looks them up) that the vocabulary lacks, most
+    frequent first."""
+    counts = {}
+    for chars, _ in sentences:
+        for c in chars:
+            if c in C.WHITE_SPACE or C.is_ascii_alnum(c):
+                continue
+            lc = C.lower_char(c)
+            if lc not in vocab.ids and "\n" not in lc and "\r" not in lc:
+                counts[lc] = counts.get(lc, 0) + 1
+    return sorted(counts, key=lambda c: (-counts[c], c))
+
+
 # -------------------------------------------------------------------------------------------- main
 
 
@@ -338,6 +354,27 @@ def main():
         action="append",
         help="FILE=R: in the repeats of a training corpus beyond "
         "its first copy, replace each person name at rate R by a name of the training data",
+    )
+    ap.add_argument(
+        "--augment-names",
+        action="append",
+        help="FILE=K: K more copies (a fraction: that share) of the sentences of a training "
+        "corpus that name a person, each name replaced by one drawn from the name tables (names.py: "
+        "any surname, compound and minority names, names in Latin letters)",
+    )
+    ap.add_argument(
+        "--forms",
+        type=int,
+        default=0,
+        help="also train on this many form-like documents of our own (forms.py: label-value "
+        "lines, rosters, chat logs, e-mails, minutes), made with the run's seed",
+    )
+    ap.add_argument(
+        "--new-characters",
+        action="store_true",
+        help="with --init-from: characters of the training data "
+        "that the checkpoint's vocabulary lacks join it at its end (rows starting as [UNK]'s; the "
+        "lexicon's words holding them take only empty slots of its table)",
     )
     ap.add_argument(
         "--add-lstm",
@@ -430,6 +467,30 @@ def main():
                     train[i] = C.swap_names(train[i], names, swap_rng, rate)
             at += n
         log(f"names swapped in {', '.join(swap)} from {len(names)} names")
+    # Names of every form in place of a corpus's names, in more copies of its sentences that name a
+    # person: the corpora's few thousand names, mostly of the frequent surnames, teach the model little
+    # about a rare or compound surname, a minority name or a name in Latin letters.
+    namer = NM.Names() if args.augment_names or args.forms else None
+    aug_rng = random.Random(args.seed + 4)
+    for spec in args.augment_names or []:
+        f, _, k = spec.rpartition("=")
+        with_names = [x for x in kept_of[os.path.basename(f)] if any(t == "PERSON" for _, _, t in x[1])]
+        # K may have a fraction: that share of the sentences, drawn at random, makes one more copy.
+        copies = [with_names] * int(float(k))
+        if float(k) % 1:
+            copies.append(aug_rng.sample(with_names, round(len(with_names) * (float(k) % 1))))
+        for copy in copies:
+            for x in copy:
+                x = NM.augment(x, namer, aug_rng)
+                train.append(C.ascii_forms(x) if args.ascii_rate and aug_rng.random() < args.ascii_rate else x)
+        data_record.append(
+            {
+                "file": os.path.basename(f),
+                "augmented_copies": float(k),
+                "sentences": len(with_names),
+                "note": "the sentences that name a person, names drawn from the name tables",
+            }
+        )
     # Documents: a corpus's sentences joined in a new random order per copy.
     pack_rng = random.Random(args.seed + 1)
     documents = []
@@ -445,6 +506,16 @@ def main():
                 "file": os.path.basename(f),
                 "documents": int(k),
                 "note": "sentences joined with line feeds in a shuffled order, one document per copy",
+            }
+        )
+    form_documents = F.documents(args.forms, args.seed + 5, namer) if args.forms else []
+    if form_documents:
+        documents.extend(form_documents)
+        data_record.append(
+            {
+                "forms": len(form_documents),
+                "characters": sum(len(d[0]) for d in form_documents),
+                "note": "form-like documents of forms.py (label-value lines, rosters, chats, e-mails, minutes)",
             }
         )
     log(f"training sentences {len(train)} (removed {removed} found in the measuring sets)")
@@ -489,7 +560,12 @@ def main():
     elif args.from_checkpoint:
         started_from = base.get("started_from")
     else:
-        vocab = C.Vocab.build(train)
+        vocab = C.Vocab.build(train + form_documents)
+    base_vocab_size = len(vocab)
+    if args.new_characters and base is not None and args.init_from:
+        # New characters go at the end: the checkpoint's token ids stay what its weights learned.
+        vocab = C.Vocab(vocab.tokens + new_characters(vocab, train + documents))
+        log(f"{len(vocab) - base_vocab_size} new characters: {''.join(vocab.tokens[base_vocab_size:])}")
     examples = encode(vocab, train + documents)
     log(f"vocabulary {len(vocab)}, training windows {len(examples)}, tokens {sum(len(x) - 2 for x, _ in examples)}")
 
@@ -510,7 +586,12 @@ def main():
         if base is not None and base_lexicon:
             # The table the weights were trained with is the checkpoint's; it must be the one the
             # dictionary gives now (same dictionary, same vocabulary).
-            assert np.array_equal(base["model"]["lex_table"].numpy(), table), "the dictionary's table differs"
+            base_table = base["model"]["lex_table"].numpy()
+            old = table if len(vocab) == base_vocab_size else LX.build_table(C.Vocab(vocab.tokens[:base_vocab_size]))[0]
+            assert np.array_equal(base_table, old), "the dictionary's table differs"
+            # Words with new characters only fill empty slots: every word of the base keeps its entry.
+            table = np.where(base_table != 0, base_table, table)
+            lexicon_record["new_character_words_added"] = int((table != base_table).sum())
         with torch.no_grad():
             model.lex_table.copy_(torch.from_numpy(table))
     n_params = sum(p.numel() for p in model.parameters())
@@ -535,6 +616,10 @@ def main():
             t[:, :old_in] = state.pop("type_emb.weight")
             state["type_emb.weight"] = t
             state["lex_table"] = model.lex_table.clone()
+        if len(vocab) > base_vocab_size:
+            # New characters' embeddings start as [UNK]'s: training starts from the base's predictions.
+            emb = state["char_emb.weight"]
+            state["char_emb.weight"] = torch.cat([emb, emb[C.UNK : C.UNK + 1].repeat(len(vocab) - len(emb), 1)])
         model.load_state_dict(state)
     rng = random.Random(args.seed)
     train_seconds = 0.0
@@ -770,6 +855,9 @@ def main():
                 "average",
                 "ascii_rate",
                 "swap_names",
+                "augment_names",
+                "forms",
+                "new_characters",
                 "add_lstm",
                 "lexicon",
                 "init_from",

@@ -58,6 +58,8 @@ Answer restore_path(AppHandle& app, const Args& args);
 Answer page_image(AppHandle& app, const Args& args);
 Answer auto_boxes(AppHandle& app, const Args& args);
 Answer span_boxes(AppHandle& app, const Args& args);
+Answer picture_image(AppHandle& app, const Args& args);
+Answer picture_boxes(AppHandle& app, const Args& args);
 Answer reveal(AppHandle& app, const Args& args);
 
 // batch.cpp

@@ -73,6 +73,9 @@ constexpr std::array COMMANDS{
     Command{"page_image", {{{"page", Unsigned}, {"width", Unsigned32}}}, TASK, page_image},
     Command{"auto_boxes", {{{"page", Unsigned}}}, TASK, auto_boxes},
     Command{"span_boxes", {{{"ranges", Ranges}}}, AT_ONCE, span_boxes},
+    // Pictures inside an Office document.
+    Command{"picture_image", {{{"index", Unsigned}, {"width", Unsigned32}}}, TASK, picture_image},
+    Command{"picture_boxes", {{{"ranges", Ranges}}}, AT_ONCE, picture_boxes},
     Command{"reveal", {{{"path", String}}}, AT_ONCE, reveal},
     // Batch runs.
     Command{"batch_expand", {{{"paths", Strings}}}, AT_ONCE, batch_expand},

@@ -137,6 +137,19 @@ ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
     for (const auto& [page, rect] : doc.recognised_areas())
         read.push_back({page, ordered_json::array({rect[0], rect[1], rect[2], rect[3]})});
     info["read"] = std::move(read);
+    // The pictures inside an Office document, each with where its recognised text stands.
+    static constexpr const char* kStates[] = {"not-read", "read", "undecodable"};
+    ordered_json pictures = ordered_json::array();
+    for (const auto& p : doc.pictures()) {
+        ordered_json item;
+        item["name"] = utf8::sanitize(p.name);
+        item["size"] = ordered_json::array({p.width, p.height});
+        item["state"] = kStates[static_cast<int>(p.state)];
+        item["start"] = p.start;
+        item["end"] = p.end;
+        pictures.push_back(std::move(item));
+    }
+    info["pictures"] = std::move(pictures);
     return info;
 }
 
@@ -235,7 +248,9 @@ Answer load_file(AppHandle& app, const fs::path& path) {
     // A scan opened while the OCR models are still loading (one named on the command line, opened as
     // the window starts) is read once they are there. The engine is asked again even when no load is
     // under way any more: the load may have ended while this opening found no models.
-    if (!opened && opened.error().code() == Error::Code::NeedsOcr && !models) {
+    // An Office document's pictures are read the same way: waited for, not left unread.
+    const bool unread_pictures = opened && opened->needs_ocr();
+    if (((!opened && opened.error().code() == Error::Code::NeedsOcr) || unread_pictures) && !models) {
         state.ocr_load.wait(OCR_LOAD_WAIT);
         models = state.engine.lock()->ocr;
         if (models) opened = OfficeDoc::open_full(path, models.get(), progress);

@@ -1,5 +1,5 @@
-// "page_image", "auto_boxes", "span_boxes" and "reveal". The page commands hold the open-document
-// lock for their whole work, rendering included, and take no other lock of the state.
+// "page_image", "auto_boxes", "span_boxes", "picture_image", "picture_boxes" and "reveal". The page commands hold the
+// open-document lock for their whole work, rendering included, and take no other lock of the state.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -105,6 +105,40 @@ Answer span_boxes(AppHandle& app, const Args& args) {
                           std::to_string(n) + " 个字）");
         ordered_json boxes = ordered_json::array();
         for (const auto& [page, rect] : (*doc)->doc.span_boxes(start, end)) boxes.push_back({page, rect_json(rect)});
+        out.push_back(std::move(boxes));
+    }
+    return out;
+}
+
+Answer picture_image(AppHandle& app, const Args& args) {
+    auto index = args.unsigned_integer("index");
+    if (!index) return std::unexpected(index.error());
+    auto width = args.unsigned_integer("width");
+    if (!width) return std::unexpected(width.error());
+    auto doc = app.state().open_doc.lock();
+    if (!*doc) return refuse(NO_OPEN_FILE);
+    auto jpeg =
+        (*doc)->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
+    if (!jpeg) return std::unexpected(std::move(jpeg.error()));
+    return "data:image/jpeg;base64," + base64(*jpeg);
+}
+
+Answer picture_boxes(AppHandle& app, const Args& args) {
+    auto ranges = args.list("ranges");
+    if (!ranges) return std::unexpected(ranges.error());
+    auto doc = app.state().open_doc.lock();
+    if (!*doc) return ordered_json::array();
+    const std::size_t n = utf8::char_count((*doc)->doc.text);
+    ordered_json out = ordered_json::array();
+    for (const auto& range : *ranges) {
+        const auto start = range[0].get<std::uint64_t>();
+        const auto end = range[1].get<std::uint64_t>();
+        if (start > end || end > n)
+            return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
+                          std::to_string(n) + " 个字）");
+        ordered_json boxes = ordered_json::array();
+        for (const auto& [picture, rect] : (*doc)->doc.picture_boxes(start, end))
+            boxes.push_back({picture, rect_json(rect)});
         out.push_back(std::move(boxes));
     }
     return out;

@@ -19,6 +19,7 @@ import {
   activeSpans, allSpans, detectFailed, detectNow, doc, isManual, isOn, isUnsure, registerDocument, replaceWork,
   runDetect, session, setMode, setOn, spanChars, spansText, updatePreview,
 } from "./mask.js";
+import { pictureList, renderPictures, resetPictures } from "./pictures.js";
 
 const LOAD_MARGIN = "600px 0px";
 const MAX_IMAGE_WIDTH = 2000;
@@ -133,10 +134,13 @@ function unreadBoxes() {
 function fileNote(info) {
   if (info.ocr) return "扫描件 / 图片：文字是识别出来的，可能有错字，请重点核对；将导出为 .docx";
   if (info.converted_from === "pdf") return "PDF 将导出为 .docx（只保留文字，不保留版式；也可以直接复制脱敏文本）";
+  const pictures = Array.isArray(info.pictures) ? info.pictures.length : 0;
+  const seen = pictures ? "含 " + pictures + " 张图片：图中识别出的文字在正文之后，点「图片」查看" : "";
   if (info.converted_from) {
-    return "旧版 ." + info.converted_from + "，将导出为 ." + info.export_ext + "（保留文字和表格，不保留字体和版式）";
+    return "旧版 ." + info.converted_from + "，将导出为 ." + info.export_ext + "（保留文字和表格，不保留字体和版式）" +
+      (seen ? "；" + seen : "");
   }
-  return "";
+  return seen;
 }
 
 function buildFileBar(info, note, paged) {
@@ -181,7 +185,10 @@ function showFile(info) {
   red.title = "保留原样，敏感处、手动涂抹处、红色公章和二维码盖上黑框（不能还原）";
 
   resetPageView();
-  $("modePage").hidden = !paged;
+  // A document without pages that holds pictures shows them in the same mode, as its pictures.
+  const pictured = !paged && pictureList().length > 0;
+  $("modePage").hidden = !paged && !pictured;
+  $("modePage").textContent = paged ? "页面" : "图片";
   if (paged) setMode("page");
   setSrcView(paged ? "pages" : "text");
   runDetect();
@@ -208,6 +215,7 @@ function forgetFile() {
   $("exportRedBtn").hidden = true;
   resetPageView();
   $("modePage").hidden = true;
+  $("modePage").textContent = "页面";
   setSrcView("text");
   if (session.mode === "page") setMode("highlight");
 }
@@ -317,6 +325,7 @@ function resetPageView() {
   if (pv.view && pv.view.parentNode) pv.view.remove();
   pv.view = null;
   $("srcPages").replaceChildren();
+  resetPictures();
 }
 
 function pct(v) {
@@ -455,7 +464,10 @@ function buildPageView() {
 
 export function renderPages() {
   const out = $("out");
-  if (!hasPages()) return;
+  if (!hasPages()) {
+    if (doc.file && pictureList().length) renderPictures();
+    return;
+  }
   if (pv.built !== doc.file || !pv.view || pv.view.parentNode !== out) {
     const pages = buildPageView();
     out.replaceChildren(pv.view);

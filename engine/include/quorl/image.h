@@ -80,4 +80,18 @@ RgbImage rotate90(const RgbImage& image);
 RgbImage rotate180(const RgbImage& image);
 RgbImage rotate270(const RgbImage& image);
 
+// --- The other formats of pictures in office documents (GIF; BMP, TIFF and WebP written), for a
+// picture painted over that keeps its format ---
+
+// The first picture of a GIF file (transparent pixels white), or the errors of decode.
+Result<RgbImage> decode_gif(std::string_view bytes, std::uint32_t max_side = kMaxSide);
+// A GIF of the image with a fixed palette of 3-3-2 bits of red, green and blue.
+Result<std::string> encode_gif(const RgbImage& image);
+// An uncompressed 24-bit BMP.
+Result<std::string> encode_bmp(const RgbImage& image);
+// An uncompressed baseline RGB TIFF of one strip.
+Result<std::string> encode_tiff(const RgbImage& image);
+// A lossy WebP at the given quality (0..100).
+Result<std::string> encode_webp(const RgbImage& image, int quality = 85);
+
 }  // namespace quorl::image

@@ -279,6 +279,31 @@ struct RedactOptions {
 // Word document, one paragraph per line); it has no pages.
 struct TextRoad {};
 
+// A picture of a package (a photo, a scan, a screenshot pasted into the document) as text recognition
+// read it when the document was opened.
+struct PackagePicture {
+    // Index in the package's `names` of the picture's entry.
+    std::size_t entry = 0;
+    enum class State : std::uint8_t {
+        NotRead,      // no recognition models were given: a masked copy blanks it
+        Read,         // recognised (its text, if any, is in the document text)
+        Undecodable,  // a vector drawing (EMF, WMF, SVG, their compressed forms) or a damaged file:
+                      // a masked copy replaces it by a blank of the same size
+    } state = State::NotRead;
+    // The picture's size in pixels as stored (0 when unknown).
+    std::uint32_t width = 0, height = 0;
+    // Recognition may have read the picture turned (a quarter turn, then deskewed by `angle`
+    // degrees); the lines are in that frame, of frame_width × frame_height pixels.
+    std::uint8_t quarter_turns = 0;
+    float angle = 0;
+    std::uint32_t frame_width = 0, frame_height = 0;
+    std::vector<ocr::TextLine> lines;
+    // Its text in the document text: [char_start, char_start + char_count), and for each character
+    // the line and character it was read from (none for the separators layout put in).
+    std::size_t char_start = 0, char_count = 0;
+    std::vector<std::optional<ocr::LineChar>> map;
+};
+
 // A Word, Excel or PowerPoint package, current or converted from a legacy file on reading.
 //
 // The document text is tied to the file by a text map: one Node per piece of text that can be written
@@ -321,6 +346,10 @@ struct PackageRoad {
     // controls are bound to; the document keeps what the controls show) in an encoding other than
     // UTF-8 and UTF-16, or with markup the reader refuses. Ascending entry indices.
     std::vector<std::size_t> left_out;
+    // The pictures of the package that no part holds as text (photos, scans, screenshots, drawings),
+    // in name order, as text recognition read them; their text follows the parts' in the document
+    // text.
+    std::vector<PackagePicture> pictures;
 
     // Entry `index` (below names.size()) as UTF-8 text (a UTF-16 part converted), or "{name} 不是
     // UTF-8" when it is text of neither kind. The writer puts a part read from UTF-16 back in UTF-16.
@@ -402,14 +431,19 @@ struct OfficeDoc {
                                        const Progress& progress);
     // open_full without text recognition and with a progress callback that does nothing.
     static Result<OfficeDoc> open(const std::filesystem::path& path);
-    // The Word, Excel or PowerPoint road for a file's bytes; `ext` is the lower-cased extension.
-    static Result<OfficeDoc> open_office(FileKind kind, std::string_view ext, std::string bytes);
+    // The Word, Excel or PowerPoint road for a file's bytes; `ext` is the lower-cased extension. The
+    // pictures of the package are recognised with `ocr` (progress reported per picture); without it
+    // they are recorded as not read.
+    static Result<OfficeDoc> open_office(FileKind kind, std::string_view ext, std::string bytes,
+                                         const ocr::Ocr* ocr = nullptr, const Progress& progress = {});
     // Reads a current Office package (a ZIP archive of XML parts): every entry into names/data, then
     // the text of the kind's text parts. Messages: "文件已损坏，或者不是 Office 文件" (not a readable
     // archive), the archive reader's error for an entry it cannot read, the size caps of the reader,
     // "{name} 不是 UTF-8", "没有找到 Word 正文（word/document.xml）", "没有找到幻灯片",
-    // "没有找到 Excel 工作表", and the caps of the sheet reader.
-    static Result<OfficeDoc> open_zip(FileKind kind, std::string bytes);
+    // "没有找到 Excel 工作表", and the caps of the sheet reader. Pictures as for open_office, the
+    // errors of their recognition naming the picture.
+    static Result<OfficeDoc> open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr = nullptr,
+                                      const Progress& progress = {});
 
     // --- Writing copies (the document is only read) ---
 
@@ -438,10 +472,18 @@ struct OfficeDoc {
     //   * other embedded objects cannot be checked and are emptied; the preview pictures of
     //     embedded objects are blanked; both are named in the notices;
     //   * the thumbnail (a picture of the first page as saved) is dropped;
-    //   * a final sweep searches every entry for every value this export masked: found in a text
-    //     node or attribute value of an XML entry, it is masked there too; found in a picture, the
-    //     picture is blanked (and named in the notices); found anywhere else, the copy is refused
-    //     with a message naming the entry.
+    //   * the macro project (VBA source) is removed, and media files and pictures lose their
+    //     metadata (tags, EXIF, XMP, user data), each named in the notices;
+    //   * a final sweep reads every text node, attribute value and comment of every entry, in every
+    //     form an attacker decodes (references, percent escapes of UTF-8 or GBK, JSON and RTF escapes,
+    //     quoted-printable, base64; text across runs, with and without ruby guides, deleted or
+    //     inserted text, phonetic runs and field codes), runs `detect` over it and masks every value
+    //     found there that the export did not mask and the masked text does not show; then it
+    //     searches every entry for every value of the export: found in a text node or attribute
+    //     value, it is masked there too; found in a picture, the picture is blanked; in any other
+    //     binary part (or detected in its text), the part is emptied; each named in the notices. Only
+    //     what the syntax cannot hold rewritten (a processing instruction, a document type) refuses
+    //     the copy, with a message naming the entry.
     Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,
                                     const DetectEmbedded& detect = {}) const;
 
@@ -478,6 +520,28 @@ struct OfficeDoc {
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
                                              std::span<const std::pair<std::size_t, PageRect>> extra,
                                              const RedactOptions& options = {}) const;
+
+    // --- Pictures inside a package (photos, scans, screenshots, drawings) ---
+
+    struct Picture {
+        std::string name;  // the entry's name in the package ("word/media/image1.png")
+        std::uint32_t width = 0, height = 0;
+        PackagePicture::State state = PackagePicture::State::NotRead;
+        // Its recognised text in the document text: [start, end); empty when it holds none.
+        std::size_t start = 0, end = 0;
+    };
+    // The package's pictures in the order their texts follow in the document text; empty for every
+    // other document.
+    std::vector<Picture> pictures() const;
+    // True when the package holds pictures that were not recognised because no recognition models
+    // were given: opened again with them, its text would hold their text too.
+    bool needs_ocr() const;
+    // Picture `index` (of pictures()) as JPEG bytes about `width` pixels wide (never enlarged).
+    // "没有第 {n} 张图片", and the decoder's errors.
+    Result<std::string> picture_image(std::size_t index, std::uint32_t width) const;
+    // The rectangles of the pictures (picture index, fractions of the picture) covering characters
+    // [start, end) of the text, in text order.
+    std::vector<std::pair<std::size_t, PageRect>> picture_boxes(std::size_t start, std::size_t end) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 

@@ -44,11 +44,12 @@ Result<std::string> convert_legacy(FileKind kind, std::string_view bytes) {
 
 // The legacy road: convert in memory, then read the built package like one from disk. The
 // document remembers the extension it came with, so its copies are written as current packages.
-Result<OfficeDoc> legacy_road(FileKind kind, std::string_view ext, std::string bytes) {
+Result<OfficeDoc> legacy_road(FileKind kind, std::string_view ext, std::string bytes, const ocr::Ocr* ocr,
+                              const OfficeDoc::Progress& progress) {
     auto package = convert_legacy(kind, bytes);
     bytes = std::string();  // the input is not needed once read
     if (!package) return std::unexpected(std::move(package.error()));
-    auto doc = OfficeDoc::open_zip(kind, std::move(*package));
+    auto doc = OfficeDoc::open_zip(kind, std::move(*package), ocr, progress);
     if (!doc) return std::unexpected(std::move(doc.error()));
     doc->converted_from = std::string(ext);
     return doc;
@@ -72,7 +73,7 @@ Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const 
         switch (*kind) {
             case FileKind::Pdf: return office::pdf_road(std::move(*bytes), ocr, progress);
             case FileKind::Image: return office::image_road(*bytes, ext, ocr, progress);
-            default: return open_office(*kind, ext, std::move(*bytes));
+            default: return open_office(*kind, ext, std::move(*bytes), ocr, progress);
         }
     }();
     // Detection refuses a longer text: the document is refused at once, not shown first.
@@ -86,15 +87,16 @@ Result<OfficeDoc> OfficeDoc::open(const std::filesystem::path& path) {
     return open_full(path, nullptr, [](std::size_t, std::size_t) {});
 }
 
-Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, std::string bytes) {
+Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, std::string bytes, const ocr::Ocr* ocr,
+                                         const Progress& progress) {
     // Only the first four bytes of the compound-file signature are compared.
     const bool compound = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xD0 &&
                           static_cast<unsigned char>(bytes[1]) == 0xCF &&
                           static_cast<unsigned char>(bytes[2]) == 0x11 && static_cast<unsigned char>(bytes[3]) == 0xE0;
-    if (compound) return legacy_road(kind, ext, std::move(bytes));
+    if (compound) return legacy_road(kind, ext, std::move(bytes), ocr, progress);
     // A file with a legacy extension is never read as a package.
     if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");
-    return open_zip(kind, std::move(bytes));
+    return open_zip(kind, std::move(bytes), ocr, progress);
 }
 
 }  // namespace quorl

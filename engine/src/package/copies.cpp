@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +14,9 @@
 
 #include "package_internal.h"
 #include "package.h"
+#include "pictures.h"
 #include "sweep.h"
+#include "text_forms.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 #include "quorl/mask.h"
@@ -70,6 +73,7 @@ struct Package {
     std::map<std::size_t, std::unique_ptr<Package>> children;  // embedded packages, by entry index
     std::set<std::size_t> emptied;                             // embedded objects that cannot be checked
     legacy::PartList entries;                                  // the written entries, before the archive
+    std::set<std::string> found_binary;                        // binary entries whose text detection found a value in
 
     const PackageRoad& road() const { return office::package_of(*doc); }
 };
@@ -80,7 +84,8 @@ std::string place_name(const std::string& where, std::string_view name) {
 
 // What the copy left out, for the notices.
 struct LeftOut {
-    std::vector<std::string> emptied, previews, pictures, unread;
+    std::vector<std::string> emptied, previews, pictures, unread, macros, media, binaries;
+    std::vector<std::string> painted, undecodable, unrecognised;  // pictures
 
     static std::string names(const std::vector<std::string>& list) {
         std::string out;
@@ -102,6 +107,24 @@ struct LeftOut {
         if (!pictures.empty())
             out.push_back("副本里 " + std::to_string(pictures.size()) + " 张图片含有要隐藏的文字，换成了空白图片：" +
                           names(pictures));
+        if (!painted.empty())
+            out.push_back("副本里 " + std::to_string(painted.size()) + " 张图片中要隐藏的文字已涂黑：" +
+                          names(painted));
+        if (!undecodable.empty())
+            out.push_back("副本里 " + std::to_string(undecodable.size()) +
+                          " 张无法识别文字的图片（EMF、WMF、SVG 等矢量图或已损坏的图片）换成了同样大小的空白图片：" +
+                          names(undecodable));
+        if (!unrecognised.empty())
+            out.push_back("副本里 " + std::to_string(unrecognised.size()) +
+                          " 张图片没有经过文字识别（识别模型还没加载好），换成了空白图片：" + names(unrecognised));
+        if (!macros.empty())
+            out.push_back("副本里去掉了宏（VBA 工程，其中的代码和注释可能含有要隐藏的内容）：" + names(macros));
+        if (!media.empty())
+            out.push_back("副本里去掉了 " + std::to_string(media.size()) +
+                          " 个图片或音视频文件的元数据（作者、标题、拍摄信息等）：" + names(media));
+        if (!binaries.empty())
+            out.push_back("副本里清空了 " + std::to_string(binaries.size()) +
+                          " 个含有要隐藏内容的二进制部件（无法改写）：" + names(binaries));
         return out;
     }
 };
@@ -166,6 +189,245 @@ Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& le
         for (const std::string& name : out->left_out) left_out.unread.push_back(place_name(pkg.where, name));
     });
     if (error) return std::unexpected(std::move(*error));
+    return {};
+}
+
+// The binary parts of one package of a masked copy, before anything is searched: the macro project
+// removed, and the metadata of pictures and media files stripped.
+void prepare_binaries(Package& pkg, LeftOut& left_out) {
+    legacy::PartList& entries = pkg.entries;
+    // Pictures: painted where a masked value stands in their text; those that cannot be decoded or
+    // were not recognised replaced by blanks of the same size.
+    // (The preview pictures of embedded objects are blanked with their objects, in finish_package.)
+    const PackageRoad& road = pkg.road();
+    std::set<std::size_t> objects;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (office::is_embedded_object(entries[k].first, entries[k].second)) objects.insert(k);
+    const std::set<std::size_t> previews = office::preview_pictures(entries, objects);
+    for (const PackagePicture& pic : road.pictures) {
+        const std::string& name = road.names[pic.entry];
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
+        if (entry == entries.end()) continue;  // left out of the copy
+        if (previews.contains(static_cast<std::size_t>(entry - entries.begin()))) continue;
+        std::string& bytes = entry->second;
+        const std::string where = place_name(pkg.where, name);
+        if (pic.state == PackagePicture::State::Read) {
+            std::vector<std::pair<std::size_t, std::size_t>> ranges;
+            const std::size_t a = pic.char_start, b = pic.char_start + pic.char_count;
+            for (const Edit& e : pkg.edits)
+                if (e.start < b && e.end > a) ranges.emplace_back(std::max(e.start, a) - a, std::min(e.end, b) - a);
+            if (ranges.empty()) continue;
+            std::size_t painted = 0;
+            if (auto out = office::paint_picture(pic, name, bytes, ranges, &painted)) {
+                bytes = std::move(*out);
+                left_out.painted.push_back(where + "（" + std::to_string(painted) + " 处）");
+                continue;
+            }
+        }
+        bytes = office::blank_of_same_size(name, bytes).value_or(std::string());
+        (pic.state == PackagePicture::State::NotRead ? left_out.unrecognised : left_out.undecodable).push_back(where);
+    }
+
+    const std::vector<std::string> macros = office::macro_parts(entries);
+    if (!macros.empty()) {
+        office::remove_parts(entries, macros);
+        left_out.macros.push_back(place_name(pkg.where, macros.front()));
+    }
+    for (auto& [name, bytes] : entries) {
+        // (The thumbnail goes whole, in finish_package.)
+        if (office::is_xml_entry(name, bytes) || office::is_embedded_object(name, bytes) ||
+            name.starts_with("docProps/thumbnail."))
+            continue;
+        if (auto stripped = office::strip_metadata(bytes)) {
+            bytes = std::move(*stripped);
+            left_out.media.push_back(place_name(pkg.where, name));
+        }
+    }
+}
+
+// Records every text the final sweep reads (office::sweep_xml asks its seeker about each: text
+// nodes alone and across runs, attribute values, comments, each in every decoded form), with the
+// values already known replaced, for detection to read. Nothing is found, so the sweep it serves
+// changes nothing.
+class TextRecorder final : public office::Seeker {
+public:
+    TextRecorder(const ValueSeeker& known, const std::unordered_set<std::string>& seen) : known_(known), seen_(seen) {}
+
+    void find(std::string_view text, std::vector<office::Found>& out) const override {
+        std::vector<office::Found> found;
+        known_.find(text, found);
+        record(found.empty() ? std::string(text) : office::replaced_text(text, found));
+        // What the known values would be replaced by, so that the texts read after it are those of
+        // the real sweep.
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    bool empty() const override { return false; }
+
+    // A text read apart from any XML (a binary part's strings, a plain text entry).
+    void record(std::string text) const {
+        const std::string_view t = utf8::trim(text);
+        if (t.empty() || !worth_reading(t) || seen_.contains(std::string(t))) return;
+        if (texts_.insert(std::string(t)).second) {
+            joined_ += t;
+            joined_ += "\n\n";
+        }
+    }
+    std::string& joined() { return joined_; }
+
+private:
+    // Texts that cannot hold a value: a single ASCII token without a long number or an "@" (names of
+    // styles and fonts, measures, identifiers, colours).
+    static bool worth_reading(std::string_view t) {
+        bool ascii = true, space = false, at = false, hex_only = true, letters = false;
+        std::size_t digits = 0, longest = 0;
+        for (char c : t) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x80) ascii = false;
+            if (c == ' ') space = true;
+            if (c == '@') at = true;
+            digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+            longest = std::max(longest, digits);
+            const bool hex_letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            letters |= hex_letter;
+            if (!(hex_letter || (c >= '0' && c <= '9') || c == '-' || c == '{' || c == '}')) hex_only = false;
+        }
+        if (!ascii) return true;
+        // Identifiers of the markup: GUIDs, revision and paragraph ids, hashes in hexadecimal.
+        if (hex_only && letters) return false;
+        return at || longest >= 5 || (space && t.size() >= 5);
+    }
+
+    const ValueSeeker& known_;
+    const std::unordered_set<std::string>& seen_;
+    mutable std::unordered_set<std::string> texts_;
+    mutable std::string joined_;
+};
+
+// True for a text shaped like a placeholder or a piece of one.
+bool looks_placeholder(std::string_view value) {
+    for (std::string_view bracket : {"[", "]", "【", "】", "［", "］"})
+        if (value.find(bracket) != std::string_view::npos) return true;
+    return false;
+}
+
+// The extended properties without the name and version of the program that saved the file (a
+// version number reads as an address to detection, and names nobody).
+std::string without_program_names(std::string_view name, std::string_view xml) {
+    if (name != "docProps/app.xml") return std::string(xml);
+    static LazyRegex PROGRAM;
+    const Regex& re = office::rx(
+        PROGRAM, R"re((?s)<((?:[\w.-]+:)?(?:Application|AppVersion))>.*?</(?:[\w.-]+:)?(?:Application|AppVersion)>)re");
+    return office::replace_all(xml, re, [](const Captures&, std::string&) {});
+}
+
+// Detection over everything the copy still holds: every text the final sweep reads in every entry
+// of every package of the export (and the strings of binary parts), apart from what the masked
+// document texts already show (the user saw it there and chose). A value found there that the
+// export did not mask gets its replacement from the mapping and joins `pairs`, for the sweep to
+// replace wherever it stands. Values of one character, short numbers and placeholders are left.
+Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, std::string>>& pairs,
+                              const DetectEmbedded& detect, mask::Mapping& mapping) {
+    std::string shown;  // the masked texts of the export, for "the user saw it"
+    std::unordered_set<std::string> seen;
+    each_package(root, [&](Package& pkg) {
+        std::string masked;
+        {
+            // The text with the export's edits applied (edits in order, as mask_export gives them).
+            const std::string& text = pkg.doc->text;
+            const auto starts = utf8::char_starts(text);
+            std::size_t at = 0;
+            for (const Edit& e : pkg.edits) {
+                if (e.start < at || e.end + 1 >= starts.size() + 1 || e.end < e.start) continue;
+                masked.append(text, starts[at], starts[e.start] - starts[at]);
+                masked += e.text;
+                at = e.end;
+            }
+            masked.append(text, starts[at], std::string::npos);
+        }
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= masked.size(); ++i) {
+            if (i < masked.size() && masked[i] != '\n' && masked[i] != '\t') continue;
+            const std::string_view piece = utf8::trim(std::string_view(masked).substr(from, i - from));
+            if (!piece.empty()) seen.emplace(piece);
+            from = i + 1;
+        }
+        shown += masked;
+        shown += '\n';
+    });
+    std::set<std::string> known_values;
+    for (const auto& p : pairs) known_values.insert(p.first);
+    // The values detection finds in `text` that the export has not masked and the user has not seen,
+    // with their kinds. Detection reads the text in pieces of about a megabyte, cut between texts.
+    const auto hidden_values = [&](const std::string& text) -> Result<std::vector<std::pair<std::string, Kind>>> {
+        std::vector<std::pair<std::string, Kind>> out;
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t from = 0; from < text.size();) {
+            std::size_t to = std::min(text.size(), from + kPiece);
+            if (to < text.size()) {
+                const std::size_t cut = text.rfind("\n\n", to);
+                if (cut != std::string::npos && cut > from) to = cut + 2;
+            }
+            OfficeDoc piece;
+            piece.kind = FileKind::Word;  // texts apart from each other: never joined across lines
+            piece.text = text.substr(from, to - from);
+            from = to;
+            auto spans = detect(piece);
+            if (!spans) return std::unexpected(std::move(spans.error()).context("检查副本中的其余文字时出错"));
+            const CharText ct(piece.text);
+            for (const Span& s : *spans) {
+                if (s.start >= s.end || s.end > ct.size()) continue;
+                std::string value(utf8::trim(ct.slice(s.start, s.end)));
+                if (!ValueSeeker::searched(value) || known_values.contains(value) || looks_placeholder(value)) continue;
+                if (shown.find(value) != std::string::npos) continue;
+                out.emplace_back(std::move(value), s.kind);
+            }
+        }
+        return out;
+    };
+
+    const ValueSeeker known(pairs, false);
+    TextRecorder recorder(known, seen);
+    std::vector<std::pair<Package*, std::string>> binaries;  // binary entries that may hold text
+    each_package(root, [&](Package& pkg) {
+        for (const auto& [name, bytes] : pkg.entries) {
+            if (office::is_embedded_object(name, bytes) || name.starts_with("docProps/thumbnail.")) continue;
+            if (office::is_xml_entry(name, bytes)) {
+                if (auto read = office::xml_text(bytes)) {
+                    (void)office::sweep_xml(name, without_program_names(name, read->utf8), recorder);
+                    continue;
+                }
+            }
+            if (utf8::is_valid(bytes) && bytes.find('\0') == std::string::npos) {
+                std::vector<office::Found> ignored;
+                recorder.find(bytes, ignored);
+                for (const auto& form : office::decoded_forms(bytes)) recorder.record(form.text);
+                continue;
+            }
+            // Pictures and media are recognised, re-encoded or stripped of their metadata; their
+            // compressed data spells nothing but chance characters.
+            if (!office::is_picture(name) && !office::blank_picture(bytes) && !office::is_media(bytes) &&
+                !office::is_font(name))
+                binaries.emplace_back(&pkg, name);
+        }
+    });
+    if (!recorder.joined().empty()) {
+        auto found = hidden_values(recorder.joined());
+        if (!found) return std::unexpected(std::move(found.error()));
+        for (auto& [value, kind] : *found) {
+            if (!known_values.insert(value).second) continue;
+            const std::string replacement = mapping.placeholder(kind, value);
+            pairs.emplace_back(std::move(value), replacement);
+        }
+    }
+    // A binary part cannot be rewritten: one whose text holds a value is emptied (finish_package).
+    for (auto& [pkg, name] : binaries) {
+        const auto at =
+            std::find_if(pkg->entries.begin(), pkg->entries.end(), [&](const auto& e) { return e.first == name; });
+        if (at == pkg->entries.end()) continue;
+        auto found = hidden_values(office::binary_strings(at->second));
+        if (!found) return std::unexpected(std::move(found.error()));
+        if (!found->empty()) pkg->found_binary.insert(name);
+    }
     return {};
 }
 
@@ -254,9 +516,9 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         // Restored copies hold real values by design: their binary data is not searched.
         if (!values) continue;
         // Binary data cannot be rewritten: a picture that holds a value is blanked, anything else
-        // refused.
+        // emptied (a compound file left as an empty one, so that the part stays what its type says).
         std::string value;
-        if (!values->in_binary(bytes, &value)) continue;
+        if (!values->in_binary(bytes, &value) && !pkg.found_binary.contains(name)) continue;
         if (office::is_picture(name) || office::blank_picture(bytes)) {
             if (auto blank = office::blank_picture(bytes)) {
                 bytes = std::move(*blank);
@@ -264,7 +526,8 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
                 continue;
             }
         }
-        return fail(place_name(pkg.where, name) + " 中含有要隐藏的内容，但这部分无法改写，没有生成副本");
+        bytes = office::emptied_object(bytes);
+        left_out.binaries.push_back(place_name(pkg.where, name));
     }
     // Formula cells that lost a cached result show nothing until the workbook recalculates.
     if (dropped_results && pkg.doc->kind == FileKind::Excel)
@@ -332,6 +595,9 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     LeftOut left_out;
     if (auto applied = apply_packages(root, link, left_out); !applied)
         return std::unexpected(std::move(applied.error()));
+    each_package(root, [&](Package& pkg) { prepare_binaries(pkg, left_out); });
+    if (auto found = detect_remaining(root, pairs, detect ? detect : fallback, mapping); !found)
+        return std::unexpected(std::move(found.error()));
     const ValueSeeker seeker(pairs);
     auto bytes = finish_package(root, seeker, &seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));

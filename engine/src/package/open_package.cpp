@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "package_internal.h"
+#include "pictures.h"
 #include "quorl/error.h"
 #include "quorl/office.h"
 
 namespace quorl {
 
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
+Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
     auto entries = office::read_zip(bytes);
     if (!entries) return std::unexpected(std::move(entries.error()));
     bytes = std::string();  // the entries hold everything now
@@ -27,6 +28,10 @@ Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes) {
         default: panic("open_zip called for a kind that is not a package");
     }
     if (!read) return std::unexpected(std::move(read.error()));
+    // The text of the pictures follows the text of the parts.
+    office::TextOut out(doc.text);
+    if (auto pictures = office::read_pictures(doc, out, ocr, progress); !pictures)
+        return std::unexpected(std::move(pictures.error()));
     return doc;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
@@ -45,5 +46,30 @@ bool is_picture(std::string_view name);
 // declares, so the picture keeps its place and size; PNG, JPEG, GIF and BMP are one white pixel).
 // None for a format it does not know.
 std::optional<std::string> blank_picture(std::string_view bytes);
+
+// The parts of a macro project (the VBA source of a .docm, .xlsm or .pptm): vbaProject.bin wherever it
+// lies, its relationships part, vbaData.xml and the project's signatures. A masked copy holds none.
+std::vector<std::string> macro_parts(const legacy::PartList& entries);
+
+// Removes the entries `names` from `entries`, with the relationships that point at them and their
+// content-type overrides.
+void remove_parts(legacy::PartList& entries, const std::vector<std::string>& names);
+
+// A media file or picture without its metadata (MP3's ID3 and APE tags; the INFO, id3, EXIF and XMP
+// chunks of RIFF files: WAV, AVI, WebP; the user-data and metadata atoms of MP4 files; JPEG's
+// application segments other than JFIF, colour profile and Adobe's, and comments; PNG's text, EXIF
+// and time chunks; GIF's comments, plain text and application data). None when the format is none
+// of these, or nothing was there to strip, or the file cannot be rewritten safely.
+std::optional<std::string> strip_metadata(std::string_view bytes);
+
+// True for an embedded font (.odttf, .ttf, .otf, .fntdata): its tables name the font, nothing else.
+bool is_font(std::string_view name);
+
+// True for the bytes of a media file (audio or video) by their signature.
+bool is_media(std::string_view bytes);
+
+// The text an attacker reads out of binary data: runs of UTF-16LE text, and runs of UTF-8 and GBK
+// text holding characters beyond ASCII or long numbers, one a line.
+std::string binary_strings(std::string_view bytes);
 
 }  // namespace quorl::office

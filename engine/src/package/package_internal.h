@@ -150,15 +150,18 @@ std::shared_ptr<const Regex> ns_rx(std::string_view pattern, std::initializer_li
 // --- Encodings of part XML ---
 //
 // Package parts are XML in UTF-8 or UTF-16 (Word writes some custom XML items in UTF-16, with a
-// byte-order mark and encoding="UTF-16"). Readers and writers work on UTF-8 text; a part read from
-// UTF-16 is written back in UTF-16, so its declaration stays true.
+// byte-order mark and encoding="UTF-16"), now and then in a legacy charset their declaration names
+// (GB18030 or GBK, from programs that write the system's charset). Readers and writers work on UTF-8
+// text; a part read from UTF-16 is written back in UTF-16, so its declaration stays true; a part read
+// from a legacy charset is written back in UTF-8, its declaration saying so (a reader of the copy
+// needs no charset but the standard ones).
 
 // An entry's bytes read as XML text: UTF-8 as it is (a byte-order mark kept), UTF-16 (with a
-// byte-order mark, or starting with "<?" in either byte order) converted. None when the bytes are
-// text of neither kind.
+// byte-order mark, or starting with "<?" in either byte order) converted, and bytes whose declaration
+// names another charset that converts them whole. None when the bytes are text of none of these.
 struct XmlText {
     std::string utf8;
-    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding = Encoding::Utf8;
+    enum class Encoding { Utf8, Utf16Le, Utf16Be, Declared } encoding = Encoding::Utf8;
     bool bom = false;
 };
 std::optional<XmlText> xml_text(std::string_view bytes);
@@ -311,6 +314,17 @@ bool informative_name(std::string_view name);
 // to): every text between two tags that is not only white space, one line each, a node each.
 // Refuses an item holding character data sections or a document type, which it cannot read.
 Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
+
+// The parts a Word document imports with w:altChunk (HTML, RTF, MHT, plain text; a nested package is
+// an embedded object): each turned into HTML in UTF-8 (its content type made text/html), read a text
+// node each, and kept in the package's parts. A part that cannot be read is left out of the copies.
+Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out);
+// One altChunk's bytes as HTML in UTF-8 with numeric references only (by its bytes, then its content
+// type); none when it is text of no kind the reader knows.
+std::optional<std::string> alt_chunk_html(std::string_view bytes, std::string_view content_type);
+// The text of an HTML part, a node per text between tags (scripts and styles skipped), block
+// elements as line feeds, table cells as tabs.
+Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, const std::string& html);
 
 // Which entries of a package no relationship points at (internal targets resolved against the
 // folder of their source part, percent escapes decoded, letter case ignored as part names do).

@@ -431,6 +431,8 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(doc, out, index, xml); };
     for (std::size_t index : order)
         if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+    // Text that the body imports from parts of other formats.
+    if (auto ok = office::read_alt_chunks(doc, out); !ok) return ok;
     // The building blocks saved with the document (quick parts, auto texts) are Word text too.
     for (std::size_t index : glossary)
         if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "package_internal.h"
+#include "text_forms.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
@@ -90,6 +91,23 @@ bool is_worksheet(std::string_view xml) {
     return ns.root_local() == "worksheet" && ns.root_ns({Ns::Spreadsheet});
 }
 
+// Text that stands apart from the line it sits in, by the elements around it: a reader may see the
+// line with or without it.
+constexpr unsigned kRubyGuide = 1;   // rt: the phonetic guide of a ruby
+constexpr unsigned kDeleted = 2;     // del, delText, moveFrom: deleted text of a tracked change
+constexpr unsigned kInserted = 4;    // ins, moveTo: inserted text of a tracked change
+constexpr unsigned kPhonetic = 8;    // rPh: an Excel string's phonetic run
+constexpr unsigned kFieldCode = 16;  // instrText: a Word field's instruction
+
+unsigned view_of(std::string_view local) {
+    if (local == "rt") return kRubyGuide;
+    if (local == "del" || local == "delText" || local == "moveFrom" || local == "delInstrText") return kDeleted;
+    if (local == "ins" || local == "moveTo") return kInserted;
+    if (local == "rPh") return kPhonetic;
+    if (local == "instrText") return kFieldCode;
+    return 0;
+}
+
 class XmlSweep {
 public:
     XmlSweep(std::string_view name, std::string_view xml, const Seeker& seeker, bool* dropped_results)
@@ -140,6 +158,7 @@ private:
         std::string_view local;
         std::size_t tag_end = 0;
         bool space_attr = false;
+        unsigned view = 0;        // the kinds of text apart from the line it belongs to (kRubyGuide ...)
         bool skip = false;        // a worksheet value that holds no text (shared-string index, ...)
         bool cell_value = false;  // a worksheet number cell's value
         std::size_t cell = 0;     // then: the index of its cell in stack_
@@ -166,14 +185,7 @@ private:
 
     // A part that cannot be read as markup: refused when it holds anything the seeker finds.
     Result<std::optional<std::string>> damaged() {
-        std::vector<Found> found;
-        const std::string decoded = unescape(xml_);
-        seeker_.find(decoded, found);
-        if (found.empty()) {
-            const std::string pct = percent_decode(decoded);
-            if (pct != decoded && utf8::is_valid(pct)) seeker_.find(pct, found);
-        }
-        if (found.empty()) return std::optional<std::string>();
+        if (!rewrite_forms(unescape(xml_), seeker_)) return std::optional<std::string>();
         return fail(name_ + " 已损坏，无法检查其中要隐藏的内容，没有生成副本");
     }
 
@@ -246,6 +258,7 @@ private:
             seg.tag_end = stack_.back().tag_end;
             seg.space_attr = stack_.back().space_attr;
         }
+        for (const Element& el : stack_) seg.view |= view_of(el.local);
         if (!cdata) {
             const std::string_view raw = xml_.substr(begin, end - begin);
             if (raw.find('&') != std::string_view::npos) {
@@ -356,26 +369,10 @@ private:
 
     // An attribute value with what was found replaced (decoded; none when nothing was found): found
     // in the value decoded from references, or else behind its percent escapes.
+    // An attribute value with what was found replaced (decoded; none when nothing was found): found
+    // in the value decoded from references, or in any form it decodes to (text_forms.h).
     std::optional<std::string> rewritten_value(std::string_view raw) const {
-        std::string text = raw.find('&') == std::string_view::npos ? std::string(raw) : unescape(raw);
-        std::vector<Found> found;
-        seeker_.find(text, found);
-        if (found.empty()) return behind_percent(text);
-        text = replaced_text(text, found);
-        if (auto pct = behind_percent(text)) return pct;
-        return text;
-    }
-
-    // `text` percent-decoded with what was found there replaced; none when its escapes are not
-    // UTF-8 or hide nothing.
-    std::optional<std::string> behind_percent(const std::string& text) const {
-        if (text.find('%') == std::string::npos) return std::nullopt;
-        const std::string pct = percent_decode(text);
-        if (pct == text || !utf8::is_valid(pct)) return std::nullopt;
-        std::vector<Found> found;
-        seeker_.find(pct, found);
-        if (found.empty()) return std::nullopt;
-        return replaced_text(pct, found);
+        return rewrite_forms(raw.find('&') == std::string_view::npos ? std::string(raw) : unescape(raw), seeker_);
     }
 
     void attribute(std::size_t begin, std::size_t end) {
@@ -385,19 +382,15 @@ private:
 
     void comment(std::size_t begin, std::size_t end) {
         const std::string_view raw = xml_.substr(begin, end - begin);
-        std::vector<Found> found;
-        seeker_.find(raw, found);
-        if (found.empty()) return;
-        const std::string fresh = replaced_text(raw, found);
+        const auto rewritten = rewrite_forms(raw, seeker_);
+        if (!rewritten) return;
+        const std::string& fresh = *rewritten;
         if (fresh.find("--") != std::string::npos || fresh.ends_with('-')) return cannot("注释");
         splices_.push_back(Splice{begin, end, fresh});
     }
 
     void unwritable(std::size_t begin, std::size_t end, std::string_view what) {
-        const std::string decoded = unescape(xml_.substr(begin, end - begin));
-        std::vector<Found> found;
-        seeker_.find(decoded, found);
-        if (!found.empty()) cannot(what);
+        if (rewrite_forms(unescape(xml_.substr(begin, end - begin)), seeker_)) cannot(what);
     }
 
     // Settles the stretch of text seen since the last break: searched as one text (a value split
@@ -407,60 +400,70 @@ private:
         if (flow_.empty()) return;
         std::vector<Seg> flow = std::move(flow_);
         flow_.clear();
-        std::vector<std::size_t> starts;  // offset of each segment in the joined text
-        std::string joined_store;
-        std::string_view joined;
         std::size_t searchable = 0;
+        unsigned present = 0;
         for (const Seg& s : flow)
-            if (!s.skip) ++searchable;
+            if (!s.skip) ++searchable, present |= s.view;
         if (searchable == 0) return;
-        if (flow.size() == 1) {
-            joined = seg_text(flow[0]);
-            starts.push_back(0);
-        } else {
-            for (const Seg& s : flow) {
-                starts.push_back(joined_store.size());
-                // A segment that holds no text stands as a character no value holds, so that no
-                // value runs through it.
-                if (s.skip) joined_store += '\x01';
-                else joined_store += seg_text(s);
-            }
-            joined = joined_store;
+        // The current text of each segment: its own, then with what each view found replaced.
+        std::vector<std::string> cur(flow.size());
+        std::vector<bool> changed(flow.size(), false);
+        for (std::size_t k = 0; k < flow.size(); ++k)
+            if (!flow[k].skip) cur[k] = std::string(seg_text(flow[k]));
+        // The whole stretch first, then the stretch as a reader sees it without each kind of text
+        // that stands apart from the line (ruby guides, deleted or inserted text of tracked changes,
+        // phonetic runs, field codes): a value can run through such text, or around it.
+        search_view(flow, cur, changed, 0);
+        for (unsigned bit : {kRubyGuide, kDeleted, kInserted, kPhonetic, kFieldCode})
+            if (present & bit) search_view(flow, cur, changed, bit);
+        // Values hidden behind escapes and encodings, one segment at a time.
+        for (std::size_t k = 0; k < flow.size(); ++k) {
+            if (flow[k].skip) continue;
+            if (auto other = rewrite_forms(cur[k], seeker_)) cur[k] = std::move(*other), changed[k] = true;
+        }
+        for (std::size_t k = 0; k < flow.size(); ++k)
+            if (changed[k]) write_segment(flow[k], cur[k]);
+    }
+
+    // Searches the segments of `flow` without those of view `drop` (0: all of them) as one text; each
+    // place's replacement goes into the segment where the place begins, the rest of the place is cut
+    // from the segments after it.
+    void search_view(const std::vector<Seg>& flow, std::vector<std::string>& cur, std::vector<bool>& changed,
+                     unsigned drop) const {
+        std::vector<std::size_t> starts(flow.size(), 0);  // offset of each segment in the joined text
+        std::vector<bool> member(flow.size(), false);
+        std::string joined;
+        for (std::size_t k = 0; k < flow.size(); ++k) {
+            if (drop && (flow[k].skip || (flow[k].view & drop))) continue;
+            member[k] = true;
+            starts[k] = joined.size();
+            // A segment that holds no text stands as a character no value holds, so that no value
+            // runs through it.
+            if (flow[k].skip) joined += '\x01';
+            else joined += cur[k];
         }
         std::vector<Found> found;
         seeker_.find(joined, found);
-
-        // The new text of each segment, built from its own bytes and the places that touch it.
-        std::vector<std::optional<std::string>> fresh(flow.size());
-        if (!found.empty()) {
-            for (std::size_t k = 0; k < flow.size(); ++k) {
-                if (flow[k].skip) continue;
-                const std::size_t a = starts[k], len = seg_text(flow[k]).size(), b = a + len;
-                std::string t;
-                std::size_t at = a;
-                bool touched = false;
-                for (const Found& f : found) {
-                    if (f.end <= a || f.start >= b) continue;
-                    touched = true;
-                    const std::size_t s = std::max(f.start, a);
-                    t.append(joined.substr(at, s - at));
-                    if (f.start >= a) t += f.replacement;  // the place begins here
-                    at = std::min(f.end, b);
-                }
-                if (!touched) continue;
-                t.append(joined.substr(at, b - at));
-                fresh[k] = std::move(t);
-            }
-        }
-        // Values hidden behind percent escapes, one segment at a time.
+        if (found.empty()) return;
         for (std::size_t k = 0; k < flow.size(); ++k) {
-            if (flow[k].skip) continue;
-            const std::string_view t = fresh[k] ? std::string_view(*fresh[k]) : seg_text(flow[k]);
-            if (t.find('%') == std::string_view::npos) continue;
-            if (auto pct = behind_percent(std::string(t))) fresh[k] = std::move(*pct);
+            if (!member[k] || flow[k].skip) continue;
+            const std::size_t a = starts[k], b = a + cur[k].size();
+            std::string t;
+            std::size_t at = a;
+            bool touched = false;
+            for (const Found& f : found) {
+                if (f.end <= a || f.start >= b) continue;
+                touched = true;
+                const std::size_t s = std::max(f.start, a);
+                t.append(joined, at, s - at);
+                if (f.start >= a) t += f.replacement;  // the place begins here
+                at = std::min(f.end, b);
+            }
+            if (!touched) continue;
+            t.append(joined, at, b - at);
+            cur[k] = std::move(t);
+            changed[k] = true;
         }
-        for (std::size_t k = 0; k < flow.size(); ++k)
-            if (fresh[k]) write_segment(flow[k], *fresh[k]);
     }
 
     void write_segment(const Seg& seg, const std::string& text) {

@@ -9,6 +9,7 @@
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
+#include "util/charset.h"
 #include "util/text_codec.h"
 
 namespace quorl {
@@ -98,6 +99,49 @@ bool declared16(std::string_view bytes) {
 
 bool looks_utf16(std::string_view bytes) { return bom16(bytes) || declared16(bytes); }
 
+namespace {
+
+// The charset the XML declaration at the start of `text` names (an ASCII-compatible text), or none.
+std::optional<std::string> declared_charset(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!text.starts_with("<?xml")) return std::nullopt;
+    const std::size_t end = text.find("?>");
+    if (end == std::string_view::npos || end > 400) return std::nullopt;
+    const std::string_view decl = text.substr(0, end);
+    const std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + 8;
+    while (i < decl.size() && (decl[i] == ' ' || decl[i] == '=' || decl[i] == '\t')) ++i;
+    if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return std::nullopt;
+    const std::size_t close = decl.find(decl[i], i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(decl.substr(i + 1, close - i - 1));
+}
+
+bool utf_name(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "utf-8" || lower == "utf8" || lower.starts_with("utf-16") || lower == "us-ascii" ||
+           lower == "ascii";
+}
+
+// `utf8_text` with its declaration's encoding made UTF-8.
+std::string declared_utf8(std::string_view utf8_text) {
+    std::string out(utf8_text);
+    const std::size_t end = out.find("?>");
+    const std::size_t at = out.find("encoding");
+    if (!out.starts_with("<?xml") || end == std::string::npos || at == std::string::npos || at > end) return out;
+    std::size_t i = at + 8;
+    while (i < end && (out[i] == ' ' || out[i] == '=' || out[i] == '\t')) ++i;
+    if (i >= end || (out[i] != '"' && out[i] != '\'')) return out;
+    const std::size_t close = out.find(out[i], i + 1);
+    if (close == std::string::npos || close > end) return out;
+    out.replace(i + 1, close - i - 1, "UTF-8");
+    return out;
+}
+
+}  // namespace
+
 std::optional<XmlText> xml_text(std::string_view bytes) {
     XmlText out;
     if (bom16(bytes) || declared16(bytes)) {
@@ -109,6 +153,15 @@ std::optional<XmlText> xml_text(std::string_view bytes) {
         out.encoding = little ? XmlText::Encoding::Utf16Le : XmlText::Encoding::Utf16Be;
         return out;
     }
+    // A legacy charset that the declaration names (GB18030 in what some programs write) is read
+    // when it converts the bytes whole; ASCII text reads the same in either.
+    if (const auto charset = declared_charset(bytes); charset && !utf_name(*charset)) {
+        if (auto text = codec::decode_charset(bytes, *charset)) {
+            out.utf8 = std::move(*text);
+            out.encoding = XmlText::Encoding::Declared;
+            return out;
+        }
+    }
     if (!utf8::is_valid(bytes)) return std::nullopt;
     out.utf8 = std::string(bytes);
     return out;
@@ -116,6 +169,7 @@ std::optional<XmlText> xml_text(std::string_view bytes) {
 
 std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
     if (read.encoding == XmlText::Encoding::Utf8) return std::string(utf8_text);
+    if (read.encoding == XmlText::Encoding::Declared) return declared_utf8(utf8_text);
     const bool little = read.encoding == XmlText::Encoding::Utf16Le;
     std::string units = codec::to_utf16le(utf8_text);
     if (!little)
@@ -125,7 +179,11 @@ std::string xml_bytes(const XmlText& read, std::string_view utf8_text) {
 }
 
 std::string in_encoding_of(std::string_view original, std::string utf8_text) {
-    if (!looks_utf16(original)) return utf8_text;
+    if (!looks_utf16(original)) {
+        if (const auto charset = declared_charset(original); charset && !utf_name(*charset))
+            return declared_utf8(utf8_text);
+        return utf8_text;
+    }
     const auto read = xml_text(original);
     if (!read) return utf8_text;
     return xml_bytes(*read, utf8_text);
