@@ -411,6 +411,8 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
         // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
+        // So is a name that its line's shape gives away (a chat's speaker, the head of a numbered item).
+        if (rules::named_by_its_line(t, s.start, s.end)) return false;
         if (rules::is_form_of_address(t, s.start, s.end)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
