@@ -66,8 +66,8 @@ bool whole_name(std::u32string_view s) {
 
 // The titles a form of address puts after a surname (周老师, 葛总): the surname is enough to name the
 // person in a chat.
-constexpr std::u32string_view ADDRESS_TITLES[] = {U"老师", U"总", U"经理", U"主任", U"师傅", U"医生",
-                                                  U"律师", U"先生", U"女士", U"小姐", U"姐", U"哥"};
+constexpr std::u32string_view ADDRESS_TITLES[] = {U"老师", U"总",   U"经理", U"主任", U"师傅", U"医生",
+                                                  U"律师", U"先生", U"女士", U"小姐", U"姐",   U"哥"};
 
 bool form_of_address(std::u32string_view s) {
     if (s.empty() || !is_any_surname(s[0]) || in_set(s[0], AMBIGUOUS_SURNAMES)) return false;
@@ -105,8 +105,7 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
 // A display name: up to 20 chars without blanks, colons or brackets of a time stamp.
 constexpr std::string_view DISPLAY_NAME = "([^\\s：:\\[\\]【】@]{2,20}?)";
 // A time stamp: a date and a time, or a time alone.
-constexpr std::string_view STAMP =
-    "(?:\\d{4}[-/.年]\\d{1,2}[-/.月]\\d{1,2}日?[ T]+)?\\d{1,2}:\\d{2}(?::\\d{2})?";
+constexpr std::string_view STAMP = "(?:\\d{4}[-/.年]\\d{1,2}[-/.月]\\d{1,2}日?[ T]+)?\\d{1,2}:\\d{2}(?::\\d{2})?";
 
 void chat_speakers(const CharText& t, Spans& out) {
     static LazyRegex stamped_slot, trailing_slot, alone_slot;
@@ -142,10 +141,10 @@ void mentions(const CharText& t, Spans& out) {
 // What follows the person who heads a numbered item of minutes or a list: a verb of what was done or
 // said, a conjunction, a kinsman or a punctuation mark (1. 钭立群完成了…, 2. 晁丽提出, 3. 赵梓萱家长).
 constexpr std::u32string_view ITEM_FOLLOWERS[] = {
-    U"完成", U"负责", U"反馈", U"通报", U"提出", U"汇报", U"表示", U"建议", U"介绍", U"发言", U"说明", U"提议",
-    U"指出", U"强调", U"要求", U"牵头", U"组织", U"整理", U"跟进", U"确认", U"联系", U"协调", U"对接", U"补充",
-    U"同意", U"认为", U"报告", U"承担", U"参加", U"出席", U"主持", U"回复", U"答复", U"已", U"于", U"与", U"和",
-    U"将", U"对", U"就", U"家长", U"妈妈", U"爸爸", U"同学", U"：", U":", U"、", U"，", U",", U"（", U"("};
+    U"完成", U"负责", U"反馈", U"通报", U"提出", U"汇报", U"表示", U"建议", U"介绍", U"发言", U"说明", U"提议", U"指出",
+    U"强调", U"要求", U"牵头", U"组织", U"整理", U"跟进", U"确认", U"联系", U"协调", U"对接", U"补充", U"同意", U"认为",
+    U"报告", U"承担", U"参加", U"出席", U"主持", U"回复", U"答复", U"已",   U"于",   U"与",   U"和",   U"将",   U"对",
+    U"就",   U"家长", U"妈妈", U"爸爸", U"同学", U"：",   U":",    U"、",   U"，",   U",",    U"（",   U"("};
 
 void numbered_items(const CharText& t, Spans& out) {
     static LazyRegex slot;
@@ -161,7 +160,8 @@ void numbered_items(const CharText& t, Spans& out) {
         if (k == 0 && !rest.empty() && in_set(rest[0], surnames().wordlike)) {
             for (std::size_t n = 2; n <= 3 && n < rest.size(); ++n)
                 for (std::u32string_view kin : {U"家长", U"妈妈", U"爸爸"})
-                    if (rest.substr(n).starts_with(kin) && std::all_of(rest.begin() + 1, rest.begin() + n, given_char) &&
+                    if (rest.substr(n).starts_with(kin) &&
+                        std::all_of(rest.begin() + 1, rest.begin() + n, given_char) &&
                         !starts_with_name_stop_word(rest.data(), rest.data() + n)) {
                         push_person(t, out, s, s + n);
                         return;
@@ -233,9 +233,8 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     const CharText line(text);
     Spans found;
     person_lines(line, found);
-    return std::ranges::any_of(found, [&](const Span& s) {
-        return s.kind == Kind::Person && s.start + a == start && s.end + a == end;
-    });
+    return std::ranges::any_of(
+        found, [&](const Span& s) { return s.kind == Kind::Person && s.start + a == start && s.end + a == end; });
 }
 
 }  // namespace quorl::rules
