@@ -24,7 +24,11 @@ void detect(const CharText& text, std::vector<Span>& out);
 }  // namespace quorl::names
 namespace quorl::en {
 void detect(const CharText& t, std::vector<Span>& out);
-}
+// Whether a word, any letter case, is one to three syllables of pinyin (ZHANG, Jiayi, XIAOFENG).
+bool is_pinyin_word(std::string_view word);
+// Whether a word, any letter case, is a common English given name (JOHN, Anna).
+bool is_english_given_name(std::string_view word);
+}  // namespace quorl::en
 namespace quorl::quantities {
 void detect(const CharText& t, std::vector<Span>& out);
 }
