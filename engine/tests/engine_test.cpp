@@ -124,6 +124,25 @@ TEST(Engine, UserRulesAreJudgedOnlyAsPersonsPlacesAndOrganisations) {
     EXPECT_EQ(mask::mask("abcd", e.detect_with("abcd", true).value(), m), "****");
 }
 
+// Full-width digits, letters and ＠ are found as their ASCII twins would be, over the chars as written.
+TEST(Engine, FullWidthFormsAreReadAsTheirAsciiTwins) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"手机：１３８１２３４５６７８", "Phone:Rule:１３８１２３４５６７８;"},
+        {"邮箱：ｚｈａｎｇ＠ｅｘａｍｐｌｅ．ｃｏｍ", "Email:Rule:ｚｈａｎｇ＠ｅｘａｍｐｌｅ．ｃｏｍ;"},
+        {"身份证号：１１０１０１１９９００３０７７５７８", "IdNumber:Rule:１１０１０１１９９００３０７７５７８;"},
+        {"手机：13812345678", "Phone:Rule:13812345678;"},  // ASCII as ever, found once
+    };
+    for (const Case& c : cases) {
+        Engine e = Engine::create();
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
     std::string text = "项目代号青松计划，联系13812345678。";
     Engine e = Engine::create();

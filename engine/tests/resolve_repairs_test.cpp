@@ -352,6 +352,9 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
         {"住在文三路和信大厦5楼", {addr}, {"Address 文三路和信大厦5楼"}},
         {"住在文三路和2号", {addr}, {"Address 文三路"}},
         {"住在文三路和上海路2号", {addr}, {"Address 文三路"}},
+        // 和 inside a building's name (颐和国际) is a char of the name, not a conjunction.
+        {"住在文三路颐和国际A座2103室", {addr}, {"Address 文三路颐和国际A座2103室"}},
+        {"住在文三路，颐和国际A座", {addr}, {"Address 文三路"}},
         // A floor in Chinese numerals, and no floor without one.
         {"住在文三路五楼", {addr}, {"Address 文三路五楼"}},
         {"住在文三路大楼", {addr}, {"Address 文三路"}},

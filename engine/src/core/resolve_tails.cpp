@@ -52,6 +52,13 @@ bool is_building_starting_with_and(std::u32string_view lead) {
 
 // The end of the unit tail after an address ending at `end`, or `end` itself when there is none.
 // `blocked(lo, hi)` tells whether a span of a hard kind overlaps the chars [lo, hi).
+// Whether a stop char other than 和, 与 and 及 stands before position i of a lead.
+bool has_a_stop_before(std::u32string_view lead, std::size_t i) {
+    for (std::size_t k = 0; k < i; ++k)
+        if (in_set(lead[k], TAIL_STOP_CHARS) && !in_set(lead[k], U"和与及")) return true;
+    return false;
+}
+
 template <class Blocked>
 std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
     const std::size_t n = text.size();
@@ -68,9 +75,15 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
         const bool has_alnum = first_alnum != t.end();
         const bool numeral_floor =
             t.size() >= 2 && (t.back() == U'楼' || t.back() == U'层') && in_set(t[t.size() - 2], CHINESE_NUMERALS);
-        if (std::ranges::any_of(is_building_starting_with_and(lead) ? lead.substr(1) : lead,
-                                [](char32_t c) { return in_set(c, TAIL_STOP_CHARS); }))
-            break;
+        // 和, 与 and 及 inside a building's name (颐和国际A座2103室) are chars of the name: only at the
+        // lead's start do they join a second address.
+        const std::u32string_view tested = is_building_starting_with_and(lead) ? lead.substr(1) : lead;
+        bool stopped = false;
+        for (std::size_t i = 0; i < tested.size() && !stopped; ++i)
+            stopped = in_set(tested[i], TAIL_STOP_CHARS) &&
+                      !(i > 0 && in_set(tested[i], U"和与及") && chars::is_cjk(tested[i - 1]) &&
+                        i + 1 < tested.size() && chars::is_cjk(tested[i + 1]) && !has_a_stop_before(tested, i));
+        if (stopped) break;
         if (!has_alnum && !numeral_floor) break;
 
         if (ne < n) {
