@@ -229,8 +229,9 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     std::size_t a = start, b = end;
     while (a > 0 && t.chars[a - 1] != U'\n') --a;
     while (b < t.size() && t.chars[b] != U'\n') ++b;
-    const std::string text = t.slice(a, b);
-    const CharText line(text);
+    // The line as a view of the text itself: a search on it that cannot finish is placed in the text.
+    const std::size_t from = t.byte_of(a), to = b < t.size() ? t.byte_of(b) : t.text.size();
+    const CharText line(std::string_view(t.text).substr(from, to - from));
     Spans found;
     person_lines(line, found);
     return std::ranges::any_of(
