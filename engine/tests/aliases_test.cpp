@@ -170,6 +170,38 @@ TEST(AliasesDetect, PersonNames) {
     }
 }
 
+// Where a name is found, the text's other ways of naming the same person are marked: the surname with a
+// title, 老 or 小 with the surname, the given name where a word around it shows a person; a dotted name
+// is learned whole.
+TEST(AliasesDetect, OtherFormsOfAFoundName) {
+    struct Case {
+        std::string text;
+        std::string name;
+        std::vector<std::string> marked;  // the texts of the Person spans that are not the name itself
+    };
+    const std::vector<Case> cases = {
+        {"联系人：钮文涛。钮总，您好", "钮文涛", {"钮总"}},
+        {"班主任：綦玉。谢谢綦老师的关心", "綦玉", {"綦老师"}},
+        {"男朋友阚浩。欢迎小阚！", "阚浩", {"小阚"}},
+        {"姓名：温雨桐。雨桐同学很文静，让雨桐带书", "温雨桐", {"雨桐", "雨桐"}},
+        {"家长：黎海燕（浩宇妈妈）。学生黎浩宇", "黎浩宇", {"浩宇"}},
+        // not a word that only starts like one
+        {"负责人：金明。金总额三万", "金明", {}},
+        {"养老金：王芳。从小王庄出发", "王芳", {}},
+        {"姓名：冉国庆。国庆节放假", "冉国庆", {}},  // a given name that is a word, with no person word around
+        // a dotted name is learned whole and marked at its other occurrence
+        {"监护人：买买提·吐尔逊。买买提·吐尔逊签字", "买买提·吐尔逊", {"买买提·吐尔逊"}},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        const Span name = span_of(t, c.name, Kind::Person);
+        std::vector<std::string> marked;
+        for (const auto& [text, kind, start] : aliases_of(t, {name}))
+            if (kind == Kind::Person && start != name.start) marked.push_back(text);
+        EXPECT_EQ(marked, c.marked) << c.text;
+    }
+}
+
 TEST(AliasesDetect, AfterTheRecogniserANameNeedsToBeFoundAtOneOccurrenceInThree) {
     // 农民 found once as a person (a rule read 农 as a surname) and seen four times: a common word.
     const CharText farmers("农民在路边。农民种地，农民买车，农民卖菜");
@@ -182,6 +214,9 @@ TEST(AliasesDetect, AfterTheRecogniserANameNeedsToBeFoundAtOneOccurrenceInThree)
     EXPECT_EQ(aliases::detect(names, twice, true).size(), 5u);
     const CharText three("张伟签字。张伟付款，张伟说");
     EXPECT_EQ(aliases::detect(three, {span_of(three, "张伟", Kind::Person)}, true).size(), 3u);
+    // A name a rule found after a label is a name wherever it stands.
+    const CharText labelled("经办人：何川。何川签字，何川付款，何川说，何川走");
+    EXPECT_EQ(aliases::detect(labelled, {span_of(labelled, "何川", Kind::Person)}, true).size(), 5u);
     // Organisations are not counted.
     const CharText orgs("青松科技有限公司成立。青松科技有限公司，青松科技有限公司，青松科技有限公司");
     const Span org = span_of(orgs, "青松科技有限公司", Kind::Org);

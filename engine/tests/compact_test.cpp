@@ -33,6 +33,10 @@ TEST(Compact, TableOfTexts) {
         {"张 三 的 电 话\n号码", false, "张三的电话\n号码"},
         {"联系电话138 1234\n5678", true, "联系电话138 12345678"},
         {"共计12\n1. 第一项", true, std::nullopt},  // numbered item keeps its break
+        // A table row's last cell is not joined to the next row's number; a line ending in digits
+        // is not joined to a next field's label in Latin letters either.
+        {"1\t南京市建邺区江东中路300号2栋603\n2\tLT0027", true, std::nullopt},
+        {"手机 138000011\nQQ：12345", true, std::nullopt},
         {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true, "住址：深圳市南山区科技园南路18号海岸大厦2501室"},
         // A house or room number set apart from the ideographs around it, as PDF text layers write
         // them, is closed up; other blanks next to digits stay, and so does all without compact.

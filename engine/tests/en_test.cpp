@@ -73,7 +73,7 @@ TEST(EnDetect, TitledAndLabelledNames) {
 TEST(EnDetect, GivenNamesStandingApart) {
     check({
         {"Jennifer Lopez", {{"Jennifer Lopez", P}}},
-        {"Dear Jennifer,", {}},  // an English word before it
+        {"Dear Jennifer,", {{"Jennifer", P}}},  // not by this pass (an English word before it): the salutation
         {"Jennifer's", {}},
         {"Jennifer-Ann", {}},
         {"MaryJane", {}},
@@ -90,8 +90,8 @@ TEST(EnDetect, RomanisedChineseNames) {
         {"Wang Xiaoming", {{"Wang Xiaoming", P}}},
         {"Xiaoming Wang", {{"Xiaoming Wang", P}}},
         {"Wang Ming", {{"Wang Ming", P}}},
-        {"Wang Wei", {}},  // given names under four letters are too often plain words
-        {"Li Na", {}},
+        {"Wang Wei", {{"Wang Wei", P}}},  // given names of every length, whole
+        {"Li Na", {{"Li Na", P}}},
         {"Hong Kong", {}},
         {"Li Ning", {}},
         {"Zhang Ming Road", {}},
@@ -100,6 +100,27 @@ TEST(EnDetect, RomanisedChineseNames) {
         // No word boundary between a Chinese character and a Latin letter.
         {"王先生Wang Xiaoming", {}},
         {"联系人：Wang Xiaoming", {{"Wang Xiaoming", P}, {"Wang Xiaoming", P}}},
+    });
+}
+
+// Romanised names in every letter case and order (whole, never the surname alone), names after a
+// salutation or a closing, and what only looks like one.
+TEST(EnDetect, RomanisedNamesAndNamesInLetters) {
+    check({
+        {"Attn: Chen Jie, Tel 1", {{"Chen Jie", P}, {"Chen Jie", P}}},  // label pass, then pinyin
+        {"Name: ZHANG Wei (张伟)", {{"ZHANG Wei", P}}},
+        {"姓名 Name：岑嘉懿  CEN Jiayi", {{"CEN Jiayi", P}}},
+        {"拼音：HELIAN XIAOFENG", {{"HELIAN XIAOFENG", P}}},
+        {"LI XIAO MING 男", {{"LI XIAO MING", P}}},
+        {"Regards, Lin Ouyang (欧阳琳)", {{"Lin Ouyang", P}, {"Lin Ouyang", P}}},  // closing, then pinyin
+        {"Bao An District", {}},                                                   // a place written like a name
+        {"Dear Anna,\nthank you.", {{"Anna", P}}},
+        {"Best regards,\nMaria\n", {{"Maria", P}, {"Maria", P}}},  // closing, then a given name alone
+        {"Thanks, Tom", {{"Tom", P}}},
+        {"cc: Peter Schmidt", {{"Peter Schmidt", P}, {"Peter Schmidt", P}}},
+        {"Dear Customer,", {}},
+        {"Dear Colleagues,", {}},
+        {"Hi there", {}},
     });
 }
 

@@ -87,9 +87,10 @@ TEST(Engine, UserRulesTakeGroupOneInsideTheMatch) {
     }
 }
 
-// What the user's own rule finds stands whatever kind it is given: no kind's own tests (a numeral in
-// an amount, a place word in an address, a label word in a name, a generic organisation) drop it.
-TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
+// What the user's own rule finds stands whatever kind it is given, except a person, an address or an
+// organisation that is none by the tests of its kind: a label word in a name, a bare province and
+// city, a generic organisation word (the shape test alone is spared: 三家公司 stays).
+TEST(Engine, UserRulesAreJudgedOnlyAsPersonsPlacesAndOrganisations) {
     struct Case {
         std::string pattern;
         Kind kind;
@@ -99,11 +100,14 @@ TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
     const std::vector<Case> cases = {
         {"[a-z]{4}", Kind::Money, "abcd", "Money:User:abcd;"},
         {"[a-z]{4}", Kind::Number, "abcd", "Number:User:abcd;"},
-        {"[a-z]{4}", Kind::Address, "abcd", "Address:User:abcd;"},
         {"[a-z]{4}", Kind::Custom, "abcd", "Custom:User:abcd;"},
-        {"浙江省杭州市", Kind::Address, "浙江省杭州市", "Address:User:浙江省杭州市;"},
-        {"联系电话张三", Kind::Person, "联系电话张三", "Person:User:联系电话张三;"},
-        {"公司", Kind::Org, "公司", "Org:User:公司;"},
+        {"[a-z]{4}", Kind::Address, "abcd", ""},  // no place word
+        {"浙江省杭州市", Kind::Address, "浙江省杭州市", ""},
+        {"[a-z]{4}号", Kind::Address, "abcd号", "Address:User:abcd号;"},
+        {"联系电话张三", Kind::Person, "联系电话张三", ""},
+        {"张三", Kind::Person, "张三", "Person:User:张三;"},
+        {"公司", Kind::Org, "公司", ""},
+        {"三家公司", Kind::Org, "三家公司", "Org:User:三家公司;"},
     };
     for (const auto& c : cases) {
         Engine e = Engine::create();
@@ -118,6 +122,25 @@ TEST(Engine, UserRulesAreNeverSecondGuessedByTheirKind) {
     mask::Mapping m;
     m.style = mask::Style::Partial;
     EXPECT_EQ(mask::mask("abcd", e.detect_with("abcd", true).value(), m), "****");
+}
+
+// Full-width digits, letters and ＠ are found as their ASCII twins would be, over the chars as written.
+TEST(Engine, FullWidthFormsAreReadAsTheirAsciiTwins) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"手机：１３８１２３４５６７８", "Phone:Rule:１３８１２３４５６７８;"},
+        {"邮箱：ｚｈａｎｇ＠ｅｘａｍｐｌｅ．ｃｏｍ", "Email:Rule:ｚｈａｎｇ＠ｅｘａｍｐｌｅ．ｃｏｍ;"},
+        {"身份证号：１１０１０１１９９００３０７７５７８", "IdNumber:Rule:１１０１０１１９９００３０７７５７８;"},
+        {"手机：13812345678", "Phone:Rule:13812345678;"},  // ASCII as ever, found once
+    };
+    for (const Case& c : cases) {
+        Engine e = Engine::create();
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
 }
 
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
@@ -236,6 +259,11 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         // A name after a party of a contract, a department of one's own or a label's change of person.
         {"甲方：王建国\n出租方（甲方）：李建华\n对接人换成了钱多多。财务部黄建负责。",
          "Person:Rule:王建国;Person:Rule:李建华;Person:Rule:钱多多;Person:Rule:黄建;"},
+        // A name the shape of its line gives away: a chat's speaker, the head of a numbered item.
+        {"[2024-05-06 10:12] 俞倩：收到\n1. 钭立群完成了验收。\n",
+         "Date:Rule:2024-05-06 10:12;Person:Rule:俞倩;Person:Rule:钭立群;"},
+        // A name after a field label with its colon, after a label with its number.
+        {"经办：贲瑞\n联系人1：公孙国强\n", "Person:Rule:贲瑞;Person:Rule:公孙国强;"},
     };
     for (const Case& c : cases) {
         auto found = labelled.detect_with(c.text, true);
@@ -266,7 +294,7 @@ TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
     const std::vector<Case> cases = {
         {"南昌市交警支队杨子进支队长说", "杨子进", false, "Person:Ner:杨子进;Org:Rule:支队;"},
         {"国务院台湾事务办公室主任陈云林和海峡两岸关系协会", "陈云林", false,
-         "Address:Rule:台湾事务办公室;Person:Ner:陈云林;Org:Rule:和海峡两岸关系协会;"},
+         "Address:Rule:台湾事务办公室;Person:Rule:陈云林;Org:Rule:和海峡两岸关系协会;"},  // 主任陈云林
         // The recogniser reads the person as part of an organisation: the rule's organisation stays.
         {"南昌市交警支队杨子进支队长说", "杨子进", true, "Org:Rule:南昌市交警支队杨子进支队;"},
         // A person at the organisation's start is its name-giver, not a swallowed name.
@@ -307,7 +335,7 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
         // such a char before anything else keeps it.
         {"此前甲乙两人汤晨与被告人争执", {{0, "汤晨与"}}, "Person:Ner:汤晨;"},
         {"此前甲乙两人张和与李四争执", {{0, "张和"}}, "Person:Ner:张和;"},
-        {"此前甲乙两人汤晨与朋友争执", {{0, "汤晨与"}}, "Person:Ner:汤晨与;"},
+        {"此前甲乙两人汤晨与路人争执", {{0, "汤晨与"}}, "Person:Ner:汤晨与;"},
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();

@@ -34,6 +34,20 @@ TEST(IdsInvoices, ListsYieldEveryNumber) {
           {Kind::Invoice, "23456789"},
           {Kind::Invoice, "34567890"}}},
         {"发票号码：12345678", {{Kind::Invoice, "12345678"}}},
+        {"发票号码：No.24329100000087714521、No.24329100000087714988",
+         {{Kind::Invoice, "24329100000087714521"}, {Kind::Invoice, "24329100000087714988"}}},
+    });
+}
+
+// Every item of a list after one label takes the label's kind, not only the first.
+TEST(IdsLists, EveryItemAfterOneLabel) {
+    check({
+        {"电话：13800001111、0571-88236410", {{Kind::Phone, "13800001111"}, {Kind::Landline, "0571-88236410"}}},
+        {"身份证：110101199003077578；11010119900307757X",
+         {{Kind::IdNumber, "110101199003077578"}, {Kind::IdNumber, "11010119900307757X"}}},
+        {"卡号：6222020200112233 和 6217000010001234567",
+         {{Kind::BankCard, "6222020200112233"}, {Kind::BankCard, "6217000010001234567"}}},
+        {"电话：13800001111", {}},  // one item is the digit runs' and the labelled passes'
     });
 }
 

@@ -45,9 +45,17 @@ constexpr Source Rule = Source::Rule, Ner = Source::Ner, User = Source::User, Di
 
 TEST(Plausible, Persons) {
     check({
-        {"联系电话张三", "联系电话张三", P, User, true},   // user hits are never second-guessed
+        {"联系电话张三", "联系电话张三", P, User, false},  // the label words count for user hits too
         {"联系电话张三", "联系电话张三", P, Rule, false},  // label words
         {"张三电话", "张三", P, User, true},
+        // Seal and signature words are the place of a name, never one.
+        {"甲方（盖章）", "盖章", P, Ner, false},
+        {"乙方签字：", "签字", P, Rule, false},
+        {"手印", "手印", P, User, false},
+        // A kind word after it makes the recogniser's name a product's or a document's (item 6).
+        {"阿莫西林胶囊 0.25g", "阿莫西林", P, Ner, false},
+        {"持普通护照入境", "普通", P, Ner, false},
+        {"王芳护照丢了", "王芳", P, Rule, true},  // a rule's person was found by its label
         {"患者李四", "患者李四", P, Rule, false},
         {"班主任王五", "班主任王五", P, Ner, false},
         {"by tom", "tom", P, Ner, false},  // no capital letter
@@ -66,7 +74,7 @@ TEST(Plausible, Persons) {
 TEST(Plausible, Addresses) {
     check({
         {"浙江省杭州市", "浙江省杭州市", A, Rule, false},           // administrative names only
-        {"浙江省杭州市", "浙江省杭州市", A, User, true},            // user hits are never second-guessed
+        {"浙江省杭州市", "浙江省杭州市", A, User, false},           // a user hit gets no exemption
         {"家庭住址：浙江省杭州市", "浙江省杭州市", A, Rule, true},  // after a residence label
         {"户籍地址:\u3000 浙江省杭州市", "浙江省杭州市", A, Ner, true},
         {"住在阳光小区", "阳光小区", A, Rule, true},
@@ -108,7 +116,7 @@ TEST(Plausible, OrganisationsShape) {
 TEST(Plausible, OrganisationsWords) {
     check({
         {"公司", "公司", O, Rule, false},                // a generic core
-        {"公司", "公司", O, User, true},                 // user hits are never second-guessed
+        {"公司", "公司", O, User, false},                // a generic word, from a user rule too
         {"销售部", "销售部", O, Rule, false},            // internal department
         {"我们与贵公司合作", "贵公司", O, Rule, false},  // reference word
         {"我们与贵公司合作", "公司", O, Dict, false},    // inside a reference word

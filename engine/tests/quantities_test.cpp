@@ -46,6 +46,7 @@ TEST(QuantitiesPieces, WordListsAreComplete) {
         EXPECT_EQ(distinct.size(), list.size());
         EXPECT_EQ(distinct.count(""), 0u);
     };
+    check_list(quantities::DEADLINE_WORDS);
     check_list(quantities::MONEY_HEADER_WORDS);
 }
 
@@ -53,7 +54,7 @@ TEST(QuantitiesPieces, EveryPatternCompiles) {
     using namespace quantities;
     for (auto get : {money::PREFIXED, money::SUFFIXED, money::CHINESE, dates::YMD, dates::NUMERIC, dates::CN_DATE,
                      dates::MD, dates::YM_DOT, dates::EN, numbers::PERCENT, numbers::CN_RATIO, numbers::BIG,
-                     numbers::MEASURE, numbers::COUNT, numbers::GROUPED})
+                     numbers::MEASURE, numbers::COUNT, numbers::PERIOD, numbers::GROUPED, numbers::EN_PERIOD})
         EXPECT_NO_THROW(get());
 }
 
@@ -146,24 +147,24 @@ TEST(QuantitiesNumbers, PercentRatioBigMeasureCountGrouped) {
     });
 }
 
-// A period of time is a term of a contract or a letter, not a value to hide: no period is a Number,
-// and neither is the count its 个 would begin. A figure next to one keeps its own kind.
-TEST(QuantitiesNumbers, PeriodsAreNoValues) {
+// Periods of time are numbers: one in digits after any text, one in Chinese numerals that ends with
+// 内 or has three chars without a deadline word, a short one only after a deadline word; never a
+// year, nor a piece of a date.
+TEST(QuantitiesNumbers, Periods) {
     check_exact({
-        {"30天", {}},
-        {"期限为三天", {}},
-        {"三天内", {}},
-        {"三个月", {}},
-        {"5个工作日内", {}},
-        {"十五个工作日内完成", {}},
-        {"应于12个工作日内支付", {}},
-        {"共计24个月", {}},
-        {"每日工作8小时", {}},
-        {"两周内", {}},
-        {"within 30 working days", {}},
-        {"本月1 日和31 日", {}},  // days of a month, also when the date kind is off
-        {"期限3年，共15个", {{Kind::Number, "15个"}}},
-        {"完成24个项目", {{Kind::Number, "24个"}}},
+        {"30天", {{Kind::Number, "30天"}}},
+        {"三天", {}},
+        {"期限为三天", {{Kind::Number, "三天"}}},
+        {"三天内", {{Kind::Number, "三天内"}}},
+        {"三个月", {{Kind::Number, "三个月"}}},
+        {"5个工作日内", {{Kind::Number, "5个工作日内"}}},
+        {"应于30个工作日内支付", {{Kind::Number, "30个"}, {Kind::Number, "30个工作日内"}}},
+        {"两周内", {{Kind::Number, "两周内"}}},
+        {"within 3 working days", {{Kind::Number, "3 working days"}}},
+        {"2023年", {}},     // a year
+        {"3年12月", {}},    // part of a date: a digit follows
+        {"2023年5天", {}},  // after 年
+        {"3天月", {}},      // 月 follows
     });
 }
 

@@ -352,6 +352,9 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
         {"住在文三路和信大厦5楼", {addr}, {"Address 文三路和信大厦5楼"}},
         {"住在文三路和2号", {addr}, {"Address 文三路"}},
         {"住在文三路和上海路2号", {addr}, {"Address 文三路"}},
+        // 和 inside a building's name (颐和国际) is a char of the name, not a conjunction.
+        {"住在文三路颐和国际A座2103室", {addr}, {"Address 文三路颐和国际A座2103室"}},
+        {"住在文三路，颐和国际A座", {addr}, {"Address 文三路"}},
         // A floor in Chinese numerals, and no floor without one.
         {"住在文三路五楼", {addr}, {"Address 文三路五楼"}},
         {"住在文三路大楼", {addr}, {"Address 文三路"}},
@@ -359,6 +362,24 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
         {"住在文三路阳光花园123456789012345678901234567890", {addr}, {"Address 文三路"}},
         // Parts at the end of the text.
         {"住在文三路 88号", {addr}, {"Address 文三路 88号"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
+TEST(ResolveTails, ATailWrappedOverALineBreakIsTakenWhole) {
+    const Cand addr{"文三路18号", A};
+    const Case cases[] = {
+        // A page's text or a table cell wraps the building's name or its rooms onto the next line.
+        {"住所：文三路18号海岸\n大厦东座2501室\n电话", {addr}, {"Address 文三路18号海岸\n大厦东座2501室"}},
+        {"住所：文三路18号海岸大厦\n东座2501室", {addr}, {"Address 文三路18号海岸大厦\n东座2501室"}},
+        {"住所：文三路18号\r\n  3号楼502室", {addr}, {"Address 文三路18号\r\n  3号楼502室"}},
+        {"住所：文三路18号东部软件园\n1 号楼 502 室\n", {addr}, {"Address 文三路18号东部软件园\n1 号楼 502 室"}},
+        // A blank line ends the address; so do a label, a date, a numbered item or a bare number.
+        {"住所：文三路18号\n\n3号楼业主", {addr}, {"Address 文三路18号"}},
+        {"住所：文三路18号\n电话：2501室", {addr}, {"Address 文三路18号"}},
+        {"住所：文三路18号\n2024年3月1日", {addr}, {"Address 文三路18号"}},
+        {"住所：文三路18号\n2. 上海路3号", {addr}, {"Address 文三路18号"}},
+        {"住所：文三路18号\n2\t张三", {addr}, {"Address 文三路18号"}},
     };
     for (const Case& c : cases) expect_resolved(c);
 }

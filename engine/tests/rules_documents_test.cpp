@@ -66,6 +66,16 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
     });
 }
 
+// A label's English gloss stands between it and its value (学号 Student No.：…); an English word is
+// never the value.
+TEST(RulesDocuments, LabelledReferencesWithAGloss) {
+    check({
+        {"学号 Student No.：2022210489", {{Kind::OtherId, "2022210489"}}},
+        {"学号 Student", {}},
+        {"工号：HX20170385", {{Kind::OtherId, "HX20170385"}, {Kind::OtherId, "HX20170385"}}},  // and the code pass
+    });
+}
+
 TEST(RulesDocuments, QuotedTailsTakeTheirKindFromTheWordsBefore) {
     check({
         {"尾号为1234", {{Kind::BankCard, "1234"}}},
@@ -117,6 +127,14 @@ TEST(RulesDocuments, BuildingUnits) {
         {"12-3号5号", {{Kind::Address, "12-3号5号"}}},  // a hyphen counts as a unit marker
         // A line break after the last group stays out of the span, so masking keeps the line.
         {"3栋2单元\n下一行", {{Kind::Address, "3栋2单元"}}},
+        // A building and a bare room, a zone and a building, building-unit-room with hyphens.
+        {"6栋1103业主", {{Kind::Address, "6栋1103"}}},
+        {"2号楼1406", {{Kind::Address, "2号楼1406"}}},
+        {"B区6栋", {{Kind::Address, "B区6栋"}}},
+        {"花园3-2-301", {{Kind::Address, "3-2-301"}}},
+        {"3栋", {}},
+        {"2024-1-150", {}},  // glued to a longer number's digits? no: the first part is four digits
+        {"型号12-3-4567-8", {}},
     });
 }
 

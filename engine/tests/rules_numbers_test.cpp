@@ -115,6 +115,9 @@ TEST(DigitRuns, Classification) {
         std::vector<Hit> expected;
     };
     const std::vector<Case> cases = {
+        // Service numbers whole, never a landline of their tail.
+        {"客服电话400-820-8820", {{Kind::Landline, "400-820-8820"}}},
+        {"热线 800 810 8888。", {{Kind::Landline, "800 810 8888"}}},
         // Mobile phones, bare, with +86 and spaces, as a 13-digit run.
         {"13812345678", {{Kind::Phone, "13812345678"}}},
         {"拨打+86 138 1234 5678吧", {{Kind::Phone, "+86 138 1234 5678"}}},

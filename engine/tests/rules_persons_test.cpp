@@ -123,10 +123,10 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         {"联系人：公司负责", {}},  // the candidate starts with 公司
         {"患者于某", {}},          // 于 is not a surname after a role word
         {"患者王某", {"王某"}},
-        {"转给司马迁", {"司马迁"}},                          // compound surnames after a cue word
-        {"王小明的电话", {"王小明", "小明"}},                // Q, and T over 小明 inside it
-        {"张三在人民路", {"张三"}},                          // 在 … 路
-        {"请联系欧阳娜娜的手机", {"欧阳娜娜", "欧阳娜娜"}},  // P2 and Q
+        {"转给司马迁", {"司马迁"}},              // compound surnames after a cue word
+        {"王小明的电话", {"王小明", "小明"}},    // Q, and T over 小明 inside it
+        {"张三在人民路", {"张三"}},              // 在 … 路
+        {"请联系欧阳娜娜的手机", {"欧阳娜娜"}},  // P2 and Q: one range once
         // A verb of what the person is asked to do is no part of the name.
         {"请联系张三处理", {"张三"}},
         {"经办人：李明办理", {"李明"}},
@@ -193,7 +193,7 @@ TEST(PersonNames, TitlesAndFormsOfAddress) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"李先生", {"李先生", "李先生"}},  // T2, then T's short titles
+        {"李先生", {"李先生"}},  // T2, then T's short titles: one range once
         {"欧阳女士", {"欧阳女士"}},
         {"老王说", {"老王"}},
         {"老师说", {}},  // 师 is a surname, but 老师 is a word
@@ -218,10 +218,10 @@ TEST(PersonNames, TitlesAndFormsOfAddress) {
         {"中国医生", {}},
         {"家主任说", {"家主任"}},  // no word around it: still a name and title
         {"温哥说", {"温哥"}},
-        // Each title match extends over the list after it, so later names repeat.
-        {"王总、李总、张总", {"王总", "李总", "李总", "张总", "张总", "张总"}},
+        // Each title match extends over the list after it (the pattern finds the later names again).
+        {"王总、李总、张总", {"王总", "李总", "张总"}},
         {"王总、李经理", {"王总", "李经理"}},
-        {"张局长、李局长、王处长", {"张局长", "李局长", "李局长", "王处长"}},
+        {"张局长、李局长、王处长", {"张局长", "李局长", "王处长"}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }
@@ -248,16 +248,128 @@ TEST(PersonNames, TitleAfterAWholeNameCoversTheName) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"经理王建国先生", {"王建国先生"}},
+        {"经理王建国先生", {"王建国", "王建国先生"}},  // the name after the post, then with the title
         {"由王建国经理负责", {"王建国经理"}},
         {"王国先生", {"王国先生"}},
-        // (a common surname before 先生 is found by both title patterns, hence the repeats)
-        {"这位王先生", {"王先生", "王先生"}},        // 位 is no surname
-        {"公司李先生来电", {"李先生", "李先生"}},    // 公 is an ambiguous surname and 公司 a word
-        {"和李先生说", {"李先生", "李先生"}},        // 和 is an ambiguous surname
+        {"这位王先生", {"王先生"}},                  // 位 is no surname
+        {"公司李先生来电", {"李先生"}},              // 公 is an ambiguous surname and 公司 a word
+        {"和李先生说", {"李先生"}},                  // 和 is an ambiguous surname
         {"王总李总张总", {"王总", "李总", "张总"}},  // 总 belongs to the name before
     };
     for (const auto& c : cases) EXPECT_EQ(found(quorl::rules::person_names, c.text), c.expected) << c.text;
+}
+
+}  // namespace
+
+namespace {
+
+struct NameCase {
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+void expect_names(const std::vector<NameCase>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(found(quorl::rules::person_names, c.text), c.expected) << c.text;
+}
+
+// A name after a label is taken whatever its surname: the rare single ones and every compound one, each
+// with its whole given name; a surname that is also a common word only where a colon or a TAB makes the
+// value a field's; a transliterated name whole, whatever its length.
+TEST(PersonNames, AnySurnameAfterALabel) {
+    expect_names({
+        {"姓名：笪文远", {"笪文远"}},
+        {"借款人：冼志明，男", {"冼志明"}},
+        {"联系人：逄丽丽 13900000000", {"逄丽丽"}},
+        {"申请人：禚海", {"禚海"}},
+        {"姓名：鲜于晓光", {"鲜于晓光"}},  // a compound surname takes two given chars
+        {"委托人：赫连明\n", {"赫连明"}},
+        {"担保人：司空云\n", {"司空云"}},  // a compound surname that is also a word, in a field
+        {"家长：区雨桐\n", {"区雨桐"}},    // a single one
+        {"姓名\t门小雪\n", {"门小雪"}},
+        {"职业：会计    年收入：20万元", {}},  // after a blank the next field's label may stand
+        {"受益人：法定", {}},
+        {"监护人：母亲", {}},
+        // Transliterated names after a label are the whole field's value.
+        {"姓名：阿卜杜热西提", {"阿卜杜热西提"}},
+        {"联系人：其其格 电话", {"其其格"}},
+        {"监护人：买买提·吐尔逊（父亲）", {"买买提·吐尔逊"}},
+        {"姓名：塔娜", {"塔娜"}},
+        {"姓名：扎西顿珠性别：男", {"扎西顿珠"}},  // the value ends where the next label starts
+    });
+}
+
+// The person labels of each field's forms, with a colon, a blank, a TAB, a number, an English gloss,
+// blanks between a two-char label's chars or nothing between label and name.
+TEST(PersonNames, TheLabelsOfEveryField) {
+    expect_names({
+        // contracts and loans
+        {"见证人：焦文海", {"焦文海"}},
+        {"共有人：程丽", {"程丽"}},
+        {"出卖人：严俊峰，身份证号", {"严俊峰"}},
+        // courts and police
+        {"委托诉讼代理人：骆晨，某律师事务所律师", {"骆晨"}},
+        {"询问人：伍强、耿文\n", {"伍强", "耿文"}},
+        {"交通警察：贺东（警号031123）", {"贺东"}},
+        {"乙：童欣，女", {"童欣"}},
+        // hospitals, insurance, logistics, banks
+        {"护士长：柯敏\n药师：房晓琳", {"柯敏", "房晓琳"}},
+        {"被保险人：龚雪\n营销员：庞浩", {"龚雪", "庞浩"}},
+        {"收派员：尹涛 工号：100231", {"尹涛"}},
+        {"客户经理：廖晴    审批人：祁刚", {"廖晴", "祁刚"}},
+        {"经办：鲁彬    复核：狄方", {"鲁彬", "狄方"}},
+        // schools and offices
+        {"班主任：滕晓玲", {"滕晓玲"}},
+        {"报销人：邵宇    部门：市场部", {"邵宇"}},
+        {"HR确认：钮文", {"钮文"}},
+        // numbers, glosses and spread labels
+        {"联系人2：柴静怡（母亲）", {"柴静怡"}},
+        {"姓名 Name：甄明轩  ZHEN Mingxuan", {"甄明轩"}},
+        {"姓　　名：管小舟", {"管小舟"}},
+        {"曾用名 霍小燕", {"霍小燕", "小燕"}},  // (小燕 is also a familiar form; the longer wins)
+        // letters
+        {"To: 欧阳晨 <x@example.com>", {"欧阳晨"}},
+        {"Dear 孟凡，", {"孟凡"}},
+        // field labels are words of a sentence without their separator
+        {"经办银行", {}},
+        {"会议记录整理完毕", {}},
+    });
+}
+
+// A name after a post, a kinsman, a neighbour or a department, and the full name in brackets after a
+// form of address or a Latin name.
+TEST(PersonNames, PostsKinAndBracketsAroundAName) {
+    expect_names({
+        {"产品总监邝文杰负责", {"邝文杰"}},
+        {"对方律师倪晓提出异议", {"倪晓"}},
+        {"会计师韩雪到场", {"韩雪"}},  // not 师韩雪 after 会计
+        {"我和男朋友阚浩一起来", {"阚浩"}},
+        {"邻居宁秀芳说", {"宁秀芳"}},
+        {"请假找周老师（周晓慧）", {"周老师", "周晓慧"}},
+        {"Name: LI Wen (李雯)", {"李雯"}},
+        {"经办人：人力资源部 郄娜", {"郄娜"}},
+        {"律师事务所", {}},
+        {"会计师事务所", {}},
+    });
+}
+
+// Names a line's shape gives away: chat speakers, @-mentions, the heads of numbered items and the names
+// of a list after a person label.
+TEST(PersonNames, SpeakersMentionsItemsAndLists) {
+    expect_names({
+        {"[2024-05-06 10:12] 单丽：收到\n", {"单丽"}},
+        {"09:30 祝文涛：好的\n", {"祝文涛"}},
+        {"表哥-柏宇 20:15\n明天见\n", {"柏宇"}},
+        {"物业-裘姐 2024/06/03 08:31\n收到\n", {"裘姐"}},
+        {"朵朵爸爸（庄立群）：\n我来\n", {"庄立群"}},
+        {"备注：\n无\n", {}},  // a label alone on its line, no speaker
+        {"@靳涛 看一下", {"靳涛"}},
+        {"@项目经理-苏哲 在吗", {"苏哲"}},
+        {"@大家 好", {}},
+        {"1. 褚立新完成了验收。\n2. 邬萍反馈，\n（三）岳峰负责跟进\n", {"褚立新", "邬萍", "岳峰"}},
+        {"4. 区子豪家长\n", {"区子豪"}},
+        {"1. 严格执行制度\n2. 成本控制\n", {}},
+        {"到会委员：殷建（主任）、甘露、符文斌\n", {"殷建", "甘露", "符文斌"}},
+    });
 }
 
 }  // namespace

@@ -117,6 +117,12 @@ TEST(SimpleIdentifiers, Table) {
         std::vector<Hit> expected;
     };
     const std::vector<Case> cases = {
+        // Accounts of a service after their label, to the end of the value; digits alone are a bank's.
+        {"宽带账号：dg0769a2281937", {{Kind::Account, "dg0769a2281937"}}},
+        {"用户名 zhang_wei88。", {{Kind::Account, "zhang_wei88"}}},
+        {"账号：6222021001123456", {}},
+        // A WeChat id after its English label.
+        {"WeChat: kevin_2019", {{Kind::WeChat, "kevin_2019"}}},
         // E-mail: no neighbour tests.
         {"邮箱：zhang.san+work@mail.example.com。", {{Kind::Email, "zhang.san+work@mail.example.com"}}},
         {"name@host", {}},

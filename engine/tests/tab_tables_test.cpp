@@ -67,7 +67,11 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {"E-mail", Kind::Email},
         {"家庭住址", Kind::Address},
         {"学号", Kind::OtherId},
-        {"车牌", Kind::OtherId},
+        {"车牌", Kind::LicensePlate},  // a column names its own kind
+        {"QQ/微信", Kind::WeChat},     // the value tells a QQ number from a WeChat id
+        {"宽带账号", Kind::Account},
+        {"房号", Kind::Address},
+        {"英文名", Kind::Person},
         {"民族", Kind::Ethnicity},
         {"民族成分", std::nullopt},
         {"应发工资", Kind::Money},
@@ -162,6 +166,31 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
         {"leading white space stays outside the span",
          "姓名\t电话\n  张三 \t 13812345678\n",
          {{Kind::Person, "张三"}, {Kind::Phone, "13812345678"}}},
+    });
+}
+
+// A column whose header names a kind gives it to each of its cells, cells that alone would not be
+// found included (a QQ number, a WeChat id, a single English given name, a room of an estate).
+TEST(TabTablesSeparators, ColumnsNameTheirKind) {
+    check({
+        {"QQ and WeChat in one column: digits, a mobile number, an id",
+         "姓名\tQQ/微信\n孔颖\t309284511\n鲁明\t13951923456\n柯一\tkeyi_design\n",
+         {{Kind::Person, "孔颖"},
+          {Kind::Person, "鲁明"},
+          {Kind::Person, "柯一"},
+          {Kind::QQ, "309284511"},
+          {Kind::Phone, "13951923456"},
+          {Kind::WeChat, "keyi_design"}}},
+        {"English names, plates and broadband accounts",
+         "英文名\t车牌\t宽带账号\nGrace\t浙A·12345\tgz0571a88\nMax\t\t\n",
+         {{Kind::Person, "Grace"},
+          {Kind::Person, "Max"},
+          {Kind::LicensePlate, "浙A·12345"},
+          {Kind::Account, "gz0571a88"}}},
+        {"rooms of an estate", "房号\t业主\n3-1-502\t褚明\n", {{Kind::Address, "3-1-502"}, {Kind::Person, "褚明"}}},
+        {"a department before the name in a person column",
+         "被访人\t事由\n财务部 宋雨\t送资料\n",
+         {{Kind::Person, "宋雨"}}},
     });
 }
 

@@ -213,13 +213,113 @@ bool inside(const Span& s, const CharText& t) { return s.start < s.end && s.end 
 
 Chars text_of(const Span& s, const CharText& t) { return Chars(t.chars.data() + s.start, s.end - s.start); }
 
+constexpr Chars NAME_DOTS = U"·•・";
+
+// A Chinese person's name as found: two to four Chinese chars, or parts of two chars or more joined by
+// dots (买买提·艾力, up to 16 chars); no 某 and no common word at its start.
+bool learnable_name(Chars name) {
+    if (name.size() < 2 || name.size() > 16 || name.find(U'某') != Chars::npos) return false;
+    if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) return false;
+    if (name.find_first_of(NAME_DOTS) == Chars::npos) return name.size() <= 4 && all_cjk(name);
+    std::size_t part = 0;
+    for (char32_t c : name) {
+        if (NAME_DOTS.find(c) != Chars::npos) {
+            if (part < 2) return false;
+            part = 0;
+        } else if (!is_cjk(c)) {
+            return false;
+        } else {
+            ++part;
+        }
+    }
+    return part >= 2;
+}
+
 void person_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
     for (const Span& s : spans) {
-        if (s.kind != Kind::Person || !inside(s, t)) continue;
-        Chars name = text_of(s, t);
-        if (name.size() < 2 || name.size() > 4 || !all_cjk(name) || name.find(U'某') != Chars::npos) continue;
-        if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) continue;
+        if (s.kind != Kind::Person || !inside(s, t) || !learnable_name(text_of(s, t))) continue;
         map.emplace(t.slice(s.start, s.end), Kind::Person);
+    }
+}
+
+// --- Other forms of a found name ---
+
+// The titles a person is called by after the surname alone (葛振华 is 葛总, 蓝晓燕 蓝老师).
+constexpr Chars SURNAME_TITLES[] = {U"老师", U"总",   U"经理", U"主任", U"医生", U"律师",
+                                    U"先生", U"女士", U"小姐", U"师傅", U"老板", U"阿姨"};
+// Chars after which a name's word has ended: a particle, a pronoun, a verb of coming and going, a
+// punctuation mark (not a Chinese char that would go on into a word: 王总额, 小王子).
+constexpr Chars WORD_ENDERS =
+    U"的地得了着过说来去在和与跟同也都就还又让叫呢吧啊吗呀您你我他她们这那已会要能今明昨再刚正把给帮对是带";
+// Chars before 老 or 小 that make a word with it (养老, 从小): no familiar form starts there.
+constexpr Chars LAO_XIAO_HEADS = U"养敬古元长年衰到大从最缩减很较变弱矮短细微渺";
+// Words after a given name that show it names a person (语桐同学, 浩宇妈妈), and chars before one (让子健).
+constexpr Chars GIVEN_NAME_FOLLOWERS[] = {U"同学", U"妈妈", U"爸爸", U"家长",  U"你好",
+                                          U"同志", U"哥哥", U"姐姐", U"小朋友"};
+constexpr Chars GIVEN_NAME_LEADS = U"@＠让叫请跟和与给";
+
+bool word_ends(const CharText& t, std::size_t at) {
+    return at >= t.size() || !is_cjk(t.chars[at]) || WORD_ENDERS.find(t.chars[at]) != Chars::npos;
+}
+
+bool starts_at(const CharText& t, std::size_t at, Chars w) {
+    return at + w.size() <= t.size() && Chars(t.chars.data() + at, w.size()) == w;
+}
+
+// Whether a rule's person stands where a name surely stands: after a person label (any separator or
+// none), in a bracket after a form of address, or where its line's shape puts a name.
+bool named_surely(const CharText& t, const Span& s) {
+    if (rules::after_person_label(t, s.start) || rules::named_by_its_line(t, s.start, s.end)) return true;
+    return s.start > 0 && (t.chars[s.start - 1] == U'（' || t.chars[s.start - 1] == U'(');
+}
+
+// The other ways a text names a person it has named in full, where a rule found the full name surely: by the surname
+// and a title (葛总, 蓝老师), by 老 or 小 and the surname (小阚), and by the given name where the words around it show
+// a person (语桐同学, 浩宇妈妈, 让子健带身份证). Each such occurrence becomes a Person span.
+void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out) {
+    std::set<std::u32string> surnames, given;
+    for (const Span& s : spans) {
+        if (s.kind != Kind::Person || s.source != Source::Rule || !inside(s, t) || !named_surely(t, s)) continue;
+        const Chars name = text_of(s, t);
+        if (name.size() < 2 || name.size() > 4 || !all_cjk(name)) continue;
+        if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) continue;
+        const std::size_t k = rules::leading_surname(name);
+        if (k == 0 || k >= name.size()) continue;
+        surnames.emplace(name.substr(0, k));
+        if (name.size() - k == 2) given.emplace(name.substr(k));
+    }
+    if (surnames.empty()) return;
+    const auto& c = t.chars;
+    for (const auto& surname : surnames) {
+        for (std::size_t p = 0; p + surname.size() <= t.size(); ++p) {
+            if (!starts_at(t, p, surname)) continue;
+            const std::size_t e = p + surname.size();
+            if (rules::glued_surname(t, p)) continue;
+            for (Chars title : SURNAME_TITLES) {
+                if (!starts_at(t, e, title) || !word_ends(t, e + title.size())) continue;
+                if (title == U"总" && e + 1 < t.size() && Chars(U"额计价量数和体结共部").find(c[e + 1]) != Chars::npos)
+                    continue;
+                out.push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
+                break;
+            }
+            if (p > 0 && (c[p - 1] == U'老' || c[p - 1] == U'小') && word_ends(t, e) && surname.size() == 1 &&
+                rules::is_clear_surname(surname[0]) && (p < 2 || LAO_XIAO_HEADS.find(c[p - 2]) == Chars::npos))
+                out.push_back(Span{p - 1, e, Kind::Person, Source::Dict});
+        }
+    }
+    for (const auto& name : given) {
+        for (std::size_t p = 0; p + name.size() <= t.size(); ++p) {
+            if (!starts_at(t, p, name)) continue;
+            const std::size_t e = p + name.size();
+            // Not the given name inside the full name (温语桐): that is marked as the full name.
+            if (p > 0 && is_cjk(c[p - 1]) && rules::leading_surname(Chars(c.data() + p - 1, 1)) == 1 &&
+                GIVEN_NAME_LEADS.find(c[p - 1]) == Chars::npos)
+                continue;
+            const bool followed =
+                std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
+            const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
+            if (followed || led) out.push_back(Span{p, e, Kind::Person, Source::Dict});
+        }
     }
 }
 
@@ -371,6 +471,18 @@ std::optional<std::string> trade_name(std::string_view name) {
 
 namespace {
 
+// Whether a person label and a colon or a TAB stand right before `start` (姓名：, 经办人\t): the value of
+// a form's field.
+bool field_value(const CharText& t, std::size_t start) {
+    if (!rules::after_person_label(t, start)) return false;
+    for (std::size_t p = start; p > 0 && start - p <= 4; --p) {
+        const char32_t c = t.chars[p - 1];
+        if (c == U'：' || c == U':' || c == U'\t') return true;
+        if (c != U' ' && c != U'\u3000') return false;
+    }
+    return false;
+}
+
 // Drops the occurrences of each person's name, and of each of the recogniser's short organisations in
 // `org_words`, that the detectors found as such at fewer than one occurrence in three (see detect).
 void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
@@ -381,14 +493,22 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
                (s.kind == Kind::Org && !org_words.empty() && org_words.contains(t.slice(s.start, s.end)));
     };
     std::unordered_map<std::u32string_view, std::size_t> found[2], seen[2];  // [0] persons, [1] organisations
-    for (const Span& s : settled)
+    // A name a rule found as a form field's value or by its line's shape (a chat's speaker, a numbered
+    // item's head) is a name wherever it stands: the test is for readings of running text.
+    std::unordered_set<std::u32string_view> by_rule;
+    for (const Span& s : settled) {
         if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) ++found[s.kind == Kind::Org][word_of(s)];
+        if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t) &&
+            (field_value(t, s.start) || rules::named_by_its_line(t, s.start, s.end)))
+            by_rule.insert(word_of(s));
+    }
     for (const Span& s : out)
         if (judged(s)) ++seen[s.kind == Kind::Org][word_of(s)];
     std::erase_if(out, [&](const Span& s) {
         if (!judged(s)) return false;
         const bool org = s.kind == Kind::Org;
         const auto w = word_of(s);
+        if (!org && by_rule.contains(w)) return false;
         const auto f = found[org].find(w);
         return 3 * (f == found[org].end() ? 0 : f->second) < seen[org][w];
     });
@@ -437,6 +557,7 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     std::vector<Span> out;
     occurrences(text, map, out);
     if (recogniser_read) drop_unsupported_names(text, settled, recognised_orgs, out);
+    other_forms_of_names(text, settled, out);
     if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);
     return out;
 }

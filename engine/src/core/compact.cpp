@@ -126,6 +126,13 @@ bool blank_in_address_number(const Chars& c, const Line& l, std::size_t i) {
 }
 
 template <class Chars>
+bool holds_tab(const Chars& c, const Line& l) {
+    for (std::size_t i = l.begin; i < l.end; ++i)
+        if (c[i] == U'\t') return true;
+    return false;
+}
+
+template <class Chars>
 bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
     if (l.end == l.begin || is_white_space(c[l.end - 1])) return true;
@@ -136,6 +143,9 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     if ((is_ascii_digit(last) || last == U'-') && l.end - l.begin >= 2 && m.end > m.begin &&
         is_ascii_digit(c[m.begin])) {
         if (ends_in_whole_number(c, l) || starts_with_unit_number(c, m)) return true;
+        // Rows of a table end where their line ends: the next row's first cell (its number) is no
+        // part of the last cell of this one (…2栋603⏎2→LT0027).
+        if (holds_tab(c, l) || holds_tab(c, m)) return true;
         std::size_t digits = 0;
         for (std::size_t i = l.end; i > l.begin; --i) {
             char32_t x = c[i - 1];
@@ -178,13 +188,16 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
             ++i;
         if (i > m.begin && i < m.end && c[i] == U'、') return true;
     }
-    // 6. So does a label line ("字段：…").
+    // 6. So does a label line ("字段：…"), also one in Latin letters or both ("QQ：…", "E-mail：…",
+    //    "微信/QQ：…"): a number that ends the line before is not joined to the next field's label.
     for (std::size_t i = m.begin; i < m.end && i < m.begin + 10; ++i) {
         if (c[i] == U':' || c[i] == U'：') {
             if (i == m.begin) break;
-            bool all_cjk = true;
-            for (std::size_t k = m.begin; k < i; ++k) all_cjk = all_cjk && is_cjk(c[k]);
-            if (all_cjk) return true;
+            bool label = true;
+            for (std::size_t k = m.begin; k < i; ++k)
+                label = label && (is_cjk(c[k]) || chars::is_ascii_alpha(c[k]) ||
+                                  std::u32string_view(U"-/（）() ").find(c[k]) != std::u32string_view::npos);
+            if (label) return true;
             break;
         }
     }

@@ -13,6 +13,7 @@
 
 #include "compact.h"
 #include "first_pass.h"
+#include "narrow.h"
 #include "resolve_steps.h"
 #include "detect/detectors.h"
 #include "quorl/files.h"
@@ -409,6 +410,8 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         // A name right after a label or role word (联系人张三, 原告王某) is the rules' surest kind, and
         // so is a whole cell of a table (under its 姓名 column).
         if (rules::after_person_label(t, s.start) || is_table_cell(t, s.start, s.end)) return false;
+        // So is a name that its line's shape gives away (a chat's speaker, the head of a numbered item).
+        if (rules::named_by_its_line(t, s.start, s.end)) return false;
         if (rules::is_form_of_address(t, s.start, s.end)) return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
@@ -538,6 +541,26 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         part_persons_at_spaces(*hits, ct);
         append(candidates, std::move(*hits));
         uncertain = std::exchange(ner->unsure, {});
+    }
+
+    // Full-width digits and letters (１３８…, ｚｈａｎｇ＠…) are read as their ASCII twins: the rules run
+    // again on a copy with those written in ASCII, whose chars are the text's one for one (the user's
+    // dictionary matches as written). Their hits
+    // that hold a full-width char are added at the same places (the others the first pass found).
+    if (const std::optional<std::string> narrowed = narrowed_text(ct.chars)) {
+        const CharText nt(*narrowed);
+        const ScanScope narrow_scope(nt);
+        const std::uint64_t unfinished_before = Regex::unfinished_searches().count;
+        std::vector<Span> hits = rules::detect(nt);
+        if (orgs_enabled) append(hits, orgs::detect(nt, gazetteer_enabled));
+        // A search here that could not finish is placed now: the copy's chars are the text's.
+        if (const auto u = Regex::unfinished_searches(); u.count != unfinished_before)
+            if (auto place = place_in(u.at, nt)) in_copy = UnfinishedInCopy{u.count, *place};
+        for (const Span& h : hits)
+            if (h.start < h.end && h.end <= ct.size() &&
+                std::any_of(ct.chars.begin() + static_cast<std::ptrdiff_t>(h.start),
+                            ct.chars.begin() + static_cast<std::ptrdiff_t>(h.end), is_full_width_form))
+                candidates.push_back(h);
     }
 
     // Second pass over the compacted copy, mapped back to input positions. The copy's characters are

@@ -72,14 +72,58 @@ struct Candidate {
 
 bool plausible_person(const Candidate& c) {
     static constexpr std::string_view LABEL_WORDS[] = {
-        "身份证", "住院号", "病历号", "门诊号", "日期",   "证件", "学号", "工号", "班级", "方式",
-        "所在",   "住址",   "地址",   "电话",   "号码",   "籍贯", "户口", "入学", "毕业", "职务",
-        "职称",   "性别",   "民族",   "班主任", "辅导员", "主治", "护士", "家长", "患者",
+        "身份证",
+        "住院号",
+        "病历号",
+        "门诊号",
+        "日期",
+        "证件",
+        "学号",
+        "工号",
+        "班级",
+        "方式",
+        "所在",
+        "住址",
+        "地址",
+        "电话",
+        "号码",
+        "籍贯",
+        "户口",
+        "入学",
+        "毕业",
+        "职务",
+        "职称",
+        "性别",
+        "民族",
+        "班主任",
+        "辅导员",
+        "主治",
+        "护士",
+        "家长",
+        "患者",
+        // The words of a seal or a signature: the place of a name on a form, never one.
+        "盖章",
+        "签字",
+        "签名",
+        "签章",
+        "公章",
+        "印章",
+        "手印",
+        "捺印",
     };
-    static_assert(std::size(LABEL_WORDS) == 29);
+    // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照):
+    // a form of a medicine, a kind of passport or visa.
+    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒",   U"口服液", U"口服溶液", U"软膏",
+                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片",   U"冲剂",
+                                                         U"糖浆", U"凝胶",   U"喷雾剂", U"护照",   U"签证"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     if (contains_any(c.name, LABEL_WORDS)) return false;
+    if (c.span.source == Source::User) return true;
+    if (c.span.source == Source::Ner) {
+        const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
+        if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+    }
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (all_ascii && english_non_name(c.name, c.span.source)) return false;
     if (c.span.source != Source::Ner || c.cjk >= 2) return true;
@@ -111,7 +155,7 @@ bool plausible_address(const Candidate& c) {
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
-    if (c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
+    if (source != Source::User && c.prev == U'《' && contains_any(c.name, TITLE_WORDS)) return false;
 
     if (source == Source::Ner) {
         if (c.count() < 3) return false;
@@ -232,7 +276,7 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
 
     const Source source = c.span.source;
-    if (!org_shape_ok(c)) return false;
+    if (source != Source::User && !org_shape_ok(c)) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
@@ -258,8 +302,9 @@ bool plausible_org(const Candidate& c) {
 
 bool plausible(const Span& span, const CharText& text) {
     if (span.start >= span.end || span.end > text.size()) return false;
-    // What the user's own rule finds is what they asked to hide: a kind's tests never overrule it.
-    if (span.source == Source::User) return true;
+    // A person, an address or an organisation that the user's own rule finds is judged as any other
+    // (with the exceptions each kind's tests name): a rule that matches a bare province and city, or
+    // the word 公司, finds no address or organisation. Every other kind of the user's rules stays.
     switch (span.kind) {
         case Kind::Person: return plausible_person(Candidate(span, text));
         case Kind::Address: return plausible_address(Candidate(span, text));

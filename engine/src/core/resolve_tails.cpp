@@ -50,40 +50,99 @@ bool is_building_starting_with_and(std::u32string_view lead) {
     return std::ranges::any_of(BUILDING_WORDS, [&](std::u32string_view w) { return lead.ends_with(w); });
 }
 
+// Whether a stop char other than 和, 与 and 及 stands before position i of a lead.
+bool has_a_stop_before(std::u32string_view lead, std::size_t i) {
+    for (std::size_t k = 0; k < i; ++k)
+        if (in_set(lead[k], TAIL_STOP_CHARS) && !in_set(lead[k], U"和与及")) return true;
+    return false;
+}
+
+// A unit tail from `from` that runs on over the end of its line: a PDF's page text, a wrapped table
+// cell or a narrow form wraps an address anywhere (…南路18号海岸\n大厦东座2501室, …18号\n3号楼502室).
+// The line's rest and the next line are read as one, over a single line break (a blank line ends a
+// paragraph, and so the address); the tail taken ends in a unit word (室, 号楼, 层 …), never in a bare
+// number, which on the next line is a row number, a count or a date. Its chars without the break go to
+// `joined`; returns the text position of its end, or 0 when no such tail crosses the break.
+std::size_t wrapped_tail_end(const Regex& unit, const CharText& text, std::size_t from, std::u32string& joined) {
+    constexpr std::size_t WIDTH = 30;
+    const std::size_t n = text.size();
+    std::size_t brk = from;
+    while (brk < n && brk < from + WIDTH && text.chars[brk] != U'\n') ++brk;
+    if (brk >= n || text.chars[brk] != U'\n') return 0;
+    std::size_t before = brk;  // the line's end without its trailing blanks (a CR of CR-LF text)
+    while (before > from &&
+           (text.chars[before - 1] == U'\r' || text.chars[before - 1] == U' ' || text.chars[before - 1] == U'\u3000'))
+        --before;
+    std::size_t next = brk + 1;  // the next line's first char after its indent
+    while (next < n && (text.chars[next] == U' ' || text.chars[next] == U'\u3000')) ++next;
+    if (next >= n || chars::is_white_space(text.chars[next])) return 0;
+    const std::size_t after = std::min(n, next + WIDTH - std::min(WIDTH, before - from));
+    std::string window = text.slice(from, before);
+    window += text.slice(next, after);
+    const auto m = unit.find_at(window, 0);
+    if (!m || m->start != 0) return 0;
+    const std::size_t len = utf8::char_count(std::string_view(window).substr(0, m->end));
+    const std::size_t first = before - from;  // chars of the window before the break
+    if (len <= first) return 0;
+    const std::size_t end = next + (len - first);
+    if (!in_set(text.chars[end - 1], UNIT_ENDINGS)) return 0;
+    joined.assign(text.chars.begin() + static_cast<std::ptrdiff_t>(from),
+                  text.chars.begin() + static_cast<std::ptrdiff_t>(before));
+    joined.append(text.chars.begin() + static_cast<std::ptrdiff_t>(next),
+                  text.chars.begin() + static_cast<std::ptrdiff_t>(end));
+    return end;
+}
+
+// Whether the unit part `t` from `e` to `ne` (its chars, a line break left out) belongs to the address
+// that ends at `e`.
+template <class Blocked>
+bool takes_tail(std::size_t e, std::size_t ne, std::u32string_view t, const CharText& text, Blocked& blocked) {
+    if (ne <= e || t.empty()) return false;
+    const auto first_alnum = std::ranges::find_if(t, chars::is_ascii_alnum);
+    const std::u32string_view lead(t.data(), static_cast<std::size_t>(first_alnum - t.begin()));
+    const bool has_alnum = first_alnum != t.end();
+    const bool numeral_floor =
+        t.size() >= 2 && (t.back() == U'楼' || t.back() == U'层') && in_set(t[t.size() - 2], CHINESE_NUMERALS);
+    // 和, 与 and 及 inside a building's name (颐和国际A座2103室) are chars of the name: only at the
+    // lead's start do they join a second address.
+    const std::u32string_view tested = is_building_starting_with_and(lead) ? lead.substr(1) : lead;
+    for (std::size_t i = 0; i < tested.size(); ++i)
+        if (in_set(tested[i], TAIL_STOP_CHARS) &&
+            !(i > 0 && in_set(tested[i], U"和与及") && chars::is_cjk(tested[i - 1]) && i + 1 < tested.size() &&
+              chars::is_cjk(tested[i + 1]) && !has_a_stop_before(tested, i)))
+            return false;
+    if (!has_alnum && !numeral_floor) return false;
+
+    if (ne < text.size()) {
+        const char32_t c = text.chars[ne];
+        if (chars::is_ascii_digit(c)) return false;
+        if (in_set(c, QUANTITY_FOLLOWERS)) {
+            const auto cjk_in_lead = std::ranges::count_if(lead, chars::is_cjk);
+            const bool named_before_break = cjk_in_lead >= 2 && in_set(c, CLAUSE_BREAKS);
+            if (!named_before_break && !in_set(t.back(), UNIT_ENDINGS)) return false;
+        }
+    }
+    return !blocked(e, ne);
+}
+
 // The end of the unit tail after an address ending at `end`, or `end` itself when there is none.
 // `blocked(lo, hi)` tells whether a span of a hard kind overlaps the chars [lo, hi).
 template <class Blocked>
 std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
-    const std::size_t n = text.size();
     const Regex& unit = unit_pattern();
     std::size_t e = end;
+    std::u32string joined;
     for (;;) {
-        const std::size_t len = window_match(unit, text, e, 30);
-        if (len == 0) break;
-        const std::u32string_view t(text.chars.data() + e, len);
-        const std::size_t ne = e + len;
-
-        const auto first_alnum = std::ranges::find_if(t, chars::is_ascii_alnum);
-        const std::u32string_view lead(t.data(), static_cast<std::size_t>(first_alnum - t.begin()));
-        const bool has_alnum = first_alnum != t.end();
-        const bool numeral_floor =
-            t.size() >= 2 && (t.back() == U'楼' || t.back() == U'层') && in_set(t[t.size() - 2], CHINESE_NUMERALS);
-        if (std::ranges::any_of(is_building_starting_with_and(lead) ? lead.substr(1) : lead,
-                                [](char32_t c) { return in_set(c, TAIL_STOP_CHARS); }))
-            break;
-        if (!has_alnum && !numeral_floor) break;
-
-        if (ne < n) {
-            const char32_t c = text.chars[ne];
-            if (chars::is_ascii_digit(c)) break;
-            if (in_set(c, QUANTITY_FOLLOWERS)) {
-                const auto cjk_in_lead = std::ranges::count_if(lead, chars::is_cjk);
-                const bool named_before_break = cjk_in_lead >= 2 && in_set(c, CLAUSE_BREAKS);
-                if (!named_before_break && !in_set(t.back(), UNIT_ENDINGS)) break;
-            }
+        // A tail that goes on over a line break is read whole; where there is none, or it fails the
+        // tests, the part on this line is tried alone.
+        const std::size_t wrapped = wrapped_tail_end(unit, text, e, joined);
+        if (wrapped > 0 && takes_tail(e, wrapped, joined, text, blocked)) {
+            e = wrapped;
+            continue;
         }
-        if (blocked(e, ne)) break;
-        e = ne;
+        const std::size_t len = window_match(unit, text, e, 30);
+        if (len == 0 || !takes_tail(e, e + len, std::u32string_view(text.chars.data() + e, len), text, blocked)) break;
+        e += len;
     }
     return e;
 }

@@ -24,7 +24,11 @@ void detect(const CharText& text, std::vector<Span>& out);
 }  // namespace quorl::names
 namespace quorl::en {
 void detect(const CharText& t, std::vector<Span>& out);
-}
+// Whether a word, any letter case, is one to three syllables of pinyin (ZHANG, Jiayi, XIAOFENG).
+bool is_pinyin_word(std::string_view word);
+// Whether a word, any letter case, is a common English given name (JOHN, Anna).
+bool is_english_given_name(std::string_view word);
+}  // namespace quorl::en
 namespace quorl::quantities {
 void detect(const CharText& t, std::vector<Span>& out);
 }
@@ -36,6 +40,9 @@ namespace quorl::rules {
 // after the label (对接人换成了) or a party's signature word (卖方签字：), with a bracket before the colon
 // (出租方（甲方）：), or a department of one's own organisation (财务部).
 bool after_person_label(const CharText& t, std::size_t start);
+// Whether [start, end) is a person the shape of its line names: a chat's speaker, a person mentioned with
+// @, the head of a numbered item, a name of a list after a person label (rules/person_lines.cpp).
+bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end);
 // Where a label before `start` would end: `start` less the colons and white space right before it.
 std::size_t label_end_before(const CharText& t, std::size_t start);
 // Whether [start, end) is a form of address that names a person on its own, with a word ending after
@@ -46,6 +53,10 @@ bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end);
 bool before_person_label(const CharText& t, std::size_t at);
 // Whether c is a single-char surname of the person rules that is no common word char (not 和, 后, 公 …).
 bool is_clear_surname(char32_t c);
+// The length of the surname a name starts with, of any of the person rules' tables (the compound ones
+// and the rare ones known after labels included): 2 for a compound surname, 1 for a single one, 0 when
+// the name starts with none.
+std::size_t leading_surname(std::u32string_view name);
 namespace tab_tables {
 // The values of the separator tables' columns headed as an address (地址, 住址 …), each as its char
 // range [start, end), in text order: there a bare district ("广州市天河区") is the address asked for.

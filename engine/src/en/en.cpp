@@ -132,7 +132,7 @@ void labeled(const CharText& t, Spans& out) {
     static LazyRegex LABELED;
     const Regex& r = rules::re_with(LABELED, [] {
         return cat(
-            {R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
+            {R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
              NAME_WORD, R"re((?:[ \t]+(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re(){1,2}))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
@@ -196,15 +196,22 @@ void known(const CharText& t, Spans& out) {
 
 }  // namespace given_names
 
-// True when the text holds a lower-case letter, a blank and a capital followed by a lower-case letter:
-// the middle of every match of the romanised-name pattern.
+// True when the text holds a letter, a blank and a capital followed by a letter: the middle of every
+// match of the romanised-name pattern.
 bool has_word_pair(std::string_view s) {
     for (std::size_t i = s.find_first_of(" \t"); i != std::string_view::npos; i = s.find_first_of(" \t", i + 1)) {
-        if (i > 0 && i + 2 < s.size() && s[i - 1] >= 'a' && s[i - 1] <= 'z' && is_ascii_upper(s[i + 1]) &&
-            s[i + 2] >= 'a' && s[i + 2] <= 'z')
+        if (i > 0 && i + 2 < s.size() && is_ascii_alpha(s[i - 1]) && is_ascii_upper(s[i + 1]) &&
+            is_ascii_alpha(s[i + 2]))
             return true;
     }
     return false;
+}
+
+std::string lower(std::string_view word) {
+    std::string w(word);
+    for (char& ch : w)
+        if (is_ascii_upper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
+    return w;
 }
 
 bool is_pinyin_given(std::string_view word) {
@@ -218,42 +225,118 @@ bool is_pinyin_given(std::string_view word) {
     return syllables.contains(v);
 }
 
+bool is_pinyin_word(std::string_view word) {
+    static const WordSet syllables(ALL_PINYIN_SYLLABLES);
+    const std::string w = lower(word);
+    if (w.empty() || w.size() > 18) return false;
+    // parts[i]: the fewest syllables the first i letters split into (99: none).
+    std::vector<int> parts(w.size() + 1, 99);
+    parts[0] = 0;
+    for (std::size_t i = 1; i <= w.size(); ++i)
+        for (std::size_t j = i >= 6 ? i - 6 : 0; j < i; ++j)
+            if (parts[j] < 99 && syllables.contains(std::string_view(w).substr(j, i - j)))
+                parts[i] = std::min(parts[i], parts[j] + 1);
+    return parts[w.size()] <= 3;
+}
+
+bool is_english_given_name(std::string_view word) {
+    static const WordSet given(GIVEN_NAMES);
+    std::string w = lower(word);
+    if (w.empty()) return false;
+    w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    return given.contains(w);
+}
+
+bool is_pinyin_surname(std::string_view word) {
+    static const WordSet surnames(PINYIN_SURNAMES), more(MORE_PINYIN_SURNAMES);
+    std::string w = lower(word);
+    if (w.empty()) return false;
+    w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    return surnames.contains(w) || more.contains(w);
+}
+
 namespace pinyin_names {
 
-// Romanised Chinese names, surname first or last: one word a pinyin surname, the other a given
-// name of one or two syllables and at least four letters (shorter ones are too often plain words).
+// Romanised Chinese names, surname first or last, in any letter case (Chen Jie, ZHANG Wei, CEN Jiayi,
+// HELIAN XIAOFENG, Lin Ouyang): one word a pinyin surname, the other a given name of pinyin syllables; a
+// given name written as two words after the surname (LI XIAO MING) is taken whole.
 void romanised(const CharText& t, Spans& out) {
     if (!has_word_pair(t.text)) return;
     static LazyRegex R;
     static const WordSet surnames(PINYIN_SURNAMES);
-    // A sportswear brand that reads like a surname and a given name.
-    constexpr std::string_view BRAND = "Li Ning";
-    const Regex& r = rules::re(R, R"re(\b([A-Z][a-z]{1,11})[ \t]([A-Z][a-z]{1,11})\b)re");
+    // A sportswear brand that reads like a surname and a given name, and places written like names.
+    static constexpr std::string_view NOT_NAMES[] = {"Li Ning",  "Hong Kong", "Wan Chai",  "Tai Po",   "Sha Tin",
+                                                     "Mong Kok", "Tuen Mun",  "Bao An",    "Xi An",    "Nan Shan",
+                                                     "Fu Tian",  "Luo Hu",    "Long Gang", "Hai Dian", "Chao Yang"};
+    const Regex& r = rules::re(
+        R,
+        R"re(\b([A-Z][a-z]{1,11}|[A-Z]{2,12})[ \t]([A-Z][a-z]{1,11}|[A-Z]{2,12})(?:[ \t]([A-Z][a-z]{1,11}|[A-Z]{2,12}))?\b)re");
     const std::string_view s = t.text;
     r.for_each_captures(s, [&](const Captures& c) {
-        std::string_view a = group_text(s, c, 1), b = group_text(s, c, 2);
+        std::string_view a = group_text(s, c, 1), b = group_text(s, c, 2), third = group_text(s, c, 3);
+        const bool caps_a = std::ranges::all_of(a, is_ascii_upper), caps_b = std::ranges::all_of(b, is_ascii_upper);
+        const bool a_surname = is_pinyin_surname(a), b_surname = is_pinyin_surname(b);
         bool ok = false;
-        if (surnames.contains(b) && is_pinyin_given(a) && a.size() >= 4) {
-            ok = true;  // given name first
-        } else if (surnames.contains(a)) {
-            ok = is_pinyin_given(b) && b.size() >= 4;  // surname first
+        std::size_t end = c.get(2)->end;
+        if (a_surname && is_pinyin_word(b) && (!caps_b || caps_a)) {
+            ok = true;  // surname first
+            const auto g3 = c.get(3);
+            static const WordSet syllables(ALL_PINYIN_SYLLABLES);
+            if (g3 && syllables.contains(lower(b)) && syllables.contains(lower(third)) &&
+                std::ranges::all_of(third, is_ascii_upper) == caps_b)
+                end = g3->end;  // LI XIAO MING
+        } else if (b_surname && !caps_a && is_pinyin_word(a) && (a.size() >= 4 || surnames.contains(b) || !caps_b)) {
+            ok = true;  // given name first (Xiaoming Wang, Lin Ouyang)
         }
         if (!ok) return;
-        Match m = c.whole();
+        const std::size_t start = c.whole().start;
         // 'Zhang Jiang Road' is a street, not a person.
-        std::size_t i = m.end;
+        std::size_t i = end;
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == ',')) ++i;
         std::size_t j = i;
         while (j < s.size() && is_ascii_alpha(s[j])) ++j;
         if (place_words().contains(s.substr(i, j - i))) return;
-        std::string_view whole = s.substr(m.start, m.end - m.start);
-        if (whole == "Hong Kong" || whole == BRAND) return;
-        if (m.start > 0 && (is_ascii_alnum(s[m.start - 1]) || s[m.start - 1] == '_')) return;
-        push(t, out, m.start, m.end, Kind::Person);
+        const std::string_view whole = s.substr(start, end - start);
+        if (std::ranges::find(NOT_NAMES, whole) != std::end(NOT_NAMES)) return;
+        if (start > 0 && (is_ascii_alnum(s[start - 1]) || s[start - 1] == '_')) return;
+        if (end < s.size() && (is_ascii_alnum(s[end]) || s[end] == '_')) return;
+        push(t, out, start, end, Kind::Person);
     });
 }
 
 }  // namespace pinyin_names
+
+namespace salutations {
+
+// Words after a salutation that greet a group or a role, not a person.
+constexpr std::string_view GROUP_WORDS[] = {"Colleagues", "Friends",  "Members",  "Parents", "Students", "Valued",
+                                            "Customers",  "Partners", "Everyone", "Sirs",    "Both",     "Guys",
+                                            "Mr",         "Mrs",      "Ms",       "Miss",    "Dr",       "Prof"};
+
+// A name after a salutation (Dear Anna, Hi Tom) or a closing (Regards, Maria; Best regards,⏎Maria): one
+// or two capitalised words, the first no stop word and no word for a group.
+void greeted(const CharText& t, Spans& out) {
+    if (!contains_any(t.text,
+                      {"Dear", "Hi", "Hello", "Hey", "egards", "hanks", "Cheers", "Sincerely", "Yours", "Best", "BR"}))
+        return;
+    static LazyRegex R;
+    const Regex& r = rules::re_with(R, [] {
+        return cat(
+            {R"re((?:\b(?:Dear|Hi|Hello|Hey)[ \t]+|(?:^|[\n.!])[ \t]*(?:(?:Best|Kind|Warm|Many)[ \t]+)?(?:[Rr]egards|[Tt]hanks|Thank you|Cheers|Sincerely|Yours(?:[ \t]+(?:sincerely|truly|faithfully))?|Best|BR)[ \t]*[,，][ \t]*\n?[ \t]*)()re",
+             NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD, R"re()?)(?:[^A-Za-z]|$))re"});
+    });
+    static const WordSet groups(GROUP_WORDS);
+    r.for_each_captures(t.text, [&](const Captures& c) {
+        auto g = c.get(1);
+        if (!g) return;
+        const std::string_view name = group_text(t.text, c, 1);
+        const auto words = split_words(name);
+        if (words.empty() || groups.contains(words[0].text) || has_stop_word(name)) return;
+        push(t, out, g->start, g->end, Kind::Person);
+    });
+}
+
+}  // namespace salutations
 
 // --- Organisations and courts ---
 
@@ -468,6 +551,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     persons::labeled(t, out);         // 2
     given_names::known(t, out);       // 3
     pinyin_names::romanised(t, out);  // 4
+    salutations::greeted(t, out);
     persons::cn_cue(t, out);          // 5
     orgs::companies(t, out);          // 6
     orgs::courts(t, out);             // 7

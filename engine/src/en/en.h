@@ -19,6 +19,10 @@ extern const std::span<const std::string_view> PINYIN_SURNAMES;
 // Lower-case pinyin syllables (no tone marks) that given names are built from. Some common
 // syllables ("wang") are deliberately absent: is_pinyin_given depends on exactly this set.
 extern const std::span<const std::string_view> PINYIN_SYLLABLES;
+// The other Chinese surnames in pinyin, compound ones included (Ouyang, Situ, Helian), capitalised.
+extern const std::span<const std::string_view> MORE_PINYIN_SURNAMES;
+// Every syllable of pinyin, lower case, without tone marks (ü written v, and lyu).
+extern const std::span<const std::string_view> ALL_PINYIN_SYLLABLES;
 // Words that make the name before them a place or a street.
 extern const std::span<const std::string_view> PLACE_WORDS;
 // Words that may open an organisation name without being part of it.
@@ -42,5 +46,9 @@ private:
 
 // True when the word, with ASCII capitals lowered, is one pinyin syllable or exactly two.
 bool is_pinyin_given(std::string_view word);
+// True when the word, any letter case, is one to three syllables of pinyin (Jie, Mingyu, XIAOFENG).
+bool is_pinyin_word(std::string_view word);
+// True when the word, any letter case, is a Chinese surname in pinyin (Chen, CEN, Ouyang).
+bool is_pinyin_surname(std::string_view word);
 
 }  // namespace quorl::en

@@ -90,6 +90,60 @@ constexpr std::string_view PINYIN_SYLLABLES_[] = {
     "zong"};
 static_assert(std::size(PINYIN_SYLLABLES_) == 209 && distinct(PINYIN_SYLLABLES_) == 209);
 
+constexpr std::string_view MORE_PINYIN_SURNAMES_[] = {
+    "Ouyang", "Situ",   "Shangguan", "Zhuge",  "Sima",   "Huangfu", "Yuchi", "Gongsun", "Murong", "Zhangsun", "Linghu",
+    "Helian", "Xianyu", "Dongfang",  "Xiahou", "Duanmu", "Nangong", "Yuwen", "Wanyan",  "Cen",    "Gou",      "Qi",
+    "Ni",     "Niu",    "Xing",      "Bao",    "Lai",    "Hong",    "Pang",  "Tao",     "Wen",    "Yin",      "Ou",
+    "Mu",     "Ji",     "Qu",        "Ke",     "Zhan",   "Bi",      "Chang", "Chai",    "Che",    "Jia",      "Lan",
+    "Ling",   "Miao",   "Nie",       "Ning",   "Pu",     "Qiao",    "Rong",  "Ruan",    "Shang",  "Sheng",    "Tong",
+    "Weng",   "Xia",    "Xin",       "Yi",     "Ying",   "Yue",     "Zang",  "Zhai",    "Zhuang", "Zou",      "Zuo",
+    "Ai",     "An",     "Ban",       "Bian",   "Bo",     "Chu",     "Cong",  "Diao",    "Gan",    "Geng",     "Gong",
+    "Guan",   "Hang",   "Hua",       "Jian",   "Jiao",   "Jing",    "Ju",    "Kuang",   "Lian",   "Lou",      "Man",
+    "Mei",    "Ming",   "Pei",       "Ping",   "Quan",   "Rao",     "Sang",  "Sha",     "Shan",   "Shu",      "Si",
+    "Tai",    "Teng",   "Tu",        "Xian",   "Xiang",  "Xuan",    "Yong",  "You",     "Zha",    "Zhen",     "Zhong",
+    "Zhuo",   "Zong",   "Leng",      "Lyu",    "Ran",    "Mi",      "Di",    "Dou",     "Huo",    "Kou",      "Liao",
+    "Nong",   "Pi",     "Rui",
+};
+static_assert(std::size(MORE_PINYIN_SURNAMES_) == 124 && distinct(MORE_PINYIN_SURNAMES_) == 124);
+
+constexpr std::string_view ALL_PINYIN_SYLLABLES_[] = {
+    "a",     "ai",    "an",     "ang",   "ao",    "ba",    "bai",    "ban",    "bang",  "bao",   "bei",   "ben",
+    "beng",  "bi",    "bian",   "biao",  "bie",   "bin",   "bing",   "bo",     "bu",    "ca",    "cai",   "can",
+    "cang",  "cao",   "ce",     "cen",   "ceng",  "cha",   "chai",   "chan",   "chang", "chao",  "che",   "chen",
+    "cheng", "chi",   "chong",  "chou",  "chu",   "chuai", "chuan",  "chuang", "chui",  "chun",  "chuo",  "ci",
+    "cong",  "cou",   "cu",     "cuan",  "cui",   "cun",   "cuo",    "da",     "dai",   "dan",   "dang",  "dao",
+    "de",    "deng",  "di",     "dian",  "diao",  "die",   "ding",   "diu",    "dong",  "dou",   "du",    "duan",
+    "dui",   "dun",   "duo",    "e",     "ei",    "en",    "eng",    "er",     "fa",    "fan",   "fang",  "fei",
+    "fen",   "feng",  "fo",     "fou",   "fu",    "ga",    "gai",    "gan",    "gang",  "gao",   "ge",    "gei",
+    "gen",   "geng",  "gong",   "gou",   "gu",    "gua",   "guai",   "guan",   "guang", "gui",   "gun",   "guo",
+    "ha",    "hai",   "han",    "hang",  "hao",   "he",    "hei",    "hen",    "heng",  "hong",  "hou",   "hu",
+    "hua",   "huai",  "huan",   "huang", "hui",   "hun",   "huo",    "ji",     "jia",   "jian",  "jiang", "jiao",
+    "jie",   "jin",   "jing",   "jiong", "jiu",   "ju",    "juan",   "jue",    "jun",   "ka",    "kai",   "kan",
+    "kang",  "kao",   "ke",     "ken",   "keng",  "kong",  "kou",    "ku",     "kua",   "kuai",  "kuan",  "kuang",
+    "kui",   "kun",   "kuo",    "la",    "lai",   "lan",   "lang",   "lao",    "le",    "lei",   "leng",  "li",
+    "lia",   "lian",  "liang",  "liao",  "lie",   "lin",   "ling",   "liu",    "long",  "lou",   "lu",    "luan",
+    "lun",   "luo",   "lv",     "lve",   "lyu",   "ma",    "mai",    "man",    "mang",  "mao",   "mei",   "men",
+    "meng",  "mi",    "mian",   "miao",  "mie",   "min",   "ming",   "miu",    "mo",    "mou",   "mu",    "na",
+    "nai",   "nan",   "nang",   "nao",   "nei",   "nen",   "neng",   "ni",     "nian",  "niang", "niao",  "nie",
+    "nin",   "ning",  "niu",    "nong",  "nu",    "nuan",  "nuo",    "nv",     "nve",   "o",     "ou",    "pa",
+    "pai",   "pan",   "pang",   "pao",   "pei",   "pen",   "peng",   "pi",     "pian",  "piao",  "pie",   "pin",
+    "ping",  "po",    "pou",    "pu",    "qi",    "qia",   "qian",   "qiang",  "qiao",  "qie",   "qin",   "qing",
+    "qiong", "qiu",   "qu",     "quan",  "que",   "qun",   "ran",    "rang",   "rao",   "re",    "ren",   "reng",
+    "ri",    "rong",  "rou",    "ru",    "ruan",  "rui",   "run",    "ruo",    "sa",    "sai",   "san",   "sang",
+    "sao",   "se",    "sen",    "seng",  "sha",   "shai",  "shan",   "shang",  "shao",  "she",   "shen",  "sheng",
+    "shi",   "shou",  "shu",    "shua",  "shuai", "shuan", "shuang", "shui",   "shun",  "shuo",  "si",    "song",
+    "sou",   "su",    "suan",   "sui",   "sun",   "suo",   "ta",     "tai",    "tan",   "tang",  "tao",   "te",
+    "teng",  "ti",    "tian",   "tiao",  "tie",   "ting",  "tong",   "tou",    "tu",    "tuan",  "tui",   "tun",
+    "tuo",   "wa",    "wai",    "wan",   "wang",  "wei",   "wen",    "weng",   "wo",    "wu",    "xi",    "xia",
+    "xian",  "xiang", "xiao",   "xie",   "xin",   "xing",  "xiong",  "xiu",    "xu",    "xuan",  "xue",   "xun",
+    "ya",    "yan",   "yang",   "yao",   "ye",    "yi",    "yin",    "ying",   "yong",  "you",   "yu",    "yuan",
+    "yue",   "yun",   "za",     "zai",   "zan",   "zang",  "zao",    "ze",     "zei",   "zen",   "zeng",  "zha",
+    "zhai",  "zhan",  "zhang",  "zhao",  "zhe",   "zhen",  "zheng",  "zhi",    "zhong", "zhou",  "zhu",   "zhua",
+    "zhuai", "zhuan", "zhuang", "zhui",  "zhun",  "zhuo",  "zi",     "zong",   "zou",   "zu",    "zuan",  "zui",
+    "zun",   "zuo",
+};
+static_assert(std::size(ALL_PINYIN_SYLLABLES_) == 398 && distinct(ALL_PINYIN_SYLLABLES_) == 398);
+
 constexpr std::string_view PLACE_WORDS_[] = {
     "Way",    "Bay",    "Road",   "Lane",    "Zone",     "Park",     "City",     "Town",    "Lake",
     "Hill",   "Drive",  "Tower",  "Plaza",   "River",    "Street",   "Avenue",   "Center",  "Centre",
@@ -122,6 +176,8 @@ constinit const std::span<const std::string_view> EN_NAME_STOP_WORDS{EN_NAME_STO
 constinit const std::span<const std::string_view> GIVEN_NAMES{GIVEN_NAMES_};
 constinit const std::span<const std::string_view> PINYIN_SURNAMES{PINYIN_SURNAMES_};
 constinit const std::span<const std::string_view> PINYIN_SYLLABLES{PINYIN_SYLLABLES_};
+constinit const std::span<const std::string_view> MORE_PINYIN_SURNAMES{MORE_PINYIN_SURNAMES_};
+constinit const std::span<const std::string_view> ALL_PINYIN_SYLLABLES{ALL_PINYIN_SYLLABLES_};
 constinit const std::span<const std::string_view> PLACE_WORDS{PLACE_WORDS_};
 constinit const std::span<const std::string_view> ORG_DETERMINERS{ORG_DETERMINERS_};
 constinit const std::span<const std::string_view> COURT_DETERMINERS{COURT_DETERMINERS_};

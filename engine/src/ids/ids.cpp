@@ -5,6 +5,7 @@
 // settles them.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,13 +48,46 @@ void invoice_lists(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R, NUM;
     const Regex& r = re(
         R,
-        R"re((?:发票号码|发票号|发票代码|票据号码|票据代码)\s?(?:分别为|分别是|依次为|为|是)?\s?[:：]?\s?(\d{8,20}(?:\s?[、，,\-－~～至和及/ ]\s?\d{8,20})+))re");
+        R"re((?:发票号码|发票号|发票代码|票据号码|票据代码)\s?(?:分别为|分别是|依次为|为|是)?\s?[:：]?\s?((?:No\.?\s?)?\d{8,20}(?:\s?[、，,\-－~～至和及/ ]\s?(?:No\.?\s?)?\d{8,20})+))re");
     const Regex& num = re(NUM, R"re(\d{8,20})re");
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::string_view list = t.text.substr(g.start, g.end - g.start);
         num.for_each(list,
                      [&](const Match& m) { push(out, t.ch(g.start + m.start), t.ch(g.start + m.end), Kind::Invoice); });
+    });
+}
+
+// 1b. Lists of phone, identity and card numbers after one label (电话：A、B; 身份证：A；B): every item has
+// the label's kind, not only the first, which the digit-run pass may find without the label's help.
+void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex R, ITEM;
+    const Regex& r = re(
+        R,
+        R"re((电话|手机|手机号|手机号码|电话号码|联系电话|联系方式|身份证号码|身份证号|身份证|证件号码|证件号|银行卡号|银行卡|卡号)\s?(?:分别为|分别是|为|是)?\s?[:：]?\s?(\+?[0-9][0-9Xx \-]{6,24}[0-9Xx](?:\s?(?:[、，,；;/]|和|及)\s?\+?[0-9][0-9Xx \-]{6,24}[0-9Xx])+))re");
+    const Regex& item = re(ITEM, R"re(\+?[0-9][0-9Xx \-]{6,24}[0-9Xx])re");
+    r.for_each_captures(t.text, [&](const Captures& c) {
+        const std::string_view label = t.text.substr(c.get(1)->start, c.get(1)->end - c.get(1)->start);
+        Match g = *c.get(2);
+        std::string_view list = t.text.substr(g.start, g.end - g.start);
+        item.for_each(list, [&](const Match& m) {
+            std::string digits;
+            for (char ch : list.substr(m.start, m.end - m.start))
+                if (ch != ' ' && ch != '-' && ch != '+') digits += ch;
+            std::optional<Kind> kind;
+            if (label.find("身份证") != std::string_view::npos || label.find("证件") != std::string_view::npos) {
+                if (digits.size() == 18 || digits.size() == 15) kind = Kind::IdNumber;
+            } else if (label.find("卡") != std::string_view::npos) {
+                if (digits.size() >= 12 && digits.size() <= 19) kind = Kind::BankCard;
+            } else if (digits.size() == 11 && digits[0] == '1') {
+                kind = Kind::Phone;
+            } else if (digits.size() == 13 && digits.starts_with("861")) {
+                kind = Kind::Phone;
+            } else if (digits.size() >= 7 && digits.size() <= 12) {
+                kind = Kind::Landline;
+            }
+            if (kind) push(out, t.ch(g.start + m.start), t.ch(g.start + m.end), *kind);
+        });
     });
 }
 
@@ -280,6 +314,7 @@ bool vin_ok(std::string_view v) {
 
 void detect(const CharText& t, std::vector<Span>& out) {
     invoice_lists(t, out);          // 1
+    labelled_number_lists(t, out);  // 1b
     labelled_identifiers(t, out);   // 2
     vins(t, out);                   // 3
     property_certificates(t, out);  // 4

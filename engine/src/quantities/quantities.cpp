@@ -1,11 +1,11 @@
 // Money, dates and numbers.
 //
-// Eight passes in a fixed order: money (prefixed, suffixed, in Chinese numerals), dates (year and month
+// Nine passes in a fixed order: money (prefixed, suffixed, in Chinese numerals), dates (year and month
 // with a dot, English, then the Chinese and numeric forms), quantities (percentages, ratios, large
-// figures, measures, counts, grouped figures), and the money columns of tab-separated tables. Each pass
-// scans the whole text and appends Rule spans in match order; hits of different passes overlap freely
-// ("3000万元" is a large figure and an amount) and span resolution settles them. A period of time
-// ("十五个工作日内", "30 days") is a term of a contract or a letter, not a value to hide: none is found.
+// figures, measures, counts, grouped figures, English periods), periods of time, and the money columns
+// of tab-separated tables. Each pass scans the whole text and appends Rule spans in match order; hits
+// of different passes overlap freely ("3000万元" is a large figure and an amount) and span resolution
+// settles them.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -131,9 +131,23 @@ const Regex& COUNT() {
         R"re(\d{2,}(?:\.\d+)?(?:多|余)?\s*(?:个社区|个村|个小区|个乡镇|座|个|项|家|户|台|套|件|辆|名|人|次|场|轮|批|笔|份|株|所|条|篇|节|款|间|张|册|吨|处|口|头|床|路|栋|只|棵|匹))re",
         NOT_INSIDE_DIGIT_RUN);
 }
+const Regex& PERIOD() {
+    static LazyRegex R;
+    return R.get_with(
+        [] {
+            return cat(
+                {R"re((?:\d+(?:\.\d+)?|)re", CN_NUM,
+                 R"re()\s*(?:个)?\s*(?:(?:工作日|自然日|日历天|日|天|个月|年|小时)(?:内|以内|之内)?|(?:周|星期)(?:内|以内|之内)))re"});
+        },
+        NOT_INSIDE_DIGIT_RUN);
+}
 const Regex& GROUPED() {
     static LazyRegex R;
     return rules::re(R, R"re(\d{1,3}(?:,\d{3})+(?:\.\d+)?)re");
+}
+const Regex& EN_PERIOD() {
+    static LazyRegex R;
+    return rules::re(R, R"re(\b\d+ (?:calendar |working |business )?(?:days|months|years|weeks)\b)re");
 }
 }  // namespace numbers
 
@@ -211,23 +225,31 @@ void year_month_dot(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 7 (its counts). A count ("15个", "120余家") is no count when its 个 begins a period of time ("12个工作日",
-// "24个月"): periods are not pushed, and no piece of one is.
-void counts(const CharText& t, std::vector<Span>& out) {
-    static constexpr std::u32string_view PERIOD_WORDS[] = {U"工作日", U"自然日", U"日历天", U"日", U"天",
-                                                           U"月",     U"小时",   U"星期",   U"周", U"年"};
-    numbers::COUNT().for_each(t.text, [&](const Match& m) {
+// 8. Periods of time. A period with Arabic digits stands on its own ("30天"); a short one in Chinese
+// numerals needs a deadline word before it ("期限三天") unless it ends with 内 ("三天内"). A year
+// ("2023年") and a period that is really part of a date ("3年12月", "5月3日") are never periods.
+void periods(const CharText& t, std::vector<Span>& out) {
+    numbers::PERIOD().for_each(t.text, [&](const Match& m) {
         Hit h = hit(t, m);
-        if (!bounded(h)) return;
-        if (t.chars[h.end - 1] == U'个' && std::ranges::any_of(PERIOD_WORDS, [&](std::u32string_view w) {
-                return h.end + w.size() <= t.size() && std::u32string_view(t.chars.data() + h.end, w.size()) == w;
-            }))
-            return;
-        push(out, h, Kind::Number);
+        if (h.end <= h.start) return;
+        const std::size_t len = h.end - h.start;
+        const std::u32string_view s(t.chars.data() + h.start, len);
+        std::size_t lead = 0;
+        while (lead < len && is_ascii_digit(s[lead])) ++lead;
+        const bool year = lead == 4 && s.find(U'年') != std::u32string_view::npos;
+        bool ok;
+        if (h.next == U'月' || (h.next && is_ascii_digit(h.next))) ok = false;
+        else ok = !year && h.prev != U'月' && h.prev != U'年';
+        bool ok_alone = ok;
+        if (lead == 0 && len < 3) ok_alone = ok && s.back() == U'内';
+        const std::string before = t.slice(h.start > 12 ? h.start - 12 : 0, h.start);
+        const bool deadline = std::ranges::any_of(
+            DEADLINE_WORDS, [&](std::string_view w) { return before.find(w) != std::string::npos; });
+        if ((deadline ? ok : ok_alone) && bounded(h)) push(out, h, Kind::Number);
     });
 }
 
-// 8. Money columns of tab-separated tables: a header row names a money column ("金额", "单价（元）"),
+// 9. Money columns of tab-separated tables: a header row names a money column ("金额", "单价（元）"),
 // and each later row's plain figure in that column is an amount. A blank line ends the table.
 bool is_amount(std::u32string_view cell) {
     std::u32string_view s = trim_white(cell);
@@ -335,11 +357,11 @@ void detect(const CharText& t, std::vector<Span>& out) {
     for (const Regex* r :
          {&dates::YMD(), &dates::NUMERIC(), &dates::DAY_MONTH_YEAR(), &dates::CN_DATE(), &dates::MD()})  // 6
         push_bounded(t, out, *r, Kind::Date);
-    for (const Regex* r : {&numbers::PERCENT(), &numbers::CN_RATIO(), &numbers::BIG(), &numbers::MEASURE()})  // 7
+    for (const Regex* r : {&numbers::PERCENT(), &numbers::CN_RATIO(), &numbers::BIG(), &numbers::MEASURE(),
+                           &numbers::COUNT(), &numbers::GROUPED(), &numbers::EN_PERIOD()})  // 7
         push_bounded(t, out, *r, Kind::Number);
-    counts(t, out);
-    push_bounded(t, out, numbers::GROUPED(), Kind::Number);
-    money_columns(t, out);  // 8
+    periods(t, out);        // 8
+    money_columns(t, out);  // 9
 }
 
 }  // namespace quorl::quantities

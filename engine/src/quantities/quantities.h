@@ -21,6 +21,8 @@ extern const std::string_view TIME;       // an optional time of day after a dat
 extern const std::string_view MONTHS;     // English month names and abbreviations
 }  // namespace pieces
 
+// Words that, close before a bare period such as "三天", make it a deadline.
+extern const std::array<std::string_view, 14> DEADLINE_WORDS;
 // Header words of a money column in a tab-separated table.
 extern const std::array<std::string_view, 26> MONEY_HEADER_WORDS;
 
@@ -39,12 +41,14 @@ const Regex& YM_DOT();   // 2024.03
 const Regex& EN();       // 5 March 2024, March 5th, 2024
 }  // namespace dates
 namespace numbers {
-const Regex& PERCENT();   // 12.5%, 3个百分点, 25bp
-const Regex& CN_RATIO();  // 百分之三十
-const Regex& BIG();       // 3000万, 2.5亿元, 120万人次
-const Regex& MEASURE();   // 3.5平方米, 200吨
-const Regex& COUNT();     // 15个, 120余家
-const Regex& GROUPED();   // 1,234,567.89
+const Regex& PERCENT();    // 12.5%, 3个百分点, 25bp
+const Regex& CN_RATIO();   // 百分之三十
+const Regex& BIG();        // 3000万, 2.5亿元, 120万人次
+const Regex& MEASURE();    // 3.5平方米, 200吨
+const Regex& COUNT();      // 15个, 120余家
+const Regex& PERIOD();     // 30天, 三个月, 5个工作日内
+const Regex& EN_PERIOD();  // 30 days, 6 working days
+const Regex& GROUPED();    // 1,234,567.89
 }  // namespace numbers
 
 }  // namespace quorl::quantities

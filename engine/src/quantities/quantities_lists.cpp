@@ -17,6 +17,10 @@ const std::string_view MONTHS =
     R"re((?:Jan(?:uary)?|Feb(?:ruary)?|Mar(?:ch)?|Apr(?:il)?|May|June?|July?|Aug(?:ust)?|Sep(?:t(?:ember)?)?|Oct(?:ober)?|Nov(?:ember)?|Dec(?:ember)?)\.?)re";
 }  // namespace pieces
 
+const std::array<std::string_view, 14> DEADLINE_WORDS = {
+    "期限", "有效期", "提前", "期满", "届满", "之日起", "后", "内", "逾期", "延期", "宽限", "工作日", "为期", "期为",
+};
+
 const std::array<std::string_view, 26> MONEY_HEADER_WORDS = {
     "金额", "（元）", "(元)", "元)",  "元）", "价格", "单价", "总价", "报价", "费用", "收入", "支出", "成本",
     "余额", "工资",   "薪资", "薪酬", "奖金", "合计", "小计", "总额", "营收", "利润", "预算", "价款", "货款",

@@ -49,10 +49,18 @@ const Regex& pattern_a3() {
     });
 }
 
+// The courtyard of a house number (经三路北段56号院): 院 right after 号, where the word ends.
+std::size_t with_courtyard(const CharText& t, std::size_t e) {
+    if (e >= 1 && e < t.size() && t.chars[e - 1] == U'号' && t.chars[e] == U'院' &&
+        (e + 1 == t.size() || !chars::is_cjk(t.chars[e + 1])))
+        return e + 1;
+    return e;
+}
+
 // Addresses shorter than six chars are too vague to mask on their own.
 void push_long_matches(const CharText& t, const Regex& r, Spans& out) {
     r.for_each(t.text, [&](Match m) {
-        std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        std::size_t s = t.ch(m.start), e = with_courtyard(t, t.ch(m.end));
         if (e - s >= 6) push(out, s, e, Kind::Address);
     });
 }
@@ -98,7 +106,7 @@ void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t 
             if (a.second == e) return;
             from = std::max(from, a.first);
         }
-        push(out, from, e, Kind::Address);
+        push(out, from, with_courtyard(t, e), Kind::Address);
     });
 }
 
@@ -109,9 +117,11 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
 // Place names that hold one of the stop chars of addresses (和平区, 从化区, 来宾市, 机场路 …): the stop
 // chars keep "和", "从" or "机" of running text out of an address, but these names are places.
 constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
-    U"和平", U"和田",   U"和县",   U"和龙", U"和静",       U"和硕", U"和政", U"和顺", U"和林格尔",
-    U"太和", U"永和",   U"人和",   U"和谐", U"和布克赛尔", U"从化", U"从江", U"来宾", U"来凤",
-    U"来安", U"来广营", U"来福士", U"机场", U"电力",       U"电子", U"联合"};
+    U"和平", U"和田", U"和县", U"和龙", U"和静", U"和硕", U"和政", U"和顺", U"和林格尔", U"太和", U"永和", U"人和",
+    U"和谐", U"和布克赛尔", U"从化", U"从江", U"来宾", U"来凤", U"来安", U"来广营", U"来福士", U"机场", U"电力",
+    U"电子", U"联合",
+    // Streets, estates and buildings named with 和 (同和街道, 颐和国际, 中和路, 祥和花园).
+    U"同和", U"颐和", U"中和", U"祥和", U"和睦", U"和兴", U"和美", U"和园", U"和苑"};
 // The stop chars those names hold.
 constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
 // What a stop char of such a name reads as in the address search: a Chinese char of no list, as many

@@ -88,7 +88,7 @@ void labelled_references(const CharText& t, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + std::string(docs::CTXID_LABELS) +
-               R"re()\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
+               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
     // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an
@@ -113,6 +113,11 @@ void labelled_references(const CharText& t, Spans& out) {
         for (std::size_t i = s; i < e && chars::is_cjk(t.chars[i]); ++i)
             if (in_set(t.chars[i], U"是为系即") || label_ends_at(i + 1)) s = i + 1;
         while (e > s && t.chars[e - 1] == U'-') --e;
+        // An English word is the label's gloss (学号 Student No.：…), not its value.
+        const std::u32string_view value(t.chars.data() + s, e - s);
+        if (!value.empty() && chars::is_ascii_upper(value.front()) &&
+            std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
+            return;
         push(out, s, e, Kind::OtherId);
     });
 }
@@ -262,7 +267,9 @@ bool is_latin_stop_word(std::string_view word) {
     return words.contains(word);
 }
 
-// 15. Romanised names in capitals ("ZHANG SAN"), unless a word is common English.
+// 15. Romanised names in capitals ("ZHANG SAN"), unless a word is common English. A name is made of
+// pinyin (every word), or starts with an English given name (JOHN SMITH): a heading in capitals (WORK
+// EXPERIENCE) is none.
 void romanised_names(const CharText& t, Spans& out) {
     static LazyRegex LATIN;
     const Regex& r = re(LATIN, R"re([A-Z]{2,}(?: [A-Z]{2,}){1,3})re");
@@ -271,12 +278,17 @@ void romanised_names(const CharText& t, Spans& out) {
         if (e - s < 7 || glued_before(t, s) || glued_after(t, e)) return;
         // The match is ASCII, so its bytes are its chars.
         std::string_view rest = t.text.substr(m.start, m.end - m.start);
+        bool pinyin = true, first = true, given_first = false;
         while (!rest.empty()) {
             std::size_t sp = rest.find(' ');
-            if (is_latin_stop_word(rest.substr(0, sp))) return;
+            const std::string_view word = rest.substr(0, sp);
+            if (is_latin_stop_word(word)) return;
+            pinyin = pinyin && en::is_pinyin_word(word);
+            if (first) given_first = en::is_english_given_name(word);
+            first = false;
             rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
         }
-        push(out, s, e, Kind::Person);
+        if (pinyin || given_first) push(out, s, e, Kind::Person);
     });
 }
 
@@ -300,6 +312,28 @@ void building_units(const CharText& t, Spans& out) {
                 return;
             }
         }
+    });
+    // The other ways a building and a room are written: a building and a bare room number (6栋1103,
+    // 2号楼1406), a zone and a building (B区6栋), building-unit-room joined by hyphens (3-2-301).
+    static LazyRegex ROOM, DASHED;
+    const Regex& room = ROOM.get(
+        R"re((?:[A-Za-z]区)?(?:[A-Za-z]{0,2}\d{1,3}[A-Za-z]?(?:号楼|栋|幢|座|单元))+(?:\d{3,4}|[A-Za-z]区\d{1,3}(?:栋|幢))?|[A-Za-z]区\d{1,3}(?:栋|幢|号楼))re",
+        NOT_INSIDE_DIGIT_RUN);
+    each_match(t, room, [&](std::size_t s, std::size_t e) {
+        if (glued_before(t, s) || glued_after(t, e)) return;
+        const std::u32string_view text(t.chars.data() + s, e - s);
+        // A building alone (3栋) is no address: it needs its room or its zone; a room with its unit
+        // word (501室) is the sequence pass's.
+        if (!chars::is_ascii_digit(text.back()) && text.find(U'区') == std::u32string_view::npos) return;
+        if (e < t.size() && in_set(t.chars[e], U"室号户房层楼")) return;
+        push(out, s, e, Kind::Address);
+    });
+    const Regex& dashed = re(DASHED, R"re(\d{1,3}-\d{1,2}-\d{3,4})re");
+    each_match(t, dashed, [&](std::size_t s, std::size_t e) {
+        if (glued_before(t, s) || glued_after(t, e)) return;
+        if (s > 0 && (t.chars[s - 1] == U'-' || t.chars[s - 1] == U'.')) return;
+        if (e < t.size() && (t.chars[e] == U'-' || t.chars[e] == U'.')) return;
+        push(out, s, e, Kind::Address);
     });
 }
 

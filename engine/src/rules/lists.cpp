@@ -63,7 +63,6 @@ struct MaskedCandidate {
 
 // --- dotted names ---
 
-constexpr std::u32string_view NAME_DOTS = U"·•・";
 // Chars typical of transliterated (minority or foreign) names. The first lines are the base list; the
 // last ones add chars that many such names are written with (约翰·史密斯, 买买提·吐尔逊, 居来提·土尔地),
 // without which a name was missed or lost its last chars to the trimming.
@@ -86,6 +85,12 @@ bool is_word_after_name(const std::vector<char32_t>& c, std::size_t i) {
                return c[i] == w[0] && c[i + 1] == w[1];
            });
 }
+
+}  // namespace
+
+bool is_transliteration_char(char32_t c) { return in_set(c, TRANSLITERATION_CHARS); }
+
+namespace {
 
 // --- bank short names ---
 

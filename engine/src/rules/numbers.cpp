@@ -233,6 +233,8 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
         if (is_mobile_second(d[1]) && ctx(PHONE)) return Kind::Phone;
         return std::nullopt;
     }
+    // A service number (400 820 8820, 800-810-8888) is found whole, never as a landline of its tail.
+    if (L == 10 && digits_only && (d.starts_with("400") || d.starts_with("800"))) return Kind::Landline;
     if ((L == 10 || L == 11 || L == 12) && d[0] == '0') {
         if (separated || ctx(LANDLINE)) return Kind::Landline;
         return std::nullopt;

@@ -31,6 +31,9 @@ void labeled_addresses(const CharText& t, Spans& out);
 void communities(const CharText& t, Spans& out);
 // persons.cpp — Chinese person names (step 5); its label questions are in detect/detectors.h
 void person_names(const CharText& t, Spans& out);
+// person_lines.cpp — names that a line's shape gives away (chat speakers, @-mentions, the heads of
+// numbered items, lists after a person label); run by person_names
+void person_lines(const CharText& t, Spans& out);
 // documents.cpp — case, document, contract and reference numbers (step 6)
 void documents(const CharText& t, Spans& out);
 // lists.cpp — masked numbers (7), number lists (9), masked persons (11), dotted names (12),

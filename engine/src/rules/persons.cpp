@@ -7,6 +7,7 @@
 // and Q go through push_person, which rejects common words that only look like names; T candidates
 // pass char tests of their own and may extend over a list of people sharing the title.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -36,12 +37,19 @@ const SurnameSets& surname_sets() {
             if (cs.size() == 1) s.single.push_back(cs[0]);
             else s.compound.emplace_back(cs.begin(), cs.end());
         }
+        // The compound surnames of the label passes too: a name after a label that starts with one
+        // (鲜于宏, 司空晓岚) has its given name after both chars.
+        for (std::string_view list : {persons::RARE_COMPOUND_SURNAMES, persons::WORDLIKE_COMPOUND_SURNAMES})
+            for (auto entry : split_bars(list)) {
+                auto cs = utf8::decode(entry);
+                if (cs.size() == 2) s.compound.emplace_back(cs.begin(), cs.end());
+            }
         return s;
     }();
     return sets;
 }
 
-// Length in chars of the surname that starts at `pos`: 2 for a compound surname, else 1.
+// Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
 std::size_t surname_len_at(const CharText& t, std::size_t pos) {
     for (const auto& c : surname_sets().compound)
         if (pos + c.size() <= t.size() && std::equal(c.begin(), c.end(), t.chars.begin() + pos)) return c.size();
@@ -49,6 +57,19 @@ std::size_t surname_len_at(const CharText& t, std::size_t pos) {
 }
 
 std::string group_alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
+
+// Verbs of what a person did or said that often follow a name (倪晓提出, 王芳表示, 韩雪到场).
+constexpr std::u32string_view NAME_VERBS[] = {
+    U"提出", U"提交", U"提供", U"表示", U"认为", U"介绍", U"指出", U"反映", U"反馈", U"完成", U"通报",
+    U"通知", U"汇报", U"建议", U"担任", U"强调", U"回复", U"答复", U"确认", U"告诉", U"讲话", U"谈到",
+    U"问道", U"请求", U"发言", U"发现", U"参加", U"出席", U"进行", U"主持", U"希望", U"带领", U"收到",
+    U"签字", U"签收", U"交付", U"到场", U"到达", U"一起", U"一同", U"一直"};
+
+// Whether one of those verbs starts at `at`.
+bool verb_at(const CharText& t, std::size_t at) {
+    return at + 2 <= t.size() &&
+           std::ranges::find(NAME_VERBS, std::u32string_view(t.chars.data() + at, 2)) != std::end(NAME_VERBS);
+}
 
 // Whether a word ends before `at`: the text ends there, or a char that is no Chinese char or one that
 // starts no word with the char before it (a particle, a pronoun, a verb of coming and going, the 负 of
@@ -91,13 +112,86 @@ std::string spaced_court_roles() {
     return out;
 }
 
-// A label may name a change of the person before the name (对接人换成了钱多多, 负责人改为张三).
+// The labels as one alternation; a two-char label may be spread out with spaces to the width of longer
+// ones, as forms write it (姓　　名：).
+std::string spaced_two_char_labels(std::string_view list) {
+    std::string out;
+    for (std::string_view word : split_bars(list)) {
+        if (word.empty()) continue;
+        if (!out.empty()) out += '|';
+        const auto cs = utf8::decode(word);
+        if (cs.size() == 2) out += utf8::encode(cs[0]) + "[ \\t\u3000]*" + utf8::encode(cs[1]);
+        else out += word;
+    }
+    return out;
+}
+
+// What may stand between a label and its colon: the label's number (联系人1：) and its English gloss
+// (姓名 Name：).
+// The labels of letters and forms in English before a Chinese name (To: 欧阳琳, Dear 欧阳琳).
+constexpr std::string_view ENGLISH_FIELD_LABELS = "From|To|Cc|CC|Attn|Dear|Hi|Hello|Name|Contact|Signature";
+
+constexpr std::string_view LABEL_TAIL = "(?:[0-9]{1,2})?(?:[ \\t]*[A-Za-z][A-Za-z .'/]{0,24}[ \\t]*[：:])?";
+
+// A label may name a change of the person before the name (对接人换成了钱多多, 负责人改为张三). The name
+// may start with any surname of the label tables.
 const Regex& pattern_p() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::LABELS) + "|" + spaced_court_roles() + ")" +
-               group_alternation(persons::CHANGE_VERBS) + "?[：:\\s]*(" + group_alternation(persons::SURNAMES) +
-               persons::given_char() + "{1,2})";
+        return "(?:" + spaced_two_char_labels(persons::LABELS) + "|" + spaced_court_roles() + ")" +
+               std::string(LABEL_TAIL) + group_alternation(persons::CHANGE_VERBS) + "?[：:\\s]*(" +
+               group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
+    });
+}
+
+// Every person word as a form's field, with a colon or a TAB after it, or a blank. The label passes
+// above take a name after the labels, parties and court roles whatever stands between; here a name
+// after a field label (经办：贲瑞, 复核 牟凯) or an English one (To: 欧阳琳) is taken, and a name after any
+// person word and a colon or a TAB may start with a surname that is also a common word (家长：区晓彤,
+// 姓名：门小雨), which after a blank, where the next field's label may stand (会计    年收入), it may not.
+// The name must end its word (see push_whole_name).
+std::string label_word_alternation() {
+    return spaced_two_char_labels(persons::LABELS) + "|" + std::string(persons::PARTY_LABELS) + "|" +
+           std::string(persons::ROLES) + "|" + std::string(persons::CUES) + "|" + std::string(persons::KIN) + "|" +
+           spaced_court_roles();
+}
+std::string field_label_alternation() {
+    return spaced_two_char_labels(persons::FIELD_LABELS) + "|" + std::string(ENGLISH_FIELD_LABELS);
+}
+// The surnames the label passes leave to a field: the common words among them.
+std::string wordlike_surnames() {
+    std::string ambiguous;
+    for (char32_t c : AMBIGUOUS_SURNAMES) ambiguous += (ambiguous.empty() ? "" : "|") + utf8::encode(c);
+    return std::string(persons::WORDLIKE_COMPOUND_SURNAMES) + "|" + std::string(persons::WORDLIKE_SURNAMES) + "|" +
+           ambiguous;
+}
+constexpr std::string_view FIELD_SEPARATOR = "[ \\t\u3000]*[：:\\t][ \\t\u3000]*";
+
+const Regex& pattern_field() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + field_label_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) + "(" +
+               group_alternation(persons::field_surnames()) + persons::given_char() +
+               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) +
+               "(" + group_alternation(wordlike_surnames()) + persons::given_char() + "{1,2})";
+    });
+}
+
+const Regex& pattern_field_blank() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + field_label_alternation() + ")(?:[0-9]{1,2})?[ \u3000]+(" +
+               group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
+    });
+}
+
+// The whole value of a person field when it is a name written in transliteration (minority and foreign
+// names: 扎西多吉, 巴特尔, 阿依古丽·吐尔逊): it has no surname of the tables, and its length is its own.
+const Regex& pattern_field_value() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
+               "[ \\t\u3000]*[：:\\t \u3000][ \\t\u3000]*([\\p{Han}·•・]{2,17})";
     });
 }
 
@@ -110,16 +204,38 @@ const Regex& pattern_parties() {
     return re_with(slot, [] {
         return "(?:" + std::string(persons::PARTY_LABELS) +
                ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
-               group_alternation(persons::SURNAMES) + persons::given_char() + "{1,2})";
+               group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
     });
 }
 
-// A name right after a department of one's own organisation (财务部黄建, 测试组王芳): the department's
-// last char, then the name. Whether a department ends there is tested on the text (ends_in_department).
+// A name right after a department of one's own organisation (财务部黄建, 测试组王芳, 人力资源部 郄婷婷):
+// the department's last char, maybe a blank, then the name. Whether a department ends there is tested
+// on the text (ends_in_department).
 const Regex& pattern_after_department() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "[部处科室心会办组队](" + group_alternation(persons::weak_surnames()) + persons::given_char() + "{1,2})";
+        return "[部处科室心会办组队][ \u3000]?(" + group_alternation(persons::cue_surnames()) + persons::given_char() +
+               "{1,2})";
+    });
+}
+
+// A name right after a post, a profession or a kinsman (产品总监邝俊辉, 律师倪洁, 男朋友阚浩): the name
+// must end its word there.
+const Regex& pattern_after_title() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + std::string(persons::TITLES_BEFORE_NAME) + "|" + std::string(persons::KIN) + ")[ \u3000]?(" +
+               group_alternation(persons::cue_surnames()) + persons::given_char() + "{1,2})";
+    });
+}
+
+// A name in brackets after a form of address, a kinsman or a Latin name (周老师（周慧）, 石头爸爸（宫俊杰）,
+// ZHANG Wei (张伟)): the same person's name in full.
+const Regex& pattern_bracketed() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:老师|先生|女士|小姐|总|经理|主任|师傅|家长|爸爸|妈妈|父亲|母亲|哥|姐|[A-Za-z])[ ]?[（(](" +
+               group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})[）)]";
     });
 }
 
@@ -128,7 +244,7 @@ const Regex& pattern_after_department() {
 const Regex& pattern_p3() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?m)(?:" + spaced_court_roles() + ")[：:\\s]*(" + group_alternation(persons::SURNAMES) +
+        return "(?m)(?:" + spaced_court_roles() + ")[：:\\s]*(" + group_alternation(persons::label_surnames()) +
                "[ \\t\u3000]+" + persons::given_char() + ")[ \\t\u3000]*$";
     });
 }
@@ -137,7 +253,7 @@ const Regex& pattern_p2() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + std::string(persons::ROLES) + "|" + std::string(persons::CUES) + ")[：:\\s]*(" +
-               group_alternation(persons::weak_surnames()) + persons::given_char() + "{1,2})";
+               group_alternation(persons::cue_surnames()) + persons::given_char() + "{1,2})";
     });
 }
 
@@ -237,6 +353,18 @@ void pass_q(const CharText& t, Spans& out) {
     });
 }
 
+// Whether the char at `pos` belongs to one of the common words that hold a surname char at one end.
+bool inside_common_word(const CharText& t, std::size_t pos) {
+    const auto& c = t.chars;
+    for (std::u32string_view w : persons::WORDS_HOLDING_A_SURNAME) {
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            if (w[k] != c[pos] || k > pos || pos - k + w.size() > c.size()) continue;
+            if (std::u32string_view(c.data() + pos - k, w.size()) == w) return true;
+        }
+    }
+    return false;
+}
+
 // A title found right after a single-char surname may in truth follow a whole name whose last char
 // happens to be a surname (经理王建国先生 finds 国先生; 王国先生 finds 国先生). Masking from that char on
 // would leave the rest of the name visible, so the span starts at the real surname: two chars back
@@ -245,14 +373,17 @@ void pass_q(const CharText& t, Spans& out) {
 // (王总李总: 总 is not a given name) covers those chars.
 std::size_t full_name_start(const CharText& t, const Spans& out, std::size_t s) {
     const auto& c = t.chars;
-    // The passes push in text order, so a person just before lies among the last few spans.
+    // The passes push in text order, so a person just before lies among the last few spans. One that
+    // holds the surname is the whole name already (经理王建国先生 after 经理王建国).
     std::size_t earliest = s >= 2 ? s - 2 : 0;
     for (std::size_t i = out.size(), n = 0; i > 0 && n < 8; --i, ++n) {
         const Span& p = out[i - 1];
+        if (p.kind == Kind::Person && p.start < s && p.end == s + 1) return p.start;
         if (p.kind == Kind::Person && p.end > earliest && p.start < s) earliest = std::max(earliest, p.end);
     }
     auto surname_at = [&](std::size_t k) {
-        return is_surname(c[k]) && !in_set(c[k], AMBIGUOUS_SURNAMES) && !glued_surname(t, k);
+        return is_surname(c[k]) && !in_set(c[k], AMBIGUOUS_SURNAMES) && !glued_surname(t, k) &&
+               !inside_common_word(t, k);  // 班主任周老师: 任 is the end of 主任
     };
     auto plain_start = [&](std::size_t k) { return !starts_with_name_stop_word(c.data() + k, c.data() + s + 1); };
     if (s >= 2 && earliest <= s - 2 && surname_at(s - 2) && chars::is_cjk(c[s - 1]) &&
@@ -269,18 +400,6 @@ void pass_t2(const CharText& t, Spans& out) {
         if (surname_len_at(t, s) == 1) s = full_name_start(t, out, s);
         out.push_back({s, e, Kind::Person, Source::Rule});
     });
-}
-
-// Whether the char at `pos` belongs to one of the common words that hold a surname char at one end.
-bool inside_common_word(const CharText& t, std::size_t pos) {
-    const auto& c = t.chars;
-    for (std::u32string_view w : persons::WORDS_HOLDING_A_SURNAME) {
-        for (std::size_t k = 0; k < w.size(); ++k) {
-            if (w[k] != c[pos] || k > pos || pos - k + w.size() > c.size()) continue;
-            if (std::u32string_view(c.data() + pos - k, w.size()) == w) return true;
-        }
-    }
-    return false;
 }
 
 void pass_t(const CharText& t, Spans& out) {
@@ -323,10 +442,14 @@ void pass_t(const CharText& t, Spans& out) {
 // company or an ordinary word may follow as well): the match, or the match less its last char, that
 // ends a word or is followed by a polite title. 甲方：王建国 and 财务部黄建负责 give a name; 甲方：金山软件
 // gives none.
+// Whether the last char before `end` and the char at `end` are one of those verbs (倪晓提出: the name is
+// 倪晓, not 倪晓提 before 出).
+bool verb_across(const CharText& t, std::size_t end) { return end > 0 && verb_at(t, end - 1); }
+
 void push_whole_name(const CharText& t, Spans& out, std::size_t s, std::size_t e) {
     const std::size_t shortest = s + surname_len_at(t, s) + 1;
     for (std::size_t end = e; end >= shortest && end + 1 >= e; --end) {
-        if (ends_a_word(t, end) || title_at(t, end)) {
+        if (((ends_a_word(t, end) || verb_at(t, end)) && !verb_across(t, end)) || title_at(t, end)) {
             push_person(t, out, s, end);
             return;
         }
@@ -340,11 +463,86 @@ void pass_parties(const CharText& t, Spans& out) {
     });
 }
 
+void pass_fields(const CharText& t, Spans& out) {
+    for (const Regex* r : {&pattern_field(), &pattern_field_blank()}) {
+        r->for_each_captures(t.text, [&](const Captures& caps) {
+            auto g = caps.get(1) ? *caps.get(1) : *caps.get(2);
+            push_whole_name(t, out, t.ch(g.start), t.ch(g.end));
+        });
+    }
+}
+
+// A field's value written in transliteration: two chars that all are such chars (塔娜), or three to
+// eight of which at least four in five are (扎西多吉, 巴特尔), or parts joined by a dot (买买提·艾力). The
+// value is all the Chinese chars up to the field's end; it may not start like a common word.
+void pass_field_values(const CharText& t, Spans& out) {
+    pattern_field_value().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start);
+        std::size_t e = t.ch(g.end);
+        // The next field's label may follow without a blank (扎西顿珠性别：男): the value ends before it.
+        static constexpr std::u32string_view NEXT_LABELS[] = {U"性别", U"民族", U"年龄", U"出生", U"籍贯",
+                                                              U"电话", U"手机", U"地址", U"住址", U"身份证",
+                                                              U"证件", U"职务", U"职业", U"单位", U"关系"};
+        for (std::size_t i = s + 2; i < e; ++i)
+            if (std::ranges::any_of(NEXT_LABELS, [&](std::u32string_view w) {
+                    return i + w.size() <= t.size() && std::u32string_view(t.chars.data() + i, w.size()) == w;
+                })) {
+                e = i;
+                break;
+            }
+        const std::u32string_view value(t.chars.data() + s, e - s);
+        if (in_set(value.front(), NAME_DOTS) || in_set(value.back(), NAME_DOTS)) return;
+        std::size_t letters = 0, known = 0, dots = 0;
+        for (char32_t c : value) {
+            if (in_set(c, NAME_DOTS)) {
+                ++dots;
+                continue;
+            }
+            ++letters;
+            known += is_transliteration_char(c);
+        }
+        const bool transliterated = dots > 0       ? letters <= 16 && 10 * known >= 6 * letters
+                                    : letters == 2 ? known == 2
+                                                   : letters <= 8 && 10 * known >= 8 * letters;
+        if (!transliterated || starts_with_name_stop_word(value.data(), value.data() + value.size())) return;
+        // A char written three times running is laughter or a nickname (哈哈哈), not a name.
+        for (std::size_t i = 2; i < value.size(); ++i)
+            if (value[i] == value[i - 1] && value[i] == value[i - 2]) return;
+        out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
+// Whether the chars up to `end` (exclusive) end with a longer post than the one the match took, which
+// the name's first char completes (会计师王芳: 会计 + 师王芳 is no name after 会计).
+bool completes_a_title(const CharText& t, std::size_t name_start) {
+    static const std::vector<std::u32string> titles = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view w : split_bars(persons::TITLES_BEFORE_NAME)) {
+            const auto cs = utf8::decode(w);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    const std::size_t end = name_start + 1;
+    return std::ranges::any_of(titles, [&](const std::u32string& w) {
+        return w.size() <= end && std::u32string_view(t.chars.data() + end - w.size(), w.size()) == w;
+    });
+}
+
+void pass_after_titles(const CharText& t, Spans& out) {
+    pattern_after_title().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start);
+        if (!completes_a_title(t, s)) push_whole_name(t, out, s, t.ch(g.end));
+    });
+}
+
 void pass_after_departments(const CharText& t, Spans& out) {
     pattern_after_department().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start);
-        if (ends_in_department(t, s)) push_whole_name(t, out, s, t.ch(g.end));
+        const std::size_t s = t.ch(g.start), department_end = t.ch(caps.whole().start) + 1;
+        if (ends_in_department(t, department_end)) push_whole_name(t, out, s, t.ch(g.end));
     });
 }
 
@@ -373,7 +571,12 @@ const StopWords& stop_words() {
 
 void person_names(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
+    const std::size_t first = out.size();
     push_group1(t, pattern_p(), out);
+    pass_fields(t, out);
+    pass_field_values(t, out);
+    pass_after_titles(t, out);
+    push_group1(t, pattern_bracketed(), out);
     push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
     pass_parties(t, out);
@@ -381,6 +584,13 @@ void person_names(const CharText& t, Spans& out) {
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
+    person_lines(t, out);
+    // Several passes find a name after a label (the label pass, the field pass, the list pass): each
+    // range is kept once, where it was first pushed.
+    std::set<std::pair<std::size_t, std::size_t>> seen;
+    auto kept = std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                      [&](const Span& s) { return seen.emplace(s.start, s.end).second; });
+    out.erase(kept, out.end());
 }
 
 const std::string& persons::weak_surnames() {
@@ -395,6 +605,57 @@ const std::string& persons::weak_surnames() {
         return w;
     }();
     return weak;
+}
+
+namespace {
+// An alternation of the compound entries of `lists` first, then the single ones, each list in its order
+// (the first matching alternative wins, and 欧阳 must not be read as 欧 and a given name).
+std::string surname_alternation(std::initializer_list<std::string_view> lists) {
+    std::string compound, single;
+    for (std::string_view list : lists) {
+        for (std::string_view entry : split_bars(list)) {
+            if (entry.empty()) continue;
+            std::string& to = utf8::decode(entry).size() == 1 ? single : compound;
+            if (!to.empty()) to += '|';
+            to += entry;
+        }
+    }
+    return compound.empty() ? single : single.empty() ? compound : compound + '|' + single;
+}
+}  // namespace
+
+const std::string& persons::label_surnames() {
+    static const std::string alternation = surname_alternation({SURNAMES, RARE_COMPOUND_SURNAMES, RARE_SURNAMES});
+    return alternation;
+}
+
+const std::string& persons::field_surnames() {
+    static const std::string alternation = surname_alternation(
+        {SURNAMES, RARE_COMPOUND_SURNAMES, RARE_SURNAMES, WORDLIKE_COMPOUND_SURNAMES, WORDLIKE_SURNAMES});
+    return alternation;
+}
+
+const std::string& persons::cue_surnames() {
+    static const std::string alternation =
+        surname_alternation({weak_surnames(), RARE_COMPOUND_SURNAMES, RARE_SURNAMES});
+    return alternation;
+}
+
+std::size_t leading_surname(std::u32string_view name) {
+    for (const auto& c : surname_sets().compound)
+        if (name.starts_with(c)) return 2;
+    return !name.empty() && is_any_surname(name[0]) ? 1 : 0;
+}
+
+bool is_any_surname(char32_t c) {
+    static const std::u32string singles = [] {
+        std::u32string out;
+        for (std::string_view list : {persons::SURNAMES, persons::RARE_SURNAMES, persons::WORDLIKE_SURNAMES})
+            for (std::string_view entry : split_bars(list))
+                if (const auto cs = utf8::decode(entry); cs.size() == 1) out.push_back(cs[0]);
+        return out;
+    }();
+    return in_set(c, singles);
 }
 
 const std::string& persons::given_char() {
@@ -429,8 +690,8 @@ namespace {
 const std::vector<std::u32string>& person_label_words() {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
-        for (std::string_view list :
-             {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES, persons::PARTY_LABELS})
+        for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES,
+                                      persons::KIN, persons::PARTY_LABELS})
             for (std::string_view word : split_bars(list))
                 if (!word.empty()) {
                     auto cs = utf8::decode(word);
@@ -501,14 +762,47 @@ namespace {
 bool word_ends_at(const CharText& t, std::size_t p, std::u32string_view word) {
     return word.size() <= p && std::u32string_view(t.chars.data() + p - word.size(), word.size()) == word;
 }
+// Whether `word` ends right before `p` with blanks between its chars (姓　　名, 审　判　员).
+bool spaced_word_ends_at(const CharText& t, std::size_t p, std::u32string_view word) {
+    std::size_t i = p;
+    for (std::size_t k = word.size(); k > 0; --k) {
+        if (k < word.size())
+            while (i > 0 && (t.chars[i - 1] == U' ' || t.chars[i - 1] == U'\u3000' || t.chars[i - 1] == U'\t')) --i;
+        if (i == 0 || t.chars[i - 1] != word[k - 1]) return false;
+        --i;
+    }
+    return true;
+}
+bool field_label_ends_at(const CharText& t, std::size_t p) {
+    static const std::vector<std::u32string> words = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view word : split_bars(persons::FIELD_LABELS)) {
+            const auto cs = utf8::decode(word);
+            w.emplace_back(cs.begin(), cs.end());
+        }
+        return w;
+    }();
+    return std::ranges::any_of(words, [&](const std::u32string& w) { return spaced_word_ends_at(t, p, w); });
+}
 bool label_word_ends_at(const CharText& t, std::size_t p) {
-    return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) { return word_ends_at(t, p, w); });
+    return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {
+        return w.size() <= 3 ? spaced_word_ends_at(t, p, w) : word_ends_at(t, p, w);
+    });
 }
 }  // namespace
 
 bool after_person_label(const CharText& t, std::size_t start) {
     const std::size_t p = label_end_before(t, start);
     if (label_word_ends_at(t, p) || ends_in_department(t, p)) return true;
+    // A field label (经办, 复核 …) names a person's part only with its separator (经办：, 复核 ).
+    if (p < start && field_label_ends_at(t, p)) return true;
+    // A label with its number or its English gloss before the colon (联系人1：, 姓名 Name：).
+    if (p < start && (t.chars[p] == U'：' || t.chars[p] == U':')) {
+        std::size_t q = p;
+        while (q > 0 && p - q <= 26 && (chars::is_ascii_alnum(t.chars[q - 1]) || in_set(t.chars[q - 1], U" \t.'/")))
+            --q;
+        if (q < p && label_word_ends_at(t, q)) return true;
+    }
     // A label with a change of person after it (对接人换成了钱多多).
     static const std::vector<std::u32string> changes = [] {
         std::vector<std::u32string> out;

@@ -20,6 +20,20 @@ extern const std::string_view SURNAMES;
 extern const std::string_view COMMON_SURNAMES;
 // SURNAMES without the single-char entries that are also common words (AMBIGUOUS_SURNAMES), in order.
 const std::string& weak_surnames();
+// The surnames known where a label or a cue stands before the name, beyond SURNAMES: the other compound
+// surnames and the rarer single ones, none of them a common word ('|'-joined). A name after a label is
+// taken whatever its surname; where no label stands, these chars are too rare to count on.
+extern const std::string_view RARE_COMPOUND_SURNAMES;
+extern const std::string_view RARE_SURNAMES;
+// Surnames that are also common words or word starts (门, 海, 司空, 第五 …): taken only where a label and a
+// separator (a colon, a TAB or a blank) stand before the name, as in a form's field.
+extern const std::string_view WORDLIKE_COMPOUND_SURNAMES;
+extern const std::string_view WORDLIKE_SURNAMES;
+// The alternations the label passes use, compound surnames first: after a label (SURNAMES and the rare
+// ones), after a label and a separator (all of them), after a cue (weak_surnames and the rare ones).
+const std::string& label_surnames();
+const std::string& field_surnames();
+const std::string& cue_surnames();
 // The chars a given name may not contain: function words, pronouns, title chars and punctuation;
 // then the chars of phone, card and verb words. GIVEN_CHAR is Han minus both.
 extern const std::string_view GIVEN_CHAR_EXCLUDED_WORDS;
@@ -29,8 +43,16 @@ const std::string& given_char();
 // Labels before a name, role and cue words before a name, and personal items after a name ('|'-joined
 // alternations; AFTER_NAME holds one pattern alternative).
 extern const std::string_view LABELS;
+// Words that name a person's part only as a form's field, with a colon, a TAB or a blank after them
+// (经办：, 复核 王芳, 记录：): in running text they are verbs or plain nouns (经办银行, 会议记录).
+extern const std::string_view FIELD_LABELS;
+// Posts and professions written right before a name (产品总监邝俊辉, 对方律师倪洁), '|'-joined, longer
+// words before the shorter ones they start with.
+extern const std::string_view TITLES_BEFORE_NAME;
 extern const std::string_view ROLES;
 extern const std::string_view CUES;
+// Kin and neighbours, before whose name they often stand (男朋友阚浩, 邻居宁秀芳), '|'-joined.
+extern const std::string_view KIN;
 extern const std::string_view AFTER_NAME;
 // The roles of a court's or prosecutor's papers that stand before a name ('|'-joined words). In a
 // judgment's signature block they are often spread out with spaces (审　判　长　王某某), so the name
@@ -63,6 +85,12 @@ extern const std::u32string_view VERB_CHARS;
 extern const std::string_view NAME_STOP_WORDS;
 // True when c is one of the single-char surnames.
 bool is_surname(char32_t c);
+// The dots between the parts of a transliterated name (·, •, ・), and whether a char is typical of
+// transliterated (minority or foreign) names (阿, 买, 提, 扎, 西 …).
+inline constexpr std::u32string_view NAME_DOTS = U"·•・";
+bool is_transliteration_char(char32_t c);
+// True when c is a single-char surname of any table (SURNAMES, the rare and the word-like ones).
+bool is_any_surname(char32_t c);
 // Appends a Person span over [start, end) unless the candidate is a common word.
 void push_person(const CharText& text, std::vector<Span>& out, std::size_t start, std::size_t end);
 

@@ -1,6 +1,7 @@
 // Step 3 of the rule hub: identifiers with a fixed shape of their own — e-mail addresses, unified
 // social credit codes, passport numbers, licence plates, IPv4 addresses, WeChat ids and QQ numbers.
 // Each pattern is followed by at most a few tests on the match and the chars next to it.
+#include <algorithm>
 #include <array>
 
 #include "numbers.h"
@@ -19,7 +20,7 @@ constinit Pattern PLATE{
 constinit Pattern OLD_PLATE{R"re(老协\s?\d{3,6})re"};
 constinit Pattern IP{R"re((?:\d{1,3}\.){3}\d{1,3})re"};
 constinit Pattern WX{
-    R"re((?:微信号?|[vV][xX]|[wW][xX]|weixin|[vV]信|威信)\s*(?:号|ID|id)?\s*[：:是为]?\s*([A-Za-z][A-Za-z0-9_\-]{5,19}))re"};
+    R"re((?:微信号?|微信账号|WeChat|Wechat|WECHAT|[vV][xX]|[wW][xX]|weixin|[vV]信|威信)\s*(?:号|ID|id)?\s*[：:是为]?\s*([A-Za-z][A-Za-z0-9_\-]{5,19}))re"};
 constinit Pattern QQ{R"re((?:[qQ]{2}|扣扣)\s*群?\s*号?\s*(?:码)?\s*[：:是为]?\s*([1-9][0-9]{4,10}))re"};
 
 }  // namespace simple
@@ -126,6 +127,22 @@ void wechat_ids(const CharText& t, Spans& out) {
     });
 }
 
+// An account of a service after its label (宽带账号：dg0769a2281937, 用户名 zhang_wei88): the value runs to
+// its end, and holds a letter (an account of digits alone is a bank's, found by the digit runs).
+void service_accounts(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(
+        slot,
+        R"re((?:宽带账号|宽带帐号|上网账号|登录账号|登录名|用户名|会员账号|游戏账号|网盘账号|账号|帐号)\s*(?:为|是)?\s*[:：]?\s*([A-Za-z0-9][A-Za-z0-9_.@\-]*[A-Za-z0-9]))re");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto value = caps.get(1);
+        if (!value) return;
+        const std::string_view v = t.text.substr(value->start, value->end - value->start);
+        if (v.size() < 4 || std::ranges::none_of(v, [](char c) { return chars::is_ascii_alpha(c); })) return;
+        push(out, char_range(t, *value), Kind::Account);
+    });
+}
+
 void qq_numbers(const CharText& t, Spans& out) {
     simple::QQ().for_each_captures(t.text, [&](const Captures& caps) {
         auto number = caps.get(1);
@@ -154,7 +171,7 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// Step 3: the eight passes in their fixed order.
+// Step 3: the eight passes in their fixed order, then the accounts of services.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);
@@ -163,6 +180,7 @@ void simple_identifiers(const CharText& t, Spans& out) {
     ips(t, out);
     wechat_ids(t, out);
     qq_numbers(t, out);
+    service_accounts(t, out);
 }
 
 }  // namespace quorl::rules

@@ -69,17 +69,23 @@ std::optional<Kind> col_kind(std::string_view header_cell) {
         !has_any(c, {"部分", "基数", "单位", "个人)", "个人）", "缴", "金额", "费"}))
         return Kind::SocialCard;
     if (has_any(c, {"公积金账号", "公积金个人账号", "公积金账户"})) return Kind::OtherId;
+    // An account of a service, not of a bank (宽带账号, 登录账号, 用户名).
+    if (has_any(c, ACCOUNT_HEADER_WORDS)) return Kind::Account;
     if (has_any(c, {"银行卡", "账号", "卡号", "帐号", "账户"}) && !has_any(c, {"会员卡", "会员号"}))
         return Kind::BankCard;
+    // QQ numbers and WeChat ids, also in one column (QQ/微信): the value tells which it is.
+    if (has_any(c, {"QQ", "qq", "微信", "WeChat", "Wechat", "wechat"})) return Kind::WeChat;
+    if (has_any(c, {"车牌", "号牌"})) return Kind::LicensePlate;
+    if (has_any(c, {"护照号", "Passport"})) return Kind::Passport;
     if (has_any(c, {"手机", "电话", "联系方式", "联系电话"})) return Kind::Phone;
     if (has_any(c, {"邮箱", "Email", "email", "E-mail"})) return Kind::Email;
-    if (has_any(c, {"地址", "住址", "住所", "家庭住址"})) return Kind::Address;
+    if (has_any(c, {"地址", "住址", "住所", "家庭住址"}) || has_any(c, ROOM_HEADER_WORDS)) return Kind::Address;
     if (has_any(c, ID_HEADER_WORDS)) return Kind::OtherId;
     if (c == "民族") return Kind::Ethnicity;
     if (has_any(c, MONEY_HEADER_WORDS) &&
         !has_any(c, {"日期", "时间", "比例", "%", "人数", "数量", "说明", "备注", "方式", "类型", "原因"}))
         return Kind::Money;
-    if (has_any(c, PERSON_HEADER_WORDS)) {
+    if (has_any(c, PERSON_HEADER_WORDS) || has_any(c, MORE_PERSON_HEADER_WORDS)) {
         if (has_any(c, {"单位", "公司", "名称", "昵称", "部门"})) return std::nullopt;
         return Kind::Person;
     }
@@ -202,7 +208,28 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
         std::optional<Kind> push;
         switch (k) {
             case Kind::Person:
-                if (person_value(t)) push = k;
+                if (person_value(t)) {
+                    push = k;
+                } else if (const std::size_t sp = t.find_last_of(U" \u3000");
+                           sp != std::u32string_view::npos && person_value(t.substr(sp + 1))) {
+                    // A department or a role before the name (财务部 王芳): the name alone.
+                    push = k;
+                    skip = sp + 1;
+                }
+                break;
+            case Kind::WeChat:
+                // A QQ number (digits), a mobile number or a WeChat id (letters first).
+                if (a == n && n >= 5 && n <= 12 && std::all_of(t.begin(), t.end(), is_ascii_digit))
+                    push = (n == 11 && t.front() == U'1') ? Kind::Phone : Kind::QQ;
+                else if (a >= 5 && is_ascii_alnum(t.front()) && std::all_of(t.begin(), t.end(), [](char32_t ch) {
+                             return is_ascii_alnum(ch) || in_set(ch, U"_-");
+                         }))
+                    push = Kind::WeChat;
+                break;
+            case Kind::Account:
+            case Kind::LicensePlate:
+            case Kind::Passport:
+                if (n >= 5 && a >= 3) push = k;
                 break;
             case Kind::Phone:
                 if (a >= 5) push = (a == 11 && t.front() == U'1') ? Kind::Phone : Kind::Landline;

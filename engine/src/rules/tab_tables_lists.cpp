@@ -24,4 +24,18 @@ const std::array<std::string_view, 23> ID_HEADER_WORDS = {
     "住院号", "门诊号", "病案号",   "保单号",   "合同编号", "工单号", "售后单号",
 };
 
+// The person words of more fields' tables (visitors, tenants, schools, hospitals, offices).
+const std::array<std::string_view, 30> MORE_PERSON_HEADER_WORDS = {
+    "英文名", "英文姓名", "English name", "English Name", "中文名", "被访人", "来访人", "访客",   "业主",   "租户",
+    "住户",   "房东",     "承租人",       "出租人",       "教师",   "班主任", "医生",   "医师",   "护士",   "责任人",
+    "经手人", "领用人",   "借用人",       "值班人",       "操作员", "销售员", "业务员", "推荐人", "介绍人", "审批人",
+};
+
+// The words of columns of accounts of a service (not of a bank).
+const std::array<std::string_view, 6> ACCOUNT_HEADER_WORDS = {"宽带账号", "宽带帐号", "登录账号",
+                                                              "登录名",   "用户名",   "上网账号"};
+
+// The words of columns of rooms and houses: 房号 3-1-502 is an address.
+const std::array<std::string_view, 5> ROOM_HEADER_WORDS = {"房号", "房间号", "门牌", "楼号", "房屋坐落"};
+
 }  // namespace quorl::rules::tab_tables

@@ -1,0 +1,241 @@
+// Names that the shape of a line gives away rather than a label before them: the speakers of a chat log
+// ([2024-10-08 09:02] 葛振华：…, 大姑-汤淑芬 19:03), the people a message mentions (@蒯勇), the person at
+// the head of a numbered item of minutes (1. 钭立群完成了…), and every name of a list after a person
+// label (询问人：岳鹏、毋晓光; 到会委员：聂春生（主任）、晁丽、戚建峰).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "detect/span_helpers.h"
+#include "passes.h"
+#include "persons_lists.h"
+
+namespace quorl::rules {
+namespace {
+
+std::string alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
+
+// The single chars a given name may not hold (see persons::given_char), decoded once.
+const std::u32string& not_given_chars() {
+    static const std::u32string chars = [] {
+        const auto a = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_WORDS);
+        const auto b = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_ITEMS);
+        std::u32string out(a.begin(), a.end());
+        out.append(b.begin(), b.end());
+        return out;
+    }();
+    return chars;
+}
+
+bool given_char(char32_t c) { return chars::is_cjk(c) && !in_set(c, not_given_chars()); }
+
+// The compound surnames of the label tables and the single surnames that are common words, decoded once.
+struct Surnames {
+    std::vector<std::u32string> compound;
+    std::u32string wordlike;
+};
+
+const Surnames& surnames() {
+    static const Surnames out = [] {
+        Surnames v;
+        for (std::string_view list : {persons::SURNAMES, persons::RARE_COMPOUND_SURNAMES})
+            for (std::string_view entry : split_bars(list))
+                if (const auto cs = utf8::decode(entry); cs.size() == 2) v.compound.emplace_back(cs.begin(), cs.end());
+        for (std::string_view entry : split_bars(persons::WORDLIKE_SURNAMES))
+            if (const auto cs = utf8::decode(entry); cs.size() == 1) v.wordlike.push_back(cs[0]);
+        return v;
+    }();
+    return out;
+}
+
+// The length of the surname of the label tables (no word-like one) that starts `s`, or 0.
+std::size_t label_surname_at(std::u32string_view s) {
+    if (std::ranges::any_of(surnames().compound, [&](const std::u32string& c) { return s.starts_with(c); })) return 2;
+    if (!s.empty() && is_any_surname(s[0]) && !in_set(s[0], surnames().wordlike)) return 1;
+    return 0;
+}
+
+// Whether `s` (a whole word) is a Chinese name of the label tables: a surname and one or two given
+// chars, no common word at its start.
+bool whole_name(std::u32string_view s) {
+    const std::size_t k = label_surname_at(s);
+    if (k == 0 || s.size() < k + 1 || s.size() > k + 2) return false;
+    if (!std::all_of(s.begin() + static_cast<std::ptrdiff_t>(k), s.end(), given_char)) return false;
+    return !starts_with_name_stop_word(s.data(), s.data() + s.size());
+}
+
+// The titles a form of address puts after a surname (周老师, 葛总): the surname is enough to name the
+// person in a chat.
+constexpr std::u32string_view ADDRESS_TITLES[] = {U"老师", U"总",   U"经理", U"主任", U"师傅", U"医生",
+                                                  U"律师", U"先生", U"女士", U"小姐", U"姐",   U"哥"};
+
+bool form_of_address(std::u32string_view s) {
+    if (s.empty() || !is_any_surname(s[0]) || in_set(s[0], AMBIGUOUS_SURNAMES)) return false;
+    const std::u32string_view title = s.substr(1);
+    return std::ranges::find(ADDRESS_TITLES, title) != std::end(ADDRESS_TITLES);
+}
+
+// The person a chat's display name names, as a range of the text: the name after a role and a dash
+// (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）), or the display name itself
+// (贝思雨, 邵老师); nothing for a nickname.
+void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t e) {
+    const std::u32string_view name(t.chars.data() + s, e - s);
+    auto push_if_name = [&](std::size_t a, std::size_t b) {
+        const std::u32string_view part(t.chars.data() + a, b - a);
+        if (whole_name(part) || form_of_address(part)) {
+            out.push_back({a, b, Kind::Person, Source::Rule});
+            return true;
+        }
+        return false;
+    };
+    const std::size_t open = name.find_first_of(U"（(");
+    if (open != std::u32string_view::npos) {
+        const std::size_t close = name.find_first_of(U"）)", open);
+        if (close != std::u32string_view::npos && close > open + 1) push_if_name(s + open + 1, s + close);
+        return;
+    }
+    const std::size_t dash = name.find_last_of(U"-－—_");
+    if (dash != std::u32string_view::npos) {
+        if (!push_if_name(s + dash + 1, e)) push_if_name(s, s + dash);
+        return;
+    }
+    push_if_name(s, e);
+}
+
+// A display name: up to 20 chars without blanks, colons or brackets of a time stamp.
+constexpr std::string_view DISPLAY_NAME = "([^\\s：:\\[\\]【】@]{2,20}?)";
+// A time stamp: a date and a time, or a time alone.
+constexpr std::string_view STAMP = "(?:\\d{4}[-/.年]\\d{1,2}[-/.月]\\d{1,2}日?[ T]+)?\\d{1,2}:\\d{2}(?::\\d{2})?";
+
+void chat_speakers(const CharText& t, Spans& out) {
+    static LazyRegex stamped_slot, trailing_slot, alone_slot;
+    // [2024-10-08 09:02] 葛振华：…   or   09:02 葛振华：…
+    const auto& stamped = re_with(stamped_slot, [] {
+        return "(?m)^[ \\t]*[\\[【]?" + std::string(STAMP) + "[\\]】]?[ \\t]*" + std::string(DISPLAY_NAME) + "[：:]";
+    });
+    // 大姑-汤淑芬 19:03   or   项目经理-龚磊 2024/06/03 08:31 (the message follows on the next lines)
+    const auto& trailing = re_with(trailing_slot, [] {
+        return "(?m)^[ \\t]*" + std::string(DISPLAY_NAME) + "[ \\t]+" + std::string(STAMP) + "[ \\t]*$";
+    });
+    // 班主任-邵老师：   alone on its line, the message on the next ones
+    const auto& alone =
+        re_with(alone_slot, [] { return "(?m)^[ \\t]*" + std::string(DISPLAY_NAME) + "[：:][ \\t]*$"; });
+    for (const Regex* r : {&stamped, &trailing, &alone}) {
+        r->for_each_captures(t.text, [&](const Captures& caps) {
+            auto g = *caps.get(1);
+            push_display_name(t, out, t.ch(g.start), t.ch(g.end));
+        });
+    }
+}
+
+// @蒯勇, @项目经理-龚磊: the display name runs to a blank or a punctuation mark.
+void mentions(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot, "[@＠]([^\\s@＠，,。：:；;！!？?、]{2,20})");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        push_display_name(t, out, t.ch(g.start), t.ch(g.end));
+    });
+}
+
+// What follows the person who heads a numbered item of minutes or a list: a verb of what was done or
+// said, a conjunction, a kinsman or a punctuation mark (1. 钭立群完成了…, 2. 晁丽提出, 3. 赵梓萱家长).
+constexpr std::u32string_view ITEM_FOLLOWERS[] = {
+    U"完成", U"负责", U"反馈", U"通报", U"提出", U"汇报", U"表示", U"建议", U"介绍", U"发言", U"说明", U"提议", U"指出",
+    U"强调", U"要求", U"牵头", U"组织", U"整理", U"跟进", U"确认", U"联系", U"协调", U"对接", U"补充", U"同意", U"认为",
+    U"报告", U"承担", U"参加", U"出席", U"主持", U"回复", U"答复", U"已",   U"于",   U"与",   U"和",   U"将",   U"对",
+    U"就",   U"家长", U"妈妈", U"爸爸", U"同学", U"：",   U":",    U"、",   U"，",   U",",    U"（",   U"("};
+
+void numbered_items(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot,
+                       "(?m)^[ \\t\\u{3000}]*(?:\\d{1,2}[.．、)）]|[（(][一二三四五六七八九十\\d]{1,2}[）)]|"
+                       "[一二三四五六七八九十]{1,2}、)[ \\t\\u{3000}]*(\\p{Han}{2,4})");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start);
+        const std::u32string_view rest(t.chars.data() + s, t.size() - s);
+        std::size_t k = label_surname_at(rest);
+        // A surname that is also a common word only before a kinsman (5. 区晓彤家长).
+        if (k == 0 && !rest.empty() && in_set(rest[0], surnames().wordlike)) {
+            for (std::size_t n = 2; n <= 3 && n < rest.size(); ++n)
+                for (std::u32string_view kin : {U"家长", U"妈妈", U"爸爸"})
+                    if (rest.substr(n).starts_with(kin) &&
+                        std::all_of(rest.begin() + 1, rest.begin() + n, given_char) &&
+                        !starts_with_name_stop_word(rest.data(), rest.data() + n)) {
+                        push_person(t, out, s, s + n);
+                        return;
+                    }
+            return;
+        }
+        if (k == 0) return;
+        // The longest name that a follower comes right after.
+        for (std::size_t n = std::min(k + 2, rest.size()); n >= k + 1; --n) {
+            const std::u32string_view after = rest.substr(n);
+            if (std::ranges::none_of(ITEM_FOLLOWERS, [&](std::u32string_view f) { return after.starts_with(f); }))
+                continue;
+            if (whole_name(rest.substr(0, n))) push_person(t, out, s, s + n);
+            return;
+        }
+    });
+}
+
+// Every name of a list after a person label: names with a separator (a blank, 、, a comma or a
+// bracket) or the list's edge on each side. After a label of the name passes the first name is theirs
+// (询问人：岳鹏、毋晓光 gives 毋晓光 here); after a word for a group of people all are taken (到会委员：
+// 聂春生（主任）、晁丽).
+void labelled_name_lists(const CharText& t, Spans& out) {
+    static LazyRegex list_slot, name_slot;
+    const auto& list_re = re_with(list_slot, [] {
+        return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|委员|组员|成员)|" +
+               std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
+               std::string(persons::COURT_ROLES) + ")[ \\t\\u{3000}]*[:：]([^\\n]+)";
+    });
+    const auto& name_re = re_with(name_slot, [] {
+        return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +
+               "\\p{Han}{1,2})(?:[（(]|[ \\t\\u{3000}、，,]|$)";
+    });
+    list_re.for_each_captures(t.text, [&](const Captures& caps) {
+        const bool group_word = caps.get(1).has_value();
+        auto g = *caps.get(2);
+        const std::string_view list = t.text.substr(g.start, g.end - g.start);
+        Captures hit;
+        std::size_t from = 0;
+        bool first = true;
+        while (from <= list.size() && name_re.captures_at(list, from, hit)) {
+            auto name = *hit.get(1);
+            const std::size_t s = t.ch(g.start + name.start), e = t.ch(g.start + name.end);
+            const bool leads = first && utf8::trim(list.substr(0, name.start)).empty();
+            if ((group_word || !leads) && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
+                push_person(t, out, s, e);
+            first = false;
+            from = name.end;  // the separator after one name is the one before the next (张三、李四)
+        }
+    });
+}
+
+}  // namespace
+
+void person_lines(const CharText& t, Spans& out) {
+    if (t.size() == 0) return;
+    chat_speakers(t, out);
+    mentions(t, out);
+    numbered_items(t, out);
+    labelled_name_lists(t, out);
+}
+
+bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
+    if (start >= end || end > t.size()) return false;
+    std::size_t a = start, b = end;
+    while (a > 0 && t.chars[a - 1] != U'\n') --a;
+    while (b < t.size() && t.chars[b] != U'\n') ++b;
+    // The line as a view of the text itself: a search on it that cannot finish is placed in the text.
+    const std::size_t from = t.byte_of(a), to = b < t.size() ? t.byte_of(b) : t.text.size();
+    const CharText line(std::string_view(t.text).substr(from, to - from));
+    Spans found;
+    person_lines(line, found);
+    return std::ranges::any_of(
+        found, [&](const Span& s) { return s.kind == Kind::Person && s.start + a == start && s.end + a == end; });
+}
+
+}  // namespace quorl::rules
