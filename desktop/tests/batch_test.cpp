@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "app/err.h"
 #include "commands/batch.h"
+#include "commands/documents.h"
 #include "fake_handle.h"
 #include "quorl/office.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 namespace {
@@ -208,10 +213,29 @@ TEST(BatchTarget, FreeNameSkipsWhatExistsAndWhatThisRunWrote) {
     fs::create_directory(dir.path() / "报告（脱敏）2.docx");                        // a folder counts too
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "报告（脱敏）3.docx");  // and a dangling link
     std::unordered_set<std::string> written;
-    EXPECT_EQ(free_name(dir.path(), "报告（脱敏）.docx", written).filename(), "报告（脱敏）4.docx");
-    EXPECT_EQ(free_name(dir.path(), "报告（脱敏）.docx", written).filename(), "报告（脱敏）5.docx");
-    EXPECT_EQ(free_name(dir.path(), "新（脱敏）.txt", written).filename(), "新（脱敏）.txt");
-    EXPECT_EQ(free_name(dir.path(), "新（脱敏）.txt", written).filename(), "新（脱敏）2.txt");
+    auto name = [&](const std::string& proposed) {
+        auto got = free_name(dir.path(), proposed, written);
+        EXPECT_TRUE(got) << page_text(got.error());
+        return got ? got->filename().string() : std::string();
+    };
+    EXPECT_EQ(name("报告（脱敏）.docx"), "报告（脱敏）4.docx");
+    EXPECT_EQ(name("报告（脱敏）.docx"), "报告（脱敏）5.docx");
+    EXPECT_EQ(name("新（脱敏）.txt"), "新（脱敏）.txt");
+    EXPECT_EQ(name("新（脱敏）.txt"), "新（脱敏）2.txt");
+
+    // A name at the file system's limit: the counter still fits, cut before the tag.
+    const std::string core(240, 'a');
+    const std::string full = fit_file_name(core, "（脱敏）.txt", kMaxFileNameBytes);
+    write_file(dir.path() / full, "old");
+    const std::string second = name(full);
+    EXPECT_LE(second.size(), kMaxFileNameBytes);
+    EXPECT_TRUE(second.ends_with("…（脱敏）2.txt")) << second;
+
+    // A folder the system cannot look names up in is an error for the file, not a loop.
+    const fs::path too_long = dir.path() / std::string(5000, 'x');
+    auto refused = free_name(too_long, "a（脱敏）.txt", written);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(page_text(refused.error()).starts_with("无法确定副本的文件名：")) << page_text(refused.error());
 }
 
 // ---- Runs ------------------------------------------------------------------------------------------
@@ -464,6 +488,39 @@ TEST_F(BatchRun, BadRelAndUncreatableFoldersFailOnlyTheirFiles) {
     EXPECT_EQ(done["failed"], 2);
     for (const auto& [index, item] : finals())
         EXPECT_TRUE(item["message"].get<std::string>().starts_with("无法创建文件夹：")) << item.dump();
+}
+
+// Source names of 244 to 255 bytes: the copy's name would pass the limit with its tag; it is cut, the
+// run ends, and the next run starts.
+TEST_F(BatchRun, SourceNamesAtTheLengthLimitGetShorterCopyNames) {
+    json jobs = json::array();
+    for (std::size_t bytes = 244; bytes <= kMaxFileNameBytes; ++bytes) {
+        // Chinese characters and ASCII padding, so that cuts fall inside and beside multi-byte ones.
+        std::string name;
+        while (name.size() + 3 + 4 <= bytes) name += "张";
+        name += std::string(bytes - name.size() - 4, 'x') + ".txt";
+        ASSERT_EQ(name.size(), bytes);
+        jobs.push_back(job(put("长/" + name, CONTACT)));
+    }
+    // Cut to the same beginning, the copies still get names of their own (counters); the second round
+    // finds the first round's names taken.
+    std::set<std::string> names;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        app.events.clear();
+        const ordered_json done = run(jobs);
+        EXPECT_EQ(done["done"], jobs.size());
+        EXPECT_EQ(done["failed"], 0);
+        for (const auto& [index, item] : finals()) {
+            ASSERT_EQ(item["status"], "done") << item.dump();
+            const std::string name = fs::path(item["out"].get<std::string>()).filename().string();
+            EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
+            EXPECT_TRUE(utf8::is_valid(name)) << name;
+            EXPECT_TRUE(std::regex_search(name, std::regex("（脱敏）[0-9]*\\.txt$"))) << name;
+            EXPECT_TRUE(names.insert(name).second) << name;
+            EXPECT_EQ(read_file(item["out"].get<std::string>()).find("13812345678"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(BatchRun, DetectionStillWorksAfterARun) {

@@ -214,6 +214,13 @@ TEST(OutputNames, SiblingTakesEarlierTagsOffInOrder) {
         EXPECT_EQ(n.folder, fs::path(c.folder));
         EXPECT_EQ(n.file_name, c.name);
     }
+    // A stem at the file name limit is cut at a character boundary and marked: 80 ideographs and an
+    // "x" (241 bytes) and the tag (16 bytes with the extension) would make 257.
+    std::string stem;
+    for (int i = 0; i < 80; ++i) stem += "甲";
+    const ProposedName cut = sibling("/d/" + stem + "x.txt", "脱敏", "txt");
+    EXPECT_EQ(cut.file_name, stem.substr(0, 78 * 3) + "…（脱敏）.txt");
+    EXPECT_LE(cut.file_name.size(), kMaxFileNameBytes);
 }
 
 TEST(OutputNames, ExportExtensionKeepsTheSourcesOwnUnlessConverted) {

@@ -204,20 +204,33 @@ Result<fs::path> target_folder(const fs::path& out_dir, const std::string& rel) 
     return (out_dir / r).lexically_normal();
 }
 
-fs::path free_name(const fs::path& folder, const std::string& name, std::unordered_set<std::string>& written) {
+Result<fs::path> free_name(const fs::path& folder, const std::string& name, std::unordered_set<std::string>& written) {
     const fs::path as_path(name);
-    const std::string stem = as_path.stem().string();
+    std::string stem = as_path.stem().string();
     const std::string ext = as_path.extension().string();  // with its dot
-    for (std::size_t n = 1;; ++n) {
-        const fs::path candidate = folder / (n == 1 ? name : stem + std::to_string(n) + ext);
+    // The tag ends the stem ("报告（脱敏）"); a counter goes after it, and a name that grows too long
+    // with it is cut before the tag.
+    std::string tag;
+    if (stem.ends_with("）"))
+        if (const auto open = stem.rfind("（"); open != std::string::npos && open > 0) {
+            tag = stem.substr(open);
+            stem.erase(open);
+        }
+    for (std::size_t n = 1; n <= kMaxCopyNumber; ++n) {
+        const std::string suffix = tag + (n == 1 ? "" : std::to_string(n)) + ext;
+        const fs::path candidate = folder / fit_file_name(stem, suffix, kMaxFileNameBytes);
         std::error_code ec;
-        // Anything there counts, a dangling link included: it is never written over.
-        const bool taken = fs::symlink_status(candidate, ec).type() != fs::file_type::not_found;
-        if (!taken && !written.contains(candidate.native())) {
+        // Anything there counts, a dangling link included: it is never written over. A path the
+        // system cannot even look up (too long) is no name to write to.
+        const auto type = fs::symlink_status(candidate, ec).type();
+        if (ec && type != fs::file_type::not_found)
+            return fail("无法确定副本的文件名：" + files::system_error_text(ec.value()));
+        if (type == fs::file_type::not_found && !written.contains(candidate.native())) {
             written.insert(candidate.native());
             return candidate;
         }
     }
+    return fail("无法确定副本的文件名：同名的文件太多");
 }
 
 Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob& job,
@@ -274,7 +287,9 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     fs::create_directories(folder, ec);
     if (ec) return fail("无法创建文件夹：" + files::system_error_text(ec.value()));
 
-    const fs::path target = free_name(folder, name.file_name, written);
+    auto free = free_name(folder, name.file_name, written);
+    if (!free) return std::unexpected(std::move(free.error()));
+    const fs::path& target = *free;
     if (would_replace(target, job.path)) return fail(std::string(WOULD_OVERWRITE));
     if (auto saved = files::write_atomic(target, masked->bytes, 0644); !saved)
         return std::unexpected(with_prefix("保存失败：", saved.error()));

@@ -72,11 +72,16 @@ std::vector<BatchFile> batch_expand(const std::vector<std::string>& paths);
 // The folder below `out_dir` that `rel` names, or the refusal when `rel` is absolute or climbs out.
 Result<std::filesystem::path> target_folder(const std::filesystem::path& out_dir, const std::string& rel);
 
+// The highest counter a copy's name gets before the file is given up.
+inline constexpr std::size_t kMaxCopyNumber = 10'000;
+
 // The first free name for a copy named `name` in `folder`: the name itself, then "{stem}2.{ext}",
-// "{stem}3.{ext}", …; a name is taken while anything of that path exists or `written` holds it. The
-// chosen path is added to `written`.
-std::filesystem::path free_name(const std::filesystem::path& folder, const std::string& name,
-                                std::unordered_set<std::string>& written);
+// "{stem}3.{ext}", …; a name is taken while anything of that path exists or `written` holds it. A
+// name that would pass the file name limit is cut before its tag (fit_file_name). The chosen path is
+// added to `written`. The error, for that file alone: a path the system cannot look up (too long, a
+// folder it may not read) or no free counter up to kMaxCopyNumber.
+Result<std::filesystem::path> free_name(const std::filesystem::path& folder, const std::string& name,
+                                        std::unordered_set<std::string>& written);
 
 // One file of a run: the "done" item, or the message its row shows.
 Result<nlohmann::ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob& job,

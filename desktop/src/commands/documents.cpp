@@ -131,6 +131,16 @@ std::string export_ext(const fs::path& source, const OfficeDoc& doc) {
     return ext->substr(1);
 }
 
+std::string fit_file_name(std::string_view core, std::string_view suffix, std::size_t max_bytes) {
+    if (core.size() + suffix.size() <= max_bytes) return std::string(core) + std::string(suffix);
+    constexpr std::string_view CUT = "…";
+    if (core.ends_with(CUT)) core.remove_suffix(CUT.size());  // cut before: cut again, marked once
+    const std::size_t room = max_bytes > suffix.size() + CUT.size() ? max_bytes - suffix.size() - CUT.size() : 0;
+    std::size_t keep = std::min(room, core.size());
+    while (keep > 0 && keep < core.size() && utf8::is_continuation(core[keep])) --keep;
+    return std::string(core.substr(0, keep)) + std::string(CUT) + std::string(suffix);
+}
+
 ProposedName sibling(const fs::path& source, std::string_view tag, std::string_view ext) {
     std::string stem = utf8_text(source.stem()).value_or("");
     if (stem.empty()) stem = "文件";
@@ -138,7 +148,8 @@ ProposedName sibling(const fs::path& source, std::string_view tag, std::string_v
         while (ends_with(stem, old)) stem.erase(stem.size() - old.size());
     ProposedName out;
     out.folder = source.parent_path();
-    out.file_name = stem + "（" + std::string(tag) + "）." + std::string(ext);
+    // A source whose name fills the file system's limit still gets a copy name it can take.
+    out.file_name = fit_file_name(stem, "（" + std::string(tag) + "）." + std::string(ext), kMaxFileNameBytes);
     return out;
 }
 

@@ -51,8 +51,16 @@ nlohmann::ordered_json file_info(const std::filesystem::path& path, const Office
 // source without a (UTF-8) extension, else the source's own extension with its letter case.
 std::string export_ext(const std::filesystem::path& source, const OfficeDoc& doc);
 
+// The longest file name Linux file systems take, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// `core` followed by `suffix`, the core cut at a character boundary and marked with "…" when the
+// whole would be longer than `max_bytes` (a core already ending in "…" is cut again, marked once).
+std::string fit_file_name(std::string_view core, std::string_view suffix, std::size_t max_bytes);
+
 // The proposed output: the source's folder and "{stem}（{tag}）.{ext}", earlier tags taken off the
-// stem first (（脱敏）, then （还原）, then （涂黑）, each as often as it repeats at the end).
+// stem first (（脱敏）, then （还原）, then （涂黑）, each as often as it repeats at the end); a stem
+// too long for the file name limit is cut (fit_file_name).
 struct ProposedName {
     std::filesystem::path folder;  // empty when the source has none
     std::string file_name;
