@@ -11,6 +11,7 @@
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/json.h"
+#include "quorl/report.h"
 
 namespace quorl::desktop {
 
@@ -331,6 +332,9 @@ void apply_settings(AppState& state, const Settings& settings) {
     rules.reserve(settings.custom_rules.size());
     for (const CustomRule& rule : settings.custom_rules) rules.emplace_back(rule.pattern, rule.kind);
     CompiledRules compiled = compile_custom_rules(rules);  // refused patterns are simply not installed
+    // What the user's own patterns find is theirs to hide in error reports as well.
+    report::change_scrub_engine(
+        [own = compiled.rules](Engine& engine) mutable { engine.custom_rules = std::move(own); });
 
     state.engine.change([disabled = settings.disabled_kinds, whitelist = std::move(whitelist),
                          compiled = std::move(compiled.rules)](Engine& engine) mutable {
