@@ -8,6 +8,9 @@
 //                     time) and cpu_s.
 //   BM_MixedBatchBoth the same folder at one file per core, PDFs and pictures with their blacked-out
 //                     copy as well as their text copy.
+//   BM_StatusDuring…  how long "status" takes to answer through the window's command thread during an
+//                     export of a workbook of 200,000 cells, twelve page renders and the mixed batch
+//                     (status_max_ms, status_mean_ms, status_calls; the work's own time work_s).
 //   BM_WordBatch      200 Word files of about ten pages each (the corpus's contracts, judgments and
 //                     lists), whole and by stage below (opening, detection, writing the masked copy),
 //                     so that the report says which stage dominates. Counters: files/s, bytes/s of
@@ -17,7 +20,9 @@
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +32,13 @@
 #include <vector>
 
 #include "app/app_handle.h"
+#include "app/background.h"
 #include "app/recogniser.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "commands/batch.h"
+#include "commands/commands.h"
+#include "commands/dispatch.h"
 #include "corpus.h"
 #include "process_stats.h"
 #include "quorl/files.h"
@@ -179,7 +187,8 @@ const std::vector<fs::path>& mixed_folder() {
     return files;
 }
 
-// A shell with nothing behind it: events are dropped, dialogs cancelled, threads run at once.
+// A shell with nothing behind it: events are dropped, dialogs cancelled (a save dialog answers
+// `save_to` when set), threads run at once (background jobs on threads of their own when `threaded`).
 class QuietHandle final : public quorl::desktop::AppHandle {
 public:
     QuietHandle() : state_(quorl::desktop::make_state()) {}
@@ -195,14 +204,21 @@ public:
     std::optional<fs::path> pick_file(const quorl::desktop::DialogOptions&) override { return std::nullopt; }
     std::vector<fs::path> pick_files(const quorl::desktop::DialogOptions&) override { return {}; }
     std::optional<fs::path> pick_folder(const quorl::desktop::DialogOptions&) override { return std::nullopt; }
-    std::optional<fs::path> save_file(const quorl::desktop::DialogOptions&) override { return std::nullopt; }
+    std::optional<fs::path> save_file(const quorl::desktop::DialogOptions&) override { return save_to; }
     quorl::Result<void> register_shortcut(const quorl::desktop::Shortcut&) override { return {}; }
     void run_in_order(std::function<void()> job) override { job(); }
     void spawn_task(std::function<void()> job) override { job(); }
-    void start_background(std::function<void(std::stop_token)> job) override { job(std::stop_token()); }
+    void start_background(std::function<void(std::stop_token)> job) override {
+        if (threaded) background_.start(std::move(job));
+        else job(std::stop_token());
+    }
+
+    std::optional<fs::path> save_to;
+    bool threaded = false;
 
 private:
     std::unique_ptr<quorl::desktop::AppState> state_;
+    quorl::desktop::BackgroundThreads background_;
 };
 
 // The application's state with its models loaded as the loader loads them: the recogniser shared by
@@ -261,6 +277,113 @@ BENCHMARK(BM_MixedBatch)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1
 
 void BM_MixedBatchBoth(benchmark::State& state) { run_mixed(state, quorl::desktop::PagedCopy::Both, 0); }
 BENCHMARK(BM_MixedBatchBoth)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// ---- The window's quick commands during long work ----------------------------------------------------
+
+// How long "status" takes to answer while long work runs, as the window asks it: through the command
+// thread, each time after a "span_boxes" (a quick command that needs the open document), one after
+// another until the work ends. Counters: status_max_ms and status_mean_ms over status_calls answers,
+// and work_s, how long the work took.
+void measure_status(benchmark::State& state, QuietHandle& app, const std::function<std::future<void>()>& start) {
+    quorl::desktop::Dispatcher dispatcher(app);
+    auto ask = [&](const char* name, nlohmann::json args) {
+        auto answer = std::make_shared<std::promise<void>>();
+        auto done = answer->get_future();
+        dispatcher.invoke(name, std::move(args), [answer](quorl::Result<std::string>) { answer->set_value(); });
+        return done;
+    };
+    double max_ms = 0, total_ms = 0, work_s = 0;
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        std::future<void> work = start();
+        while (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            auto boxes = ask("span_boxes", {{"ranges", {{0, 1}}}});
+            const auto asked = Clock::now();
+            ask("status", nlohmann::json::object()).wait();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+            boxes.wait();
+            max_ms = std::max(max_ms, ms);
+            total_ms += ms;
+            ++calls;
+        }
+        work_s += std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    state.counters["status_max_ms"] = max_ms;
+    state.counters["status_mean_ms"] = calls ? total_ms / double(calls) : 0;
+    state.counters["status_calls"] = double(calls);
+    state.counters["work_s"] = work_s / double(state.iterations());
+}
+
+// A call through the command table on a thread of its own; the future ends with it.
+std::future<void> in_background(QuietHandle& app, std::string name, nlohmann::json args) {
+    return std::async(std::launch::async, [&app, name = std::move(name), args = std::move(args)] {
+        const quorl::desktop::Command* command = quorl::desktop::find_command(name);
+        (void)quorl::desktop::run_command(app, *command, args, {});
+    });
+}
+
+// The export of a workbook of 200,000 cells (50,000 rows of four).
+void BM_StatusDuringExport(benchmark::State& state) {
+    QuietHandle& app = loaded_app();
+    const fs::path dir = fresh_dir("export");
+    const fs::path book = dir / "名册.xlsx";
+    write_file(book, xlsx_of(50'000, 7));
+    const quorl::desktop::Command* open = quorl::desktop::find_command("open_path");
+    auto info = quorl::desktop::run_command(app, *open, {{"path", book.string()}}, {});
+    if (!info) {
+        state.SkipWithError(info.error().full().c_str());
+        return;
+    }
+    auto found = app.state().engine.lock()->detect_with((*info)["text"].get<std::string>(), false).value();
+    nlohmann::json spans = nlohmann::json::array();
+    for (const auto& s : found)
+        spans.push_back({{"start", s.start}, {"end", s.end}, {"kind", quorl::kind_name(s.kind)}, {"source", "Rule"}});
+    app.save_to = dir / "名册（脱敏）.xlsx";
+    measure_status(state, app, [&] { return in_background(app, "export_file", {{"spans", spans}}); });
+    app.save_to.reset();
+}
+BENCHMARK(BM_StatusDuringExport)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Twelve renders of the pages of a three-page text PDF, 2,400 pixels wide, one after another.
+void BM_StatusDuringPageRenders(benchmark::State& state) {
+    QuietHandle& app = loaded_app();
+    const fs::path pdf = fresh_dir("render") / "判决.pdf";
+    write_text_pdf(pdf, quorl::bench::generate_corpus(15'000, 77), 3);
+    const quorl::desktop::Command* open = quorl::desktop::find_command("open_path");
+    if (auto info = quorl::desktop::run_command(app, *open, {{"path", pdf.string()}}, {}); !info) {
+        state.SkipWithError(info.error().full().c_str());
+        return;
+    }
+    measure_status(state, app, [&] {
+        return std::async(std::launch::async, [&app] {
+            const quorl::desktop::Command* page = quorl::desktop::find_command("page_image");
+            for (int i = 0; i < 12; ++i)
+                (void)quorl::desktop::run_command(app, *page, {{"page", i % 3}, {"width", 2400}}, {});
+        });
+    });
+}
+BENCHMARK(BM_StatusDuringPageRenders)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The mixed folder's batch, started as the window starts it.
+void BM_StatusDuringBatch(benchmark::State& state) {
+    QuietHandle& app = loaded_app();
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& f : mixed_folder()) files.push_back({{"path", f.string()}, {"rel", ""}});
+    const fs::path out = fresh_dir("status-batch");
+    app.threaded = true;
+    int run = 0;
+    measure_status(state, app, [&] {
+        const quorl::desktop::Command* start = quorl::desktop::find_command("batch_start");
+        (void)quorl::desktop::run_command(app, *start,
+                                          {{"files", files}, {"outDir", (out / std::to_string(run++)).string()}}, {});
+        return std::async(std::launch::async, [&app] {
+            while (app.state().batch_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    });
+    app.threaded = false;
+}
+BENCHMARK(BM_StatusDuringBatch)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // ---- Word files, by stage ----------------------------------------------------------------------------
 

@@ -3,11 +3,12 @@
 //
 // Each part has its own lock, and no long work holds one that a quick command needs: the open
 // document is taken out as a shared pointer; exports, restores and batch copies work on a snapshot of
-// the session mapping and put it back only when nobody changed the mapping meanwhile (Locked). Where two locks are held
-// together the order is: engine before session mapping; open document before session mapping; model error before
-// session mapping before dictionary text; session mapping before the mapping on file. Detection on a text releases the
-// open-document lock before it takes the engine lock. Changes of the user's settings never wait for the engine
-// (EngineSlot).
+// the session mapping and put it back only when nobody changed the mapping meanwhile (Locked); batch
+// workers detect with engines of their own. Where two locks are held together the order is: model
+// error before session mapping before dictionary text; session mapping before the mapping on file;
+// session mapping before engine (a copy written holding the mapping, after its tries on a snapshot,
+// detects the packages embedded in it). No lock is held while the open document's is taken, and
+// changes of the user's settings never wait for the engine (EngineSlot).
 #pragma once
 
 #include <atomic>

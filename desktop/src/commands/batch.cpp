@@ -362,18 +362,30 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
     if (redacted) {
         // Every hit, every text box recognition could not read, every seal and QR code painted black;
         // the pages are kept on disk until the copy is named.
-        auto spool = files::Spool::create();
-        if (!spool) return std::unexpected(std::move(spool.error()));
-        auto ext = doc.write_redacted_to(spans, {}, [&](std::string_view bytes) { return spool->write(bytes); });
-        if (!ext) return std::unexpected(std::move(ext.error()).context("涂黑版没有导出"));
-        const ProposedName name = sibling(job.path, "涂黑", *ext);
-        auto target = claim_name(run, *folder, name.file_name, job.path);
-        if (!target) return std::unexpected(std::move(target.error()));
-        if (auto saved = spool->save(*target, 0644); !saved)
-            return std::unexpected(with_prefix("保存失败：", saved.error()));
-        done["redacted_out"] = path_token(*target);
-        if (!text) done["out"] = done["redacted_out"];
-        done["unread"] = doc.unread_boxes().size();
+        auto blacked_out = [&]() -> Result<fs::path> {
+            auto spool = files::Spool::create();
+            if (!spool) return std::unexpected(std::move(spool.error()));
+            auto ext = doc.write_redacted_to(spans, {}, [&](std::string_view bytes) { return spool->write(bytes); });
+            if (!ext) return std::unexpected(std::move(ext.error()));
+            const ProposedName name = sibling(job.path, "涂黑", *ext);
+            auto target = claim_name(run, *folder, name.file_name, job.path);
+            if (!target) return target;
+            if (auto saved = spool->save(*target, 0644); !saved)
+                return std::unexpected(with_prefix("保存失败：", saved.error()));
+            return target;
+        }();
+        if (blacked_out) {
+            done["redacted_out"] = path_token(*blacked_out);
+            if (!text) done["out"] = done["redacted_out"];
+            done["unread"] = doc.unread_boxes().size();
+        } else if (!text) {
+            return std::unexpected(std::move(blacked_out.error()).context("涂黑版没有导出"));
+        } else {
+            // The text copy stands on its own; the row says what is missing.
+            notices.push_back("涂黑版没有导出：" + page_text(blacked_out.error()));
+        }
+    } else if (run.paged != PagedCopy::Text && (doc.kind == FileKind::Pdf || doc.kind == FileKind::Image)) {
+        notices.push_back("这个文件没有可以涂黑的页面（PDF 组件没有加载），只导出了文字版");
     }
     // What the copy left out or painted besides the hits, only when there is something.
     if (!notices.empty()) done["notice"] = notice_text(notices);
