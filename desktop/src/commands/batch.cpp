@@ -257,9 +257,13 @@ BatchDetector::BatchDetector(AppState& state) : state_(state) {
 }
 
 Result<std::vector<Span>> BatchDetector::detect(const OfficeDoc& doc) {
-    if (own_) return own_->detect_with(doc.text, doc.joins_wrapped_lines());
+    return detect_text(doc.text, doc.joins_wrapped_lines());
+}
+
+Result<std::vector<Span>> BatchDetector::detect_text(std::string_view text, bool compact) {
+    if (own_) return own_->detect_with(text, compact);
     auto engine = state_.engine.lock();
-    return engine->detect_with(doc.text, doc.joins_wrapped_lines());
+    return engine->detect_with(text, compact);
 }
 
 DetectEmbedded BatchDetector::embedded(bool strict) {
@@ -365,7 +369,18 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
         auto blacked_out = [&]() -> Result<fs::path> {
             auto spool = files::Spool::create();
             if (!spool) return std::unexpected(std::move(spool.error()));
-            auto ext = doc.write_redacted_to(spans, {}, [&](std::string_view bytes) { return spool->write(bytes); });
+            // Read back before it is saved, as the window's copies are: what still reads is painted, or
+            // the copy refused naming the page.
+            const ReadBack check{models.get(), [&](std::string_view page_text) -> Result<std::vector<Span>> {
+                                     auto again = detector.detect_text(page_text, true);
+                                     if (again && !strict)
+                                         std::erase_if(*again, [](const Span& s) { return s.source == Source::Unsure; });
+                                     return again;
+                                 }};
+            RedactOptions options;
+            options.read_back = &check;
+            auto ext = doc.write_redacted_to(
+                spans, {}, [&](std::string_view bytes) { return spool->write(bytes); }, options);
             if (!ext) return std::unexpected(std::move(ext.error()));
             const ProposedName name = sibling(job.path, "涂黑", *ext);
             auto target = claim_name(run, *folder, name.file_name, job.path);

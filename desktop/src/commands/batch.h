@@ -126,6 +126,7 @@ class BatchDetector {
 public:
     explicit BatchDetector(AppState& state);
     Result<std::vector<Span>> detect(const OfficeDoc& doc);
+    Result<std::vector<Span>> detect_text(std::string_view text, bool compact);
     // Detection of the Office packages embedded in a document being masked.
     DetectEmbedded embedded(bool strict);
     // The OCR models, loaded when the run began or since.
