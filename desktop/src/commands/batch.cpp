@@ -374,7 +374,8 @@ Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob
             const ReadBack check{models.get(), [&](std::string_view page_text) -> Result<std::vector<Span>> {
                                      auto again = detector.detect_text(page_text, true);
                                      if (again && !strict)
-                                         std::erase_if(*again, [](const Span& s) { return s.source == Source::Unsure; });
+                                         std::erase_if(*again,
+                                                       [](const Span& s) { return s.source == Source::Unsure; });
                                      return again;
                                  }};
             RedactOptions options;
