@@ -4,12 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "app/err.h"
 #include "commands/batch.h"
+#include "commands/documents.h"
 #include "fake_handle.h"
+#include "app/models.h"
+#include "quorl/image.h"
+#include "quorl/ocr.h"
 #include "quorl/office.h"
+#include "quorl/pdfium.h"
+#include "quorl/utf8.h"
 
 namespace quorl::desktop {
 namespace {
@@ -208,10 +218,29 @@ TEST(BatchTarget, FreeNameSkipsWhatExistsAndWhatThisRunWrote) {
     fs::create_directory(dir.path() / "报告（脱敏）2.docx");                        // a folder counts too
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "报告（脱敏）3.docx");  // and a dangling link
     std::unordered_set<std::string> written;
-    EXPECT_EQ(free_name(dir.path(), "报告（脱敏）.docx", written).filename(), "报告（脱敏）4.docx");
-    EXPECT_EQ(free_name(dir.path(), "报告（脱敏）.docx", written).filename(), "报告（脱敏）5.docx");
-    EXPECT_EQ(free_name(dir.path(), "新（脱敏）.txt", written).filename(), "新（脱敏）.txt");
-    EXPECT_EQ(free_name(dir.path(), "新（脱敏）.txt", written).filename(), "新（脱敏）2.txt");
+    auto name = [&](const std::string& proposed) {
+        auto got = free_name(dir.path(), proposed, written);
+        EXPECT_TRUE(got) << page_text(got.error());
+        return got ? got->filename().string() : std::string();
+    };
+    EXPECT_EQ(name("报告（脱敏）.docx"), "报告（脱敏）4.docx");
+    EXPECT_EQ(name("报告（脱敏）.docx"), "报告（脱敏）5.docx");
+    EXPECT_EQ(name("新（脱敏）.txt"), "新（脱敏）.txt");
+    EXPECT_EQ(name("新（脱敏）.txt"), "新（脱敏）2.txt");
+
+    // A name at the file system's limit: the counter still fits, cut before the tag.
+    const std::string core(240, 'a');
+    const std::string full = fit_file_name(core, "（脱敏）.txt", kMaxFileNameBytes);
+    write_file(dir.path() / full, "old");
+    const std::string second = name(full);
+    EXPECT_LE(second.size(), kMaxFileNameBytes);
+    EXPECT_TRUE(second.ends_with("…（脱敏）2.txt")) << second;
+
+    // A folder the system cannot look names up in is an error for the file, not a loop.
+    const fs::path too_long = dir.path() / std::string(5000, 'x');
+    auto refused = free_name(too_long, "a（脱敏）.txt", written);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(page_text(refused.error()).starts_with("无法确定副本的文件名：")) << page_text(refused.error());
 }
 
 // ---- Runs ------------------------------------------------------------------------------------------
@@ -307,15 +336,16 @@ TEST_F(BatchRun, MixedFolderWithADamagedFileInTheMiddle) {
     }
     EXPECT_EQ(done["total_spans"], total);
 
-    // Events in order: each file's "running" before its result, one file after another.
-    std::vector<std::pair<std::size_t, std::string>> seen;
+    // Files are worked on side by side: the items of different files interleave, but each file has
+    // one "running" before its one result.
+    std::map<std::size_t, std::vector<std::string>> seen;
     for (const auto& [event, payload] : app.recorded())
-        if (event == "batch-item") seen.emplace_back(payload["index"], payload["status"]);
-    ASSERT_EQ(seen.size(), 10u);
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(seen[2 * i].first, i);
-        EXPECT_EQ(seen[2 * i].second, "running");
-        EXPECT_EQ(seen[2 * i + 1].first, i);
+        if (event == "batch-item") seen[payload["index"].get<std::size_t>()].push_back(payload["status"]);
+    ASSERT_EQ(seen.size(), 5u);
+    for (const auto& [index, statuses] : seen) {
+        ASSERT_EQ(statuses.size(), 2u) << index;
+        EXPECT_EQ(statuses[0], "running") << index;
+        EXPECT_NE(statuses[1], "running") << index;
     }
 
     // The contact's copy: counted by kind, most frequent first; the masked text uses the session mapping.
@@ -349,14 +379,15 @@ TEST_F(BatchRun, NamesBesideSourcesAndInOneFolder) {
     // One mapping for the whole run: the same person has the same placeholder everywhere.
     EXPECT_EQ(read_file(dir.path() / "c/报告（脱敏）2.txt"), read_file(dir.path() / "a/报告（脱敏）.txt"));
 
-    // Two sources of one name into one output folder without rel.
+    // Two sources of one name into one output folder without rel: the one done first takes the name,
+    // the other the next number.
     app.events.clear();
     const fs::path out = dir.path() / "out";
     done = run(json::array({job(a), job(b)}), out.string());
     EXPECT_EQ(done["done"], 2);
     items = finals();
-    EXPECT_EQ(items[0]["out"], (out / "报告（脱敏）.txt").string());
-    EXPECT_EQ(items[1]["out"], (out / "报告（脱敏）2.txt").string());
+    EXPECT_EQ(std::set<std::string>({items[0]["out"], items[1]["out"]}),
+              std::set<std::string>({(out / "报告（脱敏）.txt").string(), (out / "报告（脱敏）2.txt").string()}));
 }
 
 TEST_F(BatchRun, AnEmbeddedWorkbookIsMaskedAndWhatWasLeftOutIsSaid) {
@@ -401,15 +432,19 @@ TEST_F(BatchRun, FilesTheEngineCannotReadShowTheEnginesWord) {
     EXPECT_EQ(items[2]["status"], "done");
 }
 
-TEST_F(BatchRun, CancelFinishesTheFileInHandAndStartsNoOther) {
-    const fs::path f1 = put("1.txt", CONTACT), f2 = put("2.txt", CONTACT), f3 = put("3.txt", CONTACT);
+TEST_F(BatchRun, CancelFinishesTheFilesInHandAndStartsNoOther) {
+    // More files than workers; every worker is held halfway through its first file (at the session
+    // mapping, which its masked copy needs) while the cancel arrives.
+    constexpr std::size_t FILES = MAX_BATCH_WORKERS + 4;
+    json jobs = json::array();
+    for (std::size_t i = 0; i < FILES; ++i) jobs.push_back(job(put(std::to_string(i) + ".txt", CONTACT)));
+    const std::size_t workers = batch_workers(FILES);
     {
-        // The worker waits for the engine to detect on the first file while the cancel arrives.
-        auto engine = app.state().engine.lock();
-        ASSERT_TRUE(start(json::array({job(f1), job(f2), job(f3)})));
-        ASSERT_TRUE(app.wait_for("batch-item"));
+        auto mapping = app.state().session_mapping.lock();
+        ASSERT_TRUE(start(jobs));
+        ASSERT_TRUE(app.wait_for("batch-item", workers));
         // Busy: a second start is refused and does not disturb the run; an empty one says so first.
-        auto again = start(json::array({job(f2)}));
+        auto again = start(json::array({jobs[0]}));
         ASSERT_FALSE(again);
         EXPECT_EQ(page_text(again.error()), BATCH_BUSY);
         auto empty = start(json::array());
@@ -419,28 +454,27 @@ TEST_F(BatchRun, CancelFinishesTheFileInHandAndStartsNoOther) {
     }
     auto done = app.wait_for("batch-done");
     ASSERT_TRUE(done);
-    EXPECT_EQ((*done)["done"], 1);
+    EXPECT_EQ((*done)["done"], workers);
     EXPECT_EQ((*done)["failed"], 0);
     EXPECT_EQ((*done)["cancelled"], true);
     EXPECT_TRUE((*done)["out_dir"].is_null());
-    for (const auto& [event, payload] : app.recorded()) {
-        if (event == "batch-item") {
-            EXPECT_EQ(payload["index"], 0) << payload.dump();
-        }
+    // Only the files in hand were started, each finished; nothing else and nothing half-written.
+    std::set<std::size_t> started;
+    for (const auto& [event, payload] : app.recorded())
+        if (event == "batch-item") started.insert(payload["index"].get<std::size_t>());
+    EXPECT_EQ(started.size(), workers);
+    std::size_t copies = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.starts_with(".quorl-write-")) << name;
+        if (name.find("（脱敏）") != std::string::npos) ++copies;
     }
-    EXPECT_TRUE(fs::exists(dir.path() / "1（脱敏）.txt"));
-    EXPECT_FALSE(fs::exists(dir.path() / "2（脱敏）.txt"));
-    // Nothing half-written is left beside the sources.
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.is_regular_file()) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"1.txt", "1（脱敏）.txt", "2.txt", "3.txt"}));
+    EXPECT_EQ(copies, workers);
 
     // A cancel sent while idle is forgotten at the next start.
     ASSERT_TRUE(call_command(app, "batch_cancel"));
     app.events.clear();
-    done = std::optional(run(json::array({job(f2)})));
+    done = std::optional(run(json::array({jobs[FILES - 1]})));
     EXPECT_EQ((*done)["done"], 1);
     EXPECT_EQ((*done)["cancelled"], false);
 }
@@ -464,6 +498,126 @@ TEST_F(BatchRun, BadRelAndUncreatableFoldersFailOnlyTheirFiles) {
     EXPECT_EQ(done["failed"], 2);
     for (const auto& [index, item] : finals())
         EXPECT_TRUE(item["message"].get<std::string>().starts_with("无法创建文件夹：")) << item.dump();
+}
+
+// Source names of 244 to 255 bytes: the copy's name would pass the limit with its tag; it is cut, the
+// run ends, and the next run starts.
+TEST_F(BatchRun, SourceNamesAtTheLengthLimitGetShorterCopyNames) {
+    json jobs = json::array();
+    for (std::size_t bytes = 244; bytes <= kMaxFileNameBytes; ++bytes) {
+        // Chinese characters and ASCII padding, so that cuts fall inside and beside multi-byte ones.
+        std::string name;
+        while (name.size() + 3 + 4 <= bytes) name += "张";
+        name += std::string(bytes - name.size() - 4, 'x') + ".txt";
+        ASSERT_EQ(name.size(), bytes);
+        jobs.push_back(job(put("长/" + name, CONTACT)));
+    }
+    // Cut to the same beginning, the copies still get names of their own (counters); the second round
+    // finds the first round's names taken.
+    std::set<std::string> names;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        app.events.clear();
+        const ordered_json done = run(jobs);
+        EXPECT_EQ(done["done"], jobs.size());
+        EXPECT_EQ(done["failed"], 0);
+        for (const auto& [index, item] : finals()) {
+            ASSERT_EQ(item["status"], "done") << item.dump();
+            const std::string name = fs::path(item["out"].get<std::string>()).filename().string();
+            EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
+            EXPECT_TRUE(utf8::is_valid(name)) << name;
+            EXPECT_TRUE(std::regex_search(name, std::regex("（脱敏）[0-9]*\\.txt$"))) << name;
+            EXPECT_TRUE(names.insert(name).second) << name;
+            EXPECT_EQ(read_file(item["out"].get<std::string>()).find("13812345678"), std::string::npos);
+        }
+    }
+}
+
+// A file named in GBK (张三.txt as an older Windows program names it): listed, masked and shown, not
+// "not there".
+TEST_F(BatchRun, AFileNamedInAnotherEncodingIsFoundAgain) {
+    const fs::path folder = dir.path() / "旧盘";
+    const fs::path gbk = folder / "\xD5\xC5\xC8\xFD.txt";
+    write_file(gbk, CONTACT);
+    auto candidates = call_command(app, "batch_expand", {{"paths", json::array({folder.string()})}});
+    ASSERT_TRUE(candidates);
+    ASSERT_EQ(candidates->size(), 1u);
+    const json& file = (*candidates)[0];
+    EXPECT_TRUE(utf8::is_valid(file["name"].get<std::string>()));
+    const ordered_json done = run(json::array({{{"path", file["path"]}, {"rel", file["rel"]}}}));
+    EXPECT_EQ(done["done"], 1);
+    const ordered_json item = finals()[0];
+    ASSERT_EQ(item["status"], "done") << item.dump();
+    const std::string copy = read_file(folder / "文件（脱敏）.txt");
+    EXPECT_NE(copy.find("[人名"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("张三"), std::string::npos);
+    EXPECT_EQ(read_file(gbk), CONTACT);
+    // The row's copy can be shown.
+    EXPECT_EQ(path_from_token(item["out"].get<std::string>()), folder / "文件（脱敏）.txt");
+}
+
+// PDFs, scans and pictures get the blacked-out copy the run asks for; each row says what was painted
+// and what could not be read. Read back as an attacker would: no text layer in the PDF, and the
+// picture's phone number not readable by the OCR that found it.
+TEST_F(BatchRun, PagedDocumentsGetTheBlackedOutCopyTheRunAsksFor) {
+    if (!pdfium::check()) GTEST_SKIP() << "PDFium is not bound (run scripts/setup)";
+    setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    ::testing::internal::CaptureStderr();
+    load_models(app, dir.path() / "no-recogniser");
+    ::testing::internal::GetCapturedStderr();
+    const auto ocr = app.state().engine.lock()->ocr;
+    ASSERT_TRUE(ocr) << "OCR models (run scripts/setup)";
+    const fs::path pdf = fixture("../pdf/contract.pdf", "合同.pdf");
+    const fs::path picture = fixture("../ocr/line.png", "照片.png");
+    const fs::path text = put("记录.txt", CONTACT);
+    struct Case {
+        const char* paged;
+        bool text_copy, blacked_out;
+    };
+    const Case cases[] = {{"redacted", false, true}, {"both", true, true}, {"text", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paged);
+        app.events.clear();
+        const fs::path out = dir.path() / c.paged;
+        auto started = call_command(app, "batch_start",
+                                    {{"files", json::array({job(pdf), job(picture), job(text)})},
+                                     {"outDir", out.string()},
+                                     {"paged", c.paged}});
+        ASSERT_TRUE(started) << page_text(started.error());
+        auto done = app.wait_for("batch-done");
+        ASSERT_TRUE(done);
+        EXPECT_EQ((*done)["done"], 3);
+        auto items = finals();
+        for (std::size_t index : {0u, 1u}) {
+            const ordered_json& item = items[index];
+            ASSERT_EQ(item["status"], "done") << item.dump();
+            EXPECT_GT(item["count"].get<std::size_t>(), 0u) << item.dump();
+            EXPECT_EQ(item.contains("redacted_out"), c.blacked_out) << item.dump();
+            EXPECT_EQ(item.contains("unread"), c.blacked_out) << item.dump();
+            const std::string first = fs::path(item["out"].get<std::string>()).filename().string();
+            EXPECT_NE(first.find(c.text_copy ? "（脱敏）.docx" : "（涂黑）"), std::string::npos) << first;
+        }
+        EXPECT_EQ(items[2]["out"], (out / "记录（脱敏）.txt").string());
+        EXPECT_FALSE(items[2].contains("redacted_out"));
+        if (!c.blacked_out) continue;
+
+        const std::string pdf_copy = read_file(items[0]["redacted_out"].get<std::string>());
+        EXPECT_TRUE(pdf_copy.starts_with("%PDF-"));
+        auto layer = pdfium::layout(pdf_copy);
+        ASSERT_TRUE(layer) << layer.error().full();
+        EXPECT_EQ(layer->text.find_first_not_of(" \r\n"), std::string::npos) << layer->text;
+
+        const fs::path png = items[1]["redacted_out"].get<std::string>();
+        EXPECT_EQ(png.extension(), ".png");
+        auto painted = image::decode(read_file(png));
+        ASSERT_TRUE(painted) << painted.error().full();
+        auto read_back = ocr->recognize(*painted);
+        ASSERT_TRUE(read_back) << read_back.error().full();
+        std::string seen;
+        for (const auto& line : read_back->lines) seen += line.text + "\n";
+        EXPECT_EQ(seen.find("13812345678"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("5678"), std::string::npos) << seen;
+    }
 }
 
 TEST_F(BatchRun, DetectionStillWorksAfterARun) {

@@ -191,7 +191,9 @@ TEST(PendingFile, HandedOutOnceAsText) {
     *app.state().pending_file.lock() = fs::path("/tmp/合同\xff.docx");
     auto first = call_command(app, "take_pending_file");
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, "/tmp/合同\xEF\xBF\xBD.docx");
+    // A name that is not UTF-8 goes out as a token that finds the same file again.
+    EXPECT_EQ(*first, "file:///tmp/%E5%90%88%E5%90%8C%FF.docx");
+    EXPECT_EQ(path_from_token(first->get<std::string>()), fs::path("/tmp/合同\xff.docx"));
     auto again = call_command(app, "take_pending_file");
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->is_null());
@@ -224,6 +226,33 @@ TEST(OutputNames, SiblingTakesEarlierTagsOffInOrder) {
         EXPECT_EQ(n.folder, fs::path(c.folder));
         EXPECT_EQ(n.file_name, c.name);
     }
+    // A stem at the file name limit is cut at a character boundary and marked: 80 ideographs and an
+    // "x" (241 bytes) and the tag (16 bytes with the extension) would make 257.
+    std::string stem;
+    for (int i = 0; i < 80; ++i) stem += "甲";
+    const ProposedName cut = sibling("/d/" + stem + "x.txt", "脱敏", "txt");
+    EXPECT_EQ(cut.file_name, stem.substr(0, 78 * 3) + "…（脱敏）.txt");
+    EXPECT_LE(cut.file_name.size(), kMaxFileNameBytes);
+}
+
+// A source the user may read but not write beside (a read-only share, someone else's folder): the
+// save dialog opens where the copy can be written.
+TEST(OutputNames, ACopyIsProposedWhereItCanBeWritten) {
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::all);
+    const fs::path shared = tmp.path() / "共享";
+    const fs::path home = tmp.path() / "home";
+    fs::create_directories(shared);
+    fs::create_directories(home / "Documents");
+    fs::permissions(home, fs::perms::all);
+    fs::permissions(home / "Documents", fs::perms::all);
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(folder_to_propose(shared), shared);  // its owner may write there
+    EXPECT_TRUE(testing::as_unprivileged_user([&] {
+        ::setenv("HOME", home.c_str(), 1);
+        return folder_to_propose(shared) == home / "Documents" && folder_to_propose(home) == home;
+    }));
 }
 
 TEST(OutputNames, ExportExtensionKeepsTheSourcesOwnUnlessConverted) {
@@ -395,7 +424,7 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
         for (std::size_t k = 0; k < 4; ++k)
             EXPECT_NEAR(info["unread"][i][1][k].get<double>(), expected[i][1][k].get<double>(), 1e-6);
     }
-    app.state().open_doc.lock()->emplace(OpenDocument{source, std::move(doc)});
+    *app.state().open_doc.lock() = std::make_shared<const OpenDocument>(OpenDocument{source, std::move(doc)});
 
     for (const json& keep : {json{2}, json{-1}}) {
         auto bad = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", keep}});

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -181,6 +183,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs `check` in a child process that cannot write where only root could (as the user "nobody" when
+// the tests run as root), and answers its result: true when `check` answered true. For what a user
+// without write permission meets; the parent's own permissions are unchanged.
+inline bool as_unprivileged_user(const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // A whole file's bytes ("" when it cannot be read).
 inline std::string read_file(const std::filesystem::path& p) {

@@ -312,6 +312,9 @@ TEST_F(MappingFiles, ImportErrorsLeaveTheSessionAsItWas) {
         {"a repeated key", R"({"entries":{"[人名9]":"甲","[人名9]":"乙"}})", "这不是岚雀书卫保存的映射表"},
         {"trailing text", R"({"entries":{"[人名9]":"甲"}} x)", "这不是岚雀书卫保存的映射表"},
         {"not UTF-8", "{\"entries\":{\"[人名9]\":\"\xC0\xAF\"}}", "读取失败：文件不是 UTF-8 文本"},
+        // One of ours that ends too soon.
+        {"cut short", R"({"app":"quorl-desensitize","entries":{"[人名1]":"张)",
+         "这个映射表文件不完整（可能没有保存完或复制完），无法导入；请找一份完整的映射表"},
         // Values that would restore as nothing.
         {"an empty value", R"({"entries":{"[人名9]":"王五","[人名8]":""}})",
          "这个映射表不能导入：映射表里「[人名8]」的原文是空的"},

@@ -328,7 +328,8 @@ TEST_F(Upload, SuccessSendsEveryEntryAndEmptiesTheQueue) {
     }
     // Members in ascending order of their names, in the body and in each item.
     EXPECT_TRUE(req.body.starts_with(R"({"arch":"x86_64","items":[{"count":)")) << req.body.substr(0, 80);
-    EXPECT_NE(req.body.find(R"(,"kind":"auto","message":"识别模型加载失败：~/模型.onnx 读不出来"})"), std::string::npos)
+    EXPECT_NE(req.body.find(R"(,"kind":"auto","message":"识别模型加载失败：~/[文件].onnx 读不出来"})"),
+              std::string::npos)
         << req.body;
     EXPECT_FALSE(fs::exists(queue.path()));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data_file.h"
 #include "app/settings.h"
 #include "fake_handle.h"
 
@@ -118,14 +119,56 @@ TEST_F(SettingsFile, ReadableFilesAreMigratedOnlyWhenRegionIsNotKnown) {
         EXPECT_FALSE(fs::exists(backup));
     }
 
-    // The rewrite of an only-auto_update file carries all ten keys in order; an unknown key would be dropped.
+    // The rewrite of an only-auto_update file carries all ten keys in order, and after them the member
+    // this version does not know, as it was.
     write_file(file, R"({"auto_update": false, "theme": "dark"})");
     Settings expected = migrated_defaults();
     expected.auto_update = false;
     EXPECT_EQ(get_settings(app), expected);
     std::string text(DEFAULT_FILE);
     text.replace(text.find("true"), 4, "false");
+    text.insert(text.size() - 2, ",\n  \"theme\": \"dark\"");
     EXPECT_EQ(read_file(file), text);
+}
+
+// Saving keeps what this version does not know (a newer version's members, the user's own), and a
+// settings file that is a link to the user's own copy stays a link: the copy is written.
+TEST_F(SettingsFile, SavingKeepsUnknownMembersAndWritesThroughALink) {
+    const fs::path dotfiles = tmp.path() / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(file.parent_path());
+    struct Case {
+        const char* what;
+        fs::path link_to;  // empty: the file itself
+    };
+    const Case cases[] = {
+        {"a plain file", {}},
+        {"an absolute link", dotfiles / "quorl.json"},
+        {"a relative link", "../dotfiles/rel.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        const std::string before =
+            R"({"auto_update":true,"known_kinds":["Region"],"theme":"dark","sync":{"every":5,"to":["a","b"]}})";
+        fs::path holder = file;
+        if (!c.link_to.empty()) {
+            fs::create_symlink(c.link_to, file);
+            holder = c.link_to.is_absolute() ? c.link_to : file.parent_path() / c.link_to;
+        }
+        write_file(holder, before);
+        Settings chosen = get_settings(app);
+        chosen.strict = true;
+        ASSERT_TRUE(store_settings(app, chosen));
+
+        EXPECT_EQ(fs::is_symlink(file), !c.link_to.empty());
+        const std::string after = read_file(holder);
+        EXPECT_EQ(settings_from_text(after), chosen);
+        auto value = nlohmann::json::parse(after);
+        EXPECT_EQ(value["theme"], "dark");
+        EXPECT_EQ(value["sync"], nlohmann::json::parse(R"({"every":5,"to":["a","b"]})"));
+        EXPECT_TRUE(value["strict"].get<bool>());
+    }
 }
 
 TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
@@ -159,6 +202,25 @@ TEST_F(SettingsFile, UnreadableFileIsKeptAsBackupAndTheDefaultsAreWritten) {
         EXPECT_EQ(app.notifications.size(), 1u);
         fs::remove(backup);
     }
+}
+
+// A data folder the user never chose is not to be "changed": a folder without write permission is
+// named as what it is.
+TEST(DataFile, AFolderWithoutWritePermissionIsNamed) {
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::all);
+    const fs::path locked = tmp.path() / "app.quorl.desensitize";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(testing::as_unprivileged_user([&] {
+        auto written = write_data_file(locked / "settings.json", "{}");
+        if (written) return false;
+        const std::string message = written.error().message();
+        return message.starts_with("没有权限写入应用的数据文件夹（" + locked.string() + "）") &&
+               message.find("换一个位置") == std::string::npos;
+    }));
+    EXPECT_FALSE(fs::exists(locked / "settings.json"));
 }
 
 TEST_F(SettingsFile, AnOlderBackupIsNeverReplaced) {

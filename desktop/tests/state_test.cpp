@@ -60,7 +60,7 @@ TEST(MakeState, StartsEmptyWithTheThreshold) {
     auto state = make_state();
     EXPECT_EQ(state->engine.lock()->unsure_threshold, 0.1f);
     EXPECT_TRUE(state->session_mapping.lock()->entries.empty());
-    EXPECT_FALSE(state->open_doc.lock()->has_value());
+    EXPECT_FALSE(*state->open_doc.lock());
     EXPECT_FALSE(state->pending_file.lock()->has_value());
     EXPECT_FALSE(state->pending_update.lock()->has_value());
     EXPECT_TRUE(state->dict_text.lock()->empty());
@@ -93,7 +93,7 @@ TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenOfficeDocument) {
         {open(FileKind::Image), doc_text, true, "exact text of a scan"},
         {open(FileKind::Text), doc_text, true, "exact text of a plain-text file"},
     };
-    for (const auto& c : cases) EXPECT_EQ(compact_allowed(c.doc, c.text), c.compact) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(compact_allowed(c.doc ? &*c.doc : nullptr, c.text), c.compact) << c.what;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The detection pipeline, the user's patterns and whitelist, with a scripted recogniser.
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "corpus.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/mask.h"
@@ -804,6 +806,29 @@ TEST(UserPatterns, MigrateDisabledSwitchesRegionOffOnce) {
     disabled = {};
     EXPECT_FALSE(migrate_disabled(disabled, known));
     EXPECT_TRUE(disabled.empty());
+}
+
+// Engines on several threads at once (a batch's workers) find exactly what one engine finds alone:
+// the detectors share only what they build once and keep their working state per thread.
+TEST(Engine, EnginesOnSeveralThreadsFindWhatOneFindsAlone) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; ++i) texts.push_back(bench::generate_corpus(12'000, 500 + i));
+    std::vector<std::vector<Span>> alone;
+    {
+        Engine engine = Engine::create();
+        for (const auto& t : texts) alone.push_back(engine.detect_with(t, true).value());
+    }
+    std::vector<std::vector<Span>> together(texts.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 0; w < 4; ++w)
+            threads.emplace_back([&, w] {
+                Engine engine = Engine::create();
+                for (std::size_t i = w; i < texts.size(); i += 4)
+                    together[i] = engine.detect_with(texts[i], true).value();
+            });
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(together[i], alone[i]) << "text " << i;
 }
 
 }  // namespace

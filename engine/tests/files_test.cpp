@@ -3,7 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "quorl/dylib.h"
@@ -103,6 +107,79 @@ TEST_F(Folder, WriteAtomicReplacesWholeWithModeAndLeavesNoTemporary) {
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().full().find("such.txt"), std::string::npos);
     EXPECT_EQ(entries(), 1u);
+}
+
+// Temporaries left by writes that did not finish: a write removes those of its folder that no live
+// writer holds and that are not brand new; anything else of a similar name stays.
+TEST_F(Folder, WritesRemoveStaleTemporariesOfTheirFolder) {
+    const auto age = [](const fs::path& p, int seconds_ago) {
+        const timespec when[2] = {{::time(nullptr) - seconds_ago, 0}, {::time(nullptr) - seconds_ago, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << p;
+    };
+    struct Case {
+        const char* name;
+        enum { File, Locked, Folder, Link } what;
+        int seconds_ago;
+        bool kept;
+    };
+    const Case cases[] = {
+        {".quorl-write-Ab12Cd", Case::File, 600, false},  // what a killed write leaves
+        {".quorl-write-Zz99zz", Case::File, 5, false},
+        {".quorl-write-Lk0000", Case::Locked, 600, true},  // a writer still holds it
+        {".quorl-write-Nw0000", Case::File, 0, true},      // may be a writer's, about to be locked
+        {".quorl-write-Ab12C", Case::File, 600, true},     // not one of ours
+        {"x.quorl-write-Ab12Cd", Case::File, 600, true},
+        {".quorl-write-Dir000", Case::Folder, 600, true},
+        {".quorl-write-Lnk000", Case::Link, 600, true},
+    };
+    std::vector<int> held;
+    for (const Case& c : cases) {
+        const fs::path p = dir_ / c.name;
+        switch (c.what) {
+            case Case::File: put(c.name, "张三 13812345678"); break;
+            case Case::Locked: {
+                put(c.name, "张三 13812345678");
+                const int fd = ::open(p.c_str(), O_RDONLY);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+                held.push_back(fd);
+                break;
+            }
+            case Case::Folder: fs::create_directory(p); break;
+            case Case::Link: fs::create_symlink(dir_ / "target", p); break;
+        }
+        age(p, c.seconds_ago);
+    }
+    ASSERT_TRUE(quorl::files::write_atomic(dir_ / "settings.json", "{}"));
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(dir_ / c.name)), c.kept) << c.name;
+    for (int fd : held) ::close(fd);
+    // Once its writer is gone, the next write takes it too.
+    ASSERT_TRUE(quorl::files::write_atomic(dir_ / "settings.json", "{}"));
+    EXPECT_FALSE(fs::exists(dir_ / ".quorl-write-Lk0000"));
+}
+
+// A writer killed in the middle of its write leaves nothing under any name.
+TEST_F(Folder, AWriteKilledHalfwayLeavesNothing) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto file = quorl::files::AtomicFile::create(dir_ / "映射表.qlmap");
+        if (file && file->write("{\"entries\":{\"[人名1]\":\"张三\"}}")) (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the child has written its bytes
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(Folder, SameFileSeesLinksAndOtherSpellings) {

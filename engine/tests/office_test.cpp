@@ -1,5 +1,6 @@
 // Opening documents: file kinds, XML text, Word/PowerPoint/Excel text extraction with the text map,
 // and the refusals of damaged and hostile input.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "package/package_internal.h"
 #include "quorl/char_text.h"
+#include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/xml_escape.h"
@@ -1004,8 +1006,17 @@ TEST_F(OpenFile, UnreadableFilesNameTheirPathOrKind) {
     // A missing file: the message of this layer first, the reader's cause after it.
     auto txt = OfficeDoc::open(dir_ / "missing.txt");
     ASSERT_FALSE(txt.has_value());
-    EXPECT_EQ(txt.error().message(), "文件不是 UTF-8 文本");
+    EXPECT_EQ(txt.error().message(), "打不开 " + (dir_ / "missing.txt").string());
     EXPECT_GE(txt.error().chain().size(), 2u);
+    EXPECT_EQ(txt.error().chain().back(), files::system_error_text(ENOENT));
+
+    // One byte over the text cap is too large, not "not UTF-8".
+    const fs::path big = dir_ / "big.txt";
+    { std::ofstream(big, std::ios::binary).seekp(files::kMaxTextFile) << 'x'; }
+    auto large = OfficeDoc::open(big);
+    ASSERT_FALSE(large.has_value());
+    EXPECT_EQ(large.error().code(), Error::Code::TooLarge);
+    EXPECT_TRUE(large.error().message().starts_with("文本文件超过 64 MiB 的上限")) << large.error().full();
 
     const fs::path docx = dir_ / "缺少.docx";
     auto missing = OfficeDoc::open(docx);

@@ -13,7 +13,9 @@
 
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
+#include "quorl/ner.h"
 #include "quorl/report.h"
+#include "ort_test_support.h"
 #include "temp_dir.h"
 
 namespace {
@@ -62,13 +64,13 @@ TEST(Scrub, ReplacesHomePathsFileNamesMailAndLongNumbers) {
         {"写入 C:\\Users\\Bob\\a.PDF 失败", "写入 ~\\[文件].PDF 失败"},
         // Another user's home directory, any letter case, the user name up to a separator.
         {"读取 /HOME/bob：权限不够", "读取 ~：权限不够"},
-        {"/Users/carol/x", "~/x"},
+        {"/Users/carol/x", "~/[文件夹]"},
         {"联系 zhang.wei+dev@mail.example.com 即可", "联系 [邮箱] 即可"},
         {"身份证 110105194912310021 第 12345 行", "身份证 [身份证] 第 12345 行"},
         {"号码 13800138000，编号 123456", "号码 [手机号]，编号 [编号]"},
-        // A quoted file name whole, the extension kept as written, no match inside a longer word.
+        // A quoted file name whole, the extension kept as written.
         {"打开“张伟 劳动合同.Docx”失败", "打开“[文件].Docx”失败"},
-        {"a.docxyz b.md", "a.docxyz [文件].md"},
+        {"a.docx b.md", "[文件].docx [文件].md"},
         {"report.jpeg,report.jpg", "[文件].jpeg,[文件].jpg"},
         {"没有个人信息", "没有个人信息"},
     };
@@ -85,13 +87,13 @@ TEST(Scrub, LeavesNothingTheProductHides) {
     };
     const Case cases[] = {
         // A file name with a blank, in a path or in quotation marks.
-        {"打不开 /tmp/导出/张三 合同.docx：权限不够", "打不开 /tmp/导出/[文件].docx：权限不够"},
-        {"写入 \"D:\\客户\\赵六 离婚协议.wps\" 失败", "写入 \"D:\\客户\\[文件].wps\" 失败"},
+        {"打不开 /tmp/导出/张三 合同.docx：权限不够", "打不开 /tmp/[文件夹]/[文件].docx：权限不够"},
+        {"写入 \"D:\\客户\\赵六 离婚协议.wps\" 失败", "写入 \"D:\\[文件夹]\\[文件].wps\" 失败"},
         {"保存「王五 体检报告.pdf」失败", "保存「[文件].pdf」失败"},
         {"/home/alice/李四 借条.docx失败", "~/[文件].docx失败"},
         // Other users' folders: removable media and Windows profiles with a blank in the name.
-        {"读取 /media/zhaoliu/U盘/a.txt 失败", "读取 ~/U盘/[文件].txt 失败"},
-        {"读取 /run/media/zhaoliu/U盘/b.csv 失败", "读取 ~/U盘/[文件].csv 失败"},
+        {"读取 /media/zhaoliu/U盘/a.txt 失败", "读取 ~/[文件夹]/[文件].txt 失败"},
+        {"读取 /run/media/zhaoliu/U盘/b.csv 失败", "读取 ~/[文件夹]/[文件].csv 失败"},
         {"C:\\Users\\Zhao Liu\\Desktop\\x.docx", "~\\Desktop\\[文件].docx"},
         // More kinds of file.
         {"a.rtf b.json c.zip d.eml e.wps f.et g.odt h.ofd",
@@ -112,12 +114,132 @@ TEST(Scrub, LeavesNothingTheProductHides) {
     for (const auto& c : cases) EXPECT_EQ(scrub(c.in), c.out) << c.in;
 }
 
+// Shapes that error reports carried past the scrub before: every personal value of each message
+// must be gone, whatever is put in its place.
+TEST(Scrub, EveryShapeOfPersonalDataGoes) {
+    EnvVar home("HOME", "/home/alice");
+    EnvVar profile("USERPROFILE", nullptr);
+    struct Case {
+        std::string message;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        // Phones and cards with other separators between their groups.
+        {"手机 138.1234.5678 无法识别", {"1234", "5678"}},
+        {"手机 138_1234_5678 无法识别", {"1234", "5678"}},
+        {"手机 138/1234/5678 无法识别", {"1234", "5678"}},
+        {"手机 138–1234–5678 无法识别", {"1234", "5678"}},
+        {"手机 138 - 1234 - 5678 无法识别", {"1234", "5678"}},
+        {"手机 138\t1234\t5678 无法识别", {"1234", "5678"}},
+        {"手机 138  1234  5678 无法识别", {"1234", "5678"}},
+        {"卡号 6222.0202.0011.2233.445 无效", {"0202", "2233"}},
+        {"卡号 6222_0202_0011_2233_445 无效", {"0202", "2233"}},
+        {"电话一三八一二三四五六七八打不通", {"一三八一二三四五六七八", "二三四五六七八"}},
+        {"电话 １３８１２３４５６７８ 打不通", {"１２３４５６７８", "５６７８"}},
+        // Names without a cue word.
+        {R"(界面：{"name":"王芳","code":3})", {"王芳"}},
+        {"请求 /api/find?name=李娜&page=2 失败", {"李娜"}},
+        {"打开 张三 简历.docx 失败", {"张三", "简历"}},
+        // Extensions the scrub did not know, and folder names.
+        {"打不开 王总述职.pages", {"王总述职"}},
+        {"读取 客户清单.key 失败", {"客户清单"}},
+        {"解压 陈静备份.tar.gz 失败", {"陈静备份"}},
+        {"电子书 刘洋自传.epub 打不开", {"刘洋自传"}},
+        {"日志 赵敏日常.log 满了", {"赵敏日常"}},
+        {"恢复 合同旧版.bak 失败", {"合同旧版"}},
+        {"无法写入 /data/客户资料/周杰伦工作室/：权限不够", {"客户资料", "周杰伦工作室"}},
+        {"读取 /tmp/导出/孙丽娟：文件或文件夹不存在", {"导出", "孙丽娟"}},
+        // Other users' folders.
+        {"读取 /media/wangfang/U盘/a.txt 失败", {"wangfang"}},
+        {R"(写入 \\fileserver\home\liuyang\x.docx 失败)", {"liuyang", "fileserver"}},
+        {R"(读取 C:\Documents and Settings\zhaomin\桌面\a.xlsx 失败)", {"zhaomin"}},
+        {R"(读取 D:\案件\孙丽娟\ 失败)", {"孙丽娟", "案件"}},
+        {"读取 ~sunli/notes/a.txt 失败", {"sunli", "notes"}},
+        // E-mail addresses in other spellings.
+        {"联系 zhangwei＠example.com 即可", {"zhangwei"}},
+        {"联系 li.na(at)example(dot)com 即可", {"li.na"}},
+        // Web addresses and secrets.
+        {"请求 https://api.example.com/v1/users?token=abcDEF123456&user=hw 失败", {"abcDEF123456", "user=hw"}},
+        {"请求 https://wang:Secr3tPw@example.com/x 失败", {"Secr3tPw", "wang:"}},
+        {"回调 https://example.com/cb#access_token=qwertyTOKEN 失败", {"qwertyTOKEN"}},
+        {"登录失败 password=Hunter2Pass", {"Hunter2Pass"}},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.payload", {"eyJhbGciOiJIUzI1NiJ9"}},
+        {"密码：Zx8kk2q 错误", {"Zx8kk2q"}},
+        {R"({"phone":"13912345678","password":"p4ssw0rd!"})", {"13912345678", "p4ssw0rd"}},
+    };
+    for (const auto& c : cases) {
+        const std::string scrubbed = scrub(c.message);
+        for (const std::string& value : c.gone)
+            EXPECT_EQ(scrubbed.find(value), std::string::npos) << value << " in " << scrubbed;
+    }
+}
+
+// A few whole results, so that what stays still tells what went wrong.
+TEST(Scrub, WhatStaysStillSaysWhatFailed) {
+    EnvVar home("HOME", "/home/alice");
+    EnvVar profile("USERPROFILE", nullptr);
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"读取 /home/alice/.local/share/app.quorl.desensitize/settings.json 失败",
+         "读取 ~/.local/share/app.quorl.desensitize/[文件].json 失败"},
+        {"程序出错 engine/src/office/zip.cpp:120：bad", "程序出错 engine/src/office/zip.cpp:120：bad"},
+        {"TypeError: x is undefined (main.js:12)", "TypeError: x is undefined (main.js:12)"},
+        {"第 3 页渲染失败：内存不足", "第 3 页渲染失败：内存不足"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scrub(c.in), c.out) << c.in;
+}
+
+// The scrub detects with what the application gives it: the user's words, and the recogniser, which
+// finds names that no rule does; uncertain hits go too.
+TEST(Scrub, DetectsWithTheUsersWordsAndTheRecogniser) {
+    struct Recogniser : ner::Ner {
+        Result<std::vector<Span>> detect(const CharText& text) override {
+            std::vector<Span> hits;
+            if (auto at = text.text.find("阿朵"); at != std::string::npos)
+                hits.push_back({text.ch(at), text.ch(at + 6), Kind::Person, Source::Ner});
+            if (auto at = text.text.find("赵小芸"); at != std::string::npos && threshold)
+                unsure.push_back({text.ch(at), text.ch(at + 9), Kind::Person, Source::Ner});
+            return hits;
+        }
+    };
+    change_scrub_engine([](Engine& engine) {
+        engine.ner = std::make_unique<Recogniser>();
+        engine.dict.add("青山项目", Kind::Custom);
+    });
+    const std::string scrubbed = scrub("阿朵 和 赵小芸 打开 青山项目 失败");
+    change_scrub_engine([](Engine& engine) {
+        engine.ner.reset();
+        engine.dict.clear();
+    });
+    for (const char* gone : {"阿朵", "赵小芸", "青山项目"})
+        EXPECT_EQ(scrubbed.find(gone), std::string::npos) << gone << " in " << scrubbed;
+    EXPECT_NE(scrubbed.find("失败"), std::string::npos) << scrubbed;
+}
+
+// Names without a cue word are the recogniser's to find: with the model the product ships, they go.
+TEST(Scrub, NamesWithoutACueGoWithTheShippedRecogniser) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto model = ner::Ner::load(QUORL_SHIPPED_NER_MODEL, true);
+    ASSERT_TRUE(model) << model.error().full();
+    change_scrub_engine([&](Engine& engine) { engine.ner = std::move(*model); });
+    const std::string messages[] = {"张伟 打开文件失败", "无法保存 王秀英 的记录", "李建国：连接超时"};
+    for (const std::string& message : messages) {
+        const std::string scrubbed = scrub(message);
+        for (const char* name : {"张伟", "王秀英", "李建国"})
+            EXPECT_EQ(scrubbed.find(name), std::string::npos) << name << " in " << scrubbed;
+    }
+    change_scrub_engine([](Engine& engine) { engine.ner.reset(); });
+}
+
 TEST(Scrub, HomeShorterThanFourBytesIsLeftAlone) {
+    // Not "~" for a short home: its folders go by name like any others.
     EnvVar home("HOME", "/ab");
-    EXPECT_EQ(scrub("/ab/c"), "/ab/c");
+    EXPECT_EQ(scrub("/ab/c"), "/[文件夹]/[文件夹]");
     EnvVar none("HOME", nullptr);
     EnvVar profile("USERPROFILE", "/srv/people/dave");
-    EXPECT_EQ(scrub("/srv/people/dave/x"), "~/x");
+    EXPECT_EQ(scrub("/srv/people/dave/x.txt"), "~/[文件].txt");
 }
 
 TEST(Scrub, InvalidUtf8BecomesReplacementCharacters) {

@@ -44,7 +44,7 @@ Outcome restore_text(AppState& state, const std::string& text) {
     std::string restored;
     bool empty_mapping = false;
     {
-        auto session = state.session_mapping.lock();
+        auto session = state.session_mapping.read();
         restored = mask::restore(text, *session);
         empty_mapping = session->entries.empty() && session->custom.empty();
     }

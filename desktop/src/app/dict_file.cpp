@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "quorl/dict.h"
 #include "quorl/engine.h"
+#include "quorl/report.h"
 
 namespace quorl::desktop {
 
@@ -26,7 +27,10 @@ dict::Dict dict_of(std::string_view text) {
 void apply_dict(Engine& engine, std::string_view text) { engine.dict = dict_of(text); }
 
 void apply_dict(AppState& state, std::string_view text) {
-    state.engine.change([fresh = dict_of(text)](Engine& engine) mutable { engine.dict = std::move(fresh); });
+    dict::Dict fresh = dict_of(text);
+    // The user's words are what error reports must not carry either.
+    report::change_scrub_engine([words = fresh](Engine& engine) mutable { engine.dict = std::move(words); });
+    state.engine.change([fresh = std::move(fresh)](Engine& engine) mutable { engine.dict = std::move(fresh); });
 }
 
 }  // namespace quorl::desktop

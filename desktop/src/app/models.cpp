@@ -9,10 +9,12 @@
 #include "app/applog.h"
 #include "app/errq.h"
 #include "app/paths.h"
+#include "app/recogniser.h"
 #include "app/state.h"
 #include "app/startup_trace.h"
 #include "quorl/ner.h"
 #include "quorl/ocr.h"
+#include "quorl/report.h"
 #include "quorl/utf8.h"
 
 namespace quorl::desktop {
@@ -24,6 +26,9 @@ std::string folder_text(const std::filesystem::path& folder) {
     std::string text = folder.string();
     return utf8::is_valid(text) ? text : std::string();
 }
+
+// How long a report's scrub waits for the recogniser that a detection holds.
+constexpr std::chrono::seconds REPORT_RECOGNISER_PATIENCE{3};
 
 }  // namespace
 
@@ -40,9 +45,14 @@ void load_models(AppHandle& app, const std::filesystem::path& ner_folder, std::s
     const std::string folder = folder_text(ner_folder);
 
     if (auto recogniser = ner::Ner::load(folder, true)) {
+        // One model for every engine: the window's, the batch workers' and the report scrub's, which
+        // waits a few seconds at most for its turn (a report must not wait for a long detection).
+        auto shared = SharedRecogniser::over(std::move(*recogniser));
+        report::change_scrub_engine([view = shared->impatient_view(REPORT_RECOGNISER_PATIENCE)](
+                                        Engine& engine) mutable { engine.ner = std::move(view); });
         {
             auto engine = state.engine.lock();
-            engine->ner = std::move(*recogniser);
+            engine->ner = std::move(shared);
         }
         // After the engine lock is released: a status that says ready always finds the recogniser.
         state.model_ready.store(true);

@@ -11,6 +11,7 @@
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/json.h"
+#include "quorl/report.h"
 
 namespace quorl::desktop {
 
@@ -239,13 +240,22 @@ Settings defaults() {
     return s;
 }
 
+// The file's text for `settings`: the record's members, then every member of the file now on disk that
+// this version does not know (a newer version's, or the user's own), as it was.
+std::string settings_text_keeping_unknown(const fs::path& path, const Settings& settings) {
+    ordered_json out = to_json(settings);
+    DataFileRead old = read_data_file(path);
+    if (old.outcome == DataFileRead::Text) {
+        auto value = quorl::json::parse_strict(old.text_or_reason);
+        if (value && value->is_object())
+            for (auto it = value->begin(); it != value->end(); ++it)
+                if (!out.contains(it.key())) out[it.key()] = ordered_json(it.value());
+    }
+    return out.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+}
+
 Result<void> write_settings_file(const fs::path& path, const Settings& settings) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail(files::system_error_text(ec.value()));
-    if (auto written = files::write_atomic(path, settings_file_text(settings), 0600); !written)
-        return fail(written.error().chain().back());
-    return {};
+    return write_data_file(path, settings_text_keeping_unknown(path, settings));
 }
 
 }  // namespace
@@ -331,6 +341,9 @@ void apply_settings(AppState& state, const Settings& settings) {
     rules.reserve(settings.custom_rules.size());
     for (const CustomRule& rule : settings.custom_rules) rules.emplace_back(rule.pattern, rule.kind);
     CompiledRules compiled = compile_custom_rules(rules);  // refused patterns are simply not installed
+    // What the user's own patterns find is theirs to hide in error reports as well.
+    report::change_scrub_engine(
+        [own = compiled.rules](Engine& engine) mutable { engine.custom_rules = std::move(own); });
 
     state.engine.change([disabled = settings.disabled_kinds, whitelist = std::move(whitelist),
                          compiled = std::move(compiled.rules)](Engine& engine) mutable {

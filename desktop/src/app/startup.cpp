@@ -74,6 +74,11 @@ void setup_app(AppHandle& app) {
     applog::init(app);
     init_error_queue(app);
 
+    // Temporaries left in the application's folders by a run that was killed while it wrote a file
+    // (settings, dictionary, the error queue): they may hold what the user keeps there.
+    for (const auto& folder : {app.app_data_dir(), app.app_log_dir()})
+        if (folder) files::sweep_stale_temporaries(*folder);
+
     // 3. The background upload of queued error reports, on a thread of its own that the shell stops
     // when the application ends (its waits would otherwise hold a task-pool thread for good).
     app.start_lasting([&app](std::stop_token stop) {

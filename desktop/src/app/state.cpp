@@ -2,6 +2,7 @@
 #include "app/state.h"
 
 #include "app/app_handle.h"
+#include "app/recogniser.h"
 #include "quorl/char_text.h"
 
 namespace quorl::desktop {
@@ -15,6 +16,22 @@ bool blank(std::string_view line) {
 }
 
 }  // namespace
+
+Engine detection_copy(const Engine& engine) {
+    std::unique_ptr<ner::Ner> view;
+    if (const auto* shared = dynamic_cast<const SharedRecogniser*>(engine.ner.get())) view = shared->view();
+    Engine copy = Engine::create(std::move(view));
+    copy.dict = engine.dict;
+    copy.disabled = engine.disabled;
+    copy.whitelist = engine.whitelist;
+    copy.custom_rules = engine.custom_rules;
+    copy.ocr = engine.ocr;
+    copy.unsure_threshold = engine.unsure_threshold;
+    copy.orgs_enabled = engine.orgs_enabled;
+    copy.gazetteer_enabled = engine.gazetteer_enabled;
+    copy.second_pass_everywhere = engine.second_pass_everywhere;
+    return copy;
+}
 
 std::size_t dict_entry_count(std::string_view text) {
     std::size_t count = 0;
@@ -31,8 +48,8 @@ std::size_t dict_entry_count(std::string_view text) {
 }
 
 std::size_t unsaved_mapping_entries(AppState& state) {
-    auto session = state.session_mapping.lock();
-    auto on_file = state.mapping_on_file.lock();
+    auto session = state.session_mapping.read();
+    auto on_file = state.mapping_on_file.read();
     std::size_t unsaved = 0;
     for (const auto& [replacement, original] : session->entries) {
         auto it = on_file->find(replacement);
@@ -47,30 +64,28 @@ nlohmann::ordered_json status(AppState& state) {
     out["shortcuts"] = {MASK_SHORTCUT.label, RESTORE_SHORTCUT.label};
     out["model_ready"] = state.model_ready.load();
     {
-        auto model_error = state.model_error.lock();
+        auto model_error = state.model_error.read();
         out["model_error"] = *model_error ? nlohmann::ordered_json(**model_error) : nullptr;
-        auto mapping = state.session_mapping.lock();
+        auto mapping = state.session_mapping.read();
         out["mapping_count"] = mapping->entries.size();
-        auto dict = state.dict_text.lock();
+        auto dict = state.dict_text.read();
         out["dict_count"] = dict_entry_count(*dict);
     }
     out["mapping_unsaved"] = unsaved_mapping_entries(state);
-    out["shortcuts_unbound"] = *state.unbound_shortcuts.lock();
+    out["shortcuts_unbound"] = *state.unbound_shortcuts.read();
     return out;
 }
 
-bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text) {
+std::shared_ptr<const OpenDocument> open_document(AppState& state) { return *state.open_doc.read(); }
+
+bool compact_allowed(const OpenDocument* doc, std::string_view text) {
     if (!doc) return true;
     if (doc->doc.joins_wrapped_lines()) return true;
     return doc->doc.text != text;
 }
 
 Result<std::vector<Span>> detect_spans(AppState& state, std::string_view text, std::stop_token stop) {
-    bool compact = true;
-    {
-        auto doc = state.open_doc.lock();
-        compact = compact_allowed(*doc, text);
-    }
+    const bool compact = compact_allowed(open_document(state).get(), text);
     if (stop.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
     auto engine = state.engine.lock();
     return engine->detect_with(text, compact, std::move(stop));

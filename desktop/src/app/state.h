@@ -1,12 +1,14 @@
 // The one state of the running application, shared by every command, the set-up hook, the
 // shortcut handler and the background threads.
 //
-// Each part has its own lock so that long work on one part (opening a document under the engine
-// lock, a batch run) does not block the others. Where two locks are held together the order is:
-// engine before session mapping; open document before session mapping; model error before session
-// mapping before dictionary text; session mapping before the mapping on file. Detection on a text
-// releases the open-document lock before it takes the engine lock. Changes of the user's settings
-// never wait for the engine (EngineSlot).
+// Each part has its own lock, and no long work holds one that a quick command needs: the open
+// document is taken out as a shared pointer; exports, restores and batch copies work on a snapshot of
+// the session mapping and put it back only when nobody changed the mapping meanwhile (Locked); batch
+// workers detect with engines of their own. Where two locks are held together the order is: model
+// error before session mapping before dictionary text; session mapping before the mapping on file;
+// session mapping before engine (a copy written holding the mapping, after its tries on a snapshot,
+// detects the packages embedded in it). No lock is held while the open document's is taken, and
+// changes of the user's settings never wait for the engine (EngineSlot).
 #pragma once
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -95,7 +98,9 @@ struct AppState {
     // An entry of the session mapping that is not here (or here with another value) would be lost
     // with the window, so closing and emptying ask first.
     Locked<std::map<std::string, std::string, std::less<>>> mapping_on_file;
-    Locked<std::optional<OpenDocument>> open_doc;
+    // The open document, immutable once opened: a command takes the pointer under the lock and works
+    // on the document without it, so rendering a page or writing a copy never holds up a command.
+    Locked<std::shared_ptr<const OpenDocument>> open_doc;
     Locked<std::optional<std::string>> model_error;
     Locked<std::string> dict_text;
     Locked<std::optional<std::filesystem::path>> pending_file;
@@ -112,6 +117,11 @@ struct AppState {
     std::atomic<bool> batch_cancel_flag{false};
 };
 
+// An engine that detects as `engine` does (dictionary, kinds, whitelist, rules, thresholds, OCR
+// models), with a view of its recogniser when it is a SharedRecogniser (none otherwise): detection on
+// another thread, beside the window's.
+Engine detection_copy(const Engine& engine);
+
 // Lines of a dictionary text that are not empty after trimming white space.
 std::size_t dict_entry_count(std::string_view dict_text);
 
@@ -122,10 +132,13 @@ std::size_t unsaved_mapping_entries(AppState& state);
 // then mapping_unsaved (unsaved_mapping_entries) and shortcuts_unbound (labels not bound).
 nlohmann::ordered_json status(AppState& state);
 
+// The open document (null when none), held by the caller as long as it needs it.
+std::shared_ptr<const OpenDocument> open_document(AppState& state);
+
 // False only when a Word, Excel or PowerPoint document is open and `text` is exactly its text: its
 // paragraphs and cells must not be read as one (OfficeDoc::joins_wrapped_lines). The wrapped lines of
 // plain text and of a PDF's or a scan's pages are joined, as in any pasted text.
-bool compact_allowed(const std::optional<OpenDocument>& doc, std::string_view text);
+bool compact_allowed(const OpenDocument* doc, std::string_view text);
 
 // The one way the application runs detection on a text. The error is the engine error's outermost
 // message; a detection whose stop was requested (a newer text overtook it) ends with code Cancelled.

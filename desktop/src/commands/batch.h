@@ -8,18 +8,24 @@
 // A folder reached a second time by another name (a symbolic link back up the tree) is not entered
 // again. Nothing here opens a file or reports an error: what cannot be read is skipped.
 //
-// Runs. "batch_start" starts one worker for the list; a second start while it runs is refused. For
-// each file the worker opens it on the same road as the document session, detects with the current
-// settings (uncertain hits only in strict mode), writes the masked copy through the session mapping
-// and reports it in a "batch-item" event; "batch-done" closes the run. A file that fails, the reader
-// throwing included, is reported in its own item and the run goes on. A cancel request is looked at
-// before each file, so the file in hand is always finished. Copies are written atomically, never
+// Runs. "batch_start" starts a run over the list; a second start while it runs is refused. Several
+// files are worked on at once (one per core), with one set of loaded models. For each file a worker
+// opens it on the same road as the document session, detects with the settings of the run's start
+// (uncertain hits only in strict mode), writes the masked copy through the session mapping (one at a
+// time, on a snapshot, so the window's commands never wait for it) and, for a document with pages,
+// the blacked-out copy when the run asks for it, and reports the file in a "batch-item" event;
+// "batch-done" closes the run. Items of different files arrive interleaved, each file's "running"
+// before its result. A file that fails, the reader throwing included, is reported in its own item and
+// the run goes on. A cancel request is looked at before each file, so the files in hand are always
+// finished. Copies are written atomically, never
 // over an existing file (so never over a source), and a copy's folder below the output folder comes
 // from the page's `rel`, which is refused when it is absolute or climbs out of the output folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,11 +34,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quorl/engine.h"
 #include "quorl/error.h"
+#include "quorl/office.h"
 
 namespace quorl::desktop {
 
 class AppHandle;
+struct AppState;
 
 inline constexpr std::size_t BATCH_SCAN_LIMIT = 2000;
 inline constexpr int BATCH_SCAN_DEPTH = 6;
@@ -72,18 +81,72 @@ std::vector<BatchFile> batch_expand(const std::vector<std::string>& paths);
 // The folder below `out_dir` that `rel` names, or the refusal when `rel` is absolute or climbs out.
 Result<std::filesystem::path> target_folder(const std::filesystem::path& out_dir, const std::string& rel);
 
+// The highest counter a copy's name gets before the file is given up.
+inline constexpr std::size_t kMaxCopyNumber = 10'000;
+
 // The first free name for a copy named `name` in `folder`: the name itself, then "{stem}2.{ext}",
-// "{stem}3.{ext}", …; a name is taken while anything of that path exists or `written` holds it. The
-// chosen path is added to `written`.
-std::filesystem::path free_name(const std::filesystem::path& folder, const std::string& name,
-                                std::unordered_set<std::string>& written);
+// "{stem}3.{ext}", …; a name is taken while anything of that path exists or `written` holds it. A
+// name that would pass the file name limit is cut before its tag (fit_file_name). The chosen path is
+// added to `written`. The error, for that file alone: a path the system cannot look up (too long, a
+// folder it may not read) or no free counter up to kMaxCopyNumber.
+Result<std::filesystem::path> free_name(const std::filesystem::path& folder, const std::string& name,
+                                        std::unordered_set<std::string>& written);
 
-// One file of a run: the "done" item, or the message its row shows.
+// What a run writes for a document with pages (a PDF, a scan, a picture): its text as a masked copy
+// (as for every other document), a blacked-out copy of its pages, or both. "batch_start" takes it as
+// "paged": "text" (when absent), "redacted" or "both".
+enum class PagedCopy { Text, Redacted, Both };
+std::optional<PagedCopy> paged_copy_from_name(std::string_view name);
+
+struct BatchOptions {
+    std::string out_dir;  // the page's outDir: empty to write beside each source
+    PagedCopy paged = PagedCopy::Text;
+    std::size_t workers = 0;  // files worked on at once; 0: batch_workers
+};
+
+// How many files a run works on at once: one per core, at most MAX_BATCH_WORKERS, at most `files`.
+inline constexpr std::size_t MAX_BATCH_WORKERS = 8;
+std::size_t batch_workers(std::size_t files);
+
+// What the workers of one run share: where copies go, the names taken, and the turn for masked copies
+// (they share the session mapping).
+struct BatchRun {
+    std::optional<std::filesystem::path> out_dir;
+    PagedCopy paged = PagedCopy::Text;
+    std::mutex names_mutex;
+    std::unordered_set<std::string> written;
+    std::mutex masked_turn;
+};
+
+// One worker's detection: a copy of the window's detection settings as the run starts (dictionary,
+// kinds, whitelist, rules), with the loaded recogniser and OCR models shared, so that workers detect
+// side by side and the window's engine stays free. A recogniser that cannot be shared leaves the
+// worker detecting with the window's engine, under its lock.
+class BatchDetector {
+public:
+    explicit BatchDetector(AppState& state);
+    Result<std::vector<Span>> detect(const OfficeDoc& doc);
+    Result<std::vector<Span>> detect_text(std::string_view text, bool compact);
+    // Detection of the Office packages embedded in a document being masked.
+    DetectEmbedded embedded(bool strict);
+    // The OCR models, loaded when the run began or since.
+    std::shared_ptr<ocr::Ocr> ocr_models();
+
+private:
+    AppState& state_;
+    std::optional<Engine> own_;
+};
+
+// One file of a run: the "done" item, or the message its row shows. The done item has, besides the
+// keys every item has: "redacted_out" (the blacked-out copy, when one was written; "out" is the masked
+// copy when there is one, else the blacked-out copy), "unread" (with a blacked-out copy: the text
+// boxes recognition could not read, painted too) and "notice" (what the masked copy left out or
+// painted in pictures), when there is one.
 Result<nlohmann::ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob& job,
-                                         const std::optional<std::filesystem::path>& out_dir,
-                                         std::unordered_set<std::string>& written);
+                                         BatchDetector& detector, BatchRun& run);
 
-// The body of the worker thread: every job in order, then "batch-done".
-void batch_worker(AppHandle& app, const std::vector<BatchJob>& jobs, const std::string& out_dir);
+// The body of a run: the jobs on batch_workers threads (each file's "running" item, then its result),
+// then "batch-done".
+void batch_worker(AppHandle& app, const std::vector<BatchJob>& jobs, const BatchOptions& options);
 
 }  // namespace quorl::desktop

@@ -82,7 +82,7 @@ constexpr std::array COMMANDS{
     Command{"batch_pick_files", {}, TASK, batch_pick_files},
     Command{"batch_pick_folder", {}, TASK, batch_pick_folder},
     Command{"batch_pick_output", {}, TASK, batch_pick_output},
-    Command{"batch_start", {{{"files", Jobs}, opt("outDir", String)}}, AT_ONCE, batch_start},
+    Command{"batch_start", {{{"files", Jobs}, opt("outDir", String), opt("paged", String)}}, AT_ONCE, batch_start},
     Command{"batch_cancel", {}, AT_ONCE, batch_cancel},
     // Updates.
     Command{"check_update", {}, TASK, check_update},

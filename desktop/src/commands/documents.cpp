@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -115,6 +118,50 @@ std::string_view kind_output_ext(FileKind kind) { return OUTPUT_EXT.at(static_ca
 
 std::string display_path(const fs::path& path) { return utf8::sanitize(path.string()); }
 
+namespace {
+constexpr std::string_view FILE_ADDRESS = "file://";
+}
+
+std::string path_token(const fs::path& path) {
+    const std::string& bytes = path.native();
+    if (utf8::is_valid(bytes)) return bytes;
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out(FILE_ADDRESS);
+    for (unsigned char c : bytes) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+fs::path path_from_token(std::string_view token) {
+    if (!token.starts_with(FILE_ADDRESS)) return fs::path(std::string(token));
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = FILE_ADDRESS.size(); i < token.size(); ++i) {
+        if (token[i] == '%' && i + 2 < token.size() && hex(token[i + 1]) >= 0 && hex(token[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex(token[i + 1]) * 16 + hex(token[i + 2]));
+            i += 2;
+        } else {
+            bytes += token[i];
+        }
+    }
+    if (bytes.empty() || bytes.front() != '/' || utf8::is_valid(bytes)) return fs::path(std::string(token));
+    return fs::path(bytes);
+}
+
 ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
     ordered_json info;
     info["name"] = utf8_text(path.filename()).value_or("");
@@ -161,6 +208,16 @@ std::string export_ext(const fs::path& source, const OfficeDoc& doc) {
     return ext->substr(1);
 }
 
+std::string fit_file_name(std::string_view core, std::string_view suffix, std::size_t max_bytes) {
+    if (core.size() + suffix.size() <= max_bytes) return std::string(core) + std::string(suffix);
+    constexpr std::string_view CUT = "…";
+    if (core.ends_with(CUT)) core.remove_suffix(CUT.size());  // cut before: cut again, marked once
+    const std::size_t room = max_bytes > suffix.size() + CUT.size() ? max_bytes - suffix.size() - CUT.size() : 0;
+    std::size_t keep = std::min(room, core.size());
+    while (keep > 0 && keep < core.size() && utf8::is_continuation(core[keep])) --keep;
+    return std::string(core.substr(0, keep)) + std::string(CUT) + std::string(suffix);
+}
+
 ProposedName sibling(const fs::path& source, std::string_view tag, std::string_view ext) {
     std::string stem = utf8_text(source.stem()).value_or("");
     if (stem.empty()) stem = "文件";
@@ -168,7 +225,8 @@ ProposedName sibling(const fs::path& source, std::string_view tag, std::string_v
         while (ends_with(stem, old)) stem.erase(stem.size() - old.size());
     ProposedName out;
     out.folder = source.parent_path();
-    out.file_name = stem + "（" + std::string(tag) + "）." + std::string(ext);
+    // A source whose name fills the file system's limit still gets a copy name it can take.
+    out.file_name = fit_file_name(stem, "（" + std::string(tag) + "）." + std::string(ext), kMaxFileNameBytes);
     return out;
 }
 
@@ -215,11 +273,31 @@ std::string name_tag(const fs::path& source, std::string_view tag, std::string_v
     return own + "，" + std::string(tag);
 }
 
+bool folder_writable(const fs::path& folder) {
+    struct statvfs fsinfo {};
+    if (::statvfs(folder.c_str(), &fsinfo) == 0 && (fsinfo.f_flag & ST_RDONLY)) return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+fs::path folder_to_propose(const fs::path& folder) {
+    if (folder.empty() || folder_writable(folder)) return folder;
+    // A source on a read-only disk or in a folder of someone else's: the copy goes to the user's own
+    // documents instead, where it can be written.
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        const fs::path base(home);
+        for (const fs::path& candidate : {base / "文档", base / "Documents", base}) {
+            std::error_code ec;
+            if (fs::is_directory(candidate, ec) && folder_writable(candidate)) return candidate;
+        }
+    }
+    return folder;
+}
+
 std::optional<fs::path> save_as(AppHandle& app, const fs::path& source, std::string_view tag, std::string_view ext) {
     const ProposedName name = sibling(source, name_tag(source, tag, ext), ext);
     DialogOptions options;
     options.title = tag == "脱敏" ? "保存脱敏后的文件" : "保存还原后的文件";
-    if (!name.folder.empty()) options.folder = name.folder;
+    if (!name.folder.empty()) options.folder = folder_to_propose(name.folder);
     options.file_name = name.file_name;
     auto path = app.save_file(options);
     if (!path || path->empty()) return std::nullopt;
@@ -258,11 +336,13 @@ Answer load_file(AppHandle& app, const fs::path& path) {
     if (cancelled()) return nullptr;
     if (!opened) return std::unexpected(std::move(opened.error()));
     ordered_json info = file_info(path, *opened);
+    auto fresh = std::make_shared<const OpenDocument>(OpenDocument{path, std::move(*opened)});
+    std::shared_ptr<const OpenDocument> replaced;
     {
         auto doc = state.open_doc.lock();
-        *doc = OpenDocument{path, std::move(*opened)};
+        replaced = std::exchange(*doc, std::move(fresh));
     }
-    return info;
+    return info;  // the document replaced goes after the lock is released
 }
 
 namespace {
@@ -290,12 +370,10 @@ std::string clash_list(const std::vector<std::string>& keys) {
 Answer restore_at(AppHandle& app, const fs::path& path) {
     auto read = OfficeDoc::open(path);
     if (!read) return std::unexpected(std::move(read.error()));
-    std::vector<std::string> clashing;
-    Result<RestoredCopy> restored = [&] {
-        auto mapping = app.state().session_mapping.lock();
-        clashing = clashing_placeholders(read->text, *mapping);
-        return read->write_restored(*mapping);
-    }();
+    // Restored from a copy of the mapping: the window's masking goes on meanwhile.
+    const mask::Mapping mapping = app.state().session_mapping.snapshot().value;
+    const std::vector<std::string> clashing = clashing_placeholders(read->text, mapping);
+    Result<RestoredCopy> restored = read->write_restored(mapping);
     if (!restored) return std::unexpected(std::move(restored.error()));
     if (restored->count == 0 && !clashing.empty())
         return fail("这个文件里的占位符 " + clash_list(clashing) +
@@ -323,6 +401,30 @@ DetectEmbedded embedded_detection(Engine& engine, bool strict) {
     };
 }
 
+DetectEmbedded embedded_detection(AppState& state) {
+    return [&state](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
+        auto engine = state.engine.lock();
+        return embedded_detection(*engine, state.strict_mode.load())(embedded);
+    };
+}
+
+Result<MaskedCopy> masked_copy(AppState& state, const OfficeDoc& doc, std::span<const Span> spans,
+                               const DetectEmbedded& detect) {
+    for (int attempt = 0; attempt < MASKED_COPY_ATTEMPTS; ++attempt) {
+        auto snapshot = state.session_mapping.snapshot();
+        auto masked = doc.write_masked(spans, snapshot.value, detect);
+        auto [mapping, unchanged] = state.session_mapping.lock_since(snapshot.version);
+        // What the writer handed out stays, a failed copy's too, as when it writes into the mapping.
+        if (unchanged) {
+            *mapping = std::move(snapshot.value);
+            return masked;
+        }
+    }
+    // The mapping changed under every try (masking going on all the time): written holding it.
+    auto mapping = state.session_mapping.lock();
+    return doc.write_masked(spans, *mapping, detect);
+}
+
 std::string notice_text(const std::vector<std::string>& notices) {
     std::string out;
     for (const auto& n : notices) out += (out.empty() ? "" : "；") + n;
@@ -340,7 +442,7 @@ Answer open_file(AppHandle& app, const Args&) {
 Answer open_path(AppHandle& app, const Args& args) {
     auto path = args.string("path");
     if (!path) return std::unexpected(path.error());
-    return load_file(app, fs::path(*path));
+    return load_file(app, path_from_token(*path));
 }
 
 // The user stopped waiting for an opening (a scan's recognition): what it reads is not kept.
@@ -356,16 +458,16 @@ Answer take_pending_file(AppHandle& app, const Args&) {
         taken = std::exchange(*pending, std::nullopt);
     }
     if (!taken) return nullptr;
-    return display_path(*taken);
+    return path_token(*taken);
 }
 
 Answer close_file(AppHandle& app, const Args&) {
-    std::optional<OpenDocument> dropped;
+    std::shared_ptr<const OpenDocument> dropped;
     {
         auto doc = app.state().open_doc.lock();
-        dropped = std::exchange(*doc, std::nullopt);
+        dropped = std::exchange(*doc, nullptr);
     }
-    return nullptr;  // the document goes after the lock is released
+    return nullptr;  // the document goes after the lock is released (or with its last user)
 }
 
 Answer export_file(AppHandle& app, const Args& args) {
@@ -374,29 +476,24 @@ Answer export_file(AppHandle& app, const Args& args) {
     fs::path source;
     std::string ext;
     {
-        auto doc = app.state().open_doc.lock();
-        if (!*doc) return refuse(NO_OPEN_FILE);
-        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
-        source = (*doc)->path;
-        ext = export_ext(source, (*doc)->doc);
+        const auto doc = open_document(app.state());
+        if (!doc) return refuse(NO_OPEN_FILE);
+        if (auto bad = bad_spans(*spans, doc->doc.text)) return refuse(*bad);
+        source = doc->path;
+        ext = export_ext(source, doc->doc);
     }
     auto chosen = save_as(app, source, "脱敏", ext);
     if (!chosen) return nullptr;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
 
     // The document open now is the one masked: it may have changed while the dialog was up.
-    Result<MaskedCopy> masked = fail("");
-    {
-        auto doc = app.state().open_doc.lock();
-        if (!*doc) return refuse(NO_OPEN_FILE);
-        if ((*doc)->path != source && would_replace(*chosen, (*doc)->path)) return refuse(WOULD_OVERWRITE);
-        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
-        // Locks in their order: the open document, the engine (for embedded packages), the mapping.
-        auto engine = app.state().engine.lock();
-        auto mapping = app.state().session_mapping.lock();
-        masked =
-            (*doc)->doc.write_masked(*spans, *mapping, embedded_detection(*engine, app.state().strict_mode.load()));
-    }
+    // Written without holding the document, the engine (taken only for embedded packages) or the
+    // mapping (a snapshot put back when nobody changed it): the window's commands go on meanwhile.
+    const auto doc = open_document(app.state());
+    if (!doc) return refuse(NO_OPEN_FILE);
+    if (doc->path != source && would_replace(*chosen, doc->path)) return refuse(WOULD_OVERWRITE);
+    if (auto bad = bad_spans(*spans, doc->doc.text)) return refuse(*bad);
+    Result<MaskedCopy> masked = masked_copy(app.state(), doc->doc, *spans, embedded_detection(app.state()));
     if (!masked) return std::unexpected(std::move(masked.error()));
     if (auto written = files::write_atomic(*chosen, masked->bytes, 0644); !written) return save_failed(written.error());
     ordered_json result = file_result(*chosen, spans->size());
@@ -425,7 +522,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     }
     const bool strict = state.strict_mode.load();
     const ReadBack check{models.get(), [&state, strict](std::string_view text) -> Result<std::vector<Span>> {
-                             // Locks in their order: the open document (held by the copy), the engine.
+                             // The engine alone: the copy holds no other lock of the state.
                              auto engine = state.engine.lock();
                              auto spans = engine->detect_with(text, true);
                              if (spans && !strict)
@@ -438,12 +535,13 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     std::optional<files::Spool> spool;
     Result<std::string> ext = fail("");
     {
-        auto doc = app.state().open_doc.lock();
-        if (!*doc) return refuse(NO_OPEN_FILE);
-        if (auto bad = bad_spans(*spans, (*doc)->doc.text)) return refuse(*bad);
+        // Rendered without holding the document: pages and boxes of it are still shown meanwhile.
+        const auto doc = open_document(app.state());
+        if (!doc) return refuse(NO_OPEN_FILE);
+        if (auto bad = bad_spans(*spans, doc->doc.text)) return refuse(*bad);
         std::vector<std::size_t> keep_unread;
         if (*keep) {
-            const std::size_t n = (*doc)->doc.unread_boxes().size();
+            const std::size_t n = doc->doc.unread_boxes().size();
             for (const auto& index : **keep) {
                 const auto i = index.get<std::int64_t>();
                 if (i < 0 || static_cast<std::uint64_t>(i) >= n)
@@ -457,16 +555,16 @@ Answer export_redacted(AppHandle& app, const Args& args) {
         RedactOptions options;
         options.keep_unread = keep_unread;
         options.read_back = &check;
-        ext = (*doc)->doc.write_redacted_to(
+        ext = doc->doc.write_redacted_to(
             *spans, *boxes, [&](std::string_view bytes) { return spool->write(bytes); }, options);
-        source = (*doc)->path;
+        source = doc->path;
     }
     if (!ext) return std::unexpected(std::move(ext.error()));
 
     const ProposedName name = sibling(source, "涂黑", *ext);
     DialogOptions options;
     options.title = "保存涂黑版";
-    if (!name.folder.empty()) options.folder = name.folder;
+    if (!name.folder.empty()) options.folder = folder_to_propose(name.folder);
     options.file_name = name.file_name;
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;

@@ -95,6 +95,9 @@ Answer import_mapping(AppHandle& app, const Args&) {
     auto text = read_text_file(*path);
     if (!text) return std::unexpected(with_prefix("读取失败：", text.error()));
     auto value = json::parse_strict(*text);
+    // A file of ours that ends too soon (a copy or a save that did not finish) is not "not ours".
+    if (!value && text->starts_with(R"({"app":"quorl-desensitize")"))
+        return fail("这个映射表文件不完整（可能没有保存完或复制完），无法导入；请找一份完整的映射表");
     if (!value || !value->is_object()) return fail("这不是岚雀书卫保存的映射表");
     auto file = mask::mapping_from_value(*value);
     if (!file) return fail("这不是岚雀书卫保存的映射表");

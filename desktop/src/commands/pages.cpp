@@ -1,5 +1,5 @@
-// "page_image", "auto_boxes", "span_boxes", "picture_image", "picture_boxes" and "reveal". The page commands hold the
-// open-document lock for their whole work, rendering included, and take no other lock of the state.
+// "page_image", "auto_boxes", "span_boxes", "picture_image", "picture_boxes" and "reveal". The page
+// commands take the open document out of its lock and render without holding any lock of the state.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -71,9 +71,9 @@ Answer page_image(AppHandle& app, const Args& args) {
     if (!page) return std::unexpected(page.error());
     auto width = args.unsigned_integer("width");
     if (!width) return std::unexpected(width.error());
-    auto doc = app.state().open_doc.lock();
-    if (!*doc) return refuse(NO_OPEN_FILE);
-    auto jpeg = (*doc)->doc.page_image(*page, clamp_page_width(*width));
+    const auto doc = open_document(app.state());
+    if (!doc) return refuse(NO_OPEN_FILE);
+    auto jpeg = doc->doc.page_image(*page, clamp_page_width(*width));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
     return "data:image/jpeg;base64," + base64(*jpeg);
 }
@@ -81,9 +81,9 @@ Answer page_image(AppHandle& app, const Args& args) {
 Answer auto_boxes(AppHandle& app, const Args& args) {
     auto page = args.unsigned_integer("page");
     if (!page) return std::unexpected(page.error());
-    auto doc = app.state().open_doc.lock();
-    if (!*doc) return refuse(NO_OPEN_FILE);
-    auto found = (*doc)->doc.auto_boxes(*page);
+    const auto doc = open_document(app.state());
+    if (!doc) return refuse(NO_OPEN_FILE);
+    auto found = doc->doc.auto_boxes(*page);
     if (!found) return std::unexpected(std::move(found.error()));
     ordered_json out = ordered_json::array();
     for (const auto& [label, rect] : *found) out.push_back({label, rect_json(rect)});
@@ -93,9 +93,9 @@ Answer auto_boxes(AppHandle& app, const Args& args) {
 Answer span_boxes(AppHandle& app, const Args& args) {
     auto ranges = args.list("ranges");
     if (!ranges) return std::unexpected(ranges.error());
-    auto doc = app.state().open_doc.lock();
-    if (!*doc) return ordered_json::array();
-    const std::size_t n = utf8::char_count((*doc)->doc.text);
+    const auto doc = open_document(app.state());
+    if (!doc) return ordered_json::array();
+    const std::size_t n = utf8::char_count(doc->doc.text);
     ordered_json out = ordered_json::array();
     for (const auto& range : *ranges) {
         const auto start = range[0].get<std::uint64_t>();
@@ -104,7 +104,7 @@ Answer span_boxes(AppHandle& app, const Args& args) {
             return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
                           std::to_string(n) + " 个字）");
         ordered_json boxes = ordered_json::array();
-        for (const auto& [page, rect] : (*doc)->doc.span_boxes(start, end)) boxes.push_back({page, rect_json(rect)});
+        for (const auto& [page, rect] : doc->doc.span_boxes(start, end)) boxes.push_back({page, rect_json(rect)});
         out.push_back(std::move(boxes));
     }
     return out;
@@ -115,10 +115,10 @@ Answer picture_image(AppHandle& app, const Args& args) {
     if (!index) return std::unexpected(index.error());
     auto width = args.unsigned_integer("width");
     if (!width) return std::unexpected(width.error());
-    auto doc = app.state().open_doc.lock();
-    if (!*doc) return refuse(NO_OPEN_FILE);
+    const auto doc = open_document(app.state());
+    if (!doc) return refuse(NO_OPEN_FILE);
     auto jpeg =
-        (*doc)->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
+        doc->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
     return "data:image/jpeg;base64," + base64(*jpeg);
 }
@@ -126,9 +126,9 @@ Answer picture_image(AppHandle& app, const Args& args) {
 Answer picture_boxes(AppHandle& app, const Args& args) {
     auto ranges = args.list("ranges");
     if (!ranges) return std::unexpected(ranges.error());
-    auto doc = app.state().open_doc.lock();
-    if (!*doc) return ordered_json::array();
-    const std::size_t n = utf8::char_count((*doc)->doc.text);
+    const auto doc = open_document(app.state());
+    if (!doc) return ordered_json::array();
+    const std::size_t n = utf8::char_count(doc->doc.text);
     ordered_json out = ordered_json::array();
     for (const auto& range : *ranges) {
         const auto start = range[0].get<std::uint64_t>();
@@ -137,7 +137,7 @@ Answer picture_boxes(AppHandle& app, const Args& args) {
             return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
                           std::to_string(n) + " 个字）");
         ordered_json boxes = ordered_json::array();
-        for (const auto& [picture, rect] : (*doc)->doc.picture_boxes(start, end))
+        for (const auto& [picture, rect] : doc->doc.picture_boxes(start, end))
             boxes.push_back({picture, rect_json(rect)});
         out.push_back(std::move(boxes));
     }
@@ -150,9 +150,9 @@ Answer reveal(AppHandle&, const Args& args) {
     // Only a file or folder on this machine: the opener would take an address to the browser, and a
     // relative path would be read from wherever the program happens to run.
     std::error_code ec;
-    if (const fs::path local(*path); !local.is_absolute() || !fs::exists(local, ec))
-        return refuse("只能打开本机上已有的文件或文件夹");
-    const std::string folder = folder_to_reveal(fs::path(*path)).string();
+    const fs::path local = path_from_token(*path);
+    if (!local.is_absolute() || !fs::exists(local, ec)) return refuse("只能打开本机上已有的文件或文件夹");
+    const std::string folder = folder_to_reveal(local).string();
     // The folder is one argument of the program, never a command line for a shell.
     if (auto started = start_opener(folder); !started) return refuse("无法打开文件夹：" + started.error().message());
     return nullptr;

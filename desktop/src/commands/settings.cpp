@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/app_handle.h"
+#include "app/data_file.h"
 #include "app/dict_file.h"
 #include "app/err.h"
 #include "app/state.h"
@@ -63,11 +64,7 @@ Answer save_dict(AppHandle& app, const Args& args) {
 
     const auto path = dict_path(app);
     if (!path) return nullptr;
-    std::error_code ec;
-    fs::create_directories(path->parent_path(), ec);
-    if (ec) return fail(files::system_error_text(ec.value()));
-    if (auto written = files::write_atomic(*path, *text, 0600); !written)
-        return fail(written.error().chain().back(), written.error().code());
+    if (auto written = write_data_file(*path, *text); !written) return std::unexpected(written.error());
     return nullptr;
 }
 

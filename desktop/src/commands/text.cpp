@@ -79,7 +79,7 @@ Answer preview(AppHandle& app, const Args& args) {
     if (!in) return std::unexpected(in.error());
     mask::Mapping copy;
     {
-        auto session = app.state().session_mapping.lock();
+        auto session = app.state().session_mapping.read();
         copy = *session;
     }
     const auto segments = mask::segments(in->text, in->spans, copy);
@@ -106,7 +106,7 @@ Answer commit(AppHandle& app, const Args& args) {
 Answer restore(AppHandle& app, const Args& args) {
     auto text = args.string("text");
     if (!text) return std::unexpected(text.error());
-    auto session = app.state().session_mapping.lock();
+    auto session = app.state().session_mapping.read();
     return mask::restore(*text, *session);
 }
 
@@ -162,7 +162,7 @@ Answer kinds(AppHandle&, const Args&) {
 // [replacement, real value] pairs in the byte order of the replacement texts.
 Answer mapping(AppHandle& app, const Args&) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    auto session = app.state().session_mapping.lock();
+    auto session = app.state().session_mapping.read();
     for (const auto& [replacement, original] : session->entries) out.push_back({replacement, original});
     return out;
 }
@@ -213,7 +213,7 @@ Answer mapping_rows(AppHandle& app, const Args&) {
 Answer ambiguous_placeholders(AppHandle& app, const Args&) {
     std::vector<std::string> keys;
     {
-        auto session = app.state().session_mapping.lock();
+        auto session = app.state().session_mapping.read();
         keys = session->ambiguous_placeholders();
     }
     return nlohmann::ordered_json(keys);

@@ -12,6 +12,7 @@ import { openPage, settles, until } from "./lib.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const OFFICE = path.join(REPO, "engine/tests/fixtures/office");
+const PDF = path.join(REPO, "engine/tests/fixtures/pdf");
 
 const DEFAULTS = {
   auto_update: true, disabled_kinds: ["Region"], scheme: "general", style: "Placeholder", whitelist: "",
@@ -180,7 +181,7 @@ test("stopping during the first file leaves the rest waiting, and they start aga
   await page.event("batch-item", { index: 0, status: "running", count: 0, out: null, message: null, page: [2, 5], kinds: [] });
   assert.equal((await rows(page))[0].status, "正在识别扫描件 2 / 5 页…");
   await page.click("#batchStop");
-  await settles(() => page.textContent("#batchInfo"), "当前文件处理完后停止", "the stop asked for");
+  await settles(() => page.textContent("#batchInfo"), "正在处理的文件完成后停止", "the stop asked for");
   assert.equal(await page.isVisible("#batchStop"), false);
   const out = path.join(dir, "1（脱敏）.txt");
   await page.event("batch-item", { index: 0, status: "done", count: 2, out, message: null, page: null, kinds: [["人名", 1], ["手机号", 1]] });
@@ -194,11 +195,68 @@ test("stopping during the first file leaves the rest waiting, and they start aga
   await page.click("#batchStart");
   await until(async () => (await page.calls("batch_start")).length === 1, "the second start");
   const [args] = await page.calls("batch_start");
-  assert.deepEqual(args, { files: files.slice(1).map((p) => ({ path: p, rel: "" })), outDir: "" });
+  assert.deepEqual(args, { files: files.slice(1).map((p) => ({ path: p, rel: "" })), outDir: "", paged: "text" });
   // Events of the second run are numbered from 0 again and land on the right rows.
   await page.event("batch-item", { index: 0, status: "error", count: 0, out: null, message: "打不开", page: null, kinds: [] });
   assert.equal((await rows(page))[1].status, "✗ 打不开");
   await page.event("batch-done", { done: 0, failed: 1, cancelled: true, total_spans: 0, out_dir: null });
+  fs.rmSync(dir, { recursive: true, force: true });
+  await finish(page);
+});
+
+test("PDFs get the blacked-out copy when asked; the row says what was painted", async () => {
+  const page = await freshPage();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-batch-paged-"));
+  const pdf = path.join(dir, "合同.pdf");
+  fs.copyFileSync(path.join(PDF, "contract.pdf"), pdf);
+  const text = path.join(dir, "联系人.txt");
+  fs.writeFileSync(text, "联系人张三，手机 13812345678。\n");
+  await page.event("drag-drop", { paths: [pdf, text] });
+  await until(async () => (await rows(page)).length === 2, "two rows");
+  assert.equal(await page.inputValue("#batchPaged"), "text");
+  await page.selectOption("#batchPaged", "redacted");
+  await page.click("#batchStart");
+  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run", 120000);
+  const [pdfRow, textRow] = await rows(page);
+  assert.match(pdfRow.status, /^✓ 已涂黑 \d+ 处/, pdfRow.status);
+  assert.match(textRow.status, /^✓ 已脱敏 2 处/, textRow.status);
+  assert.ok(fs.existsSync(path.join(dir, "合同（涂黑）.pdf")));
+  assert.ok(!fs.existsSync(path.join(dir, "合同（脱敏）.docx")));
+  assert.ok(fs.existsSync(path.join(dir, "联系人（脱敏）.txt")));
+  await page.shot("batch-redacted");
+  fs.rmSync(dir, { recursive: true, force: true });
+  await finish(page);
+});
+
+test("a row of many kinds keeps each kind with its number on one line, and names unread text", async () => {
+  const page = await freshPage();
+  await page.setViewportSize({ width: 900, height: 700 });  // the window's smallest size
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-batch-kinds-"));
+  const scan = path.join(dir, "银行流水扫描件.png");
+  fs.writeFileSync(scan, "x");
+  await page.event("drag-drop", { paths: [scan] });
+  await until(async () => (await rows(page)).length === 1, "the row");
+  await page.fake("batch_start", { value: null });
+  await page.click("#batchStart");
+  await until(() => page.isVisible("#batchStop"), "the run");
+  const kinds = [["银行卡", 2], ["人名", 12], ["手机号", 3], ["身份证号", 4], ["地址", 5], ["机构", 6], ["金额", 17], ["日期", 9],
+    ["邮箱", 1], ["车牌号", 2], ["案号", 1]];
+  await page.event("batch-item", {
+    index: 0, status: "done", count: 58, out: path.join(dir, "银行流水扫描件（涂黑）.png"), message: null, page: null, kinds,
+    redacted_out: path.join(dir, "银行流水扫描件（涂黑）.png"), unread: 3,
+  });
+  await page.event("batch-done", { done: 1, failed: 0, cancelled: false, total_spans: 58, out_dir: null });
+  const [row] = await rows(page);
+  assert.ok(row.status.startsWith("✓ 已涂黑 58 处"), row.status);
+  assert.ok(row.status.includes("另有 3 处文字没认清，已一并涂黑"), row.status);
+  // Every kind and its number lie on one line box: a unit split over two lines has two.
+  const split = await page.$$eval("#batchWrap .kinds .kind", (spans) =>
+    spans.filter((s) => s.getClientRects().length !== 1).map((s) => s.textContent));
+  assert.deepEqual(split, []);
+  const lines = await page.$eval("#batchWrap .kinds", (div) => Math.round(div.getBoundingClientRect().height /
+    parseFloat(getComputedStyle(div).lineHeight)));
+  assert.ok(lines >= 2, "the kinds wrap between units at this width (" + lines + " lines)");
+  await page.shot("batch-kinds");
   fs.rmSync(dir, { recursive: true, force: true });
   await finish(page);
 });

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# A batch run in the real application under a virtual X server: a folder of mixed Office files (one
-# of them damaged) is dragged onto the 批量 tab, 开始脱敏 masks them beside their sources, and the
-# window shows every row's outcome. Run inside a virtual X server (xvfb-run -a this script):
+# A batch run in the real application under a virtual X server: a folder of mixed files (Office files,
+# one of them damaged, a text PDF and a photographed line) is dragged onto the 批量 tab, the PDF and
+# the picture are set to get both copies, 开始脱敏 masks everything beside the sources, and the window
+# shows every row's outcome. Run inside a virtual X server (xvfb-run -a this script):
 #
 #   batch_run.sh APP HELPER DRAG_SOURCE PROBE FIXTURES OUT
 #
-# FIXTURES is the folder of the Office fixtures (contract.docx, roster.xlsx, briefing.pptx). OUT
+# FIXTURES is the folder of the Office fixtures (contract.docx, roster.xlsx, briefing.pptx; ../pdf and
+# ../ocr beside it give contract.pdf and line.png). OUT
 # (emptied first) receives the folder that is dragged with the masked copies beside the sources, the
 # screens listed.png and done.png, app.log and steps.log. Exits non-zero on the first failed check.
 set -u
@@ -16,6 +18,8 @@ src="$out/案卷"
 mkdir -p "$src/附件" || fail "no folder"
 cp "$fixtures/contract.docx" "$src/合同.docx" && cp "$fixtures/roster.xlsx" "$src/名册.xlsx" &&
   cp "$fixtures/briefing.pptx" "$src/简报.pptx" || fail "no fixtures"
+cp "$fixtures/../pdf/contract.pdf" "$src/判决书.pdf" && cp "$fixtures/../ocr/line.png" "$src/照片.png" ||
+  fail "no PDF or picture"
 printf 'PK\003\004 not a package' >"$src/坏的.docx"
 printf '联系人张三，手机 13812345678。\n' >"$src/附件/联系人.txt"
 
@@ -28,7 +32,18 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 click_el tab:batch
 wait_page '.view == "batch" and .el.batchEmpty.shown' "the batch view"
 "$drag" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$src" 2>&3 || fail "the drag did not finish"
-wait_page '.rows == 5 and .el.batchStart.text == "开始脱敏（5 个文件）"' "the five files listed"
+wait_page '.rows == 7 and .el.batchStart.text == "开始脱敏（7 个文件）"' "the seven files listed"
+# Both copies for PDFs and pictures: the choice opened and closed, then moved with the keyboard (a
+# loaded machine may take a key before the page does; the choice is looked at after each).
+click_el batchPaged
+sleep 0.5
+xdotool key Escape
+end=$((SECONDS + DEADLINE))
+until jq -e '.el.batchPaged.text == "both"' "$QUORL_PAGE_WATCH" >/dev/null 2>&1; do
+  [ "$SECONDS" -ge "$end" ] && fail "the choice of copies did not move to both"
+  xdotool key End
+  sleep 0.5
+done
 "$helper" screenshot "$out/listed.png" 2>&3
 
 click_el batchStart
@@ -42,6 +57,16 @@ for name in 合同（脱敏）.docx 名册（脱敏）.xlsx 简报（脱敏）.p
   case "$text" in *13912345678*|*13812345678*) fail "$name still holds a mobile number" ;; esac
 done
 [ -e "$src/坏的（脱敏）.docx" ] && fail "a copy of the damaged file"
+# The PDF and the picture: a text copy each and a blacked-out copy each, from which neither a text
+# layer nor recognition gives the phone number back.
+for name in 判决书（脱敏）.docx 照片（脱敏）.docx 判决书（涂黑）.pdf 照片（涂黑）.png; do
+  [ -s "$src/$name" ] || fail "no $name"
+done
+layer=$("$probe" pdf-layout "$src/判决书（涂黑）.pdf") || fail "the blacked-out PDF does not open"
+case "$layer" in *'"char"'*) fail "the blacked-out PDF has a text layer" ;; esac
+seen=$("$probe" ocr "$src/照片（涂黑）.png") || fail "the blacked-out picture cannot be read"
+case "$seen" in *13812345678*|*5678*) fail "the blacked-out picture still shows the phone number" ;; esac
+wait_page '.el.batchWrap.text | contains("已脱敏") and contains("并导出涂黑版")' "the rows of both copies"
 cmp -s "$fixtures/contract.docx" "$src/合同.docx" || fail "a source changed"
 case "$(cat "$src/附件/联系人（脱敏）.txt")" in *张三*) fail "the text copy holds the name" ;; esac
 step "done"

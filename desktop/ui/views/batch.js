@@ -24,7 +24,9 @@ export function fmtSize(size) {
   return Math.max(1, Math.round(size / 1024)) + " KB";
 }
 
-const waiting = () => ({ status: "wait", page: null, count: 0, out: null, message: null, kinds: [], notice: null });
+const waiting = () => ({
+  status: "wait", page: null, count: 0, out: null, message: null, kinds: [], notice: null, redacted_out: null, unread: 0,
+});
 
 // ---------------------------------------------------------------------------------------------------
 // The list
@@ -92,13 +94,24 @@ function statusCell(file, result) {
       return [h("span", { class: "st-run" }, text)];
     }
     case "done": {
-      const out = [h("div", { class: "st-done" }, "✓ 已脱敏 " + (Number(result.count) || 0) + " 处")];
+      const count = Number(result.count) || 0;
+      const redacted = typeof result.redacted_out === "string";
+      const masked = typeof result.out === "string" && result.out !== result.redacted_out;
+      const title = !redacted ? "✓ 已脱敏 " + count + " 处"
+        : masked ? "✓ 已脱敏 " + count + " 处，并导出涂黑版" : "✓ 已涂黑 " + count + " 处";
+      const out = [h("div", { class: "st-done" }, title)];
       const kinds = Array.isArray(result.kinds) ? result.kinds : [];
-      // Each kind and its count stay on one line ("银行卡 2" never wraps inside).
+      // Each kind with its number is one unit that never wraps inside ("银行卡 2", not 银行/卡 2).
       if (kinds.length) {
-        out.push(h("div", { class: "kinds" },
-          kinds.flatMap(([label, n], i) => [i ? " · " : null, h("span", null, String(label) + " " + n)])));
+        const parts = [];
+        kinds.forEach(([label, n], i) => {
+          if (i) parts.push(" · ");
+          parts.push(h("span", { class: "kind" }, String(label) + " " + n));
+        });
+        out.push(h("div", { class: "kinds" }, ...parts));
       }
+      const unread = Number(result.unread) || 0;
+      if (redacted && unread) out.push(h("div", { class: "unread" }, "另有 " + unread + " 处文字没认清，已一并涂黑"));
       if (result.notice) out.push(h("div", { class: "notice" }, "⚠ " + result.notice));
       return out;
     }
@@ -151,7 +164,7 @@ function renderControls() {
   start.disabled = batch.running || waitingCount === 0;
   start.textContent = batch.running ? "正在处理…" : waitingCount ? "开始脱敏（" + waitingCount + " 个文件）" : "开始脱敏";
   $("batchStop").hidden = !batch.running;
-  for (const id of ["batchAddFiles", "batchAddFolder", "batchClear", "batchOutMode"]) $(id).disabled = batch.running;
+  for (const id of ["batchAddFiles", "batchAddFolder", "batchClear", "batchOutMode", "batchPaged"]) $(id).disabled = batch.running;
   renderOutDir();
 }
 
@@ -200,6 +213,7 @@ async function startBatch() {
   if (!order.length) return;
   const files = order.map((i) => ({ path: String(batch.files[i].path), rel: String(batch.files[i].rel || "") }));
   const outDir = $("batchOutMode").value === "dir" ? batch.outDir : "";
+  const paged = $("batchPaged").value;
   // The run counts as started before the core answers: a short run's events (even "batch-done") can
   // arrive before the answer to "batch_start" does, and must find the page running.
   batch.order = order;
@@ -209,7 +223,7 @@ async function startBatch() {
   $("batchReveal").hidden = true;
   renderBatch();
   try {
-    await call("batch_start", { files, outDir });
+    await call("batch_start", { files, outDir, paged });
   } catch (e) {
     batch.running = false;
     $("batchInfo").textContent = "";
@@ -221,7 +235,7 @@ async function startBatch() {
 async function stopBatch() {
   await call("batch_cancel");
   $("batchStop").hidden = true;
-  $("batchInfo").textContent = "当前文件处理完后停止";
+  $("batchInfo").textContent = "正在处理的文件完成后停止";
 }
 
 function onBatchItem(item) {
@@ -242,6 +256,8 @@ function onBatchItem(item) {
     r.message = typeof item.message === "string" ? item.message : null;
     r.kinds = Array.isArray(item.kinds) ? item.kinds : [];
     r.notice = typeof item.notice === "string" ? item.notice : null;
+    r.redacted_out = typeof item.redacted_out === "string" ? item.redacted_out : null;
+    r.unread = Number(item.unread) || 0;
   }
   if (r.out) {
     batch.lastOut = r.out;

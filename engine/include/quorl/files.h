@@ -74,6 +74,12 @@ private:
 // temporary file beside the target, and commit() flushes it to disk and renames it over the target.
 // A file that is never committed is removed when it goes; the target stays as it was. Errors name the
 // target ("无法写入 {path}") with the system's reason.
+//
+// The temporary has no name while it is written (an unnamed file of the target's folder) where the
+// file system and /proc allow it, so a process killed halfway leaves nothing behind; it is named
+// ".quorl-write-XXXXXX" only for the moment before the rename, or for the whole write on a file
+// system without unnamed files. A writer holds its temporary locked (flock) until the rename, and
+// creating one first removes the stale temporaries of its folder (sweep_stale_temporaries).
 class AtomicFile {
 public:
     static Result<AtomicFile> create(const std::filesystem::path& path, mode_t mode = 0600);
@@ -85,13 +91,20 @@ public:
     Result<void> commit();
 
 private:
-    AtomicFile(std::filesystem::path path, std::string temp, int fd)
-        : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+    AtomicFile(std::filesystem::path path, std::string temp, int fd, std::filesystem::path folder)
+        : path_(std::move(path)), temp_(std::move(temp)), fd_(fd), folder_(std::move(folder)) {}
     Result<void> failed(int error);
     std::filesystem::path path_;
-    std::string temp_;
+    std::string temp_;  // empty while the temporary has no name
     int fd_ = -1;
+    std::filesystem::path folder_;
 };
+
+// Removes from `folder` the temporaries ".quorl-write-XXXXXX" of writes that did not finish (a process
+// killed or crashed halfway: they may hold real values): those of this user that no writer holds
+// locked and that were last written to at least two seconds ago. Never fails; what cannot be looked
+// at stays.
+void sweep_stale_temporaries(const std::filesystem::path& folder);
 
 // Output whose place is not known yet (a blacked-out copy is made before the user names it), kept on
 // disk rather than in memory: an unnamed temporary file in the system's temporary folder, readable by

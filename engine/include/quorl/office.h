@@ -423,7 +423,8 @@ struct OfficeDoc {
     // and PowerPoint the content decides between a current package and a legacy compound file.
     // `ocr` may be null; `progress` is called only on the PDF and image roads. Messages:
     //   "不支持的文件类型：.{ext}"                     the extension is not one of the six kinds
-    //   "文件不是 UTF-8 文本"                          a text file that cannot be read or is not UTF-8
+    //   "文件不是 UTF-8 文本"                          a text file whose bytes are not UTF-8
+    //   "文本文件超过 64 MiB 的上限，…"               a text file over the text cap (code TooLarge)
     //   "打不开 {path}"                                any other file that cannot be read
     //   "文件已损坏，或者不是 Office 97-2003 文件"     .doc/.xls/.ppt that is not a compound file
     // and those of package reading (open_zip) and the other roads, unchanged.

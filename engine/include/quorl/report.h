@@ -16,12 +16,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quorl {
+class Engine;
+}
 
 namespace quorl::report {
 
@@ -78,15 +83,32 @@ std::string queue_json(const std::map<std::string, QueuedError>& entries);
 // Nothing when the text is not a readable queue.
 std::optional<std::map<std::string, QueuedError>> parse_queue(std::string_view text);
 
-// The text with personal data replaced, in this order: the home directory (HOME, else USERPROFILE,
-// when at least 4 bytes long) by "~"; every value the engine's detection (rules, no recogniser) finds
-// by its kind's label in brackets ("[人名]", "[手机号]"), and the whole text by a note when the
-// detection cannot finish; user folders (/home/, /Users/, /media/, /run/media/ and Windows profiles,
-// up to the next separator) by "~"; file names with a known extension by "[文件]" with the extension
-// kept, a name that fills a path segment or follows an opening quotation mark taken whole, blanks
-// included; e-mail addresses by "[邮箱]"; and six or more digits, in groups parted by single blanks or
-// hyphens, by "#". Invalid UTF-8 becomes U+FFFD first.
+// The text with personal data replaced; when in doubt, a word goes. In this order:
+//   * the home directory (HOME, else USERPROFILE, when at least 4 bytes long) by "~";
+//   * web addresses keep their scheme and host: a user and password go, path segments that are not
+//     plain words become "[…]", the query and the fragment "[参数]";
+//   * secrets named before their values ("password=", "token:", "Bearer", "密码：") and the values of
+//     JSON members and name=value parameters whose names say they are personal or secret ("name",
+//     "phone", "token", "姓名"…) by "[已隐去]";
+//   * every value the scrub's detection finds (every kind, uncertain hits too, with what
+//     change_scrub_engine gave it: the user's dictionary, the recogniser once loaded) by its kind's
+//     label in brackets ("[人名]", "[手机号]"); the whole text by a note when the detection cannot
+//     finish (when the recogniser is busy elsewhere, the rules alone decide);
+//   * user folders (/home/, /Users/, /media/, /run/media/, Windows profiles, ~user) by "~";
+//   * file names with any extension by "[文件]" with the extension kept (a name that fills a path
+//     segment or follows an opening quotation mark taken whole, blanks included; a bare name with
+//     the words before it that may belong to it); the program's own source files keep theirs;
+//   * every other folder name of a path that is not a common one (tmp, usr, 桌面…) by "[文件夹]";
+//   * e-mail addresses, also with "＠" or "(at)", by "[邮箱]";
+//   * six or more digits (full-width or Chinese numerals too), in groups parted by blanks, tabs,
+//     dots, dashes, slashes or underscores, by "#".
+// Invalid UTF-8 becomes U+FFFD first.
 std::string scrub(std::string_view text);
+
+// Changes the engine scrub() detects with (under its lock): the application gives it the user's
+// dictionary and a view of the loaded recogniser. It starts with every kind switched on, the
+// uncertain pass on and no recogniser.
+void change_scrub_engine(std::move_only_function<void(Engine&)> change);
 
 // The grouping key "{kind}:{16 hex digits}": the 64-bit FNV-1a hash of the kind and the message
 // with quoted stretches removed, digit runs as "0" and white space dropped (first 120 characters).

@@ -8,12 +8,19 @@
 #include "quorl/files.h"
 #include "quorl/office_write.h"
 #include "quorl/utf8.h"
+#include "quorl/zip.h"
 
 namespace quorl::office {
 
 Result<OfficeDoc> open_text(const std::filesystem::path& path) {
     auto bytes = files::read_bounded(path, files::kMaxTextFile);
-    if (!bytes) return std::unexpected(std::move(bytes.error()).context("文件不是 UTF-8 文本"));
+    if (!bytes) {
+        // Too large or not there says so; only bytes that are not UTF-8 are "not UTF-8".
+        if (bytes.error().code() == Error::Code::TooLarge)
+            return fail("文本文件超过 " + zip::size_text(files::kMaxTextFile) + " 的上限，请把文件拆成几份再打开",
+                        Error::Code::TooLarge);
+        return std::unexpected(std::move(bytes.error()).context("打不开 " + utf8::sanitize(path.string())));
+    }
     if (!utf8::is_valid(*bytes))
         return std::unexpected(Error("文件的字节不是有效的 UTF-8").context("文件不是 UTF-8 文本"));
     OfficeDoc doc;

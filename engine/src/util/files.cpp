@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
 #include <unistd.h>
+#include <vector>
 
 #include "quorl/utf8.h"
 
@@ -171,31 +176,117 @@ std::unexpected<Error> cannot_write(const fs::path& path, int e) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view TEMP_PREFIX = ".quorl-write-";
+constexpr std::size_t TEMP_RANDOM = 6;  // the X's of mkostemp
+// A temporary younger than this may belong to a writer that has named it but not locked it yet.
+constexpr auto STALE_AGE = std::chrono::seconds(2);
+
+bool is_temp_name(std::string_view name) {
+    return name.size() == TEMP_PREFIX.size() + TEMP_RANDOM && name.starts_with(TEMP_PREFIX);
+}
+
+// Whether this process can give an unnamed file a name (linkat through /proc, which needs no
+// privilege, unlike AT_EMPTY_PATH).
+bool can_name_unnamed() {
+    static const bool yes = ::access("/proc/self/fd", X_OK) == 0;
+    return yes;
+}
+
+// A fresh temporary name beside the target: the prefix and six random letters.
+std::string temp_name() {
+    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+    std::string name(TEMP_PREFIX);
+    for (std::size_t i = 0; i < TEMP_RANDOM; ++i) {
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdull;
+        x ^= x >> 29;
+        name += LETTERS[x % (sizeof LETTERS - 1)];
+    }
+    return name;
+}
+
+}  // namespace
+
+void sweep_stale_temporaries(const fs::path& folder) {
+    Fd dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return;
+    const int listing_fd = ::dup(dir.fd);
+    if (listing_fd < 0) return;
+    DIR* listing = ::fdopendir(listing_fd);
+    if (!listing) {
+        ::close(listing_fd);
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing))
+        if (is_temp_name(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        Fd temp{::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        if (temp.fd < 0) continue;
+        struct stat st {};
+        if (::fstat(temp.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const auto modified = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec)) +
+                              std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                  std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+        if (now - modified < STALE_AGE) continue;
+        // A writer holds its temporary locked until it is renamed: one that can be locked has no writer.
+        if (::flock(temp.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the same file under that name (not renamed away and replaced meanwhile).
+        struct stat now_there {};
+        if (::fstatat(dir.fd, name.c_str(), &now_there, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (now_there.st_dev != st.st_dev || now_there.st_ino != st.st_ino) continue;
+        ::unlinkat(dir.fd, name.c_str(), 0);
+    }
+}
+
 Result<AtomicFile> AtomicFile::create(const fs::path& path, mode_t mode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    // A hidden name beside the target, so that the rename stays within one file system.
+    // Temporaries of writes that were killed halfway may hold real values: they go first.
+    sweep_stale_temporaries(folder);
+    // Written unnamed where the system allows it, so that a write killed halfway leaves nothing; it
+    // gets a hidden name beside the target (the rename stays within one file system) only to be
+    // renamed over the target. Locked first, so that no sweep takes a live writer's file.
+    if (can_name_unnamed()) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            AtomicFile file(path, std::string(), fd, folder);
+            if (::flock(fd, LOCK_EX) != 0 || ::fchmod(fd, mode) != 0)
+                return std::unexpected(file.failed(errno).error());
+            return file;
+        }
+        // EOPNOTSUPP, EISDIR or EINVAL: a file system without unnamed files; any other error shows
+        // again below.
+    }
     std::string temp = (folder / ".quorl-write-XXXXXX").string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // created with mode 0600
     if (fd < 0) return cannot_write(path, errno);
-    AtomicFile file(path, std::move(temp), fd);
-    if (::fchmod(fd, mode) != 0) return std::unexpected(file.failed(errno).error());
+    AtomicFile file(path, std::move(temp), fd, folder);
+    if (::flock(fd, LOCK_EX) != 0 || ::fchmod(fd, mode) != 0) return std::unexpected(file.failed(errno).error());
     return file;
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : path_(std::move(other.path_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)) {
+    : path_(std::move(other.path_)), temp_(std::move(other.temp_)), fd_(std::exchange(other.fd_, -1)),
+      folder_(std::move(other.folder_)) {
     other.temp_.clear();
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
 }
 
 Result<void> AtomicFile::failed(int error) {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     return cannot_write(path_, error);
 }
 
@@ -208,9 +299,23 @@ Result<void> AtomicFile::write(std::string_view bytes) {
 Result<void> AtomicFile::commit() {
     if (fd_ < 0) return cannot_write(path_, EBADF);
     if (::fsync(fd_) != 0) return failed(errno);
-    if (::close(std::exchange(fd_, -1)) != 0) return failed(errno);
+    if (temp_.empty()) {
+        // Unnamed until now: a hidden name, still locked, for the moment until the rename.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0;; ++attempt) {
+            std::string candidate = (folder_ / temp_name()).string();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp_ = std::move(candidate);
+                break;
+            }
+            if (errno != EEXIST || attempt >= 100) return failed(errno);
+        }
+    }
     if (::rename(temp_.c_str(), path_.c_str()) != 0) return failed(errno);
     temp_.clear();
+    // The lock goes with the descriptor, after the rename: no sweep saw the file unlocked under its
+    // temporary name. The data is on disk already (fsync).
+    ::close(std::exchange(fd_, -1));
     return {};
 }
 
