@@ -287,21 +287,13 @@ TEST(OcrDetect, TinyModelFindsColouredLines) {
 
 // ---- recognition ----
 
-TEST(OcrRecognize, LineWidthsAndBatches) {
+TEST(OcrRecognize, LineWidths) {
     // 36 pixels per box height, 8..3200.
     EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(3.6) = 4, raised to 8
     EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 9000 capped
     EXPECT_EQ(line_width({0, 0, 100, 48}), 75u);
     EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);  // ceil(75.75)
     EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);  // a flat box counts as 1 high
-
-    // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
-    std::vector<Box> boxes;
-    for (std::uint32_t i = 0; i < 9; ++i) boxes.push_back({0, 0, 100 - 10 * (i % 3), 10});
-    const auto b = batches(boxes);
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0], (std::vector<std::size_t>{2, 5, 8, 1, 4, 7, 0, 3}));
-    EXPECT_EQ(b[1], (std::vector<std::size_t>{6}));
 }
 
 // Scores for T steps over K classes, the winning class of each step given.
@@ -409,12 +401,12 @@ TEST(OcrRecognize, GreedyCtcWinnerAmongManyClasses) {
     }
 }
 
-TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
+TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrder) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     auto ocr = Ocr::load(model_dir("tiny"));
     ASSERT_TRUE(ocr) << ocr.error().full();
     // Nine lines of 48 px, each: red block, white gap, green (or red) block, blue block (a different
-    // width per line, so the batches mix them up by aspect ratio).
+    // width per line, so the runs, widest first, mix them up).
     RgbImage page = white(900, 9 * 60);
     std::vector<Box> boxes;
     for (std::uint32_t i = 0; i < 9; ++i) {
