@@ -576,6 +576,26 @@ TEST(OcrRecognize, BoxesReadWithoutConfidenceAreKeptAsUnread) {
     EXPECT_EQ(scan->scan.pages[0].unread, read->unread);
 }
 
+// A page lying on its side is told by its boxes: more of them taller than wide than not, an unsure line
+// counted once (it is also an unread box).
+TEST(OcrRecognize, APageOnItsSideIsToldByItsTallBoxes) {
+    auto sure = [](std::uint32_t w, std::uint32_t h) { return TextLine{"甲乙", {}, 0, 0, w, h, 0.99f}; };
+    auto unsure = [](std::uint32_t w, std::uint32_t h) { return TextLine{"甲乙", {}, 0, 0, w, h, 0.6f}; };
+    auto box = [](std::uint32_t w, std::uint32_t h) { return Box{0, 0, w, h}; };
+    const struct {
+        const char* name;
+        Recognized reading;
+        bool on_its_side;
+    } cases[] = {
+        {"tall unread boxes", {{}, {box(30, 400), box(30, 380), box(300, 30)}, {}}, true},
+        {"flat unread boxes", {{}, {box(400, 30), box(380, 30), box(30, 300)}, {}}, false},
+        {"flat lines outnumber tall boxes", {{sure(400, 30), sure(380, 30), sure(390, 30)}, {box(30, 400)}, {}}, false},
+        {"an unsure tall line counts once", {{unsure(30, 400)}, {box(30, 400), box(400, 30)}, {}}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lies_on_its_side(c.reading), c.on_its_side) << c.name;
+}
+
 // ---- layout ----
 
 TextLine line(std::string text, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {

@@ -116,6 +116,9 @@ double reading_weight(const Recognized& reading);
 // A reading that may be of a page lying on its side or upside down: more of its boxes gave no reading
 // at all (unread boxes that are not unsure lines) than gave lines.
 bool reading_doubtful(const Recognized& reading);
+// A reading of a page lying on its side: more of its boxes (its lines read surely and its unread
+// boxes) are taller than wide than not.
+bool lies_on_its_side(const Recognized& reading);
 
 // Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the width of the
 // model input it was read in (the line image followed by grey columns).

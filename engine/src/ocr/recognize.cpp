@@ -2,6 +2,7 @@
 // recognition model one line per run, and decoded with greedy CTC into text with the centre x of every
 // character.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cctype>
@@ -306,11 +307,25 @@ bool reading_doubtful(const Recognized& reading) {
     return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
 }
 
+bool lies_on_its_side(const Recognized& reading) {
+    std::ptrdiff_t tall = 0, flat = 0;
+    auto count = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+        (y1 - y0 > x1 - x0 ? tall : flat) += 1;
+    };
+    // Every unsure line is also an unread box: it is counted once, as a box.
+    for (const TextLine& l : reading.lines)
+        if (read_surely(l) || l.x1 < l.x0 + 8 || l.y1 < l.y0 + 8) count(l.x0, l.y0, l.x1, l.y1);
+    for (const Box& b : reading.unread) count(b.x0, b.y0, b.x1, b.y1);
+    return tall > flat;
+}
+
 Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     auto best = read_as_it_lies(*this, page);
     if (!best || !reading_doubtful(*best)) return best;
-    // Turned by 180°, then by 90° and 270° when the half turn is no better; the turned page goes with
-    // its reading (the deskewed copy of it, when deskewing turned it further).
+    // Turned by 180°, 90° and 270° in turn until a reading is better and no longer doubtful; the turned
+    // page goes with its reading (the deskewed copy of it, when deskewing turned it further). A page on
+    // its side shows its lines as tall boxes, which a half turn leaves tall: it is tried by quarter
+    // turns first, and by the half turn only when neither reads.
     auto try_turned = [&](RgbImage (*turn)(const RgbImage&)) -> Result<bool> {
         RgbImage turned = turn(page);
         auto reading = read_as_it_lies(*this, turned);
@@ -320,11 +335,14 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
         best = std::move(reading);
         return true;
     };
-    auto half = try_turned(image::rotate180);
-    if (!half) return std::unexpected(std::move(half.error()));
-    if (*half && !reading_doubtful(*best)) return best;
-    for (auto turn : {image::rotate90, image::rotate270})
-        if (auto tried = try_turned(turn); !tried) return std::unexpected(std::move(tried.error()));
+    using Turn = RgbImage (*)(const RgbImage&);
+    const std::array<Turn, 3> flat{image::rotate180, image::rotate90, image::rotate270};
+    const std::array<Turn, 3> side{image::rotate90, image::rotate270, image::rotate180};
+    for (Turn turn : lies_on_its_side(*best) ? side : flat) {
+        auto better = try_turned(turn);
+        if (!better) return std::unexpected(std::move(better.error()));
+        if (*better && !reading_doubtful(*best)) break;
+    }
     return best;
 }
 
