@@ -1566,4 +1566,39 @@ std::string digit_rows(std::size_t bytes, std::uint32_t seed) {
     return out;
 }
 
+std::string address_rows(std::size_t bytes, std::uint32_t seed) {
+    std::string out;
+    out.reserve(bytes + 200);
+    Gen g(seed, out);
+    for (unsigned order = 100001; out.size() < bytes; ++order) {
+        const Person p = g.person(2024);
+        const std::string address = g.address(*g.place(), g.rng.percent(80)).s;
+        out += "订单" + std::to_string(order) + "，收货人：" + p.name.s + "，电话：" + p.mobile.s + "，收货地址：" +
+               address + '\n';
+    }
+    return out;
+}
+
+std::string spaced_names(std::size_t bytes, std::uint32_t seed) {
+    std::string out;
+    out.reserve(bytes + 40);
+    Gen g(seed, out);
+    for (unsigned k = 1; out.size() < bytes; ++k) {
+        out += g.person(2024).name.s;
+        out += k % 20 == 0 ? '\n' : ' ';
+    }
+    return out;
+}
+
+std::string roster_rows(std::size_t rows, std::uint32_t seed) {
+    std::string out;
+    Gen g(seed, out);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const Person p = g.person(2024);
+        out += p.name.s + '\t' + p.mobile.s + '\t' + p.id.s + '\t' + g.address(*p.home).s + '\t' +
+               g.company(2024, p.home).name.s + '\n';
+    }
+    return out;
+}
+
 }  // namespace quorl::bench

@@ -55,4 +55,15 @@ std::string csv_export(std::size_t bytes, std::uint32_t seed = 20261214);
 // mobile number, a bank card, an identity number, an amount).
 std::string digit_rows(std::size_t bytes, std::uint32_t seed = 20261214);
 
+// About `bytes` of shipping-address rows, as a shop's order export gives them: "订单100001，收货人：王芳，
+// 电话：13812345678，收货地址：广东省深圳市南山区科技园南路18号…" (most addresses with their province).
+std::string address_rows(std::size_t bytes, std::uint32_t seed = 20261214);
+
+// About `bytes` of person names separated by spaces, twenty to a line.
+std::string spaced_names(std::size_t bytes, std::uint32_t seed = 20261214);
+
+// `rows` rows of a roster, cells parted by tabs: a name, a mobile number, an identity number, an
+// address and an employer.
+std::string roster_rows(std::size_t rows, std::uint32_t seed = 20261214);
+
 }  // namespace quorl::bench

@@ -1,6 +1,7 @@
 // Writes the benchmark corpus to standard output: quorl-corpus [--stats] [BYTES] [SEED]
 // With --stats, standard error also gets the length in characters, the number of sensitive values
-// and the characters per value.
+// and the characters per value. quorl-corpus --shape addresses|names|digits [BYTES] [SEED] writes one
+// of the linear-time benchmarks' texts instead (address rows, space-separated names, digit rows).
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -10,6 +11,18 @@
 int main(int argc, char** argv) {
     int arg = 1;
     bool stats = false;
+    if (arg + 1 < argc && std::string_view(argv[arg]) == "--shape") {
+        const std::string_view shape = argv[arg + 1];
+        arg += 2;
+        const std::size_t bytes = arg < argc ? std::strtoull(argv[arg], nullptr, 10) : (1u << 20);
+        const auto seed =
+            static_cast<std::uint32_t>(arg + 1 < argc ? std::strtoul(argv[arg + 1], nullptr, 10) : 20261214);
+        if (shape == "addresses") std::cout << quorl::bench::address_rows(bytes, seed);
+        else if (shape == "names") std::cout << quorl::bench::spaced_names(bytes, seed);
+        else if (shape == "digits") std::cout << quorl::bench::digit_rows(bytes, seed);
+        else return 2;
+        return 0;
+    }
     if (arg < argc && std::string_view(argv[arg]) == "--stats") {
         stats = true;
         ++arg;

@@ -3,7 +3,8 @@
 // Group 4 strips (180 KB) and a baseline JPEG. The goal: the process's peak resident memory
 // (peak_rss_mb, in MiB) stays at or under 1,300 MB (1,240 MiB) — the picture itself is 1,200 MB. Run
 // one benchmark per process (build/bench/quorl_image_bench --benchmark_filter=BM_DecodeLargest/0, /1,
-// /2), or the later ones report the earlier ones' peak.
+// /2), or the later ones report the earlier ones' peak. BM_DecodeLargestForRecognition decodes the same
+// pictures at the size opening keeps a picture file's page (quorl::kMaxScanPixels).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 
 #include "process_stats.h"
 #include "quorl/image.h"
+#include "quorl/office.h"
 
 namespace {
 
@@ -96,14 +98,14 @@ std::string white_jpeg() {
     return bytes;
 }
 
-void BM_DecodeLargest(benchmark::State& state) {
+void decode_largest(benchmark::State& state, std::uint64_t max_pixels) {
     static const char* const kNames[] = {"png-rgba", "tiff-g4", "jpeg"};
     const auto kind = static_cast<std::size_t>(state.range(0));
     const std::string bytes = kind == 0 ? white_png() : kind == 1 ? white_tiff() : white_jpeg();
     state.SetLabel(kNames[kind]);
     state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024.0;
     for (auto _ : state) {
-        auto img = quorl::image::decode(bytes);
+        auto img = quorl::image::decode(bytes, quorl::image::kMaxSide, max_pixels);
         if (!img) {
             state.SkipWithError(img.error().full().c_str());
             return;
@@ -112,6 +114,12 @@ void BM_DecodeLargest(benchmark::State& state) {
     }
     state.counters["peak_rss_mb"] = quorl::bench::peak_rss_mb();
 }
+void BM_DecodeLargest(benchmark::State& state) { decode_largest(state, 0); }
 BENCHMARK(BM_DecodeLargest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same pictures as opening a picture file decodes them: at the size recognition reads them
+// (quorl::kMaxScanPixels), shrunk as the rows come.
+void BM_DecodeLargestForRecognition(benchmark::State& state) { decode_largest(state, quorl::kMaxScanPixels); }
+BENCHMARK(BM_DecodeLargestForRecognition)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

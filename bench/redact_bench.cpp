@@ -6,6 +6,14 @@
 //                          detected spans painted): every page rendered at two pixels per point,
 //                          painted, searched for seals and QR codes and encoded, on one thread per
 //                          core (at most 8).
+//   BM_BlackOutAgainstRasterFloor/N  the same copy of N pages against the floor of any rasterised copy:
+//                          `pdftoppm -r 144` rendering the same pages into pictures and img2pdf
+//                          wrapping them as a PDF, on the same cores, in the same run. Counters: ours_s
+//                          and floor_s (wall), ours_cpu_s and floor_cpu_s (processor time, children
+//                          included for the floor), and their ratios wall_ratio and cpu_ratio.
+//   BM_ReadBackPerPage/N    the read-back of a blacked-out copy of N pages (each painted page recognised
+//                          again and detected): read_back_s_per_page and read_back_cpu_s_per_page are the
+//                          copy with the read-back less the copy without, per page.
 // Counters: pages_per_s; open_s and detect_s, the opening (text layer and the per-page ink test) and
 // the detection before it; cpu_s, the processor time of the copy; peak_rss_mb, the process's peak
 // resident memory (run one size per process, --benchmark_filter, to read each one's own); copy_mb,
@@ -15,15 +23,21 @@
 #include <cairo-pdf.h>
 #include <pango/pangocairo.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "corpus.h"
 #include "process_stats.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
+#include "quorl/ocr.h"
 #include "quorl/office.h"
 #include "quorl/pdfium.h"
 
@@ -123,6 +137,132 @@ void BM_BlackOutTextPdf(benchmark::State& state) {
     state.counters["copy_mb"] = static_cast<double>(written) / (1 << 20);
     fs::remove(out);
 }
+// Processor time of the finished children of this process (pdftoppm, img2pdf), in seconds.
+double children_cpu_s() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The document opened and detected, or an error already given to `state`.
+struct Opened {
+    quorl::OfficeDoc doc;
+    std::vector<quorl::Span> spans;
+};
+std::optional<Opened> open_and_detect(benchmark::State& state, quorl::Engine& engine) {
+    quorl::pdfium::init(QUORL_PDFIUM_DIR);
+    if (auto bound = quorl::pdfium::check(); !bound) {
+        state.SkipWithError(("PDFium missing (run scripts/setup): " + bound.error().full()).c_str());
+        return std::nullopt;
+    }
+    auto doc = quorl::OfficeDoc::open(text_pdf(static_cast<int>(state.range(0))));
+    if (!doc) {
+        state.SkipWithError(doc.error().full().c_str());
+        return std::nullopt;
+    }
+    auto spans = engine.detect_with(doc->text, doc->joins_wrapped_lines());
+    if (!spans) {
+        state.SkipWithError(spans.error().full().c_str());
+        return std::nullopt;
+    }
+    return Opened{std::move(*doc), std::move(*spans)};
+}
+
+// Writes the copy into the build tree; its wall time, or a negative value after an error.
+double write_copy(benchmark::State& state, const Opened& o, const quorl::RedactOptions& options) {
+    const fs::path out = fs::current_path() / "quorl-bench-blacked-out.pdf";
+    const auto start = Clock::now();
+    auto file = quorl::files::AtomicFile::create(out);
+    auto ext = file ? o.doc.write_redacted_to(
+                          o.spans, {}, [&](std::string_view b) { return file->write(b); }, options)
+                    : std::unexpected(file.error());
+    if (!ext || !file->commit()) {
+        state.SkipWithError(ext ? "the copy was not saved" : ext.error().full().c_str());
+        return -1;
+    }
+    const double took = seconds_since(start);
+    fs::remove(out);
+    return took;
+}
+
+void BM_BlackOutAgainstRasterFloor(benchmark::State& state) {
+    quorl::Engine engine = quorl::Engine::create();
+    auto opened = open_and_detect(state, engine);
+    if (!opened) return;
+    const fs::path source = text_pdf(static_cast<int>(state.range(0)));
+    const fs::path pictures = fs::current_path() / "quorl-bench-floor";
+    for (auto _ : state) {
+        const double cpu = process_cpu_s();
+        const double ours = write_copy(state, *opened, {});
+        if (ours < 0) return;
+        const double ours_cpu = process_cpu_s() - cpu;
+
+        // The floor: every page rendered at 144 dpi into a JPEG by pdftoppm, pages split over the same
+        // cores as our copy uses (one process per core), then wrapped by img2pdf.
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+        const unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        const int pages = static_cast<int>(state.range(0));
+        const double child_cpu = children_cpu_s();
+        const auto start = Clock::now();
+        std::string render;
+        for (unsigned c = 0; c < cores; ++c) {
+            const int first = 1 + pages * static_cast<int>(c) / static_cast<int>(cores);
+            const int last = pages * static_cast<int>(c + 1) / static_cast<int>(cores);
+            if (first > last) continue;
+            render += "pdftoppm -r 144 -jpeg -jpegopt quality=85 -f " + std::to_string(first) + " -l " +
+                      std::to_string(last) + " '" + source.string() + "' '" + (pictures / "p").string() + "' & ";
+        }
+        const std::string floor = "(" + render + "wait) && img2pdf -o '" + (pictures / "floor.pdf").string() + "' '" +
+                                  pictures.string() + "'/p-*.jpg";
+        if (std::system(floor.c_str()) != 0) {
+            state.SkipWithError("pdftoppm or img2pdf failed");
+            return;
+        }
+        const double floor_s = seconds_since(start);
+        const double floor_cpu = children_cpu_s() - child_cpu;
+        state.counters["ours_s"] = ours;
+        state.counters["floor_s"] = floor_s;
+        state.counters["ours_cpu_s"] = ours_cpu;
+        state.counters["floor_cpu_s"] = floor_cpu;
+        state.counters["wall_ratio"] = ours / floor_s;
+        state.counters["cpu_ratio"] = ours_cpu / floor_cpu;
+    }
+    fs::remove_all(pictures);
+}
+BENCHMARK(BM_BlackOutAgainstRasterFloor)->Arg(200)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_ReadBackPerPage(benchmark::State& state) {
+    if (!std::getenv("ORT_DYLIB_PATH") && fs::exists(QUORL_ORT_LIBRARY)) setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    if (!models) {
+        state.SkipWithError(models.error().full().c_str());
+        return;
+    }
+    quorl::Engine engine = quorl::Engine::create();
+    auto opened = open_and_detect(state, engine);
+    if (!opened) return;
+    const quorl::ReadBack check{&*models, [&](std::string_view text) { return engine.detect_with(text, true); }};
+    const double pages = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        double cpu = process_cpu_s();
+        const double plain = write_copy(state, *opened, {});
+        const double plain_cpu = process_cpu_s() - cpu;
+        cpu = process_cpu_s();
+        const double checked = write_copy(state, *opened, {.read_back = &check});
+        const double checked_cpu = process_cpu_s() - cpu;
+        if (plain < 0 || checked < 0) return;
+        state.counters["copy_s_per_page"] = plain / pages;
+        state.counters["read_back_s_per_page"] = (checked - plain) / pages;
+        state.counters["copy_cpu_s_per_page"] = plain_cpu / pages;
+        state.counters["read_back_cpu_s_per_page"] = (checked_cpu - plain_cpu) / pages;
+    }
+}
+BENCHMARK(BM_ReadBackPerPage)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 BENCHMARK(BM_BlackOutTextPdf)->Arg(100)->Arg(1000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

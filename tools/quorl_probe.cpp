@@ -42,12 +42,14 @@
 //                                          saved back; scans are recognised with the development
 //                                          build's OCR models
 //   quorl-probe redact FILE OUT [--strict] [detect options]
-//                                          detects the document text of FILE as the window does (the
-//                                          shipped recogniser included, uncertain hits only with
-//                                          --strict, as for export) and
-//                                          writes the blacked-out copy to OUT (a PDF, or a PNG for an
-//                                          image); scans are recognised with the development build's
-//                                          OCR models; prints the painted spans, one JSON object per line
+//                                          opens FILE with the development build's OCR models (as
+//                                          the window does once they have loaded), detects its text
+//                                          as the window does (the shipped recogniser included,
+//                                          uncertain hits only with --strict, as for export) and
+//                                          writes the blacked-out copy to OUT, a PDF or a PNG as its
+//                                          name says (a PNG holds one page); every page is read back
+//                                          before it is written; prints the painted spans, one JSON
+//                                          object per line
 //   quorl-probe restore-file FILE OUT --mapping M
 //                                          writes the restored copy of FILE to OUT; prints the number
 //                                          of placeholders put back
@@ -57,6 +59,8 @@
 //
 // PDFium comes from QUORL_PDFIUM, else from the copy scripts/setup fetched.
 // ONNX Runtime comes from ORT_DYLIB_PATH, else from the copy scripts/setup fetched.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -707,14 +711,21 @@ int cmd_pdf_layout(const std::vector<std::string>& args) {
     return 0;
 }
 
-// Opens a document as the window does: without recognition first, and when the file turns out to be a
-// scan or an image, again with the development build's OCR models (progress on standard error).
+// The development build's OCR models (the runtime library from the build tree unless ORT_DYLIB_PATH
+// says otherwise).
+quorl::Result<quorl::ocr::Ocr> dev_ocr_models() {
+    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+    return quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+}
+
+// Opens a document as the window does before its recognition models have loaded: without recognition
+// first, and when the file turns out to need it (a scan, an image, a PDF page whose text layer does not
+// say what its ink shows), again with the OCR models (progress on standard error).
 quorl::Result<quorl::OfficeDoc> open_like_window(const std::string& path) {
     auto doc = quorl::OfficeDoc::open(path);
     if (doc || doc.error().code() != quorl::Error::Code::NeedsOcr) return doc;
-    if (!std::getenv("ORT_DYLIB_PATH") && std::filesystem::exists(QUORL_ORT_LIBRARY))
-        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
-    auto models = quorl::ocr::Ocr::load(QUORL_DEV_OCR_DIR);
+    auto models = dev_ocr_models();
     if (!models) return std::unexpected(std::move(models.error()));
     return quorl::OfficeDoc::open_full(path, &*models, [](std::size_t done, std::size_t total) {
         std::cerr << "ocr-progress " << done << "/" << total << '\n';
@@ -788,7 +799,19 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "usage: quorl-probe redact FILE OUT [--strict] [detect options]\n";
         return 2;
     }
-    auto doc = open_like_window(paths[0]);
+    // The models are needed for reading every page back; with them at hand the document is opened as
+    // the window opens it once they have loaded (a text layer is checked against a recognition sample,
+    // pictures on text pages are read).
+    std::optional<quorl::ocr::Ocr> models;
+    if (auto loaded = dev_ocr_models()) {
+        models = std::move(*loaded);
+    } else {
+        std::cerr << "quorl-probe: " << loaded.error().full() << '\n';
+        return 1;
+    }
+    auto doc = quorl::OfficeDoc::open_full(paths[0], &*models, [](std::size_t done, std::size_t total) {
+        std::cerr << "ocr-progress " << done << "/" << total << '\n';
+    });
     if (!doc) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
@@ -806,8 +829,27 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: 不能覆盖原文件，请换一个文件名\n";
         return 1;
     }
+    // Every page is read back before it is written, with the same detection.
+    const bool joins = compact && doc->joins_wrapped_lines();
+    const quorl::ReadBack check{&*models, [&](std::string_view text) -> quorl::Result<std::vector<Span>> {
+                                    auto found = engine->detect_with(text, joins);
+                                    if (!found) return found;
+                                    return masked_hits(std::move(*found), strict);
+                                }};
+    // The copy's format follows the name chosen: out.pdf is a PDF, out.png a picture.
+    quorl::RedactOptions options;
+    options.read_back = &check;
+    std::string wanted = std::filesystem::path(paths[1]).extension().string();
+    std::ranges::transform(wanted, wanted.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (wanted == ".pdf") options.format = quorl::RedactedFormat::Pdf;
+    else if (wanted == ".png") options.format = quorl::RedactedFormat::Png;
+    else {
+        std::cerr << "quorl-probe: 涂黑版只能保存为 .pdf 或 .png\n";
+        return 1;
+    }
     auto out = quorl::files::AtomicFile::create(paths[1]);
-    auto ext = out ? doc->write_redacted_to(*spans, {}, [&](std::string_view bytes) { return out->write(bytes); })
+    auto ext = out ? doc->write_redacted_to(
+                         *spans, {}, [&](std::string_view bytes) { return out->write(bytes); }, options)
                    : std::unexpected(out.error());
     if (auto saved = ext ? out->commit() : std::unexpected(ext.error()); !saved) {
         std::cerr << "quorl-probe: " << saved.error().full() << '\n';
@@ -816,7 +858,7 @@ int cmd_redact(const std::vector<std::string>& all_args) {
     print_spans(quorl::CharText(doc->text), *spans);
     std::cerr << "quorl-probe: " << spans->size() << " spans painted";
     if (const std::size_t unread = doc->unread_boxes().size()) std::cerr << ", " << unread << " unread boxes painted";
-    std::cerr << ", " << *ext << " written to " << paths[1] << '\n';
+    std::cerr << ", " << doc->page_sizes().size() << " pages read back, " << *ext << " written to " << paths[1] << '\n';
     return 0;
 }
 

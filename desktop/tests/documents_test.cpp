@@ -52,6 +52,14 @@ protected:
         return p;
     }
     Answer open(const fs::path& p) { return call_command(app, "open_path", {{"path", p.string()}}); }
+    // The OCR models in the engine, as the model loader leaves them: a blacked-out copy is read back.
+    void load_ocr() {
+        setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
+        ::testing::internal::CaptureStderr();
+        load_models(app, dir.path() / "no-recogniser");
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(app.state().engine.lock()->ocr) << "the OCR models did not load";
+    }
     std::optional<fs::path> open_path() {
         auto doc = app.state().open_doc.lock();
         if (!*doc) return std::nullopt;
@@ -86,7 +94,7 @@ TEST_F(Documents, EachKindOpensWithItsFileInfo) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : info->items()) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"name", "kind", "text", "converted_from", "export_ext", "ocr",
-                                                  "redactable", "pages", "unread"}));
+                                                  "redactable", "pages", "unread", "read"}));
         EXPECT_EQ((*info)["name"], c.name);
         EXPECT_EQ((*info)["kind"], c.kind);
         EXPECT_TRUE((*info)["converted_from"].is_null());
@@ -393,9 +401,18 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
         EXPECT_EQ(page_text(bad.error()), "没有第 " + keep[0].dump() + " 个未认清的框（共 2 个）");
     }
     EXPECT_TRUE(app.dialogs.empty());
-    const fs::path out = dir.path() / "照片（涂黑）.png";
-    app.answer_next_dialog(out);
-    ASSERT_TRUE(call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}}));
+    // Without the OCR models no copy is made: it could not be read back.
+    auto unchecked = call_command(app, "export_redacted", {{"spans", json::array()}});
+    ASSERT_FALSE(unchecked);
+    EXPECT_EQ(page_text(unchecked.error()), kReadBackNeedsOcrMessage);
+    ASSERT_NO_FATAL_FAILURE(load_ocr());
+    // The name follows the copy's kind: a PNG chosen under a PDF's name is saved with its own extension.
+    const fs::path out = dir.path() / "照片（涂黑）.pdf.png";
+    app.answer_next_dialog(dir.path() / "照片（涂黑）.pdf");
+    auto saved = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}});
+    ASSERT_TRUE(saved) << page_text(saved.error());
+    EXPECT_EQ((*saved)["path"], display_path(out));
+    EXPECT_FALSE(fs::exists(dir.path() / "照片（涂黑）.pdf"));
     auto painted = image::decode(read_file(out));
     ASSERT_TRUE(painted) << painted.error().full();
     EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
@@ -583,6 +600,7 @@ TEST_F(Documents, APdfIsBlackedOutIntoAPictureOnlyPdfBesideIt) {
     for (const auto& s : *spans)
         request.push_back({{"start", s["start"]}, {"end", s["end"]}, {"kind", s["kind"]}, {"source", s["source"]}});
     ASSERT_GE(request.size(), 5u);
+    ASSERT_NO_FATAL_FAILURE(load_ocr());
 
     const fs::path out = dir.path() / "合同（涂黑）.pdf";
     app.answer_next_dialog(out);

@@ -60,7 +60,7 @@ protected:
             const std::string command =
                 "cd '" + root.string() + "' && env HOME='" + root.string() + "' XDG_DATA_HOME='" + data.string() +
                 "' XDG_CACHE_HOME='" + (root / "cache").string() +
-                "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 timeout -k 5 150 xvfb-run -a -s '-screen 0 1280x800x24' "
+                "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 timeout -k 5 420 xvfb-run -a -s '-screen 0 1280x800x24' "
                 "dbus-run-session -- bash '" QUORL_SHORTCUTS_SCRIPT "' '" QUORL_APP "' '" QUORL_DESKTOP_HELPER "' '" +
                 out.string() + "' >>'" + (root / "run.log").string() + "' 2>&1";
             std::system(command.c_str());

@@ -58,7 +58,7 @@ protected:
                     "' XDG_RUNTIME_DIR= NO_AT_BRIDGE=1 QUORL_PAY_URL=http://127.0.0.1:9 QUORL_SMOKE_OUT='" +
                     out.string() + "' QUORL_SMOKE_DRAG='" QUORL_DRAG_SOURCE "' QUORL_SMOKE_DRAG_FILES='" + dropped[0] +
                     "|" + dropped[1] +
-                    "' timeout -k 5 120 xvfb-run -a -s '-screen 0 1600x1200x24' '" QUORL_APP "' >>'" +
+                    "' timeout -k 5 420 xvfb-run -a -s '-screen 0 1600x1200x24' '" QUORL_APP "' >>'" +
                     (root / "app.log").string() + "' 2>&1";
                 std::system(command.c_str());
             }

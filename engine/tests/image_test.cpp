@@ -79,6 +79,35 @@ std::string bmp(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compressi
 
 // An RGB TIFF of the image: LZW strips of `rows` rows, or tiles of 16 × 16 when `rows` is 0, with an
 // Orientation tag when `orientation` is not 0.
+// The pages as the directories of one TIFF file, one strip of a row each.
+std::string tiff_pages(const std::vector<RgbImage>& pages) {
+    char path[] = "/tmp/quorl-image-test-XXXXXX";
+    const int fd = mkstemp(path);
+    close(fd);
+    TIFF* t = TIFFOpen(path, "w");
+    for (const RgbImage& img : pages) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, img.width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, img.height);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        for (std::uint32_t y = 0; y < img.height; ++y)
+            TIFFWriteScanline(t, const_cast<std::uint8_t*>(img.at(0, y)), y, 0);
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+    FILE* f = std::fopen(path, "rb");
+    std::string bytes;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+    std::remove(path);
+    return bytes;
+}
+
 std::string tiff(const RgbImage& img, std::uint32_t rows = 1, int orientation = 0) {
     char path[] = "/tmp/quorl-image-test-XXXXXX";
     const int fd = mkstemp(path);
@@ -390,6 +419,99 @@ TEST(ImageDecode, DamagedAndUnknownBytesAreErrorsNotCrashes) {
     EXPECT_FALSE(image::decode("BM"));
     EXPECT_FALSE(image::decode(bmp(4, 4, 24, 0, "", std::string(10, '\0'))));  // pixel rows missing
     EXPECT_FALSE(image::decode(bmp(4, 4, 8, 1, "", std::string(64, '\0'))));   // run-length: refused
+}
+
+// Every page of a multi-page TIFF is read, in order; none is dropped without a word.
+TEST(ImageDecode, EveryPageOfAMultiPageTiffIsRead) {
+    const std::vector<RgbImage> three = {pattern(37, 29), pattern(20, 40), pattern(8, 8)};
+    const std::string file = tiff_pages(three);
+    auto pages = image::decode_pages(file);
+    ASSERT_TRUE(pages) << pages.error().full();
+    ASSERT_EQ(pages->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*pages)[i].pixels, three[i].pixels) << "page " << i + 1;
+    // One picture of any other format is one page; decode alone reads a TIFF's first page.
+    auto png = image::decode_pages(*image::encode_png(three[1]));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->size(), 1u);
+    EXPECT_EQ(image::decode(file)->pixels, three[0].pixels);
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t max_pages;
+        Error::Code code;
+        const char* message;
+    } refused[] = {
+        {"more pages than may be read", file, 2, Error::Code::TooLarge,
+         "这个 TIFF 有 3 页，超过了一次能识别的 2 页：请先拆成几个小一些的文件再打开"},
+        {"a damaged last page", file.substr(0, file.size() - 200), 200, Error::Code::Generic, "第 3 页"},
+    };
+    for (const auto& c : refused) {
+        auto got = image::decode_pages(c.bytes, image::kMaxSide, c.max_pages);
+        ASSERT_FALSE(got) << c.what;
+        EXPECT_EQ(got.error().code(), c.code) << c.what;
+        EXPECT_TRUE(got.error().full().starts_with(c.message)) << c.what << ": " << got.error().full();
+    }
+}
+
+// A picture of more pixels than it will be used at is decoded smaller as its rows come: each side
+// divided by one whole number (a JPEG by its decoder's M/8 scaling), each pixel the mean of its block,
+// the blocks at the right and bottom edges narrower.
+TEST(ImageDecode, PicturesLargerThanTheyAreUsedAreDecodedSmaller) {
+    const RgbImage big = pattern(300, 200);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint32_t w, h;
+    } cases[] = {
+        {"png", *image::encode_png(big), 100, 67},
+        {"tiff", tiff(big), 100, 67},
+        {"webp", webp_lossless(big), 100, 67},
+        {"jpeg", *image::encode_jpeg(big), 113, 75},
+    };
+    for (const auto& c : cases) {
+        auto got = image::decode(c.bytes, image::kMaxSide, 10'000);
+        ASSERT_TRUE(got) << c.what << ": " << got.error().full();
+        EXPECT_EQ(got->width, c.w) << c.what;
+        EXPECT_EQ(got->height, c.h) << c.what;
+        EXPECT_EQ(got->pixels.size(), std::size_t{c.w} * c.h * 3) << c.what;
+        // Within the limit nothing changes.
+        EXPECT_EQ(image::decode(c.bytes, image::kMaxSide, 60'000)->width, 300u) << c.what;
+    }
+    // Black, white, white over two rows, halved: a block of two black and two white pixels, and a
+    // right-hand block one column wide.
+    RgbImage stripes{3, 2, {}};
+    for (int y = 0; y < 2; ++y)
+        for (std::uint8_t v : {0, 255, 255}) stripes.pixels.insert(stripes.pixels.end(), {v, v, v});
+    auto half = image::decode(*image::encode_png(stripes), image::kMaxSide, 2);
+    ASSERT_TRUE(half) << half.error().full();
+    EXPECT_EQ(half->pixels, (std::vector<std::uint8_t>{128, 128, 128, 255, 255, 255}));
+}
+
+// A file whose data cannot fill the size it declares is refused before its picture is allocated; one
+// whose data are merely small (a blank page compresses well) is read.
+TEST(ImageDecode, DeclaredSizesAreCheckedAgainstTheData) {
+    RgbImage white{3000, 3000, std::vector<std::uint8_t>(3000u * 3000u * 3, 255)};
+    const std::string blank_png = *image::encode_png(white);
+    const std::string blank_jpeg = *image::encode_jpeg(white);
+    ASSERT_LT(blank_png.size(), 100'000u) << "a blank page is a small file";
+    for (const std::string* ok : {&blank_png, &blank_jpeg}) {
+        auto got = image::decode(*ok);
+        ASSERT_TRUE(got) << got.error().full();
+        EXPECT_EQ(got->width, 3000u);
+    }
+    // 138 bytes declaring 20000 × 20000 (1.2 GB of pixels), and a large JPEG cut after its header.
+    std::string png_bytes = png_header_only(20000, 20000);
+    png_bytes += png_chunk("IDAT" + std::string(138 - png_bytes.size() - 12, 'x'));
+    const std::string truncated_png = png_bytes;
+    ASSERT_EQ(truncated_png.size(), 138u);
+    const std::string cut_jpeg = blank_jpeg.substr(0, blank_jpeg.find("\xFF\xDA") + 100);
+    for (const std::string* bad : {&truncated_png, &cut_jpeg}) {
+        auto got = image::decode(*bad);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message(),
+                  "图片解码失败: the file holds too little image data for its size (truncated?)");
+    }
 }
 
 TEST(ImageDecode, TheOrientationAPictureRecordsIsFoundInItsTiffData) {

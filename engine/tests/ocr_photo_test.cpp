@@ -195,7 +195,7 @@ TEST_F(OcrPhoto, WhatCannotBeReadIsBlackInTheBlackedOutCopy) {
 
     // A box the user kept is left as it was.
     const std::size_t keep[] = {0};
-    auto kept = doc.write_redacted_with(*spans, {}, keep);
+    auto kept = doc.write_redacted_with(*spans, {}, {.keep_unread = keep});
     ASSERT_TRUE(kept) << kept.error().full();
     auto shown = image::decode(kept->bytes);
     ASSERT_TRUE(shown);

@@ -8,6 +8,10 @@
 // checked for what a reader of it would see: it is recognised again, and no value may be read back.
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -453,6 +457,297 @@ TEST_F(PdfPagesTest, PdfsOverThePageLimitsAreRefusedAndSaySo) {
     EXPECT_EQ(scan.error().code(), Error::Code::TooLarge);
     EXPECT_EQ(scan.error().full(),
               "这个 PDF 有 201 页需要文字识别，超过了一次能识别的 200 页：请先拆成几个小一些的文件再打开");
+}
+
+// ---- Text layers that may not say what the ink shows ------------------------------------------------
+
+// The content that draws `lines` as PdfBuilder::text places them, in font /F{font} with `prefix` inside
+// each text object (a render mode, say).
+std::string lines_content(const std::vector<std::string>& lines, double h, const std::string& font = "F2",
+                          const std::string& prefix = "", double size = 12) {
+    std::string content;
+    double y = h - std::min(72.0, 2 * size);
+    for (const auto& line : lines) {
+        content += "BT " + prefix + " /" + font + " " + testpdf::num(size) + " Tf 72 " + testpdf::num(y) + " Td " +
+                   (font == "F1" ? testpdf::literal(line) : testpdf::ucs2_hex(line)) + " Tj ET\n";
+        y -= size * 1.5;
+    }
+    return content;
+}
+
+// `lines` as a scanner sees them: the text page rendered at 150 dots per inch.
+RgbImage picture_of(const std::vector<std::string>& lines, double w, double h, double size = 12) {
+    auto page = pdfium::render_page(PdfBuilder().text(lines, true, w, h, size).bytes(), 0, 150.0f / 72.0f);
+    EXPECT_TRUE(page) << page.error().full();
+    return page ? std::move(*page) : RgbImage{};
+}
+
+// The text without its white space (recognition may read a space into a long number).
+std::string flat(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n') out += c;
+    return out;
+}
+
+// A picture object for `b`, drawn by content naming it /Im1.
+std::string picture_resource(PdfBuilder& b, const RgbImage& picture) {
+    auto jpeg = image::encode_jpeg(picture, 85);
+    EXPECT_TRUE(jpeg);
+    const int img =
+        b.stream(" /Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height " +
+                     std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                 jpeg ? *jpeg : std::string());
+    return " /XObject << /Im1 " + testpdf::ref(img) + " >>";
+}
+
+const std::vector<std::string> kContractLines = {
+    "甲方：北京云雀科技有限公司", "联系人：王建国，手机 18612345678", "乙方：上海浦东新区金桥路某某贸易有限公司",
+    "双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。",
+    "第一条 乙方应于每月五日前将租金汇入甲方指定账户，逾期按日计收滞纳金。"};
+
+// A page whose layer a reader cannot see, or that lies under a picture, or whose ActualText replaces
+// what its glyphs show, goes to recognition even though the layer's boxes lie over the page's ink.
+TEST_F(PdfPagesTest, TextLayersThatMayLieAreReadByRecognition) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    const RgbImage scanned = picture_of(kContractLines, 595, 842);
+    // A scanner's sandwich: the page picture, and over it the recognised text drawn invisible, one word
+    // missing (the phone number the scanner's recognition did not read).
+    std::vector<std::string> layer = kContractLines;
+    layer[1] = "联系人：王建国，手机";
+    PdfBuilder sandwich;
+    const std::string picture = picture_resource(sandwich, scanned);
+    sandwich.page("q 595 0 0 842 0 0 cm /Im1 Do Q\n" + lines_content(layer, 842, "F2", "3 Tr"), 595, 842, picture);
+    // The same layer printed, then the picture laid over it.
+    PdfBuilder under;
+    const std::string over = picture_resource(under, scanned);
+    under.page(lines_content(layer, 842) + "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 595, 842, over);
+    // Glyphs that print the contract, with an ActualText that says something else for the phone line.
+    std::string shown = lines_content(kContractLines, 842);
+    const auto second = shown.find("BT", 1);
+    shown.insert(second, "/Span << /ActualText <FEFF8054> >> BDC\n");
+    shown.insert(shown.find("ET", second) + 2, "\nEMC");
+    const struct {
+        const char* what;
+        std::string pdf;
+    } cases[] = {
+        {"a sandwich of a page picture and an invisible layer", sandwich.bytes()},
+        {"a layer under a picture drawn after it", under.bytes()},
+        {"an ActualText over printed glyphs", PdfBuilder().page(shown, 595, 842).bytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = write("layer.pdf", c.pdf);
+        auto without = OfficeDoc::open(path);
+        ASSERT_FALSE(without) << "the layer alone decides nothing";
+        EXPECT_EQ(without.error().code(), Error::Code::NeedsOcr) << without.error().full();
+        auto doc = open_with_models(path);
+        ASSERT_TRUE(doc) << doc.error().full();
+        EXPECT_TRUE(doc->pdf()->is_recognised(0));
+        EXPECT_NE(flat(doc->text).find("18612345678"), std::string::npos) << "the ink is read: " << doc->text;
+    }
+}
+
+// A picture pasted into a text page (a photographed identity card) is read: its lines join the page's
+// text with boxes where the picture shows them, and its values are blacked out.
+TEST_F(PdfPagesTest, APictureOnATextPageIsReadAndItsValuesAreBlackedOut) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    const std::vector<std::string> card = {"姓名：李秀英", "公民身份号码：110105199003071234", "电话：13912345678"};
+    PdfBuilder b;
+    const std::string picture = picture_resource(b, picture_of(card, 440, 110, 12));
+    // The card at x 150..480, y 300..382.5 (from the bottom) under four lines of text.
+    b.page(lines_content(kContractLines, 842) + "q 330 0 0 82.5 150 300 cm /Im1 Do Q\n", 595, 842, picture);
+    const fs::path path = write("card.pdf", b.bytes());
+    auto without = OfficeDoc::open(path);
+    ASSERT_FALSE(without) << "a picture is never passed over";
+    EXPECT_EQ(without.error().code(), Error::Code::NeedsOcr);
+
+    auto doc = open_with_models(path);
+    ASSERT_TRUE(doc) << doc.error().full();
+    EXPECT_FALSE(doc->pdf()->is_recognised(0)) << "the page keeps its text layer";
+    for (const char* v : {"18612345678", "110105199003071234", "13912345678"})
+        ASSERT_NE(flat(doc->text).find(v), std::string::npos) << v << " in " << doc->text;
+    const CharText ct(doc->text);
+    const std::size_t id = ct.ch(doc->text.find("1101051990"));
+    const auto boxes = doc->span_boxes(id, id + 10);
+    ASSERT_FALSE(boxes.empty());
+    for (const auto& [page, r] : boxes) {
+        EXPECT_GE(r[0], 150.0f / 595 - 0.01f);
+        EXPECT_LE(r[2], 480.0f / 595 + 0.01f);
+        EXPECT_GE(r[1], (842.0f - 382.5f) / 842 - 0.01f);
+        EXPECT_LE(r[3], (842.0f - 300) / 842 + 0.01f);
+    }
+    Engine engine = Engine::create();
+    auto spans = engine.detect_with(doc->text, doc->joins_wrapped_lines());
+    ASSERT_TRUE(spans) << spans.error().full();
+    auto copy = doc->write_redacted_with(*spans, {});
+    ASSERT_TRUE(copy) << copy.error().full();
+    const std::string read = read_back(write("card（涂黑）.pdf", copy->bytes));
+    EXPECT_NE(read.find("双方经友好协商"), std::string::npos) << read;
+    for (const char* v : {"18612345678", "110105199003071234", "13912345678"})
+        EXPECT_EQ(read.find(v), std::string::npos) << v << " is readable in the copy: " << read;
+}
+
+// Helvetica whose ToUnicode map shifts every digit to a capital letter: the page prints digits, its
+// layer reads letters; detection over the layer finds no number.
+int shifted_digits_font(PdfBuilder& b) {
+    const int cmap = b.stream("",
+                              "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Shifted def "
+                              "1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfrange <20> <2F> <0020> "
+                              "<30> <39> <0041> <3A> <7E> <003A> endbfrange endcmap CMapName currentdict /CMap "
+                              "defineresource pop end end");
+    return b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+                 testpdf::ref(cmap) + " >>");
+}
+
+// Every page of a blacked-out copy is read back before it is written: what still reads (here a number
+// whose layer lies) is painted; what reads after painting refuses the copy and names the page; without
+// the models nothing is written.
+TEST_F(PdfPagesTest, ABlackedOutCopyIsReadBackBeforeItIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    PdfBuilder b;
+    const int font = shifted_digits_font(b);
+    const std::vector<std::string> lines = {"Tel 13912345678", "Fax 02164501234", "Card 6222020200112233445",
+                                            "Mobile 18612345678"};
+    b.page(lines_content(lines, 842, "F3", "", 14), 595, 842, " /Font << /F3 " + testpdf::ref(font) + " >>");
+    auto doc = OfficeDoc::open(write("shifted.pdf", b.bytes()));
+    ASSERT_TRUE(doc) << doc.error().full();
+    ASSERT_EQ(doc->text.find("13912345678"), std::string::npos) << "the layer lies: " << doc->text;
+    // With the models at hand, opening finds the lie on a sample of the page's lines and reads the page
+    // from its picture.
+    auto sampled = open_with_models(write("shifted.pdf", b.bytes()));
+    ASSERT_TRUE(sampled) << sampled.error().full();
+    EXPECT_TRUE(sampled->pdf()->is_recognised(0));
+    EXPECT_NE(sampled->text.find("13912345678"), std::string::npos) << sampled->text;
+    Engine engine = Engine::create();
+    auto spans = engine.detect_with(doc->text, true);
+    ASSERT_TRUE(spans) << spans.error().full();
+
+    const ReadBack check{&models(), [&](std::string_view text) { return engine.detect_with(text, true); }};
+    // Detection that flags the first line of whatever it reads: a read page always holds something more.
+    const ReadBack never_clean{&models(), [](std::string_view text) -> Result<std::vector<Span>> {
+                                   const CharText ct(text);
+                                   const std::size_t end = ct.ch(std::min(text.find('\n'), text.size()));
+                                   if (end == 0) return std::vector<Span>{};
+                                   return std::vector<Span>{{0, end, Kind::Phone, Source::Rule}};
+                               }};
+    const ReadBack no_models{nullptr, check.detect};
+    const struct {
+        const char* what;
+        const ReadBack* read_back;
+        bool readable;        // the phone number still reads in the copy
+        const char* refused;  // else the start of the refusal
+    } cases[] = {
+        {"painting alone", nullptr, true, nullptr},
+        {"read back", &check, false, nullptr},
+        {"still readable after painting", &never_clean, false, "第 1 页涂黑后读回时仍能认出手机号"},
+        {"without the models", &no_models, false, kReadBackNeedsOcrMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RedactOptions options;
+        options.read_back = c.read_back;
+        auto copy = doc->write_redacted_with(*spans, {}, options);
+        if (c.refused) {
+            ASSERT_FALSE(copy);
+            EXPECT_TRUE(copy.error().full().starts_with(c.refused)) << copy.error().full();
+            continue;
+        }
+        ASSERT_TRUE(copy) << copy.error().full();
+        const std::string read = read_back(write("shifted（涂黑）.pdf", copy->bytes));
+        EXPECT_EQ(read.find("13912345678") != std::string::npos, c.readable) << read;
+        if (c.readable) continue;
+        for (const char* v : {"18612345678", "6222020200112233445"})
+            EXPECT_EQ(read.find(v), std::string::npos) << v << " in " << read;
+    }
+}
+
+// ---- Work bounds --------------------------------------------------------------------------------------
+
+// A grey progressive JPEG of `scans` scans (the DC scan, then AC bands, refined when more are wanted).
+std::string progressive_jpeg(int scans) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 64, c.image_height = 64, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    std::vector<jpeg_scan_info> script;
+    script.push_back({1, {0}, 0, 0, 0, 0});
+    const bool refine = scans > 64;
+    for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k)
+        script.push_back({1, {0}, k, k, 0, refine ? 1 : 0});
+    for (int k = 1; k <= 63 && refine; ++k) script.push_back({1, {0}, k, k, 1, 0});
+    c.scan_info = script.data();
+    c.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(64);
+    while (c.next_scanline < 64) {
+        for (int x = 0; x < 64; ++x) row[x] = static_cast<unsigned char>((x * 4 + c.next_scanline * 3) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// A page with forms nested `depth` deep, each drawing the next `fan` times, the last a filled square;
+// and a picture of `scans` JPEG scans, drawn inside the innermost form.
+std::string nested_forms_pdf(int depth, int fan, int scans) {
+    PdfBuilder b;
+    const std::string jpeg = progressive_jpeg(scans);
+    const int img = b.stream(
+        " /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Filter /DCTDecode",
+        jpeg);
+    int next = b.stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Im1 " +
+                            testpdf::ref(img) + " >> >>",
+                        "0 0 10 10 re f q 10 0 0 10 20 20 cm /Im1 Do Q");
+    for (int d = 0; d < depth; ++d) {
+        std::string draws;
+        for (int i = 0; i < fan; ++i) draws += "q 0.5 0 0 0.5 " + std::to_string(i * 5) + " 0 cm /X Do Q\n";
+        next = b.stream(" /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /X " +
+                            testpdf::ref(next) + " >> >>",
+                        draws);
+    }
+    b.text(kContractLines);
+    b.page(lines_content(kContractLines, 842) + "q 4 0 0 4 100 100 cm /X Do Q\n", 595, 842,
+           " /XObject << /X " + testpdf::ref(next) + " >>");
+    return b.bytes();
+}
+
+// What a page would make the rendering library parse or decode is counted before the library sees the
+// file: a few kilobytes of forms drawing each other twice, twenty deep, and a JPEG of thousands of
+// scans are refused at once with a message naming the page; ordinary nesting and JPEGs open.
+TEST_F(PdfPagesTest, PagesThatWouldTakeTheLibraryWithoutBoundAreRefusedFirst) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    const struct {
+        const char* what;
+        std::string pdf;
+        const char* refused;  // the start of the message, or null
+    } cases[] = {
+        {"forms nested 20 deep, each drawing the next twice", nested_forms_pdf(20, 2, 10), "第 2 页的内容过于庞杂"},
+        {"a JPEG of 127 scans inside a form", nested_forms_pdf(1, 1, 127), "第 2 页的图片是有 127 个扫描段的 JPEG"},
+        {"forms nested 4 deep drawing the next three times, a JPEG of 10 scans", nested_forms_pdf(4, 3, 10), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.pdf.size(), 16'000u) << "a small file";
+        auto doc = open_with_models(write("work.pdf", c.pdf));
+        if (!c.refused) {
+            EXPECT_TRUE(doc) << doc.error().full();
+            continue;
+        }
+        ASSERT_FALSE(doc);
+        EXPECT_EQ(doc.error().code(), Error::Code::TooLarge);
+        EXPECT_TRUE(doc.error().full().starts_with(c.refused)) << doc.error().full();
+    }
 }
 
 }  // namespace

@@ -229,6 +229,59 @@ TEST_F(PdfiumTest, EveryDeclaredFunctionAgainstTheLibrary) {
     });
     ASSERT_TRUE(annots) << annots.error().full();
     EXPECT_EQ(*annots, "");
+
+    // Page objects: a text drawn invisible inside an ActualText span, a picture, and a form holding a
+    // picture; their types, bounds (left, bottom, right, top), render mode, marks and the form's inside.
+    testpdf::Objects d;
+    const int font = d.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int pic = d.stream(
+        " /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        std::string(1, '\0'));
+    const int form = d.stream(
+        " /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /P " + testpdf::ref(pic) + " >> >>",
+        "q 1 0 0 1 0 0 cm /P Do Q");
+    testpdf::SimplePage objects;
+    objects.resources = "<< /Font << /F " + testpdf::ref(font) + " >> /XObject << /P " + testpdf::ref(pic) + " /G " +
+                        testpdf::ref(form) + " >> >>";
+    objects.content =
+        "/Span << /ActualText (x) >> BDC BT 3 Tr /F 10 Tf 50 60 Td (Hi) Tj ET EMC\n"
+        "q 100 0 0 40 200 300 cm /P Do Q\nq 30 0 0 20 400 500 cm /G Do Q\n";
+    const std::string drawn = testpdf::simple_pdf(d, {objects});
+    auto seen_objects = with_pdfium([&](const Pdfium& p) -> Result<std::string> {
+        const auto& f = p.f;
+        fpdf::FPDF_DOCUMENT doc = f.LoadMemDocument64(drawn.data(), drawn.size(), nullptr);
+        if (!doc) return std::string("document did not load");
+        fpdf::FPDF_PAGE page = f.LoadPage(doc, 0);
+        if (!page) return std::string("page did not load");
+        EXPECT_EQ(f.PageCountObjects(page), 3);
+        EXPECT_EQ(f.PageGetObject(page, 3), nullptr);
+        fpdf::FPDF_PAGEOBJECT text = f.PageGetObject(page, 0), image = f.PageGetObject(page, 1),
+                              outer = f.PageGetObject(page, 2);
+        if (!text || !image || !outer) return std::string("objects missing");
+        EXPECT_EQ(f.PageObjGetType(text), fpdf::FPDF_PAGEOBJ_TEXT);
+        EXPECT_EQ(f.PageObjGetType(image), fpdf::FPDF_PAGEOBJ_IMAGE);
+        EXPECT_EQ(f.PageObjGetType(outer), fpdf::FPDF_PAGEOBJ_FORM);
+        EXPECT_EQ(f.TextObjGetTextRenderMode(text), fpdf::FPDF_TEXTRENDERMODE_INVISIBLE);
+        float l = 0, b = 0, r = 0, t = 0;
+        EXPECT_TRUE(f.PageObjGetBounds(image, &l, &b, &r, &t));
+        EXPECT_EQ((std::array{l, b, r, t}), (std::array{200.0f, 300.0f, 300.0f, 340.0f}));
+        EXPECT_EQ(f.FormObjCountObjects(outer), 1);
+        fpdf::FPDF_PAGEOBJECT inner = f.FormObjGetObject(outer, 0);
+        EXPECT_TRUE(inner && f.PageObjGetType(inner) == fpdf::FPDF_PAGEOBJ_IMAGE);
+        EXPECT_EQ(f.FormObjGetObject(outer, 1), nullptr);
+        EXPECT_EQ(f.PageObjCountMarks(text), 1);
+        EXPECT_EQ(f.PageObjCountMarks(image), 0);
+        fpdf::FPDF_PAGEOBJECTMARK mark = f.PageObjGetMark(text, 0);
+        if (!mark) return std::string("no mark");
+        EXPECT_NE(f.PageObjMarkGetParamValueType(mark, "ActualText"), fpdf::FPDF_OBJECT_UNKNOWN);
+        EXPECT_EQ(f.PageObjMarkGetParamValueType(mark, "Alt"), fpdf::FPDF_OBJECT_UNKNOWN);
+        f.ClosePage(page);
+        f.CloseDocument(doc);
+        return std::string();
+    });
+    ASSERT_TRUE(seen_objects) << seen_objects.error().full();
+    EXPECT_EQ(*seen_objects, "");
 }
 
 // --- The text layer ---

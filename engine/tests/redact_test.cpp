@@ -353,6 +353,40 @@ TEST(RedactedScans, AnImageComesBackAsPngWithSpansSealsAndCodesBlack) {
     EXPECT_EQ(doc.scan()->pages[0].image.pixels, before.scan()->pages[0].image.pixels);
 }
 
+// The copy's format is the one asked for (the file name the user chose), else the input's: a picture of
+// one page may be either; a picture of several pages is a PDF and never a one-page PNG.
+TEST(RedactedScans, TheFormatFollowsWhatIsAskedAndAPngHoldsOnePage) {
+    OfficeDoc many = scanned(FileKind::Image);
+    many.scan()->pages.push_back(many.scan()->pages[0]);
+    const struct {
+        const char* what;
+        OfficeDoc doc;
+        RedactedFormat format;
+        const char* ext;  // null: refused with kPngOnePageMessage
+        std::size_t pages;
+    } cases[] = {
+        {"a picture", scanned(FileKind::Image), RedactedFormat::Auto, "png", 1},
+        {"a picture asked as a PDF", scanned(FileKind::Image), RedactedFormat::Pdf, "pdf", 1},
+        {"a scanned PDF asked as a PNG", scanned(FileKind::Pdf), RedactedFormat::Png, "png", 1},
+        {"a picture of two pages", many, RedactedFormat::Auto, "pdf", 2},
+        {"a picture of two pages asked as a PNG", many, RedactedFormat::Png, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        RedactOptions options;
+        options.format = c.format;
+        auto copy = c.doc.write_redacted_with({}, {}, options);
+        if (!c.ext) {
+            ASSERT_FALSE(copy) << c.what;
+            EXPECT_EQ(copy.error().message(), kPngOnePageMessage) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(copy) << c.what << ": " << copy.error().full();
+        EXPECT_EQ(copy->ext, c.ext) << c.what;
+        if (copy->ext == "png") EXPECT_TRUE(image::decode(copy->bytes)) << c.what;
+        else EXPECT_EQ(pictures(copy->bytes).size(), c.pages) << c.what;
+    }
+}
+
 TEST(RedactedScans, AScannedPdfBecomesAnImageOnlyPdfAndExtraBoxesArePainted) {
     OfficeDoc doc = scanned(FileKind::Pdf);
     doc.scan()->pages.push_back(doc.scan()->pages[0]);
@@ -392,7 +426,7 @@ TEST(RedactedScans, UnreadBoxesArePaintedUnlessKept) {
         std::array<bool, 3> black;
     } cases[] = {{{}, {true, true, true}}, {{1}, {true, false, true}}, {{0, 2, 9}, {false, true, false}}};
     for (const auto& c : cases) {
-        auto copy = doc.write_redacted_with({}, {}, c.keep);
+        auto copy = doc.write_redacted_with({}, {}, {.keep_unread = c.keep});
         ASSERT_TRUE(copy) << copy.error().full();
         const auto pages = pictures(copy->bytes);
         ASSERT_EQ(pages.size(), 2u);
@@ -657,7 +691,7 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     doc.kind = FileKind::Pdf;
     auto file = pdfium::Pdf::open(testpdf::simple_pdf(o, {page}));
     ASSERT_TRUE(file) << file.error().full();
-    doc.road = PdfRoad{PdfData{*file, {}, {}}, std::nullopt};
+    doc.road = PdfRoad{PdfData{*file, {}, {}, {}, {}}, std::nullopt};
     doc.pdf()->layout.pages = {{595, 842}};
 
     auto rendered = pdfium::render_page(doc.pdf()->bytes(), 0, 2.0f);

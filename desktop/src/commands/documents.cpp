@@ -2,7 +2,9 @@
 // "restore_file" and "restore_path", in the order a user meets them.
 #include "commands/documents.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -120,6 +122,11 @@ ordered_json file_info(const fs::path& path, const OfficeDoc& doc) {
     for (const auto& [page, rect] : doc.unread_boxes())
         unread.push_back({page, ordered_json::array({rect[0], rect[1], rect[2], rect[3]})});
     info["unread"] = std::move(unread);
+    // Where recognition read the pages: whole recognised pages, pictures read on text pages.
+    ordered_json read = ordered_json::array();
+    for (const auto& [page, rect] : doc.recognised_areas())
+        read.push_back({page, ordered_json::array({rect[0], rect[1], rect[2], rect[3]})});
+    info["read"] = std::move(read);
     return info;
 }
 
@@ -326,6 +333,24 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     auto keep = args.optional_list("keep");
     if (!keep) return std::unexpected(keep.error());
 
+    // Every page of the copy is read back by recognition before it is saved: the models are needed,
+    // and are waited for while they load.
+    AppState& state = app.state();
+    std::shared_ptr<ocr::Ocr> models = state.engine.lock()->ocr;
+    if (!models) {
+        state.ocr_load.wait(OCR_LOAD_WAIT);
+        models = state.engine.lock()->ocr;
+    }
+    const bool strict = state.strict_mode.load();
+    const ReadBack check{models.get(), [&state, strict](std::string_view text) -> Result<std::vector<Span>> {
+                             // Locks in their order: the open document (held by the copy), the engine.
+                             auto engine = state.engine.lock();
+                             auto spans = engine->detect_with(text, true);
+                             if (spans && !strict)
+                                 std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
+                             return spans;
+                         }};
+
     fs::path source;
     // The copy is kept on disk until it is saved: a long PDF does not fit in memory.
     std::optional<files::Spool> spool;
@@ -347,8 +372,11 @@ Answer export_redacted(AppHandle& app, const Args& args) {
         auto created = files::Spool::create();
         if (!created) return std::unexpected(std::move(created.error()));
         spool = std::move(*created);
+        RedactOptions options;
+        options.keep_unread = keep_unread;
+        options.read_back = &check;
         ext = (*doc)->doc.write_redacted_to(
-            *spans, *boxes, [&](std::string_view bytes) { return spool->write(bytes); }, keep_unread);
+            *spans, *boxes, [&](std::string_view bytes) { return spool->write(bytes); }, options);
         source = (*doc)->path;
     }
     if (!ext) return std::unexpected(std::move(ext.error()));
@@ -360,6 +388,11 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     options.file_name = name.file_name;
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;
+    // The name follows the copy's kind: a PDF is never saved under a picture's name, nor the reverse.
+    std::string chosen_ext = utf8_text(chosen->extension()).value_or("");
+    std::ranges::transform(chosen_ext, chosen_ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (chosen_ext != "." + *ext) *chosen += "." + *ext;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
     if (auto written = spool->save(*chosen, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());

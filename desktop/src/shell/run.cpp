@@ -20,6 +20,7 @@
 #include "app/state.h"
 #include "shell/gtk_shell.h"
 #include "shell/main_loop.h"
+#include "shell/page_watch.h"
 #include "shell/smoke.h"
 #include "shell/startup_probe.h"
 
@@ -98,6 +99,7 @@ void run(int argc, char** argv) {
     if (auto built = app->build(); !built) startup_failed(built.error().full());
     if (const char* out = std::getenv("QUORL_SMOKE_OUT")) shell::install_smoke_probe(*app, out);
     if (startup_trace::on()) shell::install_startup_probe(*app);
+    if (const char* watch = std::getenv("QUORL_PAGE_WATCH")) shell::install_page_watch(*app, watch);
     app->show();
     startup_trace::mark("window-shown");
 

@@ -25,16 +25,29 @@ const char* const PROBE_SCRIPT = R"JS((function () {
   // Loopback on a port nothing listens on: a request that got past the checks would go nowhere.
   const outside = "http://127.0.0.1:65531";
 
-  async function waitFor(test, ms) {
+  // Waits for a condition; generous, because the run must pass on a machine that another build
+  // keeps busy. A condition that holds ends the wait at once.
+  const DEADLINE_MS = 120000;
+  async function waitFor(test, ms = DEADLINE_MS) {
     for (let waited = 0; !test() && waited < ms; waited += 50) await sleep(50);
     return test();
+  }
+
+  // Events from the shell arrive in the order it sends them: once the mark asked for now has come,
+  // every event the shell sent before has come too.
+  let marks = 0;
+  quorl.listen("smoke-mark", () => { marks++; });
+  async function shellSettled() {
+    const want = marks + 1;
+    shell({ op: "mark" });
+    await waitFor(() => marks >= want);
   }
 
   async function probe() {
     const r = {};
     r.title = document.title;
     r.api = typeof window.quorl === "object" && typeof quorl.invoke === "function";
-    r.pageReady = await waitFor(() => document.documentElement.dataset.ready === "1", 5000);
+    r.pageReady = await waitFor(() => document.documentElement.dataset.ready === "1");
     r.initialSize = [innerWidth, innerHeight];
     try {
       r.localStorageBefore = localStorage.getItem("quorl.smoke");
@@ -68,8 +81,8 @@ const char* const PROBE_SCRIPT = R"JS((function () {
     quorl.listen("smoke-echo", (p) => heard.push(["second", p]));
     off();
     shell({ op: "emit" });
-    await waitFor(() => heard.length >= 2, 5000);
-    await sleep(200);
+    await waitFor(() => heard.length >= 2);
+    await shellSettled();
     r.events = heard;
 
     const violations = [];
@@ -94,7 +107,7 @@ const char* const PROBE_SCRIPT = R"JS((function () {
       d.onerror = () => resolve(false);
       d.src = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
     });
-    await waitFor(() => violations.length >= 5, 3000);
+    await waitFor(() => violations.length >= 5);
     r.violations = violations;
     r.inlineRan = window.__smokeInlineRan === true;
 
@@ -103,14 +116,14 @@ const char* const PROBE_SCRIPT = R"JS((function () {
     let dragFailed = null;
     quorl.listen("smoke-drag-failed", (p) => { dragFailed = p; });
     shell({ op: "drag" });
-    await waitFor(() => dragFailed !== null || drags.some((d) => d[0] === "drag-drop"), 20000);
-    await sleep(500);
+    await waitFor(() => dragFailed !== null || drags.some((d) => d[0] === "drag-drop"));
+    await shellSettled();
     r.drag = dragFailed !== null ? { failed: dragFailed } : drags;
     r.afterDrop = location.href;
 
+    // Both sides are held at the window's minimum, which is below the size it opened at.
     shell({ op: "shrink" });
-    await waitFor(() => innerWidth < r.initialSize[0], 3000);
-    await sleep(500);
+    await waitFor(() => innerWidth < r.initialSize[0] && innerHeight < r.initialSize[1]);
     r.shrunkSize = [innerWidth, innerHeight];
 
     const link = document.createElement("a");
@@ -119,7 +132,13 @@ const char* const PROBE_SCRIPT = R"JS((function () {
     link.click();
     const opened = window.open(outside + "/", "_blank");
     r.openedWindow = opened !== null && opened !== undefined;
-    await sleep(1000);
+    // The shell counts the navigations it refused: the page is still here once it has refused one.
+    let refused = 0;
+    quorl.listen("smoke-navigations", (n) => { refused = n; });
+    await waitFor(() => {
+      if (refused < 1) shell({ op: "navigations" });
+      return refused >= 1;
+    });
     r.stillOnPage = location.href;
 
     shell({ op: "done", result: r });
@@ -191,6 +210,10 @@ void on_probe_message(WebKitUserContentManager*, WebKitJavascriptResult* js, gpo
         smoke->shell->emit("smoke-echo", nlohmann::json{{"n", 1}, {"text", "岚雀"}});
     } else if (op == "drag") {
         start_drag(smoke);
+    } else if (op == "mark") {
+        smoke->shell->emit("smoke-mark", nullptr);
+    } else if (op == "navigations") {
+        smoke->shell->emit("smoke-navigations", smoke->shell->refused_navigations());
     } else if (op == "shrink") {
         gtk_window_resize(smoke->shell->window(), 400, 300);
     } else if (op == "done") {
@@ -218,7 +241,7 @@ void install_smoke_probe(GtkShell& shell, const char* out_path) {
 
     // A probe that never reports still ends the run, with what the shell knows.
     g_timeout_add_seconds(
-        60,
+        300,
         [](gpointer data) -> gboolean {
             finish(static_cast<Smoke*>(data), nlohmann::ordered_json{{"probeError", "timeout"}});
             return G_SOURCE_REMOVE;

@@ -8,7 +8,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { openPage, until } from "./lib.mjs";
+import { openPage, settles, until } from "./lib.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const OFFICE = path.join(REPO, "engine/tests/fixtures/office");
@@ -77,12 +77,12 @@ test("a dropped folder is masked into a chosen folder, row by row; a damaged fil
   await page.dialog({ path: f.out });
   await page.selectOption("#batchOutMode", "dir");
   await until(() => page.isVisible("#batchOutDir"), "the chosen folder");
-  assert.equal(await page.getAttribute("#batchOutDir", "title"), f.out);
+  await settles(() => page.getAttribute("#batchOutDir", "title"), f.out, "the chosen folder's path");
   assert.equal(await page.$eval('#batchOutMode option[value="dir"]', (o) => o.textContent), "指定文件夹（点此更换）");
   await page.shot("batch-listed");
 
   await page.click("#batchStart");
-  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run", 60000);
+  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run");
   listed = await rows(page);
   const done = listed.filter((r) => r.status.startsWith("✓ 已脱敏"));
   const failed = listed.filter((r) => r.status.startsWith("✗ "));
@@ -132,7 +132,7 @@ test("a row says what a copy left out: the picture of an embedded workbook", asy
   await page.event("drag-drop", { paths: [source] });
   await until(async () => (await rows(page)).length === 1, "the row");
   await page.click("#batchStart");
-  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run", 60000);
+  await until(async () => (await page.textContent("#batchInfo")).startsWith("完成"), "the end of the run");
   const [row] = await rows(page);
   assert.match(row.status, /^✓ 已脱敏 \d+ 处/);
   assert.ok(row.status.includes("⚠ 副本里 1 个嵌入对象的预览图换成了空白图片：word/media/image1.emf"), row.status);
@@ -163,7 +163,7 @@ test("stopping during the first file leaves the rest waiting, and they start aga
   await page.event("batch-item", { index: 0, status: "running", count: 0, out: null, message: null, page: [2, 5], kinds: [] });
   assert.equal((await rows(page))[0].status, "正在识别扫描件 2 / 5 页…");
   await page.click("#batchStop");
-  assert.equal(await page.textContent("#batchInfo"), "当前文件处理完后停止");
+  await settles(() => page.textContent("#batchInfo"), "当前文件处理完后停止", "the stop asked for");
   assert.equal(await page.isVisible("#batchStop"), false);
   const out = path.join(dir, "1（脱敏）.txt");
   await page.event("batch-item", { index: 0, status: "done", count: 2, out, message: null, page: null, kinds: [["人名", 1], ["手机号", 1]] });

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { openPage, until } from "./lib.mjs";
+import { openPage, settles, until } from "./lib.mjs";
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 const SETTINGS = {
@@ -34,14 +34,15 @@ async function hang(page, name) {
 }
 
 test("about: version, options saved, a manual check, an install that fails, progress, keyboard", async () => {
-  const page = await openPage();
+  // The clock stands: the check 4 s after start never runs, whose answer could come in the middle.
+  const page = await openPage({ clock: true });
   await page.fake("get_settings", { value: { ...SETTINGS, auto_update: false } });
   await page.fake("save_settings", { value: null });
   await page.fake("check_update", { value: null });
   await page.inPage(({ frame }) => frame.refreshStatus());
 
   await page.click("#aboutBtn");
-  assert.equal(await visible(page, "#aboutModal"), true);
+  await settles(() => visible(page, "#aboutModal"), true, "the about dialog");
   assert.equal(await text(page, "#aboutVer"), "v" + (await coreVersion(page)));
   assert.equal(await page.isChecked("#autoUpdate"), false);
   assert.equal(await page.isChecked("#autoReport"), true);
@@ -190,8 +191,8 @@ test("feedback: empty text refused, a sent report remembered, Escape closes, the
   await page.fake("report_error", { value: { id: 7, no: "F-7" } });
   await page.click("#aboutBtn");
   await page.click("#feedbackBtn");
+  await settles(() => visible(page, "#errModal"), true, "the feedback dialog");
   assert.equal(await visible(page, "#aboutModal"), false);
-  assert.equal(await visible(page, "#errModal"), true);
   assert.equal(await text(page, "#errTitle"), "反馈问题");
   assert.equal(await visible(page, "#errCopyBtn"), false);
   assert.equal(await visible(page, "#errText"), false);
@@ -213,7 +214,7 @@ test("feedback: empty text refused, a sent report remembered, Escape closes, the
     { message: `【用户反馈】岚雀书卫 v${await coreVersion(page)}\n[建议] 打开扫描件时卡住`, kind: "feedback", contact: "13800000000" },
   ]);
   assert.equal(await page.isDisabled("#errSendBtn"), true);
-  assert.equal(await text(page, "#toast"), "反馈已发送，谢谢！编号 F-7，处理后会在这里告诉你");
+  await settles(() => text(page, "#toast"), "反馈已发送，谢谢！编号 F-7，处理后会在这里告诉你", "the thanks");
   assert.equal(await page.inputValue("#fbText"), "");
   assert.equal(await page.inputValue("#fbContact"), "");
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem("quorl.myReports")));
@@ -370,8 +371,9 @@ test("运行日志 shows where the log is and its last lines, and says when the 
   await page.click("#logBtn");
   await page.locator("#logModal .card").waitFor();
   assert.equal(await visible(page, "#aboutModal"), true, "the log opens over the about dialog");
-  assert.equal(await text(page, "#logFolder"), info.folder);
-  assert.ok((await text(page, "#logTail")).endsWith("界面出错：日志对话框的最后一行"), await text(page, "#logTail"));
+  await settles(() => text(page, "#logFolder"), info.folder, "the log's folder");
+  // Other lines may follow it (the error report that the line queued is sent meanwhile).
+  assert.ok((await text(page, "#logTail")).includes("界面出错：日志对话框的最后一行"), await text(page, "#logTail"));
   await page.click("#logCopyPath");
   await until(async () => (await text(page, "#toast")) === "日志文件夹的位置已复制", "the copy notice");
   assert.equal(await clipboard(page), info.folder);

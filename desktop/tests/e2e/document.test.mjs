@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 
 import { spawnSync } from "node:child_process";
 
-import { openPage, options, until } from "./lib.mjs";
+import { openPage, options, settles, until } from "./lib.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const OFFICE = path.join(REPO, "engine/tests/fixtures/office");
@@ -273,7 +273,7 @@ test("a paged document shows its pages with boxes; painting adds boxes that undo
 
   // Painting: a drag too small draws nothing, a real one a box; clicks on hits do nothing meanwhile.
   await page.click("#paintBtn");
-  assert.equal(await page.textContent("#paintBtn"), "完成涂抹");
+  await settles(() => page.textContent("#paintBtn"), "完成涂抹", "paint mode");
   const first = page.locator("#out .page").first();
   // The page moves when the statistics line above it wraps: measured anew for every drag.
   const drag = async (x0, y0, x1, y1) => {

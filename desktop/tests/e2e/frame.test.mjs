@@ -7,7 +7,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { openPage, until } from "./lib.mjs";
+import { openPage, settles, until } from "./lib.mjs";
 
 const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
@@ -96,7 +96,7 @@ test("a tab shows its view and only that one; the mapping and the dictionary are
   await page.clearCalls();
   for (const view of ["batch", "restore", "dict", "mapping", "mask"]) {
     await page.click(`.tab[data-view="${view}"]`);
-    assert.deepEqual(await visibleViews(page), ["view-" + view]);
+    await settles(() => visibleViews(page), ["view-" + view], "the view of the tab");
     const active = await page.$$eval(".tab.active", (ts) => ts.map((t) => t.dataset.view));
     assert.deepEqual(active, [view]);
     if (view === "mapping") await until(() => page.isVisible("#mappingBody table"), "the mapping table");
@@ -148,7 +148,7 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
     title: failure + "\n（点一下复制错误信息，发给客服）",
   });
   await page.click("#modelPill");
-  assert.equal(await page.isVisible("#errModal"), true);
+  await settles(() => page.isVisible("#errModal"), true, "the error dialog");
   assert.equal(await page.textContent("#errText"), `岚雀书卫 v${status.version}\n${failure}`);
   await page.shot("status-model-error");
   await page.click('#errModal [data-close="errModal"]');
@@ -189,7 +189,7 @@ test("a file handed over by another start is opened in the masking view", async 
   await page.event("pending-file");
   await until(async () => (await page.calls("open_path")).length === 1, "the file opened");
   assert.deepEqual(await page.calls("open_path"), [{ path: file }]);
-  assert.equal(await page.isVisible("#view-mask"), true);
+  await settles(() => page.isVisible("#view-mask"), true, "the masking view");
   await until(async () => (await page.textContent("#fileBar .file-name")) === "交接.txt", "the file bar");
   fs.rmSync(dir, { recursive: true, force: true });
   await finish(page);
@@ -215,7 +215,7 @@ test("an update found at start shows the update pill, which opens the about dial
   };
   await page.fake("get_settings", { value: settings });
   await page.fake("check_update", { value: { current: "0.9.2", version: "1.0.0", notes: "修复问题" } });
-  await until(() => page.isVisible("#updatePill"), "the update pill", 8000);
+  await until(() => page.isVisible("#updatePill"), "the update pill");
   assert.equal(await page.textContent("#updatePill"), "有新版本 1.0.0");
   assert.equal(await page.getAttribute("#updatePill", "title"), "点击查看更新内容");
   await page.shot("status-update");
@@ -223,7 +223,7 @@ test("an update found at start shows the update pill, which opens the about dial
   await until(() => page.isVisible("#updateModal"), "the new-version prompt");
   await page.click("#laterBtn");
   await page.click("#updatePill");
-  assert.equal(await page.isVisible("#aboutModal"), true);
+  await settles(() => page.isVisible("#aboutModal"), true, "the about dialog");
   await page.mouse.click(5, 5); // on the veil
   assert.equal(await page.isVisible("#aboutModal"), false);
   await finish(page);
@@ -282,13 +282,17 @@ test("script errors are reported once per message and at most 31; a command's me
   await page.clearCalls();
   const reports = async () => (await page.calls("log_client_error")).map((a) => a.message);
 
+  // The page's own listeners run before the test's, which tell when every error was raised.
   await page.inPage(({ frame }) => {
+    window.__rejected = [];
+    window.addEventListener("unhandledrejection", (e) => window.__rejected.push(e.reason));
     for (let i = 0; i < 3; i++) setTimeout(() => { throw new Error("同一个错误"); });
+    setTimeout(() => { window.__thrown = true; });
     frame.call("no_such_command"); // rejected with the core's message string, caught by nobody
     Promise.reject("给用户看的消息");
   });
-  await until(async () => (await reports()).length >= 1, "the first report");
-  await page.waitForTimeout(300);
+  await until(() => page.evaluate(() => window.__thrown === true && window.__rejected.length === 2),
+              "the errors thrown and both messages rejected");
   const [first, ...rest] = await reports();
   assert.deepEqual(rest, []);
   assert.match(first, /同一个错误 @ [^ ]*:\d+:\d+$/);
@@ -307,9 +311,9 @@ test("script errors are reported once per message and at most 31; a command's me
 
   await page.evaluate(() => {
     for (let i = 0; i < 40; i++) setTimeout(() => { throw new Error("错误 " + i); });
+    setTimeout(() => { window.__thrown40 = true; });
   });
-  await until(async () => (await reports()).length === 31, "31 reports");
-  await page.waitForTimeout(500);
+  await until(() => page.evaluate(() => window.__thrown40 === true), "the forty errors thrown");
   assert.equal((await reports()).length, 31, "no report after 31 distinct messages");
   await finish(page, { scriptErrors: true });
 });
@@ -423,7 +427,7 @@ test("a drag shows the overlay with the active view's line; a drop reaches the v
   await page.fakeUntilBuilt("open_path", { path: f.missing }, { value: fileInfo(f.b) });
   await page.clearCalls();
   await page.event("drag-drop", { paths: [f.b] });
-  assert.deepEqual(await visibleViews(page), ["view-mask"]);
+  await settles(() => visibleViews(page), ["view-mask"], "the masking view");
   await until(async () => (await page.inputValue("#src")) === "李四住在北京市朝阳区建国路88号。", "the second file's text");
   assert.deepEqual(await page.calls("open_path"), [{ path: f.b }]);
   await finish(page);

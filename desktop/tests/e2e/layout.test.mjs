@@ -143,6 +143,7 @@ test("nothing sticks out or is cut off at 1024 × 700 and 1180 × 760, in every 
   await page.click("#sampleBtn");
   await page.locator("#out .hit").first().waitFor();
   await page.click("#copyBtn");
+  await until(async () => (await page.textContent("#toast")).startsWith("已复制"), "the copy notice");
   await page.click('.tab[data-view="mapping"]');
   await until(async () => (await page.$$("#mapTable tbody tr")).length > 5, "the mapping's rows");
   await checkBothSizes(page, "the mapping view");

@@ -1,10 +1,12 @@
 // Shared set-up of the browser tests: the test server with the real core behind it, Debian's Chromium
 // driven by playwright-core, pages that record the commands they call, and screenshots.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { isDeepStrictEqual } from "node:util";
 
 import { chromium } from "playwright-core";
 
@@ -12,6 +14,10 @@ export const CHROMIUM_FLAGS = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
 ];
+
+// How long a test waits for a condition before it fails. Generous: the suite must pass while another
+// build loads the same cores, and a condition that holds ends the wait at once.
+export const DEADLINE_MS = 120000;
 
 // Options given by run.mjs on its command line, passed on through the environment.
 export const options = {
@@ -65,7 +71,7 @@ export async function startServer(root) {
   });
   const lines = readline.createInterface({ input: child.stdout });
   const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the test server printed no address")), 30000);
+    const timer = setTimeout(() => reject(new Error("the test server printed no address")), DEADLINE_MS);
     child.once("exit", (code) => reject(new Error("the test server ended early with " + code)));
     lines.on("line", (line) => {
       const m = /(https?:\/\/\S+)/.exec(line);
@@ -110,6 +116,9 @@ function recorder() {
 // {server} opens the page of another server than the shared one (see startServer).
 export async function openPage({ clock = false, hook = true, server = env.server } = {}) {
   const context = await env.browser.newContext({ viewport: { width: 1180, height: 760 }, locale: "zh-CN" });
+  // Clicks, waits for elements and page loads wait as long as the conditions do.
+  context.setDefaultTimeout(DEADLINE_MS);
+  context.setDefaultNavigationTimeout(DEADLINE_MS);
   const page = await context.newPage();
   page.on("close", () => context.close().catch(() => {}));
   await page.addInitScript(recorder);
@@ -172,23 +181,18 @@ export async function openPage({ clock = false, hook = true, server = env.server
     async unfake(name) {
       await page.evaluate((n) => window.__e2eFakes.delete(n), name);
     },
-    // Sends an event through the test server, as the core would, and waits until this page heard it
-    // (its own listeners, registered at start-up, have run by then). The first send may come before
-    // the page's event stream is connected, so a send that is not heard is repeated.
+    // Sends an event through the test server, as the core would, once this page's event stream is
+    // connected, and waits until this page heard it (its own listeners, registered at start-up, have
+    // run by then). Sent once: a second send would reach the page twice.
     async event(name, payload) {
       const id = String(++eventCount);
+      await page.waitForFunction(() => window.__quorl_events_open === true);
       await page.evaluate(([n, i]) => {
         window.__e2eHeard = window.__e2eHeard || {};
         const off = window.quorl.listen(n, () => { window.__e2eHeard[i] = true; off(); });
       }, [name, id]);
-      for (let attempt = 0; attempt < 20; attempt++) {
-        await post(server.url + "__quorl/emit", { event: name, payload: payload === undefined ? null : payload });
-        for (let waited = 0; waited < 1000; waited += 25) {
-          if (await page.evaluate((i) => window.__e2eHeard[i] === true, id)) return;
-          await sleep(25);
-        }
-      }
-      throw new Error("the page never heard the event " + name);
+      await post(server.url + "__quorl/emit", { event: name, payload: payload === undefined ? null : payload });
+      await page.waitForFunction((i) => window.__e2eHeard[i] === true, id);
     },
     async violations() {
       return page.evaluate(() => window.__e2eViolations);
@@ -211,14 +215,28 @@ async function post(url, body) {
   return response.json();
 }
 
-// Waits until test() is true, polling; fails with what the last value was.
-export async function until(test, what, ms = 5000) {
+// Waits until test() is true, polling; fails with what it waited for.
+export async function until(test, what, ms = DEADLINE_MS) {
   const end = Date.now() + ms;
-  let last;
   for (;;) {
-    last = await test();
+    const last = await test();
     if (last) return last;
     if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await sleep(50);
+  }
+}
+
+// Waits until get() answers a value deep-equal to want, polling: what follows a click or a command
+// shows once the page has had the answers it waits for. Fails with the last value and the wanted one.
+export async function settles(get, want, what = "the page to show it") {
+  const end = Date.now() + DEADLINE_MS;
+  for (;;) {
+    const got = await get();
+    if (isDeepStrictEqual(got, want)) return got;
+    if (Date.now() > end) {
+      assert.deepStrictEqual(got, want, "timed out waiting for " + what);
+      throw new Error("timed out waiting for " + what);
+    }
     await sleep(50);
   }
 }

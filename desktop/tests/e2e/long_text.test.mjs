@@ -17,7 +17,7 @@ async function detected(page) {
   await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview &&
                                   mask.spansText === document.getElementById("src").value &&
                                   frame.state.text === mask.spansText),
-              "the detection of the source text", 20000);
+              "the detection of the source text");
   await page.inPage(({ mask }) => mask.updatePreview());
 }
 
@@ -202,7 +202,9 @@ test("characters are taken over through edits around characters outside the basi
   const steps = ["😀a😀b😀", "😀a😀😀b😀", "😀a\uD83Db😀", "😀ab😀", "x😀ab😀y", "😀", "", "😀😀"];
   for (const value of steps) {
     await page.fill("#src", value);
-    await page.inPage(({ mask }) => mask.detectNow());
+    // The run the input asked for may overtake one started here: wait for whichever takes the text.
+    await until(() => page.inPage(({ mask }) => mask.spansText === document.getElementById("src").value),
+                "the detection of " + JSON.stringify(value));
     const [chars, shown] = await page.inPage(({ frame }) => [frame.state.chars, Array.from(document.getElementById("src").value)]);
     assert.deepEqual(chars, shown, JSON.stringify(value));
     assert.equal(chars.length, [...value].length);

@@ -630,14 +630,22 @@ test("the source and the result scroll together, except in the list", async () =
   const fraction = (id) => page.$eval("#" + id, (e) => e.scrollTop / (e.scrollHeight - e.clientHeight));
   await page.$eval("#src", (e) => { e.scrollTop = (e.scrollHeight - e.clientHeight) / 2; });
   await until(async () => Math.abs((await fraction("out")) - 0.5) < 0.02, "the result following the source");
-  await page.waitForTimeout(200);
-  await page.$eval("#out", (e) => { e.scrollTop = e.scrollHeight; });
-  await until(async () => (await fraction("src")) > 0.98, "the source following the result");
-  await page.waitForTimeout(200);
+  // The source leads until a moment after its last scroll: the result is scrolled (back and forth by
+  // two pixels, so that every try is a scroll) until the source follows it.
+  let nudge = 0;
+  await until(async () => {
+    await page.$eval("#out", (e, n) => { e.scrollTop = e.scrollHeight - e.clientHeight - n; }, 2 * (nudge++ % 2));
+    return (await fraction("src")) > 0.98;
+  }, "the source following the result");
   await page.click('#modeSwitch [data-mode="list"]');
   const before = await page.$eval("#src", (e) => e.scrollTop);
-  await page.$eval("#out", (e) => { e.scrollTop = 0; });
-  await page.waitForTimeout(200);
+  // The page's own listener has run when the test's, added after it, hears the scroll.
+  await page.$eval("#out", (e) => {
+    window.__outScrolled = false;
+    e.addEventListener("scroll", () => { window.__outScrolled = true; }, { once: true });
+    e.scrollTop = 0;
+  });
+  await until(() => page.evaluate(() => window.__outScrolled), "the scroll of the list");
   assert.equal(await page.$eval("#src", (e) => e.scrollTop), before);
   await finish(page);
 });

@@ -48,7 +48,8 @@ test("a dropped PDF is exported blacked out: every hit painted, no text left, th
   const copy = path.join(dir, "租房合同（涂黑）.pdf");
   await page.dialog({ path: copy });
   await page.click("#exportRedBtn");
-  await until(async () => (await toastText(page)).startsWith("已导出涂黑版"), "the redacted notice", 60000);
+  // Every page of the copy is read back by recognition before it is saved.
+  await until(async () => (await toastText(page)).startsWith("已导出涂黑版"), "the redacted notice", 180000);
   assert.equal(await toastText(page), "已导出涂黑版（" + hits + " 处）：租房合同（涂黑）.pdf");
   const save = (await dialogs(page)).at(-1);
   assert.deepEqual([save.kind, save.title, save.file_name], ["save", "保存涂黑版", "租房合同（涂黑）.pdf"]);

@@ -7,7 +7,7 @@ import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 
-import { openPage, until } from "./lib.mjs";
+import { openPage, settles, until } from "./lib.mjs";
 
 const SOURCE = "张三的手机号是13812345678，邮箱zhang@example.com。";
 
@@ -148,7 +148,7 @@ test("the mapping is saved, emptied and loaded again; the reply is restored from
   await page.click('.tab[data-view="mapping"]');
   await until(async () => (await mapRows(page)).length === 3, "the three pairs");
   assert.deepEqual((await mapRows(page)).map((r) => r[1]).sort(), ["13812345678", "zhang@example.com", "张三"].sort());
-  assert.equal(await page.textContent("#mapCount"), "3");
+  await settles(() => page.textContent("#mapCount"), "3", "the mapping count");
   assert.ok((await page.textContent(".map-note")).startsWith("映射表用来把 AI 回复里的占位符换回原文"));
   await page.shot("mapping-view");
 
@@ -239,12 +239,15 @@ test("closing and emptying ask before unsaved mapping entries are lost", async (
   await page.dialog({ paths: [] });
   await page.click("#askSave");
   await until(async () => (await page.calls("export_mapping")).length === 1, "the save dialog");
-  await page.waitForTimeout(200);
-  assert.deepEqual(await page.calls("quit"), []);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quorl-close-"));
   const file = path.join(dir, "关闭前.qlmap");
-  await page.event("close-requested");
-  await until(() => askShown(page), "the closing question once more");
+  // A request while the page still handles the last one is ignored: the question comes again once
+  // that one has ended, and it ended without closing the window.
+  await until(async () => {
+    await page.event("close-requested");
+    return askShown(page);
+  }, "the closing question once more");
+  assert.deepEqual(await page.calls("quit"), []);
   await page.dialog({ path: file });
   await page.click("#askSave");
   await until(async () => (await page.calls("quit")).length === 1, "the quit after saving");

@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 
-import { openPage, startServer, until } from "./lib.mjs";
+import { openPage, settles, startServer, until } from "./lib.mjs";
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
 
@@ -82,10 +82,12 @@ const ruleRows = (page) => page.$$eval("#ruleTable tbody tr[data-row]", (trs) =>
 // Types a text into the masking view and answers the hits as [text, kind] once detection ran on it.
 async function maskHits(page, text) {
   await page.click('.tab[data-view="mask"]');
-  await page.fill("#src", text);
   // A detection of this text now, with the settings as they are now (the same text may have been
-  // detected before, under other settings).
-  await page.inPage(({ mask }) => mask.detectNow());
+  // detected before, under other settings): the text area is emptied first, so that the hits on the
+  // page can only be those of a detection of the text put in after.
+  await page.fill("#src", "");
+  await until(() => page.inPage(({ mask }) => mask.spansText === ""), "the emptied text");
+  await page.fill("#src", text);
   await until(() => page.inPage(({ frame, mask }) => !!frame.state.preview && mask.spansText === document.getElementById("src").value),
               "the detection of the text");
   await page.inPage(({ mask }) => mask.updatePreview());
@@ -119,7 +121,7 @@ test("the view shows the presets, the style, the scope and the empty rule table;
   await page.click('.tab[data-view="mask"]');
   await page.shot("mask-scheme-bar");
   await page.click("#adjustLink");
-  assert.equal(await page.isVisible("#view-dict"), true, "调整识别范围 opens the settings tab");
+  await settles(() => page.isVisible("#view-dict"), true, "调整识别范围 opening the settings tab");
   await finish(page);
 });
 
@@ -227,7 +229,7 @@ test("rules from examples: the shape of the value becomes the pattern, a label m
 test("generating a rule fills the table and tests it on the example; saving makes it detect in the masking view", async () => {
   const page = await freshSettings();
   await page.click("#genRuleBtn");
-  assert.equal(await toastText(page), "先在左边粘贴一个例子，比如：军官证号：空字第 20071203 号");
+  await settles(() => toastText(page), "先在左边粘贴一个例子，比如：军官证号：空字第 20071203 号", "the notice asking for an example");
   await page.fill("#ruleExample", "军官证号：空字第 20071203 号");
   await page.click("#genRuleBtn");
   await until(async () => (await toastText(page)).startsWith("已生成规则"), "the generated notice");
@@ -235,7 +237,7 @@ test("generating a rule fills the table and tests it on the example; saving make
   assert.deepEqual(await ruleRows(page), [{ name: "军官证号", pattern: "军官证号[:：]\\s*(\\p{Han}字第\\s*\\d{6,10}\\s*号)",
                                             kind: "Custom", bad: false, error: null }]);
   assert.equal(await page.inputValue("#ruleTest"), "军官证号：空字第 20071203 号");
-  assert.equal(await page.textContent("#ruleTestResult"), "命中 1 处：空字第 20071203 号");
+  await settles(() => page.textContent("#ruleTestResult"), "命中 1 处：空字第 20071203 号", "the test of the example");
   assert.deepEqual((await stored(page)).custom_rules, [], "generating saves nothing");
   await page.shot("settings-rule-generated");
 
@@ -266,7 +268,8 @@ test("saving rules: a name without a pattern stops it, bad patterns are marked, 
   assert.equal(await page.evaluate(() => document.activeElement.classList.contains("rule-pattern")), true);
   await page.fill("#ruleTable .rule-name", "内部工号");
   await page.click("#saveRulesBtn");
-  assert.equal(await toastText(page), "「内部工号」还没写规则（灰色字只是示例）。可以在上面粘贴一个例子，点「按例子生成规则」");
+  await settles(() => toastText(page), "「内部工号」还没写规则（灰色字只是示例）。可以在上面粘贴一个例子，点「按例子生成规则」",
+                "the missing pattern's notice");
   assert.equal(await page.evaluate(() => document.activeElement.classList.contains("rule-pattern")), true);
   assert.equal((await ruleRows(page)).length, 1);
 
@@ -356,14 +359,14 @@ test("own schemes: saved under a new name, refused under a preset's, replaced un
   await enterSettings(page);
 
   await page.click("#saveSchemeBtn");
-  assert.equal(await page.isVisible("#schemeForm"), true);
+  await settles(() => page.isVisible("#schemeForm"), true, "the name form");
   assert.equal(await page.evaluate(() => document.activeElement.id), "schemeName");
   assert.equal(await page.getAttribute("#schemeName", "maxlength"), "20");
   await page.click("#schemeNameSave");
-  assert.equal(await toastText(page), "先起个名字");
+  await settles(() => toastText(page), "先起个名字", "the notice asking for a name");
   await page.fill("#schemeName", " " + presets[0].name + " ");
   await page.click("#schemeNameSave");
-  assert.equal(await toastText(page), "和内置方案重名了，换一个名字");
+  await settles(() => toastText(page), "和内置方案重名了，换一个名字", "the notice of a preset's name");
   await page.fill("#schemeName", "律所-劳动争议");
   await page.press("#schemeName", "Enter");
   await saved(page, "已保存为「律所-劳动争议」");

@@ -242,6 +242,9 @@ std::string bridge_script() {
     if (!hadWebkit) delete window.webkit;
   }
   const events = new EventSource("/__quorl/events");
+  // Set once the stream is connected: an event sent from then on reaches this page (tests wait for it).
+  events.onopen = function () { window.__quorl_events_open = true; };
+  events.onerror = function () { window.__quorl_events_open = false; };
   events.onmessage = function (e) {
     const m = JSON.parse(e.data);
     window.__quorl_emit(m.event, m.payload);

@@ -22,6 +22,20 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// How long a condition may take: generous, since the suite runs beside other builds on the same cores.
+constexpr unsigned DEADLINE_MS = 120000;
+
+// Polls until test() holds or the deadline passes; answers whether it held.
+template <class Test>
+bool eventually(Test test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 struct Reply {
     unsigned status = 0;
     std::string body;
@@ -55,7 +69,7 @@ protected:
         // The first line is the page's address.
         std::string line;
         pollfd p{out[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+        while (line.find('\n') == std::string::npos && poll(&p, 1, DEADLINE_MS) > 0) {
             char buffer[256];
             const ssize_t n = read(out[0], buffer, sizeof buffer);
             if (n <= 0) break;
@@ -64,7 +78,7 @@ protected:
         close(out[0]);
         ASSERT_TRUE(line.starts_with("http://127.0.0.1:")) << "harness printed: " << line;
         base = line.substr(0, line.find('/', 7));
-        session = soup_session_new_with_options("timeout", 20u, nullptr);
+        session = soup_session_new_with_options("timeout", DEADLINE_MS / 1000u, nullptr);
     }
 
     static void TearDownTestSuite() {
@@ -220,8 +234,7 @@ TEST_F(Harness, EventsReachTheEventStream) {
     GInputStream* stream = soup_session_send(session, msg, nullptr, &error);
     ASSERT_NE(stream, nullptr) << error->message;
     EXPECT_EQ(soup_message_get_status(msg), 200u);
-    for (int i = 0; i < 100 && get("/__quorl/listeners")["count"] == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(eventually([] { return get("/__quorl/listeners")["count"] != 0; }));
     EXPECT_EQ(get("/__quorl/listeners")["count"], 1);
 
     post("/__quorl/emit", {{"event", "drag-drop"}, {"payload", {{"paths", json::array({"/tmp/合同.docx"})}}}});
@@ -244,13 +257,11 @@ TEST_F(Harness, EventsReachTheEventStream) {
 TEST_F(Harness, QuitEndsTheProcess) {
     EXPECT_EQ(post("/__quorl/quit", json::object()), json({{"ok", nullptr}}));
     int status = -1;
-    for (int i = 0; i < 250; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    eventually([&] {
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    });
     ASSERT_EQ(pid, -1) << "still running";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -21,24 +21,20 @@ printf '联系人张三，手机 13812345678。\n' >"$src/附件/联系人.txt"
 
 "$app" >"$out/app.log" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+window=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
 [ -n "$window" ] || fail "no window"
 step "window $window"
-sleep 3
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# The 批量 tab sits at a fixed place from the window's top left.
-xdotool mousemove $((X + 219)) $((Y + 28)) click 1
-sleep 1
+click_el tab:batch
+wait_page '.view == "batch" and .el.batchEmpty.shown' "the batch view"
 "$drag" $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "$src" 2>&3 || fail "the drag did not finish"
-sleep 2
+wait_page '.rows == 5 and .el.batchStart.text == "开始脱敏（5 个文件）"' "the five files listed"
 "$helper" screenshot "$out/listed.png" 2>&3
 
-# 开始脱敏 is the last button of the centred pane's foot.
-xdotool mousemove $((X + WIDTH / 2 + 440)) $((Y + HEIGHT - 43)) click 1
-for _ in $(seq 300); do [ -s "$src/附件/联系人（脱敏）.txt" ] && break; sleep 0.1; done
-[ -s "$src/附件/联系人（脱敏）.txt" ] || fail "no masked copy of the last file"
-sleep 2
+click_el batchStart
+wait_page '.el.batchInfo.text | startswith("完成")' "the end of the run"
 "$helper" screenshot "$out/done.png" 2>&3
+[ -s "$src/附件/联系人（脱敏）.txt" ] || fail "no masked copy of the last file"
 
 for name in 合同（脱敏）.docx 名册（脱敏）.xlsx 简报（脱敏）.pptx; do
   [ -s "$src/$name" ] || fail "no $name"

@@ -17,19 +17,19 @@ masked="$out/租房合同（脱敏）.docx"
 cp "$fixture" "$source" || fail "no fixture"
 "$app" "$source" >"$out/app.log" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+window=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
 [ -n "$window" ] || fail "no window"
 step "window $window"
 # The page takes the start-up file, opens it and detects its text.
-sleep 5
+wait_page '.el.fileBar.shown and .el.exportBtn.shown and .hits > 0' "the opened file's hits"
 "$helper" screenshot "$out/opened.png" 2>&3
 
-# 导出脱敏文件 sits at a fixed place from the bottom right of the window's fixed layout.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 44)) click 1
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
-[ -n "$dialog" ] || fail "no save dialog: the file was not open, or the export button is elsewhere"
+click_el exportBtn
+dialog=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
+[ -n "$dialog" ] || fail "no save dialog"
 save_through_dialog "$dialog" "$masked" "masked copy"
+wait_page '.toast.text | startswith("已导出脱敏文件")' "the export notice"
+"$helper" screenshot "$out/exported.png" 2>&3
 
 cmp -s "$fixture" "$source" || fail "the source changed"
 text=$("$probe" open "$masked") || fail "the masked copy does not open"

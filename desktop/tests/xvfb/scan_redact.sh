@@ -19,30 +19,20 @@ redacted="$out/租房合同扫描件（涂黑）.png"
 cp "$fixture" "$source" || fail "no fixture"
 "$app" "$source" >"$out/app.log" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+window=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
 [ -n "$window" ] || fail "no window"
 step "window $window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
 
-# OCR takes a while on a busy machine: 导出涂黑版 (at a fixed place from the bottom right of the
-# window's fixed layout) opens the save dialog once the page is read; until then it is not there.
-dialog=
-for _ in $(seq 36); do
-  sleep 5
-  xdotool mousemove $((X + WIDTH - 283)) $((Y + HEIGHT - 44)) click 1
-  dialog=$(timeout 3 xdotool search --sync --onlyvisible --name '^保存涂黑版$' 2>/dev/null | head -n1)
-  [ -n "$dialog" ] && break
-  # While the page is still being read the bar below it is laid out differently, and the click can
-  # land on another button; a save dialog it opened is closed again so that the window takes the
-  # next click.
-  for other in $(xdotool search --onlyvisible --name '^保存' 2>/dev/null); do
-    step "closing $(xdotool getwindowname "$other")"
-    xdotool windowactivate --sync "$other" key Escape 2>/dev/null || xdotool key Escape
-  done
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-done
-[ -n "$dialog" ] || fail "no save dialog: the scan was not read, or the export button is elsewhere"
+# Recognition takes a while on a busy machine: the page shows the blacked-out export once the scan is
+# read, and its boxes once they are drawn.
+DEADLINE=600 wait_page '.el.exportRedBtn.shown and .hits > 0' "the scan read and its boxes drawn"
+"$helper" screenshot "$out/opened.png" 2>&3
+click_el exportRedBtn
+dialog=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^保存涂黑版$' | head -n1)
+[ -n "$dialog" ] || fail "no save dialog"
 save_through_dialog "$dialog" "$redacted" "blacked-out copy"
+wait_page '.toast.text | startswith("已导出涂黑版")' "the export notice"
+"$helper" screenshot "$out/exported.png" 2>&3
 
 cmp -s "$fixture" "$source" || fail "the source changed"
 [ "$(head -c 8 "$redacted" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the copy is not a PNG"

@@ -20,31 +20,32 @@ printf '联系人张三，手机 13812345678，邮箱 zhangsan@example.com。\n'
 
 "$app" >"$out/first.log" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
+window=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^岚雀书卫$' | head -n1)
 [ -n "$window" ] || fail "no window"
 step "window $window"
-sleep 3
+wait_page '.ready' "the page"
 "$helper" screenshot "$out/before.png" 2>&3
 
 # The second start, from the file's folder with a relative name, as a file manager runs it.
-(cd "$out" && timeout 30 "$app" "联系人.txt" >"$out/second.log" 2>&1)
+(cd "$out" && timeout "$DEADLINE" "$app" "联系人.txt" >"$out/second.log" 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 grep -q "交给已打开的窗口" "$out/second.log" || fail "the second start did not hand over: $(cat "$out/second.log")"
 step "second start ended"
-grep -q "再次启动：交给已打开的窗口，打开命令行里的文件" "$out/first.log" || fail "the open window heard nothing"
+wait_for "the open window to hear the second start" grep -q "再次启动：交给已打开的窗口，打开命令行里的文件" "$out/first.log"
 windows=$(xdotool search --onlyvisible --name '^岚雀书卫$' | wc -l)
 [ "$windows" -eq 1 ] || fail "$windows windows"
 kill -0 "$pid" 2>/dev/null || fail "the first start ended"
-sleep 3
+wait_page '(.el.fileBar.text | contains("联系人.txt")) and .el.exportBtn.shown and .hits > 0' "the handed file's hits"
 "$helper" screenshot "$out/handed.png" 2>&3
 
-# The open window shows the file: 导出脱敏文件 sits at a fixed place from the bottom right.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH - 194)) $((Y + HEIGHT - 44)) click 1
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
+# The open window shows the file: 导出脱敏文件 writes its masked copy.
+click_el exportBtn
+dialog=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --name '^保存脱敏后的文件$' | head -n1)
 [ -n "$dialog" ] || fail "no save dialog: the handed file is not open"
 save_through_dialog "$dialog" "$masked" "masked copy"
+wait_page '.toast.text | startswith("已导出脱敏文件")' "the export notice"
+"$helper" screenshot "$out/exported.png" 2>&3
 grep -q 13812345678 "$masked" && fail "the masked copy still holds the phone number"
 grep -q '\[手机号1\]' "$masked" || fail "the masked copy has no placeholder"
 step "done"

@@ -17,18 +17,25 @@ trap cleanup EXIT
 export HOME="$out" XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/cache" XDG_RUNTIME_DIR= NO_AT_BRIDGE=1
 export QUORL_PAY_URL=http://127.0.0.1:9
 
+. "$(dirname "${BASH_SOURCE[0]}")/page.sh"
+
 # Saves through the open save dialog DIALOG (the proposed name is filled in; Return saves it, and keys
 # go to the window under the pointer) and waits for FILE to appear, with screens of the dialog
 # (dialog.png) and of the window after saving (exported.png). WHAT names the copy in the failure.
+# Return is pressed again while the dialog stays open: a dialog that is not ready for keys yet (a
+# loaded machine) lets the first one pass.
 save_through_dialog() {
   local dialog=$1 file=$2 what=$3
-  sleep 1
   "$helper" screenshot "$out/dialog.png" 2>&3
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 20))
-  xdotool key Return
-  for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
-  [ -s "$file" ] || fail "no $what beside the source"
-  sleep 1
-  "$helper" screenshot "$out/exported.png" 2>&3
+  local end=$((SECONDS + DEADLINE)) pressed=0
+  until [ -s "$file" ]; do
+    [ "$SECONDS" -ge "$end" ] && fail "no $what beside the source"
+    if [ $((SECONDS - pressed)) -ge 10 ] && xdotool getwindowname "$dialog" >/dev/null 2>&1; then
+      xdotool key Return
+      pressed=$SECONDS
+    fi
+    sleep 0.1
+  done
 }

@@ -8,7 +8,9 @@
 //
 // The page view draws boxes over the real pages: one per place of each hit ("span_boxes"), the seals
 // and QR codes the core finds ("auto_boxes"), the text recognition could not read (the FileInfo's
-// "unread": painted on export unless the user keeps it) and the user's painted boxes. Rectangles are
+// "unread": painted on export unless the user keeps it), where recognition read the page (the
+// FileInfo's "read": recognised pages and pictures read on text pages, outlined) and the user's painted
+// boxes. Rectangles are
 // [x0, y0, x1, y1] as fractions of the page, origin top left. Pictures are asked for only when a
 // page comes within 600 px of the visible part of its pane, once per page for both panes.
 
@@ -65,6 +67,13 @@ export async function openFile(path) {
   const unread = unreadBoxes().length;
   if (unread) toast("文字识别完成：有 " + unread + " 处文字没认清，导出涂黑版时会整块盖住，请在页面上核对", 6000);
   else if (info.ocr) toast("文字识别完成，请在左侧核对识别结果", 3000);
+}
+
+// The FileInfo's areas read by recognition that are well formed.
+function readAreas() {
+  const list = state.file && Array.isArray(state.file.read) ? state.file.read : [];
+  return list.filter((b) => Array.isArray(b) && b.length === 2 && Number.isInteger(b[0]) && isRect(b[1]))
+    .map((b) => ({ page: b[0], r: b[1] }));
 }
 
 // The FileInfo's unread boxes that are well formed, each with its index in the list.
@@ -469,6 +478,16 @@ export async function drawOverlays() {
         h("span", { class: "auto-label" }, String(label))), r));
     }
   }
+  let readCount = 0;
+  for (const a of readAreas()) {
+    if (a.page < 0 || a.page >= n) continue;
+    readCount++;
+    const whole = a.r[0] <= 0 && a.r[1] <= 0 && a.r[2] >= 1 && a.r[3] >= 1;
+    perPage[a.page].push(placeBox(h("div", {
+      class: "box read" + (whole ? " whole" : ""),
+      title: whole ? "这一页的文字是识别出来的" : "这张图片里的文字是识别出来的，其中的敏感信息导出时一并盖住",
+    }, h("span", { class: "auto-label" }, whole ? "整页文字识别" : "图片文字识别")), a.r));
+  }
   let unreadPainted = 0;
   for (const u of unreadBoxes()) {
     if (u.page < 0 || u.page >= n) continue;
@@ -495,6 +514,7 @@ export async function drawOverlays() {
   if (counts.pend) stats += "，待确认 " + counts.pend + " 处";
   if (state.pageBoxes.length) stats += "；手动涂抹 " + state.pageBoxes.length + " 块";
   if (autoCount) stats += "；印章、二维码 " + autoCount + " 处自动盖住";
+  if (readCount) stats += "；文字识别 " + readCount + " 处";
   if (unreadPainted) stats += "；没认清的文字 " + unreadPainted + " 处盖住";
   if (state.unreadKept.size) stats += "，保留 " + state.unreadKept.size + " 处";
   pv.view.querySelector(".page-stats").textContent = stats;

@@ -12,7 +12,8 @@
 // The decoded image is always 8-bit RGB: grey is replicated into the three channels, palettes are
 // expanded, 16-bit samples are scaled to 8 bits, CMYK JPEGs are converted, and transparent pixels are
 // laid over white (a screenshot with a transparent background reads as dark text on white, not as a
-// black page). Only the first page of a multi-page TIFF is read.
+// black page). decode reads the first page of a multi-page TIFF, decode_pages every page; an animated
+// WebP is refused (kAnimatedWebPMessage, code Unsupported).
 //
 // Resizing uses the separable triangle (bilinear) filter whose support widens with the shrink factor,
 // vertical pass first with single-precision sums, the horizontal pass rounding half away from zero and
@@ -20,10 +21,12 @@
 // their numbers agree with each other exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorl/error.h"
 #include "quorl/rgb_image.h"
@@ -44,10 +47,22 @@ std::optional<Format> sniff(std::string_view bytes);
 //   damaged: "图片解码失败: <codec's reason>".
 // `max_side` lowers the cap for callers that must stay smaller (the fuzz target); the message then
 // names that cap.
-Result<RgbImage> decode(std::string_view bytes, std::uint32_t max_side = kMaxSide);
+//
+// With `max_pixels` (0: no limit), a picture of more pixels is made an integer factor smaller on each
+// side as it is decoded (a JPEG first by its decoder's own scaling), so that it never sits in memory at
+// a size larger than it will be used at.
+Result<RgbImage> decode(std::string_view bytes, std::uint32_t max_side = kMaxSide, std::uint64_t max_pixels = 0);
+
+// Every page of an image file: each directory of a TIFF in order, the one picture of any other format.
+// A page that cannot be read fails the whole file (its number in front of the decode error); a TIFF
+// of more than `max_pages` pages is refused (code TooLarge) before any is decoded.
+Result<std::vector<RgbImage>> decode_pages(std::string_view bytes, std::uint32_t max_side = kMaxSide,
+                                           std::size_t max_pages = 200, std::uint64_t max_pixels = 0);
+
+inline constexpr const char* kAnimatedWebPMessage = "这是多帧的 WebP 动图，暂不支持：请另存为 PNG 或 JPEG 后再试";
 
 // Decodes JPEG bytes (a PDF's DCT-encoded image stream, say) into RGB; the errors of decode.
-Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side = kMaxSide);
+Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side = kMaxSide, std::uint64_t max_pixels = 0);
 
 // The image as a baseline JPEG file (4:2:0 chroma, the given quality 1..100; 85 unless told).
 // An empty image or a failing encoder is an error with the encoder's reason.

@@ -149,13 +149,20 @@ struct Node {
 //               characters of recognised pages, whose places are in the road's `scan`); `pages`
 //               holds the size in points of every page;
 //   recognised  one flag per page: read by recognition, its picture and lines being page i of the
-//               road's `scan` (whose other pages are empty).
+//               road's `scan` (whose other pages are empty);
+//   pictures    the pictures on pages read through their text layer that recognition read, page and
+//               rectangle in points: their characters are in `layout` with boxes where they show;
+//   text_only   one flag per page: it draws text alone (pdfium::text_only), so that a blacked-out copy
+//               searches it for red seals only (empty: every page searched for everything).
 struct PdfData {
     std::shared_ptr<const pdfium::Pdf> file;
     pdfium::Layout layout;
     std::vector<bool> recognised;
+    std::vector<pdfium::PageBox> pictures;
+    std::vector<bool> text_only;
 
     bool is_recognised(std::size_t page) const { return page < recognised.size() && recognised[page]; }
+    bool draws_text_only(std::size_t page) const { return page < text_only.size() && text_only[page]; }
     std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
 };
 
@@ -164,6 +171,10 @@ struct PdfData {
 // refused with a message that names the count (code TooLarge).
 inline constexpr std::size_t kMaxPdfPages = 5'000;
 inline constexpr std::size_t kMaxRecognisedPages = 200;
+// The most pixels a picture file's page is kept at for recognition, its page views and its blacked-out
+// copy: an A4 page at 600 dots per inch and some more. A larger picture is decoded smaller (each side
+// divided by the same whole number), never held at its full size.
+inline constexpr std::uint64_t kMaxScanPixels = 40'000'000;
 
 // A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
 // left, y growing downwards; not clamped to 0..1.
@@ -225,6 +236,41 @@ struct RedactedCopy {
 
 // The refusal of a blacked-out copy for a document without pages to paint on.
 inline constexpr const char* kNotRedactableMessage = "只有 PDF、扫描件和图片可以导出涂黑版";
+
+// Reading a blacked-out page back before it is written: the page picture, painted, is recognised
+// again and detection runs over what it reads. Every detection hit, and every place where the text of
+// a painted span reads again, is painted too and the page read once more (a value detection reads by
+// its neighbours may show only once they are gone: it is painted in its turn, up to three rounds); a
+// page on which a painted value still reads, or anything after the last round, refuses the whole copy
+// with a message naming the page (kReadBackMessage). A hit whose text the document shows on that page
+// outside the painted spans is left: the user saw it and kept it.
+//   ocr     the recognition models; without them the copy is refused (kReadBackNeedsOcrMessage);
+//   detect  detection over one page's recognised text (the window's engine and settings); called for
+//           one text at a time.
+struct ReadBack {
+    const ocr::Ocr* ocr = nullptr;
+    std::function<Result<std::vector<Span>>(std::string_view text)> detect;
+};
+inline constexpr const char* kReadBackNeedsOcrMessage =
+    "涂黑版要先用文字识别读一遍才能保存，但文字识别模型还没加载好，请稍后再试";
+// "第 {n} 页" and the kind's label are put in front of and into it.
+inline constexpr const char* kReadBackMessage = "涂黑后读回时仍能认出";
+
+// The format of a blacked-out copy: by the document (a picture file of one page gives a PNG, every
+// other document a PDF), or the one the user's file name asks for. A PNG holds one page: asked of a
+// document of more pages it is refused (kPngOnePageMessage).
+enum class RedactedFormat : std::uint8_t { Auto, Pdf, Png };
+inline constexpr const char* kPngOnePageMessage = "这个文件有多页，涂黑版只能保存为 PDF";
+
+// What a blacked-out copy is made with besides its spans and boxes.
+struct RedactOptions {
+    // Unread boxes the user kept (indices into OfficeDoc::unread_boxes()).
+    std::span<const std::size_t> keep_unread;
+    RedactedFormat format = RedactedFormat::Auto;
+    // Every copy handed to a user is read back; null only paints (tests of the painting, the
+    // benchmark of its floor).
+    const ReadBack* read_back = nullptr;
+};
 
 // --- The roads: what a document holds besides its text, by the way it was opened ---
 
@@ -412,25 +458,26 @@ struct OfficeDoc {
     // characters are printed; its recognised pages, and scans, are painted on copies of their stored
     // page images (each run of characters widened to the white columns beside it). The result is an
     // image-only PDF whose every page keeps its source page's size in points (a scan of an image
-    // file's picture: 595 points wide), or a PNG when the input was an image file. Pages are made on
-    // several threads and written as they are done, a few at a time, so that a document of thousands
-    // of pages never sits in memory whole. Spans past the end of the text and extra boxes on pages the
-    // document does not have are ignored.
+    // file's picture: 595 points wide), or a PNG of a one-page picture (see RedactOptions::format).
+    // Pages are made on several threads and written as they are done, a few at a time, so that a
+    // document of thousands of pages never sits in memory whole. Spans past the end of the text and
+    // extra boxes on pages the document does not have are ignored.
     // Every unread box of a recognised page (see unread_boxes) is painted too, except those whose
-    // index into unread_boxes() is in `keep_unread` (the user read them and found nothing to hide).
+    // index into unread_boxes() is in `options.keep_unread` (the user read them and found nothing to
+    // hide). With `options.read_back` every page is read back before it is written (see ReadBack).
     // write_redacted_to hands the file to `out` piece by piece and answers its extension, "pdf" or
     // "png"; after a failure what `out` has taken is an incomplete file to throw away.
     // write_redacted_with collects the same bytes in memory.
     // Errors: kNotRedactableMessage for any other document (Office files, text files, PDFs read by the
-    // fallback reader), the rendering library's and the encoders' errors, which name the page, the
-    // sink's, and running out of memory; nothing partial is returned.
+    // fallback reader), a PNG asked of more than one page, the read-back's refusal, the rendering
+    // library's and the encoders' errors, which name the page, the sink's, and running out of memory;
+    // nothing partial is returned.
     Result<std::string> write_redacted_to(std::span<const Span> spans,
                                           std::span<const std::pair<std::size_t, PageRect>> extra,
-                                          const office::ByteSink& out,
-                                          std::span<const std::size_t> keep_unread = {}) const;
+                                          const office::ByteSink& out, const RedactOptions& options = {}) const;
     Result<RedactedCopy> write_redacted_with(std::span<const Span> spans,
                                              std::span<const std::pair<std::size_t, PageRect>> extra,
-                                             std::span<const std::size_t> keep_unread = {}) const;
+                                             const RedactOptions& options = {}) const;
 
     // --- Page views (a PDF read through its text layer, or scans; documents without pages answer as such) ---
 
@@ -453,6 +500,10 @@ struct OfficeDoc {
     // with confidence (their text is missing from `text`, or may be misread there): page and page
     // rectangle, page by page. Empty for every other document.
     std::vector<std::pair<std::size_t, PageRect>> unread_boxes() const;
+    // Where recognition read the document: the whole of every recognised page (a scan's every page),
+    // and each picture read on a page read through its text layer; page and page rectangle, in page
+    // order. Empty for a document without pages.
+    std::vector<std::pair<std::size_t, PageRect>> recognised_areas() const;
 };
 
 // XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references

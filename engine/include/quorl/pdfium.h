@@ -176,6 +176,37 @@ inline constexpr std::uint64_t kMinUnreadInk = 60;
 PageInk measure_ink(const RgbImage& page, const CharBoxes& chars, float scale,
                     std::span<const Annotation> annotations = {});
 
+// --- What a page draws ---
+
+// What a page draws besides the characters of its text layer, as opening decides by it: its pictures
+// (image objects, and forms that hold one) with their rectangles on the shown page, and its text
+// objects: how many, how many a reader cannot see (drawn invisible, the text layer a scanner lays under
+// or over its page picture), how many lie under a picture drawn after them (half covered or more), and
+// how many carry an ActualText, which the text layer reads instead of the glyphs.
+struct PageDrawing {
+    std::vector<Rect> pictures;
+    // Anything drawn but text: pictures, paths (lines, shapes), shadings.
+    std::size_t drawings = 0;
+    std::size_t texts = 0;
+    std::size_t hidden_texts = 0;
+    std::size_t covered_texts = 0;
+    std::size_t actual_texts = 0;
+};
+
+// True when the page draws nothing but text: no dark ring of a seal nor a QR code can be on it (a
+// seal in red ink, drawn as text, still can).
+inline bool text_only(const PageDrawing& page) { return page.drawings == 0; }
+
+// True when the page's text layer may say what its ink does not: text a reader cannot see, text under
+// a picture, or ActualText. Such a page is read by recognition; its layer never decides alone.
+bool hides_text(const PageDrawing& page);
+
+// The pictures of a page large enough to hold a line of text (kMinPictureWidth × kMinPictureHeight
+// points or more), which recognition reads on a page read through its text layer.
+std::vector<Rect> pictures_with_room_for_text(const PageDrawing& page);
+inline constexpr float kMinPictureWidth = 16;
+inline constexpr float kMinPictureHeight = 8;
+
 // --- A document kept open ---
 
 // A PDF opened once and kept open while something holds it: the opening's page-by-page work, the
@@ -196,6 +227,9 @@ public:
     std::size_t page_count() const { return pages_; }
     // render_page on this document.
     Result<RgbImage> render(std::size_t index, float scale) const;
+    // The same for `area` of the page alone (in points of the shown page, clipped to it): the picture
+    // is the area's size at `scale`.
+    Result<RgbImage> render_area(std::size_t index, float scale, const Rect& area) const;
     // layout on this document.
     Result<Layout> layout() const;
     // The same page by page: entry p holds page p's characters and its size (join_pages of them is
@@ -209,6 +243,8 @@ public:
     // characters, with the ink within each of its annotations. A page larger than kInkSide points on a side is measured
     // on a smaller render, so that a poster-sized page costs no more than a sheet of A3. The messages of render_page.
     Result<PageInk> ink(std::size_t index, PageSize size, const CharBoxes& chars) const;
+    // What page `index` draws (PageDrawing). Messages: the binding message, "第 {n} 页无法载入".
+    Result<PageDrawing> drawing(std::size_t index) const;
 
 private:
     struct Handle;

@@ -25,13 +25,14 @@ struct PixelBox {
 };
 
 // Seal boxes: red-ink seals in the order found, then ring seals, each grown by merged fragments.
-std::vector<PixelBox> find_seals(const RgbImage& image);
+// Without `rings` only red ink is searched: for a page that draws text alone, where no dark ring can be.
+std::vector<PixelBox> find_seals(const RgbImage& image, bool rings = true);
 
 // QR-code boxes with a margin, in the detector's order.
 std::vector<PixelBox> find_qr_codes(const RgbImage& image);
 
 // Paints every seal box black, widened by an eighth of its height (at least one pixel) on every side.
-void cover_seals(RgbImage& image);
+void cover_seals(RgbImage& image, bool rings = true);
 
 // Paints every QR-code box black.
 void cover_qr_codes(RgbImage& image);

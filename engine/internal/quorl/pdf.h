@@ -55,6 +55,17 @@ struct PageImage {
 // page_images with each page's size.
 Result<std::vector<PageImage>> page_images_sized(std::string_view bytes);
 
+// Refuses a PDF one of whose pages would make the rendering library do more than a page can ask of
+// it: draw more than kMaxPageOperators operators or kMaxPageForms form XObjects, counted as often as
+// the forms that hold them are drawn (a fan-out of nested forms), or decode a JPEG of more than
+// kMaxJpegScans scans. The message names the first such page (code TooLarge). Reads the file through
+// qpdf, each content stream once; a file qpdf cannot read is left to the library.
+Result<void> check_page_work(std::string_view bytes);
+inline constexpr std::uint64_t kMaxPageOperators = 8'000'000;
+inline constexpr std::uint64_t kMaxPageForms = 50'000;
+inline constexpr std::uint64_t kMaxJpegScans = 100;
+inline constexpr int kMaxFormNesting = 64;
+
 // Caps on what a file may make the readers allocate.
 inline constexpr std::uint32_t kMaxImageSide = 20'000;          // pixels, width or height
 inline constexpr std::uint64_t kMaxImagePixels = 150'000'000;   // pixels of one page image

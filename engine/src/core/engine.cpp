@@ -32,8 +32,6 @@ constexpr std::size_t WARM_START_FIRST = 16 * 1024;
 // something.
 constexpr std::size_t WINDOW_REACH = 60;
 
-bool overlaps(const Span& a, const Span& b) { return a.start < b.end && b.start < a.end; }
-
 void append(std::vector<Span>& to, std::vector<Span> from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -545,6 +543,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
     // the input's at the places its map gives: only the stretches read again are written out as text.
     if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
+        // The first pass's character index goes before the second pass builds its own over the copy:
+        // a detection holds one at a time.
+        scope.reset();
         const auto& map = *compacted;
         const std::size_t n = map.size();
         auto copy_text = [&](std::size_t a, std::size_t b) {
@@ -608,6 +609,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     if (stopped()) return cancelled();
     if (ner) {
+        if (!scope) scope.emplace(ct);  // built again only if a search here needs it
         trim_recognised_hits(candidates, ct);
         drop_recognised_persons_in_product_fields(candidates, ct);
         complete_recognised_names(candidates, ct);
@@ -630,12 +632,22 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     std::vector<Span> with_uncertain = candidates;
     append(with_uncertain, std::move(uncertain));
     const std::vector<Span> second_result = finish(with_uncertain, ct);
-    const std::size_t settled = result.size();
-    for (const Span& s : second_result) {
-        bool collides = std::any_of(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(settled),
-                                    [&](const Span& r) { return overlaps(r, s); });
-        if (!collides) result.push_back({s.start, s.end, s.kind, Source::Unsure});
-    }
+    // The settled hits by start, each with the furthest end among it and those before it: whether a
+    // span overlaps one of them is one binary search (a text of many names has as many of both).
+    std::vector<std::pair<std::size_t, std::size_t>> reach;
+    reach.reserve(result.size());
+    for (const Span& r : result) reach.emplace_back(r.start, r.end);
+    std::ranges::sort(reach);
+    for (std::size_t k = 1; k < reach.size(); ++k) reach[k].second = std::max(reach[k].second, reach[k - 1].second);
+    auto collides = [&](const Span& s) {
+        // The settled hits that start before the span ends; one of them overlaps it when the furthest
+        // end among them lies after the span's start.
+        const auto n =
+            std::ranges::lower_bound(reach, s.end, {}, &std::pair<std::size_t, std::size_t>::first) - reach.begin();
+        return n > 0 && reach[static_cast<std::size_t>(n) - 1].second > s.start;
+    };
+    for (const Span& s : second_result)
+        if (!collides(s)) result.push_back({s.start, s.end, s.kind, Source::Unsure});
     std::ranges::stable_sort(result, {}, &Span::start);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "quorl/kinds.h"
@@ -18,7 +19,8 @@ class FirstPass {
 public:
     explicit FirstPass(const std::vector<Span>& spans) {
         hits_.reserve(spans.size());
-        for (const Span& s : spans) hits_.push_back({s.start, s.end, s.kind});
+        for (const Span& s : spans)
+            hits_.push_back({static_cast<std::uint32_t>(s.start), static_cast<std::uint32_t>(s.end), s.kind});
         std::ranges::sort(hits_);
         const auto [from, to] = std::ranges::unique(hits_);
         hits_.erase(from, to);
@@ -38,7 +40,9 @@ public:
         }
     }
     bool has(std::size_t start, std::size_t end, Kind kind) const {
-        return std::ranges::binary_search(hits_, Hit{start, end, kind});
+        if (start > UINT32_MAX || end > UINT32_MAX) return false;
+        return std::ranges::binary_search(
+            hits_, Hit{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), kind});
     }
     // Whether a hit of another kind than `kind` overlaps [lo, hi).
     bool other_overlaps(std::size_t lo, std::size_t hi, Kind kind) const {
@@ -54,21 +58,22 @@ public:
     bool other_holds(std::size_t pos, Kind kind) const { return other_overlaps(pos, pos, kind); }
 
 private:
+    // Positions are 32-bit, as a CharText's are: a document of digit rows has several hits a line.
     struct Hit {
-        std::size_t start, end;
+        std::uint32_t start, end;
         Kind kind;
         auto operator<=>(const Hit&) const = default;
     };
     // Over a prefix of the hits: the furthest end, its kind, and the furthest end among the other
     // kinds (an end of 0 stands for none: it overlaps nothing).
     struct Reach {
-        std::size_t end = 0;
+        std::uint32_t end = 0;
         Kind kind = Kind::Person;
-        std::size_t other_end = 0;
+        std::uint32_t other_end = 0;
     };
     // The reach of the hits that start before `pos`, or nothing when none does.
     const Reach* reach_before(std::size_t pos) const {
-        const auto n = std::ranges::lower_bound(hits_, pos, {}, &Hit::start) - hits_.begin();
+        const auto n = std::ranges::partition_point(hits_, [&](const Hit& h) { return h.start < pos; }) - hits_.begin();
         return n == 0 ? nullptr : &reach_[static_cast<std::size_t>(n) - 1];
     }
 

@@ -63,6 +63,9 @@ std::uint64_t codec_allowance(std::uint64_t width, std::uint64_t height) {
 // More scans than any encoder writes (a progressive JPEG has about ten); each scan passes over the
 // whole picture, so a file of thousands of tiny scans takes minutes.
 constexpr int kMaxJpegScans = 100;
+// The first component of a JPEG may be subsampled against the picture (rarely): it holds at least a
+// quarter of the picture's 8 × 8 blocks.
+constexpr std::uint64_t kMaxBlocksPerComponentShare = 4;
 
 RgbImage blank(std::uint32_t width, std::uint32_t height) {
     RgbImage img;
@@ -102,7 +105,27 @@ void png_fail(png_structp png, png_const_charp message) {
 }
 void png_quiet(png_structp, png_const_charp) {}
 
-bool png_run(PngRead& r, std::uint32_t max_side) {
+// The bytes of a PNG's image data chunks (IDAT) as far as the file holds them.
+std::uint64_t png_data_bytes(std::string_view b) {
+    std::uint64_t total = 0;
+    for (std::size_t at = 8; at + 8 <= b.size();) {
+        const auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])); };
+        const std::uint64_t length = (u(at) << 24) | (u(at + 1) << 16) | (u(at + 2) << 8) | u(at + 3);
+        const std::string_view type = b.substr(at + 4, 4);
+        const std::uint64_t held = std::min<std::uint64_t>(length, b.size() - (at + 8));
+        if (type == "IDAT") total += held;
+        if (type == "IEND" || length > b.size()) break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return total;
+}
+
+// Deflate makes at most 258 bytes of two bits: 1032 bytes per stored byte, and a little for the
+// stream's head and its blocks.
+constexpr std::uint64_t kDeflateRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 1024;
+
+bool png_run(PngRead& r, std::uint32_t max_side, std::uint64_t max_pixels) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_read_fn(r.png, &r.source, png_read_bytes);
     png_read_info(r.png, r.info);
@@ -111,6 +134,13 @@ bool png_run(PngRead& r, std::uint32_t max_side) {
     png_get_IHDR(r.png, r.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
     if (auto ok = check_size(w, h, max_side); !ok) {
         r.too_large = ok.error().message();
+        return false;
+    }
+    // A file too short to hold the rows it declares (a truncated or crafted one) is refused before the
+    // picture is allocated: its data, inflated at the most deflate can give, must fill them.
+    const std::uint64_t row_bytes = (std::uint64_t{w} * png_get_channels(r.png, r.info) * depth + 7) / 8 + 1;
+    if (std::uint64_t{h} * row_bytes > png_data_bytes(r.source.bytes) * kDeflateRatio + kDeflateSlack) {
+        r.message = "the file holds too little image data for its size (truncated?)";
         return false;
     }
     int orientation = 1;
@@ -135,7 +165,7 @@ bool png_run(PngRead& r, std::uint32_t max_side) {
     }
     r.row.resize(static_cast<std::size_t>(w) * channels);
     r.rgb.resize(static_cast<std::size_t>(w) * 3);
-    r.out.emplace(w, h, orientation);
+    r.out.emplace(w, h, orientation, detail::shrink_for(w, h, max_pixels));
     if (passes == 1) {
         for (png_uint_32 y = 0; y < h; ++y) {
             png_read_row(r.png, r.row.data(), nullptr);
@@ -160,13 +190,13 @@ bool png_run(PngRead& r, std::uint32_t max_side) {
     return true;
 }
 
-Result<RgbImage> decode_png(std::string_view bytes, std::uint32_t max_side) {
+Result<RgbImage> decode_png(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
     auto r = std::make_unique<PngRead>();
     r->source.bytes = bytes;
     r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), png_fail, png_quiet);
     if (!r->png) return damaged("out of memory");
     r->info = png_create_info_struct(r->png);
-    const bool ok = r->info && png_run(*r, max_side);
+    const bool ok = r->info && png_run(*r, max_side, max_pixels);
     png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, nullptr);
     if (!r->too_large.empty()) return fail(r->too_large, Error::Code::TooLarge);
     if (!ok) return damaged(r->message);
@@ -211,7 +241,8 @@ int jpeg_orientation(const jpeg_decompress_struct& cinfo) {
     return 1;
 }
 
-bool jpeg_run(JpegRead& r, std::string_view bytes, std::uint32_t max_side, std::string& too_large) {
+bool jpeg_run(JpegRead& r, std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels,
+              std::string& too_large) {
     if (setjmp(r.err.jump)) return false;
     jpeg_create_decompress(&r.cinfo);
     r.cinfo.progress = &r.scans.mgr;
@@ -223,10 +254,30 @@ bool jpeg_run(JpegRead& r, std::string_view bytes, std::uint32_t max_side, std::
         too_large = ok.error().message();
         return false;
     }
+    // A Huffman-coded file spends at least a bit on every block of its first component: a file too
+    // short for its declared size (truncated or crafted) is refused before the picture is allocated.
+    if (!r.cinfo.arith_code) {
+        const std::uint64_t blocks =
+            ((std::uint64_t{r.cinfo.image_width} + 7) / 8) * ((std::uint64_t{r.cinfo.image_height} + 7) / 8);
+        if (bytes.size() < blocks / 8 / kMaxBlocksPerComponentShare) {
+            std::snprintf(r.err.message, sizeof r.err.message, "%s",
+                          "the file holds too little image data for its size (truncated?)");
+            return false;
+        }
+    }
     const bool cmyk = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
     r.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // libjpeg's own limit on its work memory: a progressive JPEG keeps all its coefficients.
     r.cinfo.mem->max_memory_to_use = static_cast<long>(codec_allowance(r.cinfo.image_width, r.cinfo.image_height));
+    // A picture larger than it is used at is decoded smaller, in M/8 steps (the decoder's own scaling
+    // of its blocks), and shrunk further as its rows come when even 1/8 is too large.
+    if (max_pixels > 0) {
+        const std::uint64_t w0 = r.cinfo.image_width, h0 = r.cinfo.image_height;
+        unsigned m = 8;
+        while (m > 1 && ((w0 * m + 7) / 8) * ((h0 * m + 7) / 8) > max_pixels) --m;
+        r.cinfo.scale_num = m;
+        r.cinfo.scale_denom = 8;
+    }
     jpeg_start_decompress(&r.cinfo);
     const std::uint32_t w = r.cinfo.output_width, h = r.cinfo.output_height;
     const int comps = r.cinfo.output_components;
@@ -234,7 +285,7 @@ bool jpeg_run(JpegRead& r, std::string_view bytes, std::uint32_t max_side, std::
         std::snprintf(r.err.message, sizeof r.err.message, "unexpected %d colour components", comps);
         return false;
     }
-    r.out.emplace(w, h, jpeg_orientation(r.cinfo));
+    r.out.emplace(w, h, jpeg_orientation(r.cinfo), detail::shrink_for(w, h, max_pixels));
     r.row.resize(static_cast<std::size_t>(w) * comps);
     const bool adobe_inverted = cmyk && r.cinfo.saw_Adobe_marker;
     while (r.cinfo.output_scanline < h) {
@@ -306,27 +357,39 @@ struct RgbaEnd {
     ~RgbaEnd() { TIFFRGBAImageEnd(img); }
 };
 
-Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side) {
-    TiffSource src{bytes, 0, {}};
+// An open TIFF file (warnings silenced, errors kept in its source).
+struct TiffFile {
+    TiffSource src;
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif{nullptr, TIFFClose};
+};
+
+Result<std::unique_ptr<TiffFile>> open_tiff(std::string_view bytes) {
+    auto file = std::make_unique<TiffFile>();
+    file->src = TiffSource{bytes, 0, {}};
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> opts(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!opts) return damaged("out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiff_error, &src);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), tiff_warning, &src);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiff_error, &file->src);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), tiff_warning, &file->src);
     // No single allocation of the codec beyond what a band may take.
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), static_cast<tmsize_t>(kPeakBytes));
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(
-        TIFFClientOpenExt("image", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
-                          tiff_unmap, opts.get()),
-        TIFFClose);
-    if (!tif) return damaged(src.error.empty() ? "not a TIFF file" : src.error);
+    file->tif.reset(TIFFClientOpenExt("image", "rm", &file->src, tiff_read, tiff_write, tiff_seek, tiff_close,
+                                      tiff_size, tiff_map, tiff_unmap, opts.get()));
+    if (!file->tif) return damaged(file->src.error.empty() ? "not a TIFF file" : file->src.error);
+    return file;
+}
+
+// The picture of the TIFF file's current directory.
+Result<RgbImage> tiff_picture(TiffFile& file, std::uint32_t max_side, std::uint64_t max_pixels) {
+    TIFF* tif = file.tif.get();
+    TiffSource& src = file.src;
     std::uint32_t w = 0, h = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     if (auto ok = check_size(w, h, max_side); !ok) return std::unexpected(ok.error());
     char reason[1024] = {};
-    if (!TIFFRGBAImageOK(tif.get(), reason)) return damaged(reason);
+    if (!TIFFRGBAImageOK(tif, reason)) return damaged(reason);
     TIFFRGBAImage rgba{};
-    if (!TIFFRGBAImageBegin(&rgba, tif.get(), 0, reason)) return damaged(reason);
+    if (!TIFFRGBAImageBegin(&rgba, tif, 0, reason)) return damaged(reason);
     RgbaEnd end{&rgba};
     // Rows come as stored; the recorded orientation is applied as they are placed.
     const int orientation = rgba.orientation;
@@ -336,12 +399,12 @@ Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side) {
     // decoded once. A band and the codec's buffer for it must fit beside the picture.
     std::uint32_t band = 0;
     std::uint64_t block = 0;
-    if (TIFFIsTiled(tif.get())) {
-        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_TILELENGTH, &band);
-        block = static_cast<std::uint64_t>(TIFFTileSize64(tif.get()));
+    if (TIFFIsTiled(tif)) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_TILELENGTH, &band);
+        block = static_cast<std::uint64_t>(TIFFTileSize64(tif));
     } else {
-        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ROWSPERSTRIP, &band);
-        block = static_cast<std::uint64_t>(TIFFStripSize64(tif.get()));
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+        block = static_cast<std::uint64_t>(TIFFStripSize64(tif));
     }
     band = std::clamp<std::uint32_t>(band, 1, h);
     const std::uint64_t need = static_cast<std::uint64_t>(w) * band * 4 + block;
@@ -351,7 +414,7 @@ Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side) {
                     Error::Code::TooLarge);
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * band);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * 3);
-    Upright out(w, h, orientation);
+    Upright out(w, h, orientation, detail::shrink_for(w, h, max_pixels));
     for (std::uint32_t y0 = 0; y0 < h; y0 += band) {
         const std::uint32_t rows = std::min(band, h - y0);
         rgba.row_offset = static_cast<int>(y0);
@@ -373,29 +436,55 @@ Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side) {
     return out.take();
 }
 
+Result<RgbImage> decode_tiff(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
+    auto file = open_tiff(bytes);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return tiff_picture(**file, max_side, max_pixels);
+}
+
 // ---- WebP ---------------------------------------------------------------------------------------
 
-Result<RgbImage> decode_webp(std::string_view bytes, std::uint32_t max_side) {
+Result<RgbImage> decode_webp(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return damaged("not a valid WebP file");
-    const int w = features.width, h = features.height;
-    if (auto ok = check_size(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), max_side); !ok)
+    // An animation's frames cannot be shown as one picture, and its first frame alone would hide the
+    // others.
+    if (features.has_animation) return fail(kAnimatedWebPMessage, Error::Code::Unsupported);
+    if (auto ok = check_size(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height),
+                             max_side);
+        !ok)
         return std::unexpected(ok.error());
+    // A picture larger than it is used at is decoded at the smaller size by the decoder's own scaling.
+    const std::uint32_t f = detail::shrink_for(static_cast<std::uint64_t>(features.width),
+                                               static_cast<std::uint64_t>(features.height), max_pixels);
+    const int w = (features.width + static_cast<int>(f) - 1) / static_cast<int>(f);
+    const int h = (features.height + static_cast<int>(f) - 1) / static_cast<int>(f);
     RgbImage img = blank(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     const std::size_t pixels = static_cast<std::size_t>(w) * h;
-    if (!features.has_alpha) {
-        if (!WebPDecodeRGBInto(data, bytes.size(), img.pixels.data(), img.pixels.size(), w * 3))
-            return damaged("the WebP data cannot be decoded");
-        return img;
-    }
     // With transparency: decoded as RGBA into the picture's own buffer, then laid over white in place
     // (the buffer keeps its larger capacity; no second picture is made).
-    img.pixels.resize(pixels * 4);
-    if (!WebPDecodeRGBAInto(data, bytes.size(), img.pixels.data(), img.pixels.size(), w * 4))
-        return damaged("the WebP data cannot be decoded");
-    over_white(img.pixels.data(), pixels, img.pixels.data());
-    img.pixels.resize(pixels * 3);
+    const bool alpha = features.has_alpha != 0;
+    img.pixels.resize(pixels * (alpha ? 4 : 3));
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return damaged("the WebP decoder cannot start");
+    if (f > 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = w;
+        config.options.scaled_height = h;
+    }
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = img.pixels.data();
+    config.output.u.RGBA.stride = w * (alpha ? 4 : 3);
+    config.output.u.RGBA.size = img.pixels.size();
+    const VP8StatusCode status = WebPDecode(data, bytes.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) return damaged("the WebP data cannot be decoded");
+    if (alpha) {
+        over_white(img.pixels.data(), pixels, img.pixels.data());
+        img.pixels.resize(pixels * 3);
+    }
     return img;
 }
 
@@ -411,7 +500,7 @@ std::optional<Format> sniff(std::string_view b) {
     return std::nullopt;
 }
 
-Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side) {
+Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
     auto r = std::make_unique<JpegRead>();
     r->cinfo.err = jpeg_std_error(&r->err.mgr);
     r->err.mgr.error_exit = jpeg_fail;
@@ -420,7 +509,7 @@ Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side) {
     r->scans.mgr.progress_monitor = check_scans;
     r->scans.err = &r->err;
     std::string too_large;
-    const bool ok = jpeg_run(*r, bytes, max_side, too_large);
+    const bool ok = jpeg_run(*r, bytes, max_side, max_pixels, too_large);
     const int code = r->err.mgr.msg_code;
     const std::uint64_t w = r->cinfo.image_width, h = r->cinfo.image_height;
     jpeg_destroy_decompress(&r->cinfo);
@@ -437,15 +526,60 @@ Result<RgbImage> decode_jpeg(std::string_view bytes, std::uint32_t max_side) {
     return r->out->take();
 }
 
-Result<RgbImage> decode(std::string_view bytes, std::uint32_t max_side) {
+Result<std::vector<RgbImage>> decode_pages(std::string_view bytes, std::uint32_t max_side, std::size_t max_pages,
+                                           std::uint64_t max_pixels) {
+    std::vector<RgbImage> pages;
+    if (sniff(bytes) != Format::Tiff) {
+        auto page = decode(bytes, max_side, max_pixels);
+        if (!page) return std::unexpected(std::move(page.error()));
+        pages.push_back(std::move(*page));
+        return pages;
+    }
+    auto file = open_tiff(bytes);
+    if (!file) return std::unexpected(std::move(file.error()));
+    TIFF* tif = (*file)->tif.get();
+    const tdir_t count = TIFFNumberOfDirectories(tif);
+    // A directory the chain points to and the file does not hold is a page lost: the file is damaged.
+    if (!(*file)->src.error.empty()) {
+        auto lost = damaged((*file)->src.error);
+        lost.error().context("第 " + std::to_string(count + 1) + " 页");
+        return lost;
+    }
+    if (count > max_pages)
+        return fail("这个 TIFF 有 " + std::to_string(count) + " 页，超过了一次能识别的 " + std::to_string(max_pages) +
+                        " 页：请先拆成几个小一些的文件再打开",
+                    Error::Code::TooLarge);
+    for (tdir_t d = 0; d < count; ++d) {
+        // A page that cannot be read fails the whole file: a copy without it would pass for whole.
+        if (!TIFFSetDirectory(tif, d)) {
+            auto lost = damaged((*file)->src.error.empty() ? "the directory cannot be read" : (*file)->src.error);
+            lost.error().context("第 " + std::to_string(d + 1) + " 页");
+            return lost;
+        }
+        auto page = tiff_picture(**file, max_side, max_pixels);
+        if (!page) return std::unexpected(std::move(page.error().context("第 " + std::to_string(d + 1) + " 页")));
+        pages.push_back(std::move(*page));
+    }
+    if (pages.empty()) return damaged("the TIFF file has no picture");
+    return pages;
+}
+
+Result<RgbImage> decode(std::string_view bytes, std::uint32_t max_side, std::uint64_t max_pixels) {
     const auto format = sniff(bytes);
     if (!format) return fail("不支持的图片格式", Error::Code::Unsupported);
     switch (*format) {
-        case Format::Png: return decode_png(bytes, max_side);
-        case Format::Jpeg: return decode_jpeg(bytes, max_side);
-        case Format::Tiff: return decode_tiff(bytes, max_side);
-        case Format::Bmp: return detail::decode_bmp(bytes, max_side);
-        case Format::WebP: return decode_webp(bytes, max_side);
+        case Format::Png: return decode_png(bytes, max_side, max_pixels);
+        case Format::Jpeg: return decode_jpeg(bytes, max_side, max_pixels);
+        case Format::Tiff: return decode_tiff(bytes, max_side, max_pixels);
+        case Format::Bmp: {
+            // A BMP holds every pixel uncompressed: the file is as large as the picture already.
+            auto img = detail::decode_bmp(bytes, max_side);
+            if (!img) return img;
+            const std::uint32_t f = detail::shrink_for(img->width, img->height, max_pixels);
+            if (f == 1) return img;
+            return resize(*img, (img->width + f - 1) / f, (img->height + f - 1) / f);
+        }
+        case Format::WebP: return decode_webp(bytes, max_side, max_pixels);
     }
     return fail("不支持的图片格式", Error::Code::Unsupported);
 }

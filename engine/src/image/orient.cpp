@@ -1,5 +1,6 @@
 // The orientation a picture records (TIFF's Orientation tag, which EXIF uses too) and the upright
 // picture filled from the stored one as the decoders deliver its rows.
+#include <algorithm>
 #include <cstring>
 
 #include "image_internal.h"
@@ -31,20 +32,29 @@ int tiff_orientation(std::string_view t) {
     return 1;
 }
 
-Upright::Upright(std::uint32_t width, std::uint32_t height, int orientation)
-    : w_(width), h_(height), orientation_(orientation >= 1 && orientation <= 8 ? orientation : 1) {
+std::uint32_t shrink_for(std::uint64_t width, std::uint64_t height, std::uint64_t max_pixels) {
+    std::uint32_t f = 1;
+    while (max_pixels > 0 && ((width + f - 1) / f) * ((height + f - 1) / f) > max_pixels) ++f;
+    return f;
+}
+
+Upright::Upright(std::uint32_t width, std::uint32_t height, int orientation, std::uint32_t shrink)
+    : w_((width + std::max(shrink, 1u) - 1) / std::max(shrink, 1u)),
+      h_((height + std::max(shrink, 1u) - 1) / std::max(shrink, 1u)), stored_w_(width), stored_h_(height),
+      orientation_(orientation >= 1 && orientation <= 8 ? orientation : 1), f_(std::max(shrink, 1u)) {
     const bool across = orientation_ >= 5;  // rows of the stored picture become columns
-    out_.width = across ? height : width;
-    out_.height = across ? width : height;
-    out_.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    out_.width = across ? h_ : w_;
+    out_.height = across ? w_ : h_;
+    out_.pixels.resize(static_cast<std::size_t>(w_) * h_ * 3);
+    if (f_ > 1) sums_.assign(static_cast<std::size_t>(w_) * 3, 0);
 }
 
 std::uint8_t* Upright::direct_row(std::uint32_t y) {
-    if (orientation_ != 1) return nullptr;
+    if (orientation_ != 1 || f_ > 1) return nullptr;
     return out_.pixels.data() + static_cast<std::size_t>(y) * w_ * 3;
 }
 
-void Upright::put(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb) {
+void Upright::place(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb) {
     std::uint32_t dx = x, dy = y;
     switch (orientation_) {
         case 2: dx = w_ - 1 - x; break;                   // mirrored
@@ -59,12 +69,40 @@ void Upright::put(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb) {
     std::memcpy(out_.pixels.data() + (static_cast<std::size_t>(dy) * out_.width + dx) * 3, rgb, 3);
 }
 
+void Upright::put(std::uint32_t x, std::uint32_t y, const std::uint8_t* rgb) {
+    if (f_ > 1) {
+        if (x % f_ == 0 && y % f_ == 0) place(x / f_, y / f_, rgb);
+        return;
+    }
+    place(x, y, rgb);
+}
+
 void Upright::put_row(std::uint32_t y, const std::uint8_t* rgb) {
+    if (f_ > 1) {
+        for (std::uint32_t x = 0; x < stored_w_; ++x)
+            for (int c = 0; c < 3; ++c)
+                sums_[static_cast<std::size_t>(x / f_) * 3 + c] += rgb[static_cast<std::size_t>(x) * 3 + c];
+        ++rows_in_sums_;
+        // A block row is done after its last stored row; the bottom one may have fewer.
+        if ((y + 1) % f_ != 0 && y + 1 != stored_h_) return;
+        const std::uint32_t oy = y / f_;
+        for (std::uint32_t ox = 0; ox < w_; ++ox) {
+            const std::uint32_t cols = std::min(f_, stored_w_ - ox * f_);
+            const std::uint32_t n = cols * rows_in_sums_;
+            std::uint8_t px[3];
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<std::uint8_t>((sums_[static_cast<std::size_t>(ox) * 3 + c] + n / 2) / n);
+            place(ox, oy, px);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0u);
+        rows_in_sums_ = 0;
+        return;
+    }
     if (std::uint8_t* row = direct_row(y)) {
         if (row != rgb) std::memcpy(row, rgb, static_cast<std::size_t>(w_) * 3);
         return;
     }
-    for (std::uint32_t x = 0; x < w_; ++x) put(x, y, rgb + static_cast<std::size_t>(x) * 3);
+    for (std::uint32_t x = 0; x < w_; ++x) place(x, y, rgb + static_cast<std::size_t>(x) * 3);
 }
 
 }  // namespace quorl::image::detail

@@ -69,6 +69,10 @@ Result<std::vector<std::string>> parse_labels(const std::string& text) {
     return labels;
 }
 
+// Windows whose predictions a detection asks for at once: enough to keep every worker busy, few
+// enough that a long text's predictions (24 bytes a token) need not all be held together.
+constexpr std::size_t kWindowsAtOnce = 1024;
+
 // Windows held in the cache of predictions, in tokens: a long document (a 200 KB text is about 70,000
 // tokens) with its second pass, about 7 MB.
 constexpr std::size_t kCachedTokens = 1 << 18;
@@ -295,17 +299,20 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
     std::vector<Span> found;
     if (tokens.empty()) return found;
 
-    // Every window's predictions, from the cache or the model (the windows side by side).
-    std::vector<std::span<const std::int64_t>> windows;
-    for (std::size_t k = 0; k < cuts.size(); ++k) windows.push_back(w.ids_of(k));
+    // The windows' predictions, from the cache or the model (the windows side by side), a batch of
+    // windows at a time: a long text never holds the predictions of all its windows at once.
     std::vector<std::vector<Prediction>> predictions;
-    if (auto ran = predict_windows(std::move(windows), predictions); !ran)
-        return std::unexpected(std::move(ran.error()));
-
     std::vector<std::size_t> best, relabelled;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::size_t batch_at = k % kWindowsAtOnce;
+        if (batch_at == 0) {
+            std::vector<std::span<const std::int64_t>> windows;
+            for (std::size_t j = k; j < std::min(cuts.size(), k + kWindowsAtOnce); ++j) windows.push_back(w.ids_of(j));
+            if (auto ran = predict_windows(std::move(windows), predictions); !ran)
+                return std::unexpected(std::move(ran.error()));
+        }
         const std::span<const Tok> window(tokens.data() + cuts[k].first, cuts[k].second - cuts[k].first);
-        const std::vector<Prediction>& window_predictions = predictions[k];
+        const std::vector<Prediction>& window_predictions = predictions[batch_at];
         best.clear();
         for (const Prediction& p : window_predictions) best.push_back(p.best);
         const std::size_t found_before = found.size();

@@ -156,4 +156,23 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
     return out;
 }
 
+std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::recognised_areas() const {
+    std::vector<std::pair<std::size_t, PageRect>> out;
+    const auto pages = office::pages_of(*this);
+    if (!pages) return out;
+    for (std::size_t p = 0; p < pages->count(); ++p) {
+        if (pages->stored_picture(p)) {
+            out.emplace_back(p, PageRect{0, 0, 1, 1});
+            continue;
+        }
+        if (!pages->pdf) continue;
+        const pdfium::PageSize size = pages->pdf->layout.pages[p];
+        for (const pdfium::PageBox& b : pages->pdf->pictures)
+            if (b.page == p)
+                out.emplace_back(p, PageRect{b.rect.x0 / size.width, b.rect.y0 / size.height, b.rect.x1 / size.width,
+                                             b.rect.y1 / size.height});
+    }
+    return out;
+}
+
 }  // namespace quorl

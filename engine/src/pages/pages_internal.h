@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorl/error.h"
@@ -72,5 +75,31 @@ std::vector<CharRun> char_runs(const ocr::ScanData& scan, std::size_t start, std
 // else by half its height; so that characters cut by the estimated box are covered whole. A box
 // whose first ink-free column is its own edge keeps that edge.
 ocr::Box snap_to_gaps(const RgbImage& page, ocr::Box box);
+
+// Paints the run's characters of `line` on the page: the run's box snapped to the white columns beside
+// it, then grown by an eighth of its height.
+void paint_run(RgbImage& page, const ocr::TextLine& line, const CharRun& run);
+
+// --- Reading blacked-out pages back ---
+
+// What the read-back of a copy compares against, gathered once from the document and its painted
+// spans: the values painted (white space left out, two characters or more) with their kinds, and for
+// each page the characters the document shows on it unpainted.
+struct ReadBackPlan {
+    ReadBackPlan(const OfficeDoc& doc, std::span<const Span> spans, std::size_t pages);
+    std::vector<std::pair<std::u32string, Kind>> values;  // sorted, one per value
+    std::vector<std::u32string> kept;                     // per page
+
+    bool kept_on(std::size_t page, const std::u32string& value) const;
+    bool is_painted_value(const std::u32string& value) const;
+};
+
+// Reads page `index` of a copy back (see quorl::ReadBack) and paints what still reads, round after
+// round; refuses it with a message naming the page when a painted value reads again, or something
+// still reads after kReadBackRounds paintings. `detect_lock` serialises the calls of check.detect made
+// by the copy's threads.
+inline constexpr int kReadBackRounds = 3;
+Result<void> read_back(RgbImage& page, std::size_t index, const ReadBackPlan& plan, const ReadBack& check,
+                       std::mutex& detect_lock);
 
 }  // namespace quorl::office

@@ -3,6 +3,8 @@
 // run by run along the recognised lines. Seals and QR codes are covered on every page either way.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -101,10 +103,11 @@ ocr::Box snap_to_gaps(const RgbImage& page, ocr::Box box) {
 
 namespace {
 
-// Seals, then QR codes: the page marks every blacked-out page loses.
-void cover_marks(RgbImage& page) {
-    office::cover_seals(page);
-    office::cover_qr_codes(page);
+// Seals, then QR codes: the page marks every blacked-out page loses. A page that draws text alone can
+// hold a seal only in red ink: neither a ring nor a code is searched for there.
+void cover_marks(RgbImage& page, bool text_only) {
+    office::cover_seals(page, !text_only);
+    if (!text_only) office::cover_qr_codes(page);
 }
 
 // A box grown by an eighth of its height (at least one pixel) on every side, painted black.
@@ -115,11 +118,13 @@ void paint_grown(RgbImage& page, const ocr::Box& b) {
                         static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b.y1} + m, page.height)));
 }
 
-// One run of characters on its page copy: the run's box snapped to the white columns beside it, then
-// grown.
-void paint_run(RgbImage& page, const ocr::TextLine& line, const office::CharRun& run) {
-    paint_grown(page, office::snap_to_gaps(page, ocr::run_box(line, run.first, run.last)));
+}  // namespace
+
+void office::paint_run(RgbImage& page, const ocr::TextLine& line, const CharRun& run) {
+    paint_grown(page, snap_to_gaps(page, ocr::run_box(line, run.first, run.last)));
 }
+
+namespace {
 
 // What is painted on each page, gathered once before the pages are made.
 struct PagePaint {
@@ -191,29 +196,41 @@ RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
 
 Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
                                                  std::span<const std::pair<std::size_t, PageRect>> extra,
-                                                 const office::ByteSink& out,
-                                                 std::span<const std::size_t> keep_unread) const {
+                                                 const office::ByteSink& out, const RedactOptions& options) const {
     const auto paged = office::pages_of(*this);
     if (!paged) return fail(kNotRedactableMessage);
     const std::size_t pages = paged->count();
     if (pages == 0) return fail("这个文件没有页面");
-    const std::vector<PagePaint> paint = paint_by_page(*paged, pages, spans, extra, keep_unread);
     const PdfData* pdf = paged->pdf;
+    // The format follows what the user asked for, else the input: a picture file gives a picture,
+    // every other paged document a PDF. A picture holds one page.
+    const bool png = options.format == RedactedFormat::Png ||
+                     (options.format == RedactedFormat::Auto && !pdf && kind == FileKind::Image && pages == 1);
+    if (png && pages > 1) return fail(kPngOnePageMessage);
+    const ReadBack* check = options.read_back;
+    if (check && !check->ocr) return fail(kReadBackNeedsOcrMessage, Error::Code::NeedsOcr);
+    const std::vector<PagePaint> paint = paint_by_page(*paged, pages, spans, extra, options.keep_unread);
+    std::optional<office::ReadBackPlan> plan;
+    if (check) plan.emplace(*this, spans, pages);
+    std::mutex detect_lock;
     auto make = [&](std::size_t k) -> Result<RgbImage> {
         Result<RgbImage> img = fail("");
         if (pdf && !pdf->is_recognised(k)) img = text_page(*pdf, k, paint[k]);
         else img = picture_page(paged->scan->pages[k], paint[k]);
-        if (img) cover_marks(*img);
+        if (!img) return img;
+        cover_marks(*img, pdf && !pdf->is_recognised(k) && pdf->draws_text_only(k));
+        if (check)
+            if (auto read = office::read_back(*img, k, *plan, *check, detect_lock); !read)
+                return std::unexpected(std::move(read.error()));
         return img;
     };
     try {
-        // The format follows the input: a picture file gives a picture, every other paged document a PDF.
-        if (!pdf && kind == FileKind::Image) {
+        if (png) {
             auto page = make(0);
             if (!page) return std::unexpected(std::move(page.error()));
-            auto png = image::encode_png(*page);
-            if (!png) return std::unexpected(std::move(png.error()));
-            if (auto written = out(*png); !written) return std::unexpected(std::move(written.error()));
+            auto encoded = image::encode_png(*page);
+            if (!encoded) return std::unexpected(std::move(encoded.error()));
+            if (auto written = out(*encoded); !written) return std::unexpected(std::move(written.error()));
             return std::string("png");
         }
         // Every page keeps its own size: a PDF's pages their points, a scan of a PDF's pictures the
@@ -231,9 +248,9 @@ Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
 
 Result<RedactedCopy> OfficeDoc::write_redacted_with(std::span<const Span> spans,
                                                     std::span<const std::pair<std::size_t, PageRect>> extra,
-                                                    std::span<const std::size_t> keep_unread) const {
+                                                    const RedactOptions& options) const {
     RedactedCopy copy;
-    auto ext = write_redacted_to(spans, extra, office::string_sink(copy.bytes), keep_unread);
+    auto ext = write_redacted_to(spans, extra, office::string_sink(copy.bytes), options);
     if (!ext) return std::unexpected(std::move(ext.error()));
     copy.ext = std::move(*ext);
     return copy;

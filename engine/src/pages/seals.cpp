@@ -420,18 +420,18 @@ void merge_fragments(std::vector<PixelBox>& seals, std::vector<PixelBox>& fragme
 
 }  // namespace
 
-std::vector<PixelBox> find_seals(const RgbImage& image) {
+std::vector<PixelBox> find_seals(const RgbImage& image, bool rings) {
     std::vector<PixelBox> seals, fragments;
     if (image.width == 0 || image.height == 0 || image.pixels.size() < std::size_t{image.width} * image.height * 3)
         return seals;
     red_ink(image, seals, fragments);
-    ring_seals(image, seals);
+    if (rings) ring_seals(image, seals);
     merge_fragments(seals, fragments);
     return seals;
 }
 
-void cover_seals(RgbImage& image) {
-    for (const PixelBox& b : find_seals(image)) {
+void cover_seals(RgbImage& image, bool rings) {
+    for (const PixelBox& b : find_seals(image, rings)) {
         const std::uint32_t p = std::max<std::uint32_t>(1, (b.y1 - b.y0) / 8);
         const std::uint32_t x0 = b.x0 > p ? b.x0 - p : 0, y0 = b.y0 > p ? b.y0 - p : 0;
         const std::uint32_t x1 =

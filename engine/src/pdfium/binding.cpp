@@ -289,7 +289,7 @@ std::optional<Page> load_page(const Document& doc, int index) {
 
 // --- Rendering ---
 
-Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale) {
+Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale, const Rect* area) {
     const Pdfium& p = doc.pdfium();
     const std::string number = std::to_string(index + 1);
 
@@ -301,8 +301,17 @@ Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float sca
 
     const double w_points = p.f.GetPageWidthF(page->handle());
     const double h_points = p.f.GetPageHeightF(page->handle());
-    const int width = to_pixels(w_points * scale);
-    const int height = to_pixels(h_points * scale);
+    const int page_width = to_pixels(w_points * scale);
+    const int page_height = to_pixels(h_points * scale);
+    // An area of the page: the bitmap holds it alone, the page drawn shifted so that the area's corner
+    // lies at the bitmap's.
+    int left = 0, top = 0, width = page_width, height = page_height;
+    if (area) {
+        left = std::clamp(to_pixels(area->x0 * scale), 0, std::max(page_width - 1, 0));
+        top = std::clamp(to_pixels(area->y0 * scale), 0, std::max(page_height - 1, 0));
+        width = std::clamp(to_pixels(area->x1 * scale), 0, page_width) - left;
+        height = std::clamp(to_pixels(area->y1 * scale), 0, page_height) - top;
+    }
     if (width <= 0 || height <= 0)
         return fail("第 " + number + " 页渲染失败：页面尺寸无效（" + std::to_string(width) + "×" +
                     std::to_string(height) + " 像素）");
@@ -323,8 +332,9 @@ Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float sca
     const PageAnnotations* annotations = doc.annotations(static_cast<int>(index));
     const bool apart = annotations && annotations->failed;
     const int flags = fpdf::FPDF_REVERSE_BYTE_ORDER | (apart ? fpdf::FPDF_ANNOT : 0);
-    p.f.RenderPageBitmap(bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
-    if (apart && doc.form()) p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), 0, 0, width, height, 0, flags);
+    p.f.RenderPageBitmap(bitmap.get(), page->handle(), -left, -top, page_width, page_height, 0, flags);
+    if (apart && doc.form())
+        p.f.FFLDraw(doc.form(), bitmap.get(), page->handle(), -left, -top, page_width, page_height, 0, flags);
 
     // With the reversed byte order the pixels are R, G, B, A in memory.
     const auto* buffer = static_cast<const std::uint8_t*>(p.f.BitmapGetBuffer(bitmap.get()));
@@ -382,6 +392,10 @@ Pdf::~Pdf() {
 
 Result<RgbImage> Pdf::render(std::size_t index, float scale) const {
     return with_pdfium([&](const Pdfium&) { return render_loaded(handle_->doc, index, scale); });
+}
+
+Result<RgbImage> Pdf::render_area(std::size_t index, float scale, const Rect& area) const {
+    return with_pdfium([&](const Pdfium&) { return render_loaded(handle_->doc, index, scale, &area); });
 }
 
 Result<Layout> Pdf::layout() const {

@@ -155,8 +155,9 @@ struct Pdf::Handle {
     Document doc;
 };
 
-// Inside the lock: page `index` of an open document rendered at `scale` (render_page's messages).
-Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale);
+// Inside the lock: page `index` of an open document rendered at `scale` (render_page's messages); only
+// `area` of it (points of the shown page) when one is given.
+Result<RgbImage> render_loaded(const Document& doc, std::size_t index, float scale, const Rect* area = nullptr);
 // Inside the lock: the text layer of an open document (layout's messages), whole or page by page.
 Result<Layout> read_layout(const Document& doc);
 Result<std::vector<Layout>> read_page_layouts(const Document& doc);

@@ -18,12 +18,16 @@ struct TextPage_;
 struct Bitmap_;
 struct Form_;
 struct Annotation_;
+struct PageObject_;
+struct PageObjectMark_;
 using FPDF_DOCUMENT = Document_*;
 using FPDF_PAGE = Page_*;
 using FPDF_TEXTPAGE = TextPage_*;
 using FPDF_BITMAP = Bitmap_*;
 using FPDF_FORMHANDLE = Form_*;
 using FPDF_ANNOTATION = Annotation_*;
+using FPDF_PAGEOBJECT = PageObject_*;
+using FPDF_PAGEOBJECTMARK = PageObjectMark_*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
 using FPDF_BYTESTRING = const char*;
@@ -59,6 +63,18 @@ inline constexpr int FLAT_NORMALDISPLAY = 0;
 inline constexpr int FLATTEN_FAIL = 0;
 inline constexpr int FLATTEN_SUCCESS = 1;
 inline constexpr int FLATTEN_NOTHINGTODO = 2;
+
+// FPDFPageObj_GetType values.
+inline constexpr int FPDF_PAGEOBJ_TEXT = 1;
+inline constexpr int FPDF_PAGEOBJ_PATH = 2;
+inline constexpr int FPDF_PAGEOBJ_IMAGE = 3;
+inline constexpr int FPDF_PAGEOBJ_SHADING = 4;
+inline constexpr int FPDF_PAGEOBJ_FORM = 5;
+// FPDFTextObj_GetTextRenderMode: text drawn neither filled nor stroked (only a clip, or nothing).
+inline constexpr int FPDF_TEXTRENDERMODE_INVISIBLE = 3;
+inline constexpr int FPDF_TEXTRENDERMODE_CLIP = 7;
+// FPDFPageObjMark_GetParamValueType: no such parameter.
+inline constexpr int FPDF_OBJECT_UNKNOWN = 0;
 
 // A rectangle in PDF page coordinates (origin bottom left).
 struct FS_RECTF {
@@ -140,6 +156,16 @@ using TextCountChars_fn = int(FPDF_TEXTPAGE text_page);
 using TextGetUnicode_fn = unsigned int(FPDF_TEXTPAGE text_page, int index);
 using TextIsGenerated_fn = int(FPDF_TEXTPAGE text_page, int index);
 using TextGetLooseCharBox_fn = FPDF_BOOL(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
+using PageCountObjects_fn = int(FPDF_PAGE page);
+using PageGetObject_fn = FPDF_PAGEOBJECT(FPDF_PAGE page, int index);
+using PageObjGetType_fn = int(FPDF_PAGEOBJECT object);
+using PageObjGetBounds_fn = FPDF_BOOL(FPDF_PAGEOBJECT object, float* left, float* bottom, float* right, float* top);
+using TextObjGetTextRenderMode_fn = int(FPDF_PAGEOBJECT text);
+using FormObjCountObjects_fn = int(FPDF_PAGEOBJECT form);
+using FormObjGetObject_fn = FPDF_PAGEOBJECT(FPDF_PAGEOBJECT form, unsigned long index);
+using PageObjCountMarks_fn = int(FPDF_PAGEOBJECT object);
+using PageObjGetMark_fn = FPDF_PAGEOBJECTMARK(FPDF_PAGEOBJECT object, unsigned long index);
+using PageObjMarkGetParamValueType_fn = int(FPDF_PAGEOBJECTMARK mark, FPDF_BYTESTRING key);
 using BitmapCreateEx_fn = FPDF_BITMAP(int width, int height, int format, void* first_scan, int stride);
 // Declared without its result: older releases return nothing, newer ones a success flag we do not need.
 using BitmapFillRect_fn = void(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD color);
@@ -155,44 +181,54 @@ using FFLDraw_fn = void(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page
 
 // The resolved table. The X-macro lists every symbol once: the field (its type is field_fn) and its
 // exported name.
-#define QUORL_FPDF_FUNCTIONS(X)                                   \
-    X(InitLibrary, "FPDF_InitLibrary")                            \
-    X(LoadMemDocument64, "FPDF_LoadMemDocument64")                \
-    X(GetLastError, "FPDF_GetLastError")                          \
-    X(CloseDocument, "FPDF_CloseDocument")                        \
-    X(GetPageCount, "FPDF_GetPageCount")                          \
-    X(LoadPage, "FPDF_LoadPage")                                  \
-    X(ClosePage, "FPDF_ClosePage")                                \
-    X(GetPageWidthF, "FPDF_GetPageWidthF")                        \
-    X(GetPageHeightF, "FPDF_GetPageHeightF")                      \
-    X(GetPageBoundingBox, "FPDF_GetPageBoundingBox")              \
-    X(PageGetRotation, "FPDFPage_GetRotation")                    \
-    X(GetFormType, "FPDF_GetFormType")                            \
-    X(InitFormFillEnvironment, "FPDFDOC_InitFormFillEnvironment") \
-    X(ExitFormFillEnvironment, "FPDFDOC_ExitFormFillEnvironment") \
-    X(OnAfterLoadPage, "FORM_OnAfterLoadPage")                    \
-    X(OnBeforeClosePage, "FORM_OnBeforeClosePage")                \
-    X(PageGetAnnotCount, "FPDFPage_GetAnnotCount")                \
-    X(PageGetAnnot, "FPDFPage_GetAnnot")                          \
-    X(PageCloseAnnot, "FPDFPage_CloseAnnot")                      \
-    X(AnnotGetSubtype, "FPDFAnnot_GetSubtype")                    \
-    X(AnnotGetFlags, "FPDFAnnot_GetFlags")                        \
-    X(AnnotGetRect, "FPDFAnnot_GetRect")                          \
-    X(PageFlatten, "FPDFPage_Flatten")                            \
-    X(TextLoadPage, "FPDFText_LoadPage")                          \
-    X(TextClosePage, "FPDFText_ClosePage")                        \
-    X(TextCountChars, "FPDFText_CountChars")                      \
-    X(TextGetUnicode, "FPDFText_GetUnicode")                      \
-    X(TextIsGenerated, "FPDFText_IsGenerated")                    \
-    X(TextGetLooseCharBox, "FPDFText_GetLooseCharBox")            \
-    X(BitmapCreateEx, "FPDFBitmap_CreateEx")                      \
-    X(BitmapFillRect, "FPDFBitmap_FillRect")                      \
-    X(BitmapGetBuffer, "FPDFBitmap_GetBuffer")                    \
-    X(BitmapGetWidth, "FPDFBitmap_GetWidth")                      \
-    X(BitmapGetHeight, "FPDFBitmap_GetHeight")                    \
-    X(BitmapGetStride, "FPDFBitmap_GetStride")                    \
-    X(BitmapDestroy, "FPDFBitmap_Destroy")                        \
-    X(RenderPageBitmap, "FPDF_RenderPageBitmap")                  \
+#define QUORL_FPDF_FUNCTIONS(X)                                          \
+    X(InitLibrary, "FPDF_InitLibrary")                                   \
+    X(LoadMemDocument64, "FPDF_LoadMemDocument64")                       \
+    X(GetLastError, "FPDF_GetLastError")                                 \
+    X(CloseDocument, "FPDF_CloseDocument")                               \
+    X(GetPageCount, "FPDF_GetPageCount")                                 \
+    X(LoadPage, "FPDF_LoadPage")                                         \
+    X(ClosePage, "FPDF_ClosePage")                                       \
+    X(GetPageWidthF, "FPDF_GetPageWidthF")                               \
+    X(GetPageHeightF, "FPDF_GetPageHeightF")                             \
+    X(GetPageBoundingBox, "FPDF_GetPageBoundingBox")                     \
+    X(PageGetRotation, "FPDFPage_GetRotation")                           \
+    X(GetFormType, "FPDF_GetFormType")                                   \
+    X(InitFormFillEnvironment, "FPDFDOC_InitFormFillEnvironment")        \
+    X(ExitFormFillEnvironment, "FPDFDOC_ExitFormFillEnvironment")        \
+    X(OnAfterLoadPage, "FORM_OnAfterLoadPage")                           \
+    X(OnBeforeClosePage, "FORM_OnBeforeClosePage")                       \
+    X(PageGetAnnotCount, "FPDFPage_GetAnnotCount")                       \
+    X(PageGetAnnot, "FPDFPage_GetAnnot")                                 \
+    X(PageCloseAnnot, "FPDFPage_CloseAnnot")                             \
+    X(AnnotGetSubtype, "FPDFAnnot_GetSubtype")                           \
+    X(AnnotGetFlags, "FPDFAnnot_GetFlags")                               \
+    X(AnnotGetRect, "FPDFAnnot_GetRect")                                 \
+    X(PageFlatten, "FPDFPage_Flatten")                                   \
+    X(TextLoadPage, "FPDFText_LoadPage")                                 \
+    X(TextClosePage, "FPDFText_ClosePage")                               \
+    X(TextCountChars, "FPDFText_CountChars")                             \
+    X(TextGetUnicode, "FPDFText_GetUnicode")                             \
+    X(TextIsGenerated, "FPDFText_IsGenerated")                           \
+    X(TextGetLooseCharBox, "FPDFText_GetLooseCharBox")                   \
+    X(PageCountObjects, "FPDFPage_CountObjects")                         \
+    X(PageGetObject, "FPDFPage_GetObject")                               \
+    X(PageObjGetType, "FPDFPageObj_GetType")                             \
+    X(PageObjGetBounds, "FPDFPageObj_GetBounds")                         \
+    X(TextObjGetTextRenderMode, "FPDFTextObj_GetTextRenderMode")         \
+    X(FormObjCountObjects, "FPDFFormObj_CountObjects")                   \
+    X(FormObjGetObject, "FPDFFormObj_GetObject")                         \
+    X(PageObjCountMarks, "FPDFPageObj_CountMarks")                       \
+    X(PageObjGetMark, "FPDFPageObj_GetMark")                             \
+    X(PageObjMarkGetParamValueType, "FPDFPageObjMark_GetParamValueType") \
+    X(BitmapCreateEx, "FPDFBitmap_CreateEx")                             \
+    X(BitmapFillRect, "FPDFBitmap_FillRect")                             \
+    X(BitmapGetBuffer, "FPDFBitmap_GetBuffer")                           \
+    X(BitmapGetWidth, "FPDFBitmap_GetWidth")                             \
+    X(BitmapGetHeight, "FPDFBitmap_GetHeight")                           \
+    X(BitmapGetStride, "FPDFBitmap_GetStride")                           \
+    X(BitmapDestroy, "FPDFBitmap_Destroy")                               \
+    X(RenderPageBitmap, "FPDF_RenderPageBitmap")                         \
     X(FFLDraw, "FPDF_FFLDraw")
 
 struct Functions {

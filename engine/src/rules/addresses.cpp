@@ -90,8 +90,11 @@ void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t 
         // 一 and the measure word after it (去一趟海淀区…, 送一下朝阳区…) are the sentence's, not the
         // district's: no district name starts with them.
         if (t.chars[s] == U'一' && in_set(t.chars[s + 1], U"趟下次起直")) from = s + 2;
-        for (const auto& a : named) {
-            if (a.first <= s || a.first >= e || !starts_with_named_division(t, a.first)) continue;
+        // `named` is in text order: only those that start inside the match are looked at.
+        for (auto it = std::ranges::upper_bound(named, std::pair{s, SIZE_MAX}); it != named.end() && it->first < e;
+             ++it) {
+            const auto& a = *it;
+            if (!starts_with_named_division(t, a.first)) continue;
             if (a.second == e) return;
             from = std::max(from, a.first);
         }
