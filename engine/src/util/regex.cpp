@@ -353,7 +353,7 @@ std::size_t back_chars_in(std::string_view text, std::size_t b, std::size_t n) {
         if (text.data() >= whole.data() && text.data() + text.size() <= whole.data() + whole.size()) {
             const auto offset = static_cast<std::size_t>(text.data() - whole.data());
             const CharText& ct = *index->text;
-            const std::size_t first = ct.ch(offset), at = ct.ch(offset + b);
+            const std::size_t first = offset == 0 ? 0 : ct.ch(offset), at = ct.ch(offset + b);
             const std::size_t target = at - first > n ? at - n : first;
             return target < ct.size() ? ct.byte_of(target) - offset : b;
         }
@@ -372,7 +372,9 @@ std::size_t CharScanner::next(std::string_view text, std::size_t from) const {
                 if (offset + from >= offset + text.size()) return std::string_view::npos;
                 const auto& member = index->classes_of(id);
                 const CharText& ct = *index->text;
-                std::size_t i = ct.ch(offset + from), end = ct.ch(offset + text.size());
+                // Most searches are of the whole text, whose end needs no look-up.
+                const std::size_t to = offset + text.size();
+                std::size_t i = ct.ch(offset + from), end = to == whole.size() ? ct.size() : ct.ch(to);
                 const std::uint16_t* cls = index->cls.data();
                 const std::size_t word = id / 64;
                 const std::uint64_t bit = std::uint64_t{1} << (id % 64);
