@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "quorl/legacy.h"
 #include "quorl/xls.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "soffice.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/xls.h"
+#include "quorl/legacy.h"
 #include "temp_dir.h"
 
 namespace quorl {

@@ -20,6 +20,7 @@
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
 #include "quorl/utf8.h"
+#include "quorl/legacy.h"
 #include "quorl/xls.h"
 #include "xls/biff.h"
 

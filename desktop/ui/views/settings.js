@@ -15,36 +15,26 @@
 // The view is built once when the module runs; renderSettings redraws the parts that follow the
 // settings (scheme buttons, description, tweaked mark, style, scope, rules table, whitelist, the
 // scheme bar and the copy button's label).
+//
+// The custom rules pane lives in settings_rules.js, the scheme bar of the masking view in
+// settings_bar.js; the copy, the save marks and the scheme list they share in settings_state.js.
 
 import {
-  $, RULE_KINDS, SCOPE, SCOPE_NAME, SCOPE_TIP, askChoice, baseName, call, debounce, errorText, h, hasOwn, isBlank,
-  kindLabel, refreshStatus, registerView, settle, state, switchTab, toast, toastError,
+  $, SCOPE, SCOPE_NAME, SCOPE_TIP, askChoice, baseName, call, errorText, h, hasOwn, isBlank, kindLabel, refreshStatus,
+  registerView, settle, state, switchTab, toast, toastError,
 } from "../main.js";
 import { runDetect } from "./mask.js";
-
-// SET.schemes: the presets ({id, name, desc, kinds, style}), fetched once; SET.auto: the kinds detected
-// automatically, fetched with them; SET.st: the page's copy of the settings.
-const SET = { schemes: null, auto: [], st: null };
-
-const OWN_PREFIX = "my:";
+import { buildSchemeBar, drawSchemeBar } from "./settings_bar.js";
+import { drawRules, readRules, ruleFromExample, saveRules, unquote, wireRules } from "./settings_rules.js";
+import {
+  OWN_PREFIX, SET, allSchemes, currentAsScheme, currentScheme, disabledFor, disabledKinds, edits, isPresetName,
+  isTweaked, knownScheme, ownSchemes, putOwnScheme, registerSettings, showState,
+} from "./settings_state.js";
 
 // ---------------------------------------------------------------------------------------------------
 // Edits not saved yet
 
 const AUTOSAVE_MS = 800;
-const edits = { dict: false, whitelist: false, rules: false };
-
-// The small mark beside a pane's title: what became of its edits.
-const STATE_TEXT = { unsaved: "未保存", saving: "正在保存…", saved: "已自动保存", failed: "没保存上" };
-
-function showState(which, kind, reason) {
-  const mark = $(which + "State");
-  if (!mark) return;
-  mark.hidden = kind === null;
-  if (kind === null) return;
-  mark.className = "save-state " + kind;
-  mark.textContent = STATE_TEXT[kind] + (reason ? "：" + reason : "");
-}
 
 // Saves `save` AUTOSAVE_MS after the last call of soon(); flush() saves a pending change at once and
 // waits for a save that is running.
@@ -123,11 +113,6 @@ function dropTypedEdits() {
   showState("rules", null);
 }
 
-function markRulesEdited() {
-  edits.rules = true;
-  showState("rules", "unsaved");
-}
-
 // The table shows the stored rules again.
 function dropRuleEdits() {
   edits.rules = false;
@@ -187,87 +172,6 @@ const STYLES = [
   { value: "Partial", label: "部分保留", example: "张某、138****5678，不能还原" },
   { value: "Stars", label: "全部遮盖", example: "***，不能还原" },
 ];
-
-// ---------------------------------------------------------------------------------------------------
-// The scheme list and the tweaked mark
-
-function ownSchemes() {
-  return SET.st && Array.isArray(SET.st.my_schemes) ? SET.st.my_schemes : [];
-}
-
-function ruleCount(list) {
-  return Array.isArray(list) ? list.length : 0;
-}
-
-// The presets in the core's order, then the own schemes, all in one shape.
-function allSchemes() {
-  const presets = (SET.schemes || []).map((s) => ({ ...s, own: false }));
-  const own = ownSchemes().map((m) => {
-    const n = ruleCount(m.custom_rules);
-    return {
-      id: OWN_PREFIX + m.name, name: m.name, desc: "我的方案" + (n > 0 ? "，含 " + n + " 条自定义规则" : ""),
-      kinds: m.kinds, style: m.style, own: true, source: m,
-    };
-  });
-  return presets.concat(own);
-}
-
-// The scheme whose id is the stored one; null when none is.
-function knownScheme() {
-  if (!SET.st) return null;
-  return allSchemes().find((s) => s.id === SET.st.scheme) || null;
-}
-
-// The current scheme: the stored one, or the first.
-function currentScheme() {
-  return knownScheme() || allSchemes()[0] || null;
-}
-
-function disabledKinds() {
-  return SET.st && Array.isArray(SET.st.disabled_kinds) ? SET.st.disabled_kinds : [];
-}
-
-// The automatic kinds that are switched on, in the core's order.
-function enabledAuto() {
-  const off = new Set(disabledKinds());
-  return SET.auto.filter((k) => !off.has(k));
-}
-
-// The automatic kinds a scheme leaves off.
-function disabledFor(scheme) {
-  const on = new Set(scheme.kinds || []);
-  return SET.auto.filter((k) => !on.has(k));
-}
-
-function isTweaked() {
-  const scheme = currentScheme();
-  if (!scheme || !SET.st) return false;
-  const enabled = new Set(enabledAuto());
-  const auto = new Set(SET.auto);
-  const wanted = new Set((scheme.kinds || []).filter((k) => auto.has(k)));
-  const same = enabled.size === wanted.size && [...enabled].every((k) => wanted.has(k));
-  return !same || SET.st.style !== scheme.style;
-}
-
-// The current settings as an own scheme of the given name.
-function currentAsScheme(name) {
-  return {
-    name,
-    kinds: enabledAuto(),
-    style: SET.st.style,
-    whitelist: SET.st.whitelist || "",
-    custom_rules: Array.isArray(SET.st.custom_rules) ? SET.st.custom_rules : [],
-  };
-}
-
-// Puts an own scheme at the end of the list, replacing one of the same name.
-function putOwnScheme(scheme) {
-  SET.st.my_schemes = ownSchemes().filter((m) => m.name !== scheme.name).concat([scheme]);
-}
-
-function isPresetName(name) {
-  return (SET.schemes || []).some((s) => s.name === name);
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Rendering and saving
@@ -472,248 +376,6 @@ function onScopeChange() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Custom rules: the table, the generator and the tester
-
-const RULE_TEST_DELAY_MS = 250;
-let testIndex = -1; // the row whose rule the tester runs
-
-// Patterns copied from the help text often carry the quotes around them.
-function unquote(pattern) {
-  return String(pattern).trim().replace(/^[「『“"'‘]+/u, "").replace(/[」』”"'’]+$/u, "").trim();
-}
-
-// The rules as the table shows them: one per row.
-function readRules() {
-  return [...document.querySelectorAll("#ruleTable tbody tr[data-row]")].map((tr) => ({
-    name: tr.querySelector(".rule-name").value.trim(),
-    pattern: unquote(tr.querySelector(".rule-pattern").value),
-    kind: tr.querySelector(".rule-kind").value,
-  }));
-}
-
-function kindChooser(kind) {
-  const kinds = RULE_KINDS.includes(kind) || !kind ? RULE_KINDS : RULE_KINDS.concat([kind]);
-  const select = h("select", { class: "select rule-kind", title: "命中的文字按这个类别替换" },
-                   kinds.map((k) => h("option", { value: k }, kindLabel(k))));
-  select.value = kind && kinds.includes(kind) ? kind : "Custom";
-  return select;
-}
-
-// Draws the rules table; errors maps a row to the message of its failed check.
-function drawRules(rules, errors = new Map()) {
-  const body = rules.map((rule, i) => {
-    const name = h("input", { type: "text", class: "input rule-name", placeholder: "例如 内部工号" });
-    name.value = String(rule.name || "");
-    const pattern = h("input", { type: "text", class: "input mono rule-pattern", spellcheck: "false",
-                                 placeholder: "例如 GH-\\d{6}，或用上面的例子生成" });
-    pattern.value = String(rule.pattern || "");
-    const error = errors.get(i);
-    if (error !== undefined) pattern.classList.add("bad");
-    const remove = h("button", { type: "button", class: "link" }, "删除");
-    remove.addEventListener("click", () => deleteRule(i));
-    return h("tr", { "data-row": String(i) },
-      h("td", { class: "c-name" }, name),
-      h("td", { class: "c-pattern" }, pattern, error !== undefined ? h("div", { class: "rule-error" }, error) : null),
-      h("td", { class: "c-kind" }, kindChooser(rule.kind)),
-      h("td", { class: "c-del" }, remove));
-  });
-  if (!body.length) body.push(h("tr", { class: "empty-row" }, h("td", { colspan: 4, class: "muted" }, "还没有自定义规则")));
-  $("ruleTable").querySelector("tbody").replaceChildren(...body);
-  if (testIndex >= rules.length) testIndex = -1;
-}
-
-// The table shows these rules, marked unsaved; the page's copy keeps the stored ones until 保存.
-function setRules(rules) {
-  drawRules(rules);
-  markRulesEdited();
-}
-
-function addRule() {
-  if (!SET.st) return;
-  const rules = readRules().concat([{ name: "", pattern: "", kind: "Custom" }]);
-  setRules(rules);
-  testIndex = rules.length - 1;
-  const inputs = document.querySelectorAll("#ruleTable .rule-pattern");
-  inputs[inputs.length - 1].focus();
-}
-
-function deleteRule(index) {
-  if (!SET.st) return;
-  setRules(readRules().filter((_, i) => i !== index));
-  if (testIndex === index) testIndex = -1;
-  else if (testIndex > index) testIndex--;
-  testRule();
-}
-
-// A pattern piece matches itself literally: a backslash before each of the dialect's special characters.
-function escapePattern(text) {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-}
-
-const STRUCTURE_HAN = "第号字年月日届期级区县市省局所部室科组码证卡编";
-const HAN = /\p{Script=Han}/u;
-
-function runKind(ch) {
-  if (ch >= "0" && ch <= "9") return "digit";
-  if ((ch >= "A" && ch <= "Z") || (ch >= "a" && ch <= "z")) return "letter";
-  if (/\s/u.test(ch)) return "space";
-  if (HAN.test(ch)) return "han";
-  return "other";
-}
-
-// The value cut into runs of digits, letters, white space and Han characters, and single others.
-function runsOf(value) {
-  const runs = [];
-  for (const ch of value) {
-    const kind = runKind(ch);
-    const last = runs[runs.length - 1];
-    if (last && last.kind === kind && kind !== "other") last.text += ch;
-    else runs.push({ kind, text: ch });
-  }
-  return runs;
-}
-
-function hanPiece(text) {
-  let out = "";
-  let other = 0;
-  const flush = () => {
-    if (other === 1) out += "\\p{Han}";
-    else if (other > 1) out += "\\p{Han}{1," + (other + 1) + "}";
-    other = 0;
-  };
-  for (const ch of text) {
-    if (STRUCTURE_HAN.includes(ch)) {
-      flush();
-      out += ch;
-    } else {
-      other++;
-    }
-  }
-  flush();
-  return out;
-}
-
-function runPiece(run) {
-  const n = Array.from(run.text).length;
-  switch (run.kind) {
-    case "digit":
-      return n >= 4 ? "\\d{" + (n - 2) + "," + (n + 2) + "}" : "\\d{1," + (n + 2) + "}";
-    case "letter":
-      return /^[A-Z]{1,4}$/.test(run.text) ? run.text : "[A-Za-z]{" + Math.max(1, n - 2) + "," + (n + 2) + "}";
-    case "space":
-      return "\\s*";
-    case "han":
-      return hanPiece(run.text);
-    default:
-      return escapePattern(run.text);
-  }
-}
-
-// A label of 1 to 12 Han characters, letters or spaces, a colon, and the value to the end of the line.
-const LABELLED = /^([\p{Script=Han}A-Za-z ]{1,12}?)[^\S\n]*[:：][^\S\n]*(.+)$/u;
-
-// Writes a rule from an example: the value's shape becomes the pattern; with a label only the value
-// (group 1) is replaced.
-export function ruleFromExample(example) {
-  const text = String(example).trim();
-  const m = LABELLED.exec(text);
-  const label = m ? m[1].trim() : "";
-  const value = m && label !== "" ? m[2].trim() : text;
-  const pieces = runsOf(value).map(runPiece).join("");
-  if (m && label !== "") return { name: label, pattern: escapePattern(label) + "[:：]\\s*(" + pieces + ")", kind: "Custom" };
-  return { name: "按例子生成的规则", pattern: pieces, kind: "Custom" };
-}
-
-async function generateRule() {
-  if (!SET.st) return;
-  const example = $("ruleExample").value.trim();
-  if (example === "") {
-    toast("先在左边粘贴一个例子，比如：军官证号：空字第 20071203 号");
-    return;
-  }
-  const rule = ruleFromExample(example);
-  const failed = await call("check_rules", { patterns: [rule.pattern] });
-  if (!Array.isArray(failed) || failed.length > 0) {
-    toast("这个例子生成不了规则，请换一个，或者直接写规则", 4000);
-    return;
-  }
-  const rules = readRules().filter((r) => r.name !== "" || r.pattern !== "").concat([rule]);
-  setRules(rules);
-  testIndex = rules.length - 1;
-  $("ruleTest").value = example;
-  await testRule();
-  toast("已生成规则「" + rule.name + "」，下面是用例子测试的结果；没问题就点「保存」", 4000);
-}
-
-let testSeq = 0;
-
-async function testRule() {
-  const seq = ++testSeq;
-  const out = $("ruleTestResult");
-  const rule = testIndex >= 0 ? readRules()[testIndex] : undefined;
-  if (!rule || rule.pattern === "") {
-    out.textContent = "";
-    out.className = "rule-result";
-    return;
-  }
-  const text = $("ruleTest").value;
-  if (isBlank(text)) {
-    out.textContent = "粘贴一段文字即可测试";
-    out.className = "rule-result muted";
-    return;
-  }
-  let hits;
-  let failure = null;
-  try {
-    hits = await call("test_rule", { pattern: rule.pattern, text });
-  } catch (e) {
-    failure = e;
-  }
-  if (seq !== testSeq) return;
-  if (failure !== null) {
-    out.textContent = String(failure);
-    out.className = "rule-result bad";
-    return;
-  }
-  const list = Array.isArray(hits) ? hits.map(String) : [];
-  out.className = "rule-result" + (list.length ? " hit" : " muted");
-  out.textContent = list.length ? "命中 " + list.length + " 处：" + list.slice(0, 6).join("、") + (list.length > 6 ? "…" : "")
-    : "没有命中";
-}
-
-const testSoon = debounce(() => testRule(), RULE_TEST_DELAY_MS);
-
-// Resolves true once saved; false when a rule stopped it (the table shows why).
-async function saveRules() {
-  if (!SET.st) return false;
-  const rules = readRules();
-  const unwritten = rules.findIndex((r) => r.name !== "" && r.pattern === "");
-  if (unwritten >= 0) {
-    document.querySelectorAll("#ruleTable .rule-pattern")[unwritten].focus();
-    toast("「" + rules[unwritten].name + "」还没写规则（灰色字只是示例）。可以在上面粘贴一个例子，点「按例子生成规则」", 6000);
-    return false;
-  }
-  const kept = rules.filter((r) => r.pattern !== "");
-  const failed = await call("check_rules", { patterns: kept.map((r) => r.pattern) });
-  const errors = new Map();
-  for (const pair of Array.isArray(failed) ? failed : []) {
-    if (Array.isArray(pair) && Number.isInteger(pair[0])) errors.set(pair[0], String(pair[1]));
-  }
-  if (errors.size) {
-    drawRules(kept, errors);
-    markRulesEdited();
-    toast("有规则写得不对，已标红");
-    return false;
-  }
-  kept.forEach((r, i) => { if (r.name === "") r.name = "规则" + (i + 1); });
-  SET.st.custom_rules = kept;
-  edits.rules = false;
-  showState("rules", null);
-  await saveSettings("已保存 " + kept.length + " 条自定义规则");
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------------
 // Dictionary and whitelist
 
 function dictWords(text) {
@@ -764,85 +426,6 @@ async function saveDict() {
   const note = conflictNote();
   toast("词库已保存" + note, note ? 6000 : 2200);
   runDetect();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The scheme bar of the masking view
-
-const SVG = "http://www.w3.org/2000/svg";
-
-// Icon drawings on a 20 × 20 grid, by scheme id: lines and shapes in the button's text colour.
-const ICONS = {
-  general: ["M3 3h6v6H3z", "M11 3h6v6h-6z", "M3 11h6v6H3z", "M11 11h6v6h-6z"],
-  gov: ["M2 8l8-5 8 5z", "M4 8v7", "M8 8v7", "M12 8v7", "M16 8v7", "M2 17h16"],
-  legal: ["M10 3v14", "M6 17h8", "M4 5h12", "M4 5l-2 6h4z", "M16 5l-2 6h4z"],
-  judgment: ["M4 9l5-5 3 3-5 5z", "M10.5 8.5l5 5", "M3 17h8"],
-  medical: ["M3 6a3 3 0 0 1 3-3h8a3 3 0 0 1 3 3v8a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3z", "M10 6v8", "M6 10h8"],
-  finance: ["M2 5h16v10H2z", "M2 8h16", "M5 12h4"],
-  hr: ["M7 8a2.5 2.5 0 1 0 0-5 2.5 2.5 0 0 0 0 5z", "M2 16a5 5 0 0 1 10 0", "M14 8a2 2 0 1 0 0-4", "M14 11a4 4 0 0 1 4 5"],
-  education: ["M1 8l9-4 9 4-9 4z", "M5 10v4c3 2 7 2 10 0v-4", "M18 8v5"],
-  ecommerce: ["M4 7h12l-1 10H5z", "M7 7a3 3 0 0 1 6 0"],
-  own: ["M10 2l2.4 5 5.4.6-4 3.7 1.1 5.4L10 14l-4.9 2.7 1.1-5.4-4-3.7 5.4-.6z"],
-};
-
-function schemeIcon(scheme) {
-  const paths = scheme.own ? ICONS.own : hasOwn(ICONS, scheme.id) ? ICONS[scheme.id] : ICONS.general;
-  const svg = document.createElementNS(SVG, "svg");
-  svg.setAttribute("viewBox", "0 0 20 20");
-  svg.setAttribute("class", "icon");
-  svg.setAttribute("aria-hidden", "true");
-  for (const d of paths) {
-    const path = document.createElementNS(SVG, "path");
-    path.setAttribute("d", d);
-    svg.append(path);
-  }
-  return svg;
-}
-
-function buildSchemeBar() {
-  const strict = h("input", { type: "checkbox", id: "strictBox" });
-  strict.addEventListener("change", () => onStrictChange(strict.checked));
-  const adjust = h("button", { type: "button", class: "link", id: "adjustLink",
-                               title: "打开「识别设置」，逐项开关识别类别、换替换样式" }, "调整识别范围");
-  adjust.addEventListener("click", () => switchTab("dict"));
-  $("schemeBar").replaceChildren(
-    h("div", { class: "sb-row" },
-      h("span", { class: "sb-label" }, "行业方案"),
-      h("div", { class: "sb-schemes", id: "barSchemes" })),
-    h("div", { class: "sb-line" },
-      h("span", { class: "sb-desc", id: "barDesc" }),
-      h("span", { class: "sb-tweak", id: "barTweak", hidden: true }, "已调整"),
-      adjust,
-      h("span", { class: "grow" }),
-      h("label", { class: "check", title: "模型拿不准的地方（虚线标出的「待确认」）也一起替换：漏得更少，误遮会多一些。剪贴板快捷键和批量处理也按这个设置" },
-        strict, "严格模式")));
-}
-
-function drawSchemeBar() {
-  const current = currentScheme();
-  const buttons = allSchemes().map((scheme) => {
-    const isCurrent = current && scheme.id === current.id;
-    const classes = ["sb-btn"];
-    if (isCurrent) classes.push("current");
-    if (scheme.own) classes.push("own");
-    const button = h("button", { type: "button", class: classes.join(" "), title: scheme.desc, "data-id": scheme.id },
-                     schemeIcon(scheme), h("span", null, scheme.name));
-    button.addEventListener("click", () => { if (!isCurrent) applyScheme(scheme); });
-    return button;
-  });
-  $("barSchemes").replaceChildren(...buttons);
-  $("barDesc").textContent = current ? String(current.desc || "") : "";
-  $("barTweak").hidden = !isTweaked();
-}
-
-function onStrictChange(checked) {
-  if (!SET.st) {
-    $("strictBox").checked = state.strict;
-    return undefined;
-  }
-  SET.st.strict = checked;
-  state.strict = checked;
-  return saveSettings(checked ? "已打开严格模式：拿不准的地方也会替换" : "已关闭严格模式：拿不准的地方用虚线标出，由你确认");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -957,32 +540,7 @@ function buildView() {
     if (e.target instanceof HTMLInputElement && e.target.dataset.kind) onScopeChange();
   });
 
-  $("addRuleBtn").addEventListener("click", () => addRule());
-  $("saveRulesBtn").addEventListener("click", () => saveRules());
-  $("genRuleBtn").addEventListener("click", () => generateRule());
-  $("ruleExample").addEventListener("keydown", (e) => {
-    if (e.key === "Enter") {
-      e.preventDefault();
-      generateRule();
-    }
-  });
-  const table = $("ruleTable");
-  table.addEventListener("focusin", (e) => {
-    const row = e.target instanceof Element ? e.target.closest("tr[data-row]") : null;
-    if (!row) return;
-    testIndex = Number(row.dataset.row);
-    testRule();
-  });
-  table.addEventListener("input", () => {
-    markRulesEdited();
-    testSoon();
-  });
-  table.addEventListener("change", (e) => {
-    if (!(e.target instanceof HTMLSelectElement)) return;
-    markRulesEdited();
-    testSoon();
-  });
-  $("ruleTest").addEventListener("input", () => testSoon());
+  wireRules();
 
   $("saveDictBtn").addEventListener("click", () => saveDict());
   $("saveWhitelistBtn").addEventListener("click", () => saveWhitelist());
@@ -998,6 +556,8 @@ function buildView() {
   });
 }
 
+// The custom rules pane and the scheme bar save and choose schemes through settings_state.js.
+registerSettings({ saveSettings, applyScheme });
 buildView();
 
 registerView({
@@ -1020,4 +580,4 @@ registerView({
 });
 
 // For the browser tests (reached through the test hook's module()).
-export { SET, conflictNote, edits, flushEdits, readRules, renderSettings, saveSettings, unquote };
+export { SET, conflictNote, edits, flushEdits, readRules, renderSettings, ruleFromExample, saveSettings, unquote };

@@ -1,5 +1,5 @@
-// Excel 97-2003 workbooks (.xls): our own reader of the BIFF record format, and their conversion
-// into sheets of cells for the minimal .xlsx builder (ooxml.h).
+// Excel 97-2003 workbooks (.xls): our own reader of the BIFF record format. Their conversion into
+// sheets of cells for the minimal .xlsx builder is legacy::read_xls (quorl/legacy.h).
 //
 // An .xls file is a compound file whose "Workbook" stream (BIFF8, Excel 97 to 2003) or "Book" stream
 // (BIFF5/BIFF7, Excel 5 and 95) holds a sequence of records: a globals part (sheet list, shared
@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "quorl/error.h"
-#include "quorl/ooxml.h"
 
 namespace quorl::xls {
 
@@ -84,7 +83,7 @@ struct UsedRange {
 
 // Whether a sheet shows in the workbook: visible, hidden (the user can show it again), or very
 // hidden (only a program can).
-using SheetState = legacy::Sheet::State;
+enum class SheetState : std::uint8_t { Visible, Hidden, VeryHidden };
 
 // The highest column index (from 0) a cell may have: the limit of the .xlsx the workbook becomes.
 inline constexpr std::uint32_t kMaxColumn = 16'383;
@@ -147,34 +146,3 @@ private:
 };
 
 }  // namespace quorl::xls
-
-namespace quorl::legacy {
-
-// Reads an Excel 97-2003 workbook into sheets for build_xlsx: every sheet the reader lists, in its
-// order, each value at its absolute row and column (a lone value in C5 is slot 2 of row 4, after four
-// empty rows). Integers and numbers become numbers; strings stay; booleans become "TRUE"/"FALSE";
-// date-times become date_text; error values their error_name. A row holds slots up to its last
-// value only (an empty slot writes nothing, so the built sheet is the same). Messages:
-//   "Excel 97-2003 文件读取失败：{}"   the workbook cannot be opened (the reader's text)
-//   "工作表 {} 读取失败：{}"           a sheet's cells cannot be read (the name, the reader's text)
-// A workbook larger than kMaxXlsSlots rows and cells in all is refused (code TooLarge) before it
-// is built.
-Result<std::vector<Sheet>> read_xls(std::string_view bytes);
-// The same for a workbook already opened.
-Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook);
-
-// The budget of read_xls: rows plus cell slots over all sheets (about 200 MB of memory).
-inline constexpr std::size_t kMaxXlsSlots = std::size_t{1} << 22;
-
-// A date-time serial as text: "2023-03-15" for a whole day, "2023-03-15 08:05" with a time (seconds
-// rounded, not shown; a time that rounds to midnight shows as 24:00 of the same date).
-std::string date_text(double serial);
-
-// The text of a date cell of a current workbook (.xlsx): date_text, with the seconds when the time
-// has any ("2023-03-15 08:05:30"), and a time below one day shown alone ("08:05", "08:05:30").
-std::string cell_date_text(double serial);
-// The serial of a text in one of the forms cell_date_text gives ("2023-03-15", "2023-03-15 08:05",
-// "2023-03-15 08:05:30", "08:05", "08:05:30"; four-digit years); none for any other text.
-std::optional<double> date_serial(std::string_view text);
-
-}  // namespace quorl::legacy

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "quorl/xls.h"
+#include "quorl/legacy.h"
 
 namespace quorl::legacy {
 
@@ -82,6 +82,15 @@ std::optional<CellVal> convert(const xls::Value& v) {
         }
     };
     return std::visit(Visit{}, v);
+}
+
+Sheet::State sheet_state(xls::SheetState state) {
+    switch (state) {
+        case xls::SheetState::Visible: return Sheet::State::Visible;
+        case xls::SheetState::Hidden: return Sheet::State::Hidden;
+        case xls::SheetState::VeryHidden: return Sheet::State::VeryHidden;
+    }
+    return Sheet::State::Visible;
 }
 
 }  // namespace
@@ -193,7 +202,7 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook) {
         const xls::UsedRange* range = &ranges[i];
         Sheet sheet;
         sheet.name = names[i];
-        if (i < workbook.sheet_states().size()) sheet.state = workbook.sheet_states()[i];
+        if (i < workbook.sheet_states().size()) sheet.state = sheet_state(workbook.sheet_states()[i]);
         if (!range->cells.empty()) {
             // Rows up to the last one that holds a value, each with slots up to its last value: the
             // slots past a row's last value would be empty and write nothing.

@@ -15,7 +15,7 @@
 #include "package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/office.h"
-#include "quorl/xls.h"
+#include "quorl/legacy.h"
 #include "quorl/utf8.h"
 
 namespace quorl {

@@ -18,7 +18,7 @@
 #include "quorl/copy_edits.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
-#include "quorl/xls.h"
+#include "quorl/legacy.h"
 #include "quorl/xml_escape.h"
 
 namespace quorl::office {
