@@ -7,7 +7,23 @@
 //   BM_OcrA4FirstPageWarmedUp  the same on fresh models after their warm-up (Ocr::warm_up; the
 //                       application no longer warms the models up at start);
 //   BM_OcrScanLikePage  the scan-like contract photo of the tests (engine/tests/fixtures/ocr), tilted,
-//                       so it is deskewed first.
+//                       so it is deskewed first;
+//   BM_OcrVsTesseract/<page>  one page read by us and by `tesseract -l chi_sim+eng` (one thread,
+//                       OMP_THREAD_LIMIT=1) in turn, both on the one core the case pins the process to,
+//                       from the same image file to text. The pages: "contract" (the A4 page above),
+//                       "table" (a ruled table of personal data as a spreadsheet prints it), "photo" (a
+//                       contract page photographed from an angle by a 12-megapixel phone, JPEG) and
+//                       "scan" (the scan-like photo). ratio is our time over tesseract's (wall time on
+//                       the pinned core, both read in the same iterations), cpu_ratio the same for
+//                       processor time. ours_s is a page on loaded models, decoding the image file
+//                       included; tesseract's time includes its own start (loading its models, which
+//                       every one of its pages pays; tess_start_s is that start alone, on a blank page).
+//                       first_s is our first page on freshly loaded models (the first scan a user opens
+//                       after start-up; first_ratio its ratio), load_s the loading of our models (in the
+//                       background at start-up, so no page waits for it). accuracy and tess_accuracy count
+//                       characters read correctly, as below. Without tesseract on the PATH only our side
+//                       is measured. QUORL_OCR_BENCH_PAGES=DIR also writes each page's image file and its
+//                       text to DIR, to look at or to read with other programs.
 // The detection model uses as many threads as the process may run on (at most 8), and as many of the
 // recognition model's runs go at once: run under `taskset -c 0,1` for the two-core figure. cpu_s is the processor time
 // of all the process's threads per page (on a machine busy with other work it says more than the wall time);
@@ -18,12 +34,22 @@
 // QUORL_OCR_BENCH_MODELS=DIR reads with the models of DIR instead of the development build's (to
 // compare two versions of the models on the same machine at the same time).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <optional>
 
 #include "process_stats.h"
 #include "quorl/files.h"
@@ -31,6 +57,8 @@
 #include "quorl/ocr.h"
 #include "quorl/utf8.h"
 #include "render_text.h"
+
+extern char** environ;
 
 namespace {
 
@@ -190,5 +218,262 @@ void BM_OcrScanLikePage(benchmark::State& state) {
     run_warm(state, *page, reference->text);
 }
 BENCHMARK(BM_OcrScanLikePage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// ---- Side by side with tesseract on one core ----
+
+// A page as the user gives it: an image file's bytes, its suffix, and the text on it.
+struct FilePage {
+    std::string bytes;
+    std::string suffix;
+    std::string reference;
+};
+
+FilePage encoded(const quorl::RgbImage& image, const std::string& reference, bool jpeg = false) {
+    auto bytes = jpeg ? quorl::image::encode_jpeg(image, 85) : quorl::image::encode_png(image);
+    return {bytes ? std::move(*bytes) : std::string(), jpeg ? ".jpg" : ".png", reference};
+}
+
+// A register of staff with their identity numbers, phones and bank accounts, ruled as a spreadsheet
+// prints it: a title, a header row and 20 rows on an A4 page at 200 dpi.
+FilePage table_page() {
+    const char* names[] = {"王建国", "李秀英", "张伟", "刘芳",   "陈晓燕", "杨洋", "赵丽华", "黄磊", "周杰",   "吴敏",
+                           "徐静",   "孙浩然", "马俊", "朱婷婷", "胡志强", "郭燕", "何雪梅", "高鹏", "林小红", "罗文"};
+    const char* banks[] = {"中国工商银行北京分行", "中国建设银行上海分行", "招商银行深圳分行", "中国银行广州天河支行",
+                           "交通银行杭州分行"};
+    std::vector<std::vector<std::string>> rows{{"序号", "姓名", "身份证号码", "手机号码", "开户银行", "银行账号"}};
+    std::uint32_t seed = 57;
+    auto digits = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            out += static_cast<char>('0' + (seed >> 24) % 10);
+        }
+        return out;
+    };
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({std::to_string(i + 1), names[i], "1101051987" + digits(8), "139" + digits(8), banks[i % 5],
+                        "622202" + digits(13)});
+    std::string reference = "员工信息登记表\n";
+    for (const auto& row : rows) {
+        for (const auto& cell : row) reference += cell + "\t";
+        reference += "\n";
+    }
+    quorl::RgbImage page =
+        quorl::bench::render_table(rows, {90, 140, 370, 250, 340, 360}, 1654, 2339, 52, 260, 64, 28.0);
+    // The title above the table.
+    const quorl::RgbImage title = quorl::bench::render_lines({"员工信息登记表"}, 500, 80, 10, 44.0);
+    for (std::uint32_t y = 0; y < title.height; ++y)
+        std::copy_n(title.at(0, y), title.width * 3,
+                    page.pixels.data() + (static_cast<std::size_t>(140 + y) * page.width + 620) * 3);
+    return encoded(page, reference);
+}
+
+// The lines of the scan-like contract, set on an A4 page and photographed from an angle and a little
+// to the side by a phone: a 3024 × 4032 picture in which the page's edges run at different slants
+// (about 2° at the top, −1.5° at the bottom), under light falling off towards a corner, with sensor
+// noise, saved as a JPEG.
+FilePage photo_page() {
+    auto text = quorl::files::read_text(QUORL_OCR_FIXTURES "/contract_scan.txt", 1 << 16);
+    if (!text) return {};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text->text.size();) {
+        std::size_t end = text->text.find('\n', at);
+        if (end == std::string::npos) end = text->text.size();
+        if (end > at) lines.push_back(text->text.substr(at, end - at));
+        at = end + 1;
+    }
+    const quorl::RgbImage page = quorl::bench::render_lines(lines, 1654, 2339, 150, 36.0);
+    quorl::RgbImage photo =
+        quorl::bench::photographed(page, {{{260, 330}, {2790, 420}, {200, 3760}, {2850, 3690}}}, 3024, 4032);
+    std::uint32_t seed = 57;
+    for (std::uint32_t y = 0; y < photo.height; ++y)
+        for (std::uint32_t x = 0; x < photo.width; ++x) {
+            const double light = 1.0 - 0.25 * std::hypot(x / 3024.0, y / 4032.0) / std::sqrt(2.0);
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                const double noise = static_cast<double>(seed >> 24) / 255.0 * 16.0 - 8.0;
+                std::uint8_t& v = photo.pixels[(static_cast<std::size_t>(y) * photo.width + x) * 3 + c];
+                v = static_cast<std::uint8_t>(std::clamp(v * light + noise, 0.0, 255.0));
+            }
+        }
+    return encoded(photo, text->text, true);
+}
+
+FilePage scan_page() {
+    auto bytes = quorl::files::read_bounded(QUORL_OCR_FIXTURES "/contract_scan.jpg", 8 << 20);
+    auto text = quorl::files::read_text(QUORL_OCR_FIXTURES "/contract_scan.txt", 1 << 16);
+    if (!bytes || !text) return {};
+    return {std::move(*bytes), ".jpg", text->text};
+}
+
+constexpr const char* kPageNames[] = {"contract", "table", "photo", "scan"};
+
+const FilePage& bench_page(int which) {
+    static const std::array<FilePage, 4> pages = {encoded(rendered_page(), joined(contract_lines())), table_page(),
+                                                  photo_page(), scan_page()};
+    return pages[static_cast<std::size_t>(which)];
+}
+
+// One run of tesseract on an image file, reading its text from its standard output.
+struct TesseractRun {
+    double wall_s = 0, cpu_s = 0;
+    std::string text;
+};
+
+// Runs `tesseract FILE stdout -l chi_sim+eng` with one thread; nothing when it is not installed or fails.
+std::optional<TesseractRun> run_tesseract(const std::string& file) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env_text{"OMP_THREAD_LIMIT=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 17) != "OMP_THREAD_LIMIT=") env_text.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string a0 = "tesseract", a1 = file, a2 = "stdout", a3 = "-l", a4 = "chi_sim+eng";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "tesseract", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    TesseractRun run;
+    if (spawned == 0) {
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
+            if (n > 0) run.text.append(buf, static_cast<std::size_t>(n));
+            else if (errno != EINTR) break;
+    }
+    close(out[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR) return std::nullopt;
+    run.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return run;
+}
+
+// Pins the process (and the programs it starts) to the one core it runs on, for as long as it lives;
+// the previous set of cores comes back after.
+class OneCore {
+public:
+    OneCore() {
+        had_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(sched_getcpu(), 0), &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    ~OneCore() {
+        if (had_) sched_setaffinity(0, sizeof before_, &before_);
+    }
+    bool pinned() const { return pinned_; }
+
+private:
+    cpu_set_t before_{};
+    bool had_ = false, pinned_ = false;
+};
+
+// Our reading and tesseract's of one page, in turns, on one core.
+void BM_OcrVsTesseract(benchmark::State& state, int which) {
+    const OneCore core;  // before the models load: their sessions then use one thread
+    if (!core.pinned()) {
+        state.SkipWithError("could not pin the process to one core");
+        return;
+    }
+    const FilePage& page = bench_page(which);
+    if (page.bytes.empty()) {
+        state.SkipWithError("the page could not be made");
+        return;
+    }
+    const auto loading = std::chrono::steady_clock::now();
+    auto ocr = load_models();
+    if (!ocr) {
+        state.SkipWithError(("OCR models missing (run scripts/setup): " + ocr.error().full()).c_str());
+        return;
+    }
+    const double load_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - loading).count();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string file = (dir / ("quorl_ocr_bench_" + std::to_string(getpid()) + page.suffix)).string();
+    const std::string blank = (dir / ("quorl_ocr_bench_" + std::to_string(getpid()) + "_blank.png")).string();
+    std::ofstream(file, std::ios::binary) << page.bytes;
+    if (const char* keep = std::getenv("QUORL_OCR_BENCH_PAGES"); keep && *keep) {
+        const std::filesystem::path stem = std::filesystem::path(keep) / kPageNames[which];
+        std::ofstream(stem.string() + page.suffix, std::ios::binary) << page.bytes;
+        std::ofstream(stem.string() + ".txt", std::ios::binary) << page.reference;
+    }
+    const quorl::RgbImage white{64, 64, std::vector<std::uint8_t>(64 * 64 * 3, 255)};
+    std::ofstream(blank, std::ios::binary) << quorl::image::encode_png(white).value_or("");
+
+    std::string reading;
+    auto ours = [&]() -> bool {
+        auto image = quorl::image::decode(page.bytes);
+        auto scan = image ? quorl::ocr::ocr_pages({std::move(*image)}, &*ocr, {})
+                          : quorl::Result<quorl::ocr::ScanResult>(std::unexpected(std::move(image.error())));
+        if (!scan) {
+            state.SkipWithError(scan.error().full().c_str());
+            return false;
+        }
+        reading = std::move(scan->text);
+        return true;
+    };
+    // The first page on freshly loaded models, apart: the runtime fetches its working memory then.
+    const auto first_started = std::chrono::steady_clock::now();
+    if (!ours()) return;
+    const double first_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - first_started).count();
+
+    double our_wall = 0, our_cpu = 0, tess_wall = 0, tess_cpu = 0;
+    std::optional<TesseractRun> tess = run_tesseract(file);
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        const double cpu = process_cpu_s();
+        if (!ours()) break;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        our_cpu += process_cpu_s() - cpu;
+        our_wall += wall;
+        state.SetIterationTime(wall);
+        if (tess && (tess = run_tesseract(file))) tess_wall += tess->wall_s, tess_cpu += tess->cpu_s;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = our_wall / n;
+    state.counters["ours_cpu_s"] = our_cpu / n;
+    state.counters["first_s"] = first_s;
+    state.counters["load_s"] = load_s;
+    state.counters["accuracy"] = accuracy(reading, page.reference);
+    if (tess) {
+        state.counters["tess_s"] = tess_wall / n;
+        state.counters["tess_cpu_s"] = tess_cpu / n;
+        state.counters["ratio"] = our_wall / tess_wall;
+        state.counters["cpu_ratio"] = our_cpu / tess_cpu;
+        state.counters["first_ratio"] = first_s / (tess_wall / n);
+        state.counters["tess_accuracy"] = accuracy(tess->text, page.reference);
+        if (auto start = run_tesseract(blank)) state.counters["tess_start_s"] = start->wall_s;
+    } else {
+        state.SetLabel("tesseract not found: our side only");
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(blank);
+}
+BENCHMARK_CAPTURE(BM_OcrVsTesseract, contract, 0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_OcrVsTesseract, table, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_OcrVsTesseract, photo, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_OcrVsTesseract, scan, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

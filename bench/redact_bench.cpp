@@ -11,6 +11,11 @@
 //                          wrapping them as a PDF, on the same cores, in the same run. Counters: ours_s
 //                          and floor_s (wall), ours_cpu_s and floor_cpu_s (processor time, children
 //                          included for the floor), and their ratios wall_ratio and cpu_ratio.
+//   BM_BlackOutSharedContent/N  N pages that all draw one and the same content stream (a form letter
+//                          or a template as some programs write it: one stream, N pages pointing to it),
+//                          opened, detected and blacked out: open_s, detect_s, copy_s and their
+//                          processor times, each per page (a per-page figure that grows with N is work
+//                          that grows with the document on every page).
 //   BM_ReadBackPerPage/N    the read-back of a blacked-out copy of N pages (each painted page recognised
 //                          again and detected): read_back_s_per_page and read_back_cpu_s_per_page are the
 //                          copy with the read-back less the copy without, per page.
@@ -27,11 +32,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corpus.h"
 #include "process_stats.h"
@@ -234,6 +241,100 @@ void BM_BlackOutAgainstRasterFloor(benchmark::State& state) {
     fs::remove_all(pictures);
 }
 BENCHMARK(BM_BlackOutAgainstRasterFloor)->Arg(200)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// `pages` A4 pages whose /Contents are all the same stream: six lines of a contract with a phone, an
+// identity number, a bank card and an e-mail, in Helvetica.
+fs::path shared_content_pdf(int pages) {
+    const fs::path path = fs::current_path() / ("quorl-bench-shared-" + std::to_string(pages) + ".pdf");
+    if (fs::exists(path)) return path;
+    std::string content;
+    const char* lines[] = {"Lease of the flat at 18 Keyuan Road",
+                           "Tenant: Zhang Wei, mobile 13912345678",
+                           "ID 110105199003071234",
+                           "Account 6222020200112233445",
+                           "E-mail zhangwei@example.com",
+                           "Both parties agree to the terms below."};
+    double y = 770;
+    for (const char* line : lines) {
+        content += "BT /F1 14 Tf 72 " + std::to_string(y) + " Td (" + line + ") Tj ET\n";
+        y -= 25;
+    }
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",  // the page tree, below
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> "
+            ">> /Contents 4 0 R >>");
+        kids += std::to_string(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    std::string pdf = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    auto file = quorl::files::AtomicFile::create(path);
+    if (!file || !file->write(pdf) || !file->commit()) return {};
+    return path;
+}
+
+void BM_BlackOutSharedContent(benchmark::State& state) {
+    quorl::pdfium::init(QUORL_PDFIUM_DIR);
+    if (auto bound = quorl::pdfium::check(); !bound) {
+        state.SkipWithError(("PDFium missing (run scripts/setup): " + bound.error().full()).c_str());
+        return;
+    }
+    const fs::path source = shared_content_pdf(static_cast<int>(state.range(0)));
+    const double pages = static_cast<double>(state.range(0));
+    quorl::Engine engine = quorl::Engine::create();
+    for (auto _ : state) {
+        double cpu = process_cpu_s();
+        auto start = Clock::now();
+        auto doc = quorl::OfficeDoc::open(source);
+        if (!doc) {
+            state.SkipWithError(doc.error().full().c_str());
+            return;
+        }
+        state.counters["open_s_per_page"] = seconds_since(start) / pages;
+        state.counters["open_cpu_s_per_page"] = (process_cpu_s() - cpu) / pages;
+        cpu = process_cpu_s();
+        start = Clock::now();
+        auto spans = engine.detect_with(doc->text, doc->joins_wrapped_lines());
+        if (!spans) {
+            state.SkipWithError(spans.error().full().c_str());
+            return;
+        }
+        state.counters["detect_s_per_page"] = seconds_since(start) / pages;
+        state.counters["detect_cpu_s_per_page"] = (process_cpu_s() - cpu) / pages;
+        state.counters["spans"] = static_cast<double>(spans->size());
+        cpu = process_cpu_s();
+        const double copy = write_copy(state, Opened{std::move(*doc), std::move(*spans)}, {});
+        if (copy < 0) return;
+        state.counters["copy_s_per_page"] = copy / pages;
+        state.counters["copy_cpu_s_per_page"] = (process_cpu_s() - cpu) / pages;
+    }
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+BENCHMARK(BM_BlackOutSharedContent)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_ReadBackPerPage(benchmark::State& state) {
     if (!std::getenv("ORT_DYLIB_PATH") && fs::exists(QUORL_ORT_LIBRARY)) setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);

@@ -1,11 +1,9 @@
 // OCR of pages as phones photograph them: shot from an angle (the page a trapezium, its lines at
 // different slants), and what the blacked-out copy of such a photo still shows to a reader. The pages
-// are set in the test (bench/render_text.cpp) and spoiled here, so no picture is committed.
+// are set and photographed by bench/render_text.cpp and smeared here, so no picture is committed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -40,58 +38,6 @@ const std::vector<std::string> kValues = {
     "陈晓燕", "510107199212300066", "13924561234", "刘志强",        "110105198706153217",    "13701012345",
     "王建国", "440304198811082315", "18688123456", "0755-83216789", "zhaolihua@example.com", "15012349876",
 };
-
-struct Point {
-    double x, y;
-};
-
-// The page as a photograph taken from an angle: the page's corners land on `to` (top left, top right,
-// bottom left, bottom right), on a grey table; bilinear sampling.
-RgbImage photographed(const RgbImage& page, const std::array<Point, 4>& to) {
-    const double w = page.width, h = page.height;
-    const std::array<Point, 4> from = {{{0, 0}, {w, 0}, {0, h}, {w, h}}};
-    // The homography taking a photo point to a page point: 8 unknowns from the 4 corner pairs.
-    double m[8][9] = {};
-    for (int i = 0; i < 4; ++i) {
-        const double X = to[i].x, Y = to[i].y, x = from[i].x, y = from[i].y;
-        const double r0[9] = {X, Y, 1, 0, 0, 0, -x * X, -x * Y, x};
-        const double r1[9] = {0, 0, 0, X, Y, 1, -y * X, -y * Y, y};
-        for (int k = 0; k < 9; ++k) m[2 * i][k] = r0[k], m[2 * i + 1][k] = r1[k];
-    }
-    for (int c = 0; c < 8; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < 8; ++r)
-            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
-        std::swap(m[c], m[pivot]);
-        for (int r = 0; r < 8; ++r) {
-            if (r == c) continue;
-            const double f = m[r][c] / m[c][c];
-            for (int k = c; k < 9; ++k) m[r][k] -= f * m[c][k];
-        }
-    }
-    double H[9];
-    for (int i = 0; i < 8; ++i) H[i] = m[i][8] / m[i][i];
-    H[8] = 1;
-    RgbImage out{page.width, page.height, std::vector<std::uint8_t>(page.pixels.size())};
-    for (std::uint32_t Y = 0; Y < out.height; ++Y)
-        for (std::uint32_t X = 0; X < out.width; ++X) {
-            const double px = X + 0.5, py = Y + 0.5, d = H[6] * px + H[7] * py + H[8];
-            const double sx = (H[0] * px + H[1] * py + H[2]) / d - 0.5, sy = (H[3] * px + H[4] * py + H[5]) / d - 0.5;
-            std::uint8_t* o = out.pixels.data() + (static_cast<std::size_t>(Y) * out.width + X) * 3;
-            if (!(sx >= 0 && sy >= 0 && sx < w - 1 && sy < h - 1)) {
-                o[0] = 170, o[1] = 165, o[2] = 155;
-                continue;
-            }
-            const auto x0 = static_cast<std::uint32_t>(sx), y0 = static_cast<std::uint32_t>(sy);
-            const double fx = sx - x0, fy = sy - y0;
-            for (int c = 0; c < 3; ++c) {
-                const double v = page.at(x0, y0)[c] * (1 - fx) * (1 - fy) + page.at(x0 + 1, y0)[c] * fx * (1 - fy) +
-                                 page.at(x0, y0 + 1)[c] * (1 - fx) * fy + page.at(x0 + 1, y0 + 1)[c] * fx * fy;
-                o[c] = static_cast<std::uint8_t>(std::lround(v));
-            }
-        }
-    return out;
-}
 
 // The text without white space, full-width ASCII forms and the ideographic full stop folded to ASCII (a
 // recogniser may read either).
@@ -147,7 +93,7 @@ protected:
         RgbImage page = bench::render_lines(kLease, 1654, 640, 110, 36.0);
         // The guarantor's two lines (rows 3 and 4, one every 57.6 pixels from 110).
         if (smeared) smear(page, 270, 390, smeared);
-        return photographed(page, {{{60, 30}, {1600, 180}, {20, 600}, {1500, 560}}});
+        return bench::photographed(page, {{{60, 30}, {1600, 180}, {20, 600}, {1500, 560}}});
     }
 };
 ocr::Ocr* OcrPhoto::models = nullptr;

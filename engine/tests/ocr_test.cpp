@@ -287,21 +287,13 @@ TEST(OcrDetect, TinyModelFindsColouredLines) {
 
 // ---- recognition ----
 
-TEST(OcrRecognize, LineWidthsAndBatches) {
+TEST(OcrRecognize, LineWidths) {
     // 36 pixels per box height, 8..3200.
     EXPECT_EQ(line_width({0, 0, 10, 100}), 8u);      // ceil(3.6) = 4, raised to 8
     EXPECT_EQ(line_width({0, 0, 5000, 20}), 3200u);  // 9000 capped
     EXPECT_EQ(line_width({0, 0, 100, 48}), 75u);
     EXPECT_EQ(line_width({0, 0, 101, 48}), 76u);  // ceil(75.75)
     EXPECT_EQ(line_width({0, 0, 96, 0}), 3200u);  // a flat box counts as 1 high
-
-    // Nine boxes: two batches, 8 then 1, by ascending aspect ratio, ties in box order.
-    std::vector<Box> boxes;
-    for (std::uint32_t i = 0; i < 9; ++i) boxes.push_back({0, 0, 100 - 10 * (i % 3), 10});
-    const auto b = batches(boxes);
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0], (std::vector<std::size_t>{2, 5, 8, 1, 4, 7, 0, 3}));
-    EXPECT_EQ(b[1], (std::vector<std::size_t>{6}));
 }
 
 // Scores for T steps over K classes, the winning class of each step given.
@@ -409,12 +401,12 @@ TEST(OcrRecognize, GreedyCtcWinnerAmongManyClasses) {
     }
 }
 
-TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrderAcrossBatches) {
+TEST(OcrRecognize, TinyModelReadsBoxesInBoxOrder) {
     ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
     auto ocr = Ocr::load(model_dir("tiny"));
     ASSERT_TRUE(ocr) << ocr.error().full();
     // Nine lines of 48 px, each: red block, white gap, green (or red) block, blue block (a different
-    // width per line, so the batches mix them up by aspect ratio).
+    // width per line, so the runs, widest first, mix them up).
     RgbImage page = white(900, 9 * 60);
     std::vector<Box> boxes;
     for (std::uint32_t i = 0; i < 9; ++i) {
@@ -582,6 +574,26 @@ TEST(OcrRecognize, BoxesReadWithoutConfidenceAreKeptAsUnread) {
     ASSERT_TRUE(scan) << scan.error().full();
     EXPECT_EQ(scan->text, "甲\n");
     EXPECT_EQ(scan->scan.pages[0].unread, read->unread);
+}
+
+// A page lying on its side is told by its boxes: more of them taller than wide than not, an unsure line
+// counted once (it is also an unread box).
+TEST(OcrRecognize, APageOnItsSideIsToldByItsTallBoxes) {
+    auto sure = [](std::uint32_t w, std::uint32_t h) { return TextLine{"甲乙", {}, 0, 0, w, h, 0.99f}; };
+    auto unsure = [](std::uint32_t w, std::uint32_t h) { return TextLine{"甲乙", {}, 0, 0, w, h, 0.6f}; };
+    auto box = [](std::uint32_t w, std::uint32_t h) { return Box{0, 0, w, h}; };
+    const struct {
+        const char* name;
+        Recognized reading;
+        bool on_its_side;
+    } cases[] = {
+        {"tall unread boxes", {{}, {box(30, 400), box(30, 380), box(300, 30)}, {}}, true},
+        {"flat unread boxes", {{}, {box(400, 30), box(380, 30), box(30, 300)}, {}}, false},
+        {"flat lines outnumber tall boxes", {{sure(400, 30), sure(380, 30), sure(390, 30)}, {box(30, 400)}, {}}, false},
+        {"an unsure tall line counts once", {{unsure(30, 400)}, {box(30, 400), box(400, 30)}, {}}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lies_on_its_side(c.reading), c.on_its_side) << c.name;
 }
 
 // ---- layout ----

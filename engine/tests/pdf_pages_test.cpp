@@ -100,6 +100,7 @@ public:
     std::string bytes() { return testpdf::simple_pdf(o_, pages_); }
     int add(std::string object) { return o_.add(std::move(object)); }
     int stream(const std::string& dict, const std::string& data) { return o_.stream(dict, data); }
+    int cjk_font() const { return cjk_; }
 
 private:
     testpdf::Objects o_;
@@ -545,6 +546,62 @@ TEST_F(PdfPagesTest, TextLayersThatMayLieAreReadByRecognition) {
         ASSERT_TRUE(doc) << doc.error().full();
         EXPECT_TRUE(doc->pdf()->is_recognised(0));
         EXPECT_NE(flat(doc->text).find("18612345678"), std::string::npos) << "the ink is read: " << doc->text;
+    }
+}
+
+// A Type3 font whose glyphs draw the digits in Helvetica while its encoding names them a to j: the page
+// prints numbers where its layer reads letters.
+int digits_named_as_letters(PdfBuilder& b) {
+    const int helvetica = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string procs;
+    for (int d = 0; d < 10; ++d)
+        procs += "/" + std::string(1, static_cast<char>('a' + d)) + " " +
+                 testpdf::ref(b.stream("", "600 0 d0 BT /H 1000 Tf 0 0 Td (" + std::to_string(d) + ") Tj ET")) + " ";
+    return b.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << " +
+        procs +
+        ">> /Encoding << /Type /Encoding /Differences [97 /a /b /c /d /e /f /g /h /i /j] >> /FirstChar 97 "
+        "/LastChar 106 /Widths [600 600 600 600 600 600 600 600 600 600] /Resources << /Font << /H " +
+        testpdf::ref(helvetica) + " >> >> >>");
+}
+
+// Numbers set in such a font are caught by the recognition sample, a line of them alone or inside a
+// long line of ideographs the layer reads right; a page whose layer holds its numbers in full-width
+// digits keeps its layer.
+TEST_F(PdfPagesTest, NumbersAType3FontPrintsUnderLettersAreReadByRecognition) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto letters = [](std::string v) {
+        for (char& c : v) c = static_cast<char>(c - '0' + 'a');
+        return v;
+    };
+    auto line = [](double y, const std::string& cjk, const std::string& type3) {
+        return "BT /F2 14 Tf 72 " + testpdf::num(y) + " Td " + testpdf::ucs2_hex(cjk) + " Tj /F3 14 Tf " +
+               testpdf::literal(type3) + " Tj ET\n";
+    };
+    const std::string prose = lines_content({kContractLines[3], kContractLines[4]}, 700, "F2", "", 14);
+    const struct {
+        const char* what;
+        std::string content;
+        bool recognised;
+    } cases[] = {
+        {"a line of the font's digits", line(770, "手机：", letters("18612345678")) + prose, true},
+        {"a number inside a long line of ideographs",
+         line(770, "经双方确认，乙方联系人王建国的手机号码为", letters("18612345678")) + prose, true},
+        {"full-width digits in the layer",
+         line(770, "经双方确认，乙方联系人王建国的手机号码为１８６１２３４５６７８", "") + prose, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfBuilder b;
+        const int font = digits_named_as_letters(b);
+        b.page(c.content, 595, 842,
+               " /Font << /F2 " + testpdf::ref(b.cjk_font()) + " /F3 " + testpdf::ref(font) + " >>");
+        auto doc = open_with_models(write("type3.pdf", b.bytes()));
+        ASSERT_TRUE(doc) << doc.error().full();
+        EXPECT_EQ(doc->pdf()->is_recognised(0), c.recognised) << doc->text;
+        // Full-width digits of a layer are read as ASCII, the font's digits from the ink.
+        EXPECT_NE(flat(doc->text).find("18612345678"), std::string::npos) << doc->text;
     }
 }
 

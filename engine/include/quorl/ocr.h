@@ -102,16 +102,17 @@ public:
     Result<std::vector<Box>> detect(const RgbImage& page) const;
     // The same from the page's prepared input.
     Result<std::vector<Box>> detect(DetInput input) const;
-    // One line per box, in box order (read in batches of at most 8 of similar aspect ratio).
+    // One line per box, in box order (each line read on its own, at its own width).
     Result<std::vector<TextLine>> read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const;
     // OCR of one page: deskew, detect, split wide boxes by ink, drop boxes covered by wider ones, read,
     // keep lines with text and a score over 0.5, and keep the boxes read without confidence as unread.
     // A page most of whose boxes give no reading at all may lie upside down or on its side: it is read
-    // again turned by 180°, and when that is no better, by 90° and 270° (clockwise); the reading with
-    // the most characters, weighted by their scores, is kept with its turned page.
+    // again turned by 180°, 90° and 270° (clockwise), a page whose boxes are mostly taller than wide by
+    // 90° and 270° first, until a turn reads better and no longer doubtfully; the reading with the
+    // most characters, weighted by their scores, is kept with its turned page.
     Result<Recognized> recognize(const RgbImage& page) const;
-    // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical run of
-    // lines, and throws the results away. The runtime keeps the working memory of a run for later
+    // Runs both models once on blank input of a typical page (A4 at 200 dpi) and a typical line
+    // of text, and throws the results away. The runtime keeps the working memory of a run for later
     // runs; the first run has to fetch it from the system page by page. The benchmark uses it to time
     // a first page read on warmed models; the application does not call it (the memory would be held
     // from start-up by users who never open a scan). Errors: those of a run.

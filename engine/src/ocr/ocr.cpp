@@ -41,7 +41,7 @@ Result<std::shared_ptr<Session>> open_session(const std::string& path, int threa
 
     auto made = std::make_shared<Session>();
     made->env = *env;
-    // Pages and line batches come in ever new shapes, and the machine is often busy with other work
+    // Pages and lines come in ever new shapes, and the machine is often busy with other work
     // while a document is read: no spinning pool threads and no per-shape memory plans (see
     // SessionTuning). Neither changes what the models compute.
     auto opened = rt.create_session((*env)->env, path.c_str(), threads,

@@ -16,8 +16,8 @@
 
 namespace quorl::ocr {
 
-// A model's output 0: its values, read in place in the runtime's buffer (no copy: a batch of line
-// logits is tens of megabytes), and its shape. The buffer lives as long as this value.
+// A model's output 0: its values, read in place in the runtime's buffer (no copy: the logits of a
+// line are megabytes), and its shape. The buffer lives as long as this value.
 struct ValueRelease {
     const ort::Api* api = nullptr;
     void operator()(ort::OrtValue* v) const { api->ReleaseValue(v); }
@@ -89,9 +89,10 @@ std::vector<Box> boxes_from_map(std::span<const float> prob, std::uint32_t W, st
 // ---- Recognition ----
 
 inline constexpr std::uint32_t kLineHeight = 48;
-inline constexpr std::size_t kBatch = 8;
-// The line images of a batch given to the recognition model in one run (all at the batch's width).
-inline constexpr std::size_t kRunLines = 2;
+// The narrowest input the recognition model is given: a shorter line image (a table cell of one or
+// two characters) is followed by grey columns up to twice the line height, which the model reads
+// with more confidence than the bare cell.
+inline constexpr std::uint32_t kMinRunWidth = 2 * kLineHeight;
 
 // Line images are 48 pixels high and 36 pixels wide per box height: squeezed to three quarters of the
 // box's own proportions. The recognition model's time grows with the width, and its 8-pixel steps
@@ -103,8 +104,6 @@ inline constexpr float kLineWidthPerHeight = 36.0f;
 float line_aspect(const Box& box);
 // The width a box's line image is resized to (height 48): ceil(line aspect ratio × 36), 8..3200.
 std::uint32_t line_width(const Box& box);
-// The boxes' indices grouped into batches of at most 8, by ascending aspect ratio (stable).
-std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes);
 // Punctuation and spaces (ASCII, general punctuation, CJK symbols, full-width forms): characters whose
 // doubtful reading ("，" or ",") hides no value.
 bool is_punctuation(char32_t c);
@@ -117,8 +116,12 @@ double reading_weight(const Recognized& reading);
 // A reading that may be of a page lying on its side or upside down: more of its boxes gave no reading
 // at all (unread boxes that are not unsure lines) than gave lines.
 bool reading_doubtful(const Recognized& reading);
+// A reading of a page lying on its side: more of its boxes (its lines read surely and its unread
+// boxes) are taller than wide than not.
+bool lies_on_its_side(const Recognized& reading);
 
-// Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the batch width.
+// Greedy CTC decoding of one line image's T × K scores; `tw` is its line width, `bw` the width of the
+// model input it was read in (the line image followed by grey columns).
 TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
                     const std::vector<std::string>& charset, const Box& box, std::uint32_t tw, std::uint32_t bw);
 

@@ -1,8 +1,8 @@
 // Text recognition: every box cut out of the page, resized to a 48-pixel-high line image, read by the
-// recognition model in batches of similar aspect ratio, and decoded with greedy CTC into text with
-// the centre x of every character.
+// recognition model one line per run, and decoded with greedy CTC into text with the centre x of every
+// character.
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cctype>
@@ -36,12 +36,6 @@ std::uint32_t line_width(const Box& box) {
 
 namespace {
 
-// A key whose integer order is the IEEE total order of the float.
-std::int32_t total_order(float f) {
-    auto k = std::bit_cast<std::int32_t>(f);
-    return k ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 31) >> 1);
-}
-
 // The first index of the largest of `n` scores and that score, comparing from −3.4028235e38 with
 // ">" (so NaN and values at or below the start never win, and index 0 is the answer when nothing
 // beats the start), exactly as one pass of `if (s[j] > m) m = s[j], k = j` gives. This runs for
@@ -74,24 +68,6 @@ std::pair<std::size_t, float> arg_max(const float* s, std::size_t n) {
 }
 
 }  // namespace
-
-std::vector<std::vector<std::size_t>> batches(const std::vector<Box>& boxes) {
-    std::vector<std::size_t> order(boxes.size());
-    std::vector<std::int32_t> key(boxes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        order[i] = i;
-        const Box& b = boxes[i];
-        key[i] = total_order(b.slope != 0.0f ? line_aspect(b)
-                                             : static_cast<float>(b.x1 > b.x0 ? b.x1 - b.x0 : 0) /
-                                                   static_cast<float>(b.y1 > b.y0 ? b.y1 - b.y0 : 0));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
-    std::vector<std::vector<std::size_t>> out;
-    for (std::size_t i = 0; i < order.size(); i += kBatch)
-        out.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(i),
-                         order.begin() + static_cast<std::ptrdiff_t>(std::min(i + kBatch, order.size())));
-    return out;
-}
 
 TextLine ctc_decode(std::span<const float> scores, std::size_t T, std::size_t K,
                     const std::vector<std::string>& charset, const Box& box, std::uint32_t tw, std::uint32_t bw) {
@@ -194,69 +170,56 @@ RgbImage line_image(const RgbImage& page, const Box& box, std::uint32_t tw) {
 }  // namespace
 
 Result<std::vector<TextLine>> Ocr::read_boxes(const RgbImage& page, const std::vector<Box>& boxes) const {
-    // The batches' line images go through the model a few at a time, each run at its batch's width:
-    // the lines of one run are read independently of each other, so this gives every line the same
-    // result as one run of the whole batch, but the working memory of a run (feature maps of tens of
-    // megabytes per line) stays small enough to be reused while it is still in the cache, which
-    // makes a page's recognition markedly faster.
+    // Every line image goes through the model on its own, at its own width (at least kMinRunWidth).
+    // A line padded to a wider run costs model time on grey columns: padded to the widest line of
+    // its batch and to 320 columns, the short cells of a table took about twice the columns they
+    // fill, and a page of a few lines of different lengths as much. Read alone, lines read as well
+    // (the scan-like, photographed, tabled and small-print test pages: as many characters right, fewer
+    // lines unsure), and one line's working memory stays in the cache.
     struct Run {
-        std::vector<std::size_t> boxes;     // indices into `boxes`
-        std::vector<std::uint32_t> widths;  // each line image's width
-        std::uint32_t width = 0;            // the batch's width: the widest of its lines, at least 320
+        std::size_t box;      // index into `boxes`
+        std::uint32_t line;   // the line image's width
+        std::uint32_t width;  // the run's width: the line's, at least kMinRunWidth
     };
-    std::vector<Run> runs;
-    for (const auto& batch : batches(boxes)) {
-        std::vector<std::uint32_t> widths(batch.size());
-        std::uint32_t bw = 320;
-        for (std::size_t i = 0; i < batch.size(); ++i) bw = std::max(bw, widths[i] = line_width(boxes[batch[i]]));
-        for (std::size_t first = 0; first < batch.size(); first += kRunLines) {
-            const std::size_t last = std::min(first + kRunLines, batch.size());
-            runs.push_back({{batch.begin() + static_cast<std::ptrdiff_t>(first),
-                             batch.begin() + static_cast<std::ptrdiff_t>(last)},
-                            {widths.begin() + static_cast<std::ptrdiff_t>(first),
-                             widths.begin() + static_cast<std::ptrdiff_t>(last)},
-                            bw});
-        }
+    std::vector<Run> runs(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const std::uint32_t tw = line_width(boxes[i]);
+        runs[i] = {i, tw, std::max(tw, kMinRunWidth)};
     }
 
     std::vector<TextLine> lines(boxes.size());
-    // Reads one run into `lines` (each run writes its own lines only).
+    // Reads one run into `lines` (each run writes its own line only).
     auto read_run = [&](const Run& run) -> Result<void> {
-        const std::size_t m = run.boxes.size(), bw = run.width;
+        const std::size_t bw = run.width;
         const std::size_t plane = static_cast<std::size_t>(kLineHeight) * bw;
-        std::vector<float> tensor(m * 3 * plane, 0.0f);
-        for (std::size_t i = 0; i < m; ++i) {
-            const RgbImage img = line_image(page, boxes[run.boxes[i]], run.widths[i]);
-            for (std::uint32_t y = 0; y < kLineHeight; ++y)
-                for (std::uint32_t x = 0; x < img.width; ++x) {
-                    const std::uint8_t* p = img.at(x, y);
-                    const std::size_t at = y * bw + x;
-                    tensor[(i * 3 + 0) * plane + at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 1) * plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
-                    tensor[(i * 3 + 2) * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
-                }
-        }
-        auto out = rec_->run(tensor, {static_cast<std::int64_t>(m), 3, kLineHeight, static_cast<std::int64_t>(bw)});
+        std::vector<float> tensor(3 * plane, 0.0f);
+        const RgbImage img = line_image(page, boxes[run.box], run.line);
+        for (std::uint32_t y = 0; y < kLineHeight; ++y)
+            for (std::uint32_t x = 0; x < img.width; ++x) {
+                const std::uint8_t* p = img.at(x, y);
+                const std::size_t at = y * bw + x;
+                tensor[at] = (static_cast<float>(p[2]) / 255.0f - 0.5f) * 2.0f;
+                tensor[plane + at] = (static_cast<float>(p[1]) / 255.0f - 0.5f) * 2.0f;
+                tensor[2 * plane + at] = (static_cast<float>(p[0]) / 255.0f - 0.5f) * 2.0f;
+            }
+        auto out = rec_->run(tensor, {1, 3, kLineHeight, static_cast<std::int64_t>(bw)});
         if (!out) return std::unexpected(std::move(out.error()));
         if (out->dims.size() != 3)
             return fail("文字识别模型的输出维数是 " + std::to_string(out->dims.size()) + "，应为 3");
         const auto T = static_cast<std::size_t>(out->dims[1]), K = static_cast<std::size_t>(out->dims[2]);
-        if (out->values.size() < m * T * K || K == 0)
-            return fail("文字识别模型的输出形状与输入的 " + std::to_string(m) + " 行不符");
-        for (std::size_t i = 0; i < m; ++i)
-            lines[run.boxes[i]] = ctc_decode(std::span<const float>(out->values.data() + i * T * K, T * K), T, K,
-                                             charset_, boxes[run.boxes[i]], run.widths[i], run.width);
+        if (out->values.size() < T * K || K == 0) return fail("文字识别模型的输出形状与输入的 1 行不符");
+        lines[run.box] = ctc_decode(std::span<const float>(out->values.data(), T * K), T, K, charset_, boxes[run.box],
+                                    run.line, run.width);
         return {};
     };
 
-    // Runs are taken by up to `runs_at_once` threads (this one included), the largest first (lines
-    // times width: the model's time follows both), so that the threads finish together instead of one
-    // reading the widest lines alone at the end; the earliest failure in that order is the result.
+    // Runs are taken by up to `runs_at_once` threads (this one included), the widest first (the
+    // model's time follows the width), so that the threads finish together instead of one reading the
+    // longest lines alone at the end; the earliest failure in that order is the result.
     std::vector<std::size_t> order(runs.size());
     for (std::size_t k = 0; k < runs.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return runs[a].boxes.size() * runs[a].width > runs[b].boxes.size() * runs[b].width;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return runs[a].width > runs[b].width; });
     if (auto done = parallel::run_spread(runs.size(), rec_->runs_at_once,
                                          "文字识别失败: ", [&](std::size_t n) { return read_run(runs[order[n]]); });
         !done)
@@ -268,11 +231,10 @@ Result<void> Ocr::warm_up() const {
     const auto [W, H] = det_size(1654, 2339);
     std::vector<float> page(static_cast<std::size_t>(3) * W * H, 0.0f);
     if (auto out = det_->run(page, {1, 3, H, W}); !out) return std::unexpected(std::move(out.error()));
-    // One run of lines as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
+    // One line as long as the text lines of an A4 page (about 1,250 pixels at 200 dpi, 33 high).
     constexpr std::uint32_t kWidth = 1400;
-    std::vector<float> lines(kRunLines * 3 * kLineHeight * kWidth, 0.0f);
-    if (auto out = rec_->run(lines, {static_cast<std::int64_t>(kRunLines), 3, kLineHeight, kWidth}); !out)
-        return std::unexpected(std::move(out.error()));
+    std::vector<float> line(3 * kLineHeight * kWidth, 0.0f);
+    if (auto out = rec_->run(line, {1, 3, kLineHeight, kWidth}); !out) return std::unexpected(std::move(out.error()));
     return {};
 }
 
@@ -345,11 +307,25 @@ bool reading_doubtful(const Recognized& reading) {
     return dropped > static_cast<std::ptrdiff_t>(reading.lines.size());
 }
 
+bool lies_on_its_side(const Recognized& reading) {
+    std::ptrdiff_t tall = 0, flat = 0;
+    auto count = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+        (y1 - y0 > x1 - x0 ? tall : flat) += 1;
+    };
+    // Every unsure line is also an unread box: it is counted once, as a box.
+    for (const TextLine& l : reading.lines)
+        if (read_surely(l) || l.x1 < l.x0 + 8 || l.y1 < l.y0 + 8) count(l.x0, l.y0, l.x1, l.y1);
+    for (const Box& b : reading.unread) count(b.x0, b.y0, b.x1, b.y1);
+    return tall > flat;
+}
+
 Result<Recognized> Ocr::recognize(const RgbImage& page) const {
     auto best = read_as_it_lies(*this, page);
     if (!best || !reading_doubtful(*best)) return best;
-    // Turned by 180°, then by 90° and 270° when the half turn is no better; the turned page goes with
-    // its reading (the deskewed copy of it, when deskewing turned it further).
+    // Turned by 180°, 90° and 270° in turn until a reading is better and no longer doubtful; the turned
+    // page goes with its reading (the deskewed copy of it, when deskewing turned it further). A page on
+    // its side shows its lines as tall boxes, which a half turn leaves tall: it is tried by quarter
+    // turns first, and by the half turn only when neither reads.
     auto try_turned = [&](RgbImage (*turn)(const RgbImage&)) -> Result<bool> {
         RgbImage turned = turn(page);
         auto reading = read_as_it_lies(*this, turned);
@@ -359,11 +335,14 @@ Result<Recognized> Ocr::recognize(const RgbImage& page) const {
         best = std::move(reading);
         return true;
     };
-    auto half = try_turned(image::rotate180);
-    if (!half) return std::unexpected(std::move(half.error()));
-    if (*half && !reading_doubtful(*best)) return best;
-    for (auto turn : {image::rotate90, image::rotate270})
-        if (auto tried = try_turned(turn); !tried) return std::unexpected(std::move(tried.error()));
+    using Turn = RgbImage (*)(const RgbImage&);
+    const std::array<Turn, 3> flat{image::rotate180, image::rotate90, image::rotate270};
+    const std::array<Turn, 3> side{image::rotate90, image::rotate270, image::rotate180};
+    for (Turn turn : lies_on_its_side(*best) ? side : flat) {
+        auto better = try_turned(turn);
+        if (!better) return std::unexpected(std::move(better.error()));
+        if (*better && !reading_doubtful(*best)) break;
+    }
     return best;
 }
 

@@ -23,7 +23,8 @@ namespace {
 constexpr float kOcrScale = 200.0f / 72.0f;
 
 // The recognition sample of a text page: how many lines, of at least how many characters, and the
-// share of a line's characters recognition must read for the layer to be believed.
+// share of a line's characters (and of the digits it shows) recognition must read for the layer to be
+// believed.
 constexpr std::size_t kSampleLines = 4;
 constexpr std::size_t kSampleMinChars = 4;
 constexpr float kSampleAgreement = 0.5f;
@@ -250,10 +251,13 @@ float agreement(const std::u32string& layer, const std::u32string& read) {
     return static_cast<float>(row.back()) / static_cast<float>(layer.size());
 }
 
+// The digits of a text, full-width ones as ASCII (a layer may hold either, recognition may read either).
 std::u32string digits_of(const std::u32string& t) {
     std::u32string out;
-    for (char32_t c : t)
+    for (char32_t c : t) {
         if (c >= U'0' && c <= U'9') out.push_back(c);
+        else if (c >= U'\uFF10' && c <= U'\uFF19') out.push_back(c - U'\uFF10' + U'0');
+    }
     return out;
 }
 
@@ -337,6 +341,10 @@ Result<bool> layer_agrees(const pdfium::Pdf& pdf, std::size_t p, const pdfium::L
             for (std::size_t k = 0; k < a.size(); ++k) same += a[k] == b[k] ? 1 : 0;
             if (static_cast<float>(same) < kSampleAgreement * static_cast<float>(a.size())) return false;
         }
+        // A number the ink shows must be in the layer: glyphs drawn by a font's own procedures print
+        // digits under the names of letters, and a phone number inside a long line of ideographs that
+        // the layer reads right leaves the line's agreement over one half.
+        if (b.size() >= kSampleMinChars && agreement(b, a) < kSampleAgreement) return false;
     }
     return true;
 }
