@@ -62,13 +62,6 @@ constexpr KindName kKinds[] = {
     {XlPart::Styles, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml", R"(^xl/styles\.xml$)"},
 };
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 std::optional<std::string_view> ContentTypes::named(std::string_view name) const {
