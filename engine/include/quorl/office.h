@@ -66,9 +66,6 @@ private:
     Value value_;
 };
 
-// The same decision as FileKind::of.
-inline Result<FileKind> file_kind_of(const std::filesystem::path& path) { return FileKind::of(path); }
-
 // What writing a changed node back takes besides putting its new text in place (Excel; every Word
 // and PowerPoint node is Plain).
 enum class NodeForm : std::uint8_t {

@@ -16,6 +16,7 @@
 #include "detect/patterns.h"
 #include "detect/context.h"
 #include "detect/vocabulary.h"
+#include "detect/wordtests.h"
 #include "detect/span_helpers.h"
 #include "quorl/utf8.h"
 
@@ -52,11 +53,6 @@ constinit Pattern ADMIN{R"re(^[\p{Han}]{1,6}?(?:省|市|自治区|自治州|地�
 // --- Small text helpers ---
 
 using utf8::char_count;
-
-template <std::size_t N>
-bool is_one_of(std::string_view word, const std::array<std::string_view, N>& list) {
-    return std::ranges::find(list, word) != list.end();
-}
 
 bool all_cjk(Chars s) { return std::ranges::all_of(s, is_cjk); }
 

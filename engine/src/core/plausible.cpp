@@ -23,11 +23,6 @@ constexpr std::array<std::string_view, 0> LEADERS_ALWAYS{};
 constexpr std::array<std::string_view, 0> LEADERS_WITH_TITLE{};
 
 template <class List>
-bool is_one_of(std::string_view s, const List& list) {
-    return std::ranges::find(list, s) != std::ranges::end(list);
-}
-
-template <class List>
 bool contains_any(std::string_view s, const List& list) {
     return std::ranges::any_of(list, [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }

@@ -19,11 +19,6 @@ namespace quorl {
 namespace {
 
 template <class List>
-bool is_one_of(std::string_view s, const List& list) {
-    return std::ranges::find(list, s) != std::ranges::end(list);
-}
-
-template <class List>
 bool ends_with_any(std::string_view s, const List& list) {
     return std::ranges::any_of(list, [&](std::string_view w) { return s.ends_with(w); });
 }

@@ -15,6 +15,7 @@
 // shared with the organisation and name detectors; every function is callable from any thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -98,5 +99,11 @@ bool is_admin_only(std::string_view name);
 
 // True when the name is a provincial government body ("浙江省人民政府", "广东省教育厅").
 bool is_provincial_body(std::string_view name);
+
+// True when `s` is one of the words of `list` (an array or a span of words).
+template <class List>
+bool is_one_of(std::string_view s, const List& list) {
+    return std::ranges::find(list, s) != std::ranges::end(list);
+}
 
 }  // namespace quorl

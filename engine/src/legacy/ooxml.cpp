@@ -1,4 +1,5 @@
-// Minimal OOXML packages and the one archive writer of every package the system writes.
+// Minimal OOXML packages (ooxml.h): plain content as the smallest .docx, .pptx or .xlsx, each archived
+// by zip::zip_parts like every package the system writes.
 #include "quorl/ooxml.h"
 #include "quorl/xml_escape.h"
 

@@ -22,20 +22,6 @@ namespace {
 using chars::is_ascii_alnum;
 bool ascii_letter(char32_t c) { return c < 0x80 && std::isalpha(static_cast<int>(c)); }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12)), out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18)), out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 struct Row {
     std::vector<std::size_t> lines;  // input positions
     std::u32string text;
@@ -148,7 +134,7 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
         text += words ? U' ' : U'\n', map.emplace_back();
     }
     text += U'\n', map.emplace_back();
-    for (char32_t c : text) append(result.first, c);
+    for (char32_t c : text) utf8::append(result.first, c);
     return result;
 }
 

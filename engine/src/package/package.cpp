@@ -2,7 +2,6 @@
 #include "package.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,12 +31,6 @@ std::string_view folder_of(std::string_view part) {
 std::string rels_of(std::string_view part) {
     const std::string_view folder = folder_of(part);
     return std::string(folder) + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // --- Blank pictures ---
@@ -142,7 +135,7 @@ const std::string_view kWhitePixelGif(
 void drop_thumbnail(legacy::PartList& entries) {
     std::vector<std::string> thumbs;
     for (auto& [name, bytes] : entries)
-        if (lower(name).starts_with("docprops/thumbnail.")) thumbs.push_back(name);
+        if (ascii_lower(name).starts_with("docprops/thumbnail.")) thumbs.push_back(name);
     for (auto& [name, bytes] : entries) {
         if (name != "_rels/.rels") continue;
         const auto read = xml_text(bytes);
@@ -170,7 +163,7 @@ void drop_thumbnail(legacy::PartList& entries) {
 }
 
 bool is_embedded_object(std::string_view name, std::string_view bytes) {
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     return n.find("/embeddings/") != std::string::npos || n.starts_with("embeddings/") ||
            bytes.starts_with("PK\x03\x04");
 }
@@ -243,7 +236,7 @@ std::string emptied_object(std::string_view bytes) {
 }
 
 bool is_picture(std::string_view name) {
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     for (std::string_view ext : {".emf", ".wmf", ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".emz",
                                  ".wmz", ".svg", ".wdp", ".jxr"})
         if (n.ends_with(ext)) return true;

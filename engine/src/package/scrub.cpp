@@ -11,15 +11,6 @@
 
 namespace quorl::office {
 
-std::size_t last_closer_end(std::string_view text, std::initializer_list<std::string_view> closers) {
-    std::size_t end = 0;
-    for (std::string_view c : closers) {
-        const std::size_t at = text.rfind(c);
-        if (at != std::string_view::npos) end = std::max(end, at + c.size());
-    }
-    return end;
-}
-
 namespace {
 
 // Appends the element <name attributes>content</name> to `o`.

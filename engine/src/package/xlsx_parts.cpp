@@ -2,10 +2,10 @@
 // or that a reader of the file can get at. Sheet headers and footers and data-validation messages,
 // sheet names and defined names, notes and threaded comments with their drawing shapes, text boxes
 // and alt texts of drawings, chart titles, labels and caches, pivot caches and pivot tables, the
-// column names of tables and the cells an external link keeps of another workbook. Each
-// kind has its own small reader over the part's tags (xml_tags.h); each piece of text becomes an
-// element-text node (tag 2) or an attribute-value node (tag 3), so that the writer can put masked or
-// restored text back in the same place. The texts follow the cells in the document text, one part
+// column names of tables and the cells an external link keeps of another workbook. Each kind has its
+// own small reader over the part's tags (xml_tags.h); each piece of text becomes an element-text node
+// (NodeTag::Text) or an attribute-value node (NodeTag::Attribute), so that the writer can put masked
+// or restored text back in the same place. The texts follow the cells in the document text, one part
 // after another, each part ending with an empty line.
 #include <algorithm>
 #include <map>
@@ -61,13 +61,6 @@ constexpr KindName kKinds[] = {
     {XlPart::Workbook, "application/vnd.ms-excel.template.macroEnabled.main+xml", ""},
     {XlPart::Styles, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml", R"(^xl/styles\.xml$)"},
 };
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 }  // namespace
 

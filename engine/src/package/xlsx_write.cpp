@@ -323,13 +323,6 @@ struct Rename {
     std::string from, to;
 };
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Sheet names compare without regard to the case of ASCII letters, as Excel compares them.
 const Rename* renamed(std::string_view name, const std::vector<Rename>& renames) {
     const std::string lower = ascii_lower(name);

@@ -9,7 +9,8 @@ namespace {
 
 using Pass = void (*)(const CharText&, Spans&);
 
-// The passes in the order they run; the numbers are the steps named in the passes' comments.
+// The passes in the order they run; the numbers are the steps named in the passes' comments (step 19
+// is the four detector families, identity numbers first and quantities last).
 constexpr std::array<Pass, 23> PASSES = {
     digit_runs,               // 1
     parenthesised_landlines,  // 2
@@ -30,10 +31,10 @@ constexpr std::array<Pass, 23> PASSES = {
     communities,              // 17
     attendee_lists,           // 18
     ids::detect,              // 19
-    names::detect,
-    en::detect,
-    quantities::detect,
-    landline_extensions,  // 20: last, so it sees every Landline span
+    names::detect,            // 19
+    en::detect,               // 19
+    quantities::detect,       // 19
+    landline_extensions,      // 20: last, so it sees every Landline span
 };
 
 }  // namespace
@@ -42,7 +43,7 @@ std::vector<Span> detect(const CharText& t) {
     const ScanScope scope(t);  // one character index of the text for every pass's searches
     Spans out;
     for (const Pass pass : PASSES) pass(t, out);
-    return out;  // 21: unsorted
+    return out;  // unsorted (quorl/rules.h)
 }
 
 }  // namespace quorl::rules
