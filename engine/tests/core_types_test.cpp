@@ -107,7 +107,8 @@ TEST(CharText, Tables) {
 
 // Every byte's character and every character's byte against a plain walk of the text, on texts whose
 // characters of one to four bytes fall across the tables' blocks in every way (and end inside one),
-// broken bytes included.
+// broken bytes included; a well-formed text's CharText built on its characters (as the second pass
+// builds its stretches') agrees too.
 TEST(CharText, PositionsAgreeWithAPlainWalk) {
     const std::string pieces[] = {"a", "é", "中", "\U0001F600", "\n", "12", "张三丰"};
     std::vector<std::string> texts = {"a",
@@ -148,7 +149,17 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
             ASSERT_EQ(ct.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
         for (std::size_t i = 0; i <= ct.size(); ++i)
             ASSERT_EQ(ct.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
+        if (!utf8::is_valid(text)) continue;
+        const CharText given(text, ct.chars);
+        ASSERT_EQ(given.chars, ct.chars);
+        for (std::size_t b = 0; b <= text.size(); ++b)
+            ASSERT_EQ(given.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
+        for (std::size_t i = 0; i <= given.size(); ++i)
+            ASSERT_EQ(given.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
     }
+    // Characters that are not the text's are a programming error.
+    EXPECT_THROW(CharText("中文", std::vector<char32_t>{U'中'}), Panic);
+    EXPECT_THROW(CharText("ab", std::vector<char32_t>{U'中'}), Panic);
 }
 
 TEST(Utf8, SanitizeReplacesIllFormedSequences) {

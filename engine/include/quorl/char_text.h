@@ -35,6 +35,11 @@ public:
     static constexpr std::size_t MAX_BYTES = 0xFFFF'FFFFu;
 
     explicit CharText(std::string_view text);
+    // A text whose characters the caller has already (a piece gathered from another CharText's
+    // characters and written out as UTF-8): its tables are built from the characters' widths, without
+    // decoding the bytes again. `chars` must be exactly the characters of `text` (panics when their
+    // widths do not add up to its length).
+    CharText(std::string_view text, std::vector<char32_t> chars);
 
     std::string_view text;
     std::vector<char32_t> chars;

@@ -571,12 +571,11 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         scope.reset();
         const auto& map = *compacted;
         const std::size_t n = map.size();
-        auto copy_text = [&](std::size_t a, std::size_t b) {
-            std::string out;
-            std::size_t bytes = 0;
-            for (std::size_t j = a; j < b; ++j) bytes += utf8::encoded_width(ct.chars[map[j]]);
-            out.reserve(bytes);
-            for (std::size_t j = a; j < b; ++j) utf8::append(out, ct.chars[map[j]]);
+        // The copy's characters [a, b), gathered from the input's: a stretch's text is written out from
+        // them and its CharText built on them, so the input is decoded only once.
+        auto copy_chars = [&](std::size_t a, std::size_t b) {
+            std::vector<char32_t> out(b - a);
+            for (std::size_t j = a; j < b; ++j) out[j - a] = ct.chars[map[j]];
             return out;
         };
         const FirstPass first_pass(candidates);
@@ -589,8 +588,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
-            const std::string piece = copy_text(a, b);
-            const CharText stretch(piece);
+            std::vector<char32_t> chars = copy_chars(a, b);
+            const std::string piece = utf8::encode(chars);
+            const CharText stretch(piece, std::move(chars));
             const ScanScope scope(stretch);
             const std::uint64_t unfinished = Regex::unfinished_searches().count;
             std::vector<Span> hits = rules::detect(stretch);
@@ -612,10 +612,17 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         if (ner) {
             // The windows' model runs go at once (prefetch), then each window is read in order.
             const auto windows = recogniser_windows(map);
+            std::vector<std::vector<char32_t>> window_chars;
+            window_chars.reserve(windows.size());
             std::vector<std::string> pieces;
             pieces.reserve(windows.size());
-            for (auto [a, b] : windows) pieces.push_back(copy_text(a, b));
-            std::vector<CharText> texts(pieces.begin(), pieces.end());
+            for (auto [a, b] : windows) {
+                window_chars.push_back(copy_chars(a, b));
+                pieces.push_back(utf8::encode(window_chars.back()));
+            }
+            std::vector<CharText> texts;
+            texts.reserve(windows.size());
+            for (std::size_t w = 0; w < windows.size(); ++w) texts.emplace_back(pieces[w], std::move(window_chars[w]));
             if (auto ready = ner->prefetch(texts); !ready) return std::unexpected(ready.error());
             for (std::size_t w = 0; w < windows.size(); ++w) {
                 const std::size_t a = windows[w].first;

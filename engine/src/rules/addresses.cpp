@@ -126,20 +126,21 @@ constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
 constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
 // What a stop char of such a name reads as in the address search: a Chinese char of no list, as many
 // bytes long in UTF-8 (3) as each of those stop chars.
-constexpr std::string_view OPENED_STOP_CHAR = "丶";
+constexpr char32_t OPENED_STOP_CHAR = U'丶';
 
-// The text with the stop chars of those place names replaced (each by a char of the same UTF-8
-// length, so every position stays the same), or nothing when it holds none.
-std::optional<std::string> with_place_words_opened(const CharText& t) {
-    std::optional<std::string> opened;
+// The characters with the stop chars of those place names replaced (each by a char of the same
+// UTF-8 length, so every position stays the same), or nothing when they hold none.
+std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) {
+    static_assert(utf8::encoded_width(OPENED_STOP_CHAR) == utf8::encoded_width(U'和'));
+    std::optional<std::vector<char32_t>> opened;
     const std::u32string_view chars(t.chars.data(), t.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         if (!in_set(chars[i], STOP_CHARS_OF_PLACE_WORDS)) continue;
         for (std::u32string_view word : PLACE_WORDS_WITH_STOP_CHARS) {
             const std::size_t k = word.find(chars[i]);
             if (k == std::u32string_view::npos || k > i || chars.substr(i - k, word.size()) != word) continue;
-            if (!opened) opened.emplace(t.text);
-            opened->replace(t.byte_of(i), OPENED_STOP_CHAR.size(), OPENED_STOP_CHAR);
+            if (!opened) opened.emplace(t.chars);
+            (*opened)[i] = OPENED_STOP_CHAR;
             break;
         }
     }
@@ -160,8 +161,10 @@ void full_addresses_of(const CharText& t, Spans& out) {
 
 void full_addresses(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
-    if (const std::optional<std::string> opened = with_place_words_opened(t)) {
-        const CharText same_places(*opened);
+    if (std::optional<std::vector<char32_t>> opened = with_place_words_opened(t)) {
+        // Written out from the characters, so that its CharText needs no decoding.
+        const std::string text = utf8::encode(*opened);
+        const CharText same_places(text, std::move(*opened));
         full_addresses_of(same_places, out);
     } else {
         full_addresses_of(t, out);

@@ -60,6 +60,30 @@ CharText::CharText(std::string_view t) : text(t) {
     ill_formed_table_[t.size()] = static_cast<std::uint32_t>(chars.size());
 }
 
+CharText::CharText(std::string_view t, std::vector<char32_t> cs) : text(t), chars(std::move(cs)) {
+    if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
+    const std::size_t count = chars.size();
+    byte_in_block_.resize(count + 1);
+    block_byte_.resize(count / CHAR_BLOCK + 1);
+    leads_before_block_.resize(t.size() / BYTE_BLOCK + 1);
+    // The same tables as the decoding walk writes, each character's byte offset summed from widths.
+    std::size_t byte = 0, block_start = 0, next_block = 0;
+    for (std::size_t n = 0;; ++n) {
+        const std::size_t last_block = std::min(byte, t.size()) / BYTE_BLOCK;
+        for (; next_block <= last_block; ++next_block) leads_before_block_[next_block] = static_cast<std::uint32_t>(n);
+        if (n % CHAR_BLOCK == 0) {
+            block_byte_[n / CHAR_BLOCK] = static_cast<std::uint32_t>(byte);
+            block_start = byte;
+        }
+        byte_in_block_[n] = static_cast<std::uint8_t>(byte - block_start);
+        if (n == count) break;
+        byte += utf8::encoded_width(chars[n]);
+    }
+    if (byte != t.size())
+        panic("CharText: " + std::to_string(count) + " characters of " + std::to_string(byte) +
+              " bytes for a text of " + std::to_string(t.size()));
+}
+
 std::string CharText::slice(std::size_t start, std::size_t end) const {
     if (start > end || end > chars.size()) {
         panic("CharText::slice out of range: " + std::to_string(start) + ".." + std::to_string(end) + " of " +
