@@ -117,8 +117,7 @@ Answer picture_image(AppHandle& app, const Args& args) {
     if (!width) return std::unexpected(width.error());
     const auto doc = open_document(app.state());
     if (!doc) return refuse(NO_OPEN_FILE);
-    auto jpeg =
-        doc->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
+    auto jpeg = doc->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
     return "data:image/jpeg;base64," + base64(*jpeg);
 }
