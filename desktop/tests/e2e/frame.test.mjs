@@ -166,6 +166,9 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
 // session bus to hand a second start over) is not advertised: the hint and the help say it.
 test("shortcuts that could not be bound are named as taken, not advertised", async () => {
   const page = await openPage();
+  // The first status names the bound shortcuts; it must have come before the taken ones are shown,
+  // or it would overwrite them.
+  await page.waitForFunction(() => document.getElementById("shortcutHint").textContent.includes("一键还原"));
   await page.inPage(({ frame }) => frame.showShortcuts(["Ctrl+Alt+M", "Ctrl+Alt+R"], ["Ctrl+Alt+M", "Ctrl+Alt+R"]));
   assert.equal(await page.textContent("#shortcutHint"), "Ctrl+Alt+M、Ctrl+Alt+R 被其他程序占用，这个窗口里用不了");
   assert.equal(await page.getAttribute("#shortcutHint", "title"),
