@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -307,18 +308,28 @@ Result<fs::path> claim_name(BatchRun& run, const fs::path& folder, const std::st
 
 }  // namespace
 
+// How long a batch item whose pictures need recognition waits for models that are still loading.
+constexpr std::chrono::minutes BATCH_OCR_WAIT{2};
+
 Result<ordered_json> batch_one(AppHandle& app, std::size_t index, const BatchJob& job, BatchDetector& detector,
                                BatchRun& run) {
     AppState& state = app.state();
 
     // Opening: the document session's road, with the OCR models every worker shares.
-    const std::shared_ptr<ocr::Ocr> models = detector.ocr_models();
+    std::shared_ptr<ocr::Ocr> models = detector.ocr_models();
     auto progress = [&app, index](std::size_t page, std::size_t pages) {
         ordered_json running = item(index, "running");
         running["page"] = ordered_json::array({page, pages});
         app.emit("batch-item", running);
     };
     auto opened = OfficeDoc::open_full(job.path, models.get(), progress);
+    // An Office document's pictures opened while the models are still loading are read once they are
+    // there, as the window reads them: the copy would otherwise hold blanks in their place.
+    if (opened && opened->needs_ocr() && !models) {
+        state.ocr_load.wait(BATCH_OCR_WAIT);
+        models = detector.ocr_models();
+        if (models) opened = OfficeDoc::open_full(job.path, models.get(), progress);
+    }
     if (!opened) {
         if (opened.error().code() == Error::Code::NeedsOcr) return fail(BATCH_NEEDS_OCR, Error::Code::NeedsOcr);
         return std::unexpected(std::move(opened.error()));
