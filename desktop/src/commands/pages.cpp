@@ -90,24 +90,31 @@ Answer auto_boxes(AppHandle& app, const Args& args) {
     return out;
 }
 
+// Boxes of each [start, end) range of the document text, as `boxes_of(start, end)` gives them; a range
+// outside the text refuses the whole request.
+template <typename BoxesOf>
+Answer boxes_of_ranges(const nlohmann::json& ranges, std::size_t chars, BoxesOf boxes_of) {
+    ordered_json out = ordered_json::array();
+    for (const auto& range : ranges) {
+        const auto start = range[0].get<std::uint64_t>();
+        const auto end = range[1].get<std::uint64_t>();
+        if (start > end || end > chars)
+            return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
+                          std::to_string(chars) + " 个字）");
+        ordered_json boxes = ordered_json::array();
+        for (const auto& [where, rect] : boxes_of(start, end)) boxes.push_back({where, rect_json(rect)});
+        out.push_back(std::move(boxes));
+    }
+    return out;
+}
+
 Answer span_boxes(AppHandle& app, const Args& args) {
     auto ranges = args.list("ranges");
     if (!ranges) return std::unexpected(ranges.error());
     const auto doc = open_document(app.state());
     if (!doc) return ordered_json::array();
-    const std::size_t n = utf8::char_count(doc->doc.text);
-    ordered_json out = ordered_json::array();
-    for (const auto& range : *ranges) {
-        const auto start = range[0].get<std::uint64_t>();
-        const auto end = range[1].get<std::uint64_t>();
-        if (start > end || end > n)
-            return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
-                          std::to_string(n) + " 个字）");
-        ordered_json boxes = ordered_json::array();
-        for (const auto& [page, rect] : doc->doc.span_boxes(start, end)) boxes.push_back({page, rect_json(rect)});
-        out.push_back(std::move(boxes));
-    }
-    return out;
+    return boxes_of_ranges(*ranges, utf8::char_count(doc->doc.text),
+                           [&](std::size_t start, std::size_t end) { return doc->doc.span_boxes(start, end); });
 }
 
 Answer picture_image(AppHandle& app, const Args& args) {
@@ -127,20 +134,8 @@ Answer picture_boxes(AppHandle& app, const Args& args) {
     if (!ranges) return std::unexpected(ranges.error());
     const auto doc = open_document(app.state());
     if (!doc) return ordered_json::array();
-    const std::size_t n = utf8::char_count(doc->doc.text);
-    ordered_json out = ordered_json::array();
-    for (const auto& range : *ranges) {
-        const auto start = range[0].get<std::uint64_t>();
-        const auto end = range[1].get<std::uint64_t>();
-        if (start > end || end > n)
-            return refuse("范围 " + std::to_string(start) + "–" + std::to_string(end) + " 不在文档里（文档共 " +
-                          std::to_string(n) + " 个字）");
-        ordered_json boxes = ordered_json::array();
-        for (const auto& [picture, rect] : doc->doc.picture_boxes(start, end))
-            boxes.push_back({picture, rect_json(rect)});
-        out.push_back(std::move(boxes));
-    }
-    return out;
+    return boxes_of_ranges(*ranges, utf8::char_count(doc->doc.text),
+                           [&](std::size_t start, std::size_t end) { return doc->doc.picture_boxes(start, end); });
 }
 
 Answer reveal(AppHandle&, const Args& args) {

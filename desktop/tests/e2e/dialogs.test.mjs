@@ -345,6 +345,13 @@ test("a failed send says what to do in the dialog and offers the copy it names",
     });
     await page.fake("report_error", { error: "连不上岚雀书卫服务器，请检查网络后重试" });
     await page.inPage(({ frame }) => frame.refreshStatus());
+    // The start's own status may answer after the faked one: the pill shows the model's error only once
+    // the faked status is the last one taken.
+    await until(async () => {
+      if (await page.evaluate(() => document.getElementById("modelPill").classList.contains("err"))) return true;
+      await page.inPage(({ frame }) => frame.refreshStatus());
+      return false;
+    }, "the faked status");
     await c.open(page);
     await page.click("#errSendBtn");
     await until(async () => (await text(page, "#errMsg")) !== "", "the failure in the dialog");

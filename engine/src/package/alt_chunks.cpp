@@ -22,21 +22,15 @@ namespace quorl::office {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool starts_ci(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && lower(s.substr(0, prefix.size())) == prefix;
+    return s.size() >= prefix.size() && ascii_lower(s.substr(0, prefix.size())) == prefix;
 }
 
 // --- Charsets ---
 
 // The charset an HTML head names (<meta charset=...> or content="...; charset=..."), or none.
 std::optional<std::string> html_charset(std::string_view bytes) {
-    const std::string head = lower(bytes.substr(0, std::min<std::size_t>(bytes.size(), 2048)));
+    const std::string head = ascii_lower(bytes.substr(0, std::min<std::size_t>(bytes.size(), 2048)));
     const std::size_t at = head.find("charset");
     if (at == std::string::npos) return std::nullopt;
     std::size_t i = at + 7;
@@ -86,7 +80,7 @@ std::string normal_html(std::string_view utf8_html) {
         out += utf8_html[i++];
     }
     // The charset the head names, now UTF-8.
-    const std::string head = lower(out.substr(0, std::min<std::size_t>(out.size(), 2048)));
+    const std::string head = ascii_lower(out.substr(0, std::min<std::size_t>(out.size(), 2048)));
     if (const std::size_t at = head.find("charset"); at != std::string::npos) {
         std::size_t i = at + 7;
         while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '"' || head[i] == '\'')) ++i;
@@ -236,9 +230,9 @@ std::vector<std::string> rtf_paragraphs(std::string_view rtf) {
 // --- MHT (MIME) ---
 
 std::string header_value(std::string_view headers, std::string_view name) {
-    const std::string lo = lower(headers);
+    const std::string lo = ascii_lower(headers);
     std::size_t at = 0;
-    while ((at = lo.find(lower(name) + ":", at)) != std::string::npos) {
+    while ((at = lo.find(ascii_lower(name) + ":", at)) != std::string::npos) {
         if (at == 0 || lo[at - 1] == '\n') {
             std::size_t end = at + name.size() + 1;
             std::string value;
@@ -259,8 +253,8 @@ std::string header_value(std::string_view headers, std::string_view name) {
 }
 
 std::string parameter(std::string_view value, std::string_view name) {
-    const std::string lo = lower(value);
-    const std::size_t at = lo.find(lower(name) + "=");
+    const std::string lo = ascii_lower(value);
+    const std::size_t at = lo.find(ascii_lower(name) + "=");
     if (at == std::string::npos) return {};
     std::size_t i = at + name.size() + 1;
     if (i < value.size() && value[i] == '"') {
@@ -325,7 +319,7 @@ std::optional<std::string> mime_html(std::string_view message, int depth = 0) {
     if (split == std::string_view::npos) return std::nullopt;
     const std::string_view headers = message.substr(0, split), body = message.substr(split + gap);
     const std::string type = header_value(headers, "Content-Type");
-    const std::string lo = lower(type);
+    const std::string lo = ascii_lower(type);
     if (lo.starts_with("multipart/") && depth < 4) {
         const std::string boundary = parameter(type, "boundary");
         if (boundary.empty()) return std::nullopt;
@@ -345,12 +339,12 @@ std::optional<std::string> mime_html(std::string_view message, int depth = 0) {
         }
         return text;
     }
-    const std::string encoding = lower(header_value(headers, "Content-Transfer-Encoding"));
+    const std::string encoding = ascii_lower(header_value(headers, "Content-Transfer-Encoding"));
     std::string decoded = encoding == "base64"             ? base64_body(body)
                           : encoding == "quoted-printable" ? qp_body(body)
                                                            : std::string(body);
     std::optional<std::string> charset;
-    if (auto c = parameter(type, "charset"); !c.empty()) charset = lower(c);
+    if (auto c = parameter(type, "charset"); !c.empty()) charset = ascii_lower(c);
     if (lo.starts_with("text/html") || lo.empty()) {
         if (!charset) charset = html_charset(decoded);
         auto utf8_text = text_as_utf8(decoded, charset);
@@ -373,7 +367,7 @@ std::optional<std::string> mime_html(std::string_view message, int depth = 0) {
 }
 
 bool looks_html(std::string_view s) {
-    const std::string head = lower(s.substr(0, std::min<std::size_t>(s.size(), 1024)));
+    const std::string head = ascii_lower(s.substr(0, std::min<std::size_t>(s.size(), 1024)));
     return head.find("<html") != std::string::npos || head.find("<body") != std::string::npos ||
            head.find("<p") != std::string::npos || head.find("<!doctype") != std::string::npos ||
            head.find("<div") != std::string::npos || head.find("<table") != std::string::npos;
@@ -382,7 +376,7 @@ bool looks_html(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> alt_chunk_html(std::string_view bytes, std::string_view content_type) {
-    const std::string type = lower(content_type);
+    const std::string type = ascii_lower(content_type);
     std::string_view body = bytes;
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
     if (body.starts_with("{\\rtf")) return paragraphs_html(rtf_paragraphs(body));
@@ -451,10 +445,10 @@ Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, con
         if (end_tag) ++j;
         std::size_t k = j;
         while (k < close && (std::isalnum(static_cast<unsigned char>(html[k])) || html[k] == ':')) ++k;
-        const std::string name = lower(std::string_view(html).substr(j, k - j));
+        const std::string name = ascii_lower(std::string_view(html).substr(j, k - j));
         i = close + 1;
         if (!end_tag && (name == "script" || name == "style")) {
-            const std::size_t stop = lower(std::string_view(html).substr(i)).find("</" + name);
+            const std::size_t stop = ascii_lower(std::string_view(html).substr(i)).find("</" + name);
             i = stop == std::string::npos ? html.size() : i + stop;
             continue;
         }
@@ -489,12 +483,13 @@ Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
         rx(REL, R"re(<(?:[\w.-]+:)?Relationship\b[^>]*>)re").for_each(xml->utf8, [&](const Match& m) {
             const std::string_view tag = std::string_view(xml->utf8).substr(m.start, m.end - m.start);
             const auto type = tag_attribute(tag, "Type");
-            if (!type || !lower(*type).ends_with("/afchunk") || tag_attribute(tag, "TargetMode") == "External") return;
+            if (!type || !ascii_lower(*type).ends_with("/afchunk") || tag_attribute(tag, "TargetMode") == "External")
+                return;
             const auto target = tag_attribute(tag, "Target");
             const auto path = target ? resolve_part(folder, percent_decode(*target)) : std::nullopt;
             if (!path) return;
             for (std::size_t i = 0; i < road.names.size(); ++i)
-                if (lower(road.names[i]) == lower(*path) && !road.data[i].starts_with("PK\x03\x04") &&
+                if (ascii_lower(road.names[i]) == ascii_lower(*path) && !road.data[i].starts_with("PK\x03\x04") &&
                     std::find(chunks.begin(), chunks.end(), i) == chunks.end())
                     chunks.push_back(i);
         });

@@ -15,12 +15,6 @@ namespace quorl::office {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string_view base_name(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -331,9 +325,9 @@ std::optional<std::string> strip_gif(std::string_view b) {
 std::vector<std::string> macro_parts(const legacy::PartList& entries) {
     std::vector<std::string> out;
     for (const auto& [name, bytes] : entries) {
-        const std::string base = lower(base_name(name));
+        const std::string base = ascii_lower(base_name(name));
         if (base == "vbaproject.bin" || base == "vbadata.xml" || base.starts_with("vbaprojectsignature") ||
-            (name.find("/_rels/") != std::string::npos && lower(name).find("vbaproject") != std::string::npos))
+            (name.find("/_rels/") != std::string::npos && ascii_lower(name).find("vbaproject") != std::string::npos))
             out.push_back(name);
     }
     return out;
@@ -365,7 +359,7 @@ std::optional<std::string> strip_metadata(std::string_view bytes) {
 }
 
 bool is_font(std::string_view name) {
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     for (std::string_view ext : {".odttf", ".ttf", ".otf", ".fntdata", ".eot"})
         if (n.ends_with(ext)) return true;
     return false;

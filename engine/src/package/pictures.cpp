@@ -24,12 +24,6 @@ namespace quorl::office {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::uint32_t be32(std::string_view b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
@@ -221,13 +215,13 @@ PictureFormat picture_format(std::string_view name, std::string_view b) {
         (b.size() >= 18 && (b.starts_with(std::string_view("\x01\x00\x09\x00", 4)) ||
                             b.starts_with(std::string_view("\x02\x00\x09\x00", 4)))))
         return PictureFormat::Wmf;
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     if (gzipped(b)) {
         if (n.ends_with(".emz")) return PictureFormat::Emz;
         if (n.ends_with(".wmz")) return PictureFormat::Wmz;
         if (n.ends_with(".svgz")) return PictureFormat::Svg;
     }
-    const std::string head = lower(b.substr(0, 512));
+    const std::string head = ascii_lower(b.substr(0, 512));
     if (n.ends_with(".svg") || head.find("<svg") != std::string::npos) return PictureFormat::Svg;
     if (is_picture(name)) return PictureFormat::Other;
     return PictureFormat::None;
@@ -292,7 +286,7 @@ Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, co
     const std::vector<bool> loose = unreferenced_entries(road.names, road.data);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
-        const std::string n = lower(road.names[i]);
+        const std::string n = ascii_lower(road.names[i]);
         if (loose[i] || road.parts.count(i) || n.starts_with("docprops/thumbnail") ||
             n.find("embeddings/") != std::string::npos)
             continue;
