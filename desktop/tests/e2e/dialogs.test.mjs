@@ -338,7 +338,9 @@ test("a failed send says what to do in the dialog and offers the copy it names",
     },
   ];
   for (const c of cases) {
-    const page = await openPage();
+    // The clock stands: the update check 4 s after start, whose dialog could take the place of this one on
+    // a slow machine, never runs.
+    const page = await openPage({ clock: true });
     await page.fake("status", {
       value: { version: "0.9.2", shortcuts: ["Ctrl+Alt+M", "Ctrl+Alt+R"], model_ready: false, model_error: "模型文件缺失",
                mapping_count: 0, dict_count: 0, mapping_unsaved: 0, shortcuts_unbound: [] },
