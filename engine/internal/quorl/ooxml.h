@@ -66,7 +66,4 @@ Result<std::string> build_pptx(const std::vector<Slide>& slides);
 // The bytes of a .xlsx of `sheets` (inline strings, no styles). No sheets: "Excel 文件里没有工作表".
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets);
 
-// The archive of the parts (quorl/zip.h).
-using zip::zip_parts;
-
 }  // namespace quorl::legacy

@@ -153,7 +153,7 @@ Result<std::string> build_docx(const std::vector<Block>& blocks) {
         "word/document.xml",
         cat({kDecl, R"(<w:document xmlns:w=")", kNsWord, R"("><w:body>)", body,
              R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr></w:body></w:document>)"}));
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
@@ -237,7 +237,7 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
     parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
                                                R"(">)", views, "<sheets>", sheet_list, "</sheets></workbook>"}));
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 
 Result<std::string> build_pptx(const std::vector<Slide>& given) {
@@ -318,6 +318,6 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
                        rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
                                  R"(/slideMaster" Target="../slideMasters/slideMaster1.xml"/>)"})));
     parts.emplace_back("ppt/theme/theme1.xml", theme_xml());
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 }  // namespace quorl::legacy

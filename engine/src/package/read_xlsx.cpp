@@ -349,7 +349,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
                             return false;
                         }
                         const std::size_t char_start = out.chars();
-                        const std::size_t char_count = office::count_chars(value);
+                        const std::size_t char_count = utf8::char_count(value);
                         out.append(value, char_count);
 
                         // A formula cell gets a node for its cached result when the result is a text or a
