@@ -203,8 +203,9 @@ void drop_repeats(std::vector<Picture>& pictures) {
 Result<std::vector<Picture>> counted(std::vector<Picture> pictures) {
     drop_repeats(pictures);
     if (pictures.size() > kMaxLegacyPictures)
-        return fail("文件里的图片超过 " + std::to_string(kMaxLegacyPictures) + " 张，无法逐张检查，请把文件拆成几份再打开",
-                    Error::Code::TooLarge);
+        return fail(
+            "文件里的图片超过 " + std::to_string(kMaxLegacyPictures) + " 张，无法逐张检查，请把文件拆成几份再打开",
+            Error::Code::TooLarge);
     return pictures;
 }
 
