@@ -63,9 +63,9 @@ TEST(LegacyPictures, RecordsBecomePictureFiles) {
     }();
     std::string deflated(compressBound(emf.size()), '\0');
     uLongf n = deflated.size();
-    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &n, reinterpret_cast<const Bytef*>(emf.data()),
-                       emf.size()),
-              Z_OK);
+    ASSERT_EQ(
+        compress(reinterpret_cast<Bytef*>(deflated.data()), &n, reinterpret_cast<const Bytef*>(emf.data()), emf.size()),
+        Z_OK);
     deflated.resize(n);
     const std::string id(16, '\x5A');
     // The drawing header: inflated size, bounds, shown size in EMU, stored size, compression, filter.
@@ -80,13 +80,12 @@ TEST(LegacyPictures, RecordsBecomePictureFiles) {
         std::uint64_t cx, cy;
     };
     const Case cases[] = {
-        {"a PNG between other bytes", "noise" + blip(0xF01E, 0x6E0, id + '\xFF' + png) + "more", "png", png,
-         30 * 9525, 20 * 9525},
+        {"a PNG between other bytes", "noise" + blip(0xF01E, 0x6E0, id + '\xFF' + png) + "more", "png", png, 30 * 9525,
+         20 * 9525},
         {"a PNG with two ids", blip(0xF01E, 0x6E1, id + id + '\xFF' + png), "png", png, 30 * 9525, 20 * 9525},
         {"a DIB", blip(0xF01F, 0x7A8, id + '\xFF' + bmp.substr(14)), "bmp", "", 30 * 9525, 20 * 9525},
         {"a deflated EMF", blip(0xF01A, 0x3D4, drawing(deflated, emf.size(), 0)), "emf", emf, 1828800, 914400},
-        {"an EMF stored as it is", blip(0xF01A, 0x3D4, drawing(emf, emf.size(), '\xFE')), "emf", emf, 1828800,
-         914400},
+        {"an EMF stored as it is", blip(0xF01A, 0x3D4, drawing(emf, emf.size(), '\xFE')), "emf", emf, 1828800, 914400},
         {"an EMF whose deflated data is damaged", blip(0xF01A, 0x3D4, drawing("\x78\x9C\xFF\xFF", emf.size(), 0)),
          "emf", "\x78\x9C\xFF\xFF", 1828800, 914400},
         {"a PNG cut off by the end of the stream", blip(0xF01E, 0x6E0, id + '\xFF' + png).substr(0, 60), "png",
@@ -133,7 +132,9 @@ protected:
         return bytes ? std::move(*bytes) : std::string();
     }
     static FileKind kind_of(const std::string& name) {
-        return name.ends_with(".doc") ? FileKind::Word : name.ends_with(".ppt") ? FileKind::PowerPoint : FileKind::Excel;
+        return name.ends_with(".doc")   ? FileKind::Word
+               : name.ends_with(".ppt") ? FileKind::PowerPoint
+                                        : FileKind::Excel;
     }
     // The copy's entry and bytes of its one picture.
     static std::pair<std::string, std::string> picture_of(const std::string& copy) {
