@@ -94,8 +94,7 @@ struct MaskOptions {
 int take_mask_option(const std::vector<std::string>& args, std::size_t& i, MaskOptions& options);
 // Gives `mapping` the style of `options`, locks and merges the mapping file when one is given. False
 // after a message.
-bool take_mapping_file(const MaskOptions& options, std::optional<MappingFileLock>& lock,
-                       quorl::mask::Mapping& mapping);
+bool take_mapping_file(const MaskOptions& options, std::optional<MappingFileLock>& lock, quorl::mask::Mapping& mapping);
 
 // --- the document commands (probe_documents.cpp) ---
 int cmd_open(const std::vector<std::string>& args);

@@ -48,8 +48,8 @@ namespace quorl_probe {
 
 // The one FILE of a command that takes one optional flag; the flag's presence goes to `flag_set`.
 // Anything else prints the command's usage and gives nothing.
-static std::optional<std::string> flag_and_file(const std::vector<std::string>& args, std::string_view flag, bool& flag_set,
-                                         std::string_view usage) {
+static std::optional<std::string> flag_and_file(const std::vector<std::string>& args, std::string_view flag,
+                                                bool& flag_set, std::string_view usage) {
     std::vector<std::string> files;
     for (const auto& a : args) {
         if (a == flag) flag_set = true;
