@@ -49,10 +49,45 @@ public:
 // already shows where they were hidden. A value that begins or ends with an ASCII letter or digit and
 // is shorter than eight characters counts only where it stands as a word on that side (Tom is not in
 // Tomato; 100084 not in an identifier 00100084); longer values count wherever they occur.
+// Words spread over as many automata as their size needs, searched as one automaton over all of them
+// would search: leftmost-longest, the word given first between equal ones. An automaton holds a
+// bounded number of states; a list of values too large for one is cut into parts that each fit.
+class WordParts {
+public:
+    // `part_bytes`: the word bytes one automaton takes (each byte makes at most one state; a longer
+    // word gets an automaton of its own).
+    static Result<WordParts> build(const std::vector<std::string_view>& words, std::size_t part_bytes);
+    bool empty() const { return parts_.empty(); }
+    std::size_t part_count() const { return parts_.size(); }
+    // What each part found last, so that a search whose `from` only grows reads each part's text once.
+    struct Ahead {
+        std::vector<std::optional<AhoCorasick::Hit>> next;
+        std::vector<std::size_t> searched_from;  // SIZE_MAX: not searched yet
+    };
+    // The first occurrence that starts at `from` or later (word: its index in the list given).
+    // With `ahead`, successive calls must not lower `from`.
+    std::optional<AhoCorasick::Hit> find_first(std::string_view text, std::size_t from, Ahead* ahead = nullptr) const;
+
+private:
+    std::vector<AhoCorasick> parts_;
+    std::vector<std::size_t> first_word_;  // the index of each part's first word in the list given
+};
+
+// The value seeker's bounds: the word bytes of one automaton, and of all of them together (UTF-8
+// values, and their binary forms). A document with more different values than the total is refused.
+struct ValueSeekerLimits {
+    std::size_t part_bytes = 8'000'000;
+    std::size_t total_bytes = 96'000'000;
+};
+
 class ValueSeeker final : public Seeker {
 public:
     // `pairs`: (value, replacement); the first replacement of a value given twice wins. Without
-    // `binary`, in_binary finds nothing (and the binary forms are not prepared).
+    // `binary`, in_binary finds nothing (and the binary forms are not prepared). Fails when the values
+    // exceed `limits`.
+    static Result<ValueSeeker> make(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true,
+                                    const ValueSeekerLimits& limits = {});
+    // As make, for value lists known to be small; a refusal is a panic.
     explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true);
     void find(std::string_view text, std::vector<Found>& out) const override;
     int rounds() const override { return 4; }
@@ -70,23 +105,28 @@ public:
     static bool searched(std::string_view value);
 
 private:
+    ValueSeeker() = default;
+    Result<void> prepare(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
+                         const ValueSeekerLimits& limits);
+
     std::vector<std::string> values_;
     std::vector<std::string> replacements_;
     std::vector<std::size_t> origin_;   // the index in the pairs given
     std::vector<unsigned char> edges_;  // bit 0: the value begins as a word; bit 1: it ends as one
-    std::optional<AhoCorasick> text_;
-    std::optional<AhoCorasick> binary_;
+    WordParts text_;
+    WordParts binary_;
     std::vector<std::size_t> binary_value_;  // the value of each binary form
 };
 
 template <class Fn>
 void ValueSeeker::each(std::string_view text, Fn&& fn) const {
-    if (!text_) return;
+    if (text_.empty()) return;
     const auto word_char = [](unsigned char c) {
         return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
     };
     std::size_t from = 0;
-    while (auto hit = text_->find_first(text, from)) {
+    WordParts::Ahead ahead;
+    while (auto hit = text_.find_first(text, from, &ahead)) {
         const unsigned char edges = edges_[hit->word];
         const bool left_ok =
             !(edges & 1) || hit->start == 0 || !word_char(static_cast<unsigned char>(text[hit->start - 1]));
@@ -149,6 +189,7 @@ struct MaskTarget {
 // mask_edits, the kind of its first place) is added as a span at its further places in each text
 // that no kept span touches, and then each text's spans become its edits through mask_edits, so
 // that the mapping hands out its replacements in reading order.
-void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
+// Fails when the export holds more different values than a value seeker can hold.
+Result<void> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
 
 }  // namespace quorl::office

@@ -49,7 +49,8 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
         return copy;
     }
     office::MaskTarget target{text, {}, {spans.begin(), spans.end()}, {}};
-    office::mask_export({&target, 1}, mapping);
+    if (auto exported = office::mask_export({&target, 1}, mapping); !exported)
+        return std::unexpected(std::move(exported.error()));
     copy.text = office::apply_text(text, target.edits);
     auto bytes = plain_copy(*this, target.edits);
     if (!bytes) return std::unexpected(std::move(bytes.error()));

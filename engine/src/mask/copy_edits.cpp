@@ -77,11 +77,7 @@ namespace {
 // Spans at the further places of `values` (value, kind) in `text` that no kept span touches: a value
 // masked at one place is masked wherever it stands.
 std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view text,
-                               const std::vector<std::pair<std::string, Kind>>& values) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(values.size());
-    for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
-    const ValueSeeker seeker(pairs, false);
+                               const std::vector<std::pair<std::string, Kind>>& values, const ValueSeeker& seeker) {
     if (seeker.empty()) return {};
     const CharText ct(text);
     // The characters the kept spans cover, as sorted, merged ranges.
@@ -108,7 +104,7 @@ std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view tex
 
 }  // namespace
 
-void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
+Result<void> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
     // Every value masked anywhere in the export, and its kind where it was first found; then each
     // text's further occurrences of them.
     std::vector<std::pair<std::string, Kind>> values;
@@ -122,11 +118,17 @@ void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
             }
         }
     }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(values.size());
+    for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
+    auto seeker = ValueSeeker::make(pairs, false);
+    if (!seeker) return std::unexpected(std::move(seeker.error()));
     for (MaskTarget& target : targets) {
-        auto more = spread_spans(target.spans, target.text, values);
+        auto more = spread_spans(target.spans, target.text, values, *seeker);
         target.spans.insert(target.spans.end(), more.begin(), more.end());
     }
     for (MaskTarget& target : targets) target.edits = mask_edits(target.spans, target.text, mapping, target.cuts);
+    return {};
 }
 
 }  // namespace quorl::office

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -76,7 +77,100 @@ bool ValueSeeker::searched(std::string_view value) {
     return !(digits && chars < 6);
 }
 
+// --- Word parts ---
+
+namespace {
+
+// The words [begin, end) as automata that each fit the automaton's state limit: one for all of them,
+// or, when that one is refused, the two halves apart. A single word that does not fit is refused.
+Result<void> build_parts(const std::vector<std::string_view>& words, std::size_t begin, std::size_t end,
+                         std::vector<AhoCorasick>& parts, std::vector<std::size_t>& first_word) {
+    const std::vector<std::string_view> some(words.begin() + static_cast<std::ptrdiff_t>(begin),
+                                             words.begin() + static_cast<std::ptrdiff_t>(end));
+    auto built = AhoCorasick::build(some);
+    if (built) {
+        parts.push_back(std::move(*built));
+        first_word.push_back(begin);
+        return {};
+    }
+    if (end - begin < 2) return fail("有一个值太长，无法核查副本中是否还留有它");
+    const std::size_t mid = begin + (end - begin) / 2;
+    if (auto r = build_parts(words, begin, mid, parts, first_word); !r) return r;
+    return build_parts(words, mid, end, parts, first_word);
+}
+
+// Whether occurrence `a` comes before `b` in a leftmost-longest search over all words.
+bool before(const AhoCorasick::Hit& a, const AhoCorasick::Hit& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return a.word < b.word;
+}
+
+}  // namespace
+
+Result<WordParts> WordParts::build(const std::vector<std::string_view>& words, std::size_t part_bytes) {
+    WordParts out;
+    std::size_t begin = 0;
+    std::size_t bytes = 0;
+    for (std::size_t w = 0; w <= words.size(); ++w) {
+        if (w < words.size() && (w == begin || bytes + words[w].size() <= part_bytes)) {
+            bytes += words[w].size();
+            continue;
+        }
+        if (w > begin)
+            if (auto r = build_parts(words, begin, w, out.parts_, out.first_word_); !r)
+                return std::unexpected(std::move(r.error()));
+        begin = w;
+        bytes = w < words.size() ? words[w].size() : 0;
+    }
+    return out;
+}
+
+std::optional<AhoCorasick::Hit> WordParts::find_first(std::string_view text, std::size_t from, Ahead* ahead) const {
+    if (parts_.size() == 1 && !ahead) {
+        auto hit = parts_[0].find_first(text, from);
+        return hit;
+    }
+    if (ahead && ahead->next.size() != parts_.size()) {
+        ahead->next.assign(parts_.size(), std::nullopt);
+        ahead->searched_from.assign(parts_.size(), SIZE_MAX);
+    }
+    std::optional<AhoCorasick::Hit> best;
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+        std::optional<AhoCorasick::Hit> hit;
+        // A part's first occurrence from an earlier place stays its first one from here while it
+        // does not start before here; none from an earlier place is none from here too.
+        if (ahead && ahead->searched_from[p] != SIZE_MAX && ahead->searched_from[p] <= from &&
+            (!ahead->next[p] || ahead->next[p]->start >= from)) {
+            hit = ahead->next[p];
+        } else {
+            hit = parts_[p].find_first(text, from);
+            if (hit) hit->word += first_word_[p];
+            if (ahead) {
+                ahead->next[p] = hit;
+                ahead->searched_from[p] = from;
+            }
+        }
+        if (hit && (!best || before(*hit, *best))) best = hit;
+    }
+    return best;
+}
+
+// --- Value seeker ---
+
 ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary) {
+    if (auto r = prepare(pairs, binary, {}); !r) panic("the sweep's matcher cannot be built: " + r.error().full());
+}
+
+Result<ValueSeeker> ValueSeeker::make(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
+                                      const ValueSeekerLimits& limits) {
+    ValueSeeker seeker;
+    if (auto r = seeker.prepare(pairs, binary, limits); !r) return std::unexpected(std::move(r.error()));
+    return seeker;
+}
+
+Result<void> ValueSeeker::prepare(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
+                                  const ValueSeekerLimits& limits) {
     std::unordered_set<std::string_view> seen;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const auto& [value, replacement] = pairs[k];
@@ -85,12 +179,16 @@ ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>&
         replacements_.push_back(replacement);
         origin_.push_back(k);
     }
-    if (values_.empty()) return;
+    if (values_.empty()) return {};
+    const auto too_many = [] { return fail("文档中不同的值太多，无法核查副本中是否都已遮盖；请把文档分成几份再导出"); };
+    std::size_t total = 0;
     std::vector<std::string_view> words;
     std::vector<std::string> binary_forms;
     Gbk gbk;
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const std::string& v = values_[i];
+        total += v.size();
+        if (total > limits.total_bytes) return too_many();
         unsigned char edges = 0;
         if (chars_of(v) < 8) {
             if (ascii_alnum(static_cast<unsigned char>(v.front()))) edges |= 1;
@@ -107,18 +205,22 @@ ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>&
             if (auto g = gbk(v)) forms.push_back(std::move(*g));
         for (auto& f : forms) {
             if (f.size() < 4) continue;
+            total += f.size();
+            if (total > limits.total_bytes) return too_many();
             binary_forms.push_back(std::move(f));
             binary_value_.push_back(i);
         }
     }
-    auto text = AhoCorasick::build(words);
-    if (!text) panic("the sweep's matcher cannot be built: " + text.error().full());
-    text_.emplace(std::move(*text));
+    auto text = WordParts::build(words, limits.part_bytes);
+    if (!text) return std::unexpected(std::move(text.error()));
+    text_ = std::move(*text);
     if (!binary_forms.empty()) {
-        auto binary = AhoCorasick::build(binary_forms);
-        if (!binary) panic("the sweep's matcher cannot be built: " + binary.error().full());
-        binary_.emplace(std::move(*binary));
+        const std::vector<std::string_view> forms(binary_forms.begin(), binary_forms.end());
+        auto parts = WordParts::build(forms, limits.part_bytes);
+        if (!parts) return std::unexpected(std::move(parts.error()));
+        binary_ = std::move(*parts);
     }
+    return {};
 }
 
 void ValueSeeker::find(std::string_view text, std::vector<Found>& out) const {
@@ -128,8 +230,7 @@ void ValueSeeker::find(std::string_view text, std::vector<Found>& out) const {
 }
 
 bool ValueSeeker::in_binary(std::string_view bytes, std::string* which) const {
-    if (!binary_) return false;
-    auto hit = binary_->find_first(bytes, 0);
+    auto hit = binary_.find_first(bytes, 0);
     if (!hit) return false;
     if (which) *which = values_[binary_value_[hit->word]];
     return true;

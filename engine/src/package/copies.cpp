@@ -386,8 +386,9 @@ Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, 
         return out;
     };
 
-    const ValueSeeker known(pairs, false);
-    TextRecorder recorder(known, seen);
+    const auto known = ValueSeeker::make(pairs, false);
+    if (!known) return std::unexpected(std::move(known.error()));
+    TextRecorder recorder(*known, seen);
     std::vector<std::pair<Package*, std::string>> binaries;  // binary entries that may hold text
     each_package(root, [&](Package& pkg) {
         for (const auto& [name, bytes] : pkg.entries) {
@@ -554,7 +555,8 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     each_package(root, [&](Package& pkg) {
         targets.push_back(office::MaskTarget{pkg.doc->text, pkg.road().revision_cuts, std::move(pkg.spans), {}});
     });
-    office::mask_export(targets, mapping);
+    if (auto exported = office::mask_export(targets, mapping); !exported)
+        return std::unexpected(std::move(exported.error()));
     std::vector<std::pair<std::string, std::string>> pairs;
     {
         auto target = targets.begin();
@@ -599,8 +601,9 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     each_package(root, [&](Package& pkg) { prepare_binaries(pkg, left_out); });
     if (auto found = detect_remaining(root, pairs, detect ? detect : fallback, mapping); !found)
         return std::unexpected(std::move(found.error()));
-    const ValueSeeker seeker(pairs);
-    auto bytes = finish_package(root, seeker, &seeker, left_out);
+    const auto seeker = ValueSeeker::make(pairs);
+    if (!seeker) return std::unexpected(std::move(seeker.error()));
+    auto bytes = finish_package(root, *seeker, &*seeker, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return office::MaskedPackage{std::move(*bytes), left_out.notices(), std::move(root.edits)};
 }
