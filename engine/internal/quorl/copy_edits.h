@@ -74,10 +74,11 @@ private:
 };
 
 // The value seeker's bounds: the word bytes of one automaton, and of all of them together (UTF-8
-// values, and their binary forms). A document with more different values than the total is refused.
+// values, and their binary forms). A document with more different values than the total is refused:
+// a workbook of a million strings, 670,000 of them masked, takes about 80 MB.
 struct ValueSeekerLimits {
     std::size_t part_bytes = 8'000'000;
-    std::size_t total_bytes = 96'000'000;
+    std::size_t total_bytes = 128'000'000;
 };
 
 class ValueSeeker final : public Seeker {

@@ -70,9 +70,8 @@ TEST(ValueSeekerParts, PartsFindWhatOneAutomatonFinds) {
 
 TEST(ValueSeekerParts, SeekerOverPartsFindsAndRefusesAsOne) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"Tom", "[人名1]"},        {"Tomas Li", "[人名2]"},       {"王五", "[人名3]"},
-        {"王五六", "[人名4]"},     {"13812345678", "[手机号1]"}, {"Tom", "[人名9]"},
-        {"张三丰", "[人名5]"},     {"138123", "[数值1]"},
+        {"Tom", "[人名1]"},           {"Tomas Li", "[人名2]"}, {"王五", "[人名3]"},   {"王五六", "[人名4]"},
+        {"13812345678", "[手机号1]"}, {"Tom", "[人名9]"},      {"张三丰", "[人名5]"}, {"138123", "[数值1]"},
     };
     const ValueSeekerLimits tiny{.part_bytes = 1, .total_bytes = 1'000'000};
     auto one = ValueSeeker::make(pairs);
