@@ -12,7 +12,6 @@
 
 #include "package_internal.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
 #include "quorl/ooxml.h"
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"

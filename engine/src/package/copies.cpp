@@ -22,7 +22,7 @@
 #include "quorl/mask.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
+#include "quorl/copy_edits.h"
 #include "quorl/package_road.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"

@@ -22,6 +22,8 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
+#include "quorl/copy_edits.h"
+#include "quorl/package_road.h"
 #include "quorl/ooxml.h"
 #include "soffice.h"
 #include "well_formed.h"
