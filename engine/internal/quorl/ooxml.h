@@ -80,7 +80,4 @@ Result<std::string> build_pptx(const std::vector<Slide>& slides, const std::vect
 // xl/drawings/drawing1.xml). No sheets: "Excel 文件里没有工作表".
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vector<Picture>& pictures = {});
 
-// The archive of the parts (quorl/zip.h).
-using zip::zip_parts;
-
 }  // namespace quorl::legacy

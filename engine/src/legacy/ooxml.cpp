@@ -262,7 +262,7 @@ Result<std::string> build_docx(const std::vector<Block>& blocks, const std::vect
         for (std::size_t k = 1; k <= pictures.size(); ++k)
             parts.emplace_back("word/media/" + media_name(pictures[k - 1], k), pictures[k - 1].bytes);
     }
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vector<Picture>& pictures) {
@@ -386,7 +386,7 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vect
     parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
                                                R"(">)", views, "<sheets>", sheet_list, "</sheets></workbook>"}));
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 
 Result<std::string> build_pptx(const std::vector<Slide>& given, const std::vector<Picture>& pictures) {
@@ -481,6 +481,6 @@ Result<std::string> build_pptx(const std::vector<Slide>& given, const std::vecto
                        rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
                                  R"(/slideMaster" Target="../slideMasters/slideMaster1.xml"/>)"})));
     parts.emplace_back("ppt/theme/theme1.xml", theme_xml());
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 }  // namespace quorl::legacy
