@@ -86,6 +86,7 @@ TEST(EnDetect, GivenNamesStandingApart) {
         {"收件人: 'Peter Walsh' <p.walsh@example.com>", {{"Peter Walsh", P}}},
         {"2) Omar Haddad — Buyer", {{"Omar Haddad", P}}},
         {"供应商 Hans van den Berg 来电", {{"Hans van den Berg", P}}},
+        {"来访\tLars Berg\tPassport", {{"Lars Berg", P}}},  // a word in the next cell glues nothing
     });
 }
 
@@ -162,6 +163,7 @@ TEST(EnDetect, Organisations) {
         {"Greenway Trading (Shenzhen) Co., Ltd.", {{"Greenway Trading (Shenzhen) Co., Ltd.", O}}},
         {"来访单位 Lindqvist Marine AB", {{"Lindqvist Marine AB", O}}},
         {"Nordic ABCD", {}},
+        {"Passport\tBaltic Marine AB", {{"Baltic Marine AB", O}}},  // not across a TAB
     });
 }
 

@@ -148,7 +148,7 @@ void cn_cue(const CharText& t, Spans& out) {
     const Regex& r = rules::re_with(CN_CUE, [] {
         return cat(
             {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表|甲方|乙方|买方|卖方|出租人|承租人|委托人|受托人|投保人|被保险人|经办人|见证人|讲师|访客|签字|签名)[ \t]*[:：]?[ \t]*()re",
-             NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD,
+             NAME_WORD, R"re((?:[ ]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ ]+)re", NAME_WORD,
              R"re(){1,2})[ \t]*(?:先生|女士|博士|教授|律师|总|经理))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
@@ -195,11 +195,12 @@ void known(const CharText& t, Spans& out) {
         };
         if (start > 0 && glues(s[start - 1]) && !quote_before(start - 1)) return;
         if (end < s.size() && glues(s[end]) && !quote_after(end)) return;
+        // A word across blanks glues the name into a phrase; one across a TAB is another cell's.
         std::size_t i = start;
-        while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\t')) --i;
+        while (i > 0 && s[i - 1] == ' ') --i;
         if (i > 0 && (s[i - 1] == ',' || is_ascii_alpha(s[i - 1]))) return;
         std::size_t j = end;
-        while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+        while (j < s.size() && s[j] == ' ') ++j;
         if (j < s.size() && is_ascii_alpha(s[j])) return;
         push(t, out, start, end, Kind::Person);
     });
@@ -366,7 +367,7 @@ void companies(const CharText& t, Spans& out) {
     static const WordSet determiners(ORG_DETERMINERS);
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ \t]+){0,5}[A-Z][A-Za-z0-9&'\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|N\.V\.|S\.p\.A\.|S\.r\.l\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|AB|A/S|Oy))re");
+        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ ]+){0,5}[A-Z][A-Za-z0-9&'\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|N\.V\.|S\.p\.A\.|S\.r\.l\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|AB|A/S|Oy))re");
     r.for_each(t.text, [&](Match m) {
         // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
@@ -481,7 +482,7 @@ void house_number_after_street(const CharText& t, Spans& out) {
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt)|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt)|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
 }
 
