@@ -605,6 +605,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
     // the input's at the places its map gives: only the stretches read again are written out as text.
+    // The first pass's list keeps no spare room while the second pass holds its own (a document of
+    // digit rows has several hits a line in each).
+    candidates.shrink_to_fit();
     if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
         // The first pass's character index goes before the second pass builds its own over the copy:
         // a detection holds one at a time.
@@ -618,30 +621,41 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (std::size_t j = a; j < b; ++j) out[j - a] = ct.chars[map[j]];
             return out;
         };
-        const FirstPass first_pass(candidates);
+        // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
+        // is among the candidates before), so that the copy's detection does not hold it too.
+        std::optional<FirstPass> first_pass;
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
             if (s.end <= s.start || s.end + at > n) return;
-            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, first_pass);
+            if (!first_pass) first_pass.emplace(candidates);
+            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, *first_pass);
             if (!range) return;
             const auto [start, end] = *range;
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
-            std::vector<char32_t> chars = copy_chars(a, b);
-            const std::string piece = utf8::encode(chars);
-            const CharText stretch(piece, std::move(chars));
-            const ScanScope scope(stretch);
-            const std::uint64_t unfinished = Regex::unfinished_searches().count;
-            std::vector<Span> hits = rules::detect(stretch);
-            append(hits, dict.detect(stretch));
-            if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
-            for (const Span& h : hits) add_found(h, a);
-            // A search here that could not finish is placed now: the stretch's text goes at once.
-            if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
-                if (auto place = place_in(u.at, stretch))
-                    in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
+            // The stretch's text, characters and index go before its hits join the candidates: a
+            // document of digit rows is one stretch, with several hits a line.
+            std::vector<Span> hits;
+            {
+                std::vector<char32_t> chars = copy_chars(a, b);
+                const std::string piece = utf8::encode(chars);
+                const CharText stretch(piece, std::move(chars));
+                const ScanScope scope(stretch);
+                const std::uint64_t unfinished = Regex::unfinished_searches().count;
+                hits = rules::detect(stretch);
+                append(hits, dict.detect(stretch));
+                if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
+                // A search here that could not finish is placed now: the stretch's text goes at once.
+                if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
+                    if (auto place = place_in(u.at, stretch))
+                        in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
+                }
             }
+            // Room for them all at once, growing by half at least (there may be many stretches).
+            if (const std::size_t need = candidates.size() + hits.size(); need > candidates.capacity())
+                candidates.reserve(std::max(need, candidates.capacity() + candidates.capacity() / 2));
+            for (const Span& h : hits) add_found(h, a);
         };
         if (second_pass_everywhere) {
             detect_stretch(0, n);
