@@ -146,6 +146,19 @@ bool generic_org_core(std::string_view name) {
         "村委会",
         "业委会筹备组",
         "业委会办公室",
+        "物业",
+        // Halls and works named by what they are, not by a name of their own.
+        "图书馆",
+        "博物馆",
+        "体育馆",
+        "美术馆",
+        "展览馆",
+        "文化馆",
+        "科技馆",
+        "饭馆",
+        "面馆",
+        "工厂",
+        "加工厂",
     };
 
     std::string_view t = strip_leading(name, LEADING_FUNCTION_CHARS);
