@@ -233,6 +233,40 @@ TEST_F(NerModel, WindowsSideBySideAndFromTheCacheGiveWhatOneAfterAnotherGives) {
     same(join(), "after an edit");
 }
 
+// A window repeated within one text (a recurring heading or table cell) runs through the model once,
+// however many windows are asked for together; every repeat still gets its spans and uncertain hits.
+TEST_F(NerModel, ARepeatedWindowRunsOnce) {
+    auto loaded = Model::load(ort_testing::ner_model_dir("table"), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    Model& one_by_one = **loaded;
+    one_by_one.set_caching(false);
+    model->set_workers(4);
+    model->threshold = one_by_one.threshold = 0.1f;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t runs;  // distinct windows
+    } cases[] = {
+        {"one sentence 30 times", repeat("张三的公司疑人。\n", 30), 1},
+        {"two sentences taking turns", repeat("张三的公司。\n疑人京。\n", 20), 2},
+        {"a repeat among others", "张三的公司。\n疑人京。\n张三的公司。\nacme corp的bob。\n", 3},
+    };
+    for (const auto& c : cases) {
+        model->set_caching(false);  // empties the cache: nothing comes from an earlier case
+        model->set_caching(true);
+        model->unsure.clear();
+        one_by_one.unsure.clear();
+        const std::size_t before = model->runs();
+        auto got = model->detect(CharText(c.text));
+        auto expected = one_by_one.detect(CharText(c.text));
+        ASSERT_TRUE(got && expected) << c.what;
+        EXPECT_EQ(model->runs() - before, c.runs) << c.what;
+        EXPECT_EQ(*got, *expected) << c.what;
+        EXPECT_EQ(model->unsure, one_by_one.unsure) << c.what;
+        EXPECT_FALSE(expected->empty()) << c.what;
+    }
+}
+
 // A recogniser whose stop is requested runs no further window and answers Cancelled.
 TEST_F(NerModel, AStoppedDetectionRunsNoWindow) {
     std::stop_source source;

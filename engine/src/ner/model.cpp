@@ -257,10 +257,25 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
                                     std::vector<std::vector<Prediction>>& predictions) {
     predictions.assign(windows.size(), {});
     std::vector<std::size_t> to_run;
+    // A window met again in the same batch (a repeated heading, a table's recurring cell) runs once
+    // and its twins take the predictions: the model's answer depends on the token ids alone.
+    std::vector<std::pair<std::size_t, std::size_t>> twins;  // (window, the earlier one it repeats)
+    std::unordered_map<std::string_view, std::size_t> first_of;
     for (std::size_t k = 0; k < windows.size(); ++k) {
         auto cached = caching_ ? cache_.find(windows[k]) : std::nullopt;
-        if (cached) predictions[k] = std::move(*cached);
-        else to_run.push_back(k);
+        if (cached) {
+            predictions[k] = std::move(*cached);
+            continue;
+        }
+        if (caching_) {
+            const std::string_view bytes(reinterpret_cast<const char*>(windows[k].data()),
+                                         windows[k].size() * sizeof(std::int64_t));
+            if (const auto [at, fresh] = first_of.try_emplace(bytes, k); !fresh) {
+                twins.emplace_back(k, at->second);
+                continue;
+            }
+        }
+        to_run.push_back(k);
     }
     // The model runs only while the detection is still wanted.
     const std::stop_token stopped = stop;
@@ -269,8 +284,10 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
         auto got = run_ort(windows[to_run[i]]);
         if (!got) return std::unexpected(std::move(got.error()));
         predictions[to_run[i]] = std::move(*got);
+        runs_.fetch_add(1, std::memory_order_relaxed);
         return {};
     });
+    for (auto [k, earlier] : twins) predictions[k] = predictions[earlier];
     // What ran before a stop or a failure is kept too: the detection that overtook this one reads it.
     if (caching_)
         for (std::size_t k : to_run)

@@ -7,6 +7,7 @@
 // "labels.json" (a JSON array of label texts such as "B-ORG"; "O" is outside any entity).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -153,6 +154,8 @@ public:
     // Switches the cache of window predictions off (and empties it) or on again.
     void set_caching(bool on);
     const PredictionCache& cache() const { return cache_; }
+    // Windows run through the model since loading (those from the cache and repeats not counted).
+    std::size_t runs() const { return runs_.load(std::memory_order_relaxed); }
 
     const Tokenizer& tokenizer() const { return tokenizer_; }
     const std::vector<std::string>& labels() const { return labels_; }
@@ -177,6 +180,7 @@ private:
     unsigned workers_ = 1;
     bool caching_ = true;
     PredictionCache cache_;
+    std::atomic<std::size_t> runs_{0};
 };
 
 }  // namespace quorl::ner
