@@ -269,6 +269,22 @@ bool named_surely(const CharText& t, const Span& s) {
     return s.start > 0 && (t.chars[s.start - 1] == U'（' || t.chars[s.start - 1] == U'(');
 }
 
+// Calls fn(word index, position) at every place where one of the (non-empty) words stands, in text
+// order: one pass over the text, trying at each place only the words that begin with its char.
+template <class Fn>
+void each_occurrence(const CharText& t, const std::vector<std::u32string>& words, Fn&& fn) {
+    std::unordered_map<char32_t, std::vector<std::size_t>> by_first;
+    for (std::size_t w = 0; w < words.size(); ++w)
+        if (!words[w].empty()) by_first[words[w][0]].push_back(w);
+    if (by_first.empty()) return;
+    for (std::size_t p = 0; p < t.size(); ++p) {
+        const auto it = by_first.find(t.chars[p]);
+        if (it == by_first.end()) continue;
+        for (std::size_t w : it->second)
+            if (starts_at(t, p, words[w])) fn(w, p);
+    }
+}
+
 // The other ways a text names a person it has named in full, where a rule found the full name surely: by the surname
 // and a title (葛总, 蓝老师), by 老 or 小 and the surname (小阚), and by the given name where the words around it show
 // a person (语桐同学, 浩宇妈妈, 让子健带身份证). Each such occurrence becomes a Person span.
@@ -286,37 +302,41 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
     }
     if (surnames.empty()) return;
     const auto& c = t.chars;
-    for (const auto& surname : surnames) {
-        for (std::size_t p = 0; p + surname.size() <= t.size(); ++p) {
-            if (!starts_at(t, p, surname)) continue;
-            const std::size_t e = p + surname.size();
-            if (rules::glued_surname(t, p)) continue;
-            for (Chars title : SURNAME_TITLES) {
-                if (!starts_at(t, e, title) || !word_ends(t, e + title.size())) continue;
-                if (title == U"总" && e + 1 < t.size() && Chars(U"额计价量数和体结共部").find(c[e + 1]) != Chars::npos)
-                    continue;
-                out.push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
-                break;
-            }
-            if (p > 0 && (c[p - 1] == U'老' || c[p - 1] == U'小') && word_ends(t, e) && surname.size() == 1 &&
-                rules::is_clear_surname(surname[0]) && (p < 2 || LAO_XIAO_HEADS.find(c[p - 2]) == Chars::npos))
-                out.push_back(Span{p - 1, e, Kind::Person, Source::Dict});
-        }
-    }
-    for (const auto& name : given) {
-        for (std::size_t p = 0; p + name.size() <= t.size(); ++p) {
-            if (!starts_at(t, p, name)) continue;
-            const std::size_t e = p + name.size();
-            // Not the given name inside the full name (温语桐): that is marked as the full name.
-            if (p > 0 && is_cjk(c[p - 1]) && rules::leading_surname(Chars(c.data() + p - 1, 1)) == 1 &&
-                GIVEN_NAME_LEADS.find(c[p - 1]) == Chars::npos)
+    // Each list's words are looked for in one pass over the text (the places where a word's first
+    // char stands), and their spans come out word by word in list order, each word's in text order.
+    const std::vector<std::u32string> surname_list(surnames.begin(), surnames.end());
+    std::vector<std::vector<Span>> per_surname(surname_list.size());
+    each_occurrence(t, surname_list, [&](std::size_t w, std::size_t p) {
+        const std::u32string& surname = surname_list[w];
+        std::vector<Span>& found = per_surname[w];
+        const std::size_t e = p + surname.size();
+        if (rules::glued_surname(t, p)) return;
+        for (Chars title : SURNAME_TITLES) {
+            if (!starts_at(t, e, title) || !word_ends(t, e + title.size())) continue;
+            if (title == U"总" && e + 1 < t.size() && Chars(U"额计价量数和体结共部").find(c[e + 1]) != Chars::npos)
                 continue;
-            const bool followed =
-                std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
-            const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
-            if (followed || led) out.push_back(Span{p, e, Kind::Person, Source::Dict});
+            found.push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
+            break;
         }
-    }
+        if (p > 0 && (c[p - 1] == U'老' || c[p - 1] == U'小') && word_ends(t, e) && surname.size() == 1 &&
+            rules::is_clear_surname(surname[0]) && (p < 2 || LAO_XIAO_HEADS.find(c[p - 2]) == Chars::npos))
+            found.push_back(Span{p - 1, e, Kind::Person, Source::Dict});
+    });
+    for (const auto& found : per_surname) out.insert(out.end(), found.begin(), found.end());
+
+    const std::vector<std::u32string> given_list(given.begin(), given.end());
+    std::vector<std::vector<Span>> per_given(given_list.size());
+    each_occurrence(t, given_list, [&](std::size_t w, std::size_t p) {
+        const std::size_t e = p + given_list[w].size();
+        // Not the given name inside the full name (温语桐): that is marked as the full name.
+        if (p > 0 && is_cjk(c[p - 1]) && rules::leading_surname(Chars(c.data() + p - 1, 1)) == 1 &&
+            GIVEN_NAME_LEADS.find(c[p - 1]) == Chars::npos)
+            return;
+        const bool followed = std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
+        const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
+        if (followed || led) per_given[w].push_back(Span{p, e, Kind::Person, Source::Dict});
+    });
+    for (const auto& found : per_given) out.insert(out.end(), found.begin(), found.end());
 }
 
 void trade_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
