@@ -254,7 +254,7 @@ Model::Windows Model::windows_of(const CharText& text) const {
 }
 
 Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> windows,
-                                    std::vector<std::vector<Prediction>>& predictions) {
+                                    std::vector<std::vector<Prediction>>& predictions, const std::stop_token& stop) {
     predictions.assign(windows.size(), {});
     std::vector<std::size_t> to_run;
     // A window met again in the same batch (a repeated heading, a table's recurring cell) runs once
@@ -278,9 +278,8 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
         to_run.push_back(k);
     }
     // The model runs only while the detection is still wanted.
-    const std::stop_token stopped = stop;
     auto ran = parallel::run_spread(to_run.size(), workers_, "识别模型运行失败: ", [&](std::size_t i) -> Result<void> {
-        if (stopped.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
+        if (stop.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
         auto got = run_ort(windows[to_run[i]]);
         if (!got) return std::unexpected(std::move(got.error()));
         predictions[to_run[i]] = std::move(*got);
@@ -296,7 +295,9 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
     return {};
 }
 
-Result<void> Model::prefetch(std::span<const CharText> texts) {
+Result<void> Model::prefetch(std::span<const CharText> texts) { return prefetch_alone(texts, stop); }
+
+Result<void> Model::prefetch_alone(std::span<const CharText> texts, std::stop_token stop) {
     if (!caching_) return {};
     std::vector<Windows> all;
     std::vector<std::span<const std::int64_t>> windows;
@@ -306,10 +307,13 @@ Result<void> Model::prefetch(std::span<const CharText> texts) {
         for (std::size_t k = 0; k < all.back().cuts.size(); ++k) windows.push_back(all.back().ids_of(k));
     }
     std::vector<std::vector<Prediction>> predictions;
-    return predict_windows(std::move(windows), predictions);
+    return predict_windows(std::move(windows), predictions, stop);
 }
 
-Result<std::vector<Span>> Model::detect(const CharText& text) {
+Result<std::vector<Span>> Model::detect(const CharText& text) { return detect_alone(text, threshold, stop, unsure); }
+
+Result<std::vector<Span>> Model::detect_alone(const CharText& text, std::optional<float> threshold,
+                                              std::stop_token stop, std::vector<Span>& unsure) {
     const Windows w = windows_of(text);
     const std::vector<Tok>& tokens = w.tokens;
     const auto& cuts = w.cuts;
@@ -325,7 +329,7 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
         if (batch_at == 0) {
             std::vector<std::span<const std::int64_t>> windows;
             for (std::size_t j = k; j < std::min(cuts.size(), k + kWindowsAtOnce); ++j) windows.push_back(w.ids_of(j));
-            if (auto ran = predict_windows(std::move(windows), predictions); !ran)
+            if (auto ran = predict_windows(std::move(windows), predictions, stop); !ran)
                 return std::unexpected(std::move(ran.error()));
         }
         const std::span<const Tok> window(tokens.data() + cuts[k].first, cuts[k].second - cuts[k].first);
