@@ -1,10 +1,11 @@
 // The window's quick commands answer while long work runs: an export held in the middle of writing
-// its copy, and a batch held in the middle of its files. The calls go through the dispatcher's one
-// command thread, as the window's do, so that a command stuck behind a lock would hold up every
-// command after it. Each waits for its answer with a generous deadline; the long work is held until
-// they have answered, so an answer can only have come while it ran.
+// its copy, a batch held in the middle of its files, and a page render held in the middle of drawing. The calls go
+// through the dispatcher's one command thread, as the window's do, so that a command stuck behind a lock would hold up
+// every command after it. Each waits for its answer with a generous deadline; the long work is held until they have
+// answered, so an answer can only have come while it ran.
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "quorl/mask.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
+#include "quorl/pdfium.h"
 
 namespace quorl::desktop {
 namespace {
@@ -148,6 +150,37 @@ TEST_F(Responsive, QuickCommandsAnswerWhileABatchRuns) {
     const Outcome done = batch_done.get();
     ASSERT_TRUE(done) << page_text(done.error());
     EXPECT_EQ(json::parse(*done)["done"], 3);
+}
+
+// The page view's render of a PDF page, held by the test at the PDF library (where a page that takes
+// long to draw keeps it): the quick commands, those that read the open document's boxes too, answer
+// while the render waits.
+TEST_F(Responsive, QuickCommandsAnswerWhileAPageRenders) {
+    if (!pdfium::check()) GTEST_SKIP() << "PDFium is not bound (run scripts/setup)";
+    const fs::path source = dir.path() / "合同.pdf";
+    fs::copy_file(FIXTURES / "../pdf/contract.pdf", source);
+    auto info = call_command(app, "open_path", {{"path", source.string()}});
+    ASSERT_TRUE(info) << page_text(info.error());
+    const std::string typed = "联系人李建华，电话 13900001111";
+    auto typed_hits = call_command(app, "detect", {{"text", typed}});
+    ASSERT_TRUE(typed_hits);
+    const json commit_args = {{"text", typed}, {"spans", span_list(*typed_hits)}};
+
+    std::future<Outcome> rendered;
+    {
+        const pdfium::LibraryHold hold;
+        rendered = invoke(app, "page_image", {{"page", 0}, {"width", 2400}});
+        // The render has begun: it waits for the library.
+        const auto deadline = std::chrono::steady_clock::now() + DEADLINE;
+        while (pdfium::LibraryHold::waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(pdfium::LibraryHold::waiting(), 0u) << "the render never reached the library";
+        quick_commands_answer(rendered, commit_args);
+    }
+    ASSERT_EQ(rendered.wait_for(DEADLINE), std::future_status::ready);
+    const Outcome picture = rendered.get();
+    ASSERT_TRUE(picture) << page_text(picture.error());
+    EXPECT_TRUE(json::parse(*picture).get<std::string>().starts_with("data:image/jpeg;base64,"));
 }
 
 }  // namespace

@@ -225,6 +225,14 @@ export function errorText(e) {
   return text.replace(/^Error:\s*/, "");
 }
 
+// Hides the notice when it says `message` (a notice that something else took its place stays).
+export function dropToast(message) {
+  const el = $("toast");
+  if (!el.classList.contains("show") || el.textContent !== String(message)) return;
+  clearTimeout(toastTimer);
+  el.classList.remove("show");
+}
+
 export function toastError(e) {
   toast(errorText(e), 7000);
 }
@@ -685,9 +693,18 @@ function onClipboardAction(payload) {
   refreshStatus();
 }
 
+// What recognition of an opening file is doing, from its progress [page, pages, what]: the pages of
+// a scan, or with what "pictures" the pictures inside a Word, Excel or PowerPoint file.
+export function ocrProgressText(payload) {
+  const [page, pages, what] = Array.isArray(payload) ? payload : [];
+  if (what === "pictures")
+    return pages > 1 ? "正在识别文档里的图片：第 " + page + " / " + pages + " 张…" : "正在识别文档里的图片…";
+  return pages > 1 ? "正在识别扫描件：第 " + page + " / " + pages + " 页…" : "正在识别图片里的文字…";
+}
+
+// The document view's bar over the text takes this notice's place while it opens the file.
 function onOcrProgress(payload) {
-  const [page, pages] = Array.isArray(payload) ? payload : [];
-  toast(pages > 1 ? "正在识别扫描件：第 " + page + " / " + pages + " 页…" : "正在识别图片里的文字…", 60000);
+  toast(ocrProgressText(payload), 60000);
 }
 
 // The frame's own part of an event; the views' handlers run after it.

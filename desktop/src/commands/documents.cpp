@@ -319,8 +319,15 @@ Answer load_file(AppHandle& app, const fs::path& path) {
         auto engine = state.engine.lock();
         models = engine->ocr;
     }
-    auto progress = [&app, &cancelled](std::size_t done, std::size_t total) {
-        if (!cancelled()) app.emit("ocr-progress", ordered_json::array({done, total}));
+    // Recognition reads a scan's pages, or the pictures inside a Word, Excel or PowerPoint file.
+    const auto kind = FileKind::of(path);
+    const bool pictures =
+        kind && (*kind == FileKind::Word || *kind == FileKind::Excel || *kind == FileKind::PowerPoint);
+    auto progress = [&app, &cancelled, pictures](std::size_t done, std::size_t total) {
+        if (cancelled()) return;
+        ordered_json payload = ordered_json::array({done, total});
+        if (pictures) payload.push_back("pictures");
+        app.emit("ocr-progress", payload);
     };
     auto opened = OfficeDoc::open_full(path, models.get(), progress);
     // A scan opened while the OCR models are still loading (one named on the command line, opened as

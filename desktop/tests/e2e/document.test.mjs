@@ -224,9 +224,18 @@ test("a scan being read shows its progress over the text, and 取消 gives the v
   await page.fake("cancel_open", { value: null });
   await page.event("drag-drop", { paths: ["/tmp/扫描件.jpg"] });
   await until(() => page.isVisible("#openBar"), "the bar over the text");
-  await page.event("ocr-progress", [2, 5]);
-  await settles(() => page.textContent("#openText"), "正在识别扫描件：第 2 / 5 页…", "the page being read");
-  assert.equal(await page.$eval("#openProg", (b) => b.style.width), "20%");
+  // The bar alone tells the progress: the frame's notice of it would stay over the open file.
+  const toastShown = () => page.$eval("#toast", (t) => t.classList.contains("show"));
+  for (const [payload, text, width] of [
+    [[1, 2, "pictures"], "正在识别文档里的图片：第 1 / 2 张…", "0%"],
+    [[1, 1, "pictures"], "正在识别文档里的图片…", "0%"],
+    [[2, 5], "正在识别扫描件：第 2 / 5 页…", "20%"],
+  ]) {
+    await page.event("ocr-progress", payload);
+    await settles(() => page.textContent("#openText"), text, "the page being read");
+    assert.equal(await page.$eval("#openProg", (b) => b.style.width), width);
+    assert.equal(await toastShown(), false, text);
+  }
   assert.equal(await page.isDisabled("#openBtn"), true);
   await page.shot("document-ocr-progress");
   await page.click("#openCancel");

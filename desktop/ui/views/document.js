@@ -14,7 +14,10 @@
 // [x0, y0, x1, y1] as fractions of the page, origin top left. Pictures are asked for only when a
 // page comes within 600 px of the visible part of its pane, once per page for both panes.
 
-import { $, baseName, call, cutUnits, h, kindChip, refreshStatus, spanKey, spanOut, toast, toastError } from "../main.js";
+import {
+  $, baseName, call, cutUnits, dropToast, h, kindChip, ocrProgressText, refreshStatus, spanKey, spanOut, toast,
+  toastError,
+} from "../main.js";
 import {
   activeSpans, allSpans, detectFailed, detectNow, doc, isManual, isOn, isUnsure, registerDocument, replaceWork,
   runDetect, session, setMode, setOn, spanChars, spansText, updatePreview,
@@ -50,13 +53,15 @@ function hideOpenBar() {
   $("openBar").hidden = true;
 }
 
-// Recognition reports the page it is about to read.
+// Recognition reports the page (or the document's picture) it is about to read. The bar says it: the
+// frame's notice of the same, which would stay over the result pane once the file is open, goes.
 function onOcrProgress(payload) {
   if (!opening) return;
-  const [page, pages] = Array.isArray(payload) ? payload.map(Number) : [];
+  const [page, pages] = Array.isArray(payload) ? payload.slice(0, 2).map(Number) : [];
   if (!(pages > 0)) return;
-  showOpenBar(pages > 1 ? "正在识别扫描件：第 " + page + " / " + pages + " 页…" : "正在识别图片里的文字…",
-              Math.max(0, page - 1) / pages);
+  const text = ocrProgressText(payload);
+  dropToast(text);
+  showOpenBar(text, Math.max(0, page - 1) / pages);
 }
 
 // The user stops waiting: the core keeps nothing of this opening, the view stays as it was.

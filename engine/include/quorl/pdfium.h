@@ -43,6 +43,19 @@ void init(const std::filesystem::path& dir);
 // causes, then "（目录 {folder}）".
 Result<void> check();
 
+// Keeps the library lock while it lives: every call into the library on another thread waits
+// meanwhile. For a caller that must keep renders and readings in the middle, as the tests of what
+// goes on beside a long render do.
+class LibraryHold {
+public:
+    LibraryHold();
+    ~LibraryHold();
+    LibraryHold(const LibraryHold&) = delete;
+    LibraryHold& operator=(const LibraryHold&) = delete;
+    // How many calls wait for the library lock now.
+    static std::size_t waiting();
+};
+
 // Renders page `index` (0-based) of a PDF to RGB at `scale` pixels per point, on white. Messages:
 // the binding and open errors, "没有第 {n} 页：{why}", "第 {n} 页渲染失败：{why}", and a size refusal
 // (code TooLarge) for a page whose image would exceed kMaxRenderSide pixels on a side.

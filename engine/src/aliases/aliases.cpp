@@ -269,19 +269,17 @@ bool named_surely(const CharText& t, const Span& s) {
     return s.start > 0 && (t.chars[s.start - 1] == U'（' || t.chars[s.start - 1] == U'(');
 }
 
-// Calls fn(word index, position) at every place where one of the (non-empty) words stands, in text
-// order: one pass over the text, trying at each place only the words that begin with its char.
-template <class Fn>
-void each_occurrence(const CharText& t, const std::vector<std::u32string>& words, Fn&& fn) {
+// Calls `at(w, p)` for every place p where words[w] (none of them empty) starts, in text order, and
+// for one place in the order of the words: one walk over the text, whatever the number of words.
+template <class At>
+void for_each_place_of(const CharText& t, const std::vector<Chars>& words, At&& at) {
     std::unordered_map<char32_t, std::vector<std::size_t>> by_first;
-    for (std::size_t w = 0; w < words.size(); ++w)
-        if (!words[w].empty()) by_first[words[w][0]].push_back(w);
-    if (by_first.empty()) return;
+    for (std::size_t w = 0; w < words.size(); ++w) by_first[words[w][0]].push_back(w);
     for (std::size_t p = 0; p < t.size(); ++p) {
         const auto it = by_first.find(t.chars[p]);
         if (it == by_first.end()) continue;
-        for (std::size_t w : it->second)
-            if (starts_at(t, p, words[w])) fn(w, p);
+        for (const std::size_t w : it->second)
+            if (starts_at(t, p, words[w])) at(w, p);
     }
 }
 
@@ -302,31 +300,27 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
     }
     if (surnames.empty()) return;
     const auto& c = t.chars;
-    // Each list's words are looked for in one pass over the text (the places where a word's first
-    // char stands), and their spans come out word by word in list order, each word's in text order.
-    const std::vector<std::u32string> surname_list(surnames.begin(), surnames.end());
-    std::vector<std::vector<Span>> per_surname(surname_list.size());
-    each_occurrence(t, surname_list, [&](std::size_t w, std::size_t p) {
-        const std::u32string& surname = surname_list[w];
-        std::vector<Span>& found = per_surname[w];
+    // Each surname's forms in text order, the surnames in their sorted order, then each given name's:
+    // the places come from one walk over the text for all of them (a long text names hundreds).
+    std::vector<std::vector<Span>> found(surnames.size() + given.size());
+    const std::vector<Chars> surname_list(surnames.begin(), surnames.end());
+    const std::vector<Chars> given_list(given.begin(), given.end());
+    for_each_place_of(t, surname_list, [&](std::size_t w, std::size_t p) {
+        const Chars surname = surname_list[w];
         const std::size_t e = p + surname.size();
         if (rules::glued_surname(t, p)) return;
         for (Chars title : SURNAME_TITLES) {
             if (!starts_at(t, e, title) || !word_ends(t, e + title.size())) continue;
             if (title == U"总" && e + 1 < t.size() && Chars(U"额计价量数和体结共部").find(c[e + 1]) != Chars::npos)
                 continue;
-            found.push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
+            found[w].push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
             break;
         }
         if (p > 0 && (c[p - 1] == U'老' || c[p - 1] == U'小') && word_ends(t, e) && surname.size() == 1 &&
             rules::is_clear_surname(surname[0]) && (p < 2 || LAO_XIAO_HEADS.find(c[p - 2]) == Chars::npos))
-            found.push_back(Span{p - 1, e, Kind::Person, Source::Dict});
+            found[w].push_back(Span{p - 1, e, Kind::Person, Source::Dict});
     });
-    for (const auto& found : per_surname) out.insert(out.end(), found.begin(), found.end());
-
-    const std::vector<std::u32string> given_list(given.begin(), given.end());
-    std::vector<std::vector<Span>> per_given(given_list.size());
-    each_occurrence(t, given_list, [&](std::size_t w, std::size_t p) {
+    for_each_place_of(t, given_list, [&](std::size_t w, std::size_t p) {
         const std::size_t e = p + given_list[w].size();
         // Not the given name inside the full name (温语桐): that is marked as the full name.
         if (p > 0 && is_cjk(c[p - 1]) && rules::leading_surname(Chars(c.data() + p - 1, 1)) == 1 &&
@@ -334,9 +328,9 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
             return;
         const bool followed = std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
         const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
-        if (followed || led) per_given[w].push_back(Span{p, e, Kind::Person, Source::Dict});
+        if (followed || led) found[surname_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
     });
-    for (const auto& found : per_given) out.insert(out.end(), found.begin(), found.end());
+    for (auto& spans_of_word : found) out.insert(out.end(), spans_of_word.begin(), spans_of_word.end());
 }
 
 void trade_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {

@@ -2,6 +2,7 @@
 #include "binding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +93,13 @@ std::mutex& lock() {
     return m;
 }
 
+namespace {
+std::atomic<std::size_t> waiters{0};
+}  // namespace
+
+Waiting::Waiting() { ++waiters; }
+Waiting::~Waiting() { --waiters; }
+
 Result<const Pdfium*> bind_locked() {
     if (slot) return &*slot;
     auto bound = bind(library_dir());
@@ -105,6 +113,10 @@ Result<const Pdfium*> bind_locked() {
 }
 
 }  // namespace detail
+
+LibraryHold::LibraryHold() { detail::lock().lock(); }
+LibraryHold::~LibraryHold() { detail::lock().unlock(); }
+std::size_t LibraryHold::waiting() { return detail::waiters.load(); }
 
 Result<void> check() {
     auto bound = with_pdfium([](const Pdfium&) -> Result<void> { return {}; });

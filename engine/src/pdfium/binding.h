@@ -28,6 +28,14 @@ struct Pdfium {
 
 namespace detail {
 std::mutex& lock();
+// Counts a caller waiting for the lock while it lives (LibraryHold::waiting).
+class Waiting {
+public:
+    Waiting();
+    ~Waiting();
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
 // Inside the lock: the bound instance, binding it first when the slot is empty.
 Result<const Pdfium*> bind_locked();
 }  // namespace detail
@@ -39,7 +47,11 @@ std::filesystem::path library_dir();
 // error is returned without running op. The lock is released however op ends.
 template <class Op>
 auto with_pdfium(Op&& op) -> decltype(op(std::declval<const Pdfium&>())) {
-    std::lock_guard guard(detail::lock());
+    std::unique_lock guard(detail::lock(), std::defer_lock);
+    if (!guard.try_lock()) {
+        const detail::Waiting waiting;
+        guard.lock();
+    }
     auto bound = detail::bind_locked();
     if (!bound) return std::unexpected(std::move(bound.error()));
     return op(**bound);
