@@ -1,6 +1,7 @@
 // Excel 97-2003 workbooks: a whole .xls file through read_xls (compound file, workbook stream,
-// records, conversion into sheets), and any other input as a bare workbook stream through the
-// record reader. What is read must keep the reader's promises; a broken one stops the run.
+// records, conversion into sheets) and xls_pictures (the drawing group's pictures), and any other
+// input as a bare workbook stream through the record reader. What is read must keep the reader's promises; a broken one
+// stops the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (bytes.starts_with("\xD0\xCF\x11\xE0")) {
         auto sheets = quorl::legacy::read_xls(bytes);
         if (sheets) check(*sheets);
+        // The pictures of the drawing group: within the cap, and whatever they hold converts.
+        auto pictures = quorl::legacy::xls_pictures(bytes);
+        if (pictures && pictures->size() > quorl::legacy::kMaxLegacyPictures) std::abort();
+        if (sheets && pictures && !sheets->empty() && !quorl::legacy::build_xlsx(*sheets, *pictures)) std::abort();
         return 0;
     }
     auto workbook = quorl::xls::Workbook::from_stream(std::string(bytes));

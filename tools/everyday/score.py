@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How well the default masked copy hides the values of everyday documents.
 
-Every document of the corpus (docs/ and holdout/) has a truth file beside it (same name, .truth):
+Every document of the corpus (docs/, holdout/ and unseen/) has a truth file beside it (same name, .truth):
 one entry a line: a kind or a marker, one space or TAB, the text to the end of the line (\\n and \\t
 stand for a line feed and a TAB; lines starting with # are comments):
 
@@ -19,7 +19,7 @@ are. A false hit is a masked stretch that covers a keep phrase, or that covers n
 file and is no amount, date or number (the kinds masked in bulk by design).
 
     tools/everyday/score.py [--probe build/tools/quorl-probe] [--model DIR | --no-model]
-                            [--set dev|holdout|all] [--as txt|docx|pdf] [--strict] [--details] [--json FILE]
+                            [--set dev|holdout|unseen|all] [--as txt|docx|pdf] [--strict] [--details] [--json FILE]
 
 Standard library only.
 """
@@ -39,7 +39,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent.parent
-SETS = {"dev": HERE / "docs", "holdout": HERE / "holdout"}
+SETS = {"dev": HERE / "docs", "holdout": HERE / "holdout", "unseen": HERE / "unseen"}
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
 # of one of them outside the truth file's values is no false hit.
@@ -302,7 +302,7 @@ def score_one(path, args):
 
 
 def documents(which):
-    names = ["dev", "holdout"] if which == "all" else [which]
+    names = list(SETS) if which == "all" else [which]
     return {n: sorted(SETS[n].glob("*.txt")) for n in names}
 
 
@@ -374,7 +374,7 @@ def main():
     group = ap.add_mutually_exclusive_group()
     group.add_argument("--model", help="the recogniser's folder (default: the one the application ships)")
     group.add_argument("--no-model", action="store_true", help="rules only")
-    ap.add_argument("--set", choices=["dev", "holdout", "all"], default="all")
+    ap.add_argument("--set", choices=list(SETS) + ["all"], default="all")
     ap.add_argument("--as", dest="as_format", choices=["txt", "docx", "pdf"], default="txt")
     ap.add_argument("--strict", action="store_true", help="mask the uncertain hits too (the window's strict mode)")
     ap.add_argument("--details", action="store_true", help="list every value left and every false hit")

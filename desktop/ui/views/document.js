@@ -15,7 +15,8 @@
 // page comes within 600 px of the visible part of its pane, once per page for both panes.
 
 import {
-  $, baseName, call, cutUnits, dropToast, h, kindChip, ocrProgressText, refreshStatus, spanKey, spanOut, toast, toastError,
+  $, baseName, call, cutUnits, dropToast, h, kindChip, ocrProgressText, refreshStatus, spanKey, spanOut, toast,
+  toastError,
 } from "../main.js";
 import {
   activeSpans, allSpans, detectFailed, detectNow, doc, isManual, isOn, isUnsure, registerDocument, replaceWork,

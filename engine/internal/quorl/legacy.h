@@ -3,7 +3,7 @@
 // builders (quorl/ooxml.h): opening a legacy document converts it into a current package, so nothing
 // downstream ever sees the legacy format. The date-time texts of Excel cells live here too.
 //
-// Only text is read, never formatting. Decoding never fails (undecodable bytes become U+FFFD), and
+// Text and pictures are read, never formatting. Decoding never fails (undecodable bytes become U+FFFD), and
 // no reader allocates more than a small multiple of the file's size, whatever the file declares.
 #pragma once
 
@@ -56,6 +56,22 @@ Result<std::vector<Slide>> read_ppt(std::string_view bytes);
 Result<std::vector<Sheet>> read_xls(std::string_view bytes);
 // The same for a workbook already opened.
 Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook);
+
+// The pictures of a 97-2003 file: the picture records (BLIPs) of its drawings, wherever the format
+// keeps them: a Word file's "Data" stream (pictures in the text), its "WordDocument" and table
+// streams (floating pictures and their store), a presentation's "Pictures" stream, a workbook's
+// drawing group (records 0x00EB and their continuations). PNG, JPEG, TIFF and DIB pictures (the last
+// given a bitmap file header) come out as their files; EMF, WMF and PICT drawings inflated when
+// compressed. A picture record that is cut off or cannot be read comes out as what it holds, under a
+// picture name, so that opening marks it as undecodable and the masked copy shows a blank in its
+// place. A picture stored twice comes out once. Errors: those of Ole, and more than
+// kMaxLegacyPictures pictures (code TooLarge).
+Result<std::vector<Picture>> doc_pictures(std::string_view file);
+Result<std::vector<Picture>> ppt_pictures(std::string_view file);
+Result<std::vector<Picture>> xls_pictures(std::string_view file);
+// The picture records found in `bytes` (any record stream of drawings), appended to `out`.
+void scan_blips(std::string_view bytes, std::vector<Picture>& out);
+inline constexpr std::size_t kMaxLegacyPictures = 2000;
 
 // The budget of read_xls: rows plus cell slots over all sheets (about 200 MB of memory).
 inline constexpr std::size_t kMaxXlsSlots = std::size_t{1} << 22;

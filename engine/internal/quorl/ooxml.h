@@ -3,10 +3,11 @@
 // accept. Legacy Office 97-2003 files are converted through these on opening, and the masked copy
 // of a PDF, scan or image is written as a .docx of its text lines.
 //
-// The packages carry text only: no styles, numbering, fonts, images, comments, document properties
-// or shared strings. Every part is UTF-8 XML on one line. Every archive that the system writes
-// (these and the rewritten copies of OfficeDoc::apply) goes through zip::zip_parts, so the same
-// input always gives the same bytes.
+// The packages carry text and, when given, pictures (media entries shown at the end of the document,
+// on slides of their own after the last slide, or below the cells of the first sheet that shows); no
+// styles, numbering, fonts, comments, document properties or shared strings. Every part is UTF-8 XML on one line. Every
+// archive that the system writes (these and the rewritten copies of OfficeDoc::apply) goes through zip::zip_parts, so
+// the same input always gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,15 @@ struct Sheet {
     enum class State : std::uint8_t { Visible, Hidden, VeryHidden } state = State::Visible;
 };
 
+// A picture carried into a package: the file as its media entry holds it, the extension of the
+// entry's name ("png", "jpeg", "bmp", "tiff", "emf", "wmf", "pict"), and the size it is shown at in
+// EMU (0 when unknown: one inch). Shown sizes are scaled down to fit the page, slide or sheet.
+struct Picture {
+    std::string bytes;
+    std::string extension;
+    std::uint64_t cx = 0, cy = 0;
+};
+
 // Part list: (entry name, bytes), in archive order.
 using zip::PartList;
 
@@ -59,14 +69,15 @@ std::string word_runs(std::string_view text);
 // The text of the presentation theme part.
 std::string theme_xml();
 
-// The bytes of a .docx of `blocks` (A4 portrait, one empty paragraph after every table).
-Result<std::string> build_docx(const std::vector<Block>& blocks);
-// The bytes of a .pptx of `slides` (a 4:3 deck; no slides gives one slide with one empty line).
-Result<std::string> build_pptx(const std::vector<Slide>& slides);
-// The bytes of a .xlsx of `sheets` (inline strings, no styles). No sheets: "Excel 文件里没有工作表".
-Result<std::string> build_xlsx(const std::vector<Sheet>& sheets);
-
-// The archive of the parts (quorl/zip.h).
-using zip::zip_parts;
+// The bytes of a .docx of `blocks` (A4 portrait, one empty paragraph after every table), then one
+// paragraph per picture (word/media/imageN.ext).
+Result<std::string> build_docx(const std::vector<Block>& blocks, const std::vector<Picture>& pictures = {});
+// The bytes of a .pptx of `slides` (a 4:3 deck; no slides gives one slide with one empty line), then
+// one slide per picture, the picture centred on it (ppt/media/imageN.ext).
+Result<std::string> build_pptx(const std::vector<Slide>& slides, const std::vector<Picture>& pictures = {});
+// The bytes of a .xlsx of `sheets` (inline strings, no styles), the pictures one below the other
+// under the last row of the first sheet that shows (xl/media/imageN.ext, through
+// xl/drawings/drawing1.xml). No sheets: "Excel 文件里没有工作表".
+Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vector<Picture>& pictures = {});
 
 }  // namespace quorl::legacy

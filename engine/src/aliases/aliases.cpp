@@ -269,34 +269,18 @@ bool named_surely(const CharText& t, const Span& s) {
     return s.start > 0 && (t.chars[s.start - 1] == U'（' || t.chars[s.start - 1] == U'(');
 }
 
-// Where the words of `words` stand in the text, as (word, position) ordered by word (in the set's
-// order) and then by position: found in one pass that tries at each position the lengths the words
-// have, so that the cost does not grow with the number of words (a roster names thousands).
-std::vector<std::pair<const std::u32string*, std::size_t>> places_of(const CharText& t,
-                                                                     const std::set<std::u32string>& words) {
-    std::map<Chars, std::size_t> rank;
-    std::unordered_set<char32_t> firsts;
-    std::size_t longest = 0;
-    std::vector<const std::u32string*> by_rank;
-    for (const auto& w : words) {
-        if (w.empty()) continue;
-        rank.emplace(Chars(w), by_rank.size());
-        by_rank.push_back(&w);
-        firsts.insert(w[0]);
-        longest = std::max(longest, w.size());
+// Calls `at(w, p)` for every place p where words[w] (none of them empty) starts, in text order, and
+// for one place in the order of the words: one walk over the text, whatever the number of words.
+template <class At>
+void for_each_place_of(const CharText& t, const std::vector<Chars>& words, At&& at) {
+    std::unordered_map<char32_t, std::vector<std::size_t>> by_first;
+    for (std::size_t w = 0; w < words.size(); ++w) by_first[words[w][0]].push_back(w);
+    for (std::size_t p = 0; p < t.size(); ++p) {
+        const auto it = by_first.find(t.chars[p]);
+        if (it == by_first.end()) continue;
+        for (const std::size_t w : it->second)
+            if (starts_at(t, p, words[w])) at(w, p);
     }
-    std::vector<std::pair<std::size_t, std::size_t>> found;  // (rank, position)
-    const auto& c = t.chars;
-    for (std::size_t p = 0; p < c.size(); ++p) {
-        if (!firsts.contains(c[p])) continue;
-        for (std::size_t n = 1; n <= longest && p + n <= c.size(); ++n)
-            if (auto it = rank.find(Chars(c.data() + p, n)); it != rank.end()) found.emplace_back(it->second, p);
-    }
-    std::ranges::sort(found);
-    std::vector<std::pair<const std::u32string*, std::size_t>> out;
-    out.reserve(found.size());
-    for (const auto& [r, p] : found) out.emplace_back(by_rank[r], p);
-    return out;
 }
 
 // The other ways a text names a person it has named in full, where a rule found the full name surely: by the surname
@@ -316,31 +300,37 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
     }
     if (surnames.empty()) return;
     const auto& c = t.chars;
-    for (const auto& [word, p] : places_of(t, surnames)) {
-        const std::u32string& surname = *word;
+    // Each surname's forms in text order, the surnames in their sorted order, then each given name's:
+    // the places come from one walk over the text for all of them (a long text names hundreds).
+    std::vector<std::vector<Span>> found(surnames.size() + given.size());
+    const std::vector<Chars> surname_list(surnames.begin(), surnames.end());
+    const std::vector<Chars> given_list(given.begin(), given.end());
+    for_each_place_of(t, surname_list, [&](std::size_t w, std::size_t p) {
+        const Chars surname = surname_list[w];
         const std::size_t e = p + surname.size();
-        if (rules::glued_surname(t, p)) continue;
+        if (rules::glued_surname(t, p)) return;
         for (Chars title : SURNAME_TITLES) {
             if (!starts_at(t, e, title) || !word_ends(t, e + title.size())) continue;
             if (title == U"总" && e + 1 < t.size() && Chars(U"额计价量数和体结共部").find(c[e + 1]) != Chars::npos)
                 continue;
-            out.push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
+            found[w].push_back(Span{p, e + title.size(), Kind::Person, Source::Dict});
             break;
         }
         if (p > 0 && (c[p - 1] == U'老' || c[p - 1] == U'小') && word_ends(t, e) && surname.size() == 1 &&
             rules::is_clear_surname(surname[0]) && (p < 2 || LAO_XIAO_HEADS.find(c[p - 2]) == Chars::npos))
-            out.push_back(Span{p - 1, e, Kind::Person, Source::Dict});
-    }
-    for (const auto& [name, p] : places_of(t, given)) {
-        const std::size_t e = p + name->size();
+            found[w].push_back(Span{p - 1, e, Kind::Person, Source::Dict});
+    });
+    for_each_place_of(t, given_list, [&](std::size_t w, std::size_t p) {
+        const std::size_t e = p + given_list[w].size();
         // Not the given name inside the full name (温语桐): that is marked as the full name.
         if (p > 0 && is_cjk(c[p - 1]) && rules::leading_surname(Chars(c.data() + p - 1, 1)) == 1 &&
             GIVEN_NAME_LEADS.find(c[p - 1]) == Chars::npos)
-            continue;
+            return;
         const bool followed = std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
         const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
-        if (followed || led) out.push_back(Span{p, e, Kind::Person, Source::Dict});
-    }
+        if (followed || led) found[surname_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
+    });
+    for (auto& spans_of_word : found) out.insert(out.end(), spans_of_word.begin(), spans_of_word.end());
 }
 
 void trade_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {

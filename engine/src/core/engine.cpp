@@ -370,6 +370,42 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
     }
 }
 
+// A recogniser person (or a rule's transliterated one) that leaves out the surname right before it: the model reads a
+// surname that is also a word (应, 敬, 蒲, 敖) or the first char of a compound one (长孙) as a word of its own, and
+// finds 晓梅 of 服务员应晓梅, 文斌 of 登记人：敬文斌, 孙嘉懿 of 长孙嘉懿. "[人名1]" after a readable surname
+// tells the reader whose name it was; the name takes that char when
+// - the char and the name's first char make a compound surname, or the char is a single surname and
+//   the name does not start with a common surname of its own (then it is a whole name already), and
+// - a word ends before that char: the text's or the line's start, no Chinese char, a label or role
+//   word (登记人：, 当事人), or a role char (服务员, 顾客, 保安).
+void extend_recognised_names_over_their_surname(std::vector<Span>& candidates, const CharText& t) {
+    static constexpr std::u32string_view ROLE_ENDS = U"员人长师客者生官警工姐哥爷嫂友";
+    for (Span& s : candidates) {
+        if (s.kind != Kind::Person || s.start == 0 || s.end > t.size()) continue;
+        const std::size_t n = s.end - s.start;
+        // A rule's person starts with a surname of its tables unless it is a transliterated name, which
+        // the same misreading cuts (顾客敖登格日乐女士: 登格日乐 before 女士).
+        if (s.source != Source::Ner &&
+            (s.source != Source::Rule || rules::leading_surname(std::u32string_view(t.chars.data() + s.start, n)) > 0))
+            continue;
+        if (n < 2 || n > 4) continue;
+        const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
+        if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) continue;
+        const char32_t before = t.chars[s.start - 1];
+        if (!chars::is_cjk(before)) continue;
+        const bool compound = rules::leading_surname(std::u32string_view(t.chars.data() + s.start - 1, 2)) == 2 &&
+                              rules::leading_surname(std::u32string_view(t.chars.data() + s.start, n)) < 2;
+        const bool single = !compound && rules::leading_surname(std::u32string_view(&before, 1)) == 1 &&
+                            !rules::is_common_surname(t.chars[s.start]) &&
+                            (n <= 3 || rules::leading_surname(std::u32string_view(t.chars.data() + s.start, n)) == 0);
+        if (!compound && !single) continue;
+        const std::size_t at = s.start - 1;
+        const bool word_ends = at == 0 || !chars::is_cjk(t.chars[at - 1]) || rules::after_person_label(t, at) ||
+                               ROLE_ENDS.find(t.chars[at - 1]) != std::u32string_view::npos;
+        if (word_ends) s.start = at;
+    }
+}
+
 // Whether [start, end) is a whole cell of a table row: its cells parted by tabs, '|' or ASCII commas (the
 // separators the table pass reads) or aligned with runs of spaces (text taken from a PDF, the table
 // persons pass). On each side, give or take single spaces, a separator or the line's edge, and a
@@ -413,6 +449,10 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
         // So is a name that its line's shape gives away (a chat's speaker, the head of a numbered item).
         if (rules::named_by_its_line(t, s.start, s.end)) return false;
         if (rules::is_form_of_address(t, s.start, s.end)) return false;
+        // So is the full name in brackets after a Latin one (Zoe（祝晴）, ZHANG Wei (张伟)).
+        if (s.start >= 2 && s.end < t.size() && (t.chars[s.start - 1] == U'（' || t.chars[s.start - 1] == U'(') &&
+            chars::is_ascii_alpha(t.chars[s.start - 2]) && (t.chars[s.end] == U'）' || t.chars[s.end] == U')'))
+            return false;
         return std::none_of(seen.begin() + static_cast<std::ptrdiff_t>(s.start),
                             seen.begin() + static_cast<std::ptrdiff_t>(s.end), [](bool b) { return b; });
     });
@@ -565,6 +605,9 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
 
     // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
     // the input's at the places its map gives: only the stretches read again are written out as text.
+    // The first pass's list keeps no spare room while the second pass holds its own (a document of
+    // digit rows has several hits a line in each).
+    candidates.shrink_to_fit();
     if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
         // The first pass's character index goes before the second pass builds its own over the copy:
         // a detection holds one at a time.
@@ -578,30 +621,41 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
             for (std::size_t j = a; j < b; ++j) out[j - a] = ct.chars[map[j]];
             return out;
         };
-        const FirstPass first_pass(candidates);
+        // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
+        // is among the candidates before), so that the copy's detection does not hold it too.
+        std::optional<FirstPass> first_pass;
         // A hit [start, end) of the copy, shifted by `at`, as input positions.
         auto add_found = [&](const Span& s, std::size_t at) {
             if (s.end <= s.start || s.end + at > n) return;
-            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, first_pass);
+            if (!first_pass) first_pass.emplace(candidates);
+            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, *first_pass);
             if (!range) return;
             const auto [start, end] = *range;
             candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
         };
         auto detect_stretch = [&](std::size_t a, std::size_t b) {
-            std::vector<char32_t> chars = copy_chars(a, b);
-            const std::string piece = utf8::encode(chars);
-            const CharText stretch(piece, std::move(chars));
-            const ScanScope scope(stretch);
-            const std::uint64_t unfinished = Regex::unfinished_searches().count;
-            std::vector<Span> hits = rules::detect(stretch);
-            append(hits, dict.detect(stretch));
-            if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
-            for (const Span& h : hits) add_found(h, a);
-            // A search here that could not finish is placed now: the stretch's text goes at once.
-            if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
-                if (auto place = place_in(u.at, stretch))
-                    in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
+            // The stretch's text, characters and index go before its hits join the candidates: a
+            // document of digit rows is one stretch, with several hits a line.
+            std::vector<Span> hits;
+            {
+                std::vector<char32_t> chars = copy_chars(a, b);
+                const std::string piece = utf8::encode(chars);
+                const CharText stretch(piece, std::move(chars));
+                const ScanScope scope(stretch);
+                const std::uint64_t unfinished = Regex::unfinished_searches().count;
+                hits = rules::detect(stretch);
+                append(hits, dict.detect(stretch));
+                if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
+                // A search here that could not finish is placed now: the stretch's text goes at once.
+                if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
+                    if (auto place = place_in(u.at, stretch))
+                        in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
+                }
             }
+            // Room for them all at once, growing by half at least (there may be many stretches).
+            if (const std::size_t need = candidates.size() + hits.size(); need > candidates.capacity())
+                candidates.reserve(std::max(need, candidates.capacity() + candidates.capacity() / 2));
+            for (const Span& h : hits) add_found(h, a);
         };
         if (second_pass_everywhere) {
             detect_stretch(0, n);
@@ -643,6 +697,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         trim_recognised_hits(candidates, ct);
         drop_recognised_persons_in_product_fields(candidates, ct);
         complete_recognised_names(candidates, ct);
+        extend_recognised_names_over_their_surname(candidates, ct);
         drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
         start_orgs_after_recognised_persons(candidates, ct);
         keep_likely_uncertain_hits(uncertain, ct);

@@ -113,7 +113,12 @@ bool plausible_person(const Candidate& c) {
                                                          U"糖浆", U"凝胶",   U"喷雾剂", U"护照",   U"签证"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
+    // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
+    // now and then reads as one.
+    static constexpr std::string_view PARTY_WORDS[] = {"甲方", "乙方", "丙方", "丁方", "买方",   "卖方",  "需方",
+                                                       "供方", "双方", "对方", "各方", "出租方", "承租方"};
     if (contains_any(c.name, LABEL_WORDS)) return false;
+    if (c.span.source != Source::User && is_one_of(c.name, PARTY_WORDS)) return false;
     if (c.span.source == Source::User) return true;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);

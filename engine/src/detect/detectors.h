@@ -53,6 +53,8 @@ bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end);
 bool before_person_label(const CharText& t, std::size_t at);
 // Whether c is a single-char surname of the person rules that is no common word char (not 和, 后, 公 …).
 bool is_clear_surname(char32_t c);
+// Whether c is one of the common single surnames (王, 李, 张 …), which start most names of news text.
+bool is_common_surname(char32_t c);
 // The length of the surname a name starts with, of any of the person rules' tables (the compound ones
 // and the rare ones known after labels included): 2 for a compound surname, 1 for a single one, 0 when
 // the name starts with none.

@@ -106,13 +106,46 @@ bool generic_org_core(std::string_view name) {
     static constexpr std::u32string_view LEADING_FUNCTION_CHARS = U"经有接系因由在向对给被让将与和及把从据如若";
     static constexpr std::string_view TOWNSHIP_PREFIXES[] = {"街道", "镇", "乡", "社区", "村"};
     static constexpr std::string_view RELATIVE_BODIES[] = {
-        "财政所",   "规划办",   "城管办",   "民政办",       "母公司",
-        "子公司",   "合作方",   "发卡行",   "综治中心",     "目标公司",
-        "标的公司", "关联公司", "控股公司", "参股公司",     "接收医院",
-        "转入医院", "转出医院", "受理法院", "管辖法院",     "商业银行",
-        "开户银行", "收款银行", "征信中心", "案件受理法院", "中国人民银行征信中心",
+        "财政所",
+        "规划办",
+        "城管办",
+        "民政办",
+        "母公司",
+        "子公司",
+        "合作方",
+        "发卡行",
+        "综治中心",
+        "目标公司",
+        "标的公司",
+        "关联公司",
+        "控股公司",
+        "参股公司",
+        "接收医院",
+        "转入医院",
+        "转出医院",
+        "受理法院",
+        "管辖法院",
+        "商业银行",
+        "开户银行",
+        "收款银行",
+        "征信中心",
+        "案件受理法院",
+        "中国人民银行征信中心",
+        // The service points and committees every estate, bank and school has, named by what they do.
+        "物业服务中心",
+        "物业中心",
+        "服务中心",
+        "客服中心",
+        "网上银行",
+        "手机银行",
+        "开户行",
+        "家委会",
+        "业委会",
+        "居委会",
+        "村委会",
+        "业委会筹备组",
+        "业委会办公室",
     };
-    static_assert(std::size(RELATIVE_BODIES) == 25);
 
     std::string_view t = strip_leading(name, LEADING_FUNCTION_CHARS);
     if (t.empty()) return false;

@@ -27,17 +27,23 @@ Result<std::string> convert_legacy(FileKind kind, std::string_view bytes) {
         case FileKind::Word: {
             auto blocks = legacy::read_doc(bytes);
             if (!blocks) return std::unexpected(std::move(blocks.error()));
-            return legacy::build_docx(*blocks);
+            auto pictures = legacy::doc_pictures(bytes);
+            if (!pictures) return std::unexpected(std::move(pictures.error()));
+            return legacy::build_docx(*blocks, *pictures);
         }
         case FileKind::PowerPoint: {
             auto slides = legacy::read_ppt(bytes);
             if (!slides) return std::unexpected(std::move(slides.error()));
-            return legacy::build_pptx(*slides);
+            auto pictures = legacy::ppt_pictures(bytes);
+            if (!pictures) return std::unexpected(std::move(pictures.error()));
+            return legacy::build_pptx(*slides, *pictures);
         }
         default: {
             auto sheets = legacy::read_xls(bytes);
             if (!sheets) return std::unexpected(std::move(sheets.error()));
-            return legacy::build_xlsx(*sheets);
+            auto pictures = legacy::xls_pictures(bytes);
+            if (!pictures) return std::unexpected(std::move(pictures.error()));
+            return legacy::build_xlsx(*sheets, *pictures);
         }
     }
 }

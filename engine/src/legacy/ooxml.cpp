@@ -74,6 +74,92 @@ std::string number_value(double v) {
     return std::string(buf, end);
 }
 
+constexpr std::string_view kNsPicture = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+
+// The content type of a picture entry by its extension.
+std::string_view picture_type(std::string_view ext) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"png", "image/png"},   {"jpeg", "image/jpeg"}, {"bmp", "image/bmp"},   {"tiff", "image/tiff"},
+        {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"}, {"pict", "image/pict"},
+    };
+    for (const auto& [e, type] : kTypes)
+        if (e == ext) return type;
+    return "application/octet-stream";
+}
+
+// The content-type defaults of the pictures' extensions, each once.
+std::string picture_defaults(const std::vector<Picture>& pictures) {
+    std::vector<std::string_view> done;
+    std::string out;
+    for (const Picture& p : pictures) {
+        if (std::find(done.begin(), done.end(), p.extension) != done.end()) continue;
+        done.push_back(p.extension);
+        out += cat(
+            {R"(<Default Extension=")", esc(p.extension), R"(" ContentType=")", picture_type(p.extension), R"("/>)"});
+    }
+    return out;
+}
+
+// The media entry name of picture k (from 1): "imagek.ext".
+std::string media_name(const Picture& p, std::size_t k) { return "image" + std::to_string(k) + "." + p.extension; }
+
+// The shown size of a picture (one inch square when unknown), scaled down to fit max_cx × max_cy.
+std::pair<std::uint64_t, std::uint64_t> fitted(const Picture& p, std::uint64_t max_cx, std::uint64_t max_cy) {
+    double cx = p.cx > 0 && p.cy > 0 ? static_cast<double>(p.cx) : 914400.0;
+    double cy = p.cx > 0 && p.cy > 0 ? static_cast<double>(p.cy) : 914400.0;
+    const double scale = std::min({1.0, static_cast<double>(max_cx) / cx, static_cast<double>(max_cy) / cy});
+    cx = std::max(1.0, std::floor(cx * scale));
+    cy = std::max(1.0, std::floor(cy * scale));
+    return {static_cast<std::uint64_t>(cx), static_cast<std::uint64_t>(cy)};
+}
+
+// The DrawingML picture of relationship `rid`, numbered `id`, `cx` × `cy` EMU at (x, y), with the
+// element prefix of its document kind ("pic", "p" or "xdr") and the root's attributes `attrs`.
+std::string picture_element(std::string_view prefix, std::string_view attrs, std::size_t id, std::string_view rid,
+                            std::uint64_t x, std::uint64_t y, std::uint64_t cx, std::uint64_t cy) {
+    const std::string n = std::to_string(id), w = std::to_string(cx), h = std::to_string(cy);
+    const std::string pre(prefix);
+    return cat({"<",
+                pre,
+                ":pic",
+                attrs,
+                "><",
+                pre,
+                R"(:nvPicPr><)",
+                pre,
+                R"(:cNvPr id=")",
+                n,
+                R"(" name="图片 )",
+                n,
+                R"("/><)",
+                pre,
+                ":cNvPicPr/>",
+                prefix == "p" ? "<p:nvPr/>" : "",
+                "</",
+                pre,
+                ":nvPicPr><",
+                pre,
+                R"(:blipFill><a:blip r:embed=")",
+                rid,
+                R"("/><a:stretch><a:fillRect/></a:stretch></)",
+                pre,
+                ":blipFill><",
+                pre,
+                R"(:spPr><a:xfrm><a:off x=")",
+                std::to_string(x),
+                R"(" y=")",
+                std::to_string(y),
+                R"("/><a:ext cx=")",
+                w,
+                R"(" cy=")",
+                h,
+                R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></)",
+                pre,
+                ":spPr></",
+                pre,
+                ":pic>"});
+}
+
 }  // namespace
 
 std::string esc(std::string_view text) { return xml::escape_quoted(xml::printable(text)); }
@@ -118,7 +204,7 @@ std::string theme_xml() {
          fills, "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>"});
 }
 
-Result<std::string> build_docx(const std::vector<Block>& blocks) {
+Result<std::string> build_docx(const std::vector<Block>& blocks, const std::vector<Picture>& pictures) {
     std::string body;
     for (const Block& block : blocks) {
         if (const auto* para = std::get_if<Para>(&block)) {
@@ -143,25 +229,52 @@ Result<std::string> build_docx(const std::vector<Block>& blocks) {
         }
         body += "</w:tbl><w:p/>";
     }
+    // The pictures, one paragraph each, as wide as the text at most (A4 less the margins).
+    std::string picture_rels;
+    for (std::size_t k = 1; k <= pictures.size(); ++k) {
+        const auto [cx, cy] = fitted(pictures[k - 1], 5274310, 7560000);
+        const std::string rid = "rId" + std::to_string(k), n = std::to_string(k);
+        body += cat({R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx=")", std::to_string(cx), R"(" cy=")",
+                     std::to_string(cy), R"("/><wp:docPr id=")", n, R"(" name="图片 )", n, R"("/><a:graphic xmlns:a=")",
+                     kNsDrawing, R"("><a:graphicData uri=")", kNsPicture, R"(">)",
+                     picture_element("pic", cat({R"( xmlns:pic=")", kNsPicture, R"(")"}), k, rid, 0, 0, cx, cy),
+                     "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"});
+        picture_rels += cat({R"(<Relationship Id=")", rid, R"(" Type=")", kNsOfficeRels, R"(/image" Target="media/)",
+                             media_name(pictures[k - 1], k), R"("/>)"});
+    }
+    const std::string root_ns =
+        pictures.empty()
+            ? std::string()
+            : cat({R"( xmlns:r=")", kNsOfficeRels,
+                   R"(" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"});
     PartList parts;
     parts.emplace_back(
         "[Content_Types].xml",
-        content_types_open() +
+        content_types_open() + picture_defaults(pictures) +
             R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
     parts.emplace_back("_rels/.rels", office_rel("word/document.xml"));
     parts.emplace_back(
         "word/document.xml",
-        cat({kDecl, R"(<w:document xmlns:w=")", kNsWord, R"("><w:body>)", body,
+        cat({kDecl, R"(<w:document xmlns:w=")", kNsWord, "\"", root_ns, "><w:body>", body,
              R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1800" w:bottom="1440" w:left="1800" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr></w:body></w:document>)"}));
-    return zip_parts(parts);
+    if (!pictures.empty()) {
+        parts.emplace_back("word/_rels/document.xml.rels", rels(picture_rels));
+        for (std::size_t k = 1; k <= pictures.size(); ++k)
+            parts.emplace_back("word/media/" + media_name(pictures[k - 1], k), pictures[k - 1].bytes);
+    }
+    return zip::zip_parts(parts);
 }
 
-Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
+Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vector<Picture>& pictures) {
     if (sheets.empty()) return fail("Excel 文件里没有工作表");
     PartList parts;
     std::string types =
-        content_types_open() +
+        content_types_open() + picture_defaults(pictures) +
         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
+    // The pictures go on the sheet the workbook opens on.
+    std::size_t shown = 0;
+    while (shown < sheets.size() && sheets[shown].state != Sheet::State::Visible) ++shown;
+    if (shown == sheets.size()) shown = 0;
     std::string sheet_list, workbook_rels;
     std::optional<std::size_t> active;  // the first sheet that shows: the one the workbook opens on
     const bool any_visible =
@@ -191,9 +304,18 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
             }
             rows += "</row>";
         }
-        parts.emplace_back(
-            "xl/worksheets/sheet" + n + ".xml",
-            cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"("><sheetData>)", rows, "</sheetData></worksheet>"}));
+        if (i - 1 == shown && !pictures.empty()) {
+            parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
+                               cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
+                                    R"("><sheetData>)", rows, R"(</sheetData><drawing r:id="rId1"/></worksheet>)"}));
+            parts.emplace_back("xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                               rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                         R"(/drawing" Target="../drawings/drawing1.xml"/>)"})));
+        } else {
+            parts.emplace_back(
+                "xl/worksheets/sheet" + n + ".xml",
+                cat({kDecl, R"(<worksheet xmlns=")", kNsSheet, R"("><sheetData>)", rows, "</sheetData></worksheet>"}));
+        }
         types += R"(<Override PartName="/xl/worksheets/sheet)" + n +
                  R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
 
@@ -227,6 +349,33 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
         workbook_rels += cat({R"(<Relationship Id="rId)", n, R"(" Type=")", kNsOfficeRels,
                               R"(/worksheet" Target="worksheets/sheet)", n, R"(.xml"/>)"});
     }
+    if (!pictures.empty()) {
+        // One below the other from the second row under the sheet's last, a row being 15 points.
+        std::string anchors, drawing_rels;
+        std::uint64_t row = sheets[shown].rows.size() + 1;
+        for (std::size_t k = 1; k <= pictures.size(); ++k) {
+            const auto [cx, cy] = fitted(pictures[k - 1], 5486400, 5486400);
+            const std::string rid = "rId" + std::to_string(k);
+            anchors +=
+                cat({"<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>",
+                     std::to_string(row), R"(</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=")",
+                     std::to_string(cx), R"(" cy=")", std::to_string(cy), R"("/>)",
+                     picture_element("xdr", "", k + 1, rid, 0, 0, cx, cy), "<xdr:clientData/></xdr:oneCellAnchor>"});
+            row += (cy + 190499) / 190500 + 1;
+            drawing_rels += cat({R"(<Relationship Id=")", rid, R"(" Type=")", kNsOfficeRels,
+                                 R"(/image" Target="../media/)", media_name(pictures[k - 1], k), R"("/>)"});
+        }
+        parts.emplace_back(
+            "xl/drawings/drawing1.xml",
+            cat({kDecl,
+                 R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a=")",
+                 kNsDrawing, R"(" xmlns:r=")", kNsOfficeRels, R"(">)", anchors, "</xdr:wsDr>"}));
+        parts.emplace_back("xl/drawings/_rels/drawing1.xml.rels", rels(drawing_rels));
+        for (std::size_t k = 1; k <= pictures.size(); ++k)
+            parts.emplace_back("xl/media/" + media_name(pictures[k - 1], k), pictures[k - 1].bytes);
+        types +=
+            R"(<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>)";
+    }
     types += "</Types>";
     parts.emplace_back("[Content_Types].xml", std::move(types));
     parts.emplace_back("_rels/.rels", office_rel("xl/workbook.xml"));
@@ -237,17 +386,17 @@ Result<std::string> build_xlsx(const std::vector<Sheet>& sheets) {
     parts.emplace_back("xl/workbook.xml", cat({kDecl, R"(<workbook xmlns=")", kNsSheet, R"(" xmlns:r=")", kNsOfficeRels,
                                                R"(">)", views, "<sheets>", sheet_list, "</sheets></workbook>"}));
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels(workbook_rels));
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 
-Result<std::string> build_pptx(const std::vector<Slide>& given) {
+Result<std::string> build_pptx(const std::vector<Slide>& given, const std::vector<Picture>& pictures) {
     const std::vector<Slide> one_empty{Slide{std::string()}};
-    const std::vector<Slide>& slides = given.empty() ? one_empty : given;
+    const std::vector<Slide>& slides = given.empty() && pictures.empty() ? one_empty : given;
     const std::string group =
         R"(<p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="0" cy="0"/><a:chOff x="0" y="0"/><a:chExt cx="0" cy="0"/></a:xfrm></p:grpSpPr>)";
     const std::string ns = p_namespaces();
     std::string types =
-        content_types_open() +
+        content_types_open() + picture_defaults(pictures) +
         R"(<Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/><Override PartName="/ppt/slideMasters/slideMaster1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideMaster+xml"/><Override PartName="/ppt/slideLayouts/slideLayout1.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml"/><Override PartName="/ppt/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)";
     std::string pres_rels =
         cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
@@ -255,8 +404,21 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
              R"(/theme" Target="theme/theme1.xml"/>)"});
     std::string slide_ids;
     PartList parts;
-    for (std::size_t n = 1; n <= slides.size(); ++n) {
+    const auto add_slide = [&](std::size_t n, std::string_view shapes, std::string_view own_rels) {
         const std::string num = std::to_string(n);
+        parts.emplace_back("ppt/slides/slide" + num + ".xml",
+                           cat({kDecl, "<p:sld ", ns, "><p:cSld><p:spTree>", group, shapes,
+                                "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>"}));
+        parts.emplace_back("ppt/slides/_rels/slide" + num + ".xml.rels",
+                           rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
+                                     R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/>)", own_rels})));
+        types += R"(<Override PartName="/ppt/slides/slide)" + num +
+                 R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>)";
+        slide_ids += R"(<p:sldId id=")" + std::to_string(n + 255) + R"(" r:id="rId)" + std::to_string(n + 2) + R"("/>)";
+        pres_rels += cat({R"(<Relationship Id="rId)", std::to_string(n + 2), R"(" Type=")", kNsOfficeRels,
+                          R"(/slide" Target="slides/slide)", num, R"(.xml"/>)"});
+    };
+    for (std::size_t n = 1; n <= slides.size(); ++n) {
         std::string paragraphs;
         bool first = true;
         for (const std::string& s : slides[n - 1]) {
@@ -274,21 +436,22 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
             }
         }
         if (paragraphs.empty()) paragraphs = "<a:p/>";
-        parts.emplace_back(
-            "ppt/slides/slide" + num + ".xml",
-            cat({kDecl, "<p:sld ", ns, "><p:cSld><p:spTree>", group,
-                 R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="文本"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/><a:ext cx="8229600" cy="5943600"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square"><a:normAutofit/></a:bodyPr><a:lstStyle/>)",
-                 paragraphs,
-                 "</p:txBody></p:sp></p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>"}));
-        parts.emplace_back("ppt/slides/_rels/slide" + num + ".xml.rels",
-                           rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
-                                     R"(/slideLayout" Target="../slideLayouts/slideLayout1.xml"/>)"})));
-        types += R"(<Override PartName="/ppt/slides/slide)" + num +
-                 R"(.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>)";
-        slide_ids += R"(<p:sldId id=")" + std::to_string(n + 255) + R"(" r:id="rId)" + std::to_string(n + 2) + R"("/>)";
-        pres_rels += cat({R"(<Relationship Id="rId)", std::to_string(n + 2), R"(" Type=")", kNsOfficeRels,
-                          R"(/slide" Target="slides/slide)", num, R"(.xml"/>)"});
+        add_slide(
+            n,
+            cat({R"(<p:sp><p:nvSpPr><p:cNvPr id="2" name="文本"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="457200"/><a:ext cx="8229600" cy="5943600"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr wrap="square"><a:normAutofit/></a:bodyPr><a:lstStyle/>)",
+                 paragraphs, "</p:txBody></p:sp>"}),
+            "");
     }
+    // A slide of its own for each picture, centred on it in the area the text box takes.
+    for (std::size_t k = 1; k <= pictures.size(); ++k) {
+        const auto [cx, cy] = fitted(pictures[k - 1], 8229600, 5943600);
+        add_slide(slides.size() + k,
+                  picture_element("p", "", 2, "rId2", 457200 + (8229600 - cx) / 2, 457200 + (5943600 - cy) / 2, cx, cy),
+                  cat({R"(<Relationship Id="rId2" Type=")", kNsOfficeRels, R"(/image" Target="../media/)",
+                       media_name(pictures[k - 1], k), R"("/>)"}));
+    }
+    for (std::size_t k = 1; k <= pictures.size(); ++k)
+        parts.emplace_back("ppt/media/" + media_name(pictures[k - 1], k), pictures[k - 1].bytes);
     types += "</Types>";
     parts.emplace_back("[Content_Types].xml", std::move(types));
     parts.emplace_back("_rels/.rels", office_rel("ppt/presentation.xml"));
@@ -318,6 +481,6 @@ Result<std::string> build_pptx(const std::vector<Slide>& given) {
                        rels(cat({R"(<Relationship Id="rId1" Type=")", kNsOfficeRels,
                                  R"(/slideMaster" Target="../slideMasters/slideMaster1.xml"/>)"})));
     parts.emplace_back("ppt/theme/theme1.xml", theme_xml());
-    return zip_parts(parts);
+    return zip::zip_parts(parts);
 }
 }  // namespace quorl::legacy

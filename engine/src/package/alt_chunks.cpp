@@ -424,7 +424,7 @@ Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, con
                 node.byte_start = i;
                 node.byte_end = lt;
                 node.char_start = out.chars();
-                node.char_count = count_chars(decoded);
+                node.char_count = utf8::char_count(decoded);
                 out.append(decoded, node.char_count);
                 road.nodes.push_back(std::move(node));
                 any = true;

@@ -17,6 +17,7 @@
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
+#include "quorl/zip.h"
 
 namespace quorl {
 
@@ -32,7 +33,7 @@ Error broken_map(std::string_view what) { return Error("文档的文字映射无
 Result<std::string> office::package_apply(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link) {
     auto out = apply_outputs(doc, edits, link);
     if (!out) return std::unexpected(std::move(out.error()));
-    return legacy::zip_parts(out->entries);
+    return zip::zip_parts(out->entries);
 }
 
 Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,

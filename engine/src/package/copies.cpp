@@ -26,6 +26,7 @@
 #include "quorl/package_road.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
+#include "quorl/zip.h"
 
 namespace quorl {
 
@@ -533,7 +534,7 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
     if (dropped_results && pkg.doc->kind == FileKind::Excel)
         if (auto ok = recalculate_workbook(*pkg.doc, entries); !ok) return std::unexpected(std::move(ok.error()));
     office::drop_thumbnail(entries);
-    return legacy::zip_parts(entries);
+    return zip::zip_parts(entries);
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ std::string emptied_object(std::string_view bytes) {
 bool is_picture(std::string_view name) {
     const std::string n = ascii_lower(name);
     for (std::string_view ext : {".emf", ".wmf", ".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff", ".emz",
-                                 ".wmz", ".svg", ".wdp", ".jxr"})
+                                 ".wmz", ".svg", ".wdp", ".jxr", ".pict", ".pct"})
         if (n.ends_with(ext)) return true;
     return false;
 }

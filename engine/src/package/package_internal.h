@@ -20,6 +20,7 @@
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace quorl::office {
 
@@ -173,19 +174,11 @@ bool looks_utf16(std::string_view bytes);
 // The bytes of `utf8` (UTF-8 text) in the encoding of the entry whose original bytes are `original`.
 std::string in_encoding_of(std::string_view original, std::string utf8);
 
-// Number of characters of valid UTF-8.
-inline std::size_t count_chars(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // Appends to a document text while keeping its character count, so that node positions cost
 // nothing to find.
 class TextOut {
 public:
-    explicit TextOut(std::string& text) : text_(text), chars_(count_chars(text)) {}
+    explicit TextOut(std::string& text) : text_(text), chars_(utf8::char_count(text)) {}
     std::size_t chars() const { return chars_; }
     std::size_t bytes() const { return text_.size(); }
     // `s` is valid UTF-8 of `n` characters.
@@ -271,7 +264,7 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 }
 
 // What OfficeDoc::apply writes of a package before the archive: its entries in archive order, every
-// XML part spliced, scrubbed and link-rewritten (the archive is made of them by legacy::zip_parts).
+// XML part spliced, scrubbed and link-rewritten (the archive is made of them by zip::zip_parts).
 struct Applied {
     legacy::PartList entries;
     // The parts whose text could not be read and that the copy leaves out (PackageRoad::left_out).

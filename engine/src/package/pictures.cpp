@@ -347,7 +347,7 @@ Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, co
         if (!utf8::trim(text).empty()) {
             if (out.chars() > 0 && !out.ends_with('\n')) out.push('\n');
             const std::string head = "〔图片 " + std::to_string(road.pictures.size() + 1) + "〕\n";
-            out.append(head, count_chars(head));
+            out.append(head, utf8::char_count(head));
             pic.char_start = out.chars();
             pic.char_count = map.size();
             pic.map = std::move(map);

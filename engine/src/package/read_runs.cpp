@@ -106,7 +106,7 @@ private:
         node.byte_start = text.start;
         node.byte_end = text.end;
         node.char_start = out_.chars();
-        node.char_count = office::count_chars(decoded);
+        node.char_count = utf8::char_count(decoded);
         out_.append(decoded, node.char_count);
         road_.nodes.push_back(std::move(node));
     }
@@ -239,7 +239,7 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
             node.byte_start = value->first;
             node.byte_end = value->second;
             node.char_start = out.chars();
-            node.char_count = office::count_chars(decoded);
+            node.char_count = utf8::char_count(decoded);
             out.append(decoded, node.char_count);
             road.nodes.push_back(std::move(node));
             out.push('\n');
@@ -378,7 +378,7 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
             node.byte_start = at;
             node.byte_end = end;
             node.char_start = out.chars();
-            node.char_count = count_chars(decoded);
+            node.char_count = utf8::char_count(decoded);
             out.append(decoded, node.char_count);
             road.nodes.push_back(std::move(node));
             out.push('\n');

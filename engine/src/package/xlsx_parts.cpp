@@ -149,7 +149,7 @@ public:
         node.byte_start = a;
         node.byte_end = b;
         node.char_start = out_.chars();
-        node.char_count = count_chars(text);
+        node.char_count = utf8::char_count(text);
         out_.append(text, node.char_count);
         road_.nodes.push_back(std::move(node));
         added_ = true;

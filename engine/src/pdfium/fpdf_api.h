@@ -4,7 +4,7 @@
 // functions and structures below are declared from PDFium's published API (fpdfview.h,
 // fpdf_text.h, fpdf_formfill.h, fpdf_edit.h, fpdf_annot.h, fpdf_flatten.h): same names, same parameter and result
 // types, the handles as opaque pointers. Each declaration is proven against the real library by
-// engine/tests/pdfium_test.cpp.
+// engine/tests/pdfium/pdfium_test.cpp.
 #pragma once
 
 #include <cstddef>

@@ -55,6 +55,16 @@ std::size_t label_surname_at(std::u32string_view s) {
     return 0;
 }
 
+// The length of any surname of the tables, word-like ones included, that starts `s`, or 0.
+std::size_t any_surname_at(std::u32string_view s) {
+    for (std::string_view list :
+         {persons::SURNAMES, persons::RARE_COMPOUND_SURNAMES, persons::WORDLIKE_COMPOUND_SURNAMES})
+        for (std::string_view entry : split_bars(list))
+            if (const auto cs = utf8::decode(entry); cs.size() == 2 && s.size() >= 2 && s[0] == cs[0] && s[1] == cs[1])
+                return 2;
+    return !s.empty() && is_any_surname(s[0]) ? 1 : 0;
+}
+
 // Whether `s` (a whole word) is a Chinese name of the label tables: a surname and one or two given
 // chars, no common word at its start.
 bool whole_name(std::u32string_view s) {
@@ -82,7 +92,11 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
     const std::u32string_view name(t.chars.data() + s, e - s);
     auto push_if_name = [&](std::size_t a, std::size_t b) {
         const std::u32string_view part(t.chars.data() + a, b - a);
-        if (whole_name(part) || form_of_address(part)) {
+        // A display name of three chars may start with a surname that is also a word (门建国, 展鹏飞).
+        const bool wordlike_name = part.size() == 3 && in_set(part[0], surnames().wordlike) &&
+                                   std::all_of(part.begin() + 1, part.end(), given_char) &&
+                                   !starts_with_name_stop_word(part.data(), part.data() + part.size());
+        if (whole_name(part) || form_of_address(part) || wordlike_name) {
             out.push_back({a, b, Kind::Person, Source::Rule});
             return true;
         }
@@ -109,9 +123,11 @@ constexpr std::string_view STAMP = "(?:\\d{4}[-/.年]\\d{1,2}[-/.月]\\d{1,2}日
 
 void chat_speakers(const CharText& t, Spans& out) {
     static LazyRegex stamped_slot, trailing_slot, alone_slot;
-    // [2024-10-08 09:02] 葛振华：…   or   09:02 葛振华：…
+    // [2024-10-08 09:02] 葛振华：…   or   09:02 葛振华：…   or, with the sender's flat or group before
+    // the name, [2024-10-08 09:02] 12栋-1501 葛振华：…
     const auto& stamped = re_with(stamped_slot, [] {
-        return "(?m)^[ \\t]*[\\[【]?" + std::string(STAMP) + "[\\]】]?[ \\t]*" + std::string(DISPLAY_NAME) + "[：:]";
+        return "(?m)^[ \\t]*[\\[【]?" + std::string(STAMP) + "[\\]】]?[ \\t]*(?:[^\\s：:\\[\\]【】@]{1,12}[ \\t]+)?" +
+               std::string(DISPLAY_NAME) + "[：:]";
     });
     // 大姑-汤淑芬 19:03   or   项目经理-龚磊 2024/06/03 08:31 (the message follows on the next lines)
     const auto& trailing = re_with(trailing_slot, [] {
@@ -167,6 +183,29 @@ void numbered_items(const CharText& t, Spans& out) {
                         return;
                     }
             return;
+        }
+        // A name that is the item's whole text (2. 关毅, 6. 单于卓), or a full name as its first word before
+        // a blank and no quantity (1. 冉晓彤 +家属; not 1. 空调 9台): any surname, a word-like one included,
+        // that is no common word char, with one or two given chars.
+        const std::size_t run = static_cast<std::size_t>(
+            std::find_if(rest.begin(), rest.end(), [](char32_t c) { return !chars::is_cjk(c); }) - rest.begin());
+        const bool whole_item = run == rest.size() || in_set(rest[run], U"\n\r");
+        bool first_word = false;
+        if (!whole_item && in_set(rest[run], U" \t\u3000+＋")) {
+            std::size_t next = run;
+            while (next < rest.size() && in_set(rest[next], U" \t\u3000+＋")) ++next;
+            first_word = next < rest.size() && !chars::is_ascii_digit(rest[next]) && rest[next] != U'\n';
+        }
+        if (whole_item || first_word) {
+            const std::size_t any = any_surname_at(rest);
+            if (any > 0 && run >= any + 1 && run <= any + 2 && (whole_item || run == any + 2) &&
+                (any == 2 || !in_set(rest[0], AMBIGUOUS_SURNAMES)) &&
+                std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(any),
+                            rest.begin() + static_cast<std::ptrdiff_t>(run), given_char) &&
+                !starts_with_name_stop_word(rest.data(), rest.data() + run)) {
+                push_person(t, out, s, s + run);
+                return;
+            }
         }
         if (k == 0) return;
         // The longest name that a follower comes right after.

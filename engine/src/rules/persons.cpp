@@ -131,7 +131,7 @@ std::string spaced_two_char_labels(std::string_view list) {
 // The labels of letters and forms in English before a Chinese name (To: 欧阳琳, Dear 欧阳琳).
 constexpr std::string_view ENGLISH_FIELD_LABELS = "From|To|Cc|CC|Attn|Dear|Hi|Hello|Name|Contact|Signature";
 
-constexpr std::string_view LABEL_TAIL = "(?:[0-9]{1,2})?(?:[ \\t]*[A-Za-z][A-Za-z .'/]{0,24}[ \\t]*[：:])?";
+constexpr std::string_view LABEL_TAIL = "(?:[0-9]{1,2}|[甲乙丙丁])?(?:[ \\t]*[A-Za-z][A-Za-z .'/]{0,24}[ \\t]*[：:])?";
 
 // A label may name a change of the person before the name (对接人换成了钱多多, 负责人改为张三). The name
 // may start with any surname of the label tables.
@@ -738,6 +738,8 @@ bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
 }
 
 }  // namespace
+
+bool is_common_surname(char32_t c) { return in_set(c, common_surname_chars()); }
 
 bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
     if (start >= end || end > t.size()) return false;

@@ -88,8 +88,11 @@ std::string encode(char32_t c) {
 }
 
 std::string encode(const char32_t* begin, const char32_t* end) {
+    // Exactly the bytes needed: a detection writes out long stretches of text this way.
+    std::size_t bytes = 0;
+    for (auto p = begin; p != end; ++p) bytes += encoded_width(*p);
     std::string s;
-    s.reserve(static_cast<std::size_t>(end - begin) * 3);
+    s.reserve(bytes);
     for (auto p = begin; p != end; ++p) append(s, *p);
     return s;
 }

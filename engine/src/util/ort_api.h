@@ -4,7 +4,7 @@
 // from the public API documentation. Its entry point OrtGetApiBase hands out a table of function
 // pointers (the OrtApi struct) whose order is fixed forever: a function keeps its slot in every later
 // version, new ones are only appended. We read each function we need from its slot number; the slot
-// numbers are proven against the real library by tests (engine/tests/ort_api_test.cpp), and the
+// numbers are proven against the real library by tests (engine/tests/util/ort_api_test.cpp), and the
 // table is only asked for at the API version that holds every slot we read, so an older runtime is
 // refused with a message instead of being called through a slot it does not have.
 //

@@ -117,12 +117,7 @@ public:
 
     explicit CharScanner(const Prefilter& pf) {
         lead_.fill(false);
-        for (auto [lo, hi] : pf.ranges) {
-            for (char32_t c = lo; c <= hi; ++c) {
-                add(c);
-                if (c == 0x10FFFF) break;
-            }
-        }
+        for (auto [lo, hi] : pf.ranges) add(lo, std::min<char32_t>(hi, 0x10FFFF));
         if (pf.ranges.size() == 1 && pf.ranges[0].first == pf.ranges[0].second)
             single_ = utf8::encode(pf.ranges[0].first);
     }
@@ -185,15 +180,29 @@ private:
     std::vector<std::pair<char32_t, char32_t>> astral_;
     std::string single_;
 
-    void add(char32_t c) {
-        lead_[static_cast<unsigned char>(utf8::encode(c)[0])] = true;
-        if (c < 0x10000) {
-            bmp_[c / 64] |= std::uint64_t{1} << (c % 64);
-        } else if (!astral_.empty() && astral_.back().second + 1 == c) {
-            astral_.back().second = c;
-        } else {
-            astral_.emplace_back(c, c);
-        }
+    // The UTF-8 lead byte of `c`, and the first character after `c` with another one.
+    static unsigned char lead_byte(char32_t c) {
+        if (c < 0x80) return static_cast<unsigned char>(c);
+        if (c < 0x800) return static_cast<unsigned char>(0xC0 | (c >> 6));
+        if (c < 0x10000) return static_cast<unsigned char>(0xE0 | (c >> 12));
+        return static_cast<unsigned char>(0xF0 | (c >> 18));
+    }
+    static char32_t next_lead(char32_t c) {
+        if (c < 0x80) return c + 1;
+        if (c < 0x800) return (c | 0x3F) + 1;
+        if (c < 0x10000) return (c | 0xFFF) + 1;
+        return (c | 0x3FFFF) + 1;
+    }
+
+    // The characters lo to hi: a range at a time (a class such as \p{Han} holds tens of thousands).
+    void add(char32_t lo, char32_t hi) {
+        if (lo > hi) return;
+        for (char32_t c = lo; c <= hi; c = next_lead(c)) lead_[lead_byte(c)] = true;
+        for (char32_t c = lo; c <= hi && c < 0x10000; ++c) bmp_[c / 64] |= std::uint64_t{1} << (c % 64);
+        if (hi < 0x10000) return;
+        const char32_t from = std::max<char32_t>(lo, 0x10000);
+        if (!astral_.empty() && astral_.back().second + 1 == from) astral_.back().second = hi;
+        else astral_.emplace_back(from, hi);
     }
 };
 

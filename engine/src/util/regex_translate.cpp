@@ -98,6 +98,30 @@ CharSet set_union(const CharSet& a, const CharSet& b) {
     return c;
 }
 
+// a = set_union(a, b) without copying a (the analysis unites the sets of every piece of a pattern).
+void unite(CharSet& a, const CharSet& b) {
+    if (a.all || b.all) {
+        a = CharSet::unknown();
+        return;
+    }
+    a.set.addAll(b.set);
+    a.exact = a.exact && b.exact;
+}
+
+// The union of all the sets (the empty set for none).
+CharSet union_all(std::vector<CharSet> sets) {
+    if (sets.empty()) return CharSet::empty();
+    while (sets.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < sets.size(); i += 2) {
+            if (i + 1 < sets.size()) unite(sets[i], sets[i + 1]);
+            sets[kept++] = std::move(sets[i]);
+        }
+        sets.resize(kept);
+    }
+    return std::move(sets.front());
+}
+
 CharSet set_intersection(const CharSet& a, const CharSet& b) {
     if (a.all) return b.all ? CharSet::unknown() : CharSet{false, false, b.set};
     if (b.all) return CharSet{false, false, a.set};
@@ -314,6 +338,14 @@ struct Node {
     CharSet chars;  // Leaf that consumes: what it can match
     std::vector<Node> kids;
     std::size_t min = 0, max = 0;  // Repeat (max INF when unbounded)
+
+    // Moved, not copied, when a list of kids grows: a copy would copy the whole subtree (the
+    // character sets have no move of their own, so the move would not be noexcept by itself).
+    Node() = default;
+    Node(const Node&) = default;
+    Node(Node&&) noexcept = default;
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) noexcept = default;
 };
 
 Node leaf(std::string text, bool consumes, CharSet chars = CharSet::unknown()) {
@@ -923,7 +955,7 @@ Info analyse(const Node& n) {
             bool first_open = true;  // every kid so far can match nothing
             for (const auto& k : n.kids) {
                 Info ki = analyse(k);
-                if (first_open) info.first = set_union(info.first, ki.first);
+                if (first_open) unite(info.first, ki.first);
                 first_open = first_open && ki.nullable;
                 if (ki.factor) {
                     std::optional<Factor> f = *ki.factor;
@@ -933,7 +965,7 @@ Info analyse(const Node& n) {
                     if (f->before == INF) f = after_unbounded(*f, set_union(info.alphabet, ki.alphabet));
                     if (f && better(*f, info.factor)) info.factor = std::move(f);
                 }
-                info.alphabet = set_union(info.alphabet, ki.alphabet);
+                unite(info.alphabet, ki.alphabet);
                 info.min = add_len(info.min, ki.min);
                 info.max = add_len(info.max, ki.max);
                 offset = info.max;
@@ -942,24 +974,29 @@ Info analyse(const Node& n) {
             return info;
         }
         case Node::Type::Alt: {
-            // Every alternative must hold a factor; their union then is one.
-            CharSet chars = CharSet::empty();
+            // Every alternative must hold a factor; their union then is one. The sets are united in
+            // pairs, then pairs of pairs: a list of hundreds of words adds each word's few chars to a
+            // set of hundreds, one after another.
+            std::vector<CharSet> firsts, alphabets, factors;
             std::size_t before = 0;
             bool all_have = true;
             for (std::size_t i = 0; i < n.kids.size(); ++i) {
                 Info ki = analyse(n.kids[i]);
                 info.min = i == 0 ? ki.min : std::min(info.min, ki.min);
                 info.max = i == 0 ? ki.max : std::max(info.max, ki.max);
-                info.first = set_union(info.first, ki.first);
-                info.alphabet = set_union(info.alphabet, ki.alphabet);
+                firsts.push_back(std::move(ki.first));
+                alphabets.push_back(std::move(ki.alphabet));
                 info.nullable = i == 0 ? ki.nullable : info.nullable || ki.nullable;
                 if (!ki.factor) {
                     all_have = false;
                     continue;
                 }
-                chars = set_union(chars, ki.factor->chars);
+                factors.push_back(std::move(ki.factor->chars));
                 before = std::max(before, ki.factor->before);
             }
+            info.first = union_all(std::move(firsts));
+            info.alphabet = union_all(std::move(alphabets));
+            CharSet chars = all_have ? union_all(std::move(factors)) : CharSet::unknown();
             if (all_have && !chars.all) {
                 Factor f = make_factor(std::move(chars), before);
                 // One alternative's factor lies past a stretch of unknown length: the union is found

@@ -653,7 +653,7 @@ TEST_P(Fixture, MaskedCopyLeaksNothingAndRestores) {
     std::vector<std::string> originals;
     // (One-character values are left out: they occur in sheet names and markup by chance.)
     for (const auto& [key, value] : mapping.entries)
-        if (office::count_chars(value) >= 2) originals.push_back(value);
+        if (utf8::char_count(value) >= 2) originals.push_back(value);
     for (const char* planted :
          {"张律师", "赵立新", "zhang.lawyer", "wang.jg@example.com", "13811112222", "zhouting@example.com",
           "chen.zq@example.com", "北京安居房产经纪有限公司", "深圳某某科技有限公司", "2024-06-12T10:30:00Z"})
@@ -785,8 +785,8 @@ TEST(Ooxml, Presentation) {
 }
 
 TEST(Ooxml, ZipPartsRefusesWhatTheWriterRefuses) {
-    EXPECT_FALSE(legacy::zip_parts({{"a.xml", "x"}, {"a.xml", "y"}}).has_value());
-    auto ok = legacy::zip_parts({{"中文/名.xml", "x"}, {"b", ""}});
+    EXPECT_FALSE(zip::zip_parts({{"a.xml", "x"}, {"a.xml", "y"}}).has_value());
+    auto ok = zip::zip_parts({{"中文/名.xml", "x"}, {"b", ""}});
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(unzip(*ok), (std::map<std::string, std::string>{{"中文/名.xml", "x"}, {"b", ""}}));
 }

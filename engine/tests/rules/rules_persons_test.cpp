@@ -329,6 +329,15 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         // letters
         {"To: 欧阳晨 <x@example.com>", {"欧阳晨"}},
         {"Dear 孟凡，", {"孟凡"}},
+        // shops, firms, mediation, laboratories and the parties named by their letter
+        {"经营者：欧阳雪晴，身份证号", {"欧阳雪晴"}},
+        {"执行事务合伙人：区志坚。", {"区志坚"}},
+        {"调解员：全卫红　　记录人：水清清", {"全卫红", "水清清"}},
+        {"检验者：郜敏　　审核者：冷月华", {"郜敏", "冷月华"}},
+        {"当事人乙：信芳芳，女", {"信芳芳"}},
+        {"直属上级：殳浩（BI负责人）", {"殳浩"}},
+        {"厂长：谭铁军\n需方采购：燕子豪（签字）", {"谭铁军", "燕子豪"}},
+        {"受托人：曲比拉哈，男", {"曲比拉哈"}},  // a Yi name, whole
         // field labels are words of a sentence without their separator
         {"经办银行", {}},
         {"会议记录整理完毕", {}},
@@ -369,6 +378,12 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"4. 区子豪家长\n", {"区子豪"}},
         {"1. 严格执行制度\n2. 成本控制\n", {}},
         {"到会委员：殷建（主任）、甘露、符文斌\n", {"殷建", "甘露", "符文斌"}},
+        // the sender's flat or group before the speaker's name
+        {"[2025-06-08 19:02] 12栋-1501 付海涛：地库有车在充电\n", {"付海涛"}},
+        {"[2025-06-08 19:30] 8-2-702 门建国：报名找谁\n", {"门建国"}},
+        // a name that is a numbered item's whole text, or a full name before a blank
+        {"1. 冉晓彤 +家属\n2. 关毅\n3. 单于卓\n", {"冉晓彤", "关毅", "单于卓"}},
+        {"1. 空调 9台\n2. 安全\n", {}},
     });
 }
 

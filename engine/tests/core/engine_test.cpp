@@ -358,6 +358,37 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
     }
 }
 
+// A recognised name that leaves out the surname before it (a surname that is also a word, or the first
+// char of a compound one) takes it where a word ends before the surname; never a char of a sentence
+// before it, nor before a name that starts with a common surname of its own.
+TEST(Engine, RecognisedPersonsTakeTheSurnameBeforeThem) {
+    struct Case {
+        std::string text, person, expected;
+    };
+    const std::vector<Case> cases = {
+        {"本店服务员应晓梅当即报警", "晓梅", "Person:Ner:应晓梅;"},
+        {"顾客敖登格日乐女士用餐", "登格日乐", "Person:Rule:敖登格日乐;"},  // the rules read it so too
+        {"顾客长孙嘉懿来电", "孙嘉懿", "Person:Ner:长孙嘉懿;"},
+        {"巡查：蒲光耀\n", "光耀", "Person:Ner:蒲光耀;"},
+        {"他和晓梅一起去", "晓梅", "Person:Ner:晓梅;"},       // 和 of a sentence
+        {"院长孙嘉懿讲话", "孙嘉懿", "Person:Rule:孙嘉懿;"},  // 院长, not 长孙
+        {"员工向李明道歉", "李明", "Person:Ner:李明;"},       // a whole name already
+    };
+    for (const auto& c : cases) {
+        auto ner = std::make_unique<ScriptedNer>();
+        ner->script = [&](const CharText& t, std::vector<Span>&) -> Result<std::vector<Span>> {
+            std::vector<Span> out;
+            if (const std::size_t b = t.text.find(c.person); b != std::string_view::npos)
+                out.push_back({t.ch(b), t.ch(b + c.person.size()), Kind::Person, Source::Ner});
+            return out;
+        };
+        Engine e = Engine::create(std::move(ner));
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
+    }
+}
+
 // The value of a product field is a make or model, not a name, whatever the recogniser says.
 TEST(Engine, RecognisedPersonsInProductFieldsAreDropped) {
     auto ner = std::make_unique<ScriptedNer>();

@@ -480,7 +480,7 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
                                 [](const auto& e) { return e.second == "13911112222"; }));
         for (const auto& [entry, bytes] : entry_map(copy->bytes))
             for (const auto& [placeholder, value] : mapping.entries)
-                if (office::count_chars(value) >= 2) {
+                if (utf8::char_count(value) >= 2) {
                     EXPECT_FALSE(holds(bytes, value)) << value << " in " << entry;
                 }
         ASSERT_EQ(copy->notices.size(), 1u);

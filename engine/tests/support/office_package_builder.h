@@ -177,7 +177,7 @@ struct Package {
         std::string& xml = *find("[Content_Types].xml");
         xml.insert(xml.rfind("</"), R"(<Override PartName="/)" + part + R"(" ContentType=")" + type + "\"/>");
     }
-    std::string zip() const { return *legacy::zip_parts(parts); }
+    std::string zip() const { return *zip::zip_parts(parts); }
 };
 
 inline Package base(FileKind kind) {

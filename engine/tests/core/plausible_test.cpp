@@ -68,6 +68,11 @@ TEST(Plausible, Persons) {
         {"张说", "张", P, Rule, true},
         {"张A说", "张A", P, Ner, true},  // one CJK char with a Latin letter
         {"张三说", "张三", P, Ner, true},
+        // A contract party by its role is the place of a name.
+        {"出租给乙方作烘焙店使用", "乙方", P, Ner, false},
+        {"买方于过户当日付清", "买方", P, Rule, false},
+        {"买方签字：乙方", "乙方", P, User, true},
+        {"乙方银行卡", "乙方银", P, Ner, true},  // no party word alone (the name tests judge it)
     });
 }
 
@@ -132,6 +137,13 @@ TEST(Plausible, OrganisationsWords) {
         {"财务处", "财务", O, Rule, false},  // completes a department
         {"镇派出所", "镇派出所", O, Rule, false},
         {"阿里巴巴", "阿里巴巴", O, Rule, true},
+        // The service points and committees every estate, bank and school has.
+        {"请到物业服务中心登记", "物业服务中心", O, Ner, false},
+        {"通过网上银行提交", "网上银行", O, Rule, false},
+        {"家委会提醒：", "家委会", O, Ner, false},
+        {"业委会筹备组 路晓东", "业委会筹备组", O, Dict, false},
+        {"开户行及账号", "开户行", O, Ner, false},
+        {"郑州悦居物业服务中心", "郑州悦居物业服务中心", O, Rule, true},
     });
 }
 
