@@ -271,13 +271,24 @@ bool named_surely(const CharText& t, const Span& s) {
 
 // Calls `at(w, p)` for every place p where words[w] (none of them empty) starts, in text order, and
 // for one place in the order of the words: one walk over the text, whatever the number of words.
+// The words are looked up by their first two chars (a word of one char by that char), so that each
+// place tries only the words that begin as the text does there: given names that share a first char
+// (建华, 建国, 建军 …) grow in number with the text.
 template <class At>
 void for_each_place_of(const CharText& t, const std::vector<Chars>& words, At&& at) {
-    std::unordered_map<char32_t, std::vector<std::size_t>> by_first;
-    for (std::size_t w = 0; w < words.size(); ++w) by_first[words[w][0]].push_back(w);
+    const auto key = [](char32_t a, char32_t b) { return (std::uint64_t{a} << 32) | b; };
+    std::unordered_map<char32_t, std::vector<std::size_t>> single;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_pair;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (words[w].size() == 1) single[words[w][0]].push_back(w);
+        else by_pair[key(words[w][0], words[w][1])].push_back(w);
+    }
     for (std::size_t p = 0; p < t.size(); ++p) {
-        const auto it = by_first.find(t.chars[p]);
-        if (it == by_first.end()) continue;
+        if (const auto it = single.find(t.chars[p]); it != single.end())
+            for (const std::size_t w : it->second) at(w, p);
+        if (p + 1 >= t.size()) continue;
+        const auto it = by_pair.find(key(t.chars[p], t.chars[p + 1]));
+        if (it == by_pair.end()) continue;
         for (const std::size_t w : it->second)
             if (starts_at(t, p, words[w])) at(w, p);
     }
