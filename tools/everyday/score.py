@@ -19,7 +19,7 @@ are. A false hit is a masked stretch that covers a keep phrase, or that covers n
 file and is no amount, date or number (the kinds masked in bulk by design).
 
     tools/everyday/score.py [--probe build/tools/quorl-probe] [--model DIR | --no-model]
-                            [--set dev|holdout|unseen|all] [--as txt|docx|pdf] [--strict] [--details] [--json FILE]
+                            [--set dev|holdout|unseen|all] [--as txt|docx|xlsx|pdf] [--strict] [--details] [--json FILE]
 
 Standard library only.
 """
@@ -249,11 +249,17 @@ def convert(src, fmt, workdir):
     if fmt == "txt":
         return src
     home = Path(workdir) / "lo-profile"
+    # A workbook is made as a user pastes a text into a sheet: each line a row, its TABs parting cells,
+    # every cell text (as people format columns of identity and card numbers).
+    text_columns = "/".join("%d/2" % c for c in range(1, 21))
+    infilter = "CSV:9,34,76,1," + text_columns if fmt == "xlsx" else "Text (encoded):UTF8,LF,,,"
+    if fmt == "xlsx":
+        src = Path(shutil.copy(src, Path(workdir) / (src.stem + ".csv")))
     cmd = [
         "soffice",
         "-env:UserInstallation=file://%s" % home,
         "--headless",
-        "--infilter=Text (encoded):UTF8,LF,,,",
+        "--infilter=" + infilter,
         "--convert-to",
         fmt,
         "--outdir",
@@ -375,7 +381,7 @@ def main():
     group.add_argument("--model", help="the recogniser's folder (default: the one the application ships)")
     group.add_argument("--no-model", action="store_true", help="rules only")
     ap.add_argument("--set", choices=list(SETS) + ["all"], default="all")
-    ap.add_argument("--as", dest="as_format", choices=["txt", "docx", "pdf"], default="txt")
+    ap.add_argument("--as", dest="as_format", choices=["txt", "docx", "xlsx", "pdf"], default="txt")
     ap.add_argument("--strict", action="store_true", help="mask the uncertain hits too (the window's strict mode)")
     ap.add_argument("--details", action="store_true", help="list every value left and every false hit")
     ap.add_argument("--docs", nargs="*", help="only these documents (names without .txt)")

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unicode/uscript.h>
@@ -145,6 +146,19 @@ bool generic_org_core(std::string_view name) {
         "村委会",
         "业委会筹备组",
         "业委会办公室",
+        "物业",
+        // Halls and works named by what they are, not by a name of their own.
+        "图书馆",
+        "博物馆",
+        "体育馆",
+        "美术馆",
+        "展览馆",
+        "文化馆",
+        "科技馆",
+        "饭馆",
+        "面馆",
+        "工厂",
+        "加工厂",
     };
 
     std::string_view t = strip_leading(name, LEADING_FUNCTION_CHARS);
@@ -164,6 +178,8 @@ bool internal_department(std::string_view name) {
     static constexpr std::string_view ENDINGS[] = {"部",     "处", "科", "室", "办公室", "中心",
                                                    "委员会", "办", "组", "队", "分部"};
     static constexpr std::string_view DEPT = "部";
+    // Asked of every organisation candidate: one look-up instead of a walk of the list per ending.
+    static const std::unordered_set<std::string_view> stems(DEPARTMENT_STEMS.begin(), DEPARTMENT_STEMS.end());
 
     std::string_view s = name;
     for (int pass = 0; pass < 2; ++pass) {
@@ -183,7 +199,7 @@ bool internal_department(std::string_view name) {
     }
     if (s.size() < 3) return false;
     for (std::string_view ending : ENDINGS) {
-        if (s.ends_with(ending) && is_one_of(s.substr(0, s.size() - ending.size()), DEPARTMENT_STEMS)) return true;
+        if (s.ends_with(ending) && stems.contains(s.substr(0, s.size() - ending.size()))) return true;
     }
     return false;
 }

@@ -147,8 +147,8 @@ void cn_cue(const CharText& t, Spans& out) {
     static LazyRegex CN_CUE;
     const Regex& r = rules::re_with(CN_CUE, [] {
         return cat(
-            {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表)[ \t]*[:：]?[ \t]*()re",
-             NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ \t]+)re", NAME_WORD,
+            {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表|甲方|乙方|买方|卖方|出租人|承租人|委托人|受托人|投保人|被保险人|经办人|见证人|讲师|访客|签字|签名)[ \t]*[:：]?[ \t]*()re",
+             NAME_WORD, R"re((?:[ ]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ ]+)re", NAME_WORD,
              R"re(){1,2})[ \t]*(?:先生|女士|博士|教授|律师|总|经理))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
@@ -169,7 +169,12 @@ namespace given_names {
 void known(const CharText& t, Spans& out) {
     static LazyRegex R;
     static const WordSet given(GIVEN_NAMES);
-    const Regex& r = rules::re_with(R, [] { return cat({R"re(([A-Z][a-z]+)(?:[ \t]()re", NAME_WORD, R"re())?)re"}); });
+    // The surname may open with particles in lower case (Frank van der Linden, Omar al Rashid).
+    const Regex& r = rules::re_with(R, [] {
+        return cat(
+            {R"re(([A-Z][a-z]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
+             NAME_WORD, R"re())?)re"});
+    });
     const std::string_view s = t.text;
     // Characters that glue a name to the word around it. Only ASCII ones count, so a byte test is
     // exact: every byte of a multi-byte character is at least 0x80.
@@ -182,13 +187,20 @@ void known(const CharText& t, Spans& out) {
             std::string_view w = group_text(s, c, 2);
             if (!stop_words().contains(w) && !place_words().contains(w)) end = c.whole().end;
         }
-        if (start > 0 && glues(s[start - 1])) return;
-        if (end < s.size() && glues(s[end])) return;
+        // A quotation mark around the name ('Tom Bradley') glues nothing; an apostrophe inside a word
+        // (O'Brien, Tom's) does.
+        auto quote_before = [&](std::size_t i) { return s[i] == '\'' && (i == 0 || !is_ascii_alnum(s[i - 1])); };
+        auto quote_after = [&](std::size_t i) {
+            return s[i] == '\'' && (i + 1 == s.size() || !is_ascii_alnum(s[i + 1]));
+        };
+        if (start > 0 && glues(s[start - 1]) && !quote_before(start - 1)) return;
+        if (end < s.size() && glues(s[end]) && !quote_after(end)) return;
+        // A word across blanks glues the name into a phrase; one across a TAB is another cell's.
         std::size_t i = start;
-        while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\t')) --i;
+        while (i > 0 && s[i - 1] == ' ') --i;
         if (i > 0 && (s[i - 1] == ',' || is_ascii_alpha(s[i - 1]))) return;
         std::size_t j = end;
-        while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+        while (j < s.size() && s[j] == ' ') ++j;
         if (j < s.size() && is_ascii_alpha(s[j])) return;
         push(t, out, start, end, Kind::Person);
     });
@@ -348,15 +360,21 @@ void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
     if (!contains_any(t.text, {"Co",     "Inc",      "Limited", "Pte",  "Pty",        "Ltd",      "LLC",
                                "L.L.C.", "LLP",      "PLC",     "plc",  "GmbH",       "AG",       "S.A.",
-                               "B.V.",   "Holdings", "Group",   "Bank", "University", "Hospital", "Law Firm"}))
+                               "B.V.",   "Holdings", "Group",   "Bank", "University", "Hospital", "Law Firm",
+                               "AB",     "A/S",      "Oy",      "N.V.", "S.p.A.",     "S.r.l.",   "SARL"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ \t]+){0,5}[A-Z][A-Za-z0-9&'\-]*,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|Holdings|Group|Bank|University|College|Hospital|Law Firm))re");
+        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ ]+){0,5}[A-Z][A-Za-z0-9&'\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|N\.V\.|S\.p\.A\.|S\.r\.l\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|AB|A/S|Oy))re");
     r.for_each(t.text, [&](Match m) {
-        auto words = split_words(t.text.substr(m.start, m.end - m.start));
+        // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
+        const std::string_view found = t.text.substr(m.start, m.end - m.start);
+        if (m.end < t.text.size() && is_ascii_alpha(t.text[m.end]) &&
+            (found.ends_with("AB") || found.ends_with("A/S") || found.ends_with("Oy") || found.ends_with("SARL")))
+            return;
+        auto words = split_words(found);
         if (words.empty()) return;
         std::string_view first = words[0].text;
         std::size_t start = m.start;
@@ -410,14 +428,24 @@ void streets(const CharText& t, Spans& out) {
     static LazyRegex STREET;
     const Regex& r = rules::re(
         STREET,
-        R"re(\b(?:(?:No\.?|Plot|Lot)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:[A-Z][A-Za-z'\-]*[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z][A-Za-z '\-]{1,30}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
+        R"re(\b(?:(?:No\.?|Plot|Lot)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z][A-Za-z '\-]{1,30}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
     // The flat, floor, block or tower parts written before the house number ("Room 1802, Tower 2, Times
     // Square": the number is the tower's), which the pattern takes only one of; a floor may be written
     // 23/F or 23rd Floor, and a building by its name (Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue).
     static LazyRegex UNITS_BEFORE;
     const Regex& units_before = rules::re(
         UNITS_BEFORE,
-        R"re((?:(?:\b(?:Flat|Apt|Suite|Unit|Room|Rm|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:[A-Z][a-z]+[ \t]+){1,3}(?:Tower|Building|Plaza|Centre|Center|Mansion))[ \t]*,?[ \t]*)+$)re");
+        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:[A-Z][a-z]+[ \t]+){1,3}(?:Tower|Building|Plaza|Centre|Center|Mansion|Villas|Villa|Gardens|Garden|Court|Residences|Residence|Estate|Apartments|Mall)(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,?[ \t]*)+$)re");
+    // The same chain with a building of any name among its parts (Flat 8, 21/F, Tower 2, The Gateway):
+    // taken only when the chain also holds a flat, floor, block or tower word.
+    static LazyRegex NAMED_BEFORE;
+    const Regex& named_before = rules::re(
+        NAMED_BEFORE,
+        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:The[ \t]+)?[A-Z][a-z]+(?:[ \t]+[A-Z][a-z]+){0,2}(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,[ \t]*)+$)re");
+    static LazyRegex UNIT_WORD;
+    const Regex& unit_word = rules::re(
+        UNIT_WORD,
+        R"re(\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Block|Blk|Tower|Building|Bldg)\b|\d/F)re");
     r.for_each(t.text, [&](Match m) {
         std::size_t end = m.end;
         while (end > m.start && (t.text[end - 1] == ',' || t.text[end - 1] == ' ')) --end;
@@ -425,11 +453,37 @@ void streets(const CharText& t, Spans& out) {
         // At most 80 bytes back, from the start of a character: the search needs whole characters.
         std::size_t from = start > 80 ? start - 80 : 0;
         while (from < start && utf8::is_continuation(t.text[from])) ++from;
-        if (auto before = units_before.find_at(t.text.substr(from, start - from));
-            before && before->end > before->start)
+        const std::string_view window = t.text.substr(from, start - from);
+        if (auto named = named_before.find_at(window);
+            named && named->end > named->start && unit_word.find_at(window.substr(named->start)))
+            start = from + named->start;
+        else if (auto before = units_before.find_at(window); before && before->end > before->start)
             start = from + before->start;
         push(t, out, start, end, Kind::Address);
     });
+}
+
+// A street without a house number after the flat, floor or building parts that place it (Office 1204, Al
+// Moosa Tower 2, Sheikh Zayed Road, Dubai): the parts, the street and the place parts after it.
+void streets_after_units(const CharText& t, Spans& out) {
+    if (!contains_any(t.text, {"Road", "Street", "Avenue", "Boulevard", "Lane", "Highway"})) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:Flat|Apt\.?|Apartment|Suite|Unit|Room|Rm\.?|Office|Shop)[ \t]*[0-9A-Z][0-9A-Z\-]*,[ \t]*(?:(?:[A-Z][A-Za-z'\-]*[ \t]+){0,3}(?:Tower|Building|Block|Plaza|Centre|Center|Mansion|Floor)(?:[ \t]+[0-9A-Z]{1,3})?,[ \t]*|\d{1,3}/F,[ \t]*){0,3}(?:[A-Z][A-Za-z'\-]*[ \t]+){1,4}(?:Street|Road|Avenue|Boulevard|Lane|Highway)\b(?:,[ \t]*[A-Z][A-Za-z '\-]{1,30}){0,4})re");
+    r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
+}
+
+// A European address: the street (a street word at its end or its start), its house number after it,
+// the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen, Germany;
+// Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma).
+void house_number_after_street(const CharText& t, Spans& out) {
+    if (t.text.find(',') == std::string_view::npos) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt)|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+    r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
 }
 
 void po_boxes(const CharText& t, Spans& out) {
@@ -552,10 +606,12 @@ void detect(const CharText& t, std::vector<Span>& out) {
     given_names::known(t, out);       // 3
     pinyin_names::romanised(t, out);  // 4
     salutations::greeted(t, out);
-    persons::cn_cue(t, out);          // 5
-    orgs::companies(t, out);          // 6
-    orgs::courts(t, out);             // 7
-    addresses::streets(t, out);       // 8
+    persons::cn_cue(t, out);     // 5
+    orgs::companies(t, out);     // 6
+    orgs::courts(t, out);        // 7
+    addresses::streets(t, out);  // 8
+    addresses::streets_after_units(t, out);
+    addresses::house_number_after_street(t, out);
     addresses::po_boxes(t, out);      // 9
     numbers::international(t, out);   // 10
     numbers::ssn(t, out);             // 11

@@ -16,7 +16,9 @@ const std::string_view addresses::STOP =
 const std::string_view addresses::SUFFIXES = "号|室|栋|幢|楼|层|单元|座|村|组|院|小区|苑|大厦|广场|花园|公寓|中心|园区";
 
 const std::string_view addresses::UNIT_TAIL =
-    "(?:[0-9A-Za-z一二三四五六七八九十\\-]+(?:号楼|号院|号|室|栋|幢|楼|层|单元|座|户|房))*";
+    "(?:[0-9A-Za-z一二三四五六七八九十\\-]+(?:号楼|号院|号铺|号|室|栋|幢|楼|层|单元|座|户|房|档口|铺))*"
+    // A shop's place after the number: the ground-floor shops of a block, a front, a stall.
+    "(?:底商|门面|铺面|临街商铺|档口)?";
 
 const std::u32string_view addresses::ESTATE_STOP_CHARS =
     U"该这那们的是了由向从按为保过现动示少施聘我你他她其各本此每些个";

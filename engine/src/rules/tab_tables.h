@@ -22,7 +22,7 @@ extern const std::array<std::string_view, 39> MONEY_HEADER_WORDS;
 // Header words of a column of other identifiers (student, staff, order, policy numbers …).
 extern const std::array<std::string_view, 23> ID_HEADER_WORDS;
 // Header words of columns of persons beyond those of the space-aligned tables (英文名, 被访人, 业主 …).
-extern const std::array<std::string_view, 30> MORE_PERSON_HEADER_WORDS;
+extern const std::array<std::string_view, 45> MORE_PERSON_HEADER_WORDS;
 // Header words of columns of accounts of a service (宽带账号, 用户名 …), and of rooms and houses (房号 …).
 extern const std::array<std::string_view, 6> ACCOUNT_HEADER_WORDS;
 extern const std::array<std::string_view, 5> ROOM_HEADER_WORDS;

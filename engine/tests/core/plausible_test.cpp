@@ -144,6 +144,9 @@ TEST(Plausible, OrganisationsWords) {
         {"业委会筹备组 路晓东", "业委会筹备组", O, Dict, false},
         {"开户行及账号", "开户行", O, Ner, false},
         {"郑州悦居物业服务中心", "郑州悦居物业服务中心", O, Rule, true},
+        {"物业客服小芸", "物业", O, Ner, false},
+        {"参观了图书馆", "图书馆", O, Rule, false},
+        {"老杨家米粉馆", "老杨家米粉馆", O, Rule, true},
     });
 }
 

@@ -82,6 +82,11 @@ TEST(EnDetect, GivenNamesStandingApart) {
         {"姓名\tJohn\t电话", {{"John", P}}},
         {"Smith John", {}},  // a letter before it across the blank
         {"1John", {}},
+        // Quotation marks around a name glue nothing; particles may open the surname.
+        {"收件人: 'Peter Walsh' <p.walsh@example.com>", {{"Peter Walsh", P}}},
+        {"2) Omar Haddad — Buyer", {{"Omar Haddad", P}}},
+        {"供应商 Hans van den Berg 来电", {{"Hans van den Berg", P}}},
+        {"来访\tLars Berg\tPassport", {{"Lars Berg", P}}},  // a word in the next cell glues nothing
     });
 }
 
@@ -130,6 +135,7 @@ TEST(EnDetect, NamesNextToChineseCueWords) {
         {"John Smith先生", {{"John Smith", P}, {"John Smith", P}}},
         {"律师 Alan Ross Baker 代理", {{"Alan Ross Baker", P}}},
         {"联系人：Customer Service", {}},
+        {"买方：Ivan Petrov（俄罗斯籍）", {{"Ivan Petrov", P}, {"Ivan Petrov", P}}},
     });
 }
 
@@ -153,6 +159,11 @@ TEST(EnDetect, Organisations) {
         {"Our Group", {}},
         {"Acme Groupware", {{"Acme Group", O}}},
         {"合作方：Acme Holdings", {{"Acme Holdings", O}}},
+        // A city in brackets before the form, and the Nordic and European forms, whole words only.
+        {"Greenway Trading (Shenzhen) Co., Ltd.", {{"Greenway Trading (Shenzhen) Co., Ltd.", O}}},
+        {"来访单位 Lindqvist Marine AB", {{"Lindqvist Marine AB", O}}},
+        {"Nordic ABCD", {}},
+        {"Passport\tBaltic Marine AB", {{"Baltic Marine AB", O}}},  // not across a TAB
     });
 }
 
@@ -182,7 +193,24 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
         {"P.O. Box 1234", {{"P.O. Box 1234", A}}},
         // Parts before the house number are taken in; the number may be a tower's.
         {"Room 1802, Tower 2, Times Square, 1 Matheson Street, Causeway Bay",
-         {{"Room 1802, Tower 2, Times Square", A}, {"1 Matheson Street, Causeway Bay", A}}},
+         {{"Room 1802, Tower 2, Times Square", A},
+          {"Room 1802, Tower 2, Times Square, 1 Matheson Street, Causeway Bay", A}}},
+        // A building of any name among the parts, with a flat, floor or tower word among them too.
+        {"Flat 12, 9/F, Block C, The Orchards, 3 Pine Road, Kowloon",
+         {{"Flat 12, 9/F, Block C, The Orchards, 3 Pine Road, Kowloon", A}}},
+        {"Apartment 501, Block 2, Lake View Gardens, 8 Binhe Road, Futian District",
+         {{"Apartment 501, Block 2, Lake View Gardens, 8 Binhe Road, Futian District", A}}},
+        {"Please Call Us, 3 Pine Road", {{"3 Pine Road", A}}},  // no flat or floor word: the street alone
+        // An ordinal in the street's name, and a street without a house number after the parts.
+        {"Building 5, No. 16 Keyuan 3rd Road, Nanshan District, Shenzhen 518057",
+         {{"Building 5, No. 16 Keyuan 3rd Road, Nanshan District, Shenzhen 518057", A}}},
+        {"Suite 702, Harbour Tower, Corniche Road, Abu Dhabi",
+         {{"Suite 702, Harbour Tower, Corniche Road, Abu Dhabi", A}}},
+        // The house number after the street, then the postal code and the town.
+        {"Mühlenstraße 23, 10243 Berlin, Germany", {{"Mühlenstraße 23, 10243 Berlin, Germany", A}}},
+        {"地址 Prinsengracht 263, 1016 GV Amsterdam。", {{"Prinsengracht 263, 1016 GV Amsterdam", A}}},
+        {"Via Garibaldi 7, 10122 Torino, Italy", {{"Via Garibaldi 7, 10122 Torino, Italy", A}}},
+        {"Chapter 3, 2024 Edition", {}},
         {"Flat 5B, Block 3, 12 Queen's Road, Central", {{"Flat 5B, Block 3, 12 Queen's Road, Central", A}}},
         {"Lives at 12 Queen's Road", {{"12 Queen's Road", A}}},
         {"office: Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue, Pudong",

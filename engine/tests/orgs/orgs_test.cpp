@@ -97,6 +97,10 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"「青松药店」", {"青松药店"}},
         {"浦东新区青松餐厅", {"浦东新区青松餐厅"}},
         {"“青松餐厅", {}},  // only an opening quote
+        // Eateries, factories and trading houses, with a partnership's tail.
+        {"街口“老杨家米粉馆”的老板", {"老杨家米粉馆"}},
+        {"被告：南宁市青秀区鸿发塑料制品厂（普通合伙），住所地", {"南宁市青秀区鸿发塑料制品厂（普通合伙）"}},
+        {"参观了图书馆", {}},
     });
 }
 

@@ -86,6 +86,9 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
               // 一 and a measure word before a district are the sentence's.
               {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
               {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},
+              // A shop's place after the number: the block's ground-floor shops, a stall, a numbered shop.
+              {"站点：南昌市东湖区八一大道367号底商（旧址）", {"南昌市东湖区八一大道367号底商"}},
+              {"长沙市开福区湘春路12号2楼B07号铺", {"长沙市开福区湘春路12号2楼B07号铺"}},
           });
 }
 
