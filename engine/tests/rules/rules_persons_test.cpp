@@ -384,6 +384,10 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         // a name that is a numbered item's whole text, or a full name before a blank
         {"1. 冉晓彤 +家属\n2. 关毅\n3. 单于卓\n", {"冉晓彤", "关毅", "单于卓"}},
         {"1. 空调 9台\n2. 安全\n", {}},
+        // the name that signs a letter after its closing
+        {"请回复确认。\n\n祝好！\n\n贝思远\n市场部 | 专员\n", {"贝思远"}},
+        {"此致\n敬礼\n鲍晓岚\n", {"鲍晓岚"}},
+        {"祝好！\n\n市场部\n", {}},
     });
 }
 
