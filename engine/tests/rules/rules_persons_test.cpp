@@ -321,6 +321,7 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"班主任：滕晓玲", {"滕晓玲"}},
         {"报销人：邵宇    部门：市场部", {"邵宇"}},
         {"HR确认：钮文", {"钮文"}},
+        {"部门负责人：宗立    HRBP：韦一凡", {"宗立", "韦一凡"}},
         // numbers, glosses and spread labels
         {"联系人2：柴静怡（母亲）", {"柴静怡"}},
         {"姓名 Name：甄明轩  ZHEN Mingxuan", {"甄明轩"}},
