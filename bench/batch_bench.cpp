@@ -80,7 +80,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string docx_of(const std::string& text) {
     std::vector<quorl::legacy::Block> blocks;
-    for (auto& line : lines_of(text)) blocks.push_back(quorl::legacy::Para{std::move(line)});
+    for (auto& line : lines_of(text)) blocks.emplace_back(std::in_place_type<quorl::legacy::Para>, std::move(line));
     return quorl::legacy::build_docx(blocks).value();
 }
 

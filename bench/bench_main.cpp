@@ -220,8 +220,8 @@ BENCHMARK(BM_DetectDigitRows)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Each built-in pattern alone over a megabyte of CSV export (filter "BM_Pattern"): which searches the
-// CSV time goes to.
+// Each built-in pattern alone over a megabyte of CSV export and over a megabyte of the corpus (filter
+// "BM_Pattern"): which searches the time of each goes to.
 void register_pattern_benchmarks() {
     auto engine = quorl::Engine::create();
     (void)engine.detect_with("张三 13812345678 Mr. John Smith, 10 Downing Street, a.com", true);  // compiles them
@@ -230,6 +230,14 @@ void register_pattern_benchmarks() {
         const quorl::Regex* re = patterns[i];
         benchmark::RegisterBenchmark(("BM_PatternOnCsv/" + std::to_string(i)).c_str(), [re](benchmark::State& state) {
             static const std::string text = quorl::bench::csv_export(1 << 20);
+            const quorl::CharText ct(text);
+            const quorl::ScanScope scope(ct);
+            for (auto _ : state) re->for_each(text, [](const quorl::Match& m) { benchmark::DoNotOptimize(m); });
+            state.SetLabel(re->pattern().substr(0, 60));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PatternOnCorpus/" + std::to_string(i)).c_str(), [re](
+                                                                                              benchmark::State& state) {
+            static const std::string text = quorl::bench::generate_corpus(1 << 20);
             const quorl::CharText ct(text);
             const quorl::ScanScope scope(ct);
             for (auto _ : state) re->for_each(text, [](const quorl::Match& m) { benchmark::DoNotOptimize(m); });

@@ -1,7 +1,8 @@
 // Writes the benchmark corpus to standard output: quorl-corpus [--stats] [BYTES] [SEED]
 // With --stats, standard error also gets the length in characters, the number of sensitive values
 // and the characters per value. quorl-corpus --shape addresses|names|digits [BYTES] [SEED] writes one
-// of the linear-time benchmarks' texts instead (address rows, space-separated names, digit rows).
+// of the linear-time benchmarks' texts instead (address rows, space-separated names, digit rows);
+// quorl-corpus --roster ROWS [SEED] writes the export benchmark's roster rows (cells parted by tabs).
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
@@ -11,6 +12,13 @@
 int main(int argc, char** argv) {
     int arg = 1;
     bool stats = false;
+    if (arg + 1 < argc && std::string_view(argv[arg]) == "--roster") {
+        const std::size_t rows = std::strtoull(argv[arg + 1], nullptr, 10);
+        const auto seed =
+            static_cast<std::uint32_t>(arg + 2 < argc ? std::strtoul(argv[arg + 2], nullptr, 10) : 20261214);
+        std::cout << quorl::bench::roster_rows(rows, seed);
+        return 0;
+    }
     if (arg + 1 < argc && std::string_view(argv[arg]) == "--shape") {
         const std::string_view shape = argv[arg + 1];
         arg += 2;

@@ -24,6 +24,11 @@
 //                       characters read correctly, as below. Without tesseract on the PATH only our side
 //                       is measured. QUORL_OCR_BENCH_PAGES=DIR also writes each page's image file and its
 //                       text to DIR, to look at or to read with other programs.
+//   BM_ReportPictures   the export (opening with recognition, then the masked copy) of a Word report
+//                       of 20 sections, each with a picture without text (800 × 500 pixels of
+//                       coloured shapes, PNG), against the same report without the pictures: with_s and
+//                       without_s the wall times of one export each, ratio the first over the second,
+//                       picture_cpu_s the processor time each picture adds.
 // The detection model uses as many threads as the process may run on (at most 8), and as many of the
 // recognition model's runs go at once: run under `taskset -c 0,1` for the two-core figure. cpu_s is the processor time
 // of all the process's threads per page (on a machine busy with other work it says more than the wall time);
@@ -53,6 +58,9 @@
 
 #include "process_stats.h"
 #include "quorl/files.h"
+#include "quorl/mapping.h"
+#include "quorl/office.h"
+#include "quorl/ooxml.h"
 #include "quorl/image.h"
 #include "quorl/ocr.h"
 #include "quorl/utf8.h"
@@ -475,5 +483,82 @@ BENCHMARK_CAPTURE(BM_OcrVsTesseract, contract, 0)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_OcrVsTesseract, table, 1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_OcrVsTesseract, photo, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_OcrVsTesseract, scan, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A picture without text: a tinted background, a filled ellipse and a filled rectangle, moved a little
+// from one picture to the next.
+std::string shapes_png(int i) {
+    quorl::RgbImage img;
+    img.width = 800;
+    img.height = 500;
+    img.pixels.resize(static_cast<std::size_t>(img.width) * img.height * 3);
+    for (std::uint32_t y = 0; y < img.height; ++y)
+        for (std::uint32_t x = 0; x < img.width; ++x) {
+            std::uint8_t* p = img.pixels.data() + (static_cast<std::size_t>(y) * img.width + x) * 3;
+            const double ex = (static_cast<double>(x) - (300.0 + 2.5 * i)) / (200.0 - 2.5 * i),
+                         ey = (static_cast<double>(y) - 250.0) / 150.0;
+            const bool ellipse = ex * ex + ey * ey <= 1.0;
+            const bool rect = x >= 550 && x < 750 && y >= 50 && y < static_cast<std::uint32_t>(450 - 5 * i);
+            const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(rect      ? 220
+                                                                   : ellipse ? 90
+                                                                             : 200 + i % 50),
+                                         static_cast<std::uint8_t>(rect      ? 120
+                                                                   : ellipse ? 140
+                                                                             : 220),
+                                         static_cast<std::uint8_t>(rect      ? 80
+                                                                   : ellipse ? 200
+                                                                             : 240)};
+            std::copy(rgb, rgb + 3, p);
+        }
+    return quorl::image::encode_png(img).value();
+}
+
+// The report: 20 sections of one line each, and with `pictures` a picture after each.
+std::string report_docx(bool pictures) {
+    std::vector<quorl::legacy::Block> blocks;
+    std::vector<quorl::legacy::Picture> shown;
+    for (int i = 0; i < 20; ++i) {
+        blocks.push_back(quorl::legacy::Para{"第" + std::to_string(i + 1) + "节 项目进度说明，本节配图见文末。"});
+        if (pictures) shown.push_back({shapes_png(i), "png", 800 * 9525, 500 * 9525});
+    }
+    return quorl::legacy::build_docx(blocks, shown).value();
+}
+
+void BM_ReportPictures(benchmark::State& state) {
+    auto ocr = load_models();
+    if (!ocr) {
+        state.SkipWithError(("OCR models missing (run scripts/setup): " + ocr.error().full()).c_str());
+        return;
+    }
+    const std::string with = report_docx(true), without = report_docx(false);
+    // One export: the wall time and the processor time, or none on an error.
+    const auto export_once = [&](const std::string& docx) -> std::optional<std::pair<double, double>> {
+        const double cpu = process_cpu_s();
+        const auto start = std::chrono::steady_clock::now();
+        auto doc = quorl::OfficeDoc::open_zip(quorl::FileKind::Word, docx, &*ocr);
+        if (!doc) return std::nullopt;
+        quorl::mask::Mapping mapping;
+        if (!doc->write_masked({}, mapping)) return std::nullopt;
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        return std::pair{wall.count(), process_cpu_s() - cpu};
+    };
+    if (!export_once(without)) {  // the models' first page, not timed
+        state.SkipWithError("export failed");
+        return;
+    }
+    for (auto _ : state) {
+        const auto a = export_once(with), b = export_once(without);
+        if (!a || !b) {
+            state.SkipWithError("export failed");
+            return;
+        }
+        state.SetIterationTime(a->first);
+        state.counters["with_s"] = a->first;
+        state.counters["without_s"] = b->first;
+        state.counters["ratio"] = a->first / b->first;
+        state.counters["picture_cpu_s"] = (a->second - b->second) / 20.0;
+    }
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+BENCHMARK(BM_ReportPictures)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

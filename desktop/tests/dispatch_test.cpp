@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/config.h"
 #include "app/err.h"
 #include "app/panic_hook.h"
 #include "app/version.h"
@@ -86,7 +87,9 @@ TEST_F(DispatchTest, StatusAnswersJsonInKeyOrder) {
     EXPECT_EQ(*o,
               R"({"version":")" + std::string(VERSION) +
                   R"(","shortcuts":["Ctrl+Alt+M","Ctrl+Alt+R"],"model_ready":false,)"
-                  R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[]})");
+                  R"("model_error":null,"mapping_count":0,"dict_count":2,"mapping_unsaved":0,"shortcuts_unbound":[],)"
+                  R"("feedback_page":")" +
+                  std::string(shell_config().feedback_page) + R"("})");
 }
 
 TEST_F(DispatchTest, AtOnceCommandsRunInOrderOnOneThreadThatIsNotTheCaller) {

@@ -122,8 +122,10 @@ TEST_F(DesktopSmoke, StatusCrossesTheBridge) {
         "mapping_count": 0,
         "dict_count": 3,
         "mapping_unsaved": 0,
-        "shortcuts_unbound": []}})");
+        "shortcuts_unbound": [],
+        "feedback_page": null}})");
     expected["ok"]["version"] = quorl::desktop::VERSION;
+    expected["ok"]["feedback_page"] = QUORL_FEEDBACK_PAGE;
     EXPECT_EQ(status.dump(), expected.dump());
 }
 

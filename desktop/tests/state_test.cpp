@@ -1,6 +1,7 @@
 // Application state: status, the dictionary count and the compaction rule of shared detection.
 #include <gtest/gtest.h>
 
+#include "app/config.h"
 #include "app/state.h"
 #include "app/startup.h"
 
@@ -35,8 +36,10 @@ TEST(Status, FreshStateInKeyOrder) {
         "mapping_count": 0,
         "dict_count": 0,
         "mapping_unsaved": 0,
-        "shortcuts_unbound": []})");
+        "shortcuts_unbound": [],
+        "feedback_page": null})");
     expected["version"] = VERSION;
+    expected["feedback_page"] = shell_config().feedback_page;
     EXPECT_EQ(s.dump(), expected.dump());
 }
 

@@ -170,6 +170,9 @@ export const MANUAL_LABEL = "手动";
 
 // The application's version, from the last status answer ("" until then).
 export let appVersion = "";
+// Where feedback and error reports are sent by hand when sending fails: a setting of the build, from
+// the status.
+export let feedbackPage = "";
 
 export function spanKey(span) {
   return span.start + ":" + span.end;
@@ -357,6 +360,7 @@ export async function refreshStatus() {
   }
   if (!s || typeof s !== "object") return;
   appVersion = String(s.version || "");
+  if (typeof s.feedback_page === "string") feedbackPage = s.feedback_page;
 
   if (!statusSeen) {
     statusSeen = true;

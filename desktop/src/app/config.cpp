@@ -9,9 +9,11 @@ namespace quorl::desktop {
 namespace {
 
 // The feed and the public key that update packages are verified with (the signing tool's two-line
-// key text, in Base64): settings of the build (QUORL_UPDATE_ENDPOINT, QUORL_UPDATE_PUBLIC_KEY).
+// key text, in Base64), and the page where feedback is sent by hand: settings of the build
+// (QUORL_UPDATE_ENDPOINT, QUORL_UPDATE_PUBLIC_KEY, QUORL_FEEDBACK_PAGE).
 constexpr std::string_view UPDATE_ENDPOINT = QUORL_UPDATE_ENDPOINT;
 constexpr std::string_view UPDATE_PUBLIC_KEY = QUORL_UPDATE_PUBLIC_KEY;
+constexpr std::string_view FEEDBACK_PAGE = QUORL_FEEDBACK_PAGE;
 
 }  // namespace
 
@@ -45,6 +47,7 @@ const ShellConfig& shell_config() {
                 .endpoint = UPDATE_ENDPOINT,
                 .public_key = UPDATE_PUBLIC_KEY,
             },
+        .feedback_page = FEEDBACK_PAGE,
         .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.png"},
     };
     return config;

@@ -36,6 +36,8 @@ struct ShellConfig {
     // Sent as the Content-Security-Policy header with every response of the scheme.
     std::string_view content_security_policy;
     UpdaterConfig updater;
+    // Where feedback and error reports are sent by hand when the program cannot send them.
+    std::string_view feedback_page;
     std::array<std::string_view, 5> icons;
 };
 

@@ -42,6 +42,9 @@ struct Release {
 }  // namespace
 
 Result<std::vector<Span>> SharedRecogniser::detect(const CharText& text) {
+    // A recogniser that takes several detections at once needs no turn: each brings its own
+    // threshold, stop token and list of uncertain hits (the batch's workers detect side by side).
+    if (shared_->loaded->concurrent()) return shared_->loaded->detect_alone(text, threshold, stop, unsure);
     auto turn = take_turn();
     if (!turn) return fail("识别模型正忙");
     Release release{shared_->holder};
@@ -58,6 +61,7 @@ Result<std::vector<Span>> SharedRecogniser::detect(const CharText& text) {
 }
 
 Result<void> SharedRecogniser::prefetch(std::span<const CharText> texts) {
+    if (shared_->loaded->concurrent()) return shared_->loaded->prefetch_alone(texts, stop);
     auto turn = take_turn();
     if (!turn) return fail("识别模型正忙");
     Release release{shared_->holder};

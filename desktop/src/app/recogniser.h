@@ -1,10 +1,11 @@
 // One loaded recogniser for several engines: the window's, the batch workers' and the report scrub's.
 //
 // A recogniser carries per-call state (its threshold, its list of uncertain hits, the stop of the
-// detection it serves), so two engines cannot call one at the same time. Each engine gets its own
-// view instead: a view takes the recogniser in turn, hands it its own threshold and stop, and takes
-// the uncertain hits back into its own list. The model itself is loaded once; each of its calls still
-// runs its windows on every core.
+// detection it serves), so two engines cannot call it through detect at the same time. Each engine
+// gets its own view instead: a view hands the recogniser its own threshold and stop and takes the
+// uncertain hits into its own list, side by side with the other views when the recogniser takes
+// several detections at once (the model does), else in turn. The model itself is loaded once; each
+// of its calls still runs its windows on every core.
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,7 @@
 #include "app/state.h"
 
 #include "app/app_handle.h"
+#include "app/config.h"
 #include "app/recogniser.h"
 #include "quorl/char_text.h"
 
@@ -73,6 +74,7 @@ nlohmann::ordered_json status(AppState& state) {
     }
     out["mapping_unsaved"] = unsaved_mapping_entries(state);
     out["shortcuts_unbound"] = *state.unbound_shortcuts.read();
+    out["feedback_page"] = shell_config().feedback_page;
     return out;
 }
 

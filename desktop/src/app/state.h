@@ -129,7 +129,8 @@ std::size_t dict_entry_count(std::string_view dict_text);
 std::size_t unsaved_mapping_entries(AppState& state);
 
 // The "status" answer: version, shortcuts, model_ready, model_error, mapping_count, dict_count,
-// then mapping_unsaved (unsaved_mapping_entries) and shortcuts_unbound (labels not bound).
+// then mapping_unsaved (unsaved_mapping_entries), shortcuts_unbound (labels not bound) and
+// feedback_page (where feedback is sent by hand, a setting of the build).
 nlohmann::ordered_json status(AppState& state);
 
 // The open document (null when none), held by the caller as long as it needs it.

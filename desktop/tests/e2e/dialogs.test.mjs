@@ -314,12 +314,13 @@ async function clipboard(page) {
 }
 
 // A send that fails says in the dialog what to do next, and the copy button it names is there and
-// copies what was to be sent: the error text, or the feedback as written.
+// copies what was to be sent: the error text, or the feedback as written; the page to send it to is
+// the one the build names (through the status).
 test("a failed send says what to do in the dialog and offers the copy it names", async () => {
   const cases = [
     {
       open: async (page) => page.click("#modelPill"),
-      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 https://quorl.app/feedback.html。",
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 https://example.org/反馈。",
       copy: "复制错误信息",
       copied: "岚雀书卫 v0.9.2\n模型文件缺失",
       notice: "错误信息已复制",
@@ -331,7 +332,7 @@ test("a failed send says what to do in the dialog and offers the copy it names",
         await page.fill("#fbText", " 批量处理时卡住 ");
         await page.fill("#fbContact", "微信 lanque");
       },
-      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」，发到 https://quorl.app/feedback.html。",
+      message: "发送失败：连不上岚雀书卫服务器，请检查网络后重试。你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」，发到 https://example.org/反馈。",
       copy: "复制反馈内容",
       copied: "【用户反馈】岚雀书卫 v0.9.2\n[问题] 批量处理时卡住\n联系方式：微信 lanque",
       notice: "反馈内容已复制",
@@ -343,7 +344,8 @@ test("a failed send says what to do in the dialog and offers the copy it names",
     const page = await openPage({ clock: true });
     await page.fake("status", {
       value: { version: "0.9.2", shortcuts: ["Ctrl+Alt+M", "Ctrl+Alt+R"], model_ready: false, model_error: "模型文件缺失",
-               mapping_count: 0, dict_count: 0, mapping_unsaved: 0, shortcuts_unbound: [] },
+               mapping_count: 0, dict_count: 0, mapping_unsaved: 0, shortcuts_unbound: [],
+               feedback_page: "https://example.org/反馈" },
     });
     await page.fake("report_error", { error: "连不上岚雀书卫服务器，请检查网络后重试" });
     await page.inPage(({ frame }) => frame.refreshStatus());

@@ -426,3 +426,43 @@ test("the hover tip switches a hit; a jump to a hit without a place on the pages
   assert.equal(await page.inPage(({ mask }) => mask.session.mode), "page");
   await finish(page);
 });
+
+// A Word file with two pictures, as the core describes it: the first read by recognition (its text
+// after the document's), the second a drawing that could not be decoded. The 图片 mode lists both,
+// the first with its hits boxed and named by kind and count.
+const WORD_TEXT = "租房材料如下。\n〔图片 1〕\n姓名张三，电话13812345678，紧急联系人李四，电话13900001111。\n";
+const WORD_INFO = {
+  name: "材料.docx", kind: "Word", text: WORD_TEXT, converted_from: null, export_ext: "docx", ocr: false,
+  redactable: false, pages: [], unread: [], read: [],
+  pictures: [{ name: "word/media/image1.png", size: [800, 600], state: "read", start: 8, end: WORD_TEXT.length },
+             { name: "word/media/image2.emf", size: [400, 300], state: "undecodable", start: 0, end: 0 }],
+};
+
+test("the pictures of an Office document are listed with the kinds of their hits and what the copy makes of each", async () => {
+  const page = await freshPage();
+  await page.fake("open_path", { value: WORD_INFO });
+  await page.fake("picture_image", { value: PICTURE });
+  await page.evaluate(() => {
+    const fakes = window.__e2eFakes;
+    const get = fakes.get.bind(fakes);
+    fakes.get = (name) => {
+      if (name !== "picture_boxes") return get(name);
+      const calls = window.__e2eCalls.filter((c) => c[0] === "picture_boxes");
+      const ranges = calls[calls.length - 1][1].ranges;
+      return { value: ranges.map(([s, e]) => [[0, [0.02 * (s - 8), 0.2, 0.02 * (e - 8), 0.25]]]) };
+    };
+  });
+  await page.event("drag-drop", { paths: ["/tmp/材料.docx"] });
+  await detected(page);
+  await page.click("#modePage");
+  await until(async () => (await page.locator("#out .picture-card").count()) === 2, "the two pictures");
+  await until(async () => (await page.locator("#out .box.span.on").count()) >= 4, "the hit boxes");
+  const chips = await page.$$eval("#out .picture-card:first-child .picture-hits .chip", (cs) => cs.map((c) => c.textContent));
+  assert.ok(chips.includes("人名 ×2"), JSON.stringify(chips));
+  assert.ok(chips.includes("手机号 ×2"), JSON.stringify(chips));
+  assert.equal(await page.locator("#out .picture-card:nth-child(2) .picture-hits .chip").count(), 0);
+  assert.match(await page.textContent("#out .picture-card:nth-child(2) .picture-note"), /^无法识别其中的文字/);
+  assert.match(await page.textContent("#out .page-stats"), /^文档中有 2 张图片，识别了 1 张；图片里遮盖 \d+ 处，导出时涂黑$/);
+  await page.shot("document-pictures");
+  await finish(page);
+});

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A second start of the real application while its window is open, as a file manager's "open with"
 # does it: the second start hands its file to the open window and ends, no second window appears, and
-# the open window shows the file (导出脱敏文件 writes its masked copy). Runs inside a virtual X server
+# the open window shows the file (导出脱敏文件 writes its masked copy). Then, over text typed in the
+# window, a second start asks before its file replaces the text: 取消 keeps the text, 打开文件 opens
+# the file. Runs inside a virtual X server
 # and a private session bus (xvfb-run -a dbus-run-session -- this script):
 #
 #   second_start.sh APP HELPER OUT
 #
 # OUT (emptied first) receives the text file that is opened, its masked copy, the screens
 # before.png (the window alone), handed.png (after the second start), dialog.png and exported.png,
-# first.log and second.log (the two starts' output) and steps.log. Exits non-zero on the first failed
+# asked.png (the question over typed text) and handed-over-work.png, first.log, second.log and
+# over-work.log (the starts' output) and steps.log. Exits non-zero on the first failed
 # check.
 set -u
 app=$1 helper=$2 out=$3
@@ -48,4 +51,29 @@ wait_page '.toast.text | startswith("已导出脱敏文件")' "the export notice
 "$helper" screenshot "$out/exported.png" 2>&3
 grep -q 13812345678 "$masked" && fail "the masked copy still holds the phone number"
 grep -q '\[手机号1\]' "$masked" || fail "the masked copy has no placeholder"
+
+# Work in the window: the file closed and text typed in its place. A second start asks before its
+# file replaces that text.
+click_el closeFileBtn
+wait_page '(.el.fileBar.shown | not) and (.el.src.disabled | not)' "the file closed"
+click_el src
+xdotool key ctrl+a BackSpace
+xdotool type --delay 40 "Li Si 13900001111"
+wait_page '.el.src.text == "Li Si 13900001111"' "the typed text"
+printf '名单：王五，手机 13700002222。\n' >"$out/名单.txt"
+hand_over() {
+  (cd "$out" && timeout "$DEADLINE" "$app" "名单.txt" >>"$out/over-work.log" 2>&1) || fail "a second start over work failed"
+  wait_page '.el.askModal.shown and .el.askTitle.text == "打开文件会替换现在的内容"' "the question before replacing the text"
+}
+hand_over
+"$helper" screenshot "$out/asked.png" 2>&3
+click_el askCancel
+wait_page '(.el.askModal.shown | not) and .el.src.text == "Li Si 13900001111" and (.el.fileBar.shown | not)' \
+  "the typed text kept after 取消"
+hand_over
+click_el askSave
+wait_page '(.el.fileBar.text | contains("名单.txt")) and (.el.src.text | contains("13700002222"))' "the handed file open"
+wait_page '(.el.out.text | contains("13700002222")) and (.el.out.text | contains("13900001111") | not)' \
+  "the result pane following the handed file"
+"$helper" screenshot "$out/handed-over-work.png" 2>&3
 step "done"

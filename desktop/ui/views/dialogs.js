@@ -7,7 +7,7 @@
 // The update offer comes from the network: its version and notes go into the page as text only.
 
 import {
-  $, appVersion, call, closeModal, copyText, errorText, isModalOpen, modalGuards, modelError, openModal,
+  $, appVersion, call, closeModal, copyText, errorText, feedbackPage, isModalOpen, modalGuards, modelError, openModal,
   registerView, settle, store, toast, wellFormed,
 } from "../main.js";
 
@@ -233,9 +233,6 @@ export function openErr(feedback, text) {
   if (errFeedback) $("fbText").focus();
 }
 
-// Where a report can be sent by hand when the application cannot send it.
-const FEEDBACK_PAGE = "https://quorl.app/feedback.html";
-
 // What "复制…" copies: the error text, or in feedback mode (offered once a send failed) what the user
 // wrote, with the version, ready to be sent another way.
 const COPY_LABEL = { error: "复制错误信息", feedback: "复制反馈内容" };
@@ -358,9 +355,11 @@ async function sendReport() {
   } catch (e) {
     send.disabled = false;
     // The text stays; the dialog says what to do, and offers the copy of what was to be sent.
+    // The copy goes to the feedback page the build names (none named: the sentence ends at the copy).
+    const where = feedbackPage ? "，发到 " + feedbackPage + "。" : "。";
     const failed = "发送失败：" + errorText(e) + "。" + (feedback
-      ? "你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」，发到 " + FEEDBACK_PAGE + "。"
-      : "联网后再点「发送错误报告」即可；也可以点「复制错误信息」，发到 " + FEEDBACK_PAGE + "。");
+      ? "你写的内容还在，联网后再点「发送反馈」即可；也可以点「复制反馈内容」" + where
+      : "联网后再点「发送错误报告」即可；也可以点「复制错误信息」" + where);
     $("errMsg").textContent = failed;
     $("errCopyBtn").textContent = feedback ? COPY_LABEL.feedback : COPY_LABEL.error;
     $("errCopyBtn").hidden = false;

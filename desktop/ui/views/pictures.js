@@ -4,7 +4,7 @@
 // make of it. The document module shows and hides this view; it reads the FileInfo's "pictures"
 // ({name, size, state, start, end}) and asks "picture_image" and "picture_boxes".
 
-import { $, baseName, call, h, kindChip, spanKey, toastError } from "../main.js";
+import { $, baseName, call, h, kindChip, kindLabel, spanKey, toastError } from "../main.js";
 import { allSpans, doc, isOn, isUnsure, session, setOn, spanChars, updatePreview } from "./mask.js";
 
 const IMAGE_WIDTH = 900;
@@ -135,7 +135,7 @@ async function drawBoxes() {
   view.el.querySelectorAll(".picture-card").forEach((c, i) => {
     const overlay = c.querySelector(".overlay");
     if (overlay) overlay.replaceChildren(...per[i]);
-    const hits = [...kinds[i]].map(([kind, n]) => kindChip(kind, n > 1 ? "×" + n : ""));
+    const hits = [...kinds[i]].map(([kind, n]) => kindChip(kind, kindLabel(kind) + (n > 1 ? " ×" + n : "")));
     c.querySelector(".picture-hits").replaceChildren(...(hits.length ? [h("span", {}, "导出时涂黑："), ...hits] : []));
   });
   const shown = list.filter((p) => p.state === "read").length;

@@ -44,6 +44,21 @@ public:
         (void)texts;
         return {};
     }
+
+    // Detection and prefetch that read and write none of the fields above: the threshold and the stop
+    // token come as arguments and the uncertain hits are appended to `unsure_out`. A recogniser whose
+    // concurrent() is true takes any number of these at once, from any threads; the others answer
+    // them with an error, and their callers take turns with detect instead.
+    virtual bool concurrent() const { return false; }
+    virtual Result<std::vector<Span>> detect_alone(const CharText& text, std::optional<float> threshold,
+                                                   std::stop_token stop, std::vector<Span>& unsure_out) {
+        (void)text, (void)threshold, (void)stop, (void)unsure_out;
+        return fail("这个识别器不能同时识别多段文字");
+    }
+    virtual Result<void> prefetch_alone(std::span<const CharText> texts, std::stop_token stop) {
+        (void)texts, (void)stop;
+        return fail("这个识别器不能同时识别多段文字");
+    }
 };
 
 }  // namespace quorl::ner

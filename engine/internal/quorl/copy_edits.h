@@ -151,4 +151,18 @@ struct MaskTarget {
 // that the mapping hands out its replacements in reading order.
 void mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
 
+// The edits of a masked copy of `text`: spans sorted stably by start, a span starting before the end
+// of the last edit made or lying outside the text skipped, every other span cut at tabs, line feeds
+// and carriage returns, each piece trimmed of white space and replaced by Mapping::placeholder of the
+// span's kind and the trimmed text. Replacements are asked for in text order. A piece is also cut at
+// every position of `cuts` (ascending; PackageRoad::revision_cuts), keeping the characters on both
+// sides.
+std::vector<Edit> mask_edits(std::span<const Span> spans, std::string_view text, mask::Mapping& mapping,
+                             std::span<const std::size_t> cuts = {});
+
+// The edits of a restored copy of `text`: every bracketed placeholder ([人名1], 【人名 1】, ［人名1］,
+// brackets of the two sides in any mix) whose key "[" label number "]" the mapping's entries hold,
+// replaced by its real value.
+std::vector<Edit> restore_edits(std::string_view text, const mask::Mapping& mapping);
+
 }  // namespace quorl::office

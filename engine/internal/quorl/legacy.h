@@ -62,10 +62,10 @@ Result<std::vector<Sheet>> read_workbook(const xls::Workbook& workbook);
 // streams (floating pictures and their store), a presentation's "Pictures" stream, a workbook's
 // drawing group (records 0x00EB and their continuations). PNG, JPEG, TIFF and DIB pictures (the last
 // given a bitmap file header) come out as their files; EMF, WMF and PICT drawings inflated when
-// compressed. A picture record that is cut off or cannot be read comes out as what it holds, under a
-// picture name, so that opening marks it as undecodable and the masked copy shows a blank in its
-// place. A picture stored twice comes out once. Errors: those of Ole, and more than
-// kMaxLegacyPictures pictures (code TooLarge).
+// compressed. A picture record that is cut off or cannot be read (or, in a presentation's stream and
+// a workbook's picture store, whose header is damaged) comes out as what it holds, under a picture
+// name, so that opening marks it as undecodable and the masked copy shows a blank in its place. A picture stored twice
+// comes out once. Errors: those of Ole, and more than kMaxLegacyPictures pictures (code TooLarge).
 Result<std::vector<Picture>> doc_pictures(std::string_view file);
 Result<std::vector<Picture>> ppt_pictures(std::string_view file);
 Result<std::vector<Picture>> xls_pictures(std::string_view file);

@@ -58,9 +58,6 @@ struct Picture {
     std::uint64_t cx = 0, cy = 0;
 };
 
-// Part list: (entry name, bytes), in archive order.
-using zip::PartList;
-
 // XML text safe inside an element or a double-quoted attribute: control characters other than tab
 // and line feed dropped (U+0000..U+001F, U+007F..U+009F), & < > escaped, " written as &quot;.
 std::string esc(std::string_view text);

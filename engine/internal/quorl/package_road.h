@@ -1,5 +1,6 @@
 // Writing copies on the package road (Word, Excel and PowerPoint packages): what the dispatch of
-// writing (OfficeDoc::apply, write_masked and write_restored, by road) calls of that road.
+// writing (OfficeDoc::apply, write_masked and write_restored, by road) calls of that road, and the
+// scrub and link passes every written part goes through.
 //
 // The package functions take a document of the package road (PackageRoad) and give what office.h
 // describes for such a document; the document text with the edits applied (MaskedCopy::text) is the
@@ -8,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorl/error.h"
@@ -35,5 +37,44 @@ Result<MaskedPackage> package_masked(const OfficeDoc& doc, std::span<const Span>
 
 // OfficeDoc::write_restored of a package.
 Result<RestoredCopy> package_restored(const OfficeDoc& doc, const mask::Mapping& mapping);
+
+// Package parts are rewritten as text with patterns and byte offsets, never through an XML parser:
+// whatever no rule touches stays byte for byte as it was. Order of the passes for every part that the
+// writer writes as text: the changed runs and cells are spliced in first, then scrub_part removes the
+// document's metadata and identities, then rewrite_links hands every link value to the link callback.
+
+// The fixed instant that every date of the document properties and of Word revisions and comments
+// is set to.
+inline constexpr std::string_view kScrubDate = "2000-01-01T00:00:00Z";
+
+// The privacy scrub of one package part, chosen by its exact name (case included):
+//   "docProps/core.xml", "docProps/app.xml"  author, title, subject, keywords, description, category,
+//       content status, manager, company, template and hyperlink base emptied; created, modified and
+//       last-printed dates set to kScrubDate;
+//   "docProps/custom.xml"  every text value (vt:lpwstr, vt:lpstr, vt:bstr) emptied;
+//   any other part  the attributes w:author, w:initials, w15:userId, w15:providerId emptied and
+//       w:date set to kScrubDate; in xl/comments*, xl/threadedComments*, xl/persons* every author
+//       element emptied; in ppt/commentAuthors*, ppt/authors*, xl/persons* the attributes name,
+//       initials, userId, displayName and providerId emptied; in xl/connections.xml and
+//       word/settings.xml the passwords of connection strings (Password=…, Pwd=…) emptied; the user
+//       name of a path into a home folder (C:\Users\<name>\…, /Users/<name>/…, /home/<name>/…) made
+//       "user" in attribute values, field instructions and external workbook links.
+// Self-closing elements stay as they are. Never fails; a part that no rule touches comes back
+// unchanged.
+std::string scrub_part(std::string_view name, std::string_view xml);
+
+// Hands every link value of one part to `link` and writes its answers back:
+//   a relationships part (name ending in ".rels"): the Target of every relationship whose start tag
+//       holds TargetMode="External";
+//   any other part: the text of every w:instrText element (field instructions), then every
+//       w:tooltip, tooltip and display attribute.
+// Each value reaches `link` entity-decoded and, when its percent escapes decode to UTF-8,
+// percent-decoded. An unchanged answer keeps the value's bytes; a changed one is written escaped
+// (attribute values also with &quot;), not percent-encoded again. Never fails.
+std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link);
+
+// One value for rewrite_links: `raw` as it stands in the XML, `attribute` when it is an attribute
+// value (else element text). Calls `link` once and gives the bytes to write in its place.
+std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallback& link);
 
 }  // namespace quorl::office

@@ -274,8 +274,13 @@ bool named_surely(const CharText& t, const Span& s) {
 template <class At>
 void for_each_place_of(const CharText& t, const std::vector<Chars>& words, At&& at) {
     std::unordered_map<char32_t, std::vector<std::size_t>> by_first;
-    for (std::size_t w = 0; w < words.size(); ++w) by_first[words[w][0]].push_back(w);
+    std::vector<bool> first_in_bmp(0x10000, false);  // most chars start no word: one bit read for them
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        by_first[words[w][0]].push_back(w);
+        if (words[w][0] < 0x10000) first_in_bmp[words[w][0]] = true;
+    }
     for (std::size_t p = 0; p < t.size(); ++p) {
+        if (const char32_t c = t.chars[p]; c < 0x10000 && !first_in_bmp[c]) continue;
         const auto it = by_first.find(t.chars[p]);
         if (it == by_first.end()) continue;
         for (const std::size_t w : it->second)

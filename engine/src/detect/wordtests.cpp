@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <unicode/uscript.h>
@@ -177,6 +178,8 @@ bool internal_department(std::string_view name) {
     static constexpr std::string_view ENDINGS[] = {"部",     "处", "科", "室", "办公室", "中心",
                                                    "委员会", "办", "组", "队", "分部"};
     static constexpr std::string_view DEPT = "部";
+    // Asked of every organisation candidate: one look-up instead of a walk of the list per ending.
+    static const std::unordered_set<std::string_view> stems(DEPARTMENT_STEMS.begin(), DEPARTMENT_STEMS.end());
 
     std::string_view s = name;
     for (int pass = 0; pass < 2; ++pass) {
@@ -196,7 +199,7 @@ bool internal_department(std::string_view name) {
     }
     if (s.size() < 3) return false;
     for (std::string_view ending : ENDINGS) {
-        if (s.ends_with(ending) && is_one_of(s.substr(0, s.size() - ending.size()), DEPARTMENT_STEMS)) return true;
+        if (s.ends_with(ending) && stems.contains(s.substr(0, s.size() - ending.size()))) return true;
     }
     return false;
 }

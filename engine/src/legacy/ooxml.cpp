@@ -247,7 +247,7 @@ Result<std::string> build_docx(const std::vector<Block>& blocks, const std::vect
             ? std::string()
             : cat({R"( xmlns:r=")", kNsOfficeRels,
                    R"(" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"});
-    PartList parts;
+    zip::PartList parts;
     parts.emplace_back(
         "[Content_Types].xml",
         content_types_open() + picture_defaults(pictures) +
@@ -267,7 +267,7 @@ Result<std::string> build_docx(const std::vector<Block>& blocks, const std::vect
 
 Result<std::string> build_xlsx(const std::vector<Sheet>& sheets, const std::vector<Picture>& pictures) {
     if (sheets.empty()) return fail("Excel 文件里没有工作表");
-    PartList parts;
+    zip::PartList parts;
     std::string types =
         content_types_open() + picture_defaults(pictures) +
         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
@@ -403,7 +403,7 @@ Result<std::string> build_pptx(const std::vector<Slide>& given, const std::vecto
              R"(/slideMaster" Target="slideMasters/slideMaster1.xml"/><Relationship Id="rId2" Type=")", kNsOfficeRels,
              R"(/theme" Target="theme/theme1.xml"/>)"});
     std::string slide_ids;
-    PartList parts;
+    zip::PartList parts;
     const auto add_slide = [&](std::size_t n, std::string_view shapes, std::string_view own_rels) {
         const std::string num = std::to_string(n);
         parts.emplace_back("ppt/slides/slide" + num + ".xml",

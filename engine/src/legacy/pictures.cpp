@@ -200,6 +200,25 @@ void drop_repeats(std::vector<Picture>& pictures) {
     pictures = std::move(kept);
 }
 
+// The pictures of a drawing group's picture store (an OfficeArt container 0xF000 holding the store
+// 0xF001 of entries 0xF007) whose record an entry holds but whose header is not a picture's: the scan
+// does not find them, and they are carried as damaged pictures. An entry is 36 bytes, the length of
+// its name at byte 33, the name, then the picture record when the entry holds one.
+void damaged_in_store(std::string_view s, std::vector<Picture>& out, int depth = 0) {
+    for (std::size_t at = 0; at + 8 <= s.size();) {
+        const std::uint16_t type = u16(s, at + 2);
+        const std::string_view body = s.substr(at + 8, std::min<std::size_t>(u32(s, at + 4), s.size() - at - 8));
+        if (type == 0xF000 || type == 0xF001) {
+            if (depth < 2) damaged_in_store(body, out, depth + 1);  // the store inside the group
+        } else if (type == 0xF007 && body.size() > 36) {
+            const std::size_t held = 36 + static_cast<unsigned char>(body[33]);
+            if (held < body.size() && (body.size() - held < 8 || !blip_header(body, held)))
+                out.push_back(Picture{std::string(body.substr(held)), "png", 0, 0});
+        }
+        at += 8 + body.size();
+    }
+}
+
 Result<std::vector<Picture>> counted(std::vector<Picture> pictures) {
     drop_repeats(pictures);
     if (pictures.size() > kMaxLegacyPictures)
@@ -289,12 +308,16 @@ Result<std::vector<Picture>> xls_pictures(std::string_view file) {
             in_group = true;
         } else if (in_group) {
             scan_blips(group, out);
+            damaged_in_store(group, out);
             group.clear();
             in_group = false;
         }
         at += 4 + size;
     }
-    if (in_group) scan_blips(group, out);
+    if (in_group) {
+        scan_blips(group, out);
+        damaged_in_store(group, out);
+    }
     return counted(std::move(out));
 }
 

@@ -10,7 +10,6 @@
 #include "quorl/char_text.h"
 #include "quorl/copy_edits.h"
 #include "quorl/mapping.h"
-#include "quorl/office_write.h"
 
 namespace quorl::office {
 

@@ -254,23 +254,39 @@ Model::Windows Model::windows_of(const CharText& text) const {
 }
 
 Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> windows,
-                                    std::vector<std::vector<Prediction>>& predictions) {
+                                    std::vector<std::vector<Prediction>>& predictions, const std::stop_token& stop) {
     predictions.assign(windows.size(), {});
     std::vector<std::size_t> to_run;
+    // A window met again in the same batch (a repeated heading, a table's recurring cell) runs once
+    // and its twins take the predictions: the model's answer depends on the token ids alone.
+    std::vector<std::pair<std::size_t, std::size_t>> twins;  // (window, the earlier one it repeats)
+    std::unordered_map<std::string_view, std::size_t> first_of;
     for (std::size_t k = 0; k < windows.size(); ++k) {
         auto cached = caching_ ? cache_.find(windows[k]) : std::nullopt;
-        if (cached) predictions[k] = std::move(*cached);
-        else to_run.push_back(k);
+        if (cached) {
+            predictions[k] = std::move(*cached);
+            continue;
+        }
+        if (caching_) {
+            const std::string_view bytes(reinterpret_cast<const char*>(windows[k].data()),
+                                         windows[k].size() * sizeof(std::int64_t));
+            if (const auto [at, fresh] = first_of.try_emplace(bytes, k); !fresh) {
+                twins.emplace_back(k, at->second);
+                continue;
+            }
+        }
+        to_run.push_back(k);
     }
     // The model runs only while the detection is still wanted.
-    const std::stop_token stopped = stop;
     auto ran = parallel::run_spread(to_run.size(), workers_, "识别模型运行失败: ", [&](std::size_t i) -> Result<void> {
-        if (stopped.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
+        if (stop.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
         auto got = run_ort(windows[to_run[i]]);
         if (!got) return std::unexpected(std::move(got.error()));
         predictions[to_run[i]] = std::move(*got);
+        runs_.fetch_add(1, std::memory_order_relaxed);
         return {};
     });
+    for (auto [k, earlier] : twins) predictions[k] = predictions[earlier];
     // What ran before a stop or a failure is kept too: the detection that overtook this one reads it.
     if (caching_)
         for (std::size_t k : to_run)
@@ -279,7 +295,9 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
     return {};
 }
 
-Result<void> Model::prefetch(std::span<const CharText> texts) {
+Result<void> Model::prefetch(std::span<const CharText> texts) { return prefetch_alone(texts, stop); }
+
+Result<void> Model::prefetch_alone(std::span<const CharText> texts, std::stop_token stop) {
     if (!caching_) return {};
     std::vector<Windows> all;
     std::vector<std::span<const std::int64_t>> windows;
@@ -289,10 +307,13 @@ Result<void> Model::prefetch(std::span<const CharText> texts) {
         for (std::size_t k = 0; k < all.back().cuts.size(); ++k) windows.push_back(all.back().ids_of(k));
     }
     std::vector<std::vector<Prediction>> predictions;
-    return predict_windows(std::move(windows), predictions);
+    return predict_windows(std::move(windows), predictions, stop);
 }
 
-Result<std::vector<Span>> Model::detect(const CharText& text) {
+Result<std::vector<Span>> Model::detect(const CharText& text) { return detect_alone(text, threshold, stop, unsure); }
+
+Result<std::vector<Span>> Model::detect_alone(const CharText& text, std::optional<float> threshold,
+                                              std::stop_token stop, std::vector<Span>& unsure) {
     const Windows w = windows_of(text);
     const std::vector<Tok>& tokens = w.tokens;
     const auto& cuts = w.cuts;
@@ -308,7 +329,7 @@ Result<std::vector<Span>> Model::detect(const CharText& text) {
         if (batch_at == 0) {
             std::vector<std::span<const std::int64_t>> windows;
             for (std::size_t j = k; j < std::min(cuts.size(), k + kWindowsAtOnce); ++j) windows.push_back(w.ids_of(j));
-            if (auto ran = predict_windows(std::move(windows), predictions); !ran)
+            if (auto ran = predict_windows(std::move(windows), predictions, stop); !ran)
                 return std::unexpected(std::move(ran.error()));
         }
         const std::span<const Tok> window(tokens.data() + cuts[k].first, cuts[k].second - cuts[k].first);

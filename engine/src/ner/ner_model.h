@@ -7,6 +7,7 @@
 // "labels.json" (a JSON array of label texts such as "B-ORG"; "O" is outside any entity).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -143,6 +144,11 @@ public:
     Result<std::vector<Span>> detect(const CharText& text) override;
     // Runs the windows of all the texts that the cache lacks, side by side, and caches them.
     Result<void> prefetch(std::span<const CharText> texts) override;
+    // Any number of these at once: the session, the cache and the counters are safe to share.
+    bool concurrent() const override { return true; }
+    Result<std::vector<Span>> detect_alone(const CharText& text, std::optional<float> threshold, std::stop_token stop,
+                                           std::vector<Span>& unsure) override;
+    Result<void> prefetch_alone(std::span<const CharText> texts, std::stop_token stop) override;
 
     // One window through the model: [CLS], the token ids, [SEP] in; one prediction per token out
     // (the rows of [CLS] and [SEP] skipped). Several may run at once.
@@ -153,6 +159,8 @@ public:
     // Switches the cache of window predictions off (and empties it) or on again.
     void set_caching(bool on);
     const PredictionCache& cache() const { return cache_; }
+    // Windows run through the model since loading (those from the cache and repeats not counted).
+    std::size_t runs() const { return runs_.load(std::memory_order_relaxed); }
 
     const Tokenizer& tokenizer() const { return tokenizer_; }
     const std::vector<std::string>& labels() const { return labels_; }
@@ -165,7 +173,7 @@ private:
     Windows windows_of(const CharText& text) const;
     // The predictions of each window: the cached ones, and those the model gives, run side by side.
     Result<void> predict_windows(std::vector<std::span<const std::int64_t>> windows,
-                                 std::vector<std::vector<Prediction>>& predictions);
+                                 std::vector<std::vector<Prediction>>& predictions, const std::stop_token& stop);
     Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<std::string> labels);
 
     std::unique_ptr<Session> session_;
@@ -177,6 +185,7 @@ private:
     unsigned workers_ = 1;
     bool caching_ = true;
     PredictionCache cache_;
+    std::atomic<std::size_t> runs_{0};
 };
 
 }  // namespace quorl::ner

@@ -12,7 +12,6 @@
 
 #include "package_internal.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
 #include "quorl/ooxml.h"
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"
@@ -36,32 +35,22 @@ Result<std::string> office::package_apply(const OfficeDoc& doc, std::span<const 
     return zip::zip_parts(out->entries);
 }
 
-Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
-                                              const LinkCallback& link) {
-    const PackageRoad& road = office::package_of(doc);
-    const FileKind kind = doc.kind;
-    const std::string& text = doc.text;
-    const auto& names = road.names;
-    const auto& data = road.data;
-    const auto& nodes = road.nodes;
-    const auto& parts = road.parts;
-    const auto& sst_part = road.sst_part;
-    const auto& sst_ranges = road.sst_ranges;
+namespace {
+
+// The new texts of the nodes that edits overlap, by node. Each replacement goes into the first node
+// its edit overlaps; later nodes lose the characters the edit covers.
+Result<std::map<std::size_t, std::string>> changed_texts(const std::string& text, const std::vector<Node>& nodes,
+                                                         std::span<const Edit> edits) {
     const auto off = utf8::char_starts(text);
     const std::size_t n_chars = off.size() - 1;
     if (!edits_in_order(edits, n_chars)) return std::unexpected(broken_edits());
-
     // A replacement that XML cannot carry would make the part ill-formed.
     for (const Edit& e : edits)
         if (!xml::chars_ok(e.text)) return fail("替换文字中含有 Office 文件不能容纳的控制字符，无法写入");
-    if (names.size() != data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
-
     const auto slice = [&](std::size_t a, std::size_t b) {
         return std::string_view(text).substr(off[a], off[b] - off[a]);
     };
 
-    // New texts of the nodes that edits overlap. Each replacement goes into the first node its edit
-    // overlaps; later nodes lose the characters the edit covers.
     std::map<std::size_t, std::string> changed;
     std::vector<bool> used(edits.size(), false);
     std::size_t j = 0;
@@ -85,6 +74,17 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         t += slice(p, e);
         changed.emplace(k, std::move(t));
     }
+    return changed;
+}
+
+// The byte ranges to replace in each part for the changed nodes (and the shared strings that only
+// changed cells showed), by part.
+Result<std::map<std::size_t, std::vector<office::Splice>>> part_splices(
+    const OfficeDoc& doc, const PackageRoad& road, const std::map<std::size_t, std::string>& changed) {
+    using office::Splice;
+    const FileKind kind = doc.kind;
+    const auto& nodes = road.nodes;
+    const auto& parts = road.parts;
 
     // Shared strings that a changed cell showed and no unchanged cell shows any more.
     std::set<std::size_t> rewritten, shown;
@@ -92,19 +92,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         if (nodes[k].tag == NodeTag::SharedStringCell)
             (changed.count(k) ? rewritten : shown).insert(nodes[k].sst_index);
 
-    // The byte ranges to replace in each part, in increasing order; every part is then built once
-    // from its stored text and its splices (replacing one range after another in place would move
-    // the rest of the part each time, quadratic in a large part).
-    using office::Splice;
     std::map<std::size_t, std::vector<Splice>> splices;
-    // Emptied string items are written with the prefix of their part's root element, as the part
-    // names its spreadsheet elements ("x:si", or "si" under a default namespace).
-    std::map<std::size_t, std::string> prefixes;
-    const auto prefix_of = [&](std::size_t part) -> const std::string& {
-        auto it = prefixes.find(part);
-        if (it == prefixes.end()) it = prefixes.emplace(part, office::PartNs(parts.at(part)).root_prefix()).first;
-        return it->second;
-    };
     // The parts of Word text (runs of "w:t"); DrawingML text (charts, diagrams) keeps its spaces
     // without the attribute, which its schema does not have.
     std::map<std::size_t, bool> word_parts;
@@ -150,17 +138,28 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
         list.push_back(Splice{node.byte_start, node.byte_end, std::move(markup)});
     }
-    if (kind == FileKind::Excel && sst_part) {
-        const auto part = parts.find(*sst_part);
+    if (kind == FileKind::Excel && road.sst_part) {
+        const std::size_t sst_part = *road.sst_part;
+        const auto part = parts.find(sst_part);
         if (part == parts.end()) return std::unexpected(broken_map("缺少共享字符串部件"));
-        for (std::size_t i = 0; i < sst_ranges.size(); ++i) {
+        // Emptied string items are written with the prefix of their part's root element, as the part
+        // names its spreadsheet elements ("x:si", or "si" under a default namespace).
+        const std::string x = office::PartNs(part->second).root_prefix();
+        for (std::size_t i = 0; i < road.sst_ranges.size(); ++i) {
             if (!rewritten.count(i) || shown.count(i)) continue;
-            const auto [a, b] = sst_ranges[i];
+            const auto [a, b] = road.sst_ranges[i];
             if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
-            const std::string& x = prefix_of(*sst_part);
-            splices[*sst_part].push_back(Splice{a, b, "<" + x + "si><" + x + "t></" + x + "t></" + x + "si>"});
+            splices[sst_part].push_back(Splice{a, b, "<" + x + "si><" + x + "t></" + x + "t></" + x + "si>"});
         }
     }
+    return splices;
+}
+
+// Every part with splices built once from its stored text (replacing one range after another in
+// place would move the rest of the part each time, quadratic in a large part).
+Result<std::map<std::size_t, std::string>> rebuilt_parts(const std::map<std::size_t, std::string>& parts,
+                                                         std::map<std::size_t, std::vector<office::Splice>>& splices) {
+    using office::Splice;
     std::map<std::size_t, std::string> rebuilt;
     for (auto& [index, list] : splices) {
         // Text set apart from its place (deleted runs, picture descriptions) has nodes out of byte
@@ -181,8 +180,16 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
         out.append(xml, cursor);
         rebuilt.emplace(index, std::move(out));
     }
-    if (kind == FileKind::Excel)
-        if (auto ok = office::xlsx_finish(doc, changed, rebuilt); !ok) return std::unexpected(std::move(ok.error()));
+    return rebuilt;
+}
+
+// The entries of the copy: the rebuilt parts, the other parts as read, every XML part scrubbed and its
+// links rewritten through `link`, in the order of the package.
+Result<zip::PartList> copy_entries(const OfficeDoc& doc, const PackageRoad& road,
+                                   std::map<std::size_t, std::string>& rebuilt, const LinkCallback& link) {
+    const auto& names = road.names;
+    const auto& data = road.data;
+    const auto& parts = road.parts;
 
     // A link answer that XML cannot carry is not written; the copy fails instead.
     bool bad_answer = false;
@@ -212,7 +219,7 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
     // is, its text never searched: the copy is refused instead.
     if (auto ok = office::check_main_parts_read(doc, leave); !ok) return std::unexpected(std::move(ok.error()));
 
-    legacy::PartList entries;
+    zip::PartList entries;
     entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
@@ -248,8 +255,29 @@ Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<co
             entries.emplace_back(name,
                                  valid ? office::in_encoding_of(data[i], std::move(written)) : std::move(written));
     }
-    office::Applied out{std::move(entries), {}};
-    for (std::size_t i : road.left_out) out.left_out.push_back(names[i]);
+    return entries;
+}
+
+}  // namespace
+
+Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
+                                              const LinkCallback& link) {
+    const PackageRoad& road = office::package_of(doc);
+    auto changed = changed_texts(doc.text, road.nodes, edits);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    if (road.names.size() != road.data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
+
+    auto splices = part_splices(doc, road, *changed);
+    if (!splices) return std::unexpected(std::move(splices.error()));
+    auto rebuilt = rebuilt_parts(road.parts, *splices);
+    if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
+    if (doc.kind == FileKind::Excel)
+        if (auto ok = office::xlsx_finish(doc, *changed, *rebuilt); !ok) return std::unexpected(std::move(ok.error()));
+
+    auto entries = copy_entries(doc, road, *rebuilt, link);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    office::Applied out{std::move(*entries), {}};
+    for (std::size_t i : road.left_out) out.left_out.push_back(road.names[i]);
     return out;
 }
 

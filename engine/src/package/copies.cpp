@@ -22,7 +22,7 @@
 #include "quorl/mask.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
+#include "quorl/copy_edits.h"
 #include "quorl/package_road.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
@@ -73,7 +73,7 @@ struct Package {
     std::vector<Edit> edits;
     std::map<std::size_t, std::unique_ptr<Package>> children;  // embedded packages, by entry index
     std::set<std::size_t> emptied;                             // embedded objects that cannot be checked
-    legacy::PartList entries;                                  // the written entries, before the archive
+    zip::PartList entries;                                     // the written entries, before the archive
     std::set<std::string> found_binary;                        // binary entries whose text detection found a value in
 
     const PackageRoad& road() const { return office::package_of(*doc); }
@@ -196,7 +196,7 @@ Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& le
 // The binary parts of one package of a masked copy, before anything is searched: the macro project
 // removed, and the metadata of pictures and media files stripped.
 void prepare_binaries(Package& pkg, LeftOut& left_out) {
-    legacy::PartList& entries = pkg.entries;
+    zip::PartList& entries = pkg.entries;
     // Pictures: painted where a masked value stands in their text; those that cannot be decoded or
     // were not recognised replaced by blanks of the same size.
     // (The preview pictures of embedded objects are blanked with their objects, in finish_package.)
@@ -433,7 +433,7 @@ Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, 
 }
 
 // Marks the workbook of an Excel package to recalculate when it is opened.
-Result<void> recalculate_workbook(const OfficeDoc& doc, legacy::PartList& entries) {
+Result<void> recalculate_workbook(const OfficeDoc& doc, zip::PartList& entries) {
     const PackageRoad& road = office::package_of(doc);
     for (const auto& [kind, index] : office::xlsx_part_kinds(doc)) {
         if (kind != office::XlPart::Workbook) continue;
@@ -454,7 +454,7 @@ Result<void> recalculate_workbook(const OfficeDoc& doc, legacy::PartList& entrie
 // thumbnail dropped, the archive written.
 Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, const ValueSeeker* values,
                                    LeftOut& left_out) {
-    legacy::PartList& entries = pkg.entries;
+    zip::PartList& entries = pkg.entries;
     // The written entries by name: the writer leaves out entries no relationship reaches, so the
     // document's entry indices do not index them.
     std::map<std::string_view, std::size_t> written;

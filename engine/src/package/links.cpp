@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "package_internal.h"
-#include "quorl/office_write.h"
+#include "quorl/package_road.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
 

@@ -322,7 +322,7 @@ std::optional<std::string> strip_gif(std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> macro_parts(const legacy::PartList& entries) {
+std::vector<std::string> macro_parts(const zip::PartList& entries) {
     std::vector<std::string> out;
     for (const auto& [name, bytes] : entries) {
         const std::string base = ascii_lower(base_name(name));
@@ -333,7 +333,7 @@ std::vector<std::string> macro_parts(const legacy::PartList& entries) {
     return out;
 }
 
-void remove_parts(legacy::PartList& entries, const std::vector<std::string>& names) {
+void remove_parts(zip::PartList& entries, const std::vector<std::string>& names) {
     if (names.empty()) return;
     std::erase_if(entries,
                   [&](const auto& e) { return std::find(names.begin(), names.end(), e.first) != names.end(); });

@@ -132,7 +132,7 @@ const std::string_view kWhitePixelGif(
 
 }  // namespace
 
-void drop_thumbnail(legacy::PartList& entries) {
+void drop_thumbnail(zip::PartList& entries) {
     std::vector<std::string> thumbs;
     for (auto& [name, bytes] : entries)
         if (ascii_lower(name).starts_with("docprops/thumbnail.")) thumbs.push_back(name);
@@ -265,7 +265,7 @@ std::optional<std::string> blank_picture(std::string_view bytes) {
     return std::nullopt;
 }
 
-std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const std::set<std::size_t>& objects) {
+std::set<std::size_t> preview_pictures(const zip::PartList& entries, const std::set<std::size_t>& objects) {
     std::set<std::size_t> previews;
     if (objects.empty()) return previews;
     std::map<std::string_view, std::size_t> index;

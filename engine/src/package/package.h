@@ -17,7 +17,7 @@ namespace quorl::office {
 // Removes the package's thumbnail (docProps/thumbnail.*, a picture of the first page as it was
 // saved) together with its relationship in _rels/.rels and its content-type entry. Only an
 // Override names it; a Default for its extension stays, other parts may use it.
-void drop_thumbnail(legacy::PartList& entries);
+void drop_thumbnail(zip::PartList& entries);
 
 // True for an entry in a folder named "embeddings" (word/embeddings/, xl/embeddings/,
 // ppt/embeddings/): an object embedded in the document; and for any entry that is itself a ZIP
@@ -37,7 +37,7 @@ std::string emptied_object(std::string_view bytes);
 // element showing an object refers to (Word's w:object, a slide's p:graphicFrame, a sheet's
 // oleObject), found through the relationships of the part that shows it. A picture is a picture of
 // what the object held when the document was saved.
-std::set<std::size_t> preview_pictures(const legacy::PartList& entries, const std::set<std::size_t>& objects);
+std::set<std::size_t> preview_pictures(const zip::PartList& entries, const std::set<std::size_t>& objects);
 
 // True for an entry whose name ends in a picture format's extension.
 bool is_picture(std::string_view name);
@@ -49,11 +49,11 @@ std::optional<std::string> blank_picture(std::string_view bytes);
 
 // The parts of a macro project (the VBA source of a .docm, .xlsm or .pptm): vbaProject.bin wherever it
 // lies, its relationships part, vbaData.xml and the project's signatures. A masked copy holds none.
-std::vector<std::string> macro_parts(const legacy::PartList& entries);
+std::vector<std::string> macro_parts(const zip::PartList& entries);
 
 // Removes the entries `names` from `entries`, with the relationships that point at them and their
 // content-type overrides.
-void remove_parts(legacy::PartList& entries, const std::vector<std::string>& names);
+void remove_parts(zip::PartList& entries, const std::vector<std::string>& names);
 
 // A media file or picture without its metadata (MP3's ID3 and APE tags; the INFO, id3, EXIF and XMP
 // chunks of RIFF files: WAV, AVI, WebP; the user-data and metadata atoms of MP4 files; JPEG's

@@ -266,7 +266,7 @@ inline std::string_view group_text(std::string_view text, const Captures& caps, 
 // What OfficeDoc::apply writes of a package before the archive: its entries in archive order, every
 // XML part spliced, scrubbed and link-rewritten (the archive is made of them by zip::zip_parts).
 struct Applied {
-    legacy::PartList entries;
+    zip::PartList entries;
     // The parts whose text could not be read and that the copy leaves out (PackageRoad::left_out).
     std::vector<std::string> left_out;
 };

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "package_internal.h"
-#include "quorl/office_write.h"
+#include "quorl/package_road.h"
 
 namespace quorl::office {
 

@@ -107,16 +107,15 @@ Result<AhoCorasick> AhoCorasick::build_impl(const std::vector<W>& words, Options
         std::vector<std::uint32_t> order{0};
         for (std::size_t k = 0; k < order.size(); ++k)
             for (auto [b, id] : ac.nodes_[order[k]].next) order.push_back(id);
-        for (std::uint32_t u : order) {
-            for (int b = 0; b < 256; ++b) {
-                std::uint16_t cls = ac.class_of_[b];
-                if (cls == 0 || (ac.fold_ && b >= 'A' && b <= 'Z')) continue;
-                std::uint32_t c = ac.child(u, static_cast<std::uint8_t>(b));
-                std::uint32_t target = c != NONE && !(u == 0 && c == 0)
-                                           ? c
-                                           : (u == 0 ? 0 : ac.delta_[ac.nodes_[u].fail * ac.classes_ + cls]);
-                ac.delta_[u * ac.classes_ + cls] = target;
-            }
+        // The root's row holds its children (missing ones stay at the root, 0); every other row is its
+        // failure target's row with its own children written over it.
+        for (auto [b, id] : ac.nodes_[0].next) ac.delta_[ac.class_of_[b]] = id;
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const std::uint32_t u = order[k];
+            const auto from = ac.delta_.begin() + static_cast<std::ptrdiff_t>(ac.nodes_[u].fail * ac.classes_);
+            const auto to = ac.delta_.begin() + static_cast<std::ptrdiff_t>(u * ac.classes_);
+            std::copy(from, from + static_cast<std::ptrdiff_t>(ac.classes_), to);
+            for (auto [b, id] : ac.nodes_[u].next) to[ac.class_of_[b]] = id;
         }
     }
     return ac;

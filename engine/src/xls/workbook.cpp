@@ -308,6 +308,185 @@ Result<Workbook> Workbook::from_stream(std::string stream) {
     return wb;
 }
 
+namespace {
+
+// The cells of one worksheet, gathered record by record in the order of the stream (the records of
+// embedded substreams left out by the caller), then put in row-major order.
+class SheetCells {
+public:
+    SheetCells(bool biff5, bool date1904, const std::vector<bool>& xf_date, const std::vector<std::string>& sst,
+               UConverter* conv)
+        : biff5_(biff5), date1904_(date1904), xf_date_(xf_date), sst_(sst), conv_(conv) {}
+
+    // Reads one record (more with its CONTINUE records from `recs`); false after a failure, which
+    // take_failure() then gives.
+    bool read(const biff::Record& r, biff::Records& recs) {
+        const std::string_view body = r.body;
+        if (r.type != kString && r.type != kContinue && r.type != 0x04BC && r.type != 0x0221 && r.type != 0x0236)
+            pending_string_ = kNone;  // only shared-formula, array and table records may come between
+
+        const bool cell_record = r.type == kNumber || r.type == kRk || r.type == kLabelSst || r.type == kLabel ||
+                                 r.type == kRString || r.type == kBoolErr || r.type == kFormula || r.type == kMulRk;
+        if (cell_record && body.size() < 6) return true;  // too short to name its cell: passed over
+        const std::uint32_t row = cell_record ? u16(body, 0) : 0;
+        const std::uint32_t col = cell_record ? u16(body, 2) : 0;
+        const std::uint16_t xf = cell_record ? u16(body, 4) : 0;
+
+        switch (r.type) {
+            case kNumber: return body.size() < 14 || add(row, col, number(f64(body, 6), xf));
+            case kRk:
+                if (body.size() < 10) return true;
+                return add(row, col, rk_value(u32(body, 6), xf));
+            case kMulRk: {
+                // Row, first column, then (format, RK) pairs, then the last column; the pairs that
+                // are whole are read, whatever the record's length says of the last column.
+                const std::size_t n = (body.size() - 4) / 6;
+                for (std::size_t k = 0; k < n; ++k)
+                    if (!add(row, static_cast<std::uint32_t>(col + k),
+                             rk_value(u32(body, 6 + 6 * k), u16(body, 4 + 6 * k))))
+                        return false;
+                return true;
+            }
+            case kLabelSst: {
+                if (body.size() < 10) return true;
+                const std::uint32_t isst = u32(body, 6);
+                if (isst >= sst_.size()) {
+                    failure_ =
+                        Error("单元格 " + cell_ref(row, col) + " 指向不存在的共享字符串 " + std::to_string(isst));
+                    return false;
+                }
+                return add(row, col, sst_[isst]);
+            }
+            case kLabel:
+            case kRString: {
+                std::optional<std::string> s = record_string(body.substr(6), recs);
+                return !s || add(row, col, text(std::move(*s)));
+            }
+            case kBoolErr:
+                if (body.size() < 8) return true;
+                if (body[7] != 0) return add(row, col, CellError{static_cast<std::uint8_t>(body[6])});
+                return add(row, col, static_cast<std::uint8_t>(body[6]) != 0);
+            case kFormula: return body.size() < 14 || formula(body, row, col, xf);
+            case kShrFmla:
+                // The tokens of a shared formula, for the cells whose formula points at its first cell.
+                if (body.size() >= 10 && !biff5_) {
+                    const std::size_t cce = std::min<std::size_t>(u16(body, 8), body.size() - 10);
+                    shared_[{u16(body, 0), static_cast<std::uint8_t>(body[4])}] = std::string(body.substr(10, cce));
+                }
+                return true;
+            case kString:
+                if (pending_string_ != kNone) {
+                    std::optional<std::string> s = record_string(body, recs);
+                    if (s) cells_[pending_string_].value = text(std::move(*s));
+                    pending_string_ = kNone;
+                }
+                return true;
+            default: return true;
+        }
+    }
+
+    Error take_failure() { return std::move(*failure_); }
+
+    // The range of the cells read: row-major order (of two records for one cell the later one counts),
+    // the formulas kept to work out zero results with their shared tokens, the bounds.
+    void finish(UsedRange& range) {
+        // Files write their records in this order already; only others are sorted.
+        const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+        if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+            std::stable_sort(cells_.begin(), cells_.end(), before);
+        range.cells.reserve(cells_.size());
+        for (auto& c : cells_) {
+            if (!range.cells.empty() && range.cells.back().row == c.row && range.cells.back().col == c.col)
+                range.cells.back() = std::move(c);
+            else range.cells.push_back(std::move(c));
+        }
+        // A shared formula's cells point at the first cell of its range; they take its tokens.
+        for (Formula& f : formulas_) {
+            if (f.shared) {
+                if (f.tokens.size() < 5) continue;
+                const auto found = shared_.find({u16(f.tokens, 1), u16(f.tokens, 3)});
+                if (found == shared_.end()) continue;
+                f.tokens = found->second;
+            }
+            range.formulas.push_back(std::move(f));
+        }
+        if (!range.cells.empty()) {
+            range.first_row = range.cells.front().row;
+            range.last_row = range.cells.back().row;
+            range.first_col = range.last_col = range.cells.front().col;
+            for (const auto& c : range.cells) {
+                range.first_col = std::min(range.first_col, c.col);
+                range.last_col = std::max(range.last_col, c.col);
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    bool is_date(std::uint16_t xf) const { return xf < xf_date_.size() && xf_date_[xf]; }
+    Value number(double v, std::uint16_t xf) const {
+        if (is_date(xf)) return DateTime{date1904_ ? v + k1904Offset : v};
+        return v;
+    }
+    Value rk_value(std::uint32_t bits, std::uint16_t xf) const {
+        const Rk rk = decode_rk(bits);
+        return rk.integer && !is_date(xf) ? Value(rk.int_value) : number(rk.value, xf);
+    }
+    std::string text(std::string raw) const { return biff5_ ? decode_8bit(conv_, raw) : raw; }
+    // The string at the start of `from` (with CONTINUE records for BIFF8); nullopt when damaged.
+    std::optional<std::string> record_string(std::string_view from, biff::Records& recs) const {
+        if (biff5_) return byte_string(from, 0, 2);
+        biff::Pieces p = with_continues(from, recs);
+        return unicode_string(p, 2);
+    }
+    bool add(std::uint32_t row, std::uint32_t col, Value v) {
+        if (col > kMaxColumn) {
+            failure_ = Error("单元格 " + cell_ref(row, col) + " 的列超出了 16384 列的上限", Error::Code::TooLarge);
+            return false;
+        }
+        cells_.push_back(Cell{row, col, std::move(v)});
+        return true;
+    }
+    bool formula(std::string_view body, std::uint32_t row, std::uint32_t col, std::uint16_t xf) {
+        // The cached result: a double, or a tagged non-number when the top word is FFFF.
+        if (u16(body, 12) != 0xFFFF) {
+            const double cached = f64(body, 6);
+            if (!add(row, col, number(cached, xf))) return false;
+            // A 0 may be no result at all: the tokens are kept to work it out.
+            if (cached == 0 && !biff5_ && body.size() >= 22 && !is_date(xf)) {
+                const std::string_view tokens = body.substr(22, std::min<std::size_t>(u16(body, 20), body.size() - 22));
+                const bool shared = !tokens.empty() && tokens[0] == 0x01;
+                formulas_.push_back(Formula{row, col, std::string(tokens), shared});
+            }
+            return true;
+        }
+        switch (static_cast<std::uint8_t>(body[6])) {
+            case 0:  // a string, in the STRING record that follows
+                if (!add(row, col, std::string())) return false;
+                pending_string_ = cells_.size() - 1;
+                return true;
+            case 1: return add(row, col, body[8] != 0);
+            case 2: return add(row, col, CellError{static_cast<std::uint8_t>(body[8])});
+            case 3: return add(row, col, std::string());
+            default: return true;
+        }
+    }
+
+    bool biff5_;
+    bool date1904_;
+    const std::vector<bool>& xf_date_;
+    const std::vector<std::string>& sst_;
+    UConverter* conv_;
+    std::vector<Cell> cells_;
+    std::size_t pending_string_ = kNone;  // a formula cell waiting for its STRING record
+    std::optional<Error> failure_;
+    std::vector<Formula> formulas_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> shared_;  // by (first row, first column)
+};
+
+}  // namespace
+
 Result<UsedRange> Workbook::used_range(std::size_t index) const {
     const SheetPos& pos = sheets_.at(index);
     if (pos.duplicate) return fail("工作表的位置与另一张工作表相同");
@@ -315,7 +494,7 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
     // A sheet's records end at its EOF, and at the latest where the next sheet begins, so the sheets
     // together never read more than the stream.
     const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), pos.offset);
-    Records recs(stream_, pos.offset, next == offsets_.end() ? std::string_view::npos : *next);
+    biff::Records recs(stream_, pos.offset, next == offsets_.end() ? std::string_view::npos : *next);
 
     const auto bof = recs.next();
     if (!bof || bof->type != kBof || bof->body.size() < 4) return fail("工作表的数据已损坏（没有找到开始记录）");
@@ -325,32 +504,9 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
 
     Converter conv;
     if (biff5_) conv = open_codepage(codepage_);  // opened before, in from_stream
-    const auto text = [&](std::string raw) { return biff5_ ? decode_8bit(conv.get(), raw) : raw; };
-
-    std::vector<Cell> cells;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t pending_string = kNone;  // a formula cell waiting for its STRING record
-    std::optional<Error> failure;
+    SheetCells cells(biff5_, date1904_, xf_date_, sst_, conv.get());
     std::size_t depth = 0;  // embedded substreams (charts on the sheet) have their own BOF..EOF
-    std::vector<Formula> formulas;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> shared;  // by (first row, first column)
-
-    const auto is_date = [&](std::uint16_t xf) { return xf < xf_date_.size() && xf_date_[xf]; };
-    const auto number = [&](double v, std::uint16_t xf) -> Value {
-        if (is_date(xf)) return DateTime{date1904_ ? v + k1904Offset : v};
-        return v;
-    };
-    const auto add = [&](std::uint32_t row, std::uint32_t col, Value v) -> bool {
-        if (col > kMaxColumn) {
-            failure = Error("单元格 " + cell_ref(row, col) + " 的列超出了 16384 列的上限", Error::Code::TooLarge);
-            return false;
-        }
-        cells.push_back(Cell{row, col, std::move(v)});
-        return true;
-    };
-
     while (auto r = recs.next()) {
-        const std::string_view body = r->body;
         if (r->type == kBof) {
             ++depth;
             continue;
@@ -361,151 +517,9 @@ Result<UsedRange> Workbook::used_range(std::size_t index) const {
             continue;
         }
         if (depth > 0) continue;
-        if (r->type != kString && r->type != kContinue && r->type != 0x04BC && r->type != 0x0221 && r->type != 0x0236)
-            pending_string = kNone;  // only shared-formula, array and table records may come between
-
-        const bool cell_record = r->type == kNumber || r->type == kRk || r->type == kLabelSst || r->type == kLabel ||
-                                 r->type == kRString || r->type == kBoolErr || r->type == kFormula || r->type == kMulRk;
-        if (cell_record && body.size() < 6) continue;  // too short to name its cell: passed over
-        const std::uint32_t row = cell_record ? u16(body, 0) : 0;
-        const std::uint32_t col = cell_record ? u16(body, 2) : 0;
-        const std::uint16_t xf = cell_record ? u16(body, 4) : 0;
-
-        bool ok = true;
-        switch (r->type) {
-            case kNumber:
-                if (body.size() >= 14) ok = add(row, col, number(f64(body, 6), xf));
-                break;
-            case kRk:
-                if (body.size() >= 10) {
-                    const Rk rk = decode_rk(u32(body, 6));
-                    ok = add(row, col, rk.integer && !is_date(xf) ? Value(rk.int_value) : number(rk.value, xf));
-                }
-                break;
-            case kMulRk: {
-                // Row, first column, then (format, RK) pairs, then the last column; the pairs that
-                // are whole are read, whatever the record's length says of the last column.
-                const std::size_t n = (body.size() - 4) / 6;
-                for (std::size_t k = 0; k < n && ok; ++k) {
-                    const std::uint16_t kxf = u16(body, 4 + 6 * k);
-                    const Rk rk = decode_rk(u32(body, 6 + 6 * k));
-                    ok = add(row, static_cast<std::uint32_t>(col + k),
-                             rk.integer && !is_date(kxf) ? Value(rk.int_value) : number(rk.value, kxf));
-                }
-                break;
-            }
-            case kLabelSst:
-                if (body.size() >= 10) {
-                    const std::uint32_t isst = u32(body, 6);
-                    if (isst >= sst_.size()) {
-                        failure =
-                            Error("单元格 " + cell_ref(row, col) + " 指向不存在的共享字符串 " + std::to_string(isst));
-                        ok = false;
-                    } else {
-                        ok = add(row, col, sst_[isst]);
-                    }
-                }
-                break;
-            case kLabel:
-            case kRString: {
-                std::optional<std::string> s;
-                if (biff5_) {
-                    s = byte_string(body, 6, 2);
-                } else {
-                    Pieces p = with_continues(body.substr(6), recs);
-                    s = unicode_string(p, 2);
-                }
-                if (s) ok = add(row, col, text(std::move(*s)));
-                break;
-            }
-            case kBoolErr:
-                if (body.size() >= 8) {
-                    const auto v = static_cast<std::uint8_t>(body[6]);
-                    if (body[7] != 0) ok = add(row, col, CellError{v});
-                    else ok = add(row, col, v != 0);
-                }
-                break;
-            case kFormula:
-                if (body.size() >= 14) {
-                    // The cached result: a double, or a tagged non-number when the top word is FFFF.
-                    if (u16(body, 12) != 0xFFFF) {
-                        const double cached = f64(body, 6);
-                        ok = add(row, col, number(cached, xf));
-                        // A 0 may be no result at all: the tokens are kept to work it out.
-                        if (ok && cached == 0 && !biff5_ && body.size() >= 22 && !is_date(xf)) {
-                            const std::string_view tokens =
-                                body.substr(22, std::min<std::size_t>(u16(body, 20), body.size() - 22));
-                            const bool shared = !tokens.empty() && tokens[0] == 0x01;
-                            formulas.push_back(Formula{row, col, std::string(tokens), shared});
-                        }
-                        break;
-                    }
-                    switch (static_cast<std::uint8_t>(body[6])) {
-                        case 0:  // a string, in the STRING record that follows
-                            ok = add(row, col, std::string());
-                            if (ok) pending_string = cells.size() - 1;
-                            break;
-                        case 1: ok = add(row, col, body[8] != 0); break;
-                        case 2: ok = add(row, col, CellError{static_cast<std::uint8_t>(body[8])}); break;
-                        case 3: ok = add(row, col, std::string()); break;
-                        default: break;
-                    }
-                }
-                break;
-            case kShrFmla:
-                // The tokens of a shared formula, for the cells whose formula points at its first cell.
-                if (body.size() >= 10 && !biff5_) {
-                    const std::size_t cce = std::min<std::size_t>(u16(body, 8), body.size() - 10);
-                    shared[{u16(body, 0), static_cast<std::uint8_t>(body[4])}] = std::string(body.substr(10, cce));
-                }
-                break;
-            case kString:
-                if (pending_string != kNone) {
-                    std::optional<std::string> s;
-                    if (biff5_) {
-                        s = byte_string(body, 0, 2);
-                    } else {
-                        Pieces p = with_continues(body, recs);
-                        s = unicode_string(p, 2);
-                    }
-                    if (s) cells[pending_string].value = text(std::move(*s));
-                    pending_string = kNone;
-                }
-                break;
-            default: break;
-        }
-        if (!ok) return std::unexpected(std::move(*failure));
+        if (!cells.read(*r, recs)) return std::unexpected(cells.take_failure());
     }
-
-    // Row-major order; of two records for one cell the later one counts.
-    // Files write their records in this order already; only others are sorted.
-    const auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
-    if (!std::is_sorted(cells.begin(), cells.end(), before)) std::stable_sort(cells.begin(), cells.end(), before);
-    range.cells.reserve(cells.size());
-    for (auto& c : cells) {
-        if (!range.cells.empty() && range.cells.back().row == c.row && range.cells.back().col == c.col)
-            range.cells.back() = std::move(c);
-        else range.cells.push_back(std::move(c));
-    }
-    // A shared formula's cells point at the first cell of its range; they take its tokens.
-    for (Formula& f : formulas) {
-        if (f.shared) {
-            if (f.tokens.size() < 5) continue;
-            const auto found = shared.find({u16(f.tokens, 1), u16(f.tokens, 3)});
-            if (found == shared.end()) continue;
-            f.tokens = found->second;
-        }
-        range.formulas.push_back(std::move(f));
-    }
-    if (!range.cells.empty()) {
-        range.first_row = range.cells.front().row;
-        range.last_row = range.cells.back().row;
-        range.first_col = range.last_col = range.cells.front().col;
-        for (const auto& c : range.cells) {
-            range.first_col = std::min(range.first_col, c.col);
-            range.last_col = std::max(range.last_col, c.col);
-        }
-    }
+    cells.finish(range);
     return range;
 }
 

@@ -188,6 +188,8 @@ TEST_F(LegacyPictureFiles, ADamagedPictureBecomesABlankNamedInTheNotice) {
         {"a workbook's PNG", "pictures.xls", "\x89PNG\r\n", std::string(6, '\0')},
         {"a presentation's JPEG", "pictures.ppt", "\xFF\xD8\xFF", std::string(3, '\0')},
         {"a presentation's picture record", "pictures.ppt", "\xA0\x46\x1D\xF0", std::string("\xA0\x46\x00\xF0", 4)},
+        {"a workbook's picture record", "pictures.xls", std::string("\x00\x6E\x1E\xF0", 4),
+         std::string("\x00\x6E\x00\xF0", 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

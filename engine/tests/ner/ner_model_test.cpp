@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,87 @@ TEST_F(NerModel, WindowsSideBySideAndFromTheCacheGiveWhatOneAfterAnotherGives) {
     paragraphs[17] = "疑" + paragraphs[17];
     paragraphs[30] = "京京" + paragraphs[30];
     same(join(), "after an edit");
+}
+
+// A window repeated within one text (a recurring heading or table cell) runs through the model once,
+// however many windows are asked for together; every repeat still gets its spans and uncertain hits.
+TEST_F(NerModel, ARepeatedWindowRunsOnce) {
+    auto loaded = Model::load(ort_testing::ner_model_dir("table"), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    Model& one_by_one = **loaded;
+    one_by_one.set_caching(false);
+    model->set_workers(4);
+    model->threshold = one_by_one.threshold = 0.1f;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t runs;  // distinct windows
+    } cases[] = {
+        {"one sentence 30 times", repeat("张三的公司疑人。\n", 30), 1},
+        {"two sentences taking turns", repeat("张三的公司。\n疑人京。\n", 20), 2},
+        {"a repeat among others", "张三的公司。\n疑人京。\n张三的公司。\nacme corp的bob。\n", 3},
+    };
+    for (const auto& c : cases) {
+        model->set_caching(false);  // empties the cache: nothing comes from an earlier case
+        model->set_caching(true);
+        model->unsure.clear();
+        one_by_one.unsure.clear();
+        const std::size_t before = model->runs();
+        auto got = model->detect(CharText(c.text));
+        auto expected = one_by_one.detect(CharText(c.text));
+        ASSERT_TRUE(got && expected) << c.what;
+        EXPECT_EQ(model->runs() - before, c.runs) << c.what;
+        EXPECT_EQ(*got, *expected) << c.what;
+        EXPECT_EQ(model->unsure, one_by_one.unsure) << c.what;
+        EXPECT_FALSE(expected->empty()) << c.what;
+    }
+}
+
+// Detections of several texts at once on one model (the batch's workers), each with its own threshold
+// and list of uncertain hits, give what each text gives alone; the model's own fields stay untouched.
+TEST_F(NerModel, DetectionsSideBySideKeepTheirOwnUncertainHits) {
+    auto loaded = Model::load(ort_testing::ner_model_dir("table"), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    Model& alone = **loaded;
+    alone.set_caching(false);
+    ASSERT_TRUE(model->concurrent());
+    model->set_workers(2);
+    struct Case {
+        std::string text;
+        std::optional<float> threshold;
+    } cases[] = {
+        {repeat("张三的公司疑人。\n", 40), 0.1f},
+        {repeat("疑人京。acme corp的bob\n", 30), std::nullopt},
+        {repeat("公司疑张三的平零奇。\n", 35), 0.5f},
+        {repeat("的", 600) + "疑人", 0.1f},
+    };
+    std::vector<std::vector<Span>> expected_spans, expected_unsure;
+    for (const auto& c : cases) {
+        alone.threshold = c.threshold;
+        alone.unsure.clear();
+        auto spans = alone.detect(CharText(c.text));
+        ASSERT_TRUE(spans);
+        expected_spans.push_back(*spans);
+        expected_unsure.push_back(alone.unsure);
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Result<std::vector<Span>>> got(std::size(cases), std::vector<Span>{});
+        std::vector<std::vector<Span>> unsure(std::size(cases));
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t i = 0; i < std::size(cases); ++i)
+                threads.emplace_back([&, i] {
+                    got[i] = model->detect_alone(CharText(cases[i].text), cases[i].threshold, {}, unsure[i]);
+                });
+        }
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            ASSERT_TRUE(got[i]) << got[i].error().full();
+            EXPECT_EQ(*got[i], expected_spans[i]) << i;
+            EXPECT_EQ(unsure[i], expected_unsure[i]) << i;
+        }
+    }
+    EXPECT_TRUE(model->unsure.empty());
+    EXPECT_FALSE(model->threshold);
 }
 
 // A recogniser whose stop is requested runs no further window and answers Cancelled.

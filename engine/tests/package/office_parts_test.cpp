@@ -25,7 +25,7 @@
 #include "quorl/kinds.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
+#include "quorl/package_road.h"
 #include "quorl/ooxml.h"
 #include "util/text_codec.h"
 #include "office_package_builder.h"

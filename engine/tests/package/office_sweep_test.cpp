@@ -18,7 +18,7 @@
 #include "quorl/engine.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/office_write.h"
+#include "quorl/package_road.h"
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"

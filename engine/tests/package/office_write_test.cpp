@@ -19,9 +19,12 @@
 #include "package/package_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
+#include "quorl/image.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
+#include "quorl/copy_edits.h"
+#include "quorl/package_road.h"
 #include "quorl/ooxml.h"
 #include "soffice.h"
 #include "well_formed.h"
@@ -819,6 +822,13 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
     keep("minimal.xlsx",
          *legacy::build_xlsx({{"表一", {{legacy::CellVal{1.5}, legacy::CellVal{std::string("文字")}}}}}));
     keep("minimal.pptx", *legacy::build_pptx({{"标题", "正文"}}));
+    // With a picture, as a converted 97-2003 file carries it: at the end of the body, on a slide of
+    // its own, below the cells.
+    RgbImage grey{64, 32, std::vector<std::uint8_t>(64 * 32 * 3, 128)};
+    const std::vector<legacy::Picture> picture{{*image::encode_png(grey), "png", 64 * 9525, 32 * 9525}};
+    keep("pictures.docx", *legacy::build_docx({legacy::Para{"甲"}}, picture));
+    keep("pictures.xlsx", *legacy::build_xlsx({{"表一", {{legacy::CellVal{1.5}}}}}, picture));
+    keep("pictures.pptx", *legacy::build_pptx({{"标题"}}, picture));
 
     std::string command = soffice->string() + " -env:UserInstallation=file://" + (dir / "profile").string() +
                           " --headless --convert-to pdf --outdir " + (dir / "out").string();
@@ -828,6 +838,11 @@ TEST(LibreOffice, OpensMaskedCopiesAndMinimalPackages) {
     for (const auto& f : files) {
         const fs::path pdf = dir / "out" / fs::path(f).filename().replace_extension(".pdf");
         EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 1000) << pdf;
+        if (fs::path(f).filename().string().starts_with("pictures.")) {
+            std::ifstream in(pdf, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(bytes.find("/Subtype/Image"), std::string::npos) << pdf << " shows no picture";
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/regex.h"
+#include "quorl/utf8.h"
 
 namespace {
 
@@ -145,6 +146,46 @@ TEST(RegexPrefilter, AnalysisTable) {
     auto k = Regex::compile("(?i)k9");
     ASSERT_TRUE(k);
     EXPECT_EQ(k->find_all("\u212A9 K9 k9").size(), 3u);
+}
+
+// A prefilter set whose ranges cross the places where a character's UTF-8 form changes its lead byte
+// or its length (ASCII to two bytes, two to three, three to four, the last code point) finds each of
+// its characters, scanning the bytes alone and through the shared index of a text.
+TEST(RegexPrefilter, SetsAcrossEncodedWidths) {
+    const char* pattern =
+        R"([\x{7E}-\x{81}\x{7BF}-\x{801}\x{FFF}-\x{1000}\x{FFFD}-\x{10001}\x{3FFFF}-\x{40000}\x{10FFFF}])";
+    quorl::RegexOptions plain_options;
+    plain_options.prefilter = false;
+    quorl::RegexOptions shared_options;
+    shared_options.shared_scan = true;
+    auto fast = Regex::compile(pattern);
+    auto shared = Regex::compile(pattern, shared_options);
+    auto plain = Regex::compile(pattern, plain_options);
+    ASSERT_TRUE(fast && shared && plain && fast->has_prefilter() && shared->has_prefilter());
+    std::string text;
+    std::size_t members = 0;
+    for (char32_t c :
+         {0x7DU,    0x7EU,    0x7FU,    0x80U,    0x81U,    0x82U,    0x7BEU,    0x7BFU,   0x7FFU,  0x800U,
+          0x801U,   0x802U,   0xFFEU,   0xFFFU,   0x1000U,  0x1001U,  0xFFFCU,   0xFFFDU,  0xFFFFU, 0x10000U,
+          0x10001U, 0x10002U, 0x3FFFEU, 0x3FFFFU, 0x40000U, 0x40001U, 0x10FFFEU, 0x10FFFFU}) {
+        const bool member = (c >= 0x7E && c <= 0x81) || (c >= 0x7BF && c <= 0x801) || (c >= 0xFFF && c <= 0x1000) ||
+                            (c >= 0xFFFD && c <= 0x10001) || (c >= 0x3FFFF && c <= 0x40000) || c == 0x10FFFF;
+        members += member;
+        text += "中";
+        quorl::utf8::append(text, static_cast<char32_t>(c));
+        text += "z";
+    }
+    auto ends = [&](const Regex& re) {
+        std::vector<std::size_t> out;
+        re.for_each(text, [&](const quorl::Match& m) { out.push_back(m.end); });
+        return out;
+    };
+    const auto expected = ends(*plain);
+    EXPECT_EQ(expected.size(), members);
+    EXPECT_EQ(ends(*fast), expected) << "bytes alone";
+    const quorl::CharText ct(text);
+    const quorl::ScanScope scope(ct);
+    EXPECT_EQ(ends(*shared), expected) << "through the index";
 }
 
 }  // namespace
