@@ -21,6 +21,16 @@ namespace quorl::mask {
 class Mapping;
 }
 
+namespace quorl {
+
+// XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
+// (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
+// fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
+// of entity expansion exists here.
+std::string unescape(std::string_view text);
+
+}  // namespace quorl
+
 namespace quorl::office {
 
 // OfficeDoc::apply of a package: the new package's bytes.
