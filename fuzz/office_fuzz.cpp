@@ -7,6 +7,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/office.h"
+#include "quorl/package_road.h"
 
 namespace {
 

@@ -286,7 +286,8 @@ def score_one(path, args):
     with tempfile.TemporaryDirectory(prefix="quorl-everyday-") as tmp:
         try:
             src = convert(path, args.as_format, tmp)
-            out = Path(tmp) / ("masked" + src.suffix)
+            # A PDF's masked copy is a Word document (its text re-laid), as the window writes it.
+            out = Path(tmp) / ("masked" + (".docx" if src.suffix == ".pdf" else src.suffix))
             mapping = Path(tmp) / "mapping.json"
             cmd = [args.probe, "export", str(src), str(out), "--mapping", str(mapping)] + probe_args(args)
             if args.strict:

@@ -568,10 +568,4 @@ struct OfficeDoc {
     std::vector<std::pair<std::size_t, PageRect>> recognised_areas() const;
 };
 
-// XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
-// (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
-// fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
-// of entity expansion exists here.
-std::string unescape(std::string_view text);
-
 }  // namespace quorl

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorl/error.h"
@@ -19,6 +20,16 @@
 namespace quorl::mask {
 class Mapping;
 }
+
+namespace quorl {
+
+// XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
+// (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
+// fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
+// of entity expansion exists here.
+std::string unescape(std::string_view text);
+
+}  // namespace quorl
 
 namespace quorl::office {
 
@@ -76,5 +87,17 @@ std::string rewrite_links(std::string_view name, std::string_view xml, const Lin
 // One value for rewrite_links: `raw` as it stands in the XML, `attribute` when it is an attribute
 // value (else element text). Calls `link` once and gives the bytes to write in its place.
 std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallback& link);
+
+// Opening a package (OfficeDoc::open_zip): its entries read from the archive, then the text of its
+// kind.
+Result<OfficeDoc> open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
+                               const OfficeDoc::Progress& progress);
+
+// The pictures inside a package: OfficeDoc::pictures, needs_ocr, picture_image and picture_boxes.
+std::vector<OfficeDoc::Picture> package_pictures(const OfficeDoc& doc);
+bool package_needs_ocr(const OfficeDoc& doc);
+Result<std::string> package_picture_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width);
+std::vector<std::pair<std::size_t, PageRect>> package_picture_boxes(const OfficeDoc& doc, std::size_t start,
+                                                                    std::size_t end);
 
 }  // namespace quorl::office

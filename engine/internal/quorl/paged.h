@@ -9,10 +9,16 @@
 // be read is refused with a message naming the problem, never opened as an empty document.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "quorl/error.h"
+#include "quorl/image_pdf.h"
 #include "quorl/office.h"
 
 namespace quorl::office {
@@ -26,5 +32,20 @@ Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr:
 // The written copy of a paged document: a Word document of `text` (the document text with the edits
 // applied), one paragraph per line; a line's carriage return before its line feed is dropped.
 Result<std::string> lines_docx(std::string_view text);
+
+// The pages of a paged document and what is marked on them: OfficeDoc::page_sizes, page_image,
+// auto_boxes, span_boxes, unread_boxes and recognised_areas.
+std::vector<pdfium::PageSize> paged_page_sizes(const OfficeDoc& doc);
+Result<std::string> paged_page_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width);
+Result<std::vector<std::pair<std::string, PageRect>>> paged_auto_boxes(const OfficeDoc& doc, std::size_t index);
+std::vector<std::pair<std::size_t, PageRect>> paged_span_boxes(const OfficeDoc& doc, std::size_t start,
+                                                               std::size_t end);
+std::vector<std::pair<std::size_t, PageRect>> paged_unread_boxes(const OfficeDoc& doc);
+std::vector<std::pair<std::size_t, PageRect>> paged_recognised_areas(const OfficeDoc& doc);
+
+// The blacked-out copy of a paged document (OfficeDoc::write_redacted_to).
+Result<std::string> paged_write_redacted_to(const OfficeDoc& doc, std::span<const Span> spans,
+                                            std::span<const std::pair<std::size_t, PageRect>> extra,
+                                            const ByteSink& out, const RedactOptions& options);
 
 }  // namespace quorl::office

@@ -92,6 +92,7 @@ bool plausible_person(const Candidate& c) {
         "民族",
         "班主任",
         "辅导员",
+        "权利",
         "主治",
         "护士",
         "家长",

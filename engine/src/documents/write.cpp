@@ -21,9 +21,7 @@ namespace {
 
 // The bytes of a text file or a paged document with `edits` applied.
 Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits) {
-    const auto chars = static_cast<std::size_t>(
-        std::count_if(doc.text.begin(), doc.text.end(), [](char c) { return !utf8::is_continuation(c); }));
-    if (!edits_in_order(edits, chars)) return fail("要写入的修改列表无效（程序内部错误）");
+    if (!edits_in_order(edits, utf8::char_count(doc.text))) return fail("要写入的修改列表无效（程序内部错误）");
     std::string edited = office::apply_text(doc.text, edits);
     // The format of the copy follows the input's kind: a PDF read as text is written as a Word document too.
     if (doc.kind == FileKind::Text) return edited;

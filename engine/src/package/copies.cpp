@@ -148,7 +148,7 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         if (!office::is_embedded_object(road.names[i], road.data[i])) continue;
         const auto kind = depth < kMaxDepth ? office::package_kind(road.data[i]) : std::nullopt;
-        auto opened = kind ? OfficeDoc::open_zip(*kind, road.data[i]) : fail("");
+        auto opened = kind ? office::open_package(*kind, road.data[i], nullptr, {}) : fail("");
         if (!opened) {
             if (detect) pkg.emptied.insert(i);
             continue;

@@ -7,10 +7,12 @@
 #include "pictures.h"
 #include "quorl/error.h"
 #include "quorl/office.h"
+#include "quorl/package_road.h"
 
 namespace quorl {
 
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
+Result<OfficeDoc> office::open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
+                                       const OfficeDoc::Progress& progress) {
     auto entries = office::read_zip(bytes);
     if (!entries) return std::unexpected(std::move(entries.error()));
     bytes = std::string();  // the entries hold everything now

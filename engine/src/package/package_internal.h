@@ -19,6 +19,7 @@
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "quorl/package_road.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
 

@@ -18,6 +18,7 @@
 #include "package.h"
 #include "package_internal.h"
 #include "quorl/image.h"
+#include "quorl/package_road.h"
 #include "quorl/utf8.h"
 
 namespace quorl::office {
@@ -405,25 +406,25 @@ std::optional<std::string> paint_picture(const PackagePicture& pic, std::string_
 
 namespace quorl {
 
-std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const {
-    std::vector<Picture> out;
-    const PackageRoad* road = package();
+std::vector<OfficeDoc::Picture> office::package_pictures(const OfficeDoc& doc) {
+    std::vector<OfficeDoc::Picture> out;
+    const PackageRoad* road = doc.package();
     if (!road) return out;
     for (const PackagePicture& p : road->pictures)
-        out.push_back(
-            Picture{road->names[p.entry], p.width, p.height, p.state, p.char_start, p.char_start + p.char_count});
+        out.push_back(OfficeDoc::Picture{road->names[p.entry], p.width, p.height, p.state, p.char_start,
+                                         p.char_start + p.char_count});
     return out;
 }
 
-bool OfficeDoc::needs_ocr() const {
-    const PackageRoad* road = package();
+bool office::package_needs_ocr(const OfficeDoc& doc) {
+    const PackageRoad* road = doc.package();
     if (!road) return false;
     return std::any_of(road->pictures.begin(), road->pictures.end(),
                        [](const PackagePicture& p) { return p.state == PackagePicture::State::NotRead; });
 }
 
-Result<std::string> OfficeDoc::picture_image(std::size_t index, std::uint32_t width) const {
-    const PackageRoad* road = package();
+Result<std::string> office::package_picture_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width) {
+    const PackageRoad* road = doc.package();
     if (!road || index >= road->pictures.size()) return fail("没有第 " + std::to_string(index + 1) + " 张图片");
     const PackagePicture& pic = road->pictures[index];
     const std::string_view bytes = road->data[pic.entry];
@@ -440,9 +441,10 @@ Result<std::string> OfficeDoc::picture_image(std::size_t index, std::uint32_t wi
     return image::encode_jpeg(*picture, 85);
 }
 
-std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::picture_boxes(std::size_t start, std::size_t end) const {
+std::vector<std::pair<std::size_t, PageRect>> office::package_picture_boxes(const OfficeDoc& doc, std::size_t start,
+                                                                            std::size_t end) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const PackageRoad* road = package();
+    const PackageRoad* road = doc.package();
     if (!road) return out;
     for (std::size_t i = 0; i < road->pictures.size(); ++i) {
         const PackagePicture& pic = road->pictures[i];

@@ -11,6 +11,7 @@
 #include "pages_internal.h"
 #include "quorl/image.h"
 #include "quorl/office.h"
+#include "quorl/paged.h"
 #include "quorl/pdfium.h"
 #include "quorl/seals.h"
 
@@ -65,9 +66,9 @@ pdfium::PageSize Pages::shown_size(std::size_t page) const {
 
 }  // namespace office
 
-std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
+std::vector<pdfium::PageSize> office::paged_page_sizes(const OfficeDoc& doc) {
     std::vector<pdfium::PageSize> out;
-    const auto pages = office::pages_of(*this);
+    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     if (pages->pdf) {
         for (std::size_t p = 0; p < pages->count(); ++p) out.push_back(pages->shown_size(p));
@@ -79,8 +80,8 @@ std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
     return out;
 }
 
-Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width) const {
-    const auto pages = office::pages_of(*this);
+Result<std::string> office::paged_page_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width) {
+    const auto pages = office::pages_of(doc);
     if (!pages) return fail(kNoPages);
     if (index >= pages->count()) return fail(no_page(index));
     RgbImage shown;
@@ -97,8 +98,9 @@ Result<std::string> OfficeDoc::page_image(std::size_t index, std::uint32_t width
     return image::encode_jpeg(shown, 85);
 }
 
-Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std::size_t index) const {
-    const auto pages = office::pages_of(*this);
+Result<std::vector<std::pair<std::string, PageRect>>> office::paged_auto_boxes(const OfficeDoc& doc,
+                                                                               std::size_t index) {
+    const auto pages = office::pages_of(doc);
     if (!pages) return fail(kNoPages);
     RgbImage img;
     if (const RgbImage* stored = pages->stored_picture(index)) {
@@ -116,9 +118,10 @@ Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std:
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t start, std::size_t end) const {
+std::vector<std::pair<std::size_t, PageRect>> office::paged_span_boxes(const OfficeDoc& doc, std::size_t start,
+                                                                       std::size_t end) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(*this);
+    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     if (const PdfData* pdf = pages->pdf) {
         for (const pdfium::PageBox& b : pdfium::spans_to_rects(pdf->layout, {{start, end}})) {
@@ -141,9 +144,9 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t 
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
+std::vector<std::pair<std::size_t, PageRect>> office::paged_unread_boxes(const OfficeDoc& doc) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(*this);
+    const auto pages = office::pages_of(doc);
     if (!pages || !pages->scan) return out;
     const ocr::ScanData* scan = pages->scan;
     // A PDF's recognised pages are pages of the scan under their own numbers; its other pages have none.
@@ -156,9 +159,9 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::recognised_areas() const {
+std::vector<std::pair<std::size_t, PageRect>> office::paged_recognised_areas(const OfficeDoc& doc) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(*this);
+    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     for (std::size_t p = 0; p < pages->count(); ++p) {
         if (pages->stored_picture(p)) {

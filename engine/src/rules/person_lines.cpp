@@ -253,10 +253,28 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     });
 }
 
+// The name that signs a letter: a line that is a whole name alone, after a closing (祝好！, 此致 敬礼,
+// Best regards,) with at most blank lines between (祝好！⏎⏎蓝天鸿⏎人力资源部 | 招聘专员).
+void signatures(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(
+        slot,
+        "(?m)^[ \\t\\u{3000}]*(?:祝好|顺祝商祺|顺颂商祺|祝商祺|此致(?:[ \\t\\u{3000}]*\\n?[ \\t\\u{3000}]*敬礼)?|敬礼|谢谢|敬上|"
+        "(?:Best |Kind |Warm )?[Rr]egards|Thanks|Best)[！!。,，]?[ \\t\\u{3000}]*\\n(?:[ \\t\\u{3000}]*\\n){0,2}"
+        "[ \\t\\u{3000}]*(\\p{Han}{2,4})[ \\t\\u{3000}]*$");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        const std::u32string_view name(t.chars.data() + s, e - s);
+        if (whole_name(name)) push_person(t, out, s, e);
+    });
+}
+
 }  // namespace
 
 void person_lines(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
+    signatures(t, out);
     chat_speakers(t, out);
     mentions(t, out);
     numbered_items(t, out);

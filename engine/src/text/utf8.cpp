@@ -91,9 +91,9 @@ std::string encode(const char32_t* begin, const char32_t* end) {
     // Exactly the bytes needed: a detection writes out long stretches of text this way.
     std::size_t bytes = 0;
     for (auto p = begin; p != end; ++p) bytes += encoded_width(*p);
-    std::string s;
-    s.reserve(bytes);
-    for (auto p = begin; p != end; ++p) append(s, *p);
+    std::string s(bytes, '\0');
+    char* out = s.data();
+    for (auto p = begin; p != end; ++p) out = put(out, *p);
     return s;
 }
 

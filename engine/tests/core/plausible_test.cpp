@@ -72,7 +72,8 @@ TEST(Plausible, Persons) {
         {"出租给乙方作烘焙店使用", "乙方", P, Ner, false},
         {"买方于过户当日付清", "买方", P, Rule, false},
         {"买方签字：乙方", "乙方", P, User, true},
-        {"乙方银行卡", "乙方银", P, Ner, true},  // no party word alone (the name tests judge it)
+        {"乙方银行卡", "乙方银", P, Ner, true},       // no party word alone (the name tests judge it)
+        {"权利人　司马青云", "权利", P, Ner, false},  // a field label's word
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "package/package_internal.h"
 #include "quorl/char_text.h"
+#include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
@@ -981,6 +982,50 @@ TEST_F(OpenFile, Roads) {
             ASSERT_FALSE(doc.has_value());
             EXPECT_EQ(doc.error().full(), c.message);
         }
+    }
+}
+
+// The same text finds the same values pasted and as a Word document whose lines are paragraphs and
+// whose words are parted into runs where an editor parts them (at a change of font, a spell mark): the
+// document's text is the pasted text, so no address, name or number is found cut or not at all.
+TEST_F(OpenFile, ADocumentFindsWhatItsTextPastedFinds) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> paragraphs;  // the runs of each paragraph
+    };
+    const Case cases[] = {
+        {"an address in three runs",
+         {{"乙方住址：", "浙江省湖州市", "吴兴区", "凤凰路88号2幢1502室"}, {"电话：", "13905720138"}}},
+        {"a name and a card split inside", {{"借款人：邬", "晓岚"}, {"收款账号：6222 0240 ", "1380 3654"}}},
+        {"a table row of a roster", {{"姓名\t手机\t住址"}, {"谌立群\t1381", "7026645\t南京市玄武区珠江路", "88号"}}},
+    };
+    Engine engine = Engine::create();
+    auto values = [&](const std::string& text) {
+        auto spans = engine.detect_with(text, true);
+        EXPECT_TRUE(spans.has_value());
+        std::vector<std::string> out;
+        const CharText ct(text);
+        for (const Span& s : spans.value_or(std::vector<Span>{}))
+            out.push_back(std::string(kind_name(s.kind)) + ":" +
+                          utf8::encode(ct.chars.data() + s.start, ct.chars.data() + s.end));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pasted, xml;
+        for (const auto& runs : c.paragraphs) {
+            std::string inner;
+            for (const auto& r : runs) {
+                pasted += r;
+                inner += run(r);
+            }
+            pasted += "\n";
+            xml += para(inner);
+        }
+        auto doc = OfficeDoc::open(write("same.docx", test_zip::package({{"word/document.xml", body(xml)}})));
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_EQ(values(doc->text), values(pasted)) << doc->text;
+        EXPECT_FALSE(values(pasted).empty());
     }
 }
 

@@ -321,6 +321,7 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"班主任：滕晓玲", {"滕晓玲"}},
         {"报销人：邵宇    部门：市场部", {"邵宇"}},
         {"HR确认：钮文", {"钮文"}},
+        {"部门负责人：宗立    HRBP：韦一凡", {"宗立", "韦一凡"}},
         // numbers, glosses and spread labels
         {"联系人2：柴静怡（母亲）", {"柴静怡"}},
         {"姓名 Name：甄明轩  ZHEN Mingxuan", {"甄明轩"}},
@@ -384,6 +385,10 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         // a name that is a numbered item's whole text, or a full name before a blank
         {"1. 冉晓彤 +家属\n2. 关毅\n3. 单于卓\n", {"冉晓彤", "关毅", "单于卓"}},
         {"1. 空调 9台\n2. 安全\n", {}},
+        // the name that signs a letter after its closing
+        {"请回复确认。\n\n祝好！\n\n贝思远\n市场部 | 专员\n", {"贝思远"}},
+        {"此致\n敬礼\n鲍晓岚\n", {"鲍晓岚"}},
+        {"祝好！\n\n市场部\n", {}},
     });
 }
 
