@@ -39,7 +39,7 @@ const fs::path kFixtures = QUORL_FIXTURES;
 struct Rgb {
     std::uint8_t r, g, b;
 };
-constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kRed{220, 30, 30};
+constexpr Rgb kBlack{0, 0, 0}, kRed{220, 30, 30};
 
 RgbImage blank(std::uint32_t w, std::uint32_t h) {
     RgbImage img;
