@@ -112,20 +112,8 @@ TEST(LegacyPictures, RecordsBecomePictureFiles) {
     EXPECT_TRUE(none.empty()) << "a record too short for its ids, or of another instance, is no picture";
 }
 
-class LegacyPictureFiles : public ::testing::Test {
+class LegacyPictureFiles : public ort_testing::WithOcrModels {
 protected:
-    static void SetUpTestSuite() {
-        ort_testing::use_test_runtime();
-        auto loaded = ocr::Ocr::load(QUORL_OCR_MODELS);
-        ASSERT_TRUE(loaded) << loaded.error().full();
-        models = new ocr::Ocr(std::move(*loaded));
-    }
-    static void TearDownTestSuite() {
-        delete models;
-        models = nullptr;
-    }
-    static ocr::Ocr* models;
-
     static std::string fixture(const std::string& name) {
         auto bytes = files::read_bounded(fs::path(QUORL_FIXTURES) / "office" / name, 1 << 20);
         EXPECT_TRUE(bytes.has_value()) << name;
@@ -143,8 +131,6 @@ protected:
         return {};
     }
 };
-ocr::Ocr* LegacyPictureFiles::models = nullptr;
-
 // The phone number in the picture of each 97-2003 file is part of the document text and is painted in
 // the copy's picture, which keeps its label and its size.
 TEST_F(LegacyPictureFiles, APhoneNumberInAPictureIsFoundAndPainted) {

@@ -73,20 +73,8 @@ void smear(RgbImage& page, std::uint32_t y0, std::uint32_t y1, int r) {
             }
 }
 
-class OcrPhoto : public ::testing::Test {
+class OcrPhoto : public ort_testing::WithOcrModels {
 protected:
-    static void SetUpTestSuite() {
-        ort_testing::use_test_runtime();
-        auto loaded = ocr::Ocr::load(QUORL_OCR_MODELS);
-        ASSERT_TRUE(loaded) << loaded.error().full();
-        models = new ocr::Ocr(std::move(*loaded));
-    }
-    static void TearDownTestSuite() {
-        delete models;
-        models = nullptr;
-    }
-    static ocr::Ocr* models;
-
     // The lease set at 200 dpi (36 px type) and photographed from the lower left: the top edge falls
     // by 3° to the right and the bottom edge rises by 1°, so no single turn levels every line.
     static RgbImage lease_photo(int smeared = 0) {
@@ -96,8 +84,6 @@ protected:
         return bench::photographed(page, {{{60, 30}, {1600, 180}, {20, 600}, {1500, 560}}});
     }
 };
-ocr::Ocr* OcrPhoto::models = nullptr;
-
 TEST_F(OcrPhoto, APageShotFromAnAngleReadsEveryLine) {
     auto scan = ocr::ocr_pages({lease_photo()}, models, {});
     ASSERT_TRUE(scan) << scan.error().full();

@@ -27,20 +27,8 @@ using office_test::Package;
 
 const std::string kPhone = "13912345678";
 
-class Pictures : public ::testing::Test {
+class Pictures : public ort_testing::WithOcrModels {
 protected:
-    static void SetUpTestSuite() {
-        ort_testing::use_test_runtime();
-        auto loaded = ocr::Ocr::load(QUORL_OCR_MODELS);
-        ASSERT_TRUE(loaded) << loaded.error().full();
-        models = new ocr::Ocr(std::move(*loaded));
-    }
-    static void TearDownTestSuite() {
-        delete models;
-        models = nullptr;
-    }
-    static ocr::Ocr* models;
-
     // A screenshot-like picture: two lines of text, the second with a phone number.
     static RgbImage screenshot() {
         return bench::render_lines({"合同附件：联系方式", "联系电话：" + kPhone}, 640, 150, 20, 30.0);
@@ -69,8 +57,6 @@ protected:
         return "<missing>";
     }
 };
-ocr::Ocr* Pictures::models = nullptr;
-
 // In every format a picture comes in, and turned on its side, the phone number recognition finds in
 // it is part of the document text, and the copy's picture, same format and size, no longer shows it.
 TEST_F(Pictures, APhoneNumberInAPictureIsPaintedInEveryFormat) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorl/ocr.h"
 #include "util/ort_api.h"
 
 namespace quorl::ort_testing {
@@ -44,5 +45,21 @@ inline std::string make_logged_env(const ort::Runtime& rt, ort::OrtEnv** env) {
     };
     return rt.take_message(create(logger, nullptr, ort::kLoggingVerbose, "default", env));
 }
+
+// A test suite that loads the OCR models of the source tree once for all its tests (`models`).
+class WithOcrModels : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        use_test_runtime();
+        auto loaded = ocr::Ocr::load(QUORL_OCR_MODELS);
+        ASSERT_TRUE(loaded) << loaded.error().full();
+        models = new ocr::Ocr(std::move(*loaded));
+    }
+    static void TearDownTestSuite() {
+        delete models;
+        models = nullptr;
+    }
+    static inline ocr::Ocr* models = nullptr;
+};
 
 }  // namespace quorl::ort_testing
