@@ -369,32 +369,12 @@ std::optional<std::string> paint_picture(const PackagePicture& pic, std::string_
     std::size_t boxes = 0;
     for (const auto& [a, b] : ranges) {
         // Runs of characters of one line, each painted as one box.
-        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-        std::size_t line = kNone, first = 0, last = 0;
-        const auto flush = [&] {
-            if (line == kNone) return;
-            const ocr::Box box = picture_box(pic, pic.lines[line], first, last);
+        for_each_run_box(pic, a, b, [&](const ocr::Box& box) {
             for (std::uint32_t y = box.y0; y < box.y1; ++y)
                 std::fill_n(picture->pixels.data() + (static_cast<std::size_t>(y) * picture->width + box.x0) * 3,
                             static_cast<std::size_t>(box.x1 - box.x0) * 3, std::uint8_t{0});
             ++boxes;
-            line = kNone;
-        };
-        for (std::size_t c = a; c < b && c < pic.map.size(); ++c) {
-            const auto& at = pic.map[c];
-            if (!at || at->line >= pic.lines.size()) {
-                flush();
-                continue;
-            }
-            if (line == at->line && at->ch == last + 1) {
-                last = at->ch;
-                continue;
-            }
-            flush();
-            line = at->line;
-            first = last = at->ch;
-        }
-        flush();
+        });
     }
     auto encoded = encode_picture(*picture, format);
     if (!encoded) return std::nullopt;
@@ -452,31 +432,11 @@ std::vector<std::pair<std::size_t, PageRect>> office::package_picture_boxes(cons
         const std::size_t a = std::max(start, pic.char_start), b = std::min(end, pic.char_start + pic.char_count);
         if (a >= b) continue;
         // Runs of one line, as the masked copy paints them.
-        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-        std::size_t line = kNone, first = 0, last = 0;
-        const auto flush = [&] {
-            if (line == kNone) return;
-            const ocr::Box box = office::picture_box(pic, pic.lines[line], first, last);
-            const float w = static_cast<float>(pic.width), h = static_cast<float>(pic.height);
+        const float w = static_cast<float>(pic.width), h = static_cast<float>(pic.height);
+        office::for_each_run_box(pic, a - pic.char_start, b - pic.char_start, [&](const ocr::Box& box) {
             out.emplace_back(i, PageRect{static_cast<float>(box.x0) / w, static_cast<float>(box.y0) / h,
                                          static_cast<float>(box.x1) / w, static_cast<float>(box.y1) / h});
-            line = kNone;
-        };
-        for (std::size_t c = a - pic.char_start; c < b - pic.char_start && c < pic.map.size(); ++c) {
-            const auto& at = pic.map[c];
-            if (!at || at->line >= pic.lines.size()) {
-                flush();
-                continue;
-            }
-            if (line == at->line && at->ch == last + 1) {
-                last = at->ch;
-                continue;
-            }
-            flush();
-            line = at->line;
-            first = last = at->ch;
-        }
-        flush();
+        });
     }
     return out;
 }

@@ -59,6 +59,34 @@ Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, co
 // widened by a few pixels: the frame the line was read in turned back.
 ocr::Box picture_box(const PackagePicture& pic, const ocr::TextLine& line, std::size_t a, std::size_t b);
 
+// Calls `box_of(box)` for every run of characters [a, b) of the picture's text (offsets into its
+// character map) that stand next to each other on one recognised line: the boxes a masked copy paints.
+template <class BoxOf>
+void for_each_run_box(const PackagePicture& pic, std::size_t a, std::size_t b, BoxOf&& box_of) {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t line = kNone, first = 0, last = 0;
+    const auto flush = [&] {
+        if (line == kNone) return;
+        box_of(picture_box(pic, pic.lines[line], first, last));
+        line = kNone;
+    };
+    for (std::size_t c = a; c < b && c < pic.map.size(); ++c) {
+        const auto& at = pic.map[c];
+        if (!at || at->line >= pic.lines.size()) {
+            flush();
+            continue;
+        }
+        if (line == at->line && at->ch == last + 1) {
+            last = at->ch;
+            continue;
+        }
+        flush();
+        line = at->line;
+        first = last = at->ch;
+    }
+    flush();
+}
+
 // The picture `bytes` (of entry `name`, as read into `pic`) with the characters `ranges` of its text
 // (positions within the picture's text) painted black, each run of a line as one box, re-encoded in
 // its own format; `painted` gets the number of boxes. None when the bytes no longer decode to the
