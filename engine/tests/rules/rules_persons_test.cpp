@@ -298,6 +298,44 @@ TEST(PersonNames, AnySurnameAfterALabel) {
     });
 }
 
+// A surname whose char and the next make a common word (房子, 高兴, 朱红) leads a name all the same where
+// the name is a field's whole value after a person label and a colon or a blank; a word that the third
+// char closes (车牌号, 安全员) or a phrase without a separator stays none.
+TEST(PersonNames, ASurnameThatStartsACommonWordAfterALabel) {
+    expect_names({
+        {"收货人 房子轩 13825206619", {"房子轩"}},
+        {"姓名：高兴华\n", {"高兴华"}},
+        {"联系人：朱红亮，电话：0871-65123456", {"朱红亮"}},
+        {"联系人：房子", {}},
+        {"司机：车牌号", {}},
+        {"负责人：安全员", {}},
+        {"联系人：房子轩的同事", {}},  // the value runs on
+        {"员工花名册（2024年）", {}},
+        {"收货人房子轩", {}},
+    });
+}
+
+// A four-char value led by a single surname before a note in brackets is the name whole, never cut
+// after two given chars.
+TEST(PersonNames, AFourCharValueBeforeANote) {
+    expect_names({
+        {"见证人：沙马日火（团结村村委会主任）", {"沙马日", "沙马日火"}},  // resolution keeps the longer
+        {"联系人：王建国（经理）", {"王建国"}},
+        {"代理人：淳于建明（某某公司）", {"淳于建明"}},
+        {"见证人：沙马日火，电话", {"沙马日"}},  // without the note the labels take three chars at most
+    });
+}
+
+// A label spread out with blanks to the width of a longer one labels as it does written whole.
+TEST(PersonNames, SpreadLabels) {
+    expect_names({
+        {"收 件 人：房子轩", {"房子轩"}},
+        {"紧 急 联 系 人：笪文远　　关　系：兄弟", {"笪文远"}},
+        {"申　请　人：冼志明", {"冼志明"}},
+        {"收\t件人：冼志明", {}},  // a TAB parts two cells
+    });
+}
+
 // The person labels of each field's forms, with a colon, a blank, a TAB, a number, an English gloss,
 // blanks between a two-char label's chars or nothing between label and name.
 TEST(PersonNames, TheLabelsOfEveryField) {
