@@ -33,6 +33,11 @@ constexpr std::size_t WARM_START_FIRST = 16 * 1024;
 // something.
 constexpr std::size_t WINDOW_REACH = 60;
 
+// Characters of the second pass's recogniser windows whose model runs are asked for at once: a
+// small part of the recogniser's cache of predictions (a window's tokens are at most its characters),
+// and enough windows to keep every worker busy.
+constexpr std::size_t PREFETCH_CHARS = 1 << 16;
+
 void append(std::vector<Span>& to, std::vector<Span> from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -664,29 +669,43 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         }
         if (stopped()) return cancelled();
         if (ner) {
-            // The windows' model runs go at once (prefetch), then each window is read in order.
+            // The windows' model runs go a group at a time (prefetch), then each window of the group is
+            // read in order. A group holds at most PREFETCH_CHARS characters, so that the recogniser's
+            // cache still holds all its predictions when they are read: the second pass of a long text
+            // prefetched at once overflowed the cache, and every window then ran through the model again.
             const auto windows = recogniser_windows(map);
-            std::vector<std::vector<char32_t>> window_chars;
-            window_chars.reserve(windows.size());
-            std::vector<std::string> pieces;
-            pieces.reserve(windows.size());
-            for (auto [a, b] : windows) {
-                window_chars.push_back(copy_chars(a, b));
-                pieces.push_back(utf8::encode(window_chars.back()));
-            }
-            std::vector<CharText> texts;
-            texts.reserve(windows.size());
-            for (std::size_t w = 0; w < windows.size(); ++w) texts.emplace_back(pieces[w], std::move(window_chars[w]));
-            if (auto ready = ner->prefetch(texts); !ready) return std::unexpected(ready.error());
-            for (std::size_t w = 0; w < windows.size(); ++w) {
-                const std::size_t a = windows[w].first;
-                auto hits = ner->detect(texts[w]);
-                if (!hits) return std::unexpected(hits.error());
-                for (const Span& s : *hits) add_found(s, a);
-                for (const Span& s : std::exchange(ner->unsure, {})) {
-                    if (s.end <= s.start || s.end + a > n) continue;
-                    uncertain.push_back({map[s.start + a], map[s.end + a - 1] + 1, s.kind, s.source});
+            std::size_t from = 0;
+            while (from < windows.size()) {
+                std::size_t to = from, chars = 0;
+                while (to < windows.size()) {
+                    const std::size_t width = windows[to].second - windows[to].first;
+                    if (to > from && chars + width > PREFETCH_CHARS) break;
+                    chars += width;
+                    ++to;
                 }
+                std::vector<std::vector<char32_t>> window_chars;
+                window_chars.reserve(to - from);
+                std::vector<std::string> pieces;
+                pieces.reserve(to - from);
+                for (std::size_t w = from; w < to; ++w) {
+                    window_chars.push_back(copy_chars(windows[w].first, windows[w].second));
+                    pieces.push_back(utf8::encode(window_chars.back()));
+                }
+                std::vector<CharText> texts;
+                texts.reserve(to - from);
+                for (std::size_t w = 0; w < to - from; ++w) texts.emplace_back(pieces[w], std::move(window_chars[w]));
+                if (auto ready = ner->prefetch(texts); !ready) return std::unexpected(ready.error());
+                for (std::size_t w = 0; w < to - from; ++w) {
+                    const std::size_t a = windows[from + w].first;
+                    auto hits = ner->detect(texts[w]);
+                    if (!hits) return std::unexpected(hits.error());
+                    for (const Span& s : *hits) add_found(s, a);
+                    for (const Span& s : std::exchange(ner->unsure, {})) {
+                        if (s.end <= s.start || s.end + a > n) continue;
+                        uncertain.push_back({map[s.start + a], map[s.end + a - 1] + 1, s.kind, s.source});
+                    }
+                }
+                from = to;
             }
         }
     }
