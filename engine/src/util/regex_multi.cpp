@@ -19,7 +19,6 @@ namespace quorl {
 
 using namespace regex_inner;
 
-
 namespace {
 
 // The pass, once built: never freed (searches on any thread may use it until the process ends).

@@ -193,8 +193,7 @@ void describe(const Node& tree, Translation& t) {
         auto ranges_of = [](const icu::UnicodeSet& s) {
             Prefilter::Ranges out;
             for (int32_t r = 0; r < s.getRangeCount(); ++r)
-                out.emplace_back(static_cast<char32_t>(s.getRangeStart(r)),
-                                 static_cast<char32_t>(s.getRangeEnd(r)));
+                out.emplace_back(static_cast<char32_t>(s.getRangeStart(r)), static_cast<char32_t>(s.getRangeEnd(r)));
             return out;
         };
         Prefilter pf;
