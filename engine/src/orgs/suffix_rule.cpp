@@ -334,6 +334,18 @@ bool building_part_after(const Candidate& c) {
     return in_set(c.text[p], U"座栋幢楼层区") || two == U"单元" || two == U"号楼";
 }
 
+// A name right after a house number with a side or gate of it after the name (…路80号某某大学南校区北门,
+// …88号某某商场东侧): the place an address is given by, not an organisation named on its own.
+bool landmark_of_an_address(const Candidate& c) {
+    if (c.start == 0 || c.text[c.start - 1] != U'号' || c.end >= c.len) return false;
+    const Chars after(c.text + c.end, std::min<std::size_t>(4, c.len - c.end));
+    static constexpr Chars SIDES[] = {U"旁", U"对面", U"院内", U"门口", U"楼下", U"附近"};
+    if (std::ranges::any_of(SIDES, [&](Chars w) { return after.starts_with(w); })) return true;
+    std::size_t d = 0;
+    while (d < after.size() && d < 2 && in_set(after[d], U"东西南北")) ++d;
+    return d > 0 && d < after.size() && in_set(after[d], U"门侧角面");
+}
+
 // The final filters on the settled candidate: true when it names no organisation (a generic reference,
 // a court or government word cut short, a year, a quantity, a shop without a place, a category …).
 bool rejected(const Candidate& c, const Vocab& v) {
@@ -347,6 +359,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
     }
     if (c.suf == U"中心" && c.end < c.len && c.text[c.end] == U'组') return true;
     if (c.suf == U"中心" && building_part_after(c)) return true;
+    if (landmark_of_an_address(c)) return true;
     if (std::ranges::any_of(lists::CUT_OFF_STARTS, [&](Chars w) { return cs.starts_with(w); }) ||
         cs.ends_with(U"上市公司"))
         return true;

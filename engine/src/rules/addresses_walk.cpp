@@ -71,6 +71,9 @@ constexpr Chars PLACE_WORDS[] = {U"临街商铺", U"工业园区", U"菜鸟驿�
                                  U"摊位",     U"档口",     U"商铺",     U"公园",     U"岗亭",   U"大堂",   U"校区",
                                  U"新城",     U"村",       U"组",       U"屯",       U"苑",     U"府",     U"城",
                                  U"园",       U"店",       U"铺",       U"站",       U"庄",     U"寨"};
+// Buildings and markets an address may start with when their floor or number follows (皮具城2楼).
+constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
+                                    U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
 constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"单元", U"档口", U"摊位", U"号",
                                 U"室",     U"栋",   U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",
@@ -257,7 +260,8 @@ struct Reader {
     }
 
     // A named place: 0 to 12 name chars and a place word (金银湖小区, 菜鸟驿站, 阿惹水果摊), or 2 to 10
-    // name chars right before a building or room number (金港国际7栋).
+    // name chars right before a building or room number (金港国际7栋) or before a side of two chars or
+    // more (民居院内).
     std::optional<size_t> place(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
         if (auto e = named(p, 0, 12, PLACE_WORDS)) {
@@ -268,6 +272,8 @@ struct Reader {
         for (size_t k = 2; k <= 10 && p + k < s.size(); ++k) {
             if (!name_at(s, p + k - 1)) return std::nullopt;
             if (unit(p + k)) return p + k;
+            // A name right before a side of it (藏式民居院内, 老粮站对面).
+            if (k <= 8 && word_at(s, p + k, SIDE_WORDS) >= 2) return p + k;
         }
         return std::nullopt;
     }
@@ -305,6 +311,26 @@ struct Reader {
         return std::nullopt;
     }
 
+    // A building or market named with its floor or number after it (三元里皮具城2楼, 华信大厦B座1203): the
+    // end of the name, or nothing.
+    std::optional<size_t> numbered_building(size_t p) const {
+        if (p >= s.size() || !name_at(s, p)) return std::nullopt;
+        auto e = named(p, 1, 10, BUILDING_WORDS);
+        if (!e) return std::nullopt;
+        // Up to three building parts (B座, 12层), then a room number: one of them in digits.
+        size_t q = *e;
+        for (int parts = 0; parts < 3; ++parts) {
+            auto u = unit(q);
+            if (!u) u = parts > 0 ? room_number(q) : std::nullopt;
+            if (!u) return std::nullopt;
+            if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(q), s.begin() + static_cast<std::ptrdiff_t>(*u),
+                            digit))
+                return e;
+            q = *u;
+        }
+        return std::nullopt;
+    }
+
     // A bare room number of 2 to 5 digits ending the walk (宿舍楼402): no letter, digit or unit after.
     std::optional<size_t> room_number(size_t p) const {
         size_t q = p;
@@ -339,7 +365,7 @@ Walked walk_address(Chars s, size_t from) {
     Walked w{from};
     size_t p = from;
     bool only_divisions = true, below_city = false, road_numbered = false, crossed = false, has_road = false,
-         has_place = false, has_unit_number = false;
+         has_place = false, has_unit_number = false, building_first = false;
     enum class Last { None, Division, Road, Crossing, Side, Place, Unit };
     Last last = Last::None;
     while (p < s.size()) {
@@ -373,10 +399,13 @@ Walked walk_address(Chars s, size_t from) {
             has_unit_number = true;
         } else if (last != Last::None && (e = r.where_in_brackets(p))) {
             now = Last::Side;
+        } else if (last == Last::None && (e = r.numbered_building(p))) {
+            now = Last::Place;
+            has_place = building_first = true;
         }
         if (!e || *e <= p) break;
         // The first part is a division or a road.
-        if (last == Last::None && now != Last::Division && now != Last::Road) break;
+        if (last == Last::None && now != Last::Division && now != Last::Road && !building_first) break;
         if (now != Last::Division) only_divisions = false;
         last = now;
         p = *e;
@@ -386,7 +415,8 @@ Walked walk_address(Chars s, size_t from) {
     const bool any_division = w.admins > 0;
     w.strong = road_numbered || crossed ||
                (below_city && (has_road || (has_place && w.parts - w.admins + w.admins / 2 >= 2))) ||
-               (any_division && has_unit_number && w.parts >= 2) || (has_road && has_place && w.parts >= 3);
+               ((any_division || building_first) && has_unit_number && w.parts >= 2) ||
+               (has_road && has_place && w.parts >= 3);
     return w;
 }
 

@@ -143,6 +143,9 @@ TEST(OrgsSuffixRule, BranchesAndBuildings) {
         {"交叉口环球金融中心B座18层", {}},
         {"国贸中心3号楼", {}},
         {"市急救指挥中心的电话", {"市急救指挥中心"}},
+        // A name right after a house number with a side or gate of it after it is the address's place.
+        {"文昌路12号江城师范学院北门", {}},
+        {"文昌路12号江城师范学院的老师", {"江城师范学院"}},
     });
 }
 
