@@ -337,7 +337,7 @@ const Regex& anchor_q() {
     static LazyRegex slot;
     return re(slot,
               "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|"
-              "邮箱|卡号|在|的信息|案号");
+              "邮箱|卡号|在|的信息|案号|家长");
 }
 
 // T2: the polite title, after a surname of at most 2 chars.
@@ -560,11 +560,54 @@ void pass_after_titles(const CharText& t, Spans& out) {
     });
 }
 
+// Whether a word of two to eight chars that ends like a department (外贸部, 质检科, 研发中心) ends before
+// `end` and opens its table cell or its field (⇥外贸部, 部门：质检科).
+bool department_opens_cell(const CharText& t, std::size_t end) {
+    if (end == 0 || end > t.size() || !in_set(t.chars[end - 1], U"部处科室心会办组队")) return false;
+    std::size_t k = end;
+    while (k > 0 && chars::is_cjk(t.chars[k - 1]) && end - k < 9) --k;
+    return end - k >= 2 && end - k <= 8 && (k == 0 || in_set(t.chars[k - 1], U"\t\n：: "));
+}
+
+// A name after a department and a blank that ends its table cell or its phrase (外贸部 应佳怡⇥, 行政部
+// 晋佳慧（分机…）): there it may start with any surname, a common word's char included.
+const Regex& pattern_after_department_cell() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?m)[部处科室心会办组队][ 　]+(" + group_alternation(persons::field_surnames()) + "|" +
+               wordlike_surnames() + ")(" + persons::given_char() + "{1,2})(?:[\t（(，,、；;]|$)";
+    });
+}
+
 void pass_after_departments(const CharText& t, Spans& out) {
     pattern_after_department().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t s = t.ch(g.start), department_end = t.ch(caps.whole().start) + 1;
         if (ends_in_department(t, department_end)) push_whole_name(t, out, s, t.ch(g.end));
+    });
+    pattern_after_department_cell().for_each_captures(t.text, [&](const Captures& caps) {
+        const std::size_t s = t.ch(caps.get(1)->start), e = t.ch(caps.get(2)->end);
+        const std::size_t department_end = t.ch(caps.whole().start) + 1;
+        if ((department_opens_cell(t, department_end) || ends_in_department(t, department_end)) &&
+            !starts_with_name_stop_word(t.chars.data() + s, t.chars.data() + e))
+            out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
+// A form of address as a field's whole value (班主任：晋老师, 联系人：门经理): any surname and the title.
+const Regex& pattern_field_form_of_address() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
+               std::string(FIELD_SEPARATOR) + "((?:" + persons::field_surnames() + "|" + wordlike_surnames() +
+               ")(?:老师|师傅|医生|经理|主任|律师|警官|阿姨|先生|女士|小姐|总))(?:[^\\p{Han}]|$)";
+    });
+}
+
+void pass_field_forms_of_address(const CharText& t, Spans& out) {
+    pattern_field_form_of_address().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        out.push_back({t.ch(g.start), t.ch(g.end), Kind::Person, Source::Rule});
     });
 }
 
@@ -604,6 +647,7 @@ void person_names(const CharText& t, Spans& out) {
     push_group1(t, pattern_p2(), out);
     pass_parties(t, out);
     pass_after_departments(t, out);
+    pass_field_forms_of_address(t, out);
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
@@ -836,6 +880,8 @@ bool label_word_ends_at(const CharText& t, std::size_t p) {
 bool after_person_label(const CharText& t, std::size_t start) {
     const std::size_t p = label_end_before(t, start);
     if (label_word_ends_at(t, p) || ends_in_department(t, p)) return true;
+    // A department that opens its cell, a blank, then the name (⇥外贸部 应佳怡⇥).
+    if (p < start && department_opens_cell(t, p)) return true;
     // A field label (经办, 复核 …) names a person's part only with its separator (经办：, 复核 ).
     if (p < start && field_label_ends_at(t, p)) return true;
     // A label with its number or its English gloss before the colon (联系人1：, 姓名 Name：).

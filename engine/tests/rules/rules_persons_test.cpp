@@ -316,6 +316,20 @@ TEST(PersonNames, ASurnameThatStartsACommonWordAfterALabel) {
     });
 }
 
+// A form of address as a field's value, a name after a department that opens its cell or ends its
+// phrase, and a name before 家长: any surname, a common word's char included, where the place says so.
+TEST(PersonNames, FormsOfAddressDepartmentsAndParents) {
+    expect_names({
+        {"班主任：晋老师\n", {"晋老师"}},
+        {"联系人：门经理，电话", {"门经理"}},
+        {"班主任：晋老师傅们", {}},  // the value runs on
+        {"15:05\tJames Walker\t外贸部 应佳怡\t验厂\n", {"应佳怡"}},
+        {"如有变动请联系行政部 晋佳慧（分机 8021）。", {"晋佳慧"}},
+        {"销售部 安全检查\t", {}},
+        {"我们是焦朵朵家长，都来", {"焦朵朵"}},
+    });
+}
+
 // A four-char value led by a single surname before a note in brackets is the name whole, never cut
 // after two given chars.
 TEST(PersonNames, AFourCharValueBeforeANote) {
