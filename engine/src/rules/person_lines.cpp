@@ -227,7 +227,8 @@ void numbered_items(const CharText& t, Spans& out) {
 void labelled_name_lists(const CharText& t, Spans& out) {
     static LazyRegex list_slot, name_slot;
     const auto& list_re = re_with(list_slot, [] {
-        return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|委员|组员|成员)|" +
+        return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
+               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) + ")(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });

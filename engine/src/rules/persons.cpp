@@ -84,7 +84,10 @@ bool ends_a_word(const CharText& t, std::size_t at) {
 
 // Whether a polite title starts at `at` (王建国先生).
 bool title_at(const CharText& t, std::size_t at) {
-    static constexpr std::u32string_view TITLES[] = {U"先生", U"女士", U"小姐", U"同志"};
+    // The polite titles, and the posts written right after a name (曲丽娜护士长, 王建国经理).
+    static constexpr std::u32string_view TITLES[] = {U"先生", U"女士", U"小姐", U"同志",   U"护士长", U"护士",
+                                                     U"医生", U"医师", U"老师", U"经理",   U"主任",   U"总监",
+                                                     U"律师", U"会计", U"顾问", U"工程师", U"师傅",   U"教授"};
     return std::ranges::any_of(TITLES, [&](std::u32string_view w) {
         return at + w.size() <= t.size() && std::u32string_view(t.chars.data() + at, w.size()) == w;
     });
@@ -168,13 +171,21 @@ std::string wordlike_surnames() {
 }
 constexpr std::string_view FIELD_SEPARATOR = "[ \\t\u3000]*[：:\\t][ \\t\u3000]*";
 
+// A note in brackets between a label and its colon: the label's other name or what the person is or does
+// there (登记人（社区网格员）：, 当事人乙（签名）：, 甲方（家长）：).
+constexpr std::string_view LABEL_NOTE = "[（(][\\p{Han}/、]{1,8}[）)]";
+
 const Regex& pattern_field() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + field_label_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) + "(" +
                group_alternation(persons::field_surnames()) + persons::given_char() +
-               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) +
-               "(" + group_alternation(wordlike_surnames()) + persons::given_char() + "{1,2})";
+               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) +
+               "(?:" + std::string(LABEL_NOTE) + ")?" + std::string(FIELD_SEPARATOR) + "(" +
+               group_alternation(wordlike_surnames()) + persons::given_char() +
+               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) + std::string(LABEL_NOTE) +
+               std::string(FIELD_SEPARATOR) + "(" + group_alternation(persons::field_surnames()) +
+               persons::given_char() + "{1,2})";
     });
 }
 
@@ -215,7 +226,7 @@ const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + std::string(persons::PARTY_LABELS) +
-               ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
+               ")[0-9]{0,2}(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
     });
 }
@@ -488,7 +499,7 @@ void pass_parties(const CharText& t, Spans& out) {
 void pass_fields(const CharText& t, Spans& out) {
     for (const Regex* r : {&pattern_field(), &pattern_field_blank()}) {
         r->for_each_captures(t.text, [&](const Captures& caps) {
-            auto g = caps.get(1) ? *caps.get(1) : *caps.get(2);
+            auto g = caps.get(1) ? *caps.get(1) : caps.get(2) ? *caps.get(2) : *caps.get(3);
             push_whole_name(t, out, t.ch(g.start), t.ch(g.end));
         });
     }

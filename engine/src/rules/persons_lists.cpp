@@ -97,7 +97,8 @@ const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改�
 const std::string_view persons::ROLES = "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学";
 
 const std::string_view persons::CUES =
-    "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友";
+    "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友|"
+    "兹证明|兹有|兹委托|兹授权";
 
 const std::string_view persons::KIN =
     "父亲|母亲|爸爸|妈妈|丈夫|妻子|老公|老婆|儿子|女儿|男朋友|女朋友|男友|女友|未婚夫|未婚妻|爷爷|奶奶|外公|外婆|哥哥|姐姐|弟弟|妹妹|"

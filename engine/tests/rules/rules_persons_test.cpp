@@ -330,6 +330,22 @@ TEST(PersonNames, FormsOfAddressDepartmentsAndParents) {
     });
 }
 
+// A label with its number or a note in brackets before the colon, a post after the name, a certificate's
+// opening words, and the attendees of minutes.
+TEST(PersonNames, NotesNumbersPostsAndAttendees) {
+    expect_names({
+        {"登记人（社区网格员）：敬文斌    登记日期", {"敬文斌"}},
+        {"当事人乙（签名）：信芳芳\n", {"信芳芳"}},
+        {"联系人（签字）：王芳\n", {"王芳"}},
+        {"申请人（王五）：同意\n", {}},
+        {"承租人1：蒲光耀  男\n承租人2：郎月  女\n", {"蒲光耀", "郎月"}},
+        {"带教老师：曲丽娜护士长（评语：认真）", {"曲丽娜"}},
+        {"兹证明 皇甫俊杰 同志（身份证号：略）", {"皇甫俊杰"}},
+        {"参会：覃冬梅、施耐德（外聘安全顾问）、眭晨\n", {"覃冬梅", "施耐德", "眭晨"}},
+        {"参会：全体员工\n", {}},
+    });
+}
+
 // A four-char value led by a single surname before a note in brackets is the name whole, never cut
 // after two given chars.
 TEST(PersonNames, AFourCharValueBeforeANote) {
