@@ -1,4 +1,4 @@
-// Case, document, contract and reference numbers (step 6 of the rule hub).
+// Case, document, contract and reference numbers (a pass of the rule hub).
 //
 // Sixteen passes, each one pattern over the whole text with a small filter, run in a fixed order and
 // append to the hub's list. They overlap freely with each other and with the other detectors (an

@@ -1,4 +1,4 @@
-// Steps 1 and 2 of the rule hub: runs of digits classified as mobile phones, landlines, identity
+// Two passes of the rule hub: runs of digits classified as mobile phones, landlines, identity
 // numbers and bank cards, and landlines written with the area code in parentheses.
 //
 // A run is first classified as a whole. When it is nothing as a whole (two numbers written side by
@@ -262,7 +262,7 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     return std::nullopt;
 }
 
-// Step 1.
+// Runs of digits, each classified as a whole or split.
 void digit_runs(const CharText& t, Spans& out) {
     const auto& ch = t.chars;
     numbers::R().for_each(t.text, [&](const Match& m) {
@@ -274,7 +274,7 @@ void digit_runs(const CharText& t, Spans& out) {
     });
 }
 
-// Step 2.
+// Landlines with the area code in parentheses.
 void parenthesised_landlines(const CharText& t, Spans& out) {
     numbers::RL().for_each(t.text, [&](const Match& m) {
         out.push_back(Span{t.ch(m.start), t.ch(m.end), Kind::Landline, Source::Rule});

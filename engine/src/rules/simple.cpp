@@ -1,4 +1,4 @@
-// Step 3 of the rule hub: identifiers with a fixed shape of their own — e-mail addresses, unified
+// A pass of the rule hub: identifiers with a fixed shape of their own — e-mail addresses, unified
 // social credit codes, passport numbers, licence plates, IPv4 addresses, WeChat ids and QQ numbers.
 // Each pattern is followed by at most a few tests on the match and the chars next to it.
 #include <algorithm>
@@ -208,7 +208,7 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// Step 3: the eight passes in their fixed order, then the accounts of services.
+// The eight passes in their fixed order, then the accounts of services.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);
