@@ -96,7 +96,9 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
         const bool wordlike_name = part.size() == 3 && in_set(part[0], surnames().wordlike) &&
                                    std::all_of(part.begin() + 1, part.end(), given_char) &&
                                    !starts_with_name_stop_word(part.data(), part.data() + part.size());
-        if (whole_name(part) || form_of_address(part) || wordlike_name) {
+        // A minority or foreign name written in Chinese chars (格桑卓玛, 古丽娜尔).
+        const bool transliterated = part.size() >= 3 && reads_as_transliterated_name(part);
+        if (whole_name(part) || form_of_address(part) || wordlike_name || transliterated) {
             out.push_back({a, b, Kind::Person, Source::Rule});
             return true;
         }

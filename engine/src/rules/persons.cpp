@@ -489,6 +489,26 @@ void pass_field_values_before_notes(const CharText& t, Spans& out) {
     });
 }
 
+// A minority or foreign name in Chinese chars in brackets after the same name in Latin letters
+// (Ms. Catherine Brooks（凯瑟琳）, Aigul Tursun (阿依古丽)).
+void pass_transliterations_after_latin_names(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot, "[A-Za-z][ ]?[（(]([\\p{Han}·•・]{2,12})[）)]");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        const std::u32string_view value(t.chars.data() + s, e - s);
+        // The Latin name before it vouches for the bracket: half the chars of transliteration do. A
+        // nationality (俄罗斯籍, 美国人) says where the person is from.
+        if (in_set(value.back(), U"籍人族国裔")) return;
+        const auto known = static_cast<std::size_t>(std::ranges::count_if(value, is_transliteration_char));
+        if (reads_as_transliterated_name(value) ||
+            (value.size() <= 8 && 2 * known >= value.size() &&
+             !starts_with_name_stop_word(value.data(), value.data() + value.size())))
+            out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
 void pass_parties(const CharText& t, Spans& out) {
     pattern_parties().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
@@ -524,25 +544,8 @@ void pass_field_values(const CharText& t, Spans& out) {
                 e = i;
                 break;
             }
-        const std::u32string_view value(t.chars.data() + s, e - s);
-        if (in_set(value.front(), NAME_DOTS) || in_set(value.back(), NAME_DOTS)) return;
-        std::size_t letters = 0, known = 0, dots = 0;
-        for (char32_t c : value) {
-            if (in_set(c, NAME_DOTS)) {
-                ++dots;
-                continue;
-            }
-            ++letters;
-            known += is_transliteration_char(c);
-        }
-        const bool transliterated = dots > 0       ? letters <= 16 && 10 * known >= 6 * letters
-                                    : letters == 2 ? known == 2
-                                                   : letters <= 8 && 10 * known >= 8 * letters;
-        if (!transliterated || starts_with_name_stop_word(value.data(), value.data() + value.size())) return;
-        // A char written three times running is laughter or a nickname (哈哈哈), not a name.
-        for (std::size_t i = 2; i < value.size(); ++i)
-            if (value[i] == value[i - 1] && value[i] == value[i - 2]) return;
-        out.push_back({s, e, Kind::Person, Source::Rule});
+        if (reads_as_transliterated_name(std::u32string_view(t.chars.data() + s, e - s)))
+            out.push_back({s, e, Kind::Person, Source::Rule});
     });
 }
 
@@ -654,6 +657,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_field_values_before_notes(t, out);
     pass_after_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
+    pass_transliterations_after_latin_names(t, out);
     push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
     pass_parties(t, out);
@@ -753,6 +757,28 @@ bool starts_with_name_stop_word(const char32_t* begin, const char32_t* end) {
 bool is_surname(char32_t c) { return in_set(c, surname_sets().single); }
 
 bool is_clear_surname(char32_t c) { return is_surname(c) && !in_set(c, AMBIGUOUS_SURNAMES); }
+
+bool reads_as_transliterated_name(std::u32string_view value) {
+    if (value.empty() || in_set(value.front(), NAME_DOTS) || in_set(value.back(), NAME_DOTS)) return false;
+    std::size_t letters = 0, known = 0, dots = 0;
+    for (char32_t c : value) {
+        if (in_set(c, NAME_DOTS)) {
+            ++dots;
+            continue;
+        }
+        if (!chars::is_cjk(c)) return false;
+        ++letters;
+        known += is_transliteration_char(c);
+    }
+    const bool transliterated = dots > 0       ? letters <= 16 && 10 * known >= 6 * letters
+                                : letters == 2 ? known == 2
+                                               : letters <= 8 && 10 * known >= 8 * letters;
+    if (!transliterated || starts_with_name_stop_word(value.data(), value.data() + value.size())) return false;
+    // A char written three times running is laughter or a nickname (哈哈哈), not a name.
+    for (std::size_t i = 2; i < value.size(); ++i)
+        if (value[i] == value[i - 1] && value[i] == value[i - 2]) return false;
+    return true;
+}
 
 namespace {
 // Whether a three-char candidate that starts with a stop word is a name all the same: a surname whose

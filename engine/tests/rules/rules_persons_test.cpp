@@ -346,6 +346,19 @@ TEST(PersonNames, NotesNumbersPostsAndAttendees) {
     });
 }
 
+// A minority or foreign name written in Chinese chars where a line's speaker or a Latin name's
+// bracket stands; a word in brackets after a Latin word is none.
+TEST(PersonNames, TransliteratedNamesOfSpeakersAndBrackets) {
+    expect_names({
+        {"[2025-03-02 10:11] 格桑卓玛：明天到\n", {"格桑卓玛"}},
+        {"格桑卓玛：\n好的\n", {"格桑卓玛"}},
+        {"甲方：Ms. Catherine Brooks（凯瑟琳），加拿大籍", {"凯瑟琳"}},
+        {"Apple（苹果）公司", {}},
+        {"买方：Alexei Volkov（俄罗斯籍），护照号码", {}},
+        {"哈哈哈哈：\n", {}},
+    });
+}
+
 // A four-char value led by a single surname before a note in brackets is the name whole, never cut
 // after two given chars.
 TEST(PersonNames, AFourCharValueBeforeANote) {
