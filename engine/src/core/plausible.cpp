@@ -265,7 +265,7 @@ bool brackets_pair_up(std::span<const char32_t> chars) {
 // a product's model or word (华为Mate 60, 小米手机: the brand of a thing, not the party to anything).
 bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
-    if (ends_with_any(c.name, PLACE_ENDS)) return true;
+    if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
     if (c.count() > 4 || !c.next) return false;
     if (chars::is_ascii_alpha(*c.next)) return true;
     static constexpr std::u32string_view PRODUCT_WORDS[] = {U"手机", U"电脑", U"笔记本", U"平板", U"耳机",

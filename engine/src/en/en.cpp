@@ -206,6 +206,39 @@ void known(const CharText& t, Spans& out) {
     });
 }
 
+// Where a full name was found (Cc: Linda Osei), its given name alone elsewhere is the same person (Linda
+// in our Shanghai office can help), whatever words stand around it: every occurrence is masked whole.
+// Only a known given name that leads a name of two or more words is taken, written as a word of its own.
+void again(const CharText& t, Spans& out, std::size_t first_person) {
+    static const WordSet given(GIVEN_NAMES);
+    std::vector<std::string> names;
+    for (std::size_t i = first_person; i < out.size(); ++i) {
+        const Span& p = out[i];
+        if (p.kind != Kind::Person) continue;
+        const std::string text = t.slice(p.start, p.end);
+        const auto words = split_words(text);
+        if (words.size() < 2) continue;
+        const std::string_view first = trim_name_punct(words.front().text);
+        if (given.contains(first) && std::ranges::find(names, first) == names.end()) names.emplace_back(first);
+    }
+    const std::string_view s = t.text;
+    auto word_char = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '_' || c == '@'; };
+    const std::size_t found = out.size();
+    for (const std::string& name : names) {
+        for (std::size_t at = s.find(name); at != std::string_view::npos; at = s.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at > 0 && word_char(s[at - 1])) || (end < s.size() && word_char(s[end]))) continue;
+            const std::size_t cs = t.ch(at), ce = t.ch(end);
+            // Where a person of the passes above holds it, it is found already.
+            if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(first_person),
+                            out.begin() + static_cast<std::ptrdiff_t>(found),
+                            [&](const Span& p) { return p.kind == Kind::Person && p.start <= cs && ce <= p.end; }))
+                continue;
+            push(t, out, at, end, Kind::Person);
+        }
+    }
+}
+
 }  // namespace given_names
 
 // True when the text holds a letter, a blank and a capital followed by a letter: the middle of every
@@ -601,12 +634,14 @@ void labeled(const CharText& t, Spans& out) {
 
 void detect(const CharText& t, std::vector<Span>& out) {
     if (std::ranges::none_of(t.text, is_ascii_upper)) return;
+    const std::size_t first_person = out.size();
     persons::titled(t, out);          // 1
     persons::labeled(t, out);         // 2
     given_names::known(t, out);       // 3
     pinyin_names::romanised(t, out);  // 4
     salutations::greeted(t, out);
-    persons::cn_cue(t, out);     // 5
+    persons::cn_cue(t, out);  // 5
+    given_names::again(t, out, first_person);
     orgs::companies(t, out);     // 6
     orgs::courts(t, out);        // 7
     addresses::streets(t, out);  // 8

@@ -203,7 +203,25 @@ void quoted_tails(const CharText& t, Spans& out) {
     });
 }
 
-// 12. Upper-case alphanumeric codes, widened to a province abbreviation just before them ("京AB123456").
+// Whether a product's model label ends before `s`, give or take the maker's brand (品牌型号：比亚迪牌
+// BYD7005BEV, 型号 SVW7148NPD): a model names a kind of product, no one's thing.
+bool after_model_label(const CharText& t, std::size_t s) {
+    std::size_t p = s;
+    while (p > 0 && chars::is_white_space(t.chars[p - 1])) --p;
+    if (p > 0 && t.chars[p - 1] == U'牌') {
+        std::size_t q = p - 1;
+        while (q > 0 && p - q <= 7 && chars::is_cjk(t.chars[q - 1]) && t.chars[q - 1] != U'：') --q;
+        p = q;
+    }
+    while (p > 0 && (chars::is_white_space(t.chars[p - 1]) || in_set(t.chars[p - 1], U"：:"))) --p;
+    static constexpr std::u32string_view LABELS[] = {U"型号", U"车型", U"机型", U"规格", U"Model", U"MODEL"};
+    return std::ranges::any_of(LABELS, [&](std::u32string_view w) {
+        return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
+    });
+}
+
+// 12. Upper-case alphanumeric codes, widened to a province abbreviation just before them ("京AB123456"),
+// except a product's model after its label.
 void codes(const CharText& t, Spans& out) {
     static LazyRegex CODE;
     const Regex& r = re(CODE, R"re([A-Z0-9]+(?:-[A-Z0-9]+)*)re");
@@ -214,7 +232,7 @@ void codes(const CharText& t, Spans& out) {
             else if (is_ascii_digit(t.chars[i])) ++digits;
         }
         bool shaped = (n >= 8 && letters >= 2 && digits >= 4) || (n >= 10 && letters >= 1 && digits >= 8);
-        if (!shaped || glued_before(t, s) || glued_after(t, e)) return;
+        if (!shaped || glued_before(t, s) || glued_after(t, e) || after_model_label(t, s)) return;
         std::size_t start = s;
         if (s > 0) {
             std::size_t p = t.chars[s - 1] == U' ' ? s - 1 : s;

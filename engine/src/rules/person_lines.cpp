@@ -96,7 +96,9 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
         const bool wordlike_name = part.size() == 3 && in_set(part[0], surnames().wordlike) &&
                                    std::all_of(part.begin() + 1, part.end(), given_char) &&
                                    !starts_with_name_stop_word(part.data(), part.data() + part.size());
-        if (whole_name(part) || form_of_address(part) || wordlike_name) {
+        // A minority or foreign name written in Chinese chars (格桑卓玛, 古丽娜尔).
+        const bool transliterated = part.size() >= 3 && reads_as_transliterated_name(part);
+        if (whole_name(part) || form_of_address(part) || wordlike_name || transliterated) {
             out.push_back({a, b, Kind::Person, Source::Rule});
             return true;
         }
@@ -227,7 +229,8 @@ void numbered_items(const CharText& t, Spans& out) {
 void labelled_name_lists(const CharText& t, Spans& out) {
     static LazyRegex list_slot, name_slot;
     const auto& list_re = re_with(list_slot, [] {
-        return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|委员|组员|成员)|" +
+        return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
+               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) + ")(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });

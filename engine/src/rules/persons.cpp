@@ -84,7 +84,10 @@ bool ends_a_word(const CharText& t, std::size_t at) {
 
 // Whether a polite title starts at `at` (王建国先生).
 bool title_at(const CharText& t, std::size_t at) {
-    static constexpr std::u32string_view TITLES[] = {U"先生", U"女士", U"小姐", U"同志"};
+    // The polite titles, and the posts written right after a name (曲丽娜护士长, 王建国经理).
+    static constexpr std::u32string_view TITLES[] = {U"先生", U"女士", U"小姐", U"同志",   U"护士长", U"护士",
+                                                     U"医生", U"医师", U"老师", U"经理",   U"主任",   U"总监",
+                                                     U"律师", U"会计", U"顾问", U"工程师", U"师傅",   U"教授"};
     return std::ranges::any_of(TITLES, [&](std::u32string_view w) {
         return at + w.size() <= t.size() && std::u32string_view(t.chars.data() + at, w.size()) == w;
     });
@@ -168,13 +171,21 @@ std::string wordlike_surnames() {
 }
 constexpr std::string_view FIELD_SEPARATOR = "[ \\t\u3000]*[：:\\t][ \\t\u3000]*";
 
+// A note in brackets between a label and its colon: the label's other name or what the person is or does
+// there (登记人（社区网格员）：, 当事人乙（签名）：, 甲方（家长）：).
+constexpr std::string_view LABEL_NOTE = "[（(][\\p{Han}/、]{1,8}[）)]";
+
 const Regex& pattern_field() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + field_label_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) + "(" +
                group_alternation(persons::field_surnames()) + persons::given_char() +
-               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) + std::string(FIELD_SEPARATOR) +
-               "(" + group_alternation(wordlike_surnames()) + persons::given_char() + "{1,2})";
+               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) +
+               "(?:" + std::string(LABEL_NOTE) + ")?" + std::string(FIELD_SEPARATOR) + "(" +
+               group_alternation(wordlike_surnames()) + persons::given_char() +
+               "{1,2})|(?:" + label_word_alternation() + ")" + std::string(LABEL_TAIL) + std::string(LABEL_NOTE) +
+               std::string(FIELD_SEPARATOR) + "(" + group_alternation(persons::field_surnames()) +
+               persons::given_char() + "{1,2})";
     });
 }
 
@@ -215,7 +226,7 @@ const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + std::string(persons::PARTY_LABELS) +
-               ")(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
+               ")[0-9]{0,2}(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
     });
 }
@@ -337,7 +348,7 @@ const Regex& anchor_q() {
     static LazyRegex slot;
     return re(slot,
               "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|"
-              "邮箱|卡号|在|的信息|案号");
+              "邮箱|卡号|在|的信息|案号|家长");
 }
 
 // T2: the polite title, after a surname of at most 2 chars.
@@ -478,6 +489,26 @@ void pass_field_values_before_notes(const CharText& t, Spans& out) {
     });
 }
 
+// A minority or foreign name in Chinese chars in brackets after the same name in Latin letters
+// (Ms. Catherine Brooks（凯瑟琳）, Aigul Tursun (阿依古丽)).
+void pass_transliterations_after_latin_names(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot, "[A-Za-z][ ]?[（(]([\\p{Han}·•・]{2,12})[）)]");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        const std::u32string_view value(t.chars.data() + s, e - s);
+        // The Latin name before it vouches for the bracket: half the chars of transliteration do. A
+        // nationality (俄罗斯籍, 美国人) says where the person is from.
+        if (in_set(value.back(), U"籍人族国裔")) return;
+        const auto known = static_cast<std::size_t>(std::ranges::count_if(value, is_transliteration_char));
+        if (reads_as_transliterated_name(value) ||
+            (value.size() <= 8 && 2 * known >= value.size() &&
+             !starts_with_name_stop_word(value.data(), value.data() + value.size())))
+            out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
 void pass_parties(const CharText& t, Spans& out) {
     pattern_parties().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
@@ -488,7 +519,7 @@ void pass_parties(const CharText& t, Spans& out) {
 void pass_fields(const CharText& t, Spans& out) {
     for (const Regex* r : {&pattern_field(), &pattern_field_blank()}) {
         r->for_each_captures(t.text, [&](const Captures& caps) {
-            auto g = caps.get(1) ? *caps.get(1) : *caps.get(2);
+            auto g = caps.get(1) ? *caps.get(1) : caps.get(2) ? *caps.get(2) : *caps.get(3);
             push_whole_name(t, out, t.ch(g.start), t.ch(g.end));
         });
     }
@@ -513,25 +544,8 @@ void pass_field_values(const CharText& t, Spans& out) {
                 e = i;
                 break;
             }
-        const std::u32string_view value(t.chars.data() + s, e - s);
-        if (in_set(value.front(), NAME_DOTS) || in_set(value.back(), NAME_DOTS)) return;
-        std::size_t letters = 0, known = 0, dots = 0;
-        for (char32_t c : value) {
-            if (in_set(c, NAME_DOTS)) {
-                ++dots;
-                continue;
-            }
-            ++letters;
-            known += is_transliteration_char(c);
-        }
-        const bool transliterated = dots > 0       ? letters <= 16 && 10 * known >= 6 * letters
-                                    : letters == 2 ? known == 2
-                                                   : letters <= 8 && 10 * known >= 8 * letters;
-        if (!transliterated || starts_with_name_stop_word(value.data(), value.data() + value.size())) return;
-        // A char written three times running is laughter or a nickname (哈哈哈), not a name.
-        for (std::size_t i = 2; i < value.size(); ++i)
-            if (value[i] == value[i - 1] && value[i] == value[i - 2]) return;
-        out.push_back({s, e, Kind::Person, Source::Rule});
+        if (reads_as_transliterated_name(std::u32string_view(t.chars.data() + s, e - s)))
+            out.push_back({s, e, Kind::Person, Source::Rule});
     });
 }
 
@@ -560,11 +574,54 @@ void pass_after_titles(const CharText& t, Spans& out) {
     });
 }
 
+// Whether a word of two to eight chars that ends like a department (外贸部, 质检科, 研发中心) ends before
+// `end` and opens its table cell or its field (⇥外贸部, 部门：质检科).
+bool department_opens_cell(const CharText& t, std::size_t end) {
+    if (end == 0 || end > t.size() || !in_set(t.chars[end - 1], U"部处科室心会办组队")) return false;
+    std::size_t k = end;
+    while (k > 0 && chars::is_cjk(t.chars[k - 1]) && end - k < 9) --k;
+    return end - k >= 2 && end - k <= 8 && (k == 0 || in_set(t.chars[k - 1], U"\t\n：: "));
+}
+
+// A name after a department and a blank that ends its table cell or its phrase (外贸部 应佳怡⇥, 行政部
+// 晋佳慧（分机…）): there it may start with any surname, a common word's char included.
+const Regex& pattern_after_department_cell() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?m)[部处科室心会办组队][ 　]+(" + group_alternation(persons::field_surnames()) + "|" +
+               wordlike_surnames() + ")(" + persons::given_char() + "{1,2})(?:[\t（(，,、；;]|$)";
+    });
+}
+
 void pass_after_departments(const CharText& t, Spans& out) {
     pattern_after_department().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t s = t.ch(g.start), department_end = t.ch(caps.whole().start) + 1;
         if (ends_in_department(t, department_end)) push_whole_name(t, out, s, t.ch(g.end));
+    });
+    pattern_after_department_cell().for_each_captures(t.text, [&](const Captures& caps) {
+        const std::size_t s = t.ch(caps.get(1)->start), e = t.ch(caps.get(2)->end);
+        const std::size_t department_end = t.ch(caps.whole().start) + 1;
+        if ((department_opens_cell(t, department_end) || ends_in_department(t, department_end)) &&
+            !starts_with_name_stop_word(t.chars.data() + s, t.chars.data() + e))
+            out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
+// A form of address as a field's whole value (班主任：晋老师, 联系人：门经理): any surname and the title.
+const Regex& pattern_field_form_of_address() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
+               std::string(FIELD_SEPARATOR) + "((?:" + persons::field_surnames() + "|" + wordlike_surnames() +
+               ")(?:老师|师傅|医生|经理|主任|律师|警官|阿姨|先生|女士|小姐|总))(?:[^\\p{Han}]|$)";
+    });
+}
+
+void pass_field_forms_of_address(const CharText& t, Spans& out) {
+    pattern_field_form_of_address().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        out.push_back({t.ch(g.start), t.ch(g.end), Kind::Person, Source::Rule});
     });
 }
 
@@ -600,10 +657,12 @@ void person_names(const CharText& t, Spans& out) {
     pass_field_values_before_notes(t, out);
     pass_after_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
+    pass_transliterations_after_latin_names(t, out);
     push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
     pass_parties(t, out);
     pass_after_departments(t, out);
+    pass_field_forms_of_address(t, out);
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
@@ -698,6 +757,28 @@ bool starts_with_name_stop_word(const char32_t* begin, const char32_t* end) {
 bool is_surname(char32_t c) { return in_set(c, surname_sets().single); }
 
 bool is_clear_surname(char32_t c) { return is_surname(c) && !in_set(c, AMBIGUOUS_SURNAMES); }
+
+bool reads_as_transliterated_name(std::u32string_view value) {
+    if (value.empty() || in_set(value.front(), NAME_DOTS) || in_set(value.back(), NAME_DOTS)) return false;
+    std::size_t letters = 0, known = 0, dots = 0;
+    for (char32_t c : value) {
+        if (in_set(c, NAME_DOTS)) {
+            ++dots;
+            continue;
+        }
+        if (!chars::is_cjk(c)) return false;
+        ++letters;
+        known += is_transliteration_char(c);
+    }
+    const bool transliterated = dots > 0       ? letters <= 16 && 10 * known >= 6 * letters
+                                : letters == 2 ? known == 2
+                                               : letters <= 8 && 10 * known >= 8 * letters;
+    if (!transliterated || starts_with_name_stop_word(value.data(), value.data() + value.size())) return false;
+    // A char written three times running is laughter or a nickname (哈哈哈), not a name.
+    for (std::size_t i = 2; i < value.size(); ++i)
+        if (value[i] == value[i - 1] && value[i] == value[i - 2]) return false;
+    return true;
+}
 
 namespace {
 // Whether a three-char candidate that starts with a stop word is a name all the same: a surname whose
@@ -836,6 +917,8 @@ bool label_word_ends_at(const CharText& t, std::size_t p) {
 bool after_person_label(const CharText& t, std::size_t start) {
     const std::size_t p = label_end_before(t, start);
     if (label_word_ends_at(t, p) || ends_in_department(t, p)) return true;
+    // A department that opens its cell, a blank, then the name (⇥外贸部 应佳怡⇥).
+    if (p < start && department_opens_cell(t, p)) return true;
     // A field label (经办, 复核 …) names a person's part only with its separator (经办：, 复核 ).
     if (p < start && field_label_ends_at(t, p)) return true;
     // A label with its number or its English gloss before the colon (联系人1：, 姓名 Name：).

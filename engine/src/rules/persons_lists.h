@@ -89,6 +89,10 @@ bool is_surname(char32_t c);
 // transliterated (minority or foreign) names (阿, 买, 提, 扎, 西 …).
 inline constexpr std::u32string_view NAME_DOTS = U"·•・";
 bool is_transliteration_char(char32_t c);
+// Whether `value` (Chinese chars, maybe dots) reads as a transliterated minority or foreign name: two chars
+// that both are such chars (塔娜), three to eight of which at least four in five are (扎西多吉, 格桑卓玛), or
+// parts joined by a dot (买买提·艾力); no common word at its start, no char three times running.
+bool reads_as_transliterated_name(std::u32string_view value);
 // True when c is a single-char surname of any table (SURNAMES, the rare and the word-like ones).
 bool is_any_surname(char32_t c);
 // Appends a Person span over [start, end) unless the candidate is a common word.

@@ -90,6 +90,18 @@ TEST(EnDetect, GivenNamesStandingApart) {
     });
 }
 
+// Where a full name was found, its given name alone elsewhere is the same person, whatever words stand
+// around it; a given name glued into a longer word is none, nor one that no full name led.
+TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
+    check({
+        {"Cc: Linda Osei; 邢立伟\nIf anything changes, Linda in our office can help.",
+         {{"Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},  // the label and the given-name passes
+        {"Contact Person: Alice Wong\nplease ask Alice about it, not Alicea.",
+         {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice", P}}},
+        {"If anything changes, Linda in our office can help.", {}},
+    });
+}
+
 TEST(EnDetect, RomanisedChineseNames) {
     check({
         {"Wang Xiaoming", {{"Wang Xiaoming", P}}},

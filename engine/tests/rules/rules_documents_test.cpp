@@ -67,6 +67,11 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"交通警察：应振邦（警号 016288）", {{Kind::OtherId, "016288"}}},
         {"工卡号：GK-20931", {{Kind::OtherId, "GK-20931"}, {Kind::OtherId, "GK-20931"}}},  // the code pass too
         {"工　　号：A1023", {{Kind::OtherId, "A1023"}}},
+        // A product's model after its label, the maker's brand between, is no one's number.
+        {"品牌型号：比亚迪牌BYD7005BEV", {}},
+        {"品牌型号：大众牌SVW7148NPD    号牌号码", {}},
+        {"规格 XK2000-1234", {}},
+        {"序列号 XK2000-1234", {{Kind::OtherId, "XK2000-1234"}}},
     });
 }
 

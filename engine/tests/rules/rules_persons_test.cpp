@@ -316,6 +316,49 @@ TEST(PersonNames, ASurnameThatStartsACommonWordAfterALabel) {
     });
 }
 
+// A form of address as a field's value, a name after a department that opens its cell or ends its
+// phrase, and a name before 家长: any surname, a common word's char included, where the place says so.
+TEST(PersonNames, FormsOfAddressDepartmentsAndParents) {
+    expect_names({
+        {"班主任：晋老师\n", {"晋老师"}},
+        {"联系人：门经理，电话", {"门经理"}},
+        {"班主任：晋老师傅们", {}},  // the value runs on
+        {"15:05\tJames Walker\t外贸部 应佳怡\t验厂\n", {"应佳怡"}},
+        {"如有变动请联系行政部 晋佳慧（分机 8021）。", {"晋佳慧"}},
+        {"销售部 安全检查\t", {}},
+        {"我们是焦朵朵家长，都来", {"焦朵朵"}},
+    });
+}
+
+// A label with its number or a note in brackets before the colon, a post after the name, a certificate's
+// opening words, and the attendees of minutes.
+TEST(PersonNames, NotesNumbersPostsAndAttendees) {
+    expect_names({
+        {"登记人（社区网格员）：敬文斌    登记日期", {"敬文斌"}},
+        {"当事人乙（签名）：信芳芳\n", {"信芳芳"}},
+        {"联系人（签字）：王芳\n", {"王芳"}},
+        {"申请人（王五）：同意\n", {}},
+        {"承租人1：蒲光耀  男\n承租人2：郎月  女\n", {"蒲光耀", "郎月"}},
+        {"带教老师：曲丽娜护士长（评语：认真）", {"曲丽娜"}},
+        {"兹证明 皇甫俊杰 同志（身份证号：略）", {"皇甫俊杰"}},
+        {"参会：覃冬梅、施耐德（外聘安全顾问）、眭晨\n", {"覃冬梅", "施耐德", "眭晨"}},
+        {"参会：全体员工\n", {}},
+    });
+}
+
+// A minority or foreign name written in Chinese chars where a line's speaker or a Latin name's
+// bracket stands; a word in brackets after a Latin word is none.
+TEST(PersonNames, TransliteratedNamesOfSpeakersAndBrackets) {
+    expect_names({
+        {"[2025-03-02 10:11] 格桑卓玛：明天到\n", {"格桑卓玛"}},
+        {"格桑卓玛：\n好的\n", {"格桑卓玛"}},
+        {"甲方：Ms. Catherine Brooks（凯瑟琳），加拿大籍", {"凯瑟琳"}},
+        {"Apple（苹果）公司", {}},
+        {"买方：Alexei Volkov（俄罗斯籍），护照号码", {}},
+        {"哈哈哈哈：\n", {}},
+    });
+}
+
 // A four-char value led by a single surname before a note in brackets is the name whole, never cut
 // after two given chars.
 TEST(PersonNames, AFourCharValueBeforeANote) {
