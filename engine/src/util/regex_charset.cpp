@@ -127,7 +127,6 @@ const CharSet& white_space() {
     return space;
 }
 
-
 ClassExpr flat_items(std::string items, CharSet chars, bool negated) {
     ClassExpr c;
     c.items = std::move(items);
