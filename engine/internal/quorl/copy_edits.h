@@ -57,6 +57,10 @@ public:
     // `part_bytes`: the word bytes one automaton takes (each byte makes at most one state; a longer
     // word gets an automaton of its own).
     static Result<WordParts> build(const std::vector<std::string_view>& words, std::size_t part_bytes);
+    // `words` join the list after the words held, in parts of their own (their indices from
+    // `first`, the number of words held): the search then finds what one built over the whole list
+    // would find.
+    Result<void> append(const std::vector<std::string_view>& words, std::size_t first, std::size_t part_bytes);
     bool empty() const { return parts_.empty(); }
     std::size_t part_count() const { return parts_.size(); }
     // What each part found last, so that a search whose `from` only grows reads each part's text once.
@@ -81,21 +85,36 @@ struct ValueSeekerLimits {
     std::size_t total_bytes = 128'000'000;
 };
 
+//
+// One export builds one value seeker and lets it grow: first the values masked in the document
+// texts (mask_export), then those the link targets masked and detection found in the rest of the
+// copy (add); each step builds automata for the new values only.
 class ValueSeeker final : public Seeker {
 public:
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
     // `pairs`: (value, replacement); the first replacement of a value given twice wins. Without
     // `binary`, in_binary finds nothing (and the binary forms are not prepared). Fails when the values
     // exceed `limits`.
-    static Result<ValueSeeker> make(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true,
-                                    const ValueSeekerLimits& limits = {});
+    static Result<ValueSeeker> make(const Pairs& pairs, bool binary = true, const ValueSeekerLimits& limits = {});
     // As make, for value lists known to be small; a refusal is a panic.
-    explicit ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary = true);
+    explicit ValueSeeker(const Pairs& pairs, bool binary = true);
+    // A seeker of nothing, to add to.
+    ValueSeeker() = default;
+    // The values of `pairs` not held yet join the seeker, which then finds what one made from all
+    // its values at once would find; a value held without a replacement takes the first one given.
+    // With `binary`, the binary forms of every value held are prepared (once: values added after
+    // get none). Fails when the values held, with their binary forms, exceed `limits`.
+    Result<void> add(const Pairs& pairs, bool binary = false, const ValueSeekerLimits& limits = {});
+    // As add, for values whose replacements come later: until then find() replaces them by nothing.
+    // origin(i) of a value added here is its index in `pairs`.
+    Result<void> add_unreplaced(const Pairs& pairs, const ValueSeekerLimits& limits = {});
     void find(std::string_view text, std::vector<Found>& out) const override;
     int rounds() const override { return 4; }
     // The same places with the value found: fn(start, end, i), where origin(i) is the index of the
     // value in the pairs given.
     template <class Fn>
     void each(std::string_view text, Fn&& fn) const;
+    // The index of the value in the pairs given (to the add that brought it).
     std::size_t origin(std::size_t i) const { return origin_[i]; }
     bool empty() const override { return values_.empty(); }
     // True when `bytes` hold one of the values as UTF-8, UTF-16LE or GBK; `which` gets the value.
@@ -106,15 +125,16 @@ public:
     static bool searched(std::string_view value);
 
 private:
-    ValueSeeker() = default;
-    Result<void> prepare(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
-                         const ValueSeekerLimits& limits);
+    Result<void> take(const Pairs& pairs, bool replacing, bool binary, const ValueSeekerLimits& limits);
 
     std::vector<std::string> values_;
     std::vector<std::string> replacements_;
+    std::vector<bool> replaced_;        // whether the value has its replacement
     std::vector<std::size_t> origin_;   // the index in the pairs given
     std::vector<unsigned char> edges_;  // bit 0: the value begins as a word; bit 1: it ends as one
+    std::size_t bytes_ = 0;             // the bytes of the values and binary forms held
     WordParts text_;
+    bool binary_ready_ = false;
     WordParts binary_;
     std::vector<std::size_t> binary_value_;  // the value of each binary form
 };
@@ -190,8 +210,10 @@ struct MaskTarget {
 // mask_edits, the kind of its first place) is added as a span at its further places in each text
 // that no kept span touches, and then each text's spans become its edits through mask_edits, so
 // that the mapping hands out its replacements in reading order.
-// Fails when the export holds more different values than a value seeker can hold.
-Result<void> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
+// Gives the value seeker of the values it spread (without replacements), for the package road's
+// links and final sweep to add to. Fails when the export holds more different values than a value
+// seeker can hold.
+Result<ValueSeeker> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping);
 
 // The edits of a masked copy of `text`: spans sorted stably by start, a span starting before the end
 // of the last edit made or lying outside the text skipped, every other span cut at tabs, line feeds

@@ -103,7 +103,7 @@ std::vector<Span> spread_spans(std::span<const Span> spans, std::string_view tex
 
 }  // namespace
 
-Result<void> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
+Result<ValueSeeker> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) {
     // Every value masked anywhere in the export, and its kind where it was first found; then each
     // text's further occurrences of them.
     std::vector<std::pair<std::string, Kind>> values;
@@ -117,17 +117,17 @@ Result<void> mask_export(std::span<MaskTarget> targets, mask::Mapping& mapping) 
             }
         }
     }
-    std::vector<std::pair<std::string, std::string>> pairs;
+    ValueSeeker::Pairs pairs;
     pairs.reserve(values.size());
     for (const auto& [value, kind] : values) pairs.emplace_back(value, std::string());
-    auto seeker = ValueSeeker::make(pairs, false);
-    if (!seeker) return std::unexpected(std::move(seeker.error()));
+    ValueSeeker seeker;
+    if (auto added = seeker.add_unreplaced(pairs); !added) return std::unexpected(std::move(added.error()));
     for (MaskTarget& target : targets) {
-        auto more = spread_spans(target.spans, target.text, values, *seeker);
+        auto more = spread_spans(target.spans, target.text, values, seeker);
         target.spans.insert(target.spans.end(), more.begin(), more.end());
     }
     for (MaskTarget& target : targets) target.edits = mask_edits(target.spans, target.text, mapping, target.cuts);
-    return {};
+    return seeker;
 }
 
 }  // namespace quorl::office

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "quorl/copy_edits.h"
@@ -83,20 +83,21 @@ namespace {
 
 // The words [begin, end) as automata that each fit the automaton's state limit: one for all of them,
 // or, when that one is refused, the two halves apart. A single word that does not fit is refused.
+// `first`: the index in the whole list of words[0].
 Result<void> build_parts(const std::vector<std::string_view>& words, std::size_t begin, std::size_t end,
-                         std::vector<AhoCorasick>& parts, std::vector<std::size_t>& first_word) {
+                         std::size_t first, std::vector<AhoCorasick>& parts, std::vector<std::size_t>& first_word) {
     const std::vector<std::string_view> some(words.begin() + static_cast<std::ptrdiff_t>(begin),
                                              words.begin() + static_cast<std::ptrdiff_t>(end));
     auto built = AhoCorasick::build(some);
     if (built) {
         parts.push_back(std::move(*built));
-        first_word.push_back(begin);
+        first_word.push_back(first + begin);
         return {};
     }
     if (end - begin < 2) return fail("有一个值太长，无法核查副本中是否还留有它");
     const std::size_t mid = begin + (end - begin) / 2;
-    if (auto r = build_parts(words, begin, mid, parts, first_word); !r) return r;
-    return build_parts(words, mid, end, parts, first_word);
+    if (auto r = build_parts(words, begin, mid, first, parts, first_word); !r) return r;
+    return build_parts(words, mid, end, first, parts, first_word);
 }
 
 // Whether occurrence `a` comes before `b` in a leftmost-longest search over all words.
@@ -110,6 +111,11 @@ bool before(const AhoCorasick::Hit& a, const AhoCorasick::Hit& b) {
 
 Result<WordParts> WordParts::build(const std::vector<std::string_view>& words, std::size_t part_bytes) {
     WordParts out;
+    if (auto r = out.append(words, 0, part_bytes); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+Result<void> WordParts::append(const std::vector<std::string_view>& words, std::size_t first, std::size_t part_bytes) {
     std::size_t begin = 0;
     std::size_t bytes = 0;
     for (std::size_t w = 0; w <= words.size(); ++w) {
@@ -118,12 +124,11 @@ Result<WordParts> WordParts::build(const std::vector<std::string_view>& words, s
             continue;
         }
         if (w > begin)
-            if (auto r = build_parts(words, begin, w, out.parts_, out.first_word_); !r)
-                return std::unexpected(std::move(r.error()));
+            if (auto r = build_parts(words, begin, w, first, parts_, first_word_); !r) return r;
         begin = w;
         bytes = w < words.size() ? words[w].size() : 0;
     }
-    return out;
+    return {};
 }
 
 std::optional<AhoCorasick::Hit> WordParts::find_first(std::string_view text, std::size_t from, Ahead* ahead) const {
@@ -158,67 +163,103 @@ std::optional<AhoCorasick::Hit> WordParts::find_first(std::string_view text, std
 
 // --- Value seeker ---
 
-ValueSeeker::ValueSeeker(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary) {
-    if (auto r = prepare(pairs, binary, {}); !r) panic("the sweep's matcher cannot be built: " + r.error().full());
+ValueSeeker::ValueSeeker(const Pairs& pairs, bool binary) {
+    if (auto r = take(pairs, true, binary, {}); !r) panic("the sweep's matcher cannot be built: " + r.error().full());
 }
 
-Result<ValueSeeker> ValueSeeker::make(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
-                                      const ValueSeekerLimits& limits) {
+Result<ValueSeeker> ValueSeeker::make(const Pairs& pairs, bool binary, const ValueSeekerLimits& limits) {
     ValueSeeker seeker;
-    if (auto r = seeker.prepare(pairs, binary, limits); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = seeker.take(pairs, true, binary, limits); !r) return std::unexpected(std::move(r.error()));
     return seeker;
 }
 
-Result<void> ValueSeeker::prepare(const std::vector<std::pair<std::string, std::string>>& pairs, bool binary,
-                                  const ValueSeekerLimits& limits) {
-    std::unordered_set<std::string_view> seen;
+Result<void> ValueSeeker::add(const Pairs& pairs, bool binary, const ValueSeekerLimits& limits) {
+    return take(pairs, true, binary, limits);
+}
+
+Result<void> ValueSeeker::add_unreplaced(const Pairs& pairs, const ValueSeekerLimits& limits) {
+    return take(pairs, false, false, limits);
+}
+
+Result<void> ValueSeeker::take(const Pairs& pairs, bool replacing, bool binary, const ValueSeekerLimits& limits) {
+    // The values held by their index; the new ones by their index in `pairs` (moved in at the end,
+    // when nothing points into the values held any more).
+    const std::size_t held = values_.size();
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(held + pairs.size());
+    for (std::size_t i = 0; i < held; ++i) index.emplace(values_[i], i);
+    std::vector<std::size_t> fresh;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const auto& [value, replacement] = pairs[k];
-        if (!searched(value) || !utf8::is_valid(value) || !seen.insert(value).second) continue;
-        values_.push_back(value);
-        replacements_.push_back(replacement);
-        origin_.push_back(k);
+        if (!searched(value) || !utf8::is_valid(value)) continue;
+        const auto [at, inserted] = index.emplace(value, held + fresh.size());
+        if (inserted) {
+            fresh.push_back(k);
+        } else if (replacing && at->second < held && !replaced_[at->second]) {
+            replacements_[at->second] = replacement;
+            replaced_[at->second] = true;
+        }
     }
-    if (values_.empty()) return {};
+    const bool new_binary = binary && !binary_ready_;
+    if (fresh.empty() && !new_binary) return {};
+
+    // The bounds first, over every value and form, then the automata of what is new.
     const auto too_many = [] { return fail("文档中不同的值太多，无法核查副本中是否都已遮盖；请把文档分成几份再导出"); };
-    std::size_t total = 0;
+    const auto value_at = [&](std::size_t i) -> std::string_view {
+        return i < held ? std::string_view(values_[i]) : std::string_view(pairs[fresh[i - held]].first);
+    };
+    std::size_t total = bytes_;
     std::vector<std::string_view> words;
-    std::vector<std::string> binary_forms;
-    Gbk gbk;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        const std::string& v = values_[i];
-        total += v.size();
+    words.reserve(fresh.size());
+    for (std::size_t k : fresh) {
+        total += pairs[k].first.size();
         if (total > limits.total_bytes) return too_many();
-        unsigned char edges = 0;
-        if (chars_of(v) < 8) {
-            if (ascii_alnum(static_cast<unsigned char>(v.front()))) edges |= 1;
-            if (ascii_alnum(static_cast<unsigned char>(v.back()))) edges |= 2;
-        }
-        edges_.push_back(edges);
-        words.push_back(v);
-        if (!binary) continue;
-        // Binary data holds any short byte string by chance: only forms long enough to mean the value.
-        const bool ascii = all_ascii(v);
-        if (ascii && v.size() < 5) continue;
-        std::vector<std::string> forms{v, codec::to_utf16le(v)};
-        if (!ascii)
-            if (auto g = gbk(v)) forms.push_back(std::move(*g));
-        for (auto& f : forms) {
-            if (f.size() < 4) continue;
-            total += f.size();
-            if (total > limits.total_bytes) return too_many();
-            binary_forms.push_back(std::move(f));
-            binary_value_.push_back(i);
+        words.push_back(pairs[k].first);
+    }
+    std::vector<std::string> binary_forms;
+    std::vector<std::size_t> binary_value;
+    if (new_binary) {
+        Gbk gbk;
+        for (std::size_t i = 0; i < held + fresh.size(); ++i) {
+            const std::string_view v = value_at(i);
+            // Binary data holds any short byte string by chance: only forms long enough to mean the value.
+            const bool ascii = all_ascii(v);
+            if (ascii && v.size() < 5) continue;
+            std::vector<std::string> forms{std::string(v), codec::to_utf16le(v)};
+            if (!ascii)
+                if (auto g = gbk(v)) forms.push_back(std::move(*g));
+            for (auto& f : forms) {
+                if (f.size() < 4) continue;
+                total += f.size();
+                if (total > limits.total_bytes) return too_many();
+                binary_forms.push_back(std::move(f));
+                binary_value.push_back(i);
+            }
         }
     }
-    auto text = WordParts::build(words, limits.part_bytes);
-    if (!text) return std::unexpected(std::move(text.error()));
-    text_ = std::move(*text);
+    if (!words.empty())
+        if (auto r = text_.append(words, held, limits.part_bytes); !r) return r;
     if (!binary_forms.empty()) {
         const std::vector<std::string_view> forms(binary_forms.begin(), binary_forms.end());
         auto parts = WordParts::build(forms, limits.part_bytes);
         if (!parts) return std::unexpected(std::move(parts.error()));
         binary_ = std::move(*parts);
+        binary_value_ = std::move(binary_value);
+    }
+    binary_ready_ = binary_ready_ || binary;
+    bytes_ = total;
+    for (std::size_t k : fresh) {
+        const std::string& v = pairs[k].first;
+        unsigned char edges = 0;
+        if (chars_of(v) < 8) {
+            if (ascii_alnum(static_cast<unsigned char>(v.front()))) edges |= 1;
+            if (ascii_alnum(static_cast<unsigned char>(v.back()))) edges |= 2;
+        }
+        values_.push_back(v);
+        replacements_.push_back(replacing ? pairs[k].second : std::string());
+        replaced_.push_back(replacing);
+        origin_.push_back(k);
+        edges_.push_back(edges);
     }
     return {};
 }

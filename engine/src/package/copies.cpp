@@ -326,7 +326,8 @@ std::string without_program_names(std::string_view name, std::string_view xml) {
 // document texts already show (the user saw it there and chose). A value found there that the
 // export did not mask gets its replacement from the mapping and joins `pairs`, for the sweep to
 // replace wherever it stands. Values of one character, short numbers and placeholders are left.
-Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, std::string>>& pairs,
+// `values`: the export's value seeker; the values of `pairs` join it before the texts are read.
+Result<void> detect_remaining(Package& root, ValueSeeker::Pairs& pairs, ValueSeeker& values,
                               const DetectEmbedded& detect, mask::Mapping& mapping) {
     std::string shown;  // the masked texts of the export, for "the user saw it"
     std::unordered_set<std::string> seen;
@@ -386,9 +387,8 @@ Result<void> detect_remaining(Package& root, std::vector<std::pair<std::string, 
         return out;
     };
 
-    const auto known = ValueSeeker::make(pairs, false);
-    if (!known) return std::unexpected(std::move(known.error()));
-    TextRecorder recorder(*known, seen);
+    if (auto added = values.add(pairs); !added) return std::unexpected(std::move(added.error()));
+    TextRecorder recorder(values, seen);
     std::vector<std::pair<Package*, std::string>> binaries;  // binary entries that may hold text
     each_package(root, [&](Package& pkg) {
         for (const auto& [name, bytes] : pkg.entries) {
@@ -555,9 +555,11 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     each_package(root, [&](Package& pkg) {
         targets.push_back(office::MaskTarget{pkg.doc->text, pkg.road().revision_cuts, std::move(pkg.spans), {}});
     });
-    if (auto exported = office::mask_export(targets, mapping); !exported)
-        return std::unexpected(std::move(exported.error()));
-    std::vector<std::pair<std::string, std::string>> pairs;
+    // The export's value seeker, built here once and grown by what the links mask and what
+    // detection finds in the rest of the copy.
+    auto values = office::mask_export(targets, mapping);
+    if (!values) return std::unexpected(std::move(values.error()));
+    ValueSeeker::Pairs pairs;
     {
         auto target = targets.begin();
         each_package(root, [&](Package& pkg) {
@@ -599,11 +601,10 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     if (auto applied = apply_packages(root, link, left_out); !applied)
         return std::unexpected(std::move(applied.error()));
     each_package(root, [&](Package& pkg) { prepare_binaries(pkg, left_out); });
-    if (auto found = detect_remaining(root, pairs, detect ? detect : fallback, mapping); !found)
+    if (auto found = detect_remaining(root, pairs, *values, detect ? detect : fallback, mapping); !found)
         return std::unexpected(std::move(found.error()));
-    const auto seeker = ValueSeeker::make(pairs);
-    if (!seeker) return std::unexpected(std::move(seeker.error()));
-    auto bytes = finish_package(root, *seeker, &*seeker, left_out);
+    if (auto added = values->add(pairs, true); !added) return std::unexpected(std::move(added.error()));
+    auto bytes = finish_package(root, *values, &*values, left_out);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return office::MaskedPackage{std::move(*bytes), left_out.notices(), std::move(root.edits)};
 }

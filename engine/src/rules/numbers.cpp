@@ -147,10 +147,26 @@ void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pa
 // Classifies the whole run [cs, ce) and, failing that, windows of its groups.
 void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out) {
     const auto& ch = t.chars;
+    if (is_hyphenated_date(ch, cs, ce)) return;
+    // A run that starts with a date is a date and what follows it (2025-04-28 16:42:07 runs on to the
+    // hour): the date's digits are no part of a number, and the rest is read on its own.
+    {
+        std::size_t e = cs, hyphens = 0;
+        while (e < ce && hyphens < 3 && (is_ascii_digit(ch[e]) || ch[e] == U'-' || ch[e] == U'－')) {
+            if (!is_ascii_digit(ch[e])) ++hyphens;
+            ++e;
+            if (hyphens == 2 && (e == ce || !is_ascii_digit(ch[e]))) break;
+        }
+        if (hyphens == 2 && e < ce && is_hyphenated_date(ch, cs, e)) {
+            std::size_t next = e;
+            while (next < ce && !is_ascii_digit(ch[next])) ++next;
+            if (next < ce) classify_run(t, next, ce, out);
+            return;
+        }
+    }
     std::string whole = digit_string(ch, cs, ce);
     bool separated = false;
     for (std::size_t i = cs; i < ce && !separated; ++i) separated = is_separator(ch[i]);
-    if (is_hyphenated_date(ch, cs, ce)) return;
     if (auto kind = classify_digits(ch, cs, whole, separated)) {
         out.push_back(Span{cs, ce, *kind, Source::Rule});
         return;

@@ -120,4 +120,48 @@ TEST(ValueSeekerParts, SeekerOverPartsFindsAndRefusesAsOne) {
     EXPECT_FALSE(ValueSeeker::make(pairs, false, {.part_bytes = 1, .total_bytes = 51}));
 }
 
+TEST(ValueSeekerParts, SeekerGrownInStepsFindsAsOneMadeAtOnce) {
+    // An export's seeker grows: the masked values without replacements, then every pair of the copy
+    // (the first replacement of a value wins, also for one held before), then the values found late,
+    // with binary forms.
+    const ValueSeeker::Pairs first = {{"王五", ""}, {"Tom", ""}, {"13812345678", ""}};
+    const ValueSeeker::Pairs all = {
+        {"Tom", "[人名1]"},      {"王五六", "[人名2]"},        {"王五", "[人名3]"},   {"王五", "[人名9]"},
+        {"Tomas Li", "[人名4]"}, {"13812345678", "[手机号1]"}, {"138123", "[数值1]"}, {"张三丰", "[人名5]"},
+    };
+    ValueSeeker grown;
+    ASSERT_TRUE(grown.add_unreplaced(first, {.part_bytes = 1, .total_bytes = 1'000'000}));
+    EXPECT_EQ(grown.origin(2), 2U);
+    const ValueSeeker::Pairs some(all.begin(), all.begin() + 5);
+    ASSERT_TRUE(grown.add(some));
+    EXPECT_FALSE(grown.in_binary(codec::to_utf16le("张三丰")));
+    ASSERT_TRUE(grown.add(all, true));
+    auto once = ValueSeeker::make(all);
+    ASSERT_TRUE(once);
+
+    for (const std::string text :
+         {"Tomato Tom, Tomas Li; 王五六七 王五 13812345678 张三丰", "甲王五六乙 Tomas Lim Tom"}) {
+        SCOPED_TRACE(text);
+        std::vector<office::Found> want, got;
+        once->find(text, want);
+        grown.find(text, got);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(got[k].start, want[k].start);
+            EXPECT_EQ(got[k].end, want[k].end);
+            EXPECT_EQ(got[k].replacement, want[k].replacement);
+        }
+    }
+    const std::string bytes = std::string("\x01\x02", 2) + codec::to_utf16le("张三丰");
+    EXPECT_TRUE(grown.in_binary(bytes));
+
+    // The bound counts what every step brought: what one made at once refuses, growing refuses too.
+    const ValueSeekerLimits bound{.part_bytes = 1, .total_bytes = 40};
+    ASSERT_FALSE(ValueSeeker::make(all, true, bound));
+    ValueSeeker capped;
+    ASSERT_TRUE(capped.add_unreplaced(first, bound));
+    ASSERT_TRUE(capped.add(some, false, bound));
+    EXPECT_FALSE(capped.add(all, true, bound));
+}
+
 }  // namespace
