@@ -383,13 +383,16 @@ void estate_names(const CharText& t, const std::vector<Span>& spans, AliasMap& m
 
 // --- Occurrences ---
 
-// Where the words of the alias map can start: one pass over the text collects the positions of every
-// pair of characters that begins a word (of every character that is a whole one-character word), so
-// each word is then tried only where its first two characters stand. The cost is one pass plus the
-// candidates, however many words there are.
-class StartIndex {
+// Where each word of the alias map stands in the text. One pass over the text collects the positions
+// of every pair of characters that begins a word (of every character that is a whole one-character
+// word); at each such position the words of that beginning are looked up once per length among them.
+// The cost is one pass plus a look-up per candidate and length, however many words there are and
+// however many share their first two characters (a long roster holds hundreds of names that begin
+// 张伟…: trying each of them at every 张伟 grew with the square of the text).
+class WordPlaces {
 public:
-    StartIndex(const CharText& t, const std::vector<std::u32string>& words) : firsts_(FILTER_SIZE) {
+    WordPlaces(const CharText& t, const std::vector<std::u32string>& words)
+        : firsts_(FILTER_SIZE), places_(words.size()) {
         for (const auto& w : words) {
             positions_.try_emplace(key_of(w));
             firsts_[w[0] % FILTER_SIZE] = true;
@@ -401,9 +404,13 @@ public:
                 if (auto it = positions_.find(key(c[i], c[i + 1])); it != positions_.end()) it->second.push_back(i);
             if (auto it = positions_.find(key(c[i], ALONE)); it != positions_.end()) it->second.push_back(i);
         }
+        // The words by their first two characters (their only one), in the words' order.
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_key;
+        for (std::size_t k = 0; k < words.size(); ++k) by_key[key_of(words[k])].push_back(k);
+        for (const auto& [key, ids] : by_key) place(t, words, positions_.at(key), ids);
     }
-    // The positions, in text order, where the word's first two characters (its only one) stand.
-    const std::vector<std::size_t>& candidates(const std::u32string& word) const { return positions_.at(key_of(word)); }
+    // The positions, in text order, where the k-th word stands.
+    const std::vector<std::size_t>& places(std::size_t k) const { return places_[k]; }
 
 private:
     static constexpr std::size_t FILTER_SIZE = 1 << 16;
@@ -411,12 +418,35 @@ private:
     static std::uint64_t key(char32_t a, char32_t b) { return (std::uint64_t{a} << 32) | b; }
     static std::uint64_t key_of(const std::u32string& w) { return key(w[0], w.size() > 1 ? w[1] : ALONE); }
 
+    // Finds the words `ids` (one beginning) at the positions where that beginning stands.
+    void place(const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& starts,
+               const std::vector<std::size_t>& ids) {
+        std::unordered_map<Chars, std::size_t> id_of;
+        std::vector<std::size_t> lengths;
+        for (std::size_t k : ids) {
+            id_of.try_emplace(Chars(words[k]), k);
+            lengths.push_back(words[k].size());
+        }
+        std::ranges::sort(lengths);
+        lengths.erase(std::ranges::unique(lengths).begin(), lengths.end());
+        for (std::size_t p : starts)
+            for (std::size_t n : lengths) {
+                if (p + n > t.size()) break;
+                if (auto it = id_of.find(Chars(t.chars.data() + p, n)); it != id_of.end())
+                    places_[it->second].push_back(p);
+            }
+        // A word written twice in the map (two spellings decoded alike) stands where its first does.
+        for (std::size_t k : ids)
+            if (const std::size_t first = id_of.at(Chars(words[k])); first != k) places_[k] = places_[first];
+    }
+
     std::vector<bool> firsts_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions_;
+    std::vector<std::vector<std::size_t>> places_;
 };
 
 // Appends a span at every occurrence of each word, word by word in map order: each word's occurrences
-// are found from the start of the text, the search going on after each one found, and are then
+// are taken from the start of the text, the search going on after each one found, and are then
 // skipped when they run into a place name, sit inside a longer ASCII word or (a person's name) are
 // glued to the word before.
 void occurrences(const CharText& t, const AliasMap& map, std::vector<Span>& out) {
@@ -427,17 +457,18 @@ void occurrences(const CharText& t, const AliasMap& map, std::vector<Span>& out)
         words.emplace_back(cs.begin(), cs.end());
     }
     std::erase_if(words, [](const std::u32string& w) { return w.empty(); });
-    const StartIndex index(t, words);
+    const WordPlaces index(t, words);
 
-    auto word = words.begin();
+    std::size_t k = 0;
     for (const auto& [utf8, kind] : map) {
         if (utf8.empty()) continue;
-        const std::u32string& w = *word++;
+        const std::u32string& w = words[k];
+        const std::vector<std::size_t>& places = index.places(k++);
         const bool ascii = std::ranges::all_of(w, [](char32_t c) { return c < 0x80; });
         const std::size_t n = w.size();
         std::size_t from = 0;
-        for (std::size_t p : index.candidates(w)) {
-            if (p < from || p + n > t.size() || Chars(t.chars.data() + p, n) != w) continue;
+        for (std::size_t p : places) {
+            if (p < from) continue;
             const std::size_t e = p + n;
             from = e;
             if (e < t.size() && lists::PLACE_TAIL_CHARS.find(t.chars[e]) != Chars::npos) continue;

@@ -33,6 +33,11 @@ constexpr std::size_t WARM_START_FIRST = 16 * 1024;
 // something.
 constexpr std::size_t WINDOW_REACH = 60;
 
+// Characters of the second pass's recogniser windows whose model runs are asked for at once: a
+// small part of the recogniser's cache of predictions (a window's tokens are at most its characters),
+// and enough windows to keep every worker busy.
+constexpr std::size_t PREFETCH_CHARS = 1 << 16;
+
 void append(std::vector<Span>& to, std::vector<Span> from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -501,6 +506,290 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
     }
 }
 
+// The error of a detection whose stop was requested.
+auto cancelled() { return fail("识别已取消", Error::Code::Cancelled); }
+
+// Where the last search that could not finish in a copy of the text began, as a character of the
+// input, and the thread's count of such searches then (Engine::UnfinishedInCopy).
+struct CopyPlace {
+    std::uint64_t count = 0;
+    std::size_t place = 0;
+};
+
+// Notes in `in_copy` where a search over the copy `text` that could not finish began, when one did
+// since the thread's count was `unfinished`; `to_input` turns a character of the copy into the input's.
+template <class ToInput>
+void note_unfinished(std::uint64_t unfinished, const CharText& text, std::optional<CopyPlace>& in_copy,
+                     ToInput&& to_input) {
+    if (const auto u = Regex::unfinished_searches(); u.count != unfinished)
+        if (auto place = place_in(u.at, text)) in_copy = CopyPlace{u.count, to_input(*place)};
+}
+
+// The recogniser's post-processing of the hits, once every pass has found its own: edges, product
+// fields, names completed and extended over their surname, rule persons it does not share,
+// organisations starting after a person, and the uncertain hits that look like no name left out.
+void refine_recognised_hits(std::vector<Span>& candidates, std::vector<Span>& uncertain, const CharText& t) {
+    trim_recognised_hits(candidates, t);
+    drop_recognised_persons_in_product_fields(candidates, t);
+    complete_recognised_names(candidates, t);
+    extend_recognised_names_over_their_surname(candidates, t);
+    drop_rule_persons_the_recogniser_does_not_share(candidates, t);
+    start_orgs_after_recognised_persons(candidates, t);
+    keep_likely_uncertain_hits(uncertain, t);
+}
+
+// The hits of `settled` (uncertain ones settled together with the certain ones) that overlap none of
+// `result` (the certain hits settled alone) join it as uncertain hits; the list comes out by start.
+void add_uncertain_hits(std::vector<Span>& result, const std::vector<Span>& settled) {
+    // The settled hits by start, each with the furthest end among it and those before it: whether a
+    // span overlaps one of them is one binary search (a text of many names has as many of both).
+    std::vector<std::pair<std::size_t, std::size_t>> reach;
+    reach.reserve(result.size());
+    for (const Span& r : result) reach.emplace_back(r.start, r.end);
+    std::ranges::sort(reach);
+    for (std::size_t k = 1; k < reach.size(); ++k) reach[k].second = std::max(reach[k].second, reach[k - 1].second);
+    auto collides = [&](const Span& s) {
+        // The settled hits that start before the span ends; one of them overlaps it when the furthest
+        // end among them lies after the span's start.
+        const auto n =
+            std::ranges::lower_bound(reach, s.end, {}, &std::pair<std::size_t, std::size_t>::first) - reach.begin();
+        return n > 0 && reach[static_cast<std::size_t>(n) - 1].second > s.start;
+    };
+    for (const Span& s : settled)
+        if (!collides(s)) result.push_back({s.start, s.end, s.kind, Source::Unsure});
+    std::ranges::stable_sort(result, {}, &Span::start);
+}
+
+// One detection of a text by an engine: the candidates and uncertain hits its passes gather, in the
+// order Engine::detect_in runs them, before they are settled.
+class Detection {
+public:
+    Detection(Engine& engine, const CharText& text, std::optional<CopyPlace>& in_copy)
+        : e_(engine), ct_(text), in_copy_(in_copy) {}
+
+    // The first pass over the text itself: the rules, the user's patterns, the dictionary and the
+    // organisations, while the recogniser reads the text on a thread of its own (what it throws is
+    // thrown here). The character index of the text serves the searches up to resolution.
+    Result<void> first_pass(const std::stop_token& stop);
+    // Full-width digits and letters (１３８…, ｚｈａｎｇ＠…) are read as their ASCII twins: the rules run
+    // again on a copy with those written in ASCII, whose chars are the text's one for one (the
+    // user's dictionary matches as written). Their hits that hold a full-width char are added at the
+    // same places (the others the first pass found).
+    void narrowed_pass();
+    // The second pass over the compacted copy (joined lines, removed blanks), mapped back to input
+    // positions: the text detectors over the stretches around what compaction changed, and the
+    // recogniser over windows around the same places.
+    Result<void> compacted_pass(bool compact, const std::stop_token& stop);
+    // The recogniser's post-processing (refine_recognised_hits), with the text's index back if a
+    // search there needs it.
+    void refine_recognised() {
+        if (!scope_) scope_.emplace(ct_);
+        refine_recognised_hits(candidates, uncertain, ct_);
+    }
+    // The character index goes before resolution builds its own tables over the whole text.
+    void end_scans() { scope_.reset(); }
+
+    std::vector<Span> candidates;
+    std::vector<Span> uncertain;
+
+private:
+    class CompactedCopy;
+
+    Engine& e_;
+    const CharText& ct_;
+    std::optional<CopyPlace>& in_copy_;
+    std::optional<ScanScope> scope_;
+};
+
+Result<void> Detection::first_pass(const std::stop_token& stop) {
+    std::optional<Result<std::vector<Span>>> recognised;
+    std::exception_ptr thrown;
+    std::jthread reader;
+    if (e_.ner) {
+        auto read = [&]() noexcept {
+            try {
+                recognised = e_.ner->detect(ct_);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        };
+        try {
+            reader = std::jthread(read);
+        } catch (const std::system_error&) {
+            read();  // no thread to be had
+        }
+    }
+    scope_.emplace(ct_);
+    candidates = rules::detect(ct_);
+    run_custom_rules(e_.custom_rules, ct_, candidates);
+    append(candidates, e_.dict.detect(ct_));
+    if (e_.orgs_enabled) append(candidates, orgs::detect(ct_, e_.gazetteer_enabled));
+    if (reader.joinable()) reader.join();
+    if (thrown) std::rethrow_exception(thrown);
+    if (stop.stop_requested()) return cancelled();
+    if (e_.ner) {
+        auto& hits = *recognised;
+        if (!hits) return std::unexpected(hits.error());
+        part_persons_at_spaces(*hits, ct_);
+        append(candidates, std::move(*hits));
+        uncertain = std::exchange(e_.ner->unsure, {});
+    }
+    return {};
+}
+
+void Detection::narrowed_pass() {
+    const std::optional<std::string> narrowed = narrowed_text(ct_.chars);
+    if (!narrowed) return;
+    const CharText nt(*narrowed);
+    const ScanScope narrow_scope(nt);
+    const std::uint64_t unfinished = Regex::unfinished_searches().count;
+    std::vector<Span> hits = rules::detect(nt);
+    if (e_.orgs_enabled) append(hits, orgs::detect(nt, e_.gazetteer_enabled));
+    // A search here that could not finish is placed now: the copy's chars are the text's.
+    note_unfinished(unfinished, nt, in_copy_, [](std::size_t at) { return at; });
+    for (const Span& h : hits)
+        if (h.start < h.end && h.end <= ct_.size() &&
+            std::any_of(ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.start),
+                        ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.end), is_full_width_form))
+            candidates.push_back(h);
+}
+
+// The compacted copy of a detection's text, by its map: the copy's characters are the input's at the
+// places the map gives, and only the stretches read again are written out as text.
+class Detection::CompactedCopy {
+public:
+    CompactedCopy(Detection& d, const std::vector<std::uint32_t>& map) : d_(d), map_(map), n_(map.size()) {}
+
+    // The text detectors over the copy's characters [a, b).
+    void detect_stretch(std::size_t a, std::size_t b);
+    // The recogniser over windows of the copy around every place where something was removed.
+    Result<void> recognise();
+
+private:
+    // The copy's characters [a, b), gathered from the input's: a stretch's text is written out from
+    // them and its CharText built on them, so the input is decoded only once.
+    std::vector<char32_t> chars(std::size_t a, std::size_t b) const {
+        std::vector<char32_t> out(b - a);
+        for (std::size_t j = a; j < b; ++j) out[j - a] = d_.ct_.chars[map_[j]];
+        return out;
+    }
+    // A hit [start, end) of the copy, shifted by `at`, as input positions.
+    void add_found(const Span& s, std::size_t at);
+    // The recogniser over the windows [from, to) of `windows`, their model runs asked for at once.
+    Result<void> recognise_group(const std::vector<std::pair<std::size_t, std::size_t>>& windows, std::size_t from,
+                                 std::size_t to);
+
+    Detection& d_;
+    const std::vector<std::uint32_t>& map_;
+    const std::size_t n_;
+    // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
+    // is among the candidates before), so that the copy's detection does not hold it too.
+    std::optional<FirstPass> first_pass_;
+};
+
+void Detection::CompactedCopy::add_found(const Span& s, std::size_t at) {
+    if (s.end <= s.start || s.end + at > n_) return;
+    if (!first_pass_) first_pass_.emplace(d_.candidates);
+    const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map_, d_.ct_.chars, *first_pass_);
+    if (!range) return;
+    const auto [start, end] = *range;
+    d_.candidates.push_back({map_[start], map_[end - 1] + 1, s.kind, s.source});
+}
+
+void Detection::CompactedCopy::detect_stretch(std::size_t a, std::size_t b) {
+    Engine& e = d_.e_;
+    // The stretch's text, characters and index go before its hits join the candidates: a document
+    // of digit rows is one stretch, with several hits a line.
+    std::vector<Span> hits;
+    {
+        std::vector<char32_t> stretch_chars = chars(a, b);
+        const std::string piece = utf8::encode(stretch_chars);
+        const CharText stretch(piece, std::move(stretch_chars));
+        const ScanScope scope(stretch);
+        const std::uint64_t unfinished = Regex::unfinished_searches().count;
+        hits = rules::detect(stretch);
+        append(hits, e.dict.detect(stretch));
+        if (e.orgs_enabled) append(hits, orgs::detect(stretch, e.gazetteer_enabled));
+        // A search here that could not finish is placed now: the stretch's text goes at once.
+        note_unfinished(unfinished, stretch, d_.in_copy_,
+                        [&](std::size_t at) { return at + a < n_ ? std::size_t{map_[at + a]} : d_.ct_.size(); });
+    }
+    // Room for them all at once, growing by half at least (there may be many stretches).
+    std::vector<Span>& candidates = d_.candidates;
+    if (const std::size_t need = candidates.size() + hits.size(); need > candidates.capacity())
+        candidates.reserve(std::max(need, candidates.capacity() + candidates.capacity() / 2));
+    for (const Span& h : hits) add_found(h, a);
+}
+
+Result<void> Detection::CompactedCopy::recognise() {
+    // The windows' model runs go a group at a time (prefetch), then each window of the group is read
+    // in order. A group holds at most PREFETCH_CHARS characters, so that the recogniser's cache still
+    // holds all its predictions when they are read: the second pass of a long text prefetched at once
+    // overflowed the cache, and every window then ran through the model again.
+    const auto windows = recogniser_windows(map_);
+    std::size_t from = 0;
+    while (from < windows.size()) {
+        std::size_t to = from, group_chars = 0;
+        while (to < windows.size()) {
+            const std::size_t width = windows[to].second - windows[to].first;
+            if (to > from && group_chars + width > PREFETCH_CHARS) break;
+            group_chars += width;
+            ++to;
+        }
+        if (auto done = recognise_group(windows, from, to); !done) return done;
+        from = to;
+    }
+    return {};
+}
+
+Result<void> Detection::CompactedCopy::recognise_group(const std::vector<std::pair<std::size_t, std::size_t>>& windows,
+                                                       std::size_t from, std::size_t to) {
+    ner::Ner& ner = *d_.e_.ner;
+    std::vector<std::vector<char32_t>> window_chars;
+    window_chars.reserve(to - from);
+    std::vector<std::string> pieces;
+    pieces.reserve(to - from);
+    for (std::size_t w = from; w < to; ++w) {
+        window_chars.push_back(chars(windows[w].first, windows[w].second));
+        pieces.push_back(utf8::encode(window_chars.back()));
+    }
+    std::vector<CharText> texts;
+    texts.reserve(to - from);
+    for (std::size_t w = 0; w < to - from; ++w) texts.emplace_back(pieces[w], std::move(window_chars[w]));
+    if (auto ready = ner.prefetch(texts); !ready) return std::unexpected(ready.error());
+    for (std::size_t w = 0; w < to - from; ++w) {
+        const std::size_t a = windows[from + w].first;
+        auto hits = ner.detect(texts[w]);
+        if (!hits) return std::unexpected(hits.error());
+        for (const Span& s : *hits) add_found(s, a);
+        for (const Span& s : std::exchange(ner.unsure, {})) {
+            if (s.end <= s.start || s.end + a > n_) continue;
+            d_.uncertain.push_back({map_[s.start + a], map_[s.end + a - 1] + 1, s.kind, s.source});
+        }
+    }
+    return {};
+}
+
+Result<void> Detection::compacted_pass(bool compact, const std::stop_token& stop) {
+    // The first pass's list keeps no spare room while the second pass holds its own (a document of
+    // digit rows has several hits a line in each).
+    candidates.shrink_to_fit();
+    const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct_.chars, compact);
+    if (!compacted) return {};
+    // The first pass's character index goes before the second pass builds its own over the copy: a
+    // detection holds one at a time.
+    scope_.reset();
+    CompactedCopy copy(*this, *compacted);
+    if (e_.second_pass_everywhere) {
+        copy.detect_stretch(0, compacted->size());
+    } else {
+        for (auto [a, b] : changed_stretches(*compacted, ct_.chars)) copy.detect_stretch(a, b);
+    }
+    if (stop.stop_requested()) return cancelled();
+    if (e_.ner) return copy.recognise();
+    return {};
+}
+
 }  // namespace
 
 Engine Engine::create(std::unique_ptr<ner::Ner> recogniser) {
@@ -540,200 +829,36 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
         ner->stop = stop;
     }
     // Looked at between the passes (the recogniser looks before each of its runs).
-    auto stopped = [&] { return stop.stop_requested(); };
-    const auto cancelled = [] { return fail("识别已取消", Error::Code::Cancelled); };
-    if (stopped()) return cancelled();
+    if (stop.stop_requested()) return cancelled();
 
-    // First pass over the text itself.
-    // One character index of the text for the detectors' searches, up to resolution: its memory goes
-    // before resolution's own tables over the whole text (the few searches there scan the bytes).
-    // The recogniser reads the text on threads of its own while the rules read it here; what it
-    // throws is thrown here.
-    std::optional<Result<std::vector<Span>>> recognised;
-    std::exception_ptr thrown;
-    std::jthread reader;
-    if (ner) {
-        auto read = [&]() noexcept {
-            try {
-                recognised = ner->detect(ct);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-        };
-        try {
-            reader = std::jthread(read);
-        } catch (const std::system_error&) {
-            read();  // no thread to be had
-        }
-    }
-    std::optional<ScanScope> scope(std::in_place, ct);
-    std::vector<Span> candidates = rules::detect(ct);
-    run_custom_rules(custom_rules, ct, candidates);
-    append(candidates, dict.detect(ct));
-    if (orgs_enabled) append(candidates, orgs::detect(ct, gazetteer_enabled));
-    if (reader.joinable()) reader.join();
-    if (thrown) std::rethrow_exception(thrown);
-    if (stopped()) return cancelled();
-    std::vector<Span> uncertain;
-    if (ner) {
-        auto& hits = *recognised;
-        if (!hits) return std::unexpected(hits.error());
-        part_persons_at_spaces(*hits, ct);
-        append(candidates, std::move(*hits));
-        uncertain = std::exchange(ner->unsure, {});
-    }
-
-    // Full-width digits and letters (１３８…, ｚｈａｎｇ＠…) are read as their ASCII twins: the rules run
-    // again on a copy with those written in ASCII, whose chars are the text's one for one (the user's
-    // dictionary matches as written). Their hits
-    // that hold a full-width char are added at the same places (the others the first pass found).
-    if (const std::optional<std::string> narrowed = narrowed_text(ct.chars)) {
-        const CharText nt(*narrowed);
-        const ScanScope narrow_scope(nt);
-        const std::uint64_t unfinished_before = Regex::unfinished_searches().count;
-        std::vector<Span> hits = rules::detect(nt);
-        if (orgs_enabled) append(hits, orgs::detect(nt, gazetteer_enabled));
-        // A search here that could not finish is placed now: the copy's chars are the text's.
-        if (const auto u = Regex::unfinished_searches(); u.count != unfinished_before)
-            if (auto place = place_in(u.at, nt)) in_copy = UnfinishedInCopy{u.count, *place};
-        for (const Span& h : hits)
-            if (h.start < h.end && h.end <= ct.size() &&
-                std::any_of(ct.chars.begin() + static_cast<std::ptrdiff_t>(h.start),
-                            ct.chars.begin() + static_cast<std::ptrdiff_t>(h.end), is_full_width_form))
-                candidates.push_back(h);
-    }
-
-    // Second pass over the compacted copy, mapped back to input positions. The copy's characters are
-    // the input's at the places its map gives: only the stretches read again are written out as text.
-    // The first pass's list keeps no spare room while the second pass holds its own (a document of
-    // digit rows has several hits a line in each).
-    candidates.shrink_to_fit();
-    if (const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct.chars, compact)) {
-        // The first pass's character index goes before the second pass builds its own over the copy:
-        // a detection holds one at a time.
-        scope.reset();
-        const auto& map = *compacted;
-        const std::size_t n = map.size();
-        // The copy's characters [a, b), gathered from the input's: a stretch's text is written out from
-        // them and its CharText built on them, so the input is decoded only once.
-        auto copy_chars = [&](std::size_t a, std::size_t b) {
-            std::vector<char32_t> out(b - a);
-            for (std::size_t j = a; j < b; ++j) out[j - a] = ct.chars[map[j]];
-            return out;
-        };
-        // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
-        // is among the candidates before), so that the copy's detection does not hold it too.
-        std::optional<FirstPass> first_pass;
-        // A hit [start, end) of the copy, shifted by `at`, as input positions.
-        auto add_found = [&](const Span& s, std::size_t at) {
-            if (s.end <= s.start || s.end + at > n) return;
-            if (!first_pass) first_pass.emplace(candidates);
-            const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map, ct.chars, *first_pass);
-            if (!range) return;
-            const auto [start, end] = *range;
-            candidates.push_back({map[start], map[end - 1] + 1, s.kind, s.source});
-        };
-        auto detect_stretch = [&](std::size_t a, std::size_t b) {
-            // The stretch's text, characters and index go before its hits join the candidates: a
-            // document of digit rows is one stretch, with several hits a line.
-            std::vector<Span> hits;
-            {
-                std::vector<char32_t> chars = copy_chars(a, b);
-                const std::string piece = utf8::encode(chars);
-                const CharText stretch(piece, std::move(chars));
-                const ScanScope scope(stretch);
-                const std::uint64_t unfinished = Regex::unfinished_searches().count;
-                hits = rules::detect(stretch);
-                append(hits, dict.detect(stretch));
-                if (orgs_enabled) append(hits, orgs::detect(stretch, gazetteer_enabled));
-                // A search here that could not finish is placed now: the stretch's text goes at once.
-                if (const auto u = Regex::unfinished_searches(); u.count != unfinished) {
-                    if (auto place = place_in(u.at, stretch))
-                        in_copy = UnfinishedInCopy{u.count, *place + a < n ? map[*place + a] : ct.size()};
-                }
-            }
-            // Room for them all at once, growing by half at least (there may be many stretches).
-            if (const std::size_t need = candidates.size() + hits.size(); need > candidates.capacity())
-                candidates.reserve(std::max(need, candidates.capacity() + candidates.capacity() / 2));
-            for (const Span& h : hits) add_found(h, a);
-        };
-        if (second_pass_everywhere) {
-            detect_stretch(0, n);
-        } else {
-            for (auto [a, b] : changed_stretches(map, ct.chars)) detect_stretch(a, b);
-        }
-        if (stopped()) return cancelled();
-        if (ner) {
-            // The windows' model runs go at once (prefetch), then each window is read in order.
-            const auto windows = recogniser_windows(map);
-            std::vector<std::vector<char32_t>> window_chars;
-            window_chars.reserve(windows.size());
-            std::vector<std::string> pieces;
-            pieces.reserve(windows.size());
-            for (auto [a, b] : windows) {
-                window_chars.push_back(copy_chars(a, b));
-                pieces.push_back(utf8::encode(window_chars.back()));
-            }
-            std::vector<CharText> texts;
-            texts.reserve(windows.size());
-            for (std::size_t w = 0; w < windows.size(); ++w) texts.emplace_back(pieces[w], std::move(window_chars[w]));
-            if (auto ready = ner->prefetch(texts); !ready) return std::unexpected(ready.error());
-            for (std::size_t w = 0; w < windows.size(); ++w) {
-                const std::size_t a = windows[w].first;
-                auto hits = ner->detect(texts[w]);
-                if (!hits) return std::unexpected(hits.error());
-                for (const Span& s : *hits) add_found(s, a);
-                for (const Span& s : std::exchange(ner->unsure, {})) {
-                    if (s.end <= s.start || s.end + a > n) continue;
-                    uncertain.push_back({map[s.start + a], map[s.end + a - 1] + 1, s.kind, s.source});
-                }
-            }
-        }
-    }
-
-    if (stopped()) return cancelled();
-    if (ner) {
-        if (!scope) scope.emplace(ct);  // built again only if a search here needs it
-        trim_recognised_hits(candidates, ct);
-        drop_recognised_persons_in_product_fields(candidates, ct);
-        complete_recognised_names(candidates, ct);
-        extend_recognised_names_over_their_surname(candidates, ct);
-        drop_rule_persons_the_recogniser_does_not_share(candidates, ct);
-        start_orgs_after_recognised_persons(candidates, ct);
-        keep_likely_uncertain_hits(uncertain, ct);
-    }
+    std::optional<CopyPlace> copy_place;
+    Detection d(*this, ct, copy_place);
+    auto passes = [&]() -> Result<void> {
+        if (auto done = d.first_pass(stop); !done) return done;
+        d.narrowed_pass();
+        if (auto done = d.compacted_pass(compact, stop); !done) return done;
+        if (stop.stop_requested()) return cancelled();
+        return {};
+    };
+    const Result<void> found = passes();
+    if (copy_place) in_copy = UnfinishedInCopy{copy_place->count, copy_place->place};
+    if (!found) return std::unexpected(found.error());
+    if (ner) d.refine_recognised();
 
     // Disabled kinds: the user's own hits stay; uncertain hits of a disabled kind never do.
-    std::erase_if(candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
-    std::erase_if(uncertain, [&](const Span& s) { return is_disabled(s.kind); });
+    std::erase_if(d.candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
+    std::erase_if(d.uncertain, [&](const Span& s) { return is_disabled(s.kind); });
 
     // Resolution copies the list (and widens it with aliases): the list itself keeps no spare room.
-    candidates.shrink_to_fit();
-    scope.reset();
-    std::vector<Span> result = finish(candidates, ct);
-    if (uncertain.empty()) return result;
+    d.candidates.shrink_to_fit();
+    d.end_scans();
+    std::vector<Span> result = finish(d.candidates, ct);
+    if (d.uncertain.empty()) return result;
 
     // Uncertain hits settled together with the rest; those that collide with nothing are added.
-    std::vector<Span> with_uncertain = candidates;
-    append(with_uncertain, std::move(uncertain));
-    const std::vector<Span> second_result = finish(with_uncertain, ct);
-    // The settled hits by start, each with the furthest end among it and those before it: whether a
-    // span overlaps one of them is one binary search (a text of many names has as many of both).
-    std::vector<std::pair<std::size_t, std::size_t>> reach;
-    reach.reserve(result.size());
-    for (const Span& r : result) reach.emplace_back(r.start, r.end);
-    std::ranges::sort(reach);
-    for (std::size_t k = 1; k < reach.size(); ++k) reach[k].second = std::max(reach[k].second, reach[k - 1].second);
-    auto collides = [&](const Span& s) {
-        // The settled hits that start before the span ends; one of them overlaps it when the furthest
-        // end among them lies after the span's start.
-        const auto n =
-            std::ranges::lower_bound(reach, s.end, {}, &std::pair<std::size_t, std::size_t>::first) - reach.begin();
-        return n > 0 && reach[static_cast<std::size_t>(n) - 1].second > s.start;
-    };
-    for (const Span& s : second_result)
-        if (!collides(s)) result.push_back({s.start, s.end, s.kind, Source::Unsure});
-    std::ranges::stable_sort(result, {}, &Span::start);
+    std::vector<Span> with_uncertain = std::move(d.candidates);
+    append(with_uncertain, std::move(d.uncertain));
+    add_uncertain_hits(result, finish(with_uncertain, ct));
     return result;
 }
 

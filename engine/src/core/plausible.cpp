@@ -11,6 +11,7 @@
 
 #include "resolve_steps.h"
 #include "quorl/resolve.h"
+#include "detect/detectors.h"
 #include "detect/wordtests.h"
 
 namespace quorl {
@@ -125,6 +126,11 @@ bool plausible_person(const Candidate& c) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
     }
+    // A fee or a payment the recogniser reads as a name (加盟费, 物业费, 首付款): a name never ends so
+    // unless its first char is a surname.
+    if (c.span.source == Source::Ner && c.count() >= 2 && in_set(c.chars.back(), U"费税款") &&
+        rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0)
+        return false;
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (all_ascii && english_non_name(c.name, c.span.source)) return false;
     if (c.span.source != Source::Ner || c.cjk >= 2) return true;
@@ -243,6 +249,31 @@ bool is_relative_reference(const Candidate& c) {
     return false;
 }
 
+// Whether every bracket a candidate opens is closed within it: a name holds both of a pair or neither
+// (邻桌一名男子（后经派出所 is a sentence's words up to a body, 王静（销售部 a name and the note after it).
+bool brackets_pair_up(std::span<const char32_t> chars) {
+    int round = 0;
+    for (char32_t ch : chars) {
+        if (ch == U'（' || ch == U'(') ++round;
+        if ((ch == U'）' || ch == U')') && round > 0) --round;
+    }
+    return round == 0;
+}
+
+// Whether a candidate names a place or a brand rather than a body: a square, a park, an old town or a
+// scenic area (万达广场, 惠山古镇 — the places of a delivery zone or a meeting), or a maker's name right before
+// a product's model or word (华为Mate 60, 小米手机: the brand of a thing, not the party to anything).
+bool names_a_place_or_a_brand(const Candidate& c) {
+    static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
+    if (ends_with_any(c.name, PLACE_ENDS)) return true;
+    if (c.count() > 4 || !c.next) return false;
+    if (chars::is_ascii_alpha(*c.next)) return true;
+    static constexpr std::u32string_view PRODUCT_WORDS[] = {U"手机", U"电脑", U"笔记本", U"平板", U"耳机",
+                                                            U"手表", U"电视", U"冰箱",   U"空调", U"牌"};
+    const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
+    return std::ranges::any_of(PRODUCT_WORDS, [&](std::u32string_view w) { return after.starts_with(w); });
+}
+
 // The further tests for organisations of the recogniser, which over-generates short and bare words.
 bool plausible_recogniser_org(const Candidate& c) {
     const std::size_t cnt = c.count();
@@ -278,6 +309,7 @@ bool plausible_org(const Candidate& c) {
 
     const Source source = c.span.source;
     if (source != Source::User && !org_shape_ok(c)) return false;
+    if (source != Source::User && (!brackets_pair_up(c.chars) || names_a_place_or_a_brand(c))) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;

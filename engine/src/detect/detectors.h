@@ -41,7 +41,8 @@ namespace quorl::rules {
 // (出租方（甲方）：), or a department of one's own organisation (财务部).
 bool after_person_label(const CharText& t, std::size_t start);
 // Whether [start, end) is a person the shape of its line names: a chat's speaker, a person mentioned with
-// @, the head of a numbered item, a name of a list after a person label (rules/person_lines.cpp).
+// @, the head of a numbered item, a name of a list after a person label, a letter's addressee or its
+// signature under the closing a few lines above (rules/person_lines.cpp).
 bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end);
 // Where a label before `start` would end: `start` less the colons and white space right before it.
 std::size_t label_end_before(const CharText& t, std::size_t start);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorl/char_text.h"
 #include "quorl/kinds.h"
+#include "quorl/utf8.h"
 
 namespace quorl::rules {
 
@@ -56,5 +58,22 @@ inline std::vector<std::string_view> split_bars(std::string_view list) {
 
 // Whether `c` is one of the chars of `set`.
 using chars::in_set;
+
+// The '|'-joined labels of `list` as one alternation in which up to three blanks (spaces, ideographic
+// spaces; never a TAB, which ends a table's cell) may stand between two Chinese chars of a label, as
+// forms spread a label to the width of a longer one (病 历 号, 工　　号, 身 份 证 号). Everything else of a
+// label (Latin letters, blanks) stays as it is: `list` holds words, no pattern pieces.
+inline std::string spread_labels(std::string_view list) {
+    std::string out;
+    out.reserve(list.size() * 3);
+    bool last_han = false;
+    for (char32_t c : utf8::decode(list)) {
+        const bool han = chars::is_cjk(c);
+        if (han && last_han) out += "[ \u3000]{0,3}";
+        utf8::append(out, c);
+        last_han = han;
+    }
+    return out;
+}
 
 }  // namespace quorl::rules

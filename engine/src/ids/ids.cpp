@@ -91,14 +91,14 @@ void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 2. The twelve kinds of identifier written after their label.
+// 2. The kinds of identifier written after their label (labels spread out with blanks too: 病 历 号).
 void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
     static std::array<LazyRegex, labeled::TABLE.size()> COMPILED;
     for (std::size_t i = 0; i < labeled::TABLE.size(); ++i) {
         const labeled::Row& row = labeled::TABLE[i];
         const Regex& r = re_with(COMPILED[i], [&] {
-            return "(?:" + std::string(row.labels) + R"re()\s?(?:为|是)?\s?[:：]?\s?()re" + std::string(row.value) +
-                   ")";
+            return "(?:" + rules::spread_labels(row.labels) + R"re()\s?(?:为|是)?\s?[:：]?\s?()re" +
+                   std::string(row.value) + ")";
         });
         r.for_each_captures(t.text, [&](const Captures& c) {
             Match g = *c.get(1);

@@ -21,7 +21,7 @@ struct Row {
     std::string_view value;
     Kind kind;
 };
-extern const std::array<Row, 12> TABLE;
+extern const std::array<Row, 13> TABLE;
 }  // namespace labeled
 
 namespace ethnicity {

@@ -4,7 +4,7 @@
 namespace quorl::ids {
 
 namespace labeled {
-const std::array<Row, 12> TABLE = {{
+const std::array<Row, 13> TABLE = {{
     {"纳税人识别号|税务登记号|税号", R"re([0-9A-Z]{15,20})re", Kind::TaxId},
     {"发票代码|发票号码|发票号|票据代码|票据号码|电子票据代码|电子票据号码", R"re(\d{8,20})re", Kind::Invoice},
     {"保单号|保险单号|投保单号|保单编号|保险合同号", R"re([0-9A-Za-z][0-9A-Za-z\-]{7,29})re", Kind::Policy},
@@ -22,6 +22,8 @@ const std::array<Row, 12> TABLE = {{
     {"工商注册号|注册号", R"re(\d{15}|\d{13})re", Kind::BizRegNo},
     {"房产证号|房屋所有权证号|不动产权证号|不动产证号|土地证号",
      R"re([\p{Han}0-9A-Za-z（）()〔〕\-]{6,40}?号|[0-9A-Za-z\-]{6,30})re", Kind::PropertyCert},
+    // A foreign passport may hold a blank after its series (75 1928374).
+    {"护照号码|护照号|护照编号|护照", R"re([A-Z]{0,2}[0-9]{2} [0-9]{6,8}|[A-Z]{1,2}[0-9]{6,9})re", Kind::Passport},
 }};
 }  // namespace labeled
 

@@ -79,18 +79,8 @@ constexpr std::size_t kCachedTokens = 1 << 18;
 
 }  // namespace
 
-// The inference session and what running it needs; released in the reverse order of making.
-struct Model::Session {
-    std::shared_ptr<const ort::Env> env;  // keeps the runtime library loaded
-    ort::OrtSession* session = nullptr;
-    ort::OrtMemoryInfo* memory = nullptr;
-
-    const ort::Runtime& rt() const { return env->runtime; }
-    ~Session() {
-        if (memory) rt().api().ReleaseMemoryInfo(memory);
-        if (session) rt().api().ReleaseSession(session);
-    }
-};
+// The inference session and what running it needs.
+struct Model::Session : ort::OpenSession {};
 
 Result<std::unique_ptr<Ner>> Ner::load(const std::string& dir, bool int8) {
     auto model = Model::load(dir, int8);
@@ -102,23 +92,15 @@ Result<std::unique_ptr<Model>> Model::load(const std::string& dir, bool int8) {
     const std::filesystem::path folder(dir);
     const std::filesystem::path model_path = folder / (int8 ? "model.int8.onnx" : "model.onnx");
 
-    auto env = ort_env();
-    if (!env) return std::unexpected(std::move(env.error()));
-    const ort::Runtime& rt = (*env)->runtime;
-    const ort::Api& api = rt.api();
-
     auto session = std::make_unique<Session>();
-    session->env = *env;
     // Each run on one thread: the windows of a text run side by side instead, one per core, which
     // spreads the work without the pool threads that split a run spinning on idle cores. The weights
     // are made floats once, when the session is built.
-    auto opened = rt.create_session((*env)->env, model_path.c_str(), 1,
-                                    ort::SessionTuning{.spinning = false, .fold_weights = true, .arena = false});
-    if (!opened) return std::unexpected(std::move(opened.error()).context("加载模型失败: " + model_path.string()));
-    session->session = *opened;
-    if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &session->memory));
-        !mem)
-        return std::unexpected(mem.error());
+    if (auto opened = session->open(model_path.string(), 1,
+                                    ort::SessionTuning{.spinning = false, .fold_weights = true, .arena = false},
+                                    "加载模型失败: ");
+        !opened)
+        return std::unexpected(std::move(opened.error()));
 
     // The two text files come only after the session: a missing vocabulary shows after the model loaded.
     auto vocab = read_model_text(folder / "vocab.txt");

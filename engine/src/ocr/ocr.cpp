@@ -25,31 +25,20 @@ struct Released {
 
 int threads_for(unsigned available) { return static_cast<int>(parallel::workers_for(available)); }
 
-Session::~Session() {
-    if (memory) rt().api().ReleaseMemoryInfo(memory);
-    if (session) rt().api().ReleaseSession(session);
-}
-
 namespace {
 
 // A session whose runs each use `threads` threads, of which up to `runs_at_once` may be in flight.
 Result<std::shared_ptr<Session>> open_session(const std::string& path, int threads, unsigned runs_at_once) {
-    auto env = ort_env();
-    if (!env) return std::unexpected(std::move(env.error()));
-    const ort::Runtime& rt = (*env)->runtime;
-    const ort::Api& api = rt.api();
-
     auto made = std::make_shared<Session>();
-    made->env = *env;
     // Pages and lines come in ever new shapes, and the machine is often busy with other work
     // while a document is read: no spinning pool threads and no per-shape memory plans (see
     // SessionTuning). Neither changes what the models compute.
-    auto opened = rt.create_session((*env)->env, path.c_str(), threads,
-                                    ort::SessionTuning{.spinning = false, .memory_pattern = false});
-    if (!opened) return std::unexpected(std::move(opened.error()).context("加载文字识别模型失败: " + path));
-    made->session = *opened;
-    if (auto mem = rt.check(api.CreateCpuMemoryInfo(ort::kArenaAllocator, ort::kMemTypeDefault, &made->memory)); !mem)
-        return std::unexpected(mem.error());
+    if (auto opened = made->open(path, threads, ort::SessionTuning{.spinning = false, .memory_pattern = false},
+                                 "加载文字识别模型失败: ");
+        !opened)
+        return std::unexpected(std::move(opened.error()));
+    const ort::Runtime& rt = made->rt();
+    const ort::Api& api = rt.api();
     // Output 0 is read whatever its name (the models name it after their last node).
     ort::OrtAllocator* allocator = nullptr;
     if (auto got = rt.check(api.GetAllocatorWithDefaultOptions(&allocator)); !got) return std::unexpected(got.error());

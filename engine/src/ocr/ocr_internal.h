@@ -28,18 +28,13 @@ struct Output {
     std::vector<std::int64_t> dims;
 };
 
-class Session {
+class Session : public ort::OpenSession {
 public:
-    ~Session();
     // Runs the model with `input` (float, shape `shape`) as input "x" and reads output 0 as floats.
     Result<Output> run(std::vector<float>& input, const std::array<std::int64_t, 4>& shape) const;
 
-    std::shared_ptr<const ort::Env> env;  // keeps the runtime library loaded
-    ort::OrtSession* session = nullptr;
-    ort::OrtMemoryInfo* memory = nullptr;
     std::string output;         // the name of output 0
     unsigned runs_at_once = 1;  // how many runs may go at once on their own threads (see line_session)
-    const ort::Runtime& rt() const { return env->runtime; }
 };
 
 // The intra-operation thread count for `available` CPUs (0: unknown).

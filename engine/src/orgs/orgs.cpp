@@ -4,12 +4,18 @@
 #include "orgs_lists.h"
 #include "quorl/error.h"
 #include "detect/span_helpers.h"
+#include "detect/wordtests.h"
 
 namespace quorl::orgs {
 
 namespace {
 
 bool ascii_alnum_byte(char c) { return chars::is_ascii_alnum(static_cast<unsigned char>(c)); }
+
+// The last chars of the part of an address a landmark follows (东门, 楼下, 12号, 旁, 院内 …): a public
+// platform's station named right after one (北门菜鸟驿站, 楼下丰巢柜) is a landmark of the address, not
+// an organisation.
+constexpr std::u32string_view LANDMARK_AFTER = U"门旁号楼侧面内口角院栋座下路街道巷弄村区";
 
 }  // namespace
 
@@ -54,6 +60,9 @@ std::vector<Span> detect(const CharText& text, bool use_list) {
             if (s > 0 && chars::is_ascii_alnum(text.chars[s - 1])) return;
             if (e < text.size() && chars::is_ascii_alnum(text.chars[e])) return;
         }
+        if (s > 0 && chars::in_set(text.chars[s - 1], LANDMARK_AFTER) &&
+            is_public_platform(std::string_view(list.names[h.word])))
+            return;
         out.push_back(Span{s, e, Kind::Org, Source::Dict});
     });
     return out;

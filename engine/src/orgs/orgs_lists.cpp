@@ -101,8 +101,27 @@ constexpr std::string_view GENERIC_REFS_LIST[] = {
 };
 
 constexpr std::string_view SHOP_SUFFIXES_LIST[] = {
-    "家庭农场", "农场", "餐厅",   "饭店",   "酒楼", "服饰店", "专卖店", "便利店", "商店",
-    "药店",     "药房", "商贸行", "报关行", "商行", "经营部", "店",     "馆",     "厂",
+    "家庭农场",
+    "农场",
+    "餐厅",
+    "饭店",
+    "酒楼",
+    "服饰店",
+    "专卖店",
+    "便利店",
+    "商店",
+    "药店",
+    "药房",
+    "商贸行",
+    "报关行",
+    "商行",
+    "经营部",
+    "店",
+    "馆",
+    "厂",
+    // Workshops and stalls of one keeper (修车铺, 水产档).
+    "铺",
+    "档",
 };
 
 constexpr std::string_view GENERIC_WORDS_LIST[] = {
@@ -137,6 +156,9 @@ constexpr std::u32string_view PARTNERSHIP_TAILS_LIST[] = {
     U"（普通合伙）", U"（特殊普通合伙）", U"（有限合伙）", U"(普通合伙)", U"(特殊普通合伙)", U"(有限合伙)",
 };
 
+constexpr std::u32string_view NAME_WORDS_LIST[] = {U"向阳", U"向荣", U"向东", U"向前", U"向日葵",
+                                                   U"向上", U"为民", U"对外", U"给力", U"及时雨"};
+
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
 
 constexpr std::u32string_view SCOPE_WORDS_LIST[] = {U"以上", U"以下", U"有关", U"相关", U"所属", U"各级"};
@@ -154,7 +176,7 @@ const std::string_view SUFFIXES =
     "派出所|公安局|人民政府|政府|街道办事处|办事处|居委会|村委会|管委会|"
     "合作社|协会|学会|商会|基金会|联合会|工作室|出版社|报社|电视台|杂志社|"
     "酒店|宾馆|超市|商场|火葬场|殡仪馆|餐厅|饭店|酒楼|服饰店|专卖店|"
-    "便利店|商店|药店|药房|商贸行|报关行|商行|经营部|校区|分校|家庭农场|农场|店|馆|厂|中心|"
+    "便利店|商店|药店|药房|商贸行|报关行|商行|经营部|校区|分校|分所|分院|家庭农场|农场|店|馆|厂|铺|档|中心|"
     "大区|事业部|办公室|总局|总署|支队|大队|纪委|监委|发改委|卫健委|教委|"
     "政法委|党委|街道办|政府办|信访办|办公厅|教育厅|公安厅|财政厅|司法厅|"
     "商务厅|民政厅|人社厅|住建厅|水利厅|审计厅|部|局";
@@ -168,7 +190,7 @@ const std::span<const std::string_view> SHOP_SUFFIXES{SHOP_SUFFIXES_LIST};
 const std::span<const std::string_view> GENERIC_WORDS{GENERIC_WORDS_LIST};
 const std::span<const std::string_view> CATEGORY_WORDS{CATEGORY_WORDS_LIST};
 
-const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位品门下里外内署";
+const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位品门下里外内署面案口子";
 const std::u32string_view PLACE_AFTER_SUFFIX = U"路街道巷弄镇乡村区县";
 const std::span<const std::u32string_view> PARTNERSHIP_TAILS{PARTNERSHIP_TAILS_LIST};
 const std::u32string_view ROLE_BEFORE_REN = U"请告诉理表任系件货款保护";
@@ -179,6 +201,9 @@ const std::u32string_view WORD_BEFORE_JU = U"开格布结大全时僵骗饭赌�
 const std::u32string_view COUNT_CHARS = U"一二三四五六七八九十几多数两各0123456789";
 const std::u32string_view WORD_BEFORE_BU = U"全外内干局细腹胸背头顶底面东西南北中首";
 const std::u32string_view PLACE_UNITS = U"省市区县镇乡";
+const std::u32string_view PLACE_PART_ENDS = U"口侧旁角门号";
+const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS{NAME_WORDS_LIST};
+const std::u32string_view NAME_WORD_STOP_CHARS = U"向为对给及";
 const std::u32string_view OPENING_QUOTES = U"“「『\"";
 const std::u32string_view CLOSING_QUOTES = U"”」』\"";
 const std::span<const std::u32string_view> SCOPE_WORDS{SCOPE_WORDS_LIST};

@@ -48,10 +48,16 @@ extern const std::u32string_view WORD_BEFORE_BU;
 extern const std::u32string_view COUNT_CHARS;
 // the place units that let a shop name stand, and the quotation marks that let it stand too;
 extern const std::u32string_view PLACE_UNITS;
+// the last chars of a part of an address a shop is named after (路口的…, 东门旁…);
+extern const std::u32string_view PLACE_PART_ENDS;
 extern const std::u32string_view OPENING_QUOTES;
 extern const std::u32string_view CLOSING_QUOTES;
 // words of scope that make a candidate a description (以上, 有关, 各级 …).
 extern const std::span<const std::u32string_view> SCOPE_WORDS;
+
+// Words of names that start with a stop char (向阳, 为民), and those stop chars.
+extern const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS;
+extern const std::u32string_view NAME_WORD_STOP_CHARS;
 
 // The built-in organisation list as text: '#' comment lines, other lines names separated by '|'.
 extern const std::string_view GAZETTEER;

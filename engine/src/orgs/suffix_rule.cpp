@@ -312,6 +312,18 @@ bool fit_to_sentence(Candidate& c, const Vocab& v) {
     return true;
 }
 
+// A building's block, floor or number right after the candidate (蜀都中心B座, 金融中心12楼, 商务中心3号楼):
+// the candidate is the name of a building of an address, not of an organisation.
+bool building_part_after(const Candidate& c) {
+    std::size_t p = c.end;
+    while (p < c.len && p - c.end < 4 &&
+           (chars::is_ascii_alnum(c.text[p]) || in_set(c.text[p], U"一二三四五六七八九十")))
+        ++p;
+    if (p == c.end || p >= c.len) return false;
+    const Chars two(c.text + p, std::min<std::size_t>(2, c.len - p));
+    return in_set(c.text[p], U"座栋幢楼层区") || two == U"单元" || two == U"号楼";
+}
+
 // The final filters on the settled candidate: true when it names no organisation (a generic reference,
 // a court or government word cut short, a year, a quantity, a shop without a place, a category …).
 bool rejected(const Candidate& c, const Vocab& v) {
@@ -324,6 +336,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
         }
     }
     if (c.suf == U"中心" && c.end < c.len && c.text[c.end] == U'组') return true;
+    if (c.suf == U"中心" && building_part_after(c)) return true;
     if (std::ranges::any_of(lists::CUT_OFF_STARTS, [&](Chars w) { return cs.starts_with(w); }) ||
         cs.ends_with(U"上市公司"))
         return true;
@@ -336,7 +349,13 @@ bool rejected(const Candidate& c, const Vocab& v) {
     if (c.suf == U"部" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_BU)) return true;
     if (contains(v.shop, c.suf)) {
         const Chars head = cs.substr(0, size > n ? size - n : 0);
-        const bool placed = head.find_first_of(lists::PLACE_UNITS) != Chars::npos;
+        // A place in the name (南宁市…, 乌鲁木齐…), or a shop named right after where it stands (路口的…,
+        // 东门旁…).
+        std::size_t before = c.start;
+        if (before > 0 && c.text[before - 1] == U'的') --before;
+        const bool placed = head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
+                            rules::starts_with_place(c.bytes()) ||
+                            (before > 0 && in_set(c.text[before - 1], lists::PLACE_PART_ENDS));
         const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
                             in_set(c.text[c.end], lists::CLOSING_QUOTES);
         if (!placed && !quoted) return true;
@@ -390,7 +409,46 @@ bool is_description(std::u32string_view name) {
 // suffix holds), and only a stretch that holds a suffix can hold a match. R has no anchors, so searching
 // each such stretch on its own finds exactly the matches of a search over the whole text, in order;
 // stretches without a suffix (most of ordinary prose) are skipped.
+namespace {
+
+// The chars with the stop char of a name word (向阳, 为民) replaced by a Han char of no list and of the
+// same UTF-8 length, where the word starts a name: at the start of the text or after a char that is no
+// Han (a blank, a TAB, a colon) or after a word of place (就职于向阳…). After another Han char (甲方向阳光
+// 公司付款) the stop char is the sentence's. Nothing when no such word stands in the text.
+std::optional<std::vector<char32_t>> with_name_words_opened(const CharText& t) {
+    constexpr char32_t OPENED = U'丶';
+    static_assert(utf8::encoded_width(OPENED) == utf8::encoded_width(U'向'));
+    std::optional<std::vector<char32_t>> opened;
+    const Chars chars(t.chars.data(), t.size());
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+        if (!in_set(chars[i], lists::NAME_WORD_STOP_CHARS)) continue;
+        const bool starts = i == 0 || !chars::is_cjk(chars[i - 1]) || in_set(chars[i - 1], U"于在是到");
+        if (!starts) continue;
+        if (std::ranges::none_of(lists::NAME_WORDS_WITH_STOP_CHARS,
+                                 [&](Chars w) { return chars.substr(i).starts_with(w); }))
+            continue;
+        if (!opened) opened.emplace(t.chars);
+        (*opened)[i] = OPENED;
+    }
+    return opened;
+}
+
+std::vector<Span> suffix_rule_of(const CharText& text);
+
+}  // namespace
+
 std::vector<Span> suffix_rule(const CharText& text) {
+    if (std::optional<std::vector<char32_t>> opened = with_name_words_opened(text)) {
+        const std::string bytes = utf8::encode(*opened);
+        const CharText same_names(bytes, std::move(*opened));
+        return suffix_rule_of(same_names);
+    }
+    return suffix_rule_of(text);
+}
+
+namespace {
+
+std::vector<Span> suffix_rule_of(const CharText& text) {
     std::vector<Span> out;
     const Vocab& v = vocab();
     std::vector<std::size_t> suffix_starts;
@@ -420,5 +478,7 @@ std::vector<Span> suffix_rule(const CharText& text) {
     if (in_stretch) search(stretch, size);
     return out;
 }
+
+}  // namespace
 
 }  // namespace quorl::orgs

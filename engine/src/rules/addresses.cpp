@@ -10,6 +10,7 @@
 #include <string>
 
 #include "addresses_lists.h"
+#include "addresses_walk.h"
 #include "near_anchors.h"
 #include "passes.h"
 #include "detect/span_helpers.h"
@@ -119,7 +120,7 @@ bool ends_with(std::u32string_view s, std::u32string_view suffix) {
 constexpr std::u32string_view PLACE_WORDS_WITH_STOP_CHARS[] = {
     U"和平", U"和田", U"和县", U"和龙", U"和静", U"和硕", U"和政", U"和顺", U"和林格尔", U"太和", U"永和", U"人和",
     U"和谐", U"和布克赛尔", U"从化", U"从江", U"来宾", U"来凤", U"来安", U"来广营", U"来福士", U"机场", U"电力",
-    U"电子", U"联合",
+    U"电子", U"联合", U"呼和浩特",
     // Streets, estates and buildings named with 和 (同和街道, 颐和国际, 中和路, 祥和花园).
     U"同和", U"颐和", U"中和", U"祥和", U"和睦", U"和兴", U"和美", U"和园", U"和苑"};
 // The stop chars those names hold.
@@ -155,6 +156,7 @@ void full_addresses_of(const CharText& t, Spans& out) {
     static LazyRegex district_slot, city_slot;
     push_long_matches_near(t, re(district_slot, "区|县|镇"), 5, pattern_a2(), named, out);
     push_long_matches_near(t, re(city_slot, "市|州|盟"), 4, pattern_a3(), named, out);
+    addresses::walked_addresses(t, out);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Case, document, contract and reference numbers (step 6 of the rule hub).
+// Case, document, contract and reference numbers (a pass of the rule hub).
 //
 // Sixteen passes, each one pattern over the whole text with a small filter, run in a fixed order and
 // append to the hub's list. They overlap freely with each other and with the other detectors (an
@@ -87,7 +87,7 @@ void document_numbers_zi(const CharText& t, Spans& out) {
 void labelled_references(const CharText& t, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
-        return "(?:" + std::string(docs::CTXID_LABELS) +
+        return "(?:" + spread_labels(docs::CTXID_LABELS) +
                R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb

@@ -9,32 +9,21 @@ namespace {
 
 using Pass = void (*)(const CharText&, Spans&);
 
-// The passes in the order they run; the numbers are the steps named in the passes' comments (step 19
-// is the four detector families, identity numbers first and quantities last).
+// The passes in the order they run. The rule passes come first; then the four detector families,
+// identity numbers first and quantities last; the landline extensions run last of all.
 constexpr std::array<Pass, 23> PASSES = {
-    digit_runs,               // 1
-    parenthesised_landlines,  // 2
-    simple_identifiers,       // 3
-    full_addresses,           // 4
-    person_names,             // 5
-    documents,                // 6
-    masked_numbers,           // 7
-    tab_tables::detect,       // 8
-    number_lists,             // 9
-    estates,                  // 10
-    masked_persons,           // 11
-    dotted_names,             // 12
-    bank_short_names,         // 13
-    court_branches,           // 14
-    village_groups,           // 15
-    labeled_addresses,        // 16
-    communities,              // 17
-    attendee_lists,           // 18
-    ids::detect,              // 19
-    names::detect,            // 19
-    en::detect,               // 19
-    quantities::detect,       // 19
-    landline_extensions,      // 20: last, so it sees every Landline span
+    digit_runs,          parenthesised_landlines,
+    simple_identifiers,  full_addresses,
+    person_names,        documents,
+    masked_numbers,      tab_tables::detect,
+    number_lists,        estates,
+    masked_persons,      dotted_names,
+    bank_short_names,    court_branches,
+    village_groups,      labeled_addresses,
+    communities,         attendee_lists,
+    ids::detect,         names::detect,
+    en::detect,          quantities::detect,
+    landline_extensions,  // last, so it sees every Landline span
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Steps 1 and 2 of the rule hub: runs of digits classified as mobile phones, landlines, identity
+// Two passes of the rule hub: runs of digits classified as mobile phones, landlines, identity
 // numbers and bank cards, and landlines written with the area code in parentheses.
 //
 // A run is first classified as a whole. When it is nothing as a whole (two numbers written side by
@@ -147,10 +147,26 @@ void classify_windows(const std::vector<char32_t>& ch, const std::vector<std::pa
 // Classifies the whole run [cs, ce) and, failing that, windows of its groups.
 void classify_run(const CharText& t, std::size_t cs, std::size_t ce, Spans& out) {
     const auto& ch = t.chars;
+    if (is_hyphenated_date(ch, cs, ce)) return;
+    // A run that starts with a date is a date and what follows it (2025-04-28 16:42:07 runs on to the
+    // hour): the date's digits are no part of a number, and the rest is read on its own.
+    {
+        std::size_t e = cs, hyphens = 0;
+        while (e < ce && hyphens < 3 && (is_ascii_digit(ch[e]) || ch[e] == U'-' || ch[e] == U'－')) {
+            if (!is_ascii_digit(ch[e])) ++hyphens;
+            ++e;
+            if (hyphens == 2 && (e == ce || !is_ascii_digit(ch[e]))) break;
+        }
+        if (hyphens == 2 && e < ce && is_hyphenated_date(ch, cs, e)) {
+            std::size_t next = e;
+            while (next < ce && !is_ascii_digit(ch[next])) ++next;
+            if (next < ce) classify_run(t, next, ce, out);
+            return;
+        }
+    }
     std::string whole = digit_string(ch, cs, ce);
     bool separated = false;
     for (std::size_t i = cs; i < ce && !separated; ++i) separated = is_separator(ch[i]);
-    if (is_hyphenated_date(ch, cs, ce)) return;
     if (auto kind = classify_digits(ch, cs, whole, separated)) {
         out.push_back(Span{cs, ce, *kind, Source::Rule});
         return;
@@ -246,7 +262,7 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     return std::nullopt;
 }
 
-// Step 1.
+// Runs of digits, each classified as a whole or split.
 void digit_runs(const CharText& t, Spans& out) {
     const auto& ch = t.chars;
     numbers::R().for_each(t.text, [&](const Match& m) {
@@ -258,7 +274,7 @@ void digit_runs(const CharText& t, Spans& out) {
     });
 }
 
-// Step 2.
+// Landlines with the area code in parentheses.
 void parenthesised_landlines(const CharText& t, Spans& out) {
     numbers::RL().for_each(t.text, [&](const Match& m) {
         out.push_back(Span{t.ch(m.start), t.ch(m.end), Kind::Landline, Source::Rule});

@@ -219,8 +219,9 @@ void numbered_items(const CharText& t, Spans& out) {
     });
 }
 
-// Every name of a list after a person label: names with a separator (a blank, 、, a comma or a
-// bracket) or the list's edge on each side. After a label of the name passes the first name is theirs
+// Every name of a list after a person label and a colon, or a TAB or the blanks of a form's alignment
+// before names parted by 、 (权利人　　　司马青云、诸葛文慧): names with a separator (a blank, 、, a comma or
+// a bracket) or the list's edge on each side. After a label of the name passes the first name is theirs
 // (询问人：岳鹏、毋晓光 gives 毋晓光 here); after a word for a group of people all are taken (到会委员：
 // 聂春生（主任）、晁丽).
 void labelled_name_lists(const CharText& t, Spans& out) {
@@ -228,7 +229,7 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     const auto& list_re = re_with(list_slot, [] {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|委员|组员|成员)|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
-               std::string(persons::COURT_ROLES) + ")[ \\t\\u{3000}]*[:：]([^\\n]+)";
+               std::string(persons::COURT_ROLES) + ")(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
         return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +
@@ -236,8 +237,11 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     });
     list_re.for_each_captures(t.text, [&](const Captures& caps) {
         const bool group_word = caps.get(1).has_value();
-        auto g = *caps.get(2);
+        auto g = *caps.get(3);
         const std::string_view list = t.text.substr(g.start, g.end - g.start);
+        // Without a colon the label may head a table's column (骑手	手机	片区): only a list of names
+        // parted by 、 follows it.
+        if (caps.get(2) && list.find("、") == std::string_view::npos) return;
         Captures hit;
         std::size_t from = 0;
         bool first = true;
@@ -270,11 +274,45 @@ void signatures(const CharText& t, Spans& out) {
     });
 }
 
+// The name a letter or a notice is addressed to, alone on its line with a title and a colon or a comma
+// (宓心怡同学：, 尊敬的冼志明先生：, 亲爱的笪文远同学，).
+void salutations(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re_with(slot, [] {
+        return "(?m)^[ \\t\\u{3000}]*(?:尊敬的|亲爱的)?(" + alternation(persons::label_surnames()) +
+               "\\p{Han}{1,2}?)(?:同学|老师|先生|女士|小姐|同志|经理|主任)[：:，,][ \\t\\u{3000}]*$";
+    });
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    });
+}
+
+// A name before its post or kinship in brackets, where a list or a line starts (汲明远（前主管）, 、聂春生
+// （主任）, 紧急联系人 冉秀英（母亲）): the bracket says what the person is to the writer.
+void names_before_their_roles(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re_with(slot, [] {
+        return "(?m)(?:^|[\\s、，,；;：:])(" + alternation(persons::label_surnames()) +
+               "\\p{Han}{1,2}?)[（(](?:前|原|现任|现)?(?:" + std::string(persons::TITLES_BEFORE_NAME) + "|" +
+               std::string(persons::KIN) + "|" + std::string(persons::ROLES) +
+               "|班主任|负责人|联系人|同事|朋友|室友|同学)[）)]";
+    });
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    });
+}
+
 }  // namespace
 
 void person_lines(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
     signatures(t, out);
+    salutations(t, out);
+    names_before_their_roles(t, out);
     chat_speakers(t, out);
     mentions(t, out);
     numbered_items(t, out);
@@ -285,8 +323,13 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     if (start >= end || end > t.size()) return false;
     std::size_t a = start, b = end;
     while (a > 0 && t.chars[a - 1] != U'\n') --a;
+    // A letter's signature is known by the closing up to three lines above it (祝好！, blank lines).
+    for (int lines = 0; lines < 3 && a > 0; ++lines) {
+        --a;
+        while (a > 0 && t.chars[a - 1] != U'\n') --a;
+    }
     while (b < t.size() && t.chars[b] != U'\n') ++b;
-    // The line as a view of the text itself: a search on it that cannot finish is placed in the text.
+    // The lines as a view of the text itself: a search on them that cannot finish is placed in the text.
     const std::size_t from = t.byte_of(a), to = b < t.size() ? t.byte_of(b) : t.text.size();
     const CharText line(std::string_view(t.text).substr(from, to - from));
     Spans found;

@@ -112,8 +112,9 @@ std::string spaced_court_roles() {
     return out;
 }
 
-// The labels as one alternation; a two-char label may be spread out with spaces to the width of longer
-// ones, as forms write it (姓　　名：).
+// The labels as one alternation; a label may be spread out with spaces to the width of longer ones, as
+// forms write it (姓　　名：, 联 系 人：): a two-char one by any blanks, a longer one by up to three
+// spaces between its chars (spread_labels).
 std::string spaced_two_char_labels(std::string_view list) {
     std::string out;
     for (std::string_view word : split_bars(list)) {
@@ -121,7 +122,7 @@ std::string spaced_two_char_labels(std::string_view list) {
         if (!out.empty()) out += '|';
         const auto cs = utf8::decode(word);
         if (cs.size() == 2) out += utf8::encode(cs[0]) + "[ \\t\u3000]*" + utf8::encode(cs[1]);
-        else out += word;
+        else out += spread_labels(word);
     }
     return out;
 }
@@ -192,6 +193,17 @@ const Regex& pattern_field_value() {
     return re_with(slot, [] {
         return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
                "[ \\t\u3000]*[：:\\t \u3000][ \\t\u3000]*([\\p{Han}·•・]{2,17})";
+    });
+}
+
+// A field's value of four chars led by a surname that a note in brackets follows (见证人：沙马日火（村委会
+// 主任）): the whole value is the name, which the label patterns would cut after two given chars.
+const Regex& pattern_field_value_before_note() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
+               std::string(FIELD_SEPARATOR) + "((?:" + persons::label_surnames() + ")" + persons::given_char() +
+               "{3})[（(]";
     });
 }
 
@@ -456,6 +468,16 @@ void push_whole_name(const CharText& t, Spans& out, std::size_t s, std::size_t e
     }
 }
 
+void pass_field_values_before_notes(const CharText& t, Spans& out) {
+    pattern_field_value_before_note().for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        // A single surname and three given chars: after a compound surname the label patterns take the
+        // whole name already.
+        if (surname_len_at(t, s) == 1) push_person(t, out, s, e);
+    });
+}
+
 void pass_parties(const CharText& t, Spans& out) {
     pattern_parties().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
@@ -575,6 +597,7 @@ void person_names(const CharText& t, Spans& out) {
     push_group1(t, pattern_p(), out);
     pass_fields(t, out);
     pass_field_values(t, out);
+    pass_field_values_before_notes(t, out);
     pass_after_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
     push_group1(t, pattern_p3(), out);
@@ -676,10 +699,28 @@ bool is_surname(char32_t c) { return in_set(c, surname_sets().single); }
 
 bool is_clear_surname(char32_t c) { return is_surname(c) && !in_set(c, AMBIGUOUS_SURNAMES); }
 
+namespace {
+// Whether a three-char candidate that starts with a stop word is a name all the same: a surname whose
+// char and the next make a common word (房子 in 房子轩, 高兴 in 高兴华), standing after a person label as the
+// field's whole value. The third char must end its word and be no char that closes a word (房子轩 is a
+// name; 车牌号, 项目组 and 安全员 are words), and the value must end there. A colon or a blank must part
+// the label from the value (员工花名册 is one phrase).
+bool surname_led_name_after_label(const CharText& t, std::size_t start, std::size_t end) {
+    static constexpr std::u32string_view WORD_END_CHARS =
+        U"号名组费员部会处室所站队长人家者方物品区内外上下中后前里证卡单表书金款额价率期日月年时点位办科局院厅署团"
+        U"社店厂司馆楼层栋间门口路街道县市省乡镇村工险师生主车房子式案法册簿本档稿类型级种性度量线网机器库箱包袋";
+    if (end != start + 3 || !is_clear_surname(t.chars[start])) return false;
+    if (in_set(t.chars[start + 2], WORD_END_CHARS)) return false;
+    if (end < t.size() && chars::is_cjk(t.chars[end])) return false;
+    return label_end_before(t, start) < start && after_person_label(t, start);
+}
+}  // namespace
+
 void push_person(const CharText& text, std::vector<Span>& out, std::size_t start, std::size_t end) {
     if (start >= end || end > text.size()) return;
     const char32_t* name = text.chars.data() + start;
-    if (starts_with_name_stop_word(name, name + (end - start))) return;
+    if (starts_with_name_stop_word(name, name + (end - start)) && !surname_led_name_after_label(text, start, end))
+        return;
     if (glued_surname(text, start)) return;
     if (end - start >= 2 && in_set(name[0], AMBIGUOUS_SURNAMES) && in_set(name[1], VERB_CHARS)) return;  // 应给, 和被
     out.push_back({start, end, Kind::Person, Source::Rule});
@@ -787,9 +828,8 @@ bool field_label_ends_at(const CharText& t, std::size_t p) {
     return std::ranges::any_of(words, [&](const std::u32string& w) { return spaced_word_ends_at(t, p, w); });
 }
 bool label_word_ends_at(const CharText& t, std::size_t p) {
-    return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {
-        return w.size() <= 3 ? spaced_word_ends_at(t, p, w) : word_ends_at(t, p, w);
-    });
+    return std::ranges::any_of(person_label_words(),
+                               [&](const std::u32string& w) { return spaced_word_ends_at(t, p, w); });
 }
 }  // namespace
 

@@ -1,9 +1,10 @@
-// Step 3 of the rule hub: identifiers with a fixed shape of their own — e-mail addresses, unified
+// A pass of the rule hub: identifiers with a fixed shape of their own — e-mail addresses, unified
 // social credit codes, passport numbers, licence plates, IPv4 addresses, WeChat ids and QQ numbers.
 // Each pattern is followed by at most a few tests on the match and the chars next to it.
 #include <algorithm>
 #include <array>
 
+#include "addresses_lists.h"
 #include "numbers.h"
 #include "detect/context.h"
 #include "passes.h"
@@ -19,9 +20,12 @@ constinit Pattern PLATE{
     R"re([京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼] ?[A-Za-zＡ-Ｚ][·•\s]?(?:[A-Z0-9]{4} ?[挂学警]|[A-Z0-9]{5} ?挂|[A-Z0-9]{5,6}|[A-Z0-9０-９]{0,4}[×*＊xX]{1,5}[A-Z0-9]{0,3}))re"};
 constinit Pattern OLD_PLATE{R"re(老协\s?\d{3,6})re"};
 constinit Pattern IP{R"re((?:\d{1,3}\.){3}\d{1,3})re"};
+// After the label of a WeChat id or a QQ number, a few words may ask to be reached there (微信发我
+// luxd_1979, vx搜 abc123, QQ联系 12345678, 扣扣找我：…): group 1 holds them, group 2 the value.
 constinit Pattern WX{
-    R"re((?:微信号?|微信账号|WeChat|Wechat|WECHAT|[vV][xX]|[wW][xX]|weixin|[vV]信|威信)\s*(?:号|ID|id)?\s*[：:是为]?\s*([A-Za-z][A-Za-z0-9_\-]{5,19}))re"};
-constinit Pattern QQ{R"re((?:[qQ]{2}|扣扣)\s*群?\s*号?\s*(?:码)?\s*[：:是为]?\s*([1-9][0-9]{4,10}))re"};
+    R"re((?:微信号?|微信账号|WeChat|Wechat|WECHAT|wechat|[vV][xX]|[wW][xX]|weixin|[vV]信|威信)\s*(?:号|ID|id)?\s*(发我|发给我|联系我|联系|私聊我|私聊|私信我|私信|找我|搜索|搜一下|搜|加我|添加|加好友|同号|上找我|上联系我)?\s*[：:是为]?\s*([A-Za-z][A-Za-z0-9_\-]{5,19}))re"};
+constinit Pattern QQ{
+    R"re((?:[qQ]{2}|扣扣)\s*群?\s*号?\s*(?:码)?\s*(发我|发给我|联系我|联系|私聊我|私聊|私信我|私信|找我|搜索|搜一下|搜|加我|添加|加好友|同号|上找我|上联系我)?\s*[：:是为]?\s*([1-9][0-9]{4,10}))re"};
 
 }  // namespace simple
 
@@ -92,6 +96,31 @@ void plates(const CharText& t, Spans& out) {
         if (after_is(t, r, is_ascii_digit)) return;
         push(out, r, Kind::LicensePlate);
     });
+    // The plates of electric bikes and other local plates: a city's name, a letter and five or six digits
+    // (杭州A55072, 苏州 D·12345); after a plate label, a place of two or three chars of any name.
+    static LazyRegex city_slot, labelled_slot;
+    const Regex& city = re_with(city_slot, [] {
+        return "(?:" + std::string(addresses::CITIES) + "|北京|上海|天津|重庆)[ ]?[A-Z][·•]?[0-9]{5,6}";
+    });
+    const Regex& labelled = re(
+        labelled_slot,
+        R"re((?:车牌号码|车牌号|车牌|号牌号码|号牌|牌照号码|牌照号|牌照)[ \t　]*[：:]?[ \t　]*(\p{Han}{2,3}[ ]?[A-Z][·•]?[0-9]{5,6}))re");
+    const std::size_t first = out.size();
+    auto push_local = [&](Range r) {
+        if (after_is(t, r, is_ascii_alnum)) return;
+        // A city's plate after a label is found by both patterns: once is enough.
+        if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                        [&](const Span& s) { return s.start == r.start && s.end == r.end; }))
+            return;
+        push(out, r, Kind::LicensePlate);
+    };
+    city.for_each(t.text, [&](const Match& m) { push_local(char_range(t, m)); });
+    labelled.for_each_captures(t.text, [&](const Captures& caps) {
+        auto value = caps.get(1);
+        Range r = char_range(t, *value);
+        if (chars::in_set(t.chars[r.start], U"是为")) ++r.start;
+        push_local(r);
+    });
 }
 
 // Each dot-separated part is 0–255 in ASCII digits (leading zeros allowed).
@@ -123,7 +152,15 @@ void ips(const CharText& t, Spans& out) {
 
 void wechat_ids(const CharText& t, Spans& out) {
     simple::WX().for_each_captures(t.text, [&](const Captures& caps) {
-        if (auto id = caps.get(1)) push(out, char_range(t, *id), Kind::WeChat);
+        auto id = caps.get(2);
+        if (!id) return;
+        // After words of reaching (微信发我 …) the id must look like one: a plain word there is the
+        // sentence going on (微信联系我 Thanks).
+        const std::string_view v = t.text.substr(id->start, id->end - id->start);
+        if (caps.get(1) && caps.get(1)->end > caps.get(1)->start &&
+            v.find_first_of("0123456789_-") == std::string_view::npos)
+            return;
+        push(out, char_range(t, *id), Kind::WeChat);
     });
 }
 
@@ -145,7 +182,7 @@ void service_accounts(const CharText& t, Spans& out) {
 
 void qq_numbers(const CharText& t, Spans& out) {
     simple::QQ().for_each_captures(t.text, [&](const Captures& caps) {
-        auto number = caps.get(1);
+        auto number = caps.get(2);
         if (!number) return;
         Range r = char_range(t, *number);
         if (after_is(t, r, is_ascii_alnum)) return;
@@ -171,7 +208,7 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// Step 3: the eight passes in their fixed order, then the accounts of services.
+// The eight passes in their fixed order, then the accounts of services.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);

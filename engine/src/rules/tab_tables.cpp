@@ -1,9 +1,11 @@
 // Tables: values whose sense comes from their column header rather than from words around them.
 //
 // Two passes, one after the other:
-//   1. Separator tables — lines split by a tab, a '|' or a comma. A header row names the columns
-//      (col_kind); every later data cell under a named column becomes a span of that kind once it
-//      passes a light check for the kind.
+//   1. Separator tables — lines split by a tab, a '|' or a comma, or aligned with runs of spaces. A
+//      header row names the columns (col_kind); every later data cell under a named column becomes a
+//      span of that kind once it passes a light check for the kind. A row of a table without a header
+//      that holds a cell of administrative divisions only (成都市武侯区) right before a cell that goes on
+//      with the address gives that cell as an address too.
 //   2. Person tables aligned with spaces — a header with a sequence-number or ID column and a person
 //      column; numbered data rows yield the names (and, for ID-first tables, the IDs).
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "passes.h"
 #include "detect/span_helpers.h"
+#include "addresses_walk.h"
 #include "persons_lists.h"
 #include "tab_tables.h"
 
@@ -103,9 +106,41 @@ struct Cell {
 
 struct TableState {
     std::vector<std::optional<Kind>> kinds;  // one per header cell; empty = no table open
-    char32_t sep = U'\t';
+    char32_t sep = U'\t';                    // ' ' for a table aligned with spaces
     bool after_header = false;
 };
+
+bool is_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
+
+// The cells of a line aligned with spaces: the pieces between runs of blanks. With `wide`, only a run
+// of two blanks or more, a TAB or an ideographic space parts cells (a name and a number set apart by
+// one blank stay one cell); otherwise every run does.
+std::vector<Cell> split_at_blanks(std::u32string_view line, bool wide) {
+    std::vector<Cell> cells;
+    std::size_t i = 0;
+    while (i < line.size() && is_blank(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size()) {
+        if (!is_blank(line[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < line.size() && is_blank(line[j])) ++j;
+        const bool parts = !wide || j - i >= 2 || line[i] != U' ';
+        if (parts) {
+            cells.push_back(Cell{start, line.substr(start, i - start)});
+            start = j;
+        }
+        i = j;
+    }
+    if (start < line.size()) {
+        std::u32string_view last = line.substr(start);
+        while (!last.empty() && (is_blank(last.back()) || last.back() == U'\r')) last.remove_suffix(1);
+        if (!last.empty()) cells.push_back(Cell{start, last});
+    }
+    return cells;
+}
 
 // The separator of a row, or 0 when the line is not a row.
 char32_t row_separator(std::u32string_view line, const TableState& st) {
@@ -264,6 +299,68 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
     }
 }
 
+// The kinds of a header row's cells, when the row is a header: no cell a number or longer than 20
+// chars, at least one named column (two for a comma row).
+std::optional<std::vector<std::optional<Kind>>> header_kinds(const std::vector<Cell>& cells, char32_t sep) {
+    std::vector<std::optional<Kind>> kinds;
+    kinds.reserve(cells.size());
+    std::size_t known = 0;
+    for (const Cell& c : cells) {
+        if (is_numeric_cell(c.text) || c.text.size() >= 21) return std::nullopt;
+        kinds.push_back(col_kind(utf8(c.text)));
+        if (kinds.back()) ++known;
+    }
+    if (known == 0 || (sep == U',' && known < 2)) return std::nullopt;
+    return kinds;
+}
+
+// A header aligned with spaces: two named columns or more, most of its cells named, and no cell that
+// reads as a field with its value (姓名：张三) or holds a digit.
+std::optional<std::vector<std::optional<Kind>>> space_header_kinds(const std::vector<Cell>& cells) {
+    if (cells.size() < 2) return std::nullopt;
+    for (const Cell& c : cells)
+        if (c.text.size() > 8 || std::ranges::any_of(c.text, [](char32_t ch) {
+                return in_set(ch, U"：:，,。") || is_ascii_digit(ch) || (ch >= U'０' && ch <= U'９');
+            }))
+            return std::nullopt;
+    auto kinds = header_kinds(cells, U' ');
+    if (!kinds) return std::nullopt;
+    const auto known =
+        static_cast<std::size_t>(std::ranges::count_if(*kinds, [](const auto& k) { return k.has_value(); }));
+    if (known < 2 || known * 2 < cells.size()) return std::nullopt;
+    return kinds;
+}
+
+// A row without a header: a cell of administrative divisions only, right before a cell that goes on
+// with the address (成都市武侯区 | 玉林北路17号), in a row of three cells or more that holds a number of
+// seven digits or more (a phone or an identity number), is an address.
+void divisions_before_address(std::size_t line_offset, const std::vector<Cell>& cells, Spans& out) {
+    if (cells.size() < 3) return;
+    const bool numbered = std::ranges::any_of(cells, [](const Cell& c) {
+        return std::ranges::count_if(c.text, [](char32_t ch) { return is_ascii_digit(ch); }) >= 7;
+    });
+    if (!numbered) return;
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+        const std::u32string_view cell = trim_white(cells[i].text);
+        if (cell.size() < 2 || !addresses::is_divisions(cell)) continue;
+        const std::u32string_view next = trim_white(cells[i + 1].text);
+        if (addresses::walk_address(next, 0).parts == 0) continue;
+        const std::size_t base = line_offset + cells[i].start + leading_white(cells[i].text);
+        out.push_back(Span{base, base + cell.size(), Kind::Address, Source::Rule});
+    }
+}
+
+// One line under a header aligned with spaces: its cells, split as the header's count asks, or no
+// cells for a row that cannot be lined up with it; nullopt when the line ends the table.
+std::optional<std::vector<Cell>> space_row(std::u32string_view line, std::size_t columns) {
+    std::vector<Cell> wide = split_at_blanks(line, true);
+    if (wide.size() == columns) return wide;
+    std::vector<Cell> narrow = split_at_blanks(line, false);
+    if (narrow.size() == columns) return narrow;
+    if (wide.size() < 2) return std::nullopt;
+    return std::vector<Cell>{};
+}
+
 void separator_tables(const CharText& t, Spans& out) {
     TableState st;
     std::u32string_view all(t.chars.data(), t.size());
@@ -273,7 +370,38 @@ void separator_tables(const CharText& t, Spans& out) {
         std::size_t end = nl == std::u32string_view::npos ? all.size() : nl;
         std::u32string_view line = all.substr(offset, end - offset);
 
+        if (!st.kinds.empty() && st.sep == U' ') {
+            if (std::optional<std::vector<Cell>> row = space_row(line, st.kinds.size())) {
+                data_cells(offset, *row, st, out);
+                st.after_header = false;
+            } else {
+                if (!(line.size() <= 12 && st.after_header)) st.kinds.clear();
+                st.after_header = false;
+            }
+            if (nl == std::u32string_view::npos) break;
+            offset = nl + 1;
+            continue;
+        }
         char32_t sep = row_separator(line, st);
+        if (!sep && st.kinds.empty()) {
+            std::vector<Cell> wide = split_at_blanks(line, true);
+            std::optional<std::vector<std::optional<Kind>>> kinds = space_header_kinds(wide);
+            if (!kinds) {
+                std::vector<Cell> narrow = split_at_blanks(line, false);
+                if (narrow.size() > wide.size()) kinds = space_header_kinds(narrow);
+            }
+            if (kinds) {
+                st.kinds = std::move(*kinds);
+                st.sep = U' ';
+                st.after_header = true;
+            } else {
+                divisions_before_address(offset, wide, out);
+                st.after_header = false;
+            }
+            if (nl == std::u32string_view::npos) break;
+            offset = nl + 1;
+            continue;
+        }
         std::vector<Cell> cells;
         if (sep) cells = split_cells(line, sep);
         if (cells.size() < 2) {
@@ -298,6 +426,8 @@ void separator_tables(const CharText& t, Spans& out) {
                 if (open) {
                     data_cells(offset, cells, st, out);
                     st.after_header = false;
+                } else if (sep == U'\t') {
+                    divisions_before_address(offset, cells, out);
                 }
             } else if (sep != U',' || known >= 2) {
                 st.kinds = std::move(kinds);
@@ -380,8 +510,20 @@ void person_tables(const CharText& t, Spans& out) {
 }  // namespace
 
 void detect(const CharText& t, Spans& out) {
+    const std::size_t first = out.size();
     separator_tables(t, out);
+    const std::size_t tables = out.size();
     person_tables(t, out);
+    // A space-aligned person table is read by both passes: its cells are given once.
+    auto seen = [&](const Span& s) {
+        return std::any_of(out.begin() + static_cast<std::ptrdiff_t>(first),
+                           out.begin() + static_cast<std::ptrdiff_t>(tables),
+                           [&](const Span& o) { return o.start == s.start && o.end == s.end && o.kind == s.kind; });
+    };
+    std::vector<Span> persons(out.begin() + static_cast<std::ptrdiff_t>(tables), out.end());
+    out.resize(tables);
+    for (const Span& s : persons)
+        if (!seen(s)) out.push_back(s);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t) {

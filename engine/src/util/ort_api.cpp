@@ -136,6 +136,23 @@ Result<OrtSession*> Runtime::create_session(OrtEnv* env, const char* path, int t
     return session;
 }
 
+OpenSession::~OpenSession() {
+    if (memory) rt().api().ReleaseMemoryInfo(memory);
+    if (session) rt().api().ReleaseSession(session);
+}
+
+Result<void> OpenSession::open(const std::string& path, int threads, const SessionTuning& tuning,
+                               std::string_view failed) {
+    auto made = ort_env();
+    if (!made) return std::unexpected(std::move(made.error()));
+    env = *made;
+    const Runtime& runtime = env->runtime;
+    auto opened = runtime.create_session(env->env, path.c_str(), threads, tuning);
+    if (!opened) return std::unexpected(std::move(opened.error()).context(std::string(failed) + path));
+    session = *opened;
+    return runtime.check(runtime.api().CreateCpuMemoryInfo(kArenaAllocator, kMemTypeDefault, &memory));
+}
+
 Result<Runtime> runtime() {
     const char* named = std::getenv("ORT_DYLIB_PATH");
     const std::filesystem::path path = named && *named ? std::filesystem::path(named) : "libonnxruntime.so";

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quorl/error.h"
 
@@ -195,6 +196,25 @@ Result<Runtime> runtime();
 struct Env {
     Runtime runtime;
     OrtEnv* env = nullptr;
+};
+
+// An inference session of one model file, made in the process's environment (see ort_env), with the
+// description of the CPU memory its runs' input tensors live in. Both are released with it; the
+// environment, and with it the runtime library, stays loaded while it lives.
+struct OpenSession {
+    std::shared_ptr<const Env> env;
+    OrtSession* session = nullptr;
+    OrtMemoryInfo* memory = nullptr;
+
+    OpenSession() = default;
+    OpenSession(const OpenSession&) = delete;
+    OpenSession& operator=(const OpenSession&) = delete;
+    ~OpenSession();
+
+    // Opens the model file at `path`, its runs on `threads` intra-op threads with the tuning. A session
+    // the runtime cannot make is an error whose context is `failed` followed by the path.
+    Result<void> open(const std::string& path, int threads, const SessionTuning& tuning, std::string_view failed);
+    const Runtime& rt() const { return env->runtime; }
 };
 
 }  // namespace quorl::ort

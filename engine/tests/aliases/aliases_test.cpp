@@ -170,6 +170,20 @@ TEST(AliasesDetect, PersonNames) {
     }
 }
 
+// Names that begin alike (张伟, 张伟华, 张伟明) are each marked at every place where they stand, a longer
+// one's places included in the shorter one's, word by word in the map's order.
+TEST(AliasesDetect, NamesThatBeginAlikeAreEachFoundWhereTheyStand) {
+    CharText t("张伟明签字，张伟付款，张伟华收货；张伟明复核，张伟");
+    const std::vector<Span> settled = {span_of(t, "张伟明", Kind::Person), span_of(t, "张伟", Kind::Person, 1),
+                                       span_of(t, "张伟华", Kind::Person)};
+    const std::vector<Found> expected = {
+        {"张伟", Kind::Person, 0},   {"张伟", Kind::Person, 6},    {"张伟", Kind::Person, 11},
+        {"张伟", Kind::Person, 17},  {"张伟", Kind::Person, 23},   {"张伟华", Kind::Person, 11},
+        {"张伟明", Kind::Person, 0}, {"张伟明", Kind::Person, 17},
+    };
+    EXPECT_EQ(aliases_of(t, settled), expected);
+}
+
 // Where a name is found, the text's other ways of naming the same person are marked: the surname with a
 // title, 老 or 小 with the surname, the given name where a word around it shows a person; a dotted name
 // is learned whole.

@@ -148,6 +148,27 @@ TEST(Plausible, OrganisationsWords) {
         {"物业客服小芸", "物业", O, Ner, false},
         {"参观了图书馆", "图书馆", O, Rule, false},
         {"老杨家米粉馆", "老杨家米粉馆", O, Rule, true},
+        // A fee or a payment is no name unless a surname leads it.
+        {"用途 加盟费尾款", "加盟费", P, Ner, false},
+        {"交物业费", "物业费", P, Ner, false},
+        {"房东费文款说", "费文款", P, Ner, true},
+        {"用途 加盟费尾款", "加盟费", P, User, true},
+    });
+}
+
+// A place (a square, a park, an old town) or a maker's name before a product is no organisation; nor
+// is a stretch that holds half a pair of brackets.
+TEST(Plausible, PlacesBrandsAndHalfBrackets) {
+    check({
+        {"13812345678→万达广场片→早班", "万达广场", O, Dict, false},
+        {"集合地点：惠山古镇", "惠山古镇", O, Ner, false},
+        {"被盗物品：华为Mate 60手机", "华为", O, Dict, false},
+        {"买了一部小米手机", "小米", O, Ner, false},
+        {"入职华为，", "华为", O, Dict, true},
+        {"邻桌一名男子（后经派出所查实", "邻桌一名男子（后经派出所", O, Rule, false},
+        {"报告人：王静（销售部负责人）", "王静（销售部", O, Rule, false},
+        {"北京链家（中国）有限公司", "北京链家（中国）有限公司", O, Rule, true},
+        {"万达广场", "万达广场", O, User, true},
     });
 }
 

@@ -65,6 +65,22 @@ TEST(IdsLabelled, EachRowFindsItsValue) {
         {"注册号：1101080001234", {{Kind::BizRegNo, "1101080001234"}}},
         // A certificate number is kept even when a letter follows it.
         {"房产证号：京(2019)第0012345号A", {{Kind::PropertyCert, "京(2019)第0012345号"}}},
+        // A foreign passport may hold a blank after its series.
+        {"护照号码 75 1928374，电话", {{Kind::Passport, "75 1928374"}}},
+        {"护照号：E98765432", {{Kind::Passport, "E98765432"}}},
+        {"护照号码 75 19283", {}},
+    });
+}
+
+// A label spread out with blanks between its chars (to the width of a longer one) labels as it does
+// written whole; a TAB parts two cells, not two chars of a label.
+TEST(IdsLabelled, SpreadLabels) {
+    check({
+        {"病 历 号：0042778165　　科　室：内分泌科门诊", {{Kind::MedicalNo, "0042778165"}}},
+        {"社　保　卡　号：M20938471", {{Kind::SocialCard, "M20938471"}}},
+        {"发  动  机  号：4G15S-77321", {{Kind::EngineNo, "4G15S-77321"}}},
+        {"病\t历号：0042778165", {}},
+        {"病    历号：0042778165", {}},  // more than three blanks
     });
 }
 
@@ -196,9 +212,9 @@ TEST(IdsLists, AreComplete) {
     };
     EXPECT_EQ(count(ids::ethnicity::GROUPS), 56u);
     EXPECT_EQ(count(ids::health::ENDINGS), 18u);
-    const Kind kinds[] = {Kind::TaxId,      Kind::Invoice,       Kind::Policy,   Kind::MedicalNo,
-                          Kind::SocialCard, Kind::Vin,           Kind::EngineNo, Kind::Permit,
-                          Kind::Postcode,   Kind::LawyerLicense, Kind::BizRegNo, Kind::PropertyCert};
+    const Kind kinds[] = {Kind::TaxId,    Kind::Invoice,      Kind::Policy,  Kind::MedicalNo, Kind::SocialCard,
+                          Kind::Vin,      Kind::EngineNo,     Kind::Permit,  Kind::Postcode,  Kind::LawyerLicense,
+                          Kind::BizRegNo, Kind::PropertyCert, Kind::Passport};
     ASSERT_EQ(ids::labeled::TABLE.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(ids::labeled::TABLE[i].kind, kinds[i]) << i;
 }

@@ -138,6 +138,20 @@ TEST(Gazetteer, AsciiNamesInEitherCaseButNotInsideLongerWords) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(list_texts(text), expected) << text;
 }
 
+// A platform's station named right after the part of an address it stands at is a landmark of the
+// address, not an organisation; elsewhere it is found.
+TEST(Gazetteer, PlatformStationsAfterAnAddressAreLandmarks) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"小区北门菜鸟驿站", {}},
+        {"幸福路菜鸟驿站", {}},
+        {"8号楼下菜鸟驿站", {}},
+        {"去菜鸟驿站取件", {"菜鸟驿站"}},
+        {"北门顺丰速运", {}},
+        {"北门中国工商银行", {"中国工商银行"}},  // no platform: a bank at a gate is still a bank
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(list_texts(text), expected) << text;
+}
+
 // Ordinary phrases hold no list name: names that are also words, and short forms that sit inside
 // common phrases, are kept out of the list.
 TEST(Gazetteer, OrdinaryPhrasesAreNotNames) {

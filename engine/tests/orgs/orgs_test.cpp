@@ -101,6 +101,36 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"街口“老杨家米粉馆”的老板", {"老杨家米粉馆"}},
         {"被告：南宁市青秀区鸿发塑料制品厂（普通合伙），住所地", {"南宁市青秀区鸿发塑料制品厂（普通合伙）"}},
         {"参观了图书馆", {}},
+        // A major city's name without 市 places a shop too; so does the crossing or gate it stands at.
+        {"供货方：兰州金城瑞丰商贸行", {"兰州金城瑞丰商贸行"}},
+        {"路口的老李修车铺", {"老李修车铺"}},
+        {"桂林市象山区阿婆米粉档", {"桂林市象山区阿婆米粉档"}},
+        {"老李修车铺", {}},
+        {"资料已归档", {}},
+        {"开了一家店铺", {}},
+    });
+}
+
+TEST(OrgsSuffixRule, NamesThatStartWithAStopChar) {
+    check({
+        // 向 of 向荣 starts the name after a blank, a colon or a word of place …
+        {"就职于向荣纺织有限公司", {"向荣纺织有限公司"}},
+        {"\t向东机械有限公司\t", {"向东机械有限公司"}},
+        {"供应商：为民农资有限公司", {"为民农资有限公司"}},
+        // … but after another Han char it is the sentence's verb.
+        {"甲方向荣华公司付款", {"荣华公司"}},
+        {"我们向东方公司采购", {"东方公司"}},
+    });
+}
+
+TEST(OrgsSuffixRule, BranchesAndBuildings) {
+    check({
+        // A firm's branch office is part of its name.
+        {"浙江衡平律师事务所宁波分所", {"浙江衡平律师事务所宁波分所"}},
+        // A building named …中心 with its block or floor after it is part of an address.
+        {"交叉口环球金融中心B座18层", {}},
+        {"国贸中心3号楼", {}},
+        {"市急救指挥中心的电话", {"市急救指挥中心"}},
     });
 }
 

@@ -63,6 +63,10 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"张三(13912345678)", {{Kind::OtherId, "13912345678"}}},
         {"详见https://example.com:8080/a/b?x=1&y=2。", {{Kind::Url, "https://example.com:8080/a/b?x=1&y=2"}}},
         {"访问www.example.com.cn即可", {{Kind::Url, "www.example.com.cn"}}},
+        // Staff numbers after their labels (a police badge, a work card), also with the label spread out.
+        {"交通警察：应振邦（警号 016288）", {{Kind::OtherId, "016288"}}},
+        {"工卡号：GK-20931", {{Kind::OtherId, "GK-20931"}, {Kind::OtherId, "GK-20931"}}},  // the code pass too
+        {"工　　号：A1023", {{Kind::OtherId, "A1023"}}},
     });
 }
 

@@ -115,6 +115,11 @@ TEST(DigitRuns, Classification) {
         std::vector<Hit> expected;
     };
     const std::vector<Case> cases = {
+        // A run that starts with a date is no number: the date and the hour after it are not a card
+        // (after 账号), and what follows the date is read on its own.
+        {"回单账号 交易时间 2025-04-28 16:42:07", {}},
+        {"账户 2024-11-03 09", {}},
+        {"电话 2025-04-28 13812345678", {{Kind::Phone, "13812345678"}}},
         // Service numbers whole, never a landline of their tail.
         {"客服电话400-820-8820", {{Kind::Landline, "400-820-8820"}}},
         {"热线 800 810 8888。", {{Kind::Landline, "800 810 8888"}}},

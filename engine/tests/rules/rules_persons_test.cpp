@@ -12,6 +12,7 @@
 #include "quorl/regex.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
+#include "detect/detectors.h"
 #include "rules/passes.h"
 #include "rules/persons_lists.h"
 
@@ -298,6 +299,44 @@ TEST(PersonNames, AnySurnameAfterALabel) {
     });
 }
 
+// A surname whose char and the next make a common word (房子, 高兴, 朱红) leads a name all the same where
+// the name is a field's whole value after a person label and a colon or a blank; a word that the third
+// char closes (车牌号, 安全员) or a phrase without a separator stays none.
+TEST(PersonNames, ASurnameThatStartsACommonWordAfterALabel) {
+    expect_names({
+        {"收货人 房子轩 13825206619", {"房子轩"}},
+        {"姓名：高兴华\n", {"高兴华"}},
+        {"联系人：朱红亮，电话：0871-65123456", {"朱红亮"}},
+        {"联系人：房子", {}},
+        {"司机：车牌号", {}},
+        {"负责人：安全员", {}},
+        {"联系人：房子轩的同事", {}},  // the value runs on
+        {"员工花名册（2024年）", {}},
+        {"收货人房子轩", {}},
+    });
+}
+
+// A four-char value led by a single surname before a note in brackets is the name whole, never cut
+// after two given chars.
+TEST(PersonNames, AFourCharValueBeforeANote) {
+    expect_names({
+        {"见证人：沙马日火（团结村村委会主任）", {"沙马日", "沙马日火"}},  // resolution keeps the longer
+        {"联系人：王建国（经理）", {"王建国"}},
+        {"代理人：淳于建明（某某公司）", {"淳于建明"}},
+        {"见证人：沙马日火，电话", {"沙马日"}},  // without the note the labels take three chars at most
+    });
+}
+
+// A label spread out with blanks to the width of a longer one labels as it does written whole.
+TEST(PersonNames, SpreadLabels) {
+    expect_names({
+        {"收 件 人：房子轩", {"房子轩"}},
+        {"紧 急 联 系 人：笪文远　　关　系：兄弟", {"笪文远"}},
+        {"申　请　人：冼志明", {"冼志明"}},
+        {"收\t件人：冼志明", {}},  // a TAB parts two cells
+    });
+}
+
 // The person labels of each field's forms, with a colon, a blank, a TAB, a number, an English gloss,
 // blanks between a two-char label's chars or nothing between label and name.
 TEST(PersonNames, TheLabelsOfEveryField) {
@@ -389,7 +428,40 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"请回复确认。\n\n祝好！\n\n贝思远\n市场部 | 专员\n", {"贝思远"}},
         {"此致\n敬礼\n鲍晓岚\n", {"鲍晓岚"}},
         {"祝好！\n\n市场部\n", {}},
+        // the addressee of a letter, alone on its line with a title
+        {"宓心怡同学：\n\n你好！\n", {"宓心怡"}},
+        {"尊敬的笪文远先生：\n", {"笪文远"}},
+        {"各位同学：\n", {}},
+        // a name before its post or kinship in brackets
+        {"汲明远（前主管）  微信 jm_sh\n", {"汲明远"}},
+        {"紧急联系人 冉秀英（母亲）\n", {"冉秀英"}},
+        {"请交给财务（主管）审核\n", {}},
+        // a list after a label and a form's alignment, parted by 、; a table's header row is none
+        {"权利人　　　司马青云、诸葛文慧\n", {"司马青云", "诸葛文慧"}},
+        {"骑手\t手机\t片区\t班次\t备注\n", {}},
     });
+}
+
+// Whether a rule's name is one its line's shape gives away, which the recogniser need not share: a
+// signature is known by its closing a few lines above.
+TEST(PersonNames, NamedByItsLineReadsTheClosingAbove) {
+    struct Case {
+        std::string text, name;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {"请回复确认。\n\n祝好！\n\n蓝天鸿\n人力资源部 | 招聘专员\n", "蓝天鸿", true},
+        {"祝好！\n\n一\n二\n三\n蓝天鸿\n", "蓝天鸿", false},  // too far below the closing
+        {"宓心怡同学：\n你好\n", "宓心怡", true},
+        {"他说蓝天鸿来了\n", "蓝天鸿", false},
+    };
+    for (const auto& c : cases) {
+        const CharText t(c.text);
+        const auto all = utf8::decode(c.text), part = utf8::decode(c.name);
+        const auto at =
+            static_cast<std::size_t>(std::search(all.begin(), all.end(), part.begin(), part.end()) - all.begin());
+        EXPECT_EQ(rules::named_by_its_line(t, at, at + part.size()), c.named) << c.text;
+    }
 }
 
 }  // namespace

@@ -160,6 +160,22 @@ TEST(SimpleIdentifiers, Table) {
         {"QQ：1234", {}},
         {"QQ 01234", {}},
         {"QQ：12345a", {}},
+        // Words asking to be reached there may stand between the label and the value; then the id must
+        // hold a digit, '_' or '-' (a plain word goes on with the sentence).
+        {"报名表发在群公告了，或者微信发我 luxd_1979", {{Kind::WeChat, "luxd_1979"}}},
+        {"有事vx搜 qiao-2021 就行", {{Kind::WeChat, "qiao-2021"}}},
+        {"WeChat联系我：mei_ling88", {{Kind::WeChat, "mei_ling88"}}},
+        {"微信联系我 Thanks", {}},
+        {"QQ联系 20481357", {{Kind::QQ, "20481357"}}},
+        {"扣扣私聊我：765432198", {{Kind::QQ, "765432198"}}},
+        // The plates of electric bikes and other local plates: a city, a letter, five or six digits; after
+        // a plate label, any place of two or three chars.
+        {"驾驶电动自行车　号牌：杭州A55072", {{Kind::LicensePlate, "杭州A55072"}}},
+        {"车是苏州 D·36127", {{Kind::LicensePlate, "苏州 D·36127"}}},
+        {"车牌号为临安B20931。", {{Kind::LicensePlate, "临安B20931"}}},
+        {"杭州A5507", {}},     // four digits
+        {"杭州A5507219", {}},  // glued to more digits
+        {"临安B20931", {}},    // a place of no table, without a label
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
 }

@@ -230,14 +230,54 @@ TEST(TabTablesPersons, SpaceAlignedTables) {
         {"a row that is not numbered yields nothing but keeps the table open",
          "序号 姓名 性别\n说明 王五 男\n3 赵六 女\n",
          {{Kind::Person, "赵六"}}},
-        {"ID-first header: long IDs too",
+        {"ID-first header: the staff numbers of its column too",
          "工号 姓名 部门\n100234 王五 技术部\n10023 赵六 财务部\n",
-         {{Kind::OtherId, "100234"}, {Kind::Person, "王五"}, {Kind::Person, "赵六"}}},
+         {{Kind::OtherId, "100234"}, {Kind::OtherId, "10023"}, {Kind::Person, "王五"}, {Kind::Person, "赵六"}}},
         {"full-width spaces, and a name in the last column of a CRLF text",
          "序号\u3000部门\u3000姓名\r\n1\u3000财务部\u3000钱七\r\n",
          {{Kind::Person, "钱七"}}},
         {"without a sequence or ID column no table opens", "姓名 性别 年龄\n1 张三 男\n", {}},
         {"values that are not names", "序号 姓名 性别\n1 张三丰李四五 男\n2 Tom 男\n3 王 女\n4 家属 男\n", {}},
+    });
+}
+
+TEST(TabTablesSeparators, ColumnsAlignedWithSpaces) {
+    check({
+        {"header and rows parted by runs of spaces",
+         "姓名      电话            住址\n"
+         "毛思齐    13677021845     南昌市青山湖区北京东路299号\n"
+         "欧阳小满  15170932264     赣州市章贡区红旗大道16号\n",
+         {{Kind::Person, "毛思齐"},
+          {Kind::Phone, "13677021845"},
+          {Kind::Address, "南昌市青山湖区北京东路299号"},
+          {Kind::Person, "欧阳小满"},
+          {Kind::Phone, "15170932264"},
+          {Kind::Address, "赣州市章贡区红旗大道16号"}}},
+        {"a row with one blank between two cells is split at every blank to match the header",
+         "姓名  身份证号  户籍\n"
+         "达瓦次仁 540102199208152713  日喀则\n",
+         {{Kind::Person, "达瓦次仁"}, {Kind::IdNumber, "540102199208152713"}}},
+        {"a header of single blanks, and a cell of divisions only under the address column",
+         "姓名 手机 地址\n林晓 18659012347 泉州市丰泽区\n",
+         {{Kind::Person, "林晓"}, {Kind::Phone, "18659012347"}, {Kind::Address, "泉州市丰泽区"}}},
+        {"a row that cannot be lined up is skipped; a line of one cell ends the table",
+         "姓名    电话\n备注 见下 附表 三\n卜一凡  13512340987\n以上名单请核对\n童欣  13512340988\n",
+         {{Kind::Person, "卜一凡"}, {Kind::Phone, "13512340987"}}},
+        {"a form line (label and value) opens no table", "姓名：严冬  电话：13912340000\n严冬  13912340000\n", {}},
+        {"a line of prose with a single named word opens no table", "请把 姓名 写清楚\n张三 李四 王五\n", {}},
+    });
+}
+
+TEST(TabTablesSeparators, DivisionsCellBeforeTheRestOfTheAddress) {
+    check({
+        {"spaces, no header",
+         "伍晓燕    13879104452    九江市浔阳区    庐山南路128号东侧小卖部\n",
+         {{Kind::Address, "九江市浔阳区"}}},
+        {"TABs, no header, a district alone",
+         "柯南星\t15007091123\t濂溪区\t十里大道与前进东路交叉口\n",
+         {{Kind::Address, "濂溪区"}}},
+        {"no number in the row: a list of places, not a contact row", "九江市浔阳区    庐山南路128号    备用\n", {}},
+        {"divisions followed by what is no address", "伍晓燕    13879104452    九江市浔阳区    周末值班\n", {}},
     });
 }
 

@@ -1,0 +1,98 @@
+// The address walk: addresses read part by part (divisions, roads, crossings, sides and landmarks,
+// named places, building and room parts), through addresses::walked_addresses on its own.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pass_test_support.h"
+#include "quorl/char_text.h"
+#include "rules/addresses_walk.h"
+
+namespace {
+
+using namespace quorl;
+
+std::vector<std::string> walked(const std::string& text) {
+    return pass_test::run_texts(rules::addresses::walked_addresses, text, Kind::Address);
+}
+
+struct Case {
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(walked(c.text), c.expected) << c.text;
+}
+
+TEST(AddressWalk, CrossingsAreOneAddress) {
+    check({
+        // 与 and 和 link two roads; the crossing word, a side and the place after it belong to the address.
+        {"住址：济宁市任城区琵琶山路与太白楼路交叉口西北侧运河城7号楼2单元302",
+         {"济宁市任城区琵琶山路与太白楼路交叉口西北侧运河城7号楼2单元302"}},
+        {"办公地点在柳州市城中区文昌路和八一路交汇处东侧华联大厦9层",
+         {"柳州市城中区文昌路和八一路交汇处东侧华联大厦9层"}},
+        // Without a city, with 交口, 十字, 路口 and 之间.
+        {"芙蓉区五一大道与韶山北路交口东南角新世界商厦1805室", {"芙蓉区五一大道与韶山北路交口东南角新世界商厦1805室"}},
+        {"莲湖区北关正街与龙首路十字西北角龙首印象3-1-702", {"莲湖区北关正街与龙首路十字西北角龙首印象3-1-702"}},
+        {"在人民大道与滨江路之间富春苑4幢", {"人民大道与滨江路之间富春苑4幢"}},
+        {"九龙大道与长青路路口往南50米鸿运超市", {"九龙大道与长青路路口往南50米鸿运超市"}},
+        // A road and a link with no crossing word after the second road is no crossing.
+        {"沿着解放路和中山路走", {}},
+    });
+}
+
+TEST(AddressWalk, LandmarksAndSides) {
+    check({
+        {"家住城关区雁滩路菜市场旁安居巷12号附3号", {"城关区雁滩路菜市场旁安居巷12号附3号"}},
+        {"收件：朝阳区望湖路8号院天悦中心东门丰巢柜", {"朝阳区望湖路8号院天悦中心东门"}},
+        {"放在长河路16号清苑小区院内2号楼楼下", {"长河路16号清苑小区院内2号楼楼下"}},
+        {"郫县安德镇川菜路豆瓣驿站（公交站北口旁）", {"郫县安德镇川菜路豆瓣驿站（公交站北口旁）"}},
+        // A parenthesis that says nothing of where stays out.
+        {"黄埔区科丰路31号华南新材料创新园G1栋（旧址）", {"黄埔区科丰路31号华南新材料创新园G1栋"}},
+    });
+}
+
+TEST(AddressWalk, ShopsStallsAndVillages) {
+    check({
+        // A stall or shop without a city: a division or a road, and the stall's numbers.
+        {"承租摊位：干货区C排21号摊位", {"干货区C排21号摊位"}},
+        {"原在建设路农贸市场北门口第5个摊位卖菜", {"建设路农贸市场北门口第5个摊位"}},
+        {"地址：沿河路33号附1号老周便利店", {"沿河路33号附1号老周便利店"}},
+        // Rural addresses: county, town, village, group.
+        {"户籍：宜章县梅田镇樟树村四组", {"宜章县梅田镇樟树村四组"}},
+        {"家住武陟县詹店镇何营村", {"武陟县詹店镇何营村"}},
+        // An estate without a place word before its building number.
+        {"现住长寿区桃花大道恒大御景9栋17-2", {"长寿区桃花大道恒大御景9栋17-2"}},
+        // A market's floor and a bare room number.
+        {"拱墅区湖州街大关小商品市场三楼516\n", {"拱墅区湖州街大关小商品市场三楼516"}},
+    });
+}
+
+TEST(AddressWalk, WhatIsNoAddress) {
+    check({
+        // Divisions alone name a region, not an address.
+        {"浙江省杭州市西湖区的天气很好", {}},
+        {"他是全县第一", {}},
+        // A court, a government or a school after a district is an organisation (the organisation rule's).
+        {"向朝阳区人民法院起诉", {}},
+        {"海淀区人民政府发布", {}},
+        // Words that end like a division (市场, 小区, 市区) are none.
+        {"本市场内禁止吸烟", {}},
+        {"进入小区后左转", {}},
+        {"一路上很顺利", {}},
+    });
+}
+
+TEST(AddressWalk, DivisionsOnlyCells) {
+    EXPECT_TRUE(rules::addresses::is_divisions(U"广州市天河区"));
+    EXPECT_TRUE(rules::addresses::is_divisions(U"黔东南州凯里市"));
+    EXPECT_TRUE(rules::addresses::is_divisions(U"郫都区"));
+    EXPECT_TRUE(rules::addresses::is_divisions(U"乌鲁木齐"));
+    EXPECT_FALSE(rules::addresses::is_divisions(U"天河区体育西路"));
+    EXPECT_FALSE(rules::addresses::is_divisions(U"市场部"));
+    EXPECT_FALSE(rules::addresses::is_divisions(U""));
+}
+
+}  // namespace
