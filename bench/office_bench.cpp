@@ -11,6 +11,7 @@
 #include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "quorl/package_road.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "quorl/mapping.h"
 #include "quorl/office.h"
+#include "quorl/package_road.h"
 #include "quorl/office_write.h"
 
 namespace {

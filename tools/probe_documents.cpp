@@ -39,6 +39,7 @@
 #include "quorl/regex.h"
 #include "quorl/pdfium.h"
 #include "quorl/office_write.h"
+#include "quorl/text_map.h"
 #include "quorl/rules.h"
 #include "quorl/utf8.h"
 
@@ -95,22 +96,19 @@ int cmd_open(const std::vector<std::string>& all_args) {
         return 0;
     }
     // Only a package has a text map; any other document prints no node.
-    const quorl::PackageRoad* package = doc->package();
-    if (!package) return 0;
     const quorl::CharText chars(doc->text);
-    for (const auto& n : package->nodes) {
+    for (const auto& n : quorl::text_map(*doc)) {
         nlohmann::ordered_json j;
-        j["tag"] = static_cast<int>(n.tag);
-        j["part"] = n.part < package->names.size() ? package->names[n.part] : std::string("?");
+        j["tag"] = n.tag;
+        j["part"] = n.part;
         j["bytes"] = {n.byte_start, n.byte_end};
-        j["chars"] = {n.char_start, n.char_start + n.char_count};
-        if (quorl::is_cell(n.tag)) {
+        j["chars"] = {n.char_start, n.char_end};
+        if (n.cell) {
             j["cell"] = n.cell_ref;
             if (n.style) j["style"] = *n.style;
-            if (n.tag == quorl::NodeTag::SharedStringCell) j["sst"] = n.sst_index;
+            if (n.sst) j["sst"] = *n.sst;
         }
-        const std::size_t end = n.char_start + n.char_count;
-        j["text"] = end <= chars.size() ? chars.slice(n.char_start, end) : std::string();
+        j["text"] = n.char_end <= chars.size() ? chars.slice(n.char_start, n.char_end) : std::string();
         std::cout << j.dump() << '\n';
     }
     // The pictures of the package and where their recognised text stands.
@@ -315,7 +313,7 @@ int cmd_redact(const std::vector<std::string>& all_args) {
         return 1;
     }
     // Only pages can be blacked out: any other document is refused before the detection.
-    if (!doc->pdf() && !doc->scan()) {
+    if (!doc->has_pages()) {
         std::cerr << "quorl-probe: " << quorl::kNotRedactableMessage << '\n';
         return 1;
     }

@@ -18,6 +18,7 @@
 #include "quorl/image.h"
 #include "quorl/ocr.h"
 #include "quorl/office.h"
+#include "quorl/package_road.h"
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
 

@@ -17,6 +17,7 @@
 #include "fake_handle.h"
 #include "quorl/image.h"
 #include "quorl/mapping.h"
+#include "quorl/paged.h"
 #include "quorl/pdfium.h"
 
 namespace quorl::desktop {
@@ -414,7 +415,7 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
                           {ocr::TextLine{"甲", {15}, 10, 10, 20, 20, 0.99f}},
                           {{20, 40, 120, 60}, {150, 10, 190, 90}}});
     scan.map = {ocr::ScanChar{0, 0, 0}, std::nullopt};
-    doc.road = ScanRoad{std::move(scan)};
+    doc.set_road(ScanRoad{std::move(scan)});
     const fs::path source = dir.path() / "照片.jpg";
     const json info = file_info(source, doc);
     const json expected = json::parse("[[0, [0.1, 0.4, 0.6, 0.6]], [0, [0.75, 0.1, 0.95, 0.9]]]");

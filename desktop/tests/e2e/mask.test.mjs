@@ -590,7 +590,9 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   assert.match(await row.locator(".repl").textContent(), /^\[手机号\d+\]$/);
   assert.equal(await page.inPage(({ mask }) => mask.session.customs.size), 0);
 
-  // A failure keeps the field and the remembered replacements.
+  // A failure keeps the field and the remembered replacements. The preview asked for after the blank
+  // replacement is awaited first: on a loaded machine it may answer late and draw the list over the field.
+  await page.inPage(({ mask }) => mask.updatePreview());
   await page.fake("set_replacement", { error: "Error: 不行" });
   await page.inPage(({ frame }) => frame.toast(""));
   await edit("失败的", "Enter", true);

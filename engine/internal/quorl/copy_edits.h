@@ -14,7 +14,8 @@
 
 #include "quorl/aho_corasick.h"
 #include "quorl/kinds.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/error.h"
 
 namespace quorl::mask {
 class Mapping;

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,77 @@
 #include "quorl/error.h"
 #include "quorl/image_pdf.h"
 #include "quorl/office.h"
+
+namespace quorl {
+
+// The most pages a PDF may have to be opened, and the most pages of one document that text
+// recognition reads (each recognised page keeps its picture in memory). Beyond them opening is
+// refused with a message that names the count (code TooLarge).
+inline constexpr std::size_t kMaxPdfPages = 5'000;
+inline constexpr std::size_t kMaxRecognisedPages = 200;
+
+// The paged payload of a PDF opened through the rendering library. Each page is read either from its
+// text layer or, when the layer holds less usable text than the page's ink shows (a scanned page, text
+// drawn as a picture), by text recognition. The document text is made page by page: runs of text
+// pages reflowed together, a recognised page's text as recognition laid it out.
+//   file        the open document (page views and the blacked-out copy render text pages from it);
+//   layout      its text is the document text, so a character index into the document text indexes
+//               `layout.boxes`: the place of every character the text layer printed (none for the
+//               characters of recognised pages, whose places are in the road's `scan`); `pages`
+//               holds the size in points of every page;
+//   recognised  one flag per page: read by recognition, its picture and lines being page i of the
+//               road's `scan` (whose other pages are empty);
+//   pictures    the pictures on pages read through their text layer that recognition read, page and
+//               rectangle in points: their characters are in `layout` with boxes where they show;
+//   text_only   one flag per page: it draws text alone (pdfium::text_only), so that a blacked-out copy
+//               searches it for red seals only (empty: every page searched for everything).
+struct PdfData {
+    std::shared_ptr<const pdfium::Pdf> file;
+    pdfium::Layout layout;
+    std::vector<bool> recognised;
+    std::vector<pdfium::PageBox> pictures;
+    std::vector<bool> text_only;
+
+    bool is_recognised(std::size_t page) const { return page < recognised.size() && recognised[page]; }
+    bool draws_text_only(std::size_t page) const { return page < text_only.size() && text_only[page]; }
+    std::string_view bytes() const { return file ? file->bytes() : std::string_view(); }
+};
+
+// A PDF opened through the rendering library: its pages and text layer, and the pictures and lines of
+// the pages read by recognition. `scan` is present exactly when some page was recognised
+// (pdf.recognised holds a true flag); its pages are numbered as the PDF's, the pages read through
+// the text layer being empty there.
+struct PdfRoad {
+    PdfData pdf;
+    std::optional<ocr::ScanData> scan;
+};
+
+// A scan, photo or image-only PDF opened through text recognition: its page images, recognised lines
+// and the map from each text character to its line.
+struct ScanRoad {
+    ocr::ScanData scan;
+};
+
+inline const PdfData* OfficeDoc::pdf() const {
+    const PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+inline PdfData* OfficeDoc::pdf() {
+    PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+inline const ocr::ScanData* OfficeDoc::scan() const {
+    if (const ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (const PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
+}
+inline ocr::ScanData* OfficeDoc::scan() {
+    if (ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
+}
+
+}  // namespace quorl
 
 namespace quorl::office {
 
@@ -43,7 +116,13 @@ std::vector<std::pair<std::size_t, PageRect>> paged_span_boxes(const OfficeDoc& 
 std::vector<std::pair<std::size_t, PageRect>> paged_unread_boxes(const OfficeDoc& doc);
 std::vector<std::pair<std::size_t, PageRect>> paged_recognised_areas(const OfficeDoc& doc);
 
-// The blacked-out copy of a paged document (OfficeDoc::write_redacted_to).
+// The blacked-out copy of a paged document (OfficeDoc::write_redacted_to). A PDF's text pages are
+// rendered anew at two pixels per point and painted where their characters are printed; its
+// recognised pages, and scans, are painted on copies of their stored page images (each run of
+// characters widened to the white columns beside it). Every page keeps its source page's size in
+// points (a scan of an image file's picture: 595 points wide). Pages are made on several threads and
+// written as they are done, a few at a time, so that a document of thousands of pages never sits in
+// memory whole.
 Result<std::string> paged_write_redacted_to(const OfficeDoc& doc, std::span<const Span> spans,
                                             std::span<const std::pair<std::size_t, PageRect>> extra,
                                             const ByteSink& out, const RedactOptions& options);

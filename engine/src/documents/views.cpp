@@ -31,6 +31,8 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::picture_boxes(std::size
     return office::package_picture_boxes(*this, start, end);
 }
 
+bool OfficeDoc::has_pages() const { return pdf() || scan(); }
+
 std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const { return office::paged_page_sizes(*this); }
 
 Result<std::string> OfficeDoc::page_image(std::size_t page, std::uint32_t width) const {

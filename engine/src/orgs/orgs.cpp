@@ -63,6 +63,9 @@ std::vector<Span> detect(const CharText& text, bool use_list) {
         if (s > 0 && chars::in_set(text.chars[s - 1], LANDMARK_AFTER) &&
             is_public_platform(std::string_view(list.names[h.word])))
             return;
+        // Right after a house number and read on by more of a name (…路80号某某大学南校区), the list name
+        // is the start of the place the address is given by.
+        if (s > 0 && text.chars[s - 1] == U'号' && e < text.size() && chars::is_cjk(text.chars[e])) return;
         out.push_back(Span{s, e, Kind::Org, Source::Dict});
     });
     return out;

@@ -159,6 +159,15 @@ constexpr std::u32string_view PARTNERSHIP_TAILS_LIST[] = {
 constexpr std::u32string_view NAME_WORDS_LIST[] = {U"向阳", U"向荣", U"向东", U"向前", U"向日葵",
                                                    U"向上", U"为民", U"对外", U"给力", U"及时雨"};
 
+constexpr std::u32string_view INNER_NAME_WORDS_LIST[] = {U"人才", U"英才", U"育才", U"聚才", U"博才", U"群才",
+                                                         U"俊才", U"华为", U"有为", U"大为", U"再生"};
+
+constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
+    U"派遣单位", U"用工单位", U"用人单位", U"委托单位", U"建设单位", U"施工单位", U"监理单位", U"设计单位",
+    U"工作单位", U"所在单位", U"发证单位", U"承办单位", U"主办单位", U"协办单位", U"申报单位", U"实施单位",
+    U"供货单位", U"收货单位", U"付款单位", U"收款单位", U"开票单位", U"投保单位", U"参保单位", U"接收单位",
+};
+
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
 
 constexpr std::u32string_view SCOPE_WORDS_LIST[] = {U"以上", U"以下", U"有关", U"相关", U"所属", U"各级"};
@@ -203,7 +212,9 @@ const std::u32string_view WORD_BEFORE_BU = U"全外内干局细腹胸背头顶�
 const std::u32string_view PLACE_UNITS = U"省市区县镇乡";
 const std::u32string_view PLACE_PART_ENDS = U"口侧旁角门号";
 const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS{NAME_WORDS_LIST};
-const std::u32string_view NAME_WORD_STOP_CHARS = U"向为对给及";
+const std::span<const std::u32string_view> INNER_NAME_WORDS{INNER_NAME_WORDS_LIST};
+const std::span<const std::u32string_view> ROLE_UNIT_WORDS{ROLE_UNIT_WORDS_LIST};
+const std::u32string_view NAME_WORD_STOP_CHARS = U"向为对给及才再";
 const std::u32string_view OPENING_QUOTES = U"“「『\"";
 const std::u32string_view CLOSING_QUOTES = U"”」』\"";
 const std::span<const std::u32string_view> SCOPE_WORDS{SCOPE_WORDS_LIST};

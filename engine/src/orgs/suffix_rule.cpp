@@ -210,6 +210,16 @@ void skip_leading_words(Candidate& c, const Vocab& v) {
     }
 }
 
+// A party's role named by its unit (派遣单位, 用工单位) before the name: the name starts after it, when
+// enough of the name stays.
+void skip_role_unit(Candidate& c) {
+    const Chars cs = c.chars();
+    std::size_t after = 0;
+    for (Chars role : lists::ROLE_UNIT_WORDS)
+        if (const std::size_t at = cs.rfind(role); at != Chars::npos) after = std::max(after, at + role.size());
+    if (after > 0 && cs.size() - after >= c.n + 2) c.start += after;
+}
+
 // The length of a description of what a firm does before its name (维修公司上海鑫源装饰工程有限公司,
 // 该公司华信科技有限公司): a first part that ends at an inner suffix and is only a category with that
 // suffix, or a generic word, names no one, when a name of at least `min_rest` chars follows it directly
@@ -324,6 +334,18 @@ bool building_part_after(const Candidate& c) {
     return in_set(c.text[p], U"座栋幢楼层区") || two == U"单元" || two == U"号楼";
 }
 
+// A name right after a house number with a side or gate of it after the name (…路80号某某大学南校区北门,
+// …88号某某商场东侧): the place an address is given by, not an organisation named on its own.
+bool landmark_of_an_address(const Candidate& c) {
+    if (c.start == 0 || c.text[c.start - 1] != U'号' || c.end >= c.len) return false;
+    const Chars after(c.text + c.end, std::min<std::size_t>(4, c.len - c.end));
+    static constexpr Chars SIDES[] = {U"旁", U"对面", U"院内", U"门口", U"楼下", U"附近"};
+    if (std::ranges::any_of(SIDES, [&](Chars w) { return after.starts_with(w); })) return true;
+    std::size_t d = 0;
+    while (d < after.size() && d < 2 && in_set(after[d], U"东西南北")) ++d;
+    return d > 0 && d < after.size() && in_set(after[d], U"门侧角面");
+}
+
 // The final filters on the settled candidate: true when it names no organisation (a generic reference,
 // a court or government word cut short, a year, a quantity, a shop without a place, a category …).
 bool rejected(const Candidate& c, const Vocab& v) {
@@ -337,6 +359,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
     }
     if (c.suf == U"中心" && c.end < c.len && c.text[c.end] == U'组') return true;
     if (c.suf == U"中心" && building_part_after(c)) return true;
+    if (landmark_of_an_address(c)) return true;
     if (std::ranges::any_of(lists::CUT_OFF_STARTS, [&](Chars w) { return cs.starts_with(w); }) ||
         cs.ends_with(U"上市公司"))
         return true;
@@ -382,6 +405,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     take_closing_parts(c);
     cut_address(c);
     skip_leading_words(c, v);
+    skip_role_unit(c);
     cut_at_verbs(c, v);
     split_at_he(c, out);
     skip_generic_head(c, v);
@@ -411,10 +435,10 @@ bool is_description(std::u32string_view name) {
 // stretches without a suffix (most of ordinary prose) are skipped.
 namespace {
 
-// The chars with the stop char of a name word (向阳, 为民) replaced by a Han char of no list and of the
-// same UTF-8 length, where the word starts a name: at the start of the text or after a char that is no
-// Han (a blank, a TAB, a colon) or after a word of place (就职于向阳…). After another Han char (甲方向阳光
-// 公司付款) the stop char is the sentence's. Nothing when no such word stands in the text.
+// The chars with the stop char of a name word (向阳, 为民; 人才, 华为 inside a name) replaced by a Han char of no list
+// and of the same UTF-8 length, where the word starts a name: at the start of the text or after a char that is no Han
+// (a blank, a TAB, a colon) or after a word of place (就职于向阳…). After another Han char (甲方向阳光 公司付款) the
+// stop char is the sentence's. Nothing when no such word stands in the text.
 std::optional<std::vector<char32_t>> with_name_words_opened(const CharText& t) {
     constexpr char32_t OPENED = U'丶';
     static_assert(utf8::encoded_width(OPENED) == utf8::encoded_width(U'向'));
@@ -422,6 +446,13 @@ std::optional<std::vector<char32_t>> with_name_words_opened(const CharText& t) {
     const Chars chars(t.chars.data(), t.size());
     for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
         if (!in_set(chars[i], lists::NAME_WORD_STOP_CHARS)) continue;
+        if (i > 0 && std::ranges::any_of(lists::INNER_NAME_WORDS, [&](Chars w) {
+                return w.back() == chars[i] && i + 1 >= w.size() && chars.substr(i + 1 - w.size(), w.size()) == w;
+            })) {
+            if (!opened) opened.emplace(t.chars);
+            (*opened)[i] = OPENED;
+            continue;
+        }
         const bool starts = i == 0 || !chars::is_cjk(chars[i - 1]) || in_set(chars[i - 1], U"于在是到");
         if (!starts) continue;
         if (std::ranges::none_of(lists::NAME_WORDS_WITH_STOP_CHARS,

@@ -19,7 +19,7 @@ Result<OfficeDoc> office::open_package(FileKind kind, std::string bytes, const o
 
     OfficeDoc doc;
     doc.kind = kind;
-    PackageRoad& road = doc.road.emplace<PackageRoad>();
+    PackageRoad& road = doc.set_road(PackageRoad{});
     road.names = std::move(entries->names);
     road.data = std::move(entries->data);
     Result<void> read;

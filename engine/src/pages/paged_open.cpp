@@ -60,8 +60,7 @@ Result<OfficeDoc> scanned(std::vector<RgbImage> pages, std::vector<std::pair<flo
     doc.ocr = true;
     doc.text = std::move(read->text);
     fold_width(doc.text);
-    doc.road = ScanRoad{std::move(read->scan)};
-    std::get<ScanRoad>(doc.road).scan.points = std::move(points);
+    doc.set_road(ScanRoad{std::move(read->scan)}).scan.points = std::move(points);
     return doc;
 }
 
@@ -455,7 +454,7 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
                          std::move(text_only)},
                  std::nullopt};
     if (to_read > 0) road.scan = std::move(out.scan);
-    doc.road = std::move(road);
+    doc.set_road(std::move(road));
     return doc;
 }
 

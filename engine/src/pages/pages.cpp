@@ -34,13 +34,9 @@ PageRect fraction(const office::PixelBox& b, std::uint32_t w, std::uint32_t h) {
 namespace office {
 
 std::optional<Pages> pages_of(const OfficeDoc& doc) {
-    struct Visit {
-        std::optional<Pages> operator()(const PdfRoad& r) const { return Pages{&r.pdf, r.scan ? &*r.scan : nullptr}; }
-        std::optional<Pages> operator()(const ScanRoad& r) const { return Pages{nullptr, &r.scan}; }
-        std::optional<Pages> operator()(const TextRoad&) const { return std::nullopt; }
-        std::optional<Pages> operator()(const PackageRoad&) const { return std::nullopt; }
-    };
-    return std::visit(Visit{}, doc.road);
+    if (const PdfRoad* r = doc.road<PdfRoad>()) return Pages{&r->pdf, r->scan ? &*r->scan : nullptr};
+    if (const ScanRoad* r = doc.road<ScanRoad>()) return Pages{nullptr, &r->scan};
+    return std::nullopt;
 }
 
 const RgbImage* Pages::stored_picture(std::size_t index) const {

@@ -243,6 +243,13 @@ void labeled_addresses(const CharText& t, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        // A run of blanks or an ideographic space parts the fields of a form line (培训地点：某楼302室
+        // 讲师：…): the value ends there.
+        for (std::size_t i = s; i < e; ++i)
+            if (t.chars[i] == U'\u3000' || (t.chars[i] == U' ' && i + 1 < e && t.chars[i + 1] == U' ')) {
+                e = i;
+                break;
+            }
         while (e > s && chars::is_white_space(t.chars[e - 1])) --e;
         if (e == s) return;
         std::size_t han = 0;

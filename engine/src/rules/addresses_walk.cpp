@@ -28,10 +28,13 @@ constexpr Chars NOT_DIVISIONS[] = {
     U"外省", U"外市", U"城市", U"都市", U"超市", U"上市", U"门市", U"夜市", U"股市",     U"楼市",     U"车市",
     U"早市", U"集市", U"该市", U"该区", U"该县", U"我市", U"我区", U"我县", U"其他地区", U"偏远地区", U"贫困地区"};
 // Words that end a division word's name but make it a place of another sort (东风路社区, 滨江工业区).
-constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",   U"片区",
-                                          U"病区",   U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",
-                                          U"学区",   U"保税区", U"风景区", U"度假区", U"服务区", U"工业区",
-                                          U"生活区", U"住宅区", U"办公区", U"开发区", U"商务区"};
+constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",  U"片区", U"病区",
+                                          U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",  U"学区", U"风景区",
+                                          U"度假区", U"服务区", U"生活区", U"住宅区", U"办公区"};
+// Zones named by what they are (开发区, 工业区): no division to start an address with (进入开发区后…);
+// after a city (某某市开发区) or with a name (滨江经济开发区) they are one.
+constexpr Chars UNNAMED_ZONES[] = {U"开发区", U"工业区",     U"保税区",         U"商务区",
+                                   U"高新区", U"经济开发区", U"经济技术开发区", U"高新技术开发区"};
 // A division word and the char after it that make another word (市场, 区域, 省份, 市委, 县长 …).
 constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级", U"区域", U"区别",
                                         U"区分", U"区间", U"区块", U"区委", U"区长", U"区级", U"省份", U"省委", U"省长",
@@ -71,12 +74,15 @@ constexpr Chars PLACE_WORDS[] = {U"临街商铺", U"工业园区", U"菜鸟驿�
                                  U"摊位",     U"档口",     U"商铺",     U"公园",     U"岗亭",   U"大堂",   U"校区",
                                  U"新城",     U"村",       U"组",       U"屯",       U"苑",     U"府",     U"城",
                                  U"园",       U"店",       U"铺",       U"站",       U"庄",     U"寨"};
+// Buildings and markets an address may start with when their floor or number follows (皮具城2楼).
+constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
+                                    U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"单元", U"档口", U"摊位", U"号",
-                                U"室",     U"栋",   U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",
-                                U"档",     U"铺",   U"区",   U"期",   U"排",   U"组",   U"社",   U"队"};
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"单元", U"档口", U"摊位", U"号", U"室",
+                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档", U"铺",
+                                U"区",     U"期",   U"排",   U"组",   U"社",   U"队",   U"弄",   U"口"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
-constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁";
+constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
 const std::u32string& stop_chars() {
     static const std::u32string stop = [] {
@@ -153,7 +159,7 @@ struct Reader {
 
     // A division: 1 to 6 name chars and a division word (广州市, 天河区, 沙子口街道, 两江新区), or a
     // province or major city name without its word (内蒙古, 乌鲁木齐).
-    std::optional<size_t> division(size_t p) const {
+    std::optional<size_t> division(size_t p, bool first = false) const {
         if (p >= s.size()) return std::nullopt;
         if (size_t n = place_name_at(s, p)) {
             // The word after the name is read as the name's (北京市, 广西壮族自治区); a road named after it
@@ -165,7 +171,9 @@ struct Reader {
         if (!e) return std::nullopt;
         const Chars name = s.substr(p, *e - p);
         if (std::ranges::any_of(NOT_DIVISIONS, [&](Chars w) { return name == w; })) return std::nullopt;
-        if (std::ranges::any_of(NOT_DIVISION_ENDINGS, [&](Chars w) { return name.ends_with(w); })) return std::nullopt;
+        if (std::ranges::any_of(NOT_DIVISION_ENDINGS, [&](Chars w) { return name.ends_with(w); }) ||
+            (first && std::ranges::any_of(UNNAMED_ZONES, [&](Chars w) { return name == w; })))
+            return std::nullopt;
         if (*e < s.size() && std::ranges::any_of(WORDS_ON_DIVISIONS, [&](Chars w) { return s.substr(*e - 1, 2) == w; }))
             return std::nullopt;
         if (name.size() == 2 && in_set(name[0], NOT_ONE_CHAR_NAMES)) return std::nullopt;
@@ -257,7 +265,8 @@ struct Reader {
     }
 
     // A named place: 0 to 12 name chars and a place word (金银湖小区, 菜鸟驿站, 阿惹水果摊), or 2 to 10
-    // name chars right before a building or room number (金港国际7栋).
+    // name chars right before a building or room number (金港国际7栋) or before a side of two chars or
+    // more (民居院内).
     std::optional<size_t> place(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
         if (auto e = named(p, 0, 12, PLACE_WORDS)) {
@@ -268,6 +277,8 @@ struct Reader {
         for (size_t k = 2; k <= 10 && p + k < s.size(); ++k) {
             if (!name_at(s, p + k - 1)) return std::nullopt;
             if (unit(p + k)) return p + k;
+            // A name right before a side of it (藏式民居院内, 老粮站对面).
+            if (k <= 8 && word_at(s, p + k, SIDE_WORDS) >= 2) return p + k;
         }
         return std::nullopt;
     }
@@ -305,6 +316,32 @@ struct Reader {
         return std::nullopt;
     }
 
+    // A building or market named with its floor or number after it (三元里皮具城2楼, 华信大厦B座1203): the
+    // end of the name, or nothing.
+    std::optional<size_t> numbered_building(size_t p) const {
+        if (p >= s.size() || !name_at(s, p)) return std::nullopt;
+        // Every building word within ten chars (凤凰城购物广场): the first one with the number after it.
+        for (size_t k = 1; k <= 10 && p + k < s.size() && name_at(s, p + k - 1); ++k) {
+            const size_t w = word_at(s, p + k, BUILDING_WORDS);
+            if (w && numbered_after(p + k + w)) return p + k + w;
+        }
+        return std::nullopt;
+    }
+
+    // Up to three building parts (B座, 12层), then a room number, from q: one of them in digits.
+    bool numbered_after(size_t q) const {
+        for (int parts = 0; parts < 3; ++parts) {
+            auto u = unit(q);
+            if (!u) u = parts > 0 ? room_number(q) : std::nullopt;
+            if (!u) return false;
+            if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(q), s.begin() + static_cast<std::ptrdiff_t>(*u),
+                            digit))
+                return true;
+            q = *u;
+        }
+        return false;
+    }
+
     // A bare room number of 2 to 5 digits ending the walk (宿舍楼402): no letter, digit or unit after.
     std::optional<size_t> room_number(size_t p) const {
         size_t q = p;
@@ -339,14 +376,14 @@ Walked walk_address(Chars s, size_t from) {
     Walked w{from};
     size_t p = from;
     bool only_divisions = true, below_city = false, road_numbered = false, crossed = false, has_road = false,
-         has_place = false, has_unit_number = false;
+         has_place = false, has_unit_number = false, building_first = false;
     enum class Last { None, Division, Road, Crossing, Side, Place, Unit };
     Last last = Last::None;
     while (p < s.size()) {
         std::optional<size_t> e;
         Last now = Last::None;
         bool numbered = false;
-        if (only_divisions && (e = r.division(p))) {
+        if (only_divisions && (e = r.division(p, last == Last::None))) {
             now = Last::Division;
             const char32_t word = s[*e - 1];
             if (!in_set(word, U"省市州盟") || s.substr(p, *e - p).ends_with(U"新区")) below_city = true;
@@ -373,10 +410,13 @@ Walked walk_address(Chars s, size_t from) {
             has_unit_number = true;
         } else if (last != Last::None && (e = r.where_in_brackets(p))) {
             now = Last::Side;
+        } else if (last == Last::None && (e = r.numbered_building(p))) {
+            now = Last::Place;
+            has_place = building_first = true;
         }
         if (!e || *e <= p) break;
         // The first part is a division or a road.
-        if (last == Last::None && now != Last::Division && now != Last::Road) break;
+        if (last == Last::None && now != Last::Division && now != Last::Road && !building_first) break;
         if (now != Last::Division) only_divisions = false;
         last = now;
         p = *e;
@@ -386,7 +426,8 @@ Walked walk_address(Chars s, size_t from) {
     const bool any_division = w.admins > 0;
     w.strong = road_numbered || crossed ||
                (below_city && (has_road || (has_place && w.parts - w.admins + w.admins / 2 >= 2))) ||
-               (any_division && has_unit_number && w.parts >= 2) || (has_road && has_place && w.parts >= 3);
+               ((any_division || building_first) && has_unit_number && w.parts >= 2) ||
+               (has_road && has_place && w.parts >= 3);
     return w;
 }
 
@@ -394,7 +435,7 @@ bool is_divisions(Chars cell) {
     const Reader r{cell};
     size_t p = 0, n = 0;
     while (p < cell.size()) {
-        auto e = r.division(p);
+        auto e = r.division(p, p == 0);
         if (!e) return false;
         p = *e;
         ++n;

@@ -24,9 +24,9 @@ constexpr std::size_t LAST_PIECE = 16 * 1024;
 // begins with PCRE2's scan for a byte every match needs, which may run far ahead; one call per
 // occurrence in a text full of them (digits) would repeat that scan for each.
 constexpr std::size_t MERGE_GAP = 64;
-// The patterns the multi-pattern pass serves (see compile).
-constexpr std::size_t MULTI_MAX_CHARS = 64;
-constexpr std::size_t MULTI_SMALL_ALPHABET = 1024;
+// A head the multi-pattern pass serves in place of its pattern holds at least this many characters:
+// a shorter one is no rarer than the characters of the pattern's own prefilter.
+constexpr std::size_t MULTI_HEAD_MIN_CHARS = 2;
 
 std::string pcre2_message(int code) {
     PCRE2_UCHAR buf[256];
@@ -95,14 +95,23 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     // The pass serves patterns whose start lies a short way back from where the scan saw a match end,
     // or else only over a small alphabet (a run of digits, say); a long way back over almost any
     // character would leave PCRE2 trying every start anyway.
-    auto small_alphabet = [&] {
-        if (!translation.alphabet) return false;
+    auto small_alphabet = [&](const std::optional<Prefilter::Ranges>& alphabet) {
+        if (!alphabet) return false;
         std::size_t n = 0;
-        for (auto [lo, hi] : *translation.alphabet) n += hi - lo + 1;
+        for (auto [lo, hi] : *alphabet) n += hi - lo + 1;
         return n <= MULTI_SMALL_ALPHABET;
     };
-    const bool multi_shape = options.shared_scan && options.translate && translation.min_chars > 0 &&
-                             (translation.max_chars <= MULTI_MAX_CHARS || small_alphabet());
+    const bool pass_patterns = options.shared_scan && options.translate;
+    const bool whole_shape = pass_patterns && translation.min_chars > 0 &&
+                             (translation.max_chars <= MULTI_MAX_CHARS || small_alphabet(translation.alphabet));
+    // Else the pass may serve its head: the scan reports where a head ends, and a match starts a
+    // walkable way back from there.
+    const Head* head =
+        !whole_shape && pass_patterns && translation.head && translation.head->min_chars >= MULTI_HEAD_MIN_CHARS &&
+                (translation.head->reach <= MULTI_MAX_CHARS || small_alphabet(translation.head->alphabet))
+            ? &*translation.head
+            : nullptr;
+    const bool multi_shape = whole_shape || head;
     uint32_t compile_options = COMPILE_OPTIONS | (translation.prefilter || multi_shape ? PCRE2_USE_OFFSET_LIMIT : 0);
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translation.pcre2.data()), translation.pcre2.size(),
                                      compile_options, &err, &offset, cc);
@@ -139,12 +148,13 @@ Result<Regex> Regex::compile(std::string_view pattern, const Options& options) {
     }
     if (multi_shape) {
         holder->multi_shape = true;
-        holder->max_chars = translation.max_chars;
-        if (translation.alphabet) {
+        holder->max_chars = head ? head->reach : translation.max_chars;
+        if (const auto& ranges = head ? head->alphabet : translation.alphabet) {
             Prefilter alphabet;
-            alphabet.ranges = *translation.alphabet;
+            alphabet.ranges = *ranges;
             holder->alphabet = std::make_unique<CharScanner>(alphabet);
         }
+        if (head) holder->pass_text = head->pcre2;
     }
     // JIT is an optimisation only: without it PCRE2 interprets the same pattern.
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);

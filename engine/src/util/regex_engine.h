@@ -207,10 +207,13 @@ struct Regex::Code {
     // For the multi-pattern pass: whether it can serve this pattern (built-in, never an empty match,
     // a start that lies a bounded way back from the end or only over `alphabet` chars), the most
     // chars a match holds (SIZE_MAX: no bound), the chars it can hold (null: any), and its number in
-    // the pass (-1: not in it; written before the pass is published, read only after).
+    // the pass (-1: not in it; written before the pass is published, read only after). When the pass
+    // holds the pattern's head (`pass_text`), the ends it reports are the head's, and `max_chars` and
+    // `alphabet` those of a match up to its head's end.
     bool multi_shape = false;
     std::size_t max_chars = SIZE_MAX;
     std::unique_ptr<regex_inner::CharScanner> alphabet;
+    std::string pass_text;
     mutable int multi_id = -1;
     ~Code() { pcre2_code_free(code); }
 };

@@ -223,7 +223,7 @@ std::vector<PassCandidate> pass_candidates(bool with_taken) {
         if (!code->multi_shape || (code->multi_id >= 0 && !with_taken)) continue;
         if (std::ranges::any_of(out, [&](const PassCandidate& c) { return c.code == code; })) continue;
         PassCandidate c{code, {}, {}, false};
-        auto text = hyperscan_text(r->translated(), c.properties);
+        auto text = hyperscan_text(code->pass_text.empty() ? r->translated() : code->pass_text, c.properties);
         if (!text) continue;
         c.caseless = text->find("(?i") != std::string::npos;
         // Case folding beyond ASCII is where the engines may differ: such patterns keep their own road.

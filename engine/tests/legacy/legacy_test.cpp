@@ -15,6 +15,7 @@
 #include "quorl/office.h"
 #include "quorl/ole.h"
 #include "quorl/utf8.h"
+#include "quorl/package_road.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "quorl/ocr.h"
 #include "quorl/office.h"
 #include "quorl/utf8.h"
+#include "quorl/paged.h"
 #include "render_text.h"
 
 namespace quorl {
@@ -148,7 +149,7 @@ TEST_F(OcrPhoto, WhatCannotBeReadIsBlackInTheBlackedOutCopy) {
     doc.kind = FileKind::Image;
     doc.ocr = true;
     doc.text = scan->text;
-    doc.road = ScanRoad{std::move(scan->scan)};
+    doc.set_road(ScanRoad{std::move(scan->scan)});
     const std::vector<ocr::Box>& unread = doc.scan()->pages[0].unread;
     ASSERT_FALSE(unread.empty()) << doc.text;
     EXPECT_EQ(doc.text.find("440304198811082315"), std::string::npos) << "the smeared lines are not read";

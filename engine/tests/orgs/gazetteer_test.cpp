@@ -148,6 +148,9 @@ TEST(Gazetteer, PlatformStationsAfterAnAddressAreLandmarks) {
         {"去菜鸟驿站取件", {"菜鸟驿站"}},
         {"北门顺丰速运", {}},
         {"北门中国工商银行", {"中国工商银行"}},  // no platform: a bank at a gate is still a bank
+        // Right after a house number and read on by more of a name: the start of the address's place.
+        {"大学路80号北京大学医学部南门", {}},
+        {"大学路80号北京大学", {"北京大学"}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(list_texts(text), expected) << text;
 }

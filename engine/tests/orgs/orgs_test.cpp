@@ -119,7 +119,19 @@ TEST(OrgsSuffixRule, NamesThatStartWithAStopChar) {
         {"供应商：为民农资有限公司", {"为民农资有限公司"}},
         // … but after another Han char it is the sentence's verb.
         {"甲方向荣华公司付款", {"荣华公司"}},
+        // 才 and 为 inside a name (育才, 华为) are the name's.
+        {"由嘉兴育才教育咨询有限公司承办", {"嘉兴育才教育咨询有限公司"}},
+        {"刚才去了公司", {}},
         {"我们向东方公司采购", {"东方公司"}},
+    });
+}
+
+TEST(OrgsSuffixRule, RolesNamedByTheirUnitStayOutside) {
+    check({
+        {"三方及派遣单位扬州卓越人力资源有限公司各执一份", {"扬州卓越人力资源有限公司"}},
+        {"用工单位镇江蓝海船舶配件有限公司", {"镇江蓝海船舶配件有限公司"}},
+        {"建设单位盐城市城投建设集团", {"盐城市城投建设集团"}},
+        {"工作单位", {}},
     });
 }
 
@@ -131,6 +143,9 @@ TEST(OrgsSuffixRule, BranchesAndBuildings) {
         {"交叉口环球金融中心B座18层", {}},
         {"国贸中心3号楼", {}},
         {"市急救指挥中心的电话", {"市急救指挥中心"}},
+        // A name right after a house number with a side or gate of it after it is the address's place.
+        {"文昌路12号江城师范学院北门", {}},
+        {"文昌路12号江城师范学院的老师", {"江城师范学院"}},
     });
 }
 

@@ -907,7 +907,7 @@ TEST(ZipCaps, SheetTextCap) {
         ASSERT_TRUE(entries.has_value()) << entries.error().full();
         OfficeDoc doc;
         doc.kind = FileKind::Excel;
-        PackageRoad& road = doc.road.emplace<PackageRoad>();
+        PackageRoad& road = doc.set_road(PackageRoad{});
         road.names = entries->names;
         road.data = entries->data;
         auto read = office::read_sheets(doc, 1u << 20);
@@ -976,7 +976,7 @@ TEST_F(OpenFile, Roads) {
             EXPECT_EQ(doc->text, c.text);
             EXPECT_FALSE(doc->converted_from.has_value());
             // A text file takes the text road, a package the package road.
-            EXPECT_EQ(std::holds_alternative<TextRoad>(doc->road), doc->kind == FileKind::Text);
+            EXPECT_EQ(!doc->has_road(), doc->kind == FileKind::Text);
             EXPECT_EQ(doc->package() != nullptr, doc->kind == FileKind::Word);
         } else {
             ASSERT_FALSE(doc.has_value());

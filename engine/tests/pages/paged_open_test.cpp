@@ -88,7 +88,7 @@ TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
     EXPECT_NE(doc->text.find("甲方北京云雀科技有限公司"), std::string::npos) << doc->text;
     EXPECT_EQ(doc->kind, FileKind::Pdf);
     EXPECT_EQ(doc->converted_from, "pdf");
-    EXPECT_TRUE(std::holds_alternative<TextRoad>(doc->road));
+    EXPECT_TRUE(!doc->has_road());
     EXPECT_FALSE(doc->pdf());
     EXPECT_FALSE(doc->ocr);
     EXPECT_TRUE(doc->page_sizes().empty());
@@ -211,7 +211,7 @@ OfficeDoc two_line_scan() {
     scan.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) scan.map.push_back(ocr::ScanChar{0, 1, c});
     scan.map.push_back(std::nullopt);
-    doc.road = ScanRoad{std::move(scan)};
+    doc.set_road(ScanRoad{std::move(scan)});
     return doc;
 }
 

@@ -27,6 +27,7 @@
 #include "quorl/office.h"
 #include "quorl/pdf.h"
 #include "quorl/pdfium.h"
+#include "quorl/paged.h"
 
 namespace quorl {
 namespace {

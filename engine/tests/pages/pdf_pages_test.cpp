@@ -29,6 +29,7 @@
 #include "quorl/office.h"
 #include "quorl/pdf.h"
 #include "quorl/pdfium.h"
+#include "quorl/paged.h"
 
 namespace quorl {
 namespace {
@@ -346,7 +347,7 @@ TEST_F(PdfPagesTest, BlackedOutCopiesKeepEveryPagesSizeAndCropBox) {
     OfficeDoc scan;
     scan.kind = FileKind::Pdf;
     scan.ocr = true;
-    scan.road = ScanRoad{};
+    scan.set_road(ScanRoad{});
     for (auto [w, h] : {std::pair{1700u, 2200u}, std::pair{556u, 139u}}) {
         ocr::ScanPage page;
         page.image.width = w;

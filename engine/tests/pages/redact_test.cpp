@@ -25,6 +25,7 @@
 #include "quorl/pdfium.h"
 #include "quorl/seals.h"
 #include "quorl/utf8.h"
+#include "quorl/package_road.h"
 #include "temp_dir.h"
 
 namespace quorl {
@@ -283,7 +284,7 @@ OfficeDoc scanned(FileKind kind) {
     data.map.push_back(std::nullopt);
     for (std::size_t c = 0; c < 13; ++c) data.map.push_back(ocr::ScanChar{0, 1, c});
     data.map.push_back(std::nullopt);
-    doc.road = ScanRoad{std::move(data)};
+    doc.set_road(ScanRoad{std::move(data)});
     return doc;
 }
 
@@ -456,7 +457,7 @@ TEST(RedactedScans, APictureReadTurnedAQuarterKeepsItsPageSizeTurned) {
 TEST(RedactedScans, DocumentsWithoutPagesAreRefused) {
     OfficeDoc word;
     word.kind = FileKind::Word;
-    word.road = PackageRoad{};
+    word.set_road(PackageRoad{});
     word.text = "张伟 13800138000";
     OfficeDoc fallback;  // a PDF read by the fallback reader: text, no pages
     fallback.kind = FileKind::Pdf;
@@ -691,7 +692,7 @@ TEST_F(RedactPdf, SealsCodesAndExtraBoxesOnATextPdfAreBlack) {
     doc.kind = FileKind::Pdf;
     auto file = pdfium::Pdf::open(testpdf::simple_pdf(o, {page}));
     ASSERT_TRUE(file) << file.error().full();
-    doc.road = PdfRoad{PdfData{*file, {}, {}, {}, {}}, std::nullopt};
+    doc.set_road(PdfRoad{PdfData{*file, {}, {}, {}, {}}, std::nullopt});
     doc.pdf()->layout.pages = {{595, 842}};
 
     auto rendered = pdfium::render_page(doc.pdf()->bytes(), 0, 2.0f);

@@ -644,6 +644,7 @@ TEST(PdfiumText, ReflowCarriesBoxes) {
 }  // namespace quorl::pdfium
 
 #include "quorl/office.h"
+#include "quorl/paged.h"
 
 namespace quorl::pdfium {
 namespace {

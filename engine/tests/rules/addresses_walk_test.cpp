@@ -49,6 +49,9 @@ TEST(AddressWalk, LandmarksAndSides) {
         {"收件：朝阳区望湖路8号院天悦中心东门丰巢柜", {"朝阳区望湖路8号院天悦中心东门"}},
         {"放在长河路16号清苑小区院内2号楼楼下", {"长河路16号清苑小区院内2号楼楼下"}},
         {"郫县安德镇川菜路豆瓣驿站（公交站北口旁）", {"郫县安德镇川菜路豆瓣驿站（公交站北口旁）"}},
+        // A named place right before a side of it, and a campus's own name in brackets before its gate.
+        {"家住光明路9号粮站宿舍院内", {"光明路9号粮站宿舍院内"}},
+        {"寄到文昌路12号江城师范学院东校区（新校区）西门", {"文昌路12号江城师范学院东校区（新校区）西门"}},
         // A parenthesis that says nothing of where stays out.
         {"黄埔区科丰路31号华南新材料创新园G1栋（旧址）", {"黄埔区科丰路31号华南新材料创新园G1栋"}},
     });
@@ -65,6 +68,15 @@ TEST(AddressWalk, ShopsStallsAndVillages) {
         {"家住武陟县詹店镇何营村", {"武陟县詹店镇何营村"}},
         // An estate without a place word before its building number.
         {"现住长寿区桃花大道恒大御景9栋17-2", {"长寿区桃花大道恒大御景9栋17-2"}},
+        // A building or market with its floor or number may start an address on its own.
+        {"档口：白马服装城3楼3128档口", {"白马服装城3楼3128档口"}},
+        {"送到华信大厦B座1203", {"华信大厦B座1203"}},
+        {"华信大厦很高", {}},
+        // A lane of a road (弄), a station's exit, a floor below ground, a named zone.
+        {"住址：闵行区莘庄镇莘北路388弄12号602室", {"闵行区莘庄镇莘北路388弄12号602室"}},
+        {"在青年路地铁站B口旁边", {"青年路地铁站B口旁边"}},
+        {"取货：凤凰城购物广场负1层", {"凤凰城购物广场负1层"}},
+        {"地址：湘江经济开发区麓松路99号", {"湘江经济开发区麓松路99号"}},
         // A market's floor and a bare room number.
         {"拱墅区湖州街大关小商品市场三楼516\n", {"拱墅区湖州街大关小商品市场三楼516"}},
     });

@@ -154,6 +154,9 @@ TEST(LabeledAddresses, ValuesWithAPlaceWordOrDigit) {
                                         {"现住址: 学院路 12号  \n下一行", {"学院路 12号"}},  // trailing blanks trimmed
                                         {"住址：ab12c", {}},                                 // fewer than 2 Han chars
                                         {"家庭住址：杭州西湖区，电话", {"杭州西湖区"}},
+                                        // The next field of a form line after a run of blanks stays out.
+                                        {"上课地点：科技楼305室    老师：某某", {"科技楼305室"}},
+                                        {"住址：桂花巷7号　邮编：330000", {"桂花巷7号"}},
                                     });
 }
 

@@ -1,6 +1,7 @@
 // The prefilter must never change a search result: every built-in pattern the detectors use gives the
 // same matches and captures with and without it, on realistic and on scrambled text.
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +289,55 @@ TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
                 ASSERT_TRUE(a.start == b.start && a.end == b.end && a.kind == b.kind && a.source == b.source) << i;
             }
         }
+    }
+}
+
+// Patterns whose matches have no bounded length are held by their head (the first part of every
+// match, from which the start is a walkable way back): the searches through the pass find what
+// trying every start finds, with flag changes before the head, captures in it, a repeated head and a
+// walk back over optional characters before it.
+TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
+    struct Case {
+        const char* pattern;
+        bool held;  // by its head: what the pass should do with it
+    };
+    const Case cases[] = {
+        {R"((?:经[ \t　]*办|复核|审核人)[：:][ \t]*(\p{Han}{2,}))", true},
+        {R"((?i)(?:abc|de)f+\p{Han}*)", true},
+        {R"(((?:北京|上海)市)[\p{Han}]{2,}?区)", true},
+        {R"((?:\d+号){2,}\p{Han}+)", true},
+        {R"([a-c]*(?:xy|zw)\p{Han}+)", true},
+        {R"((?:ab|cd)(?i)ef\p{Han}+)", true},
+        // A flag change in one alternative holds in the next ones: no head.
+        {R"((?:x(?i)ab|cd)e\p{Han}+)", false},
+    };
+    std::vector<std::unique_ptr<quorl::LazyRegex>> slots;
+    for (const auto& c : cases) {
+        slots.push_back(std::make_unique<quorl::LazyRegex>());
+        slots.back()->get(c.pattern);
+    }
+    if (quorl::multi_pattern_pass_size() > 0)
+        GTEST_SKIP() << "the pass was built before these patterns (run this test in a process of its own)";
+    if (!quorl::build_multi_pattern_pass()) GTEST_SKIP() << "this machine cannot run Hyperscan";
+
+    const std::string piece =
+        "经办：张三丰 经 办:李四 复核： 王五 审核人：赵六六 经理 abcff中 ABCF DEff文 dE ab 北京市朝阳区 上海市浦东新区 "
+        "1号2号楼 3号4号房间 abcxy文字 zw字 bzw中 cdEF中文 ABef中 xabe中 cde中 xABe文\n";
+    std::string text;
+    for (int i = 0; text.size() < 4000; ++i) text += piece.substr(static_cast<std::size_t>(i % 7) * 3) + "，";
+    const quorl::CharText ct(text);
+    const quorl::ScanScope scope(ct);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Regex& re = slots[k]->get(cases[k].pattern);
+        EXPECT_EQ(re.in_multi_pattern_pass(), cases[k].held) << cases[k].pattern;
+        quorl::RegexOptions plain_options;
+        plain_options.translate = false;
+        plain_options.prefilter = false;
+        auto plain = Regex::compile(re.translated(), plain_options);
+        ASSERT_TRUE(plain) << cases[k].pattern;
+        const auto expected = all_captures(*plain, text);
+        EXPECT_FALSE(expected.empty()) << cases[k].pattern;
+        EXPECT_EQ(all_captures(re, text), expected) << cases[k].pattern;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "quorl/utf8.h"
 #include "quorl/legacy.h"
 #include "quorl/xls.h"
+#include "quorl/package_road.h"
 #include "xls/biff.h"
 
 namespace quorl {
