@@ -295,17 +295,24 @@ void salutations(const CharText& t, Spans& out) {
 // A name before its post or kinship in brackets, where a list or a line starts (汲明远（前主管）, 、聂春生
 // （主任）, 紧急联系人 冉秀英（母亲）): the bracket says what the person is to the writer.
 void names_before_their_roles(const CharText& t, Spans& out) {
+    // The bracket is searched for (it is rare), then the name before it is read back.
     static LazyRegex slot;
     const auto& r = re_with(slot, [] {
-        return "(?m)(?:^|[\\s、，,；;：:])(" + alternation(persons::label_surnames()) +
-               "\\p{Han}{1,2}?)[（(](?:前|原|现任|现)?(?:" + std::string(persons::TITLES_BEFORE_NAME) + "|" +
+        return "[（(](?:前|原|现任|现)?(?:" + std::string(persons::TITLES_BEFORE_NAME) + "|" +
                std::string(persons::KIN) + "|" + std::string(persons::ROLES) +
                "|班主任|负责人|联系人|同事|朋友|室友|同学)[）)]";
     });
-    r.for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    r.for_each(t.text, [&](const Match& m) {
+        const std::size_t p = t.ch(m.start);
+        for (std::size_t n = 4; n >= 2; --n) {
+            if (n > p) continue;
+            const std::size_t s = p - n;
+            if (s > 0 && !chars::is_white_space(t.chars[s - 1]) && !in_set(t.chars[s - 1], U"、，,；;：:")) continue;
+            if (whole_name(std::u32string_view(t.chars.data() + s, n))) {
+                push_person(t, out, s, p);
+                return;
+            }
+        }
     });
 }
 

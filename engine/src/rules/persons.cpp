@@ -49,6 +49,18 @@ const SurnameSets& surname_sets() {
     return sets;
 }
 
+// The chars a given name may not hold, decoded once.
+const std::u32string& given_excluded() {
+    static const std::u32string chars = [] {
+        const auto a = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_WORDS);
+        const auto b = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_ITEMS);
+        std::u32string out(a.begin(), a.end());
+        out.append(b.begin(), b.end());
+        return out;
+    }();
+    return chars;
+}
+
 // Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
 std::size_t surname_len_at(const CharText& t, std::size_t pos) {
     for (const auto& c : surname_sets().compound)
@@ -115,9 +127,9 @@ std::string spaced_court_roles() {
     return out;
 }
 
-// The labels as one alternation; a label may be spread out with spaces to the width of longer ones, as
-// forms write it (姓　　名：, 联 系 人：): a two-char one by any blanks, a longer one by up to three
-// spaces between its chars (spread_labels).
+// The labels as one alternation; a two-char label may be spread out with blanks to the width of longer
+// ones, as forms write it (姓　　名：). Longer labels spread out (联 系 人：) have a pattern of their own
+// (pattern_p_spread).
 std::string spaced_two_char_labels(std::string_view list) {
     std::string out;
     for (std::string_view word : split_bars(list)) {
@@ -125,9 +137,42 @@ std::string spaced_two_char_labels(std::string_view list) {
         if (!out.empty()) out += '|';
         const auto cs = utf8::decode(word);
         if (cs.size() == 2) out += utf8::encode(cs[0]) + "[ \\t\u3000]*" + utf8::encode(cs[1]);
-        else out += spread_labels(word);
+        else out += word;
     }
     return out;
+}
+
+// The labels of three chars or more with one to three blanks between each two of their chars (联 系 人,
+// 紧　急　联　系　人), '|'-joined.
+std::string spread_long_labels(std::string_view list) {
+    std::string out;
+    for (std::string_view word : split_bars(list)) {
+        const auto cs = utf8::decode(word);
+        if (cs.size() < 3 || !std::ranges::all_of(cs, chars::is_cjk)) continue;
+        if (!out.empty()) out += '|';
+        for (std::size_t i = 0; i < cs.size(); ++i) {
+            if (i > 0) out += "[ \u3000]{1,3}";
+            out += utf8::encode(cs[i]);
+        }
+    }
+    return out;
+}
+
+// Whether chars [from, to) hold three Chinese chars parted by blanks (联 系 人): only on such a line can a
+// spread label stand, and the pattern of spread labels is searched there alone.
+bool holds_spread_chars(const std::vector<char32_t>& c, std::size_t from, std::size_t to) {
+    auto blank = [](char32_t ch) { return ch == U' ' || ch == U'\u3000'; };
+    for (std::size_t i = from; i + 4 < to; ++i) {
+        if (!chars::is_cjk(c[i]) || !blank(c[i + 1])) continue;
+        std::size_t j = i + 1;
+        while (j < to && blank(c[j])) ++j;
+        if (j - i > 4 || j >= to || !chars::is_cjk(c[j])) continue;
+        std::size_t k = j + 1;
+        if (k >= to || !blank(c[k])) continue;
+        while (k < to && blank(c[k])) ++k;
+        if (k - j <= 4 && k < to && chars::is_cjk(c[k])) return true;
+    }
+    return false;
 }
 
 // What may stand between a label and its colon: the label's number (联系人1：) and its English gloss
@@ -146,6 +191,33 @@ const Regex& pattern_p() {
                std::string(LABEL_TAIL) + group_alternation(persons::CHANGE_VERBS) + "?[：:\\s]*(" +
                group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
     });
+}
+
+// P for the labels spread out with blanks (收 件 人：房子轩, 紧 急 联 系 人：笪文远).
+const Regex& pattern_p_spread() {
+    static LazyRegex slot;
+    return re_with(slot, [] {
+        return "(?:" + spread_long_labels(persons::LABELS) + ")" + std::string(LABEL_TAIL) + "[：:\\s]*(" +
+               group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
+    });
+}
+
+void pass_spread_labels(const CharText& t, Spans& out) {
+    for (std::size_t a = 0; a < t.size();) {
+        std::size_t b = a;
+        while (b < t.size() && t.chars[b] != U'\n') ++b;
+        if (holds_spread_chars(t.chars, a, b)) {
+            // The line as a view of the text: its hits are moved to the text's places.
+            const std::size_t from = t.byte_of(a), to = b < t.size() ? t.byte_of(b) : t.text.size();
+            const CharText line(std::string_view(t.text).substr(from, to - from));
+            pattern_p_spread().for_each_captures(line.text, [&](const Captures& caps) {
+                auto g = *caps.get(1);
+                const std::size_t start = a + line.ch(g.start);
+                push_person(t, out, start, a + line.ch(g.end));
+            });
+        }
+        a = b + 1;
+    }
 }
 
 // Every person word as a form's field, with a colon or a TAB after it, or a blank. The label passes
@@ -204,17 +276,6 @@ const Regex& pattern_field_value() {
     return re_with(slot, [] {
         return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
                "[ \\t\u3000]*[：:\\t \u3000][ \\t\u3000]*([\\p{Han}·•・]{2,17})";
-    });
-}
-
-// A field's value of four chars led by a surname that a note in brackets follows (见证人：沙马日火（村委会
-// 主任）): the whole value is the name, which the label patterns would cut after two given chars.
-const Regex& pattern_field_value_before_note() {
-    static LazyRegex slot;
-    return re_with(slot, [] {
-        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
-               std::string(FIELD_SEPARATOR) + "((?:" + persons::label_surnames() + ")" + persons::given_char() +
-               "{3})[（(]";
     });
 }
 
@@ -479,14 +540,20 @@ void push_whole_name(const CharText& t, Spans& out, std::size_t s, std::size_t e
     }
 }
 
+// A field's value of four chars led by a single surname that a note in brackets follows (见证人：沙马日火
+// （村委会主任）): the whole value is the name, which the label patterns would cut after two given chars.
+// The bracket is looked for first (it is rare), then the value and the label before it.
 void pass_field_values_before_notes(const CharText& t, Spans& out) {
-    pattern_field_value_before_note().for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        // A single surname and three given chars: after a compound surname the label patterns take the
-        // whole name already.
-        if (surname_len_at(t, s) == 1) push_person(t, out, s, e);
-    });
+    const auto& c = t.chars;
+    for (std::size_t p = 4; p < c.size(); ++p) {
+        if (c[p] != U'（' && c[p] != U'(') continue;
+        const std::size_t s = p - 4;
+        if (!is_any_surname(c[s]) || surname_len_at(t, s) != 1) continue;
+        if (!std::all_of(c.begin() + static_cast<std::ptrdiff_t>(s + 1), c.begin() + static_cast<std::ptrdiff_t>(p),
+                         [](char32_t ch) { return chars::is_cjk(ch) && !in_set(ch, given_excluded()); }))
+            continue;
+        if (label_end_before(t, s) < s && after_person_label(t, s)) push_person(t, out, s, p);
+    }
 }
 
 // A minority or foreign name in Chinese chars in brackets after the same name in Latin letters
@@ -608,20 +675,23 @@ void pass_after_departments(const CharText& t, Spans& out) {
     });
 }
 
-// A form of address as a field's whole value (班主任：晋老师, 联系人：门经理): any surname and the title.
-const Regex& pattern_field_form_of_address() {
-    static LazyRegex slot;
-    return re_with(slot, [] {
-        return "(?:" + label_word_alternation() + "|" + field_label_alternation() + ")" + std::string(LABEL_TAIL) +
-               std::string(FIELD_SEPARATOR) + "((?:" + persons::field_surnames() + "|" + wordlike_surnames() +
-               ")(?:老师|师傅|医生|经理|主任|律师|警官|阿姨|先生|女士|小姐|总))(?:[^\\p{Han}]|$)";
-    });
-}
-
+// A form of address as a field's whole value (班主任：晋老师, 联系人：门经理): any surname and the title. The
+// title is looked for first, then the surname and the label before it.
 void pass_field_forms_of_address(const CharText& t, Spans& out) {
-    pattern_field_form_of_address().for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        out.push_back({t.ch(g.start), t.ch(g.end), Kind::Person, Source::Rule});
+    static LazyRegex slot;
+    const Regex& r = re(slot, "老师|师傅|医生|经理|主任|律师|警官|阿姨|先生|女士|小姐|总");
+    r.for_each(t.text, [&](const Match& m) {
+        const std::size_t p = t.ch(m.start), e = t.ch(m.end);
+        if (e < t.size() && chars::is_cjk(t.chars[e])) return;  // the value runs on
+        for (std::size_t n : {std::size_t{2}, std::size_t{1}}) {
+            if (n > p) continue;
+            const std::size_t s = p - n;
+            if (n == 2 ? surname_len_at(t, s) != 2 : !is_any_surname(t.chars[s])) continue;
+            if (label_end_before(t, s) < s && after_person_label(t, s)) {
+                out.push_back({s, e, Kind::Person, Source::Rule});
+                return;
+            }
+        }
     });
 }
 
@@ -652,6 +722,7 @@ void person_names(const CharText& t, Spans& out) {
     if (t.size() == 0) return;
     const std::size_t first = out.size();
     push_group1(t, pattern_p(), out);
+    pass_spread_labels(t, out);
     pass_fields(t, out);
     pass_field_values(t, out);
     pass_field_values_before_notes(t, out);
