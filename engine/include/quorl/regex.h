@@ -175,7 +175,9 @@ std::vector<const Regex*> compiled_builtin_regexes();
 
 // The multi-pattern candidate pass. One Hyperscan database holds every built-in pattern compiled so
 // far that it can take, each in prefilter mode (it reports a superset of the places where a match of
-// the pattern ends). Inside a ScanScope, the first search of such a pattern scans the whole text once
+// the pattern ends) — or, for a pattern whose matches have no bounded length, the first part of every
+// match, whose end lies a bounded way (or only over a small set of characters) after the match's
+// start. Inside a ScanScope, the first search of such a pattern scans the whole text once
 // for all of them; from then on a search of the whole text runs PCRE2 only near the places the scan
 // reported, and a pattern the scan never reported is not searched at all. PCRE2 still decides every
 // match, so results are the same as without the pass. Texts holding a character whose properties the
