@@ -497,7 +497,7 @@ Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
     if (chunks.empty()) return {};
     std::sort(chunks.begin(), chunks.end(),
               [&](std::size_t a, std::size_t b) { return road.names[a] < road.names[b]; });
-    const ContentTypes types = content_types(doc);
+    const ContentTypes types = content_types(road);
     std::vector<std::string> retyped;
     for (std::size_t i : chunks) {
         const auto type = types.named(road.names[i]) ? types.named(road.names[i]) : types.by_extension(road.names[i]);

@@ -436,7 +436,7 @@ Result<void> detect_remaining(Package& root, ValueSeeker::Pairs& pairs, ValueSee
 // Marks the workbook of an Excel package to recalculate when it is opened.
 Result<void> recalculate_workbook(const OfficeDoc& doc, zip::PartList& entries) {
     const PackageRoad& road = office::package_of(doc);
-    for (const auto& [kind, index] : office::xlsx_part_kinds(doc)) {
+    for (const auto& [kind, index] : office::xlsx_part_kinds(road)) {
         if (kind != office::XlPart::Workbook) continue;
         for (auto& [name, bytes] : entries) {
             if (name != road.names[index]) continue;

@@ -424,7 +424,7 @@ struct ContentTypes {
     // The content type its extension gives (a Default).
     std::optional<std::string_view> by_extension(std::string_view name) const;
 };
-ContentTypes content_types(const OfficeDoc& doc);
+ContentTypes content_types(const PackageRoad& road);
 
 // --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
 
@@ -448,7 +448,7 @@ enum class XlPart : std::uint8_t {
 };
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.
-std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc);
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const PackageRoad& road);
 
 // What the cells' number formats say: for each cell format (the cell's s attribute) whether it shows
 // a date, and whether the workbook counts its dates from 1904.

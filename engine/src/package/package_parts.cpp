@@ -297,7 +297,7 @@ std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
                 reached_as[*entry].insert(std::string(type_name(*type)));
         });
     }
-    const ContentTypes types = content_types(doc);
+    const ContentTypes types = content_types(road);
     std::vector<MainPartEntry> out;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         const std::string& name = road.names[i];

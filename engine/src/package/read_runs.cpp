@@ -391,8 +391,9 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
 }
 
 Result<void> office::read_docx(OfficeDoc& doc) {
-    const std::vector<std::string>& names = office::package_of(doc).names;
-    const std::vector<std::string>& data = office::package_of(doc).data;
+    const PackageRoad& road = office::package_of(doc);
+    const std::vector<std::string>& names = road.names;
+    const std::vector<std::string>& data = road.data;
     // The text parts wherever they lie and whatever their names: the body that the package's
     // relationships name (word/document.xml as a rule), its headers, footers, notes and comments,
     // the building blocks, SmartArt.
@@ -468,8 +469,9 @@ std::uint32_t part_number(std::string_view digits) {
 }  // namespace
 
 Result<void> office::read_pptx(OfficeDoc& doc) {
-    const std::vector<std::string>& names = office::package_of(doc).names;
-    const std::vector<Node>& nodes = office::package_of(doc).nodes;
+    const PackageRoad& road = office::package_of(doc);
+    const std::vector<std::string>& names = road.names;
+    const std::vector<Node>& nodes = road.nodes;
     // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
     // masters and layouts (their footers and placeholders may name a company or a person), each by
     // the number at the end of its name; the parts are known by their relationships and content

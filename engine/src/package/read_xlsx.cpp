@@ -430,7 +430,7 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
 
     // 2. Sheets in order: rows and cells.
     if (parts.sheets.empty()) return fail("没有找到 Excel 工作表");
-    const auto kinds = office::xlsx_part_kinds(doc);
+    const auto kinds = office::xlsx_part_kinds(road);
     auto styles = office::read_xlsx_styles(doc, kinds);
     if (!styles) return std::unexpected(std::move(styles.error()));
     office::TextOut out(doc.text);

@@ -76,8 +76,7 @@ std::optional<std::string_view> ContentTypes::by_extension(std::string_view name
     return std::nullopt;
 }
 
-ContentTypes content_types(const OfficeDoc& doc) {
-    const PackageRoad& road = package_of(doc);
+ContentTypes content_types(const PackageRoad& road) {
     ContentTypes types;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         if (road.names[i] != "[Content_Types].xml") continue;
@@ -102,10 +101,9 @@ ContentTypes content_types(const OfficeDoc& doc) {
     return types;
 }
 
-std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const OfficeDoc& doc) {
-    const PackageRoad& road = package_of(doc);
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const PackageRoad& road) {
     static LazyRegex cells[std::size(kKinds)];
-    const ContentTypes types = content_types(doc);
+    const ContentTypes types = content_types(road);
     std::vector<std::pair<XlPart, std::size_t>> out;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         const std::string& name = road.names[i];
@@ -690,7 +688,7 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
 Result<void> read_charts(OfficeDoc& doc, TextOut& out) {
     Pieces pieces(doc, out, files::kMaxDocumentText);
     std::vector<std::pair<XlPart, std::size_t>> order;
-    for (const auto& [kind, index] : xlsx_part_kinds(doc))
+    for (const auto& [kind, index] : xlsx_part_kinds(package_of(doc)))
         if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing)
             order.emplace_back(kind, index);
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

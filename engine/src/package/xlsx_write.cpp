@@ -213,8 +213,7 @@ std::string sheet_safe(std::string_view name) {
 }
 
 // Which sheet (counted from 1 in workbook order) or defined name a node names.
-std::size_t position_of(const OfficeDoc& doc, std::size_t k) {
-    const PackageRoad& road = package_of(doc);
+std::size_t position_of(const PackageRoad& road, std::size_t k) {
     std::size_t n = 1;
     for (std::size_t i = 0; i < k; ++i)
         if (road.nodes[i].form == road.nodes[k].form && road.nodes[i].part == road.nodes[k].part) ++n;
@@ -245,14 +244,14 @@ Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view
             const std::string name = sheet_safe(new_text);
             const std::size_t chars = utf8::char_count(name);
             if (chars == 0 || chars > 31)
-                return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称超过 31 个字符或为空"));
+                return std::unexpected(sheet_refused(position_of(road, k), "改名后的名称超过 31 个字符或为空"));
             if (name.front() == '\'' || name.back() == '\'')
-                return std::unexpected(sheet_refused(position_of(doc, k), "改名后的名称以单引号开头或结尾"));
+                return std::unexpected(sheet_refused(position_of(road, k), "改名后的名称以单引号开头或结尾"));
             splice.text = xml::escape_attribute(name);
             return splice;
         }
         case NodeForm::DefinedName:
-            return fail("第 " + std::to_string(position_of(doc, k)) +
+            return fail("第 " + std::to_string(position_of(road, k)) +
                         " 个定义的名称含有要脱敏的内容，但名称无法安全改名；请在 Excel 的名称管理器里给它改名后再导出");
         case NodeForm::PivotItem: {
             // A number or date item that changes becomes a text item.
@@ -605,8 +604,7 @@ std::size_t count_records(std::string_view xml, const NsNames& p) {
 }
 
 // The entry index of the pivot records part that a definition's relationships point at.
-std::optional<std::size_t> records_of(const OfficeDoc& doc, std::size_t definition) {
-    const PackageRoad& road = package_of(doc);
+std::optional<std::size_t> records_of(const PackageRoad& road, std::size_t definition) {
     const std::string& name = road.names[definition];
     const std::size_t slash = name.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
@@ -690,7 +688,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
         }
     }
 
-    const auto kinds = xlsx_part_kinds(doc);
+    const auto kinds = xlsx_part_kinds(road);
     for (const auto& [kind, index] : kinds) {
         const auto xml = current(index);
         if (!xml) continue;
@@ -704,7 +702,7 @@ Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::
             auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
             if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
             if (refreshed)
-                if (const auto records = records_of(doc, index); records && rebuilt.count(*records)) {
+                if (const auto records = records_of(road, index); records && rebuilt.count(*records)) {
                     const std::string& text = rebuilt[*records];
                     const std::string count = std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
                     refreshed = set_on(*refreshed, name, "recordCount", count, [](const XmlTag&) { return true; });
