@@ -15,19 +15,7 @@ namespace {
 
 std::string alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
 
-// The single chars a given name may not hold (see persons::given_char), decoded once.
-const std::u32string& not_given_chars() {
-    static const std::u32string chars = [] {
-        const auto a = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_WORDS);
-        const auto b = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_ITEMS);
-        std::u32string out(a.begin(), a.end());
-        out.append(b.begin(), b.end());
-        return out;
-    }();
-    return chars;
-}
-
-bool given_char(char32_t c) { return chars::is_cjk(c) && !in_set(c, not_given_chars()); }
+bool given_char(char32_t c) { return persons::is_given_char(c); }
 
 // The compound surnames of the label tables and the single surnames that are common words, decoded once.
 struct Surnames {

@@ -49,18 +49,6 @@ const SurnameSets& surname_sets() {
     return sets;
 }
 
-// The chars a given name may not hold, decoded once.
-const std::u32string& given_excluded() {
-    static const std::u32string chars = [] {
-        const auto a = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_WORDS);
-        const auto b = utf8::decode(persons::GIVEN_CHAR_EXCLUDED_ITEMS);
-        std::u32string out(a.begin(), a.end());
-        out.append(b.begin(), b.end());
-        return out;
-    }();
-    return chars;
-}
-
 // Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
 std::size_t surname_len_at(const CharText& t, std::size_t pos) {
     for (const auto& c : surname_sets().compound)
@@ -550,7 +538,7 @@ void pass_field_values_before_notes(const CharText& t, Spans& out) {
         const std::size_t s = p - 4;
         if (!is_any_surname(c[s]) || surname_len_at(t, s) != 1) continue;
         if (!std::all_of(c.begin() + static_cast<std::ptrdiff_t>(s + 1), c.begin() + static_cast<std::ptrdiff_t>(p),
-                         [](char32_t ch) { return chars::is_cjk(ch) && !in_set(ch, given_excluded()); }))
+                         persons::is_given_char))
             continue;
         if (label_end_before(t, s) < s && after_person_label(t, s)) push_person(t, out, s, p);
     }

@@ -2,7 +2,9 @@
 // first matching alternative wins).
 #include "persons_lists.h"
 
+#include "quorl/char_text.h"
 #include "quorl/rules.h"
+#include "quorl/utf8.h"
 
 namespace quorl::rules {
 
@@ -47,6 +49,18 @@ const std::string_view persons::GIVEN_CHAR_EXCLUDED_WORDS =
     "的是在和与男女先女士老师同学经理总律师医说了等及或已于将对向从到给为被把啊呀吧呢吗嘛哦哈您你我他她它们，。、；：！？ ";
 
 const std::string_view persons::GIVEN_CHAR_EXCLUDED_ITEMS = "打发手电卡邮身护这那个吧号码住在于向同任担作负牵签代患罹";
+
+bool persons::is_given_char(char32_t c) {
+    // The excluded chars of both lists, decoded once.
+    static const std::u32string excluded = [] {
+        const auto a = utf8::decode(GIVEN_CHAR_EXCLUDED_WORDS);
+        const auto b = utf8::decode(GIVEN_CHAR_EXCLUDED_ITEMS);
+        std::u32string out(a.begin(), a.end());
+        out.append(b.begin(), b.end());
+        return out;
+    }();
+    return chars::is_cjk(c) && !chars::in_set(c, excluded);
+}
 
 const std::string_view persons::LABELS =
     // Any form, contract or letter.

@@ -40,6 +40,8 @@ extern const std::string_view GIVEN_CHAR_EXCLUDED_WORDS;
 extern const std::string_view GIVEN_CHAR_EXCLUDED_ITEMS;
 // The character class of a given-name char, assembled once.
 const std::string& given_char();
+// Whether one char may stand in a given name: a Han char outside both excluded lists.
+bool is_given_char(char32_t c);
 // Labels before a name, role and cue words before a name, and personal items after a name ('|'-joined
 // alternations; AFTER_NAME holds one pattern alternative).
 extern const std::string_view LABELS;
