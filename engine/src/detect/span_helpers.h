@@ -62,14 +62,15 @@ using chars::in_set;
 // The '|'-joined labels of `list` as one alternation in which up to three blanks (spaces, ideographic
 // spaces; never a TAB, which ends a table's cell) may stand between two Chinese chars of a label, as
 // forms spread a label to the width of a longer one (病 历 号, 工　　号, 身 份 证 号). Everything else of a
-// label (Latin letters, blanks) stays as it is: `list` holds words, no pattern pieces.
-inline std::string spread_labels(std::string_view list) {
+// label (Latin letters, blanks) stays as it is: `list` holds words, no pattern pieces. With `min_blanks`
+// 1, the chars must be spread (a pattern of its own beside the label written closed up).
+inline std::string spread_labels(std::string_view list, int min_blanks = 0) {
     std::string out;
     out.reserve(list.size() * 3);
     bool last_han = false;
     for (char32_t c : utf8::decode(list)) {
         const bool han = chars::is_cjk(c);
-        if (han && last_han) out += "[ \u3000]{0,3}";
+        if (han && last_han) out += "[ \u3000]{" + std::to_string(min_blanks) + ",3}";
         utf8::append(out, c);
         last_han = han;
     }

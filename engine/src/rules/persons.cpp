@@ -133,17 +133,14 @@ std::string spaced_two_char_labels(std::string_view list) {
 // The labels of three chars or more with one to three blanks between each two of their chars (联 系 人,
 // 紧　急　联　系　人), '|'-joined.
 std::string spread_long_labels(std::string_view list) {
-    std::string out;
+    std::string long_words;
     for (std::string_view word : split_bars(list)) {
         const auto cs = utf8::decode(word);
         if (cs.size() < 3 || !std::ranges::all_of(cs, chars::is_cjk)) continue;
-        if (!out.empty()) out += '|';
-        for (std::size_t i = 0; i < cs.size(); ++i) {
-            if (i > 0) out += "[ \u3000]{1,3}";
-            out += utf8::encode(cs[i]);
-        }
+        if (!long_words.empty()) long_words += '|';
+        long_words += word;
     }
-    return out;
+    return spread_labels(long_words, 1);
 }
 
 // Whether chars [from, to) hold three Chinese chars parted by blanks (联 系 人): only on such a line can a
