@@ -590,9 +590,15 @@ test("an own replacement reaches the core, shows in the preview and the copy; bl
   assert.match(await row.locator(".repl").textContent(), /^\[手机号\d+\]$/);
   assert.equal(await page.inPage(({ mask }) => mask.session.customs.size), 0);
 
-  // A failure keeps the field and the remembered replacements. The preview asked for after the blank
-  // replacement is awaited first: on a loaded machine it may answer late and draw the list over the field.
+  // A drawing of the list while the field is open (a late preview) keeps the field and what it holds.
+  await page.locator("#out tr.group-row", { hasText: "13812345678" }).locator(".ph-btn").click();
+  await page.locator("#out .repl-input").fill("半截");
   await page.inPage(({ mask }) => mask.updatePreview());
+  assert.equal(await page.locator("#out .repl-input").inputValue(), "半截");
+  await page.locator("#out .repl-input").press("Escape");
+  await until(async () => (await page.locator("#out .repl-input").count()) === 0, "the list drawn again");
+
+  // A failure keeps the field and the remembered replacements.
   await page.fake("set_replacement", { error: "Error: 不行" });
   await page.inPage(({ frame }) => frame.toast(""));
   await edit("失败的", "Enter", true);

@@ -124,8 +124,9 @@ function groupSig(g) {
 }
 
 // Draws the rows near the visible part (all rows of a short list) between two spacers that stand for
-// the rows above and below. Rows drawn from the same signature keep their elements; a scroll keeps the
-// row whose replacement is being edited.
+// the rows above and below. Rows drawn from the same signature keep their elements; the row whose
+// replacement is being edited is kept by every drawing (a late preview must not take the field away
+// while the user types) and drawn anew by the first drawing after the field closes.
 export function drawListWindow(scrolled) {
   if (!list.table || !list.table.isConnected || (scrolled && !list.windowed)) return;
   const out = $("out");
@@ -166,7 +167,7 @@ export function drawListWindow(scrolled) {
     const had = list.drawn.get(row.key);
     const sig = row.sig();
     let el;
-    if (had && (had.sig === sig || (scrolled && list.editing === row.key))) el = had.el;
+    if (had && (had.sig === sig || list.editing === row.key)) el = had.el;
     else el = row.make();
     drawn.set(row.key, { sig: had && el === had.el ? had.sig : sig, el, made: !had || el !== had.el });
     wanted.push(el);
@@ -249,13 +250,15 @@ export function listAction(e) {
   return g ? { act, group: g, cell: button.parentElement } : null;
 }
 
-// The placeholder button becomes an input field: Enter or leaving it saves, Escape cancels. The row is
-// drawn anew by the next drawing of the list (a scroll keeps it while the field is open). When the
+// The placeholder button becomes an input field: Enter or leaving it saves, Escape cancels. Drawings of
+// the list keep the row while the field is open; the first one after it closes draws the row anew. When the
 // field closes, done(save, shown, value) is told whether to save, what the button showed and what
 // the field holds.
 export function editReplacement(g, cell, done) {
   const key = g.rowKey;
-  list.drawn.delete(key);
+  const had = list.drawn.get(key);
+  if (had && had.el.contains(cell)) had.sig = null; // no signature matches: drawn anew once the field closes
+  else list.drawn.delete(key);
   list.editing = key;
   const shown = session.customs.has(g.key) ? session.customs.get(g.key) : g.placeholder || "";
   const input = h("input", { type: "text", class: "repl-input", placeholder: "留空 = 自动生成" });
