@@ -122,6 +122,8 @@ bool plausible_person(const Candidate& c) {
     if (contains_any(c.name, LABEL_WORDS)) return false;
     if (c.span.source != Source::User && is_one_of(c.name, PARTY_WORDS)) return false;
     if (c.span.source == Source::User) return true;
+    // A job word (门卫, 普工) stands where a name would, in a form's row or before a name.
+    if (rules::is_job_word(std::u32string_view(c.chars.data(), c.chars.size()))) return false;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;

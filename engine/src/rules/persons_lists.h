@@ -52,6 +52,9 @@ extern const std::string_view FIELD_LABELS;
 // words before the shorter ones they start with.
 extern const std::string_view TITLES_BEFORE_NAME;
 extern const std::string_view ROLES;
+// Jobs and posts of workshops, shops and households (小工, 普工, 门卫, 保洁员), '|'-joined, longer words
+// before the shorter ones they start with: the word before a worker's name (小工冉峰), never a name itself.
+extern const std::string_view JOB_WORDS;
 extern const std::string_view CUES;
 // Kin and neighbours, before whose name they often stand (男朋友阚浩, 邻居宁秀芳), '|'-joined.
 extern const std::string_view KIN;
