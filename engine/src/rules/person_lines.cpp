@@ -75,7 +75,8 @@ bool form_of_address(std::u32string_view s) {
 }
 
 // The person a chat's display name names, as a range of the text: the name after a role and a dash
-// (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）), or the display name itself
+// (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）) or before a note in them (张某（9栋）),
+// or the display name itself
 // (贝思雨, 邵老师); nothing for a nickname.
 void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t e) {
     const std::u32string_view name(t.chars.data() + s, e - s);
@@ -96,7 +97,9 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
     const std::size_t open = name.find_first_of(U"（(");
     if (open != std::u32string_view::npos) {
         const std::size_t close = name.find_first_of(U"）)", open);
-        if (close != std::u32string_view::npos && close > open + 1) push_if_name(s + open + 1, s + close);
+        if (close != std::u32string_view::npos && close > open + 1 && push_if_name(s + open + 1, s + close)) return;
+        // A note in the brackets (张某（9栋）): the name before it.
+        if (open >= 2) push_if_name(s, s + open);
         return;
     }
     const std::size_t dash = name.find_last_of(U"-－—_");
@@ -231,19 +234,21 @@ void labelled_name_lists(const CharText& t, Spans& out) {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
                "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
-               std::string(persons::COURT_ROLES) + ")(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
+               std::string(persons::COURT_ROLES) +
+               ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
         return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +
                "\\p{Han}{1,2})(?:[（(]|[ \\t\\u{3000}、，,]|$)";
     });
     list_re.for_each_captures(t.text, [&](const Captures& caps) {
-        const bool group_word = caps.get(1).has_value();
-        auto g = *caps.get(3);
+        // After a label's signature word every name is a signer's (申请人签章：司空某  龚某).
+        const bool group_word = caps.get(1).has_value() || caps.get(2).has_value();
+        auto g = *caps.get(4);
         const std::string_view list = t.text.substr(g.start, g.end - g.start);
         // Without a colon the label may head a table's column (骑手	手机	片区): only a list of names
         // parted by 、 follows it.
-        if (caps.get(2) && list.find("、") == std::string_view::npos) return;
+        if (caps.get(3) && list.find("、") == std::string_view::npos) return;
         Captures hit;
         std::size_t from = 0;
         bool first = true;
@@ -255,6 +260,28 @@ void labelled_name_lists(const CharText& t, Spans& out) {
                 push_person(t, out, s, e);
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)
+        }
+    });
+}
+
+// The Chinese names among the addressees of an e-mail (To: Linda Osei; 邢某某, Cc: 郑某, Peter Li): every
+// item of the line parted by ; or , that is a whole name.
+void mail_addressees(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot, "(?m)^[ \\t]*(?:To|TO|Cc|CC|Bcc|BCC|From|收件人|抄送)[ \\t]*[:：]([^\\n]+)");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        std::size_t a = t.ch(g.start);
+        const std::size_t end = t.ch(g.end);
+        while (a < end) {
+            std::size_t b = a;
+            while (b < end && !in_set(t.chars[b], U";；,，、")) ++b;
+            const std::u32string_view item = trim_white(std::u32string_view(t.chars.data() + a, b - a));
+            if (!item.empty() && whole_name(item)) {
+                const std::size_t s = static_cast<std::size_t>(item.data() - t.chars.data());
+                push_person(t, out, s, s + item.size());
+            }
+            a = b + 1;
         }
     });
 }
@@ -386,6 +413,7 @@ void person_lines(const CharText& t, Spans& out) {
     numbered_items(t, out);
     labelled_name_lists(t, out);
     buyer_names(t, out);
+    mail_addressees(t, out);
     names_beside_latin_names(t, out);
     opinion_signatures(t, out);
 }

@@ -562,11 +562,11 @@ void pass_transliterations_after_latin_names(const CharText& t, Spans& out) {
     });
 }
 
-// A minority or foreign name after the words that say who a person turned out to be (查实为乌云毕力格,
-// 名叫巴特尔的): the Chinese chars up to a function word, whole, when they read as a transliteration.
+// A minority or foreign name after the words that say who a person is or turned out to be (查实为乌云毕力格,
+// 名叫巴特尔的, 我叫古丽娜尔): the Chinese chars up to a function word, whole, when they read as a transliteration.
 void pass_transliterations_after_cues(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const Regex& r = re(slot, "(?:查实为|查明为|经查为|核实为|证实为|名叫)([\\p{Han}·•・]{2,17})");
+    const Regex& r = re(slot, "(?:查实为|查明为|经查为|核实为|证实为|名叫|我叫|叫做)([\\p{Han}·•・]{2,17})");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t s = t.ch(g.start);

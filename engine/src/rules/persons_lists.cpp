@@ -86,12 +86,17 @@ const std::string_view persons::LABELS =
     "来访人|被访人|访客姓名|住户|租户|项目经理|物业经理|装维人员|维修人员|经营者|权利人|登记人|填写人|申报人|交接人|接收人|移交人|"
     "离职人员|入职人员|验收人|值班人|值班员|值班保安|直属上级|直接上级|汇报对象|面试官|培训讲师|主讲老师|执行事务合伙人|"
     "调解员|调解人|仲裁员|送检医生|报告医生|报告医师|审核医师|检验者|审核者|检验人|检验员|采购员|收货联系人|供方联系人|"
-    "需方联系人|骑手|驾驶人|驾驶员|社区网格员|网格员|班组长|店长|店主";
+    "需方联系人|骑手|驾驶人|驾驶员|社区网格员|网格员|班组长|店长|店主|"
+    // Payments, property, notices and the posts of a site's or a community's staff.
+    "付款人|汇款人|义务人|走失人|失主|值班人员|居民代表|业主代表|家长代表|学生代表|员工代表|群主|群管理员|劳资员|"
+    "安全员|施工员|资料员|材料员|预算员|统计员|保管员";
 
 const std::string_view persons::FIELD_LABELS =
     "经办|复核|审核|审批|批准|授权|制表|制单|记录|主持|调配|核对|发药|出纳|会计|收款|开票|抄送|财务|财务审核|HR确认|确认|签收|"
     "校对|编辑|作者|联系|签字|家属签字|值班|门卫|管家|业主|房东|租客|同事|客服|老师|医生|同学|护士|药师|导师|采购|上级|保安|"
-    "讲师|股东|监事|厂长|经理|主管|站长|组长|队长|班长|HRBP|HR";
+    "讲师|股东|监事|厂长|经理|主管|站长|组长|队长|班长|律师|法官|警官|教练|工程师|设计师|HRBP|HR|"
+    // An express label's parties (收：, 寄：).
+    "收|寄";
 
 const std::string_view persons::TITLES_BEFORE_NAME =
     "总经理|副总经理|总裁|副总裁|董事长|副董事长|总监|技术总监|产品总监|财务总监|经理|商务经理|销售经理|客户经理|项目经理|"
@@ -107,7 +112,7 @@ const std::string_view persons::PARTY_LABELS =
     // The parties of an accident or a dispute named by a single char, with their colon (甲：, 乙：).
     "甲|乙|丙|丁";
 
-const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改成|改为|变更为|更换为|更改为|换为";
+const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改成|改为|变更为|更换为|更改为|换为|为";
 
 const std::string_view persons::ROLES = "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学";
 
@@ -146,7 +151,7 @@ const std::string_view NAME_STOP_WORDS =
     "本人|待定|暂无|平静|养活|养育|养老|董事|通报|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
-    "金属|计量|计件|项数";
+    "金属|计量|计件|项数|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
 
 const std::u32string_view VERB_CHARS =
     U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";

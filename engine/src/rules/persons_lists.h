@@ -67,8 +67,8 @@ extern const std::string_view COURT_ROLES;
 // a whole field value, often with the other name of the party in brackets before the colon
 // (出租方（甲方）：王建国).
 extern const std::string_view PARTY_LABELS;
-// Verbs of a change of the person a label names (对接人换成了钱多多, 负责人改为张三), '|'-joined, longer
-// forms first.
+// Verbs of a change of the person a label names (对接人换成了钱多多, 负责人改为张三) or that say who it is
+// (驾驶人为李某), '|'-joined, longer forms first.
 extern const std::string_view CHANGE_VERBS;
 // The char tests of the title pattern T.
 extern const std::u32string_view APPOINTMENT_CHARS;     // before 任: 时任, 兼任 … (a verb)

@@ -79,6 +79,12 @@ TEST(Plausible, Persons) {
         {"保洁员签名：", "保洁员", P, Ner, false},
         {"保洁员", "保洁员", P, User, true},  // the user asked for it
         {"保洁员邹安", "邹安", P, Ner, true},
+        // Two chars that are a word no name starts with, and chars inside a medicine's name before a dose.
+        {"地址\t周四\t", "周四", P, Ner, false},
+        {"周四明来了", "周四明", P, Ner, true},
+        {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Ner, false},
+        {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Rule, true},
+        {"交给邹安明天90元", "邹安", P, Ner, true},  // a surname leads it
     });
 }
 

@@ -451,6 +451,17 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"直属上级：殳浩（BI负责人）", {"殳浩"}},
         {"厂长：谭铁军\n需方采购：燕子豪（签字）", {"谭铁军", "燕子豪"}},
         {"受托人：曲比拉哈，男", {"曲比拉哈"}},  // a Yi name, whole
+        // payments, property, notices, a site's and a community's staff, express labels
+        {"付款人：鞠文静\n义务人：耿一鸣\n", {"鞠文静", "耿一鸣"}},
+        {"走失人：冼桂兰，女，80岁", {"冼桂兰"}},
+        {"劳资员：牟建军    安全员：景涛", {"牟建军", "景涛"}},
+        {"值班人员卜文涛到场", {"卜文涛"}},
+        {"居民代表裘德胜提出", {"裘德胜"}},
+        {"收：蔺晓雪 139****1234\n寄：程昊\n", {"蔺晓雪", "程昊"}},
+        {"律师：韶文博（执业证号 1234）", {"韶文博"}},
+        {"事故车驾驶人为庞福（电话", {"庞福"}},  // a label and the verb that says who it is
+        {"申请人为何未到", {}},
+        {"实收：100元", {}},
         // field labels are words of a sentence without their separator
         {"经办银行", {}},
         {"会议记录整理完毕", {}},
@@ -511,6 +522,12 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"请交给财务（主管）审核\n", {}},
         // a list after a label and a form's alignment, parted by 、; a table's header row is none
         {"权利人　　　司马青云、诸葛文慧\n", {"司马青云", "诸葛文慧"}},
+        {"申请人签章：欧阳晓岚  栾建华\n", {"欧阳晓岚", "栾建华"}},  // every signer after a signature word
+        // the Chinese names among an e-mail's addressees
+        {"Cc: Linda Osei; 訾立伟\nTo: 蒯晓, Tom Ray\n", {"訾立伟", "蒯晓"}},
+        {"To: Sales Team; Support\n", {}},
+        // a chat's speaker with a note in brackets
+        {"祁磊（9栋） 09:30\n好的\n", {"祁磊"}},
         {"骑手\t手机\t片区\t班次\t备注\n", {}},
     });
 }
@@ -538,6 +555,7 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"经查为巴特尔，系该店常客", {"巴特尔"}},
         {"后经核实为阿依古丽）因事离开", {"阿依古丽"}},
         {"经查为本店员工", {}},
+        {"我们是家长，我叫阿依努尔，手机", {"阿依努尔"}},
         {"购买方\n名称：籍晓慧\n纳税人识别号：\n", {"籍晓慧"}},
         {"购买方名称：伍嘉欣\n", {"伍嘉欣"}},
         {"名称：金银花\n", {}},  // no buyer's block: a product
