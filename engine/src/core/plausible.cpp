@@ -128,6 +128,12 @@ bool plausible_person(const Candidate& c) {
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+        // The first word of an estate's name (锦绣华庭3期业主群, 翠湖花园): an estate word follows it.
+        static constexpr std::u32string_view ESTATE_WORDS[] = {U"华庭", U"花园", U"小区", U"家园", U"公寓", U"名邸",
+                                                               U"山庄", U"新村", U"雅苑", U"嘉园", U"华府", U"府邸"};
+        if (rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0 &&
+            std::ranges::any_of(ESTATE_WORDS, [&](std::u32string_view w) { return after.starts_with(w); }))
+            return false;
         // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
         if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
         // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg): Chinese chars on both sides,
