@@ -109,11 +109,13 @@ bool plausible_person(const Candidate& c) {
         "手印",
         "捺印",
     };
-    // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照):
-    // a form of a medicine, a kind of passport or visa.
-    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒",   U"口服液", U"口服溶液", U"软膏",
-                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片",   U"冲剂",
-                                                         U"糖浆", U"凝胶",   U"喷雾剂", U"护照",   U"签证"};
+    // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照,
+    // 卡杜拉水洗生豆): a form of a medicine, a kind of passport or visa, a brand's mark or a kind of goods.
+    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏",
+                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片", U"冲剂",
+                                                         U"糖浆", U"凝胶", U"喷雾剂", U"护照", U"签证",
+                                                         // goods: a brand's mark, a coffee's process
+                                                         U"牌", U"水洗", U"日晒", U"生豆"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
