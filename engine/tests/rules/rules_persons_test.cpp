@@ -569,6 +569,9 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"甲方代表：俞一凡    乙方代表：莫小北\n", {"俞一凡", "莫小北"}},
         {"3. 宓雪 2位\n4. 空调 9台\n", {"宓雪"}},
         {"2. 禹晓东遗失学生证一本\n", {"禹晓东"}},
+        // a resident after the floor and a blank, a blank after the name
+        {"8栋（二楼 濮素芬 家电动车在楼道充电）", {"濮素芬"}},
+        {"12楼 报告厅 开会\n5栋 全部 停水\n", {}},
     });
 }
 
