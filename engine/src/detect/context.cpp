@@ -46,6 +46,8 @@ bool glued_surname(const CharText& text, std::size_t pos) {
         {U'方', U"甲乙丙丁双对我他各多官地南北东西前后上下"},
         {U'计', U"会审设统估合共预总伙算"},
         {U'费', U"服务维用消经学运话车电水税缴收付免路房旅会师"},
+        {U'和', U"共平缓调温柔随附总谦"},
+        {U'谢', U"谢感答酬致鸣道多"},
     };
     char32_t c = text.chars[pos], p = text.chars[pos - 1];
     for (const auto& e : table) {

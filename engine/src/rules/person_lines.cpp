@@ -384,6 +384,27 @@ void residents_after_their_floors(const CharText& t, Spans& out) {
     });
 }
 
+// A list of three names or more parted by 、 after a colon, to the end of its sentence (请尽快交：车某、
+// 阿迪力·吾某、廉某。): where every item is a whole name or a transliterated one, each is a person.
+void name_lists_after_colons(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot, "[：:][ \\u{3000}]*([\\p{Han}·•・]{2,9}(?:、[\\p{Han}·•・]{2,9}){2,})(?:[。；;，,\\n]|$)");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        std::vector<std::pair<std::size_t, std::size_t>> items;
+        for (std::size_t a = s; a < e;) {
+            std::size_t b = a;
+            while (b < e && t.chars[b] != U'、') ++b;
+            const std::u32string_view item(t.chars.data() + a, b - a);
+            if (!whole_name(item) && !reads_as_transliterated_name(item)) return;
+            items.emplace_back(a, b);
+            a = b + 1;
+        }
+        for (auto [a, b] : items) push_person(t, out, a, b);
+    });
+}
+
 // The buyer of an invoice or a bill who is a private person: the name field of the buyer's block
 // (购买方⏎名称：曲某某, 购买方名称：某某), its whole value a Chinese name. The block's heading stands in the
 // label or on one of the two lines above; elsewhere a 名称 field names a firm or a product.
@@ -443,6 +464,7 @@ void person_lines(const CharText& t, Spans& out) {
     names_beside_latin_names(t, out);
     latin_names_in_brackets(t, out);
     residents_after_their_floors(t, out);
+    name_lists_after_colons(t, out);
     opinion_signatures(t, out);
 }
 

@@ -65,7 +65,7 @@ bool persons::is_given_char(char32_t c) {
 
 const std::string_view persons::LABELS =
     // Any form, contract or letter.
-    "姓名|曾用名|中文名|联系人|紧急联系人|负责人|对接人|联络人|法定代表人|法人代表|代表人|委托代理人|代理人|经办人|签字人|"
+    "姓名|曾用名|中文名|联系人|联系人及电话|联系人及手机|紧急联系人|负责人|对接人|联络人|法定代表人|法人代表|代表人|委托代理人|代理人|经办人|签字人|"
     "签名|见证人|证明人|推荐人|介绍人|配偶|配偶姓名|户主|户名|开户名|持卡人|开户人|监护人|证人|汇报人|报告人|主讲人|"
     "记录人|说明人|发件人|抄送人|主持人|"
     // Parties of loans, sales and leases (the contract parties are PARTY_LABELS).
@@ -151,7 +151,7 @@ const std::string_view NAME_STOP_WORDS =
     "本人|待定|暂无|平静|养活|养育|养老|董事|通报|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
-    "金属|计量|计件|项数|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
+    "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
 
 const std::u32string_view VERB_CHARS =
     U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";
@@ -164,9 +164,9 @@ const std::u32string_view persons::WORDS_AFTER_LAO_XIAO =
 const std::u32string_view persons::AFTER_ZONG = U"额计价量数和体结共";
 const std::u32string_view persons::AFTER_GONG = U"作程业人厂具资商会期艺地序种位伤龄号";
 const std::vector<std::u32string_view> persons::WORDS_HOLDING_A_SURNAME = {
-    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家", U"皇家", U"商家",   U"厂家", U"买家",   U"卖家",
-    U"店家", U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家", U"全家",   U"中国", U"全国",   U"我国",
-    U"各国", U"两国", U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任",
+    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家",   U"皇家", U"商家",   U"厂家", U"买家", U"卖家", U"店家",
+    U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家",   U"全家", U"中国",   U"全国", U"我国", U"各国", U"两国",
+    U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任", U"班组",
 };
 
 }  // namespace quorl::rules

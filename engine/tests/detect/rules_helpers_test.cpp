@@ -41,6 +41,7 @@ TEST(GluedSurname, CommonWordsAndDigits) {
     const std::vector<Case> cases = {
         {"每周", 1, true}, {"3周", 1, true},   {"公司", 1, true},  {"周", 0, false},
         {"王", 0, false},  {"大王", 1, false}, {"张周", 1, false}, {"售后", 1, true},
+        {"共和", 1, true}, {"谢谢", 1, true},  {"感谢", 1, true},  {"张和", 1, false},
     };
     for (const auto& c : cases) {
         CharText t(c.text);

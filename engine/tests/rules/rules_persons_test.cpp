@@ -453,6 +453,7 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"受托人：曲比拉哈，男", {"曲比拉哈"}},  // a Yi name, whole
         // payments, property, notices, a site's and a community's staff, express labels
         {"付款人：鞠文静\n义务人：耿一鸣\n", {"鞠文静", "耿一鸣"}},
+        {"联系人及电话 禚文雯（女） 138 0000", {"禚文雯"}},
         {"走失人：冼桂兰，女，80岁", {"冼桂兰"}},
         {"劳资员：牟建军    安全员：景涛", {"牟建军", "景涛"}},
         {"值班人员卜文涛到场", {"卜文涛"}},
@@ -572,6 +573,13 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         // a resident after the floor and a blank, a blank after the name
         {"8栋（二楼 濮素芬 家电动车在楼道充电）", {"濮素芬"}},
         {"12楼 报告厅 开会\n5栋 全部 停水\n", {}},
+        // three names or more after a colon, every item a name
+        {"请还没交回执的同学尽快交：蒲宇航、阿迪力·吾斯曼、桑梓萌。", {"蒲宇航", "阿迪力·吾斯曼", "桑梓萌"}},
+        {"材料：身份证、户口本、结婚证。\n城市：张家港、常熟、昆山。\n", {}},
+        // a surname glued to the word before it, and a title whose surname char is the end of a word
+        {"好的谢谢师傅\n", {}},
+        {"遗失中华人民共和国护照", {}},
+        {"2025年新任班组长培训", {}},
     });
 }
 
