@@ -463,10 +463,26 @@ std::size_t full_name_start(const CharText& t, const Spans& out, std::size_t s) 
     return s;
 }
 
+// The start of a transliterated name that ends with the char at `s` (敖登格日乐 before 女士, where 乐 reads
+// as a surname): the run of transliteration chars before it, when the run with that char reads as such a
+// name; else `s`.
+std::size_t transliterated_name_start(const CharText& t, std::size_t s) {
+    std::size_t k = s;
+    while (k > 0 && s - k < 8 && is_transliteration_char(t.chars[k - 1])) --k;
+    if (s - k < 2) return s;
+    for (std::size_t a = k; a + 2 <= s; ++a)
+        if (reads_as_transliterated_name(std::u32string_view(t.chars.data() + a, s + 1 - a))) return a;
+    return s;
+}
+
 void pass_t2(const CharText& t, Spans& out) {
     for_each_near(t.text, anchor_t2(), 2, 2, pattern_t2(), [&](const Captures& caps, std::size_t base) {
         auto m = caps.whole();
         std::size_t s = t.ch(base + m.start), e = t.ch(base + m.end);
+        if (const std::size_t a = transliterated_name_start(t, s); a < s) {
+            out.push_back({a, s + 1, Kind::Person, Source::Rule});
+            return;
+        }
         if (surname_len_at(t, s) == 1) s = full_name_start(t, out, s);
         out.push_back({s, e, Kind::Person, Source::Rule});
     });

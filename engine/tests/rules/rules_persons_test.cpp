@@ -580,6 +580,8 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"好的谢谢师傅\n", {}},
         {"遗失中华人民共和国护照", {}},
         {"2025年新任班组长培训", {}},
+        // a transliterated name whose last char is a surname, before a polite title: whole
+        {"顾客扎西多吉先生在店里用餐", {"扎西多吉"}},
     });
 }
 
