@@ -190,6 +190,17 @@ TEST(Plausible, RecogniserOrganisations) {
         {"一二三四", "一二三四", O, Ner, false},
         {"阿里巴巴的", "阿里巴巴的", O, Ner, false},
         {"、A局", "A局", O, Ner, false},  // one CJK char
+        // Short words of forms and résumés: subjects, documents, taxes, a bank word cut before 行; and
+        // a last char that starts a word with the next one.
+        {"专业：会计学  本科", "会计学", O, Ner, false},
+        {"在北大学习", "北大", O, Ner, true},
+        {"、复旦大学", "复旦大学", O, Ner, true},
+        {"（执业证号 14401）", "执业证", O, Ner, false},
+        {"、纳税申报", "纳税", O, Ner, false},
+        {"转入乙方银行卡", "乙方银", O, Ner, false},
+        {"日常账务处理", "账务处", O, Ner, false},
+        {"由南向北行驶", "北行", O, Ner, false},
+        {"在京东工作", "京东", O, Ner, true},
     });
 }
 
