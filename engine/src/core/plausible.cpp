@@ -12,6 +12,7 @@
 #include "resolve_steps.h"
 #include "quorl/resolve.h"
 #include "detect/detectors.h"
+#include "detect/vocabulary.h"
 #include "detect/wordtests.h"
 
 namespace quorl {
@@ -262,7 +263,8 @@ bool brackets_pair_up(std::span<const char32_t> chars) {
 
 // Whether a candidate names a place or a brand rather than a body: a square, a park, an old town or a
 // scenic area (万达广场, 惠山古镇 — the places of a delivery zone or a meeting), or a maker's name right before
-// a product's model or word (华为Mate 60, 小米手机: the brand of a thing, not the party to anything).
+// a product's model or word or a car's plate (华为Mate 60, 小米手机, 比亚迪粤A…: the brand of a thing, not the
+// party to anything).
 bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
     if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
@@ -271,6 +273,9 @@ bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::u32string_view PRODUCT_WORDS[] = {U"手机", U"电脑", U"笔记本", U"平板", U"耳机",
                                                             U"手表", U"电视", U"冰箱",   U"空调", U"牌"};
     const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
+    // A car's make right before its plate (白色比亚迪粤A·7K3M9).
+    if (after.size() >= 2 && in_set(after[0], rules::docs::PROVINCE_ABBRS) && chars::is_ascii_upper(after[1]))
+        return true;
     return std::ranges::any_of(PRODUCT_WORDS, [&](std::u32string_view w) { return after.starts_with(w); });
 }
 

@@ -211,8 +211,13 @@ bool latin_name(std::u32string_view t) {
     }
 }
 
+// The first cells of a table's summary and note rows (合计, 平均, 备注 …), which stand in its name column.
+constexpr std::u32string_view SUMMARY_WORDS[] = {U"合计", U"小计", U"总计", U"共计", U"累计", U"平均", U"均值",
+                                                 U"备注", U"说明", U"空白", U"待定", U"签字", U"签名", U"盖章"};
+
 bool person_value(std::u32string_view t) {
     std::size_t n = t.size();
+    if (std::ranges::any_of(SUMMARY_WORDS, [&](std::u32string_view w) { return t.starts_with(w); })) return false;
     // A partly masked name: 张*, 李**, 王×明.
     if (n >= 2 && n <= 4 && is_cjk(t.front()) &&
         std::any_of(t.begin() + 1, t.end(), [](char32_t c) { return in_set(c, U"*＊×"); }) &&

@@ -165,6 +165,8 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
         {"被盗物品：华为Mate 60手机", "华为", O, Dict, false},
         {"买了一部小米手机", "小米", O, Ner, false},
         {"入职华为，", "华为", O, Dict, true},
+        {"谁家的白色比亚迪粤A·7K3M9挡了", "比亚迪", O, Dict, false},  // a make before its plate
+        {"交给比亚迪粤海分公司", "比亚迪", O, Dict, true},            // no plate: 粤 and a Chinese char
         {"品牌型号：比亚迪牌BYD7005BEV", "比亚迪牌", O, Rule, false},
         {"邻桌一名男子（后经派出所查实", "邻桌一名男子（后经派出所", O, Rule, false},
         {"报告人：王静（销售部负责人）", "王静（销售部", O, Rule, false},
