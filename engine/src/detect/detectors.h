@@ -60,6 +60,9 @@ bool is_common_surname(char32_t c);
 // and the rare ones known after labels included): 2 for a compound surname, 1 for a single one, 0 when
 // the name starts with none.
 std::size_t leading_surname(std::u32string_view name);
+// Whether `word` is a job or post of a workshop, a shop or a household (小工, 普工, 门卫, 保洁员): the word
+// before a worker's name, never a name itself.
+bool is_job_word(std::u32string_view word);
 namespace addresses {
 // Whether `cell` is wholly one or more administrative divisions (广州市天河区, 郫都区, 凉山州西昌市).
 bool is_divisions(std::u32string_view cell);
