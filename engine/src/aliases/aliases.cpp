@@ -397,7 +397,9 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
             GIVEN_NAME_LEADS.find(c[p - 1]) == Chars::npos)
             return;
         const bool followed = std::ranges::any_of(GIVEN_NAME_FOLLOWERS, [&](Chars f) { return starts_at(t, e, f); });
-        const bool led = p > 0 && GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos && word_ends(t, e);
+        // Led by one of those chars, or opening its line as a report's comment does (思彤在本学期…).
+        const bool led =
+            (p == 0 || c[p - 1] == U'\n' || GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos) && word_ends(t, e);
         if (followed || led) found[surname_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
     });
     for (auto& spans_of_word : found) out.insert(out.end(), spans_of_word.begin(), spans_of_word.end());

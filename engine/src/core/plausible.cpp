@@ -109,11 +109,13 @@ bool plausible_person(const Candidate& c) {
         "手印",
         "捺印",
     };
-    // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照):
-    // a form of a medicine, a kind of passport or visa.
-    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒",   U"口服液", U"口服溶液", U"软膏",
-                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片",   U"冲剂",
-                                                         U"糖浆", U"凝胶",   U"喷雾剂", U"护照",   U"签证"};
+    // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照,
+    // 卡杜拉水洗生豆): a form of a medicine, a kind of passport or visa, a brand's mark or a kind of goods.
+    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏",
+                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片", U"冲剂",
+                                                         U"糖浆", U"凝胶", U"喷雾剂", U"护照", U"签证",
+                                                         // goods: a brand's mark, a coffee's process
+                                                         U"牌", U"水洗", U"日晒", U"生豆"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
@@ -128,6 +130,12 @@ bool plausible_person(const Candidate& c) {
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+        // The first word of an estate's name (锦绣华庭3期业主群, 翠湖花园): an estate word follows it.
+        static constexpr std::u32string_view ESTATE_WORDS[] = {U"华庭", U"花园", U"小区", U"家园", U"公寓", U"名邸",
+                                                               U"山庄", U"新村", U"雅苑", U"嘉园", U"华府", U"府邸"};
+        if (rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0 &&
+            std::ranges::any_of(ESTATE_WORDS, [&](std::u32string_view w) { return after.starts_with(w); }))
+            return false;
         // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
         if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
         // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg): Chinese chars on both sides,

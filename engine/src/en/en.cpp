@@ -208,10 +208,11 @@ void known(const CharText& t, Spans& out) {
 
 // Where a full name was found (Cc: Linda Osei), its given name alone elsewhere is the same person (Linda
 // in our Shanghai office can help), whatever words stand around it: every occurrence is masked whole.
-// Only a known given name that leads a name of two or more words is taken, written as a word of its own.
+// Only a known given name that leads a name of two or more words is taken, written as a word of its own;
+// where the whole name stands again (with Daniel Foster (APAC lead)), it is taken whole.
 void again(const CharText& t, Spans& out, std::size_t first_person) {
     static const WordSet given(GIVEN_NAMES);
-    std::vector<std::string> names;
+    std::vector<std::string> names, full_names;
     for (std::size_t i = first_person; i < out.size(); ++i) {
         const Span& p = out[i];
         if (p.kind != Kind::Person) continue;
@@ -219,21 +220,33 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
         const auto words = split_words(text);
         if (words.size() < 2) continue;
         const std::string_view first = trim_name_punct(words.front().text);
-        if (given.contains(first) && std::ranges::find(names, first) == names.end()) names.emplace_back(first);
+        if (!given.contains(first)) continue;
+        if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
+        if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
     }
     const std::string_view s = t.text;
     auto word_char = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '_' || c == '@'; };
+    auto held = [&](std::size_t from, std::size_t to, std::size_t cs, std::size_t ce) {
+        return std::any_of(out.begin() + static_cast<std::ptrdiff_t>(from),
+                           out.begin() + static_cast<std::ptrdiff_t>(to),
+                           [&](const Span& p) { return p.kind == Kind::Person && p.start <= cs && ce <= p.end; });
+    };
+    const std::size_t before_full = out.size();
+    for (const std::string& name : full_names) {
+        for (std::size_t at = s.find(name); at != std::string_view::npos; at = s.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at > 0 && word_char(s[at - 1])) || (end < s.size() && word_char(s[end]))) continue;
+            if (!held(first_person, before_full, t.ch(at), t.ch(end))) push(t, out, at, end, Kind::Person);
+        }
+    }
     const std::size_t found = out.size();
     for (const std::string& name : names) {
         for (std::size_t at = s.find(name); at != std::string_view::npos; at = s.find(name, at + 1)) {
             const std::size_t end = at + name.size();
             if ((at > 0 && word_char(s[at - 1])) || (end < s.size() && word_char(s[end]))) continue;
             const std::size_t cs = t.ch(at), ce = t.ch(end);
-            // Where a person of the passes above holds it, it is found already.
-            if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(first_person),
-                            out.begin() + static_cast<std::ptrdiff_t>(found),
-                            [&](const Span& p) { return p.kind == Kind::Person && p.start <= cs && ce <= p.end; }))
-                continue;
+            // Where a person of the passes above or a whole name holds it, it is found already.
+            if (held(first_person, found, cs, ce)) continue;
             push(t, out, at, end, Kind::Person);
         }
     }

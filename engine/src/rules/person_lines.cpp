@@ -358,6 +358,32 @@ void names_beside_latin_names(const CharText& t, Spans& out) {
     });
 }
 
+// A full name in Latin letters in brackets after a form of address or a kinsman (Bruce爸爸（Bruce Lin）,
+// 周老师（Mandy Zhou）): two or three capitalised words.
+void latin_names_in_brackets(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot,
+                       "(?:老师|先生|女士|小姐|爸爸|妈妈|父亲|母亲|家长|经理|总|哥|姐)[ ]?[（(]([A-Z][a-z]+(?: "
+                       "[A-Z][a-z]+){1,2})[）)]");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        out.push_back({t.ch(g.start), t.ch(g.end), Kind::Person, Source::Rule});
+    });
+}
+
+// A resident named after the floor, the flat or the building and a blank, with a blank after the name,
+// as notices list them (五楼住户 车某某 的纸箱, 一楼 杭某某 家电动车, 3栋 王某 ): a whole name of the
+// surname tables, two or three chars.
+void residents_after_their_floors(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot, "[楼室栋户层][ \\u{3000}]+(\\p{Han}{2,3})[ \\u{3000}]+");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    });
+}
+
 // The buyer of an invoice or a bill who is a private person: the name field of the buyer's block
 // (购买方⏎名称：曲某某, 购买方名称：某某), its whole value a Chinese name. The block's heading stands in the
 // label or on one of the two lines above; elsewhere a 名称 field names a firm or a product.
@@ -415,6 +441,8 @@ void person_lines(const CharText& t, Spans& out) {
     buyer_names(t, out);
     mail_addressees(t, out);
     names_beside_latin_names(t, out);
+    latin_names_in_brackets(t, out);
+    residents_after_their_floors(t, out);
     opinion_signatures(t, out);
 }
 

@@ -85,6 +85,9 @@ TEST(Plausible, Persons) {
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Ner, false},
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Rule, true},
         {"交给邹安明天90元", "邹安", P, Ner, true},  // a surname leads it
+        // The first word of an estate's name before its estate word.
+        {"【翠微华庭2期业主群】", "翠微", P, Ner, false},
+        {"【翠微花园业主群】", "翠微", P, Ner, false},
     });
 }
 

@@ -91,7 +91,8 @@ TEST(EnDetect, GivenNamesStandingApart) {
 }
 
 // Where a full name was found, its given name alone elsewhere is the same person, whatever words stand
-// around it; a given name glued into a longer word is none, nor one that no full name led.
+// around it, and the whole name where it stands again; a given name glued into a longer word is none, nor
+// one that no full name led.
 TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
     check({
         {"Cc: Linda Osei; 邢立伟\nIf anything changes, Linda in our office can help.",
@@ -99,6 +100,9 @@ TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
         {"Contact Person: Alice Wong\nplease ask Alice about it, not Alicea.",
          {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice", P}}},
         {"If anything changes, Linda in our office can help.", {}},
+        // where the whole name stands again inside a sentence, it is taken whole, never its given name alone
+        {"Worked with Mary Porter on the audit.\nMary Porter, mary.porter@example.com",
+         {{"Mary Porter", P}, {"Mary Porter", P}}},
     });
 }
 

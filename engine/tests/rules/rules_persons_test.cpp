@@ -494,7 +494,8 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"表哥-柏宇 20:15\n明天见\n", {"柏宇"}},
         {"物业-裘姐 2024/06/03 08:31\n收到\n", {"裘姐"}},
         {"朵朵爸爸（庄立群）：\n我来\n", {"庄立群"}},
-        {"备注：\n无\n", {}},  // a label alone on its line, no speaker
+        {"备注：\n无\n", {}},     // a label alone on its line, no speaker
+        {"高度：\n1.2米\n", {}},  // a measure's field, no speaker
         {"@靳涛 看一下", {"靳涛"}},
         {"@项目经理-苏哲 在吗", {"苏哲"}},
         {"@大家 好", {}},
@@ -552,6 +553,8 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"Name: ZHOU Yiwen (周一文)\n", {"周一文"}},
         {"Contact: Gao Xinghua（高兴华）", {"高兴华"}},
         {"Apple Pie (苹果派)", {}},
+        {"Lily妈妈（Grace Chen）：收到", {"Grace Chen"}},  // a Latin full name after a kinsman
+        {"周老师（APAC）", {"周老师"}},                    // no Latin name in the brackets: the form of address alone
         {"经查为巴特尔，系该店常客", {"巴特尔"}},
         {"后经核实为阿依古丽）因事离开", {"阿依古丽"}},
         {"经查为本店员工", {}},
@@ -566,6 +569,9 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"甲方代表：俞一凡    乙方代表：莫小北\n", {"俞一凡", "莫小北"}},
         {"3. 宓雪 2位\n4. 空调 9台\n", {"宓雪"}},
         {"2. 禹晓东遗失学生证一本\n", {"禹晓东"}},
+        // a resident after the floor and a blank, a blank after the name
+        {"8栋（二楼 濮素芬 家电动车在楼道充电）", {"濮素芬"}},
+        {"12楼 报告厅 开会\n5栋 全部 停水\n", {}},
     });
 }
 
