@@ -264,9 +264,8 @@ int cmd_export(const std::vector<std::string>& all_args) {
     // Placeholders the document already holds are not handed out again.
     mapping.avoid_placeholders_in(doc->text);
     // Office packages embedded in the document are detected by the same engine.
-    const quorl::DetectEmbedded detect_embedded =
-        [&](const quorl::OfficeDoc& embedded) -> quorl::Result<std::vector<Span>> {
-        auto found = engine->detect_with(embedded.text, false);
+    const quorl::DetectEmbedded detect_embedded = [&](const std::string& embedded) -> quorl::Result<std::vector<Span>> {
+        auto found = engine->detect_with(embedded, false);
         if (!found) return found;
         return masked_hits(std::move(*found), strict);
     };

@@ -400,8 +400,9 @@ Answer restore_at(AppHandle& app, const fs::path& path) {
 }
 
 DetectEmbedded embedded_detection(Engine& engine, bool strict) {
-    return [&engine, strict](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
-        auto spans = engine.detect_with(embedded.text, embedded.joins_wrapped_lines());
+    return [&engine, strict](const std::string& text) -> Result<std::vector<Span>> {
+        // The text of a package: its lines break only between paragraphs and cells, never joined.
+        auto spans = engine.detect_with(text, false);
         if (!spans) return spans;
         if (!strict) std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
         return spans;
@@ -409,9 +410,9 @@ DetectEmbedded embedded_detection(Engine& engine, bool strict) {
 }
 
 DetectEmbedded embedded_detection(AppState& state) {
-    return [&state](const OfficeDoc& embedded) -> Result<std::vector<Span>> {
+    return [&state](const std::string& text) -> Result<std::vector<Span>> {
         auto engine = state.engine.lock();
-        return embedded_detection(*engine, state.strict_mode.load())(embedded);
+        return embedded_detection(*engine, state.strict_mode.load())(text);
     };
 }
 

@@ -46,10 +46,9 @@ inline constexpr std::uint64_t kMaxScanPixels = 40'000'000;
 // left, y growing downwards; not clamped to 0..1.
 using PageRect = std::array<float, 4>;
 
-struct OfficeDoc;
 // Detection for an Office package embedded in the document being masked (a workbook in a Word
-// file, say): the spans of its text, as the caller detects a document of its own.
-using DetectEmbedded = std::function<Result<std::vector<Span>>(const OfficeDoc& embedded)>;
+// file, say), and for the rest of a package's copy: the spans of a text whose lines are never joined.
+using DetectEmbedded = std::function<Result<std::vector<Span>>(const std::string& text)>;
 
 // --- The roads: what a document holds besides its text, by the way it was opened ---
 // A text file (or a PDF read by the fallback text reader) holds its text alone; a package its entries

@@ -2,9 +2,9 @@
 // writing (OfficeDoc::apply, write_masked and write_restored, by road) calls of that road, and the
 // scrub and link passes every written part goes through.
 //
-// The package functions take a document of the package road (PackageRoad) and give what office.h
-// describes for such a document; the document text with the edits applied (MaskedCopy::text) is the
-// dispatch's to make.
+// The package functions take the road itself (PackageRoad), with the document's kind and text where
+// they need them, and give what office.h describes for such a document; the document text with the
+// edits applied (MaskedCopy::text) is the dispatch's to make.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 #include "quorl/error.h"
 #include "quorl/kinds.h"
 #include "quorl/office.h"
+#include "quorl/text_map.h"
 
 namespace quorl::mask {
 class Mapping;
@@ -186,7 +187,8 @@ namespace quorl::office {
 // OfficeDoc::apply of a package: the new package's bytes, with the same entries in the same order,
 // the changed text spliced into the part XML, and every XML part passed through the privacy scrub
 // and then the link rewrite with `link`.
-Result<std::string> package_apply(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
+Result<std::string> package_apply(const PackageRoad& road, FileKind kind, const std::string& text,
+                                  std::span<const Edit> edits, const LinkCallback& link);
 
 // OfficeDoc::write_masked of a package. A value masked at one place is masked wherever else it
 // stands in the text (values of two characters and more; see the sweep for the short ones), and:
@@ -214,13 +216,14 @@ struct MaskedPackage {
     std::vector<std::string> notices;
     std::vector<Edit> edits;
 };
-Result<MaskedPackage> package_masked(const OfficeDoc& doc, std::span<const Span> spans, mask::Mapping& mapping,
-                                     const DetectEmbedded& detect);
+Result<MaskedPackage> package_masked(const PackageRoad& road, FileKind kind, const std::string& text,
+                                     std::span<const Span> spans, mask::Mapping& mapping, const DetectEmbedded& detect);
 
 // OfficeDoc::write_restored of a package: embedded Office packages are restored the same way, the
 // thumbnail is dropped, and a final sweep puts back every known placeholder left in any XML entry.
 // The count includes the embedded packages' placeholders.
-Result<RestoredCopy> package_restored(const OfficeDoc& doc, const mask::Mapping& mapping);
+Result<RestoredCopy> package_restored(const PackageRoad& road, FileKind kind, const std::string& text,
+                                      const mask::Mapping& mapping);
 
 // Package parts are rewritten as text with patterns and byte offsets, never through an XML parser:
 // whatever no rule touches stays byte for byte as it was. Order of the passes for every part that the
@@ -267,14 +270,22 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
 // "{name} 不是 UTF-8", "没有找到 Word 正文（word/document.xml）", "没有找到幻灯片",
 // "没有找到 Excel 工作表", and the caps of the sheet reader; the errors of the pictures' recognition
 // name the picture.
-Result<OfficeDoc> open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
-                               const OfficeDoc::Progress& progress);
+// Gives the document text and the road that ties it to the package's parts.
+struct OpenedPackage {
+    std::string text;
+    PackageRoad road;
+};
+Result<OpenedPackage> open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
+                                   const ocr::Progress& progress);
 
-// The pictures inside a package: OfficeDoc::pictures, needs_ocr, picture_image and picture_boxes.
-std::vector<OfficeDoc::Picture> package_pictures(const OfficeDoc& doc);
-bool package_needs_ocr(const OfficeDoc& doc);
-Result<std::string> package_picture_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width);
-std::vector<std::pair<std::size_t, PageRect>> package_picture_boxes(const OfficeDoc& doc, std::size_t start,
+// The pictures inside a package: OfficeDoc::needs_ocr, picture_image and picture_boxes (OfficeDoc::pictures
+// lists road.pictures).
+bool package_needs_ocr(const PackageRoad& road);
+Result<std::string> package_picture_image(const PackageRoad& road, std::size_t index, std::uint32_t width);
+std::vector<std::pair<std::size_t, PageRect>> package_picture_boxes(const PackageRoad& road, std::size_t start,
                                                                     std::size_t end);
+
+// The text map of the package, node by node (quorl/text_map.h).
+std::vector<TextMapNode> package_text_map(const PackageRoad& road);
 
 }  // namespace quorl::office

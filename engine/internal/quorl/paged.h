@@ -22,6 +22,7 @@
 #include "quorl/error.h"
 #include "quorl/image_pdf.h"
 #include "quorl/office.h"
+#include "quorl/rgb_image.h"
 
 namespace quorl {
 
@@ -106,15 +107,36 @@ Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr:
 // applied), one paragraph per line; a line's carriage return before its line feed is dropped.
 Result<std::string> lines_docx(std::string_view text);
 
+// The pages of a paged document, as every page operation sees them: a PDF opened through the
+// rendering library with its recognised pages, or a scan. The dispatch (OfficeDoc's page views and
+// blacked-out copy) makes it of a PdfRoad or a ScanRoad; the operations below take null for a
+// document without pages (the text and package roads).
+struct Pages {
+    // The PdfRoad's PDF; null for a scan.
+    const PdfData* pdf = nullptr;
+    // The ScanRoad's scan, or the PdfRoad's recognised pages (numbered as the PDF's); null for a PDF
+    // without recognised pages.
+    const ocr::ScanData* scan = nullptr;
+
+    std::size_t count() const { return pdf ? pdf->layout.pages.size() : scan->pages.size(); }
+    // The stored picture of page `page` when the document keeps one (a scan page, a recognised PDF
+    // page); null for a PDF's text page and a page past the end.
+    const RgbImage* stored_picture(std::size_t page) const;
+    // The size the page is shown and written at: for a PDF its size in points (the sides swapped for
+    // a recognised page whose picture recognition turned a quarter, so that the picture fits); for a
+    // scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels. `page`
+    // must exist.
+    pdfium::PageSize shown_size(std::size_t page) const;
+};
+
 // The pages of a paged document and what is marked on them: OfficeDoc::page_sizes, page_image,
 // auto_boxes, span_boxes, unread_boxes and recognised_areas.
-std::vector<pdfium::PageSize> paged_page_sizes(const OfficeDoc& doc);
-Result<std::string> paged_page_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width);
-Result<std::vector<std::pair<std::string, PageRect>>> paged_auto_boxes(const OfficeDoc& doc, std::size_t index);
-std::vector<std::pair<std::size_t, PageRect>> paged_span_boxes(const OfficeDoc& doc, std::size_t start,
-                                                               std::size_t end);
-std::vector<std::pair<std::size_t, PageRect>> paged_unread_boxes(const OfficeDoc& doc);
-std::vector<std::pair<std::size_t, PageRect>> paged_recognised_areas(const OfficeDoc& doc);
+std::vector<pdfium::PageSize> paged_page_sizes(const Pages* pages);
+Result<std::string> paged_page_image(const Pages* pages, std::size_t index, std::uint32_t width);
+Result<std::vector<std::pair<std::string, PageRect>>> paged_auto_boxes(const Pages* pages, std::size_t index);
+std::vector<std::pair<std::size_t, PageRect>> paged_span_boxes(const Pages* pages, std::size_t start, std::size_t end);
+std::vector<std::pair<std::size_t, PageRect>> paged_unread_boxes(const Pages* pages);
+std::vector<std::pair<std::size_t, PageRect>> paged_recognised_areas(const Pages* pages);
 
 // The blacked-out copy of a paged document (OfficeDoc::write_redacted_to). A PDF's text pages are
 // rendered anew at two pixels per point and painted where their characters are printed; its
@@ -122,8 +144,9 @@ std::vector<std::pair<std::size_t, PageRect>> paged_recognised_areas(const Offic
 // characters widened to the white columns beside it). Every page keeps its source page's size in
 // points (a scan of an image file's picture: 595 points wide). Pages are made on several threads and
 // written as they are done, a few at a time, so that a document of thousands of pages never sits in
-// memory whole.
-Result<std::string> paged_write_redacted_to(const OfficeDoc& doc, std::span<const Span> spans,
+// memory whole. `kind` and `text` are the document's.
+Result<std::string> paged_write_redacted_to(const Pages* pages, FileKind kind, const std::string& text,
+                                            std::span<const Span> spans,
                                             std::span<const std::pair<std::size_t, PageRect>> extra,
                                             const ByteSink& out, const RedactOptions& options);
 

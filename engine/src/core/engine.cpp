@@ -501,6 +501,9 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
         std::size_t cut = 0;
         for (; it != persons.end() && it->first < s.end; ++it) {
             if (it->second >= s.end || in_org[it->first]) continue;
+            if (orgs::person_in_trade_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start),
+                                           it->first - s.start))
+                continue;
             cut = it->second;
         }
         if (cut > 0) s.start = cut;

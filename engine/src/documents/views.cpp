@@ -3,6 +3,7 @@
 // (quorl/package_road.h) or the paged roads (quorl/paged.h).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -12,53 +13,99 @@
 #include "quorl/office.h"
 #include "quorl/package_road.h"
 #include "quorl/paged.h"
+#include "quorl/text_map.h"
 
 namespace quorl {
 
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
-    return office::open_package(kind, std::move(bytes), ocr, progress);
+namespace {
+
+// The pages of a PdfRoad or a ScanRoad; none for a document without pages (the text and package roads).
+std::optional<office::Pages> pages_of(const OfficeDoc& doc) {
+    if (const PdfRoad* r = doc.road<PdfRoad>()) return office::Pages{&r->pdf, r->scan ? &*r->scan : nullptr};
+    if (const ScanRoad* r = doc.road<ScanRoad>()) return office::Pages{nullptr, &r->scan};
+    return std::nullopt;
 }
 
-std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const { return office::package_pictures(*this); }
+// A document of another road holds no pictures: it answers as a package without any.
+const PackageRoad& package_or_none(const OfficeDoc& doc) {
+    static const PackageRoad none;
+    const PackageRoad* road = doc.package();
+    return road ? *road : none;
+}
 
-bool OfficeDoc::needs_ocr() const { return office::package_needs_ocr(*this); }
+}  // namespace
+
+Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
+    auto opened = office::open_package(kind, std::move(bytes), ocr, progress);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.set_road(std::move(opened->road));
+    doc.text = std::move(opened->text);
+    return doc;
+}
+
+std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const {
+    std::vector<Picture> out;
+    const PackageRoad& road = package_or_none(*this);
+    for (const PackagePicture& p : road.pictures)
+        out.push_back(
+            Picture{road.names[p.entry], p.width, p.height, p.state, p.char_start, p.char_start + p.char_count});
+    return out;
+}
+
+bool OfficeDoc::needs_ocr() const { return office::package_needs_ocr(package_or_none(*this)); }
 
 Result<std::string> OfficeDoc::picture_image(std::size_t index, std::uint32_t width) const {
-    return office::package_picture_image(*this, index, width);
+    return office::package_picture_image(package_or_none(*this), index, width);
 }
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::picture_boxes(std::size_t start, std::size_t end) const {
-    return office::package_picture_boxes(*this, start, end);
+    return office::package_picture_boxes(package_or_none(*this), start, end);
+}
+
+std::vector<TextMapNode> text_map(const OfficeDoc& doc) {
+    if (const PackageRoad* road = doc.package()) return office::package_text_map(*road);
+    return {};
 }
 
 bool OfficeDoc::has_pages() const { return pdf() || scan(); }
 
-std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const { return office::paged_page_sizes(*this); }
+std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
+    const auto pages = pages_of(*this);
+    return office::paged_page_sizes(pages ? &*pages : nullptr);
+}
 
 Result<std::string> OfficeDoc::page_image(std::size_t page, std::uint32_t width) const {
-    return office::paged_page_image(*this, page, width);
+    const auto pages = pages_of(*this);
+    return office::paged_page_image(pages ? &*pages : nullptr, page, width);
 }
 
 Result<std::vector<std::pair<std::string, PageRect>>> OfficeDoc::auto_boxes(std::size_t page) const {
-    return office::paged_auto_boxes(*this, page);
+    const auto pages = pages_of(*this);
+    return office::paged_auto_boxes(pages ? &*pages : nullptr, page);
 }
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::span_boxes(std::size_t start, std::size_t end) const {
-    return office::paged_span_boxes(*this, start, end);
+    const auto pages = pages_of(*this);
+    return office::paged_span_boxes(pages ? &*pages : nullptr, start, end);
 }
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::unread_boxes() const {
-    return office::paged_unread_boxes(*this);
+    const auto pages = pages_of(*this);
+    return office::paged_unread_boxes(pages ? &*pages : nullptr);
 }
 
 std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::recognised_areas() const {
-    return office::paged_recognised_areas(*this);
+    const auto pages = pages_of(*this);
+    return office::paged_recognised_areas(pages ? &*pages : nullptr);
 }
 
 Result<std::string> OfficeDoc::write_redacted_to(std::span<const Span> spans,
                                                  std::span<const std::pair<std::size_t, PageRect>> extra,
                                                  const office::ByteSink& out, const RedactOptions& options) const {
-    return office::paged_write_redacted_to(*this, spans, extra, out, options);
+    const auto pages = pages_of(*this);
+    return office::paged_write_redacted_to(pages ? &*pages : nullptr, kind, text, spans, extra, out, options);
 }
 
 Result<RedactedCopy> OfficeDoc::write_redacted_with(std::span<const Span> spans,

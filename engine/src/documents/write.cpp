@@ -31,15 +31,15 @@ Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits
 }  // namespace
 
 Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
-    if (package()) return office::package_apply(*this, edits, link);
+    if (const PackageRoad* road = package()) return office::package_apply(*road, kind, text, edits, link);
     return plain_copy(*this, edits);
 }
 
 Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Mapping& mapping,
                                            const DetectEmbedded& detect) const {
     MaskedCopy copy;
-    if (package()) {
-        auto written = office::package_masked(*this, spans, mapping, detect);
+    if (const PackageRoad* road = package()) {
+        auto written = office::package_masked(*road, kind, text, spans, mapping, detect);
         if (!written) return std::unexpected(std::move(written.error()));
         copy.bytes = std::move(written->bytes);
         copy.notices = std::move(written->notices);
@@ -57,7 +57,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
 }
 
 Result<RestoredCopy> OfficeDoc::write_restored(const mask::Mapping& mapping) const {
-    if (package()) return office::package_restored(*this, mapping);
+    if (const PackageRoad* road = package()) return office::package_restored(*road, kind, text, mapping);
     const std::vector<Edit> edits = office::restore_edits(text, mapping);
     auto bytes = plain_copy(*this, edits);
     if (!bytes) return std::unexpected(std::move(bytes.error()));

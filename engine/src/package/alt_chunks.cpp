@@ -403,8 +403,7 @@ std::optional<std::string> alt_chunk_html(std::string_view bytes, std::string_vi
     return std::nullopt;
 }
 
-Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, const std::string& html) {
-    PackageRoad& road = package_of(doc);
+Result<void> read_html_part(PackageRoad& road, TextOut& out, std::size_t index, const std::string& html) {
     static const std::array<std::string_view, 24> kBlocks{
         "p",  "div", "br",    "li",         "tr",  "h1", "h2", "h3", "h4",      "h5",      "h6",     "table",
         "ul", "ol",  "title", "blockquote", "pre", "hr", "dt", "dd", "section", "article", "header", "footer"};
@@ -469,8 +468,7 @@ Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, con
 
 namespace quorl::office {
 
-Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
-    PackageRoad& road = package_of(doc);
+Result<void> read_alt_chunks(PackageRoad& road, TextOut& out) {
     // The parts that a relationship of the altChunk type reaches, from any part.
     std::vector<std::size_t> chunks;
     for (std::size_t r = 0; r < road.names.size(); ++r) {
@@ -508,7 +506,7 @@ Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out) {
             continue;
         }
         if (auto ok = check_markup(*html, road.names[i]); !ok) return ok;
-        if (auto ok = read_html_part(doc, out, i, *html); !ok) return ok;
+        if (auto ok = read_html_part(road, out, i, *html); !ok) return ok;
         road.parts[i] = std::move(*html);
         if (type != "text/html") retyped.push_back(road.names[i]);
     }

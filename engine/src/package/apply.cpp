@@ -29,8 +29,9 @@ Error broken_map(std::string_view what) { return Error("文档的文字映射无
 
 }  // namespace
 
-Result<std::string> office::package_apply(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link) {
-    auto out = apply_outputs(doc, edits, link);
+Result<std::string> office::package_apply(const PackageRoad& road, FileKind kind, const std::string& text,
+                                          std::span<const Edit> edits, const LinkCallback& link) {
+    auto out = apply_outputs(road, kind, text, edits, link);
     if (!out) return std::unexpected(std::move(out.error()));
     return zip::zip_parts(out->entries);
 }
@@ -80,9 +81,8 @@ Result<std::map<std::size_t, std::string>> changed_texts(const std::string& text
 // The byte ranges to replace in each part for the changed nodes (and the shared strings that only
 // changed cells showed), by part.
 Result<std::map<std::size_t, std::vector<office::Splice>>> part_splices(
-    const OfficeDoc& doc, const PackageRoad& road, const std::map<std::size_t, std::string>& changed) {
+    FileKind kind, const PackageRoad& road, const std::map<std::size_t, std::string>& changed) {
     using office::Splice;
-    const FileKind kind = doc.kind;
     const auto& nodes = road.nodes;
     const auto& parts = road.parts;
 
@@ -112,7 +112,7 @@ Result<std::map<std::size_t, std::vector<office::Splice>>> part_splices(
         // Excel's nodes, and the nodes of any kind whose form asks for more than new text in place
         // (the charts of Word and PowerPoint).
         if (kind == FileKind::Excel || node.form != NodeForm::Plain) {
-            auto splice = office::xlsx_splice(doc, k, new_text);
+            auto splice = office::xlsx_splice(road, k, new_text);
             if (!splice) return std::unexpected(std::move(splice.error()));
             // Several changed values of one pivot record remove the record once.
             if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) continue;
@@ -185,8 +185,8 @@ Result<std::map<std::size_t, std::string>> rebuilt_parts(const std::map<std::siz
 
 // The entries of the copy: the rebuilt parts, the other parts as read, every XML part scrubbed and its
 // links rewritten through `link`, in the order of the package.
-Result<zip::PartList> copy_entries(const OfficeDoc& doc, const PackageRoad& road,
-                                   std::map<std::size_t, std::string>& rebuilt, const LinkCallback& link) {
+Result<zip::PartList> copy_entries(FileKind kind, const PackageRoad& road, std::map<std::size_t, std::string>& rebuilt,
+                                   const LinkCallback& link) {
     const auto& names = road.names;
     const auto& data = road.data;
     const auto& parts = road.parts;
@@ -217,7 +217,7 @@ Result<zip::PartList> copy_entries(const OfficeDoc& doc, const PackageRoad& road
     for (std::size_t i : unread) unreachable.push_back(names[i]);
     // A part that holds the document's own text and that no reader read would go into the copy as it
     // is, its text never searched: the copy is refused instead.
-    if (auto ok = office::check_main_parts_read(doc, leave); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = office::check_main_parts_read(road, kind, leave); !ok) return std::unexpected(std::move(ok.error()));
 
     zip::PartList entries;
     entries.reserve(names.size());
@@ -260,21 +260,20 @@ Result<zip::PartList> copy_entries(const OfficeDoc& doc, const PackageRoad& road
 
 }  // namespace
 
-Result<office::Applied> office::apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits,
-                                              const LinkCallback& link) {
-    const PackageRoad& road = office::package_of(doc);
-    auto changed = changed_texts(doc.text, road.nodes, edits);
+Result<office::Applied> office::apply_outputs(const PackageRoad& road, FileKind kind, const std::string& text,
+                                              std::span<const Edit> edits, const LinkCallback& link) {
+    auto changed = changed_texts(text, road.nodes, edits);
     if (!changed) return std::unexpected(std::move(changed.error()));
     if (road.names.size() != road.data.size()) return std::unexpected(broken_map("条目名称与内容数目不同"));
 
-    auto splices = part_splices(doc, road, *changed);
+    auto splices = part_splices(kind, road, *changed);
     if (!splices) return std::unexpected(std::move(splices.error()));
     auto rebuilt = rebuilt_parts(road.parts, *splices);
     if (!rebuilt) return std::unexpected(std::move(rebuilt.error()));
-    if (doc.kind == FileKind::Excel)
-        if (auto ok = office::xlsx_finish(doc, *changed, *rebuilt); !ok) return std::unexpected(std::move(ok.error()));
+    if (kind == FileKind::Excel)
+        if (auto ok = office::xlsx_finish(road, *changed, *rebuilt); !ok) return std::unexpected(std::move(ok.error()));
 
-    auto entries = copy_entries(doc, road, *rebuilt, link);
+    auto entries = copy_entries(kind, road, *rebuilt, link);
     if (!entries) return std::unexpected(std::move(entries.error()));
     office::Applied out{std::move(*entries), {}};
     for (std::size_t i : road.left_out) out.left_out.push_back(road.names[i]);

@@ -66,9 +66,11 @@ constexpr int kMaxDepth = 4;
 // One package of an export: the document itself or an Office package embedded in it (at any
 // depth), with what is masked in it and what becomes of its embedded objects.
 struct Package {
-    const OfficeDoc* doc = nullptr;
-    std::unique_ptr<OfficeDoc> owned;  // an embedded package, opened
-    std::string where;                 // the embedded package's entry, for messages ("" for the document)
+    FileKind kind = FileKind::Word;
+    const std::string* text = nullptr;             // its document text
+    const PackageRoad* package = nullptr;          // its road
+    std::unique_ptr<office::OpenedPackage> owned;  // an embedded package, opened
+    std::string where;                             // the embedded package's entry, for messages ("" for the document)
     std::vector<Span> spans;
     std::vector<Edit> edits;
     std::map<std::size_t, std::unique_ptr<Package>> children;  // embedded packages, by entry index
@@ -76,7 +78,7 @@ struct Package {
     zip::PartList entries;                                     // the written entries, before the archive
     std::set<std::string> found_binary;                        // binary entries whose text detection found a value in
 
-    const PackageRoad& road() const { return office::package_of(*doc); }
+    const PackageRoad& road() const { return *package; }
 };
 
 std::string place_name(const std::string& where, std::string_view name) {
@@ -132,9 +134,9 @@ struct LeftOut {
 
 // Detection of an embedded package when the caller gives none: the rule detectors and the settled
 // pipeline of a fresh engine, without uncertain hits.
-Result<std::vector<Span>> default_detect(const OfficeDoc& doc) {
+Result<std::vector<Span>> default_detect(const std::string& text) {
     Engine engine = Engine::create();
-    auto spans = engine.detect_with(doc.text, false);
+    auto spans = engine.detect_with(text, false);
     if (!spans) return spans;
     std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
     return spans;
@@ -154,11 +156,13 @@ Result<void> open_embedded(Package& pkg, const DetectEmbedded* detect, int depth
             continue;
         }
         auto child = std::make_unique<Package>();
-        child->owned = std::make_unique<OfficeDoc>(std::move(*opened));
-        child->doc = child->owned.get();
+        child->owned = std::make_unique<office::OpenedPackage>(std::move(*opened));
+        child->kind = *kind;
+        child->text = &child->owned->text;
+        child->package = &child->owned->road;
         child->where = place_name(pkg.where, road.names[i]);
         if (detect) {
-            auto spans = (*detect)(*child->doc);
+            auto spans = (*detect)(*child->text);
             if (!spans)
                 return std::unexpected(std::move(spans.error()).context("检查嵌入的 " + child->where + " 时出错"));
             child->spans = std::move(*spans);
@@ -180,7 +184,7 @@ Result<void> apply_packages(Package& root, const LinkCallback& link, LeftOut& le
     std::optional<Error> error;
     each_package(root, [&](Package& pkg) {
         if (error) return;
-        auto out = office::apply_outputs(*pkg.doc, pkg.edits, link);
+        auto out = office::apply_outputs(pkg.road(), pkg.kind, *pkg.text, pkg.edits, link);
         if (!out) {
             error = std::move(out.error());
             if (!pkg.where.empty()) error->context("嵌入的 " + pkg.where);
@@ -335,7 +339,7 @@ Result<void> detect_remaining(Package& root, ValueSeeker::Pairs& pairs, ValueSee
         std::string masked;
         {
             // The text with the export's edits applied (edits in order, as mask_export gives them).
-            const std::string& text = pkg.doc->text;
+            const std::string& text = *pkg.text;
             const auto starts = utf8::char_starts(text);
             std::size_t at = 0;
             for (const Edit& e : pkg.edits) {
@@ -369,13 +373,11 @@ Result<void> detect_remaining(Package& root, ValueSeeker::Pairs& pairs, ValueSee
                 const std::size_t cut = text.rfind("\n\n", to);
                 if (cut != std::string::npos && cut > from) to = cut + 2;
             }
-            OfficeDoc piece;
-            piece.kind = FileKind::Word;  // texts apart from each other: never joined across lines
-            piece.text = text.substr(from, to - from);
+            const std::string piece = text.substr(from, to - from);
             from = to;
             auto spans = detect(piece);
             if (!spans) return std::unexpected(std::move(spans.error()).context("检查副本中的其余文字时出错"));
-            const CharText ct(piece.text);
+            const CharText ct(piece);
             for (const Span& s : *spans) {
                 if (s.start >= s.end || s.end > ct.size()) continue;
                 std::string value(utf8::trim(ct.slice(s.start, s.end)));
@@ -434,8 +436,7 @@ Result<void> detect_remaining(Package& root, ValueSeeker::Pairs& pairs, ValueSee
 }
 
 // Marks the workbook of an Excel package to recalculate when it is opened.
-Result<void> recalculate_workbook(const OfficeDoc& doc, zip::PartList& entries) {
-    const PackageRoad& road = office::package_of(doc);
+Result<void> recalculate_workbook(const PackageRoad& road, zip::PartList& entries) {
     for (const auto& [kind, index] : office::xlsx_part_kinds(road)) {
         if (kind != office::XlPart::Workbook) continue;
         for (auto& [name, bytes] : entries) {
@@ -532,18 +533,21 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
         left_out.binaries.push_back(place_name(pkg.where, name));
     }
     // Formula cells that lost a cached result show nothing until the workbook recalculates.
-    if (dropped_results && pkg.doc->kind == FileKind::Excel)
-        if (auto ok = recalculate_workbook(*pkg.doc, entries); !ok) return std::unexpected(std::move(ok.error()));
+    if (dropped_results && pkg.kind == FileKind::Excel)
+        if (auto ok = recalculate_workbook(pkg.road(), entries); !ok) return std::unexpected(std::move(ok.error()));
     office::drop_thumbnail(entries);
     return zip::zip_parts(entries);
 }
 
 }  // namespace
 
-Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::span<const Span> spans,
-                                                     mask::Mapping& mapping, const DetectEmbedded& detect) {
+Result<office::MaskedPackage> office::package_masked(const PackageRoad& road, FileKind kind, const std::string& text,
+                                                     std::span<const Span> spans, mask::Mapping& mapping,
+                                                     const DetectEmbedded& detect) {
     Package root;
-    root.doc = &doc;
+    root.kind = kind;
+    root.text = &text;
+    root.package = &road;
     root.spans.assign(spans.begin(), spans.end());
     const DetectEmbedded fallback = default_detect;
     if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
@@ -553,7 +557,7 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     // embedded package's.
     std::vector<office::MaskTarget> targets;
     each_package(root, [&](Package& pkg) {
-        targets.push_back(office::MaskTarget{pkg.doc->text, pkg.road().revision_cuts, std::move(pkg.spans), {}});
+        targets.push_back(office::MaskTarget{*pkg.text, pkg.road().revision_cuts, std::move(pkg.spans), {}});
     });
     // The export's value seeker, built here once and grown by what the links mask and what
     // detection finds in the rest of the copy.
@@ -564,7 +568,7 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
         auto target = targets.begin();
         each_package(root, [&](Package& pkg) {
             pkg.edits = std::move(target++->edits);
-            const CharText ct(pkg.doc->text);
+            const CharText ct(*pkg.text);
             for (const Edit& e : pkg.edits) pairs.emplace_back(ct.slice(e.start, e.end), e.text);
         });
     }
@@ -609,14 +613,17 @@ Result<office::MaskedPackage> office::package_masked(const OfficeDoc& doc, std::
     return office::MaskedPackage{std::move(*bytes), left_out.notices(), std::move(root.edits)};
 }
 
-Result<RestoredCopy> office::package_restored(const OfficeDoc& doc, const mask::Mapping& mapping) {
+Result<RestoredCopy> office::package_restored(const PackageRoad& road, FileKind kind, const std::string& text,
+                                              const mask::Mapping& mapping) {
     // Embedded packages are restored with the document; other objects stay as they are.
     Package root;
-    root.doc = &doc;
+    root.kind = kind;
+    root.text = &text;
+    root.package = &road;
     (void)open_embedded(root, nullptr, 1);  // never fails without detection
     std::size_t count = 0;
     each_package(root, [&](Package& pkg) {
-        pkg.edits = office::restore_edits(pkg.doc->text, mapping);
+        pkg.edits = office::restore_edits(*pkg.text, mapping);
         count += pkg.edits.size();
     });
     const LinkCallback link = [&](std::string_view value) { return mask::restore(value, mapping); };

@@ -11,30 +11,29 @@
 
 namespace quorl {
 
-Result<OfficeDoc> office::open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
-                                       const OfficeDoc::Progress& progress) {
+Result<office::OpenedPackage> office::open_package(FileKind kind, std::string bytes, const ocr::Ocr* ocr,
+                                                   const ocr::Progress& progress) {
     auto entries = office::read_zip(bytes);
     if (!entries) return std::unexpected(std::move(entries.error()));
     bytes = std::string();  // the entries hold everything now
 
-    OfficeDoc doc;
-    doc.kind = kind;
-    PackageRoad& road = doc.set_road(PackageRoad{});
+    OpenedPackage opened;
+    PackageRoad& road = opened.road;
     road.names = std::move(entries->names);
     road.data = std::move(entries->data);
     Result<void> read;
     switch (kind) {
-        case FileKind::Word: read = office::read_docx(doc); break;
-        case FileKind::PowerPoint: read = office::read_pptx(doc); break;
-        case FileKind::Excel: read = office::read_xlsx(doc); break;
+        case FileKind::Word: read = office::read_docx(road, opened.text); break;
+        case FileKind::PowerPoint: read = office::read_pptx(road, opened.text); break;
+        case FileKind::Excel: read = office::read_xlsx(road, opened.text); break;
         default: panic("open_zip called for a kind that is not a package");
     }
     if (!read) return std::unexpected(std::move(read.error()));
     // The text of the pictures follows the text of the parts.
-    office::TextOut out(doc.text);
-    if (auto pictures = office::read_pictures(doc, out, ocr, progress); !pictures)
+    office::TextOut out(opened.text);
+    if (auto pictures = office::read_pictures(road, out, ocr, progress); !pictures)
         return std::unexpected(std::move(pictures.error()));
-    return doc;
+    return opened;
 }
 
 Result<std::string> PackageRoad::part_str(std::size_t index) const {

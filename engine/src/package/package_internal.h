@@ -25,24 +25,11 @@
 
 namespace quorl::office {
 
-// The package road of a document the package code is given: one opened as a package (open_zip), or
-// an embedded package opened from its parent. Any other document is a programming error.
-inline const PackageRoad& package_of(const OfficeDoc& doc) {
-    const PackageRoad* road = doc.package();
-    if (!road) panic("the package road was given a document of another road");
-    return *road;
-}
-inline PackageRoad& package_of(OfficeDoc& doc) {
-    PackageRoad* road = doc.package();
-    if (!road) panic("the package road was given a document of another road");
-    return *road;
-}
-
-// The text extraction of the three package kinds (open_zip), into a document whose entries are
-// loaded and whose text is still empty.
-Result<void> read_docx(OfficeDoc& doc);
-Result<void> read_pptx(OfficeDoc& doc);
-Result<void> read_xlsx(OfficeDoc& doc);
+// The text extraction of the three package kinds (open_package): the road's entries are loaded,
+// its text map is filled and the document text `text` (empty before) is appended to.
+Result<void> read_docx(PackageRoad& road, std::string& text);
+Result<void> read_pptx(PackageRoad& road, std::string& text);
+Result<void> read_xlsx(PackageRoad& road, std::string& text);
 
 // Excel: the last column of the format is XFD, the 16,384th.
 inline constexpr std::uint64_t kMaxColumns = 16'384;
@@ -271,7 +258,8 @@ struct Applied {
     // The parts whose text could not be read and that the copy leaves out (PackageRoad::left_out).
     std::vector<std::string> left_out;
 };
-Result<Applied> apply_outputs(const OfficeDoc& doc, std::span<const Edit> edits, const LinkCallback& link);
+Result<Applied> apply_outputs(const PackageRoad& road, FileKind kind, const std::string& text,
+                              std::span<const Edit> edits, const LinkCallback& link);
 
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
@@ -314,18 +302,18 @@ bool informative_name(std::string_view name);
 // The text of the custom XML items (customXml/item1.xml...; data that content controls are bound
 // to): every text between two tags that is not only white space, one line each, a node each.
 // Refuses an item holding character data sections or a document type, which it cannot read.
-Result<void> read_custom_xml(OfficeDoc& doc, TextOut& out);
+Result<void> read_custom_xml(PackageRoad& road, TextOut& out);
 
 // The parts a Word document imports with w:altChunk (HTML, RTF, MHT, plain text; a nested package is
 // an embedded object): each turned into HTML in UTF-8 (its content type made text/html), read a text
 // node each, and kept in the package's parts. A part that cannot be read is left out of the copies.
-Result<void> read_alt_chunks(OfficeDoc& doc, TextOut& out);
+Result<void> read_alt_chunks(PackageRoad& road, TextOut& out);
 // One altChunk's bytes as HTML in UTF-8 with numeric references only (by its bytes, then its content
 // type); none when it is text of no kind the reader knows.
 std::optional<std::string> alt_chunk_html(std::string_view bytes, std::string_view content_type);
 // The text of an HTML part, a node per text between tags (scripts and styles skipped), block
 // elements as line feeds, table cells as tabs.
-Result<void> read_html_part(OfficeDoc& doc, TextOut& out, std::size_t index, const std::string& html);
+Result<void> read_html_part(PackageRoad& road, TextOut& out, std::size_t index, const std::string& html);
 
 // Which entries of a package no relationship points at (internal targets resolved against the
 // folder of their source part, percent escapes decoded, letter case ignored as part names do).
@@ -382,24 +370,24 @@ struct MainPartEntry {
     std::size_t index;
     bool related;  // a relationship of the kind's type reaches the part
 };
-// Every entry of the package that is a main text part of a document of doc.kind, in entry order,
+// Every entry of the package that is a main text part of a document of kind `kind`, in entry order,
 // whatever its name: a part that a relationship of the kind's type reaches (a workbook's
 // "worksheet" relationship, the package's "officeDocument" one), whose content type is the kind's,
 // or whose name is the kind's usual one (xl/worksheets/sheet1.xml).
-std::vector<MainPartEntry> main_parts(const OfficeDoc& doc);
+std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind);
 // True when a part's root element is that of a main text part of a document of kind `kind` (a
 // w:document, x:worksheet, x:sst, p:sld ...).
 bool main_text_root(FileKind kind, const PartNs& ns);
 // Fails, naming the part, when a main text part (by main_parts or by its root element) goes into a
 // copy unread: an entry neither read (in the package's parts) nor left out (`left_out`, by entry index). Its
 // text was never searched, so it would go into the copy as it is. "无法读取 {part}，没有生成副本".
-Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out);
+Result<void> check_main_parts_read(const PackageRoad& road, FileKind kind, const std::vector<bool>& left_out);
 
 // Percent escapes decoded byte by byte; a "%" without two hexadecimal digits after it stays.
 std::string percent_decode(std::string_view s);
 
 // read_xlsx with the text cap `max_text` in bytes (kMaxSheetText there).
-Result<void> read_sheets(OfficeDoc& doc, std::size_t max_text);
+Result<void> read_sheets(PackageRoad& road, std::string& text, std::size_t max_text);
 
 // Excel cell helpers (also used when cells are written back).
 // The zero-based column of a cell reference: its leading ASCII letters read in base 26 (A = 1),
@@ -456,20 +444,20 @@ struct XlStyles {
     std::vector<bool> date_xf;
     bool date1904 = false;
 };
-Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds);
+Result<XlStyles> read_xlsx_styles(const PackageRoad& road, const std::vector<std::pair<XlPart, std::size_t>>& kinds);
 
 // Appends the texts of the workbook's other parts after its cells: the tail of each worksheet
 // (`sheets`, in the order their cells were read: data-validation messages, headers and footers), then
 // the parts of `kinds` by kind. Their nodes are element texts (tag 2) and attribute values (tag 3);
 // each part that gave a node is stored in the package's parts.
-Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
+Result<void> read_xlsx_parts(PackageRoad& road, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets);
 
 // Word and PowerPoint: the charts of the document (chart and chartEx parts, and the shapes drawn on
 // them), read as a workbook's charts are: titles, labels and cached values, numbers of a number
 // cache as NodeForm::ChartNumber nodes.
-Result<void> read_charts(OfficeDoc& doc, TextOut& out);
+Result<void> read_charts(PackageRoad& road, TextOut& out);
 
 // A replacement of bytes [start, end) of a part's text.
 struct Splice {
@@ -483,7 +471,7 @@ struct Splice {
 // texts and attribute values are replaced, escaped; a pivot record or a chart's cached number that
 // changes is removed with its record or data point (the splice then covers that element).
 // Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
-Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t node, std::string_view new_text);
+Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t node, std::string_view new_text);
 
 // The workbook part `xml` asked to recalculate every formula when it is opened: its calcPr element
 // gets fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the
@@ -494,7 +482,7 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
 // changed sheets everywhere they are referred to, refuses changed defined names, marks the workbook
 // to recalculate and its pivot caches to refresh on loading, and corrects the counts of pivot cache
 // records. `changed` maps node indices to their new texts. Parts it rewrites are added to `rebuilt`.
-Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
+Result<void> xlsx_finish(const PackageRoad& road, const std::map<std::size_t, std::string>& changed,
                          std::map<std::size_t, std::string>& rebuilt);
 
 }  // namespace quorl::office

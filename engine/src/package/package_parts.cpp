@@ -272,8 +272,7 @@ std::string_view type_name(std::string_view type) {
 
 }  // namespace
 
-std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
-    const PackageRoad& road = package_of(doc);
+std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
     static LazyRegex names[std::size(kMainRows)];
     // The types of the relationships that reach each entry (a target names the part exactly, or
     // else in another letter case).
@@ -304,7 +303,7 @@ std::vector<MainPartEntry> main_parts(const OfficeDoc& doc) {
         const auto type = types.named(name);
         for (std::size_t k = 0; k < std::size(kMainRows); ++k) {
             const MainRow& row = kMainRows[k];
-            if (row.doc != doc.kind) continue;
+            if (row.doc != kind) continue;
             const bool related = !row.relationship.empty() && reached_as[i].count(std::string(row.relationship));
             const bool typed = type && type->size() == row.type_prefix.size() + row.type.size() &&
                                type->starts_with(row.type_prefix) && type->ends_with(row.type);
@@ -324,15 +323,14 @@ bool main_text_root(FileKind kind, const PartNs& ns) {
     return false;
 }
 
-Result<void> check_main_parts_read(const OfficeDoc& doc, const std::vector<bool>& left_out) {
-    const PackageRoad& road = package_of(doc);
+Result<void> check_main_parts_read(const PackageRoad& road, FileKind kind, const std::vector<bool>& left_out) {
     std::set<std::size_t> main;
-    for (const MainPartEntry& e : main_parts(doc)) main.insert(e.index);
+    for (const MainPartEntry& e : main_parts(road, kind)) main.insert(e.index);
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         if ((i < left_out.size() && left_out[i]) || road.parts.count(i)) continue;
         bool unread = main.count(i) > 0;
         if (!unread && is_xml_entry(road.names[i], road.data[i]))
-            if (const auto xml = xml_text(road.data[i])) unread = main_text_root(doc.kind, PartNs(xml->utf8));
+            if (const auto xml = xml_text(road.data[i])) unread = main_text_root(kind, PartNs(xml->utf8));
         if (unread) return fail("无法读取 " + road.names[i] + "，没有生成副本");
     }
     return {};

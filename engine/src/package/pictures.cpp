@@ -282,8 +282,7 @@ std::optional<std::string> blank_of_same_size(std::string_view name, std::string
     }
 }
 
-Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, const ocr::Progress& progress) {
-    PackageRoad& road = package_of(doc);
+Result<void> read_pictures(PackageRoad& road, TextOut& out, const ocr::Ocr* ocr, const ocr::Progress& progress) {
     const std::vector<bool> loose = unreferenced_entries(road.names, road.data);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
@@ -386,30 +385,17 @@ std::optional<std::string> paint_picture(const PackagePicture& pic, std::string_
 
 namespace quorl {
 
-std::vector<OfficeDoc::Picture> office::package_pictures(const OfficeDoc& doc) {
-    std::vector<OfficeDoc::Picture> out;
-    const PackageRoad* road = doc.package();
-    if (!road) return out;
-    for (const PackagePicture& p : road->pictures)
-        out.push_back(OfficeDoc::Picture{road->names[p.entry], p.width, p.height, p.state, p.char_start,
-                                         p.char_start + p.char_count});
-    return out;
-}
-
-bool office::package_needs_ocr(const OfficeDoc& doc) {
-    const PackageRoad* road = doc.package();
-    if (!road) return false;
-    return std::any_of(road->pictures.begin(), road->pictures.end(),
+bool office::package_needs_ocr(const PackageRoad& road) {
+    return std::any_of(road.pictures.begin(), road.pictures.end(),
                        [](const PackagePicture& p) { return p.state == PackagePicture::State::NotRead; });
 }
 
-Result<std::string> office::package_picture_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width) {
-    const PackageRoad* road = doc.package();
-    if (!road || index >= road->pictures.size()) return fail("没有第 " + std::to_string(index + 1) + " 张图片");
-    const PackagePicture& pic = road->pictures[index];
-    const std::string_view bytes = road->data[pic.entry];
-    const auto format = office::picture_format(road->names[pic.entry], bytes);
-    if (!office::decodable(format)) return fail("这张图片的格式无法显示：" + road->names[pic.entry]);
+Result<std::string> office::package_picture_image(const PackageRoad& road, std::size_t index, std::uint32_t width) {
+    if (index >= road.pictures.size()) return fail("没有第 " + std::to_string(index + 1) + " 张图片");
+    const PackagePicture& pic = road.pictures[index];
+    const std::string_view bytes = road.data[pic.entry];
+    const auto format = office::picture_format(road.names[pic.entry], bytes);
+    if (!office::decodable(format)) return fail("这张图片的格式无法显示：" + road.names[pic.entry]);
     auto picture = office::decode_picture(bytes, format);
     if (!picture) return std::unexpected(std::move(picture.error()));
     const std::uint32_t w = std::clamp<std::uint32_t>(width, 16, 2000);
@@ -421,13 +407,11 @@ Result<std::string> office::package_picture_image(const OfficeDoc& doc, std::siz
     return image::encode_jpeg(*picture, 85);
 }
 
-std::vector<std::pair<std::size_t, PageRect>> office::package_picture_boxes(const OfficeDoc& doc, std::size_t start,
+std::vector<std::pair<std::size_t, PageRect>> office::package_picture_boxes(const PackageRoad& road, std::size_t start,
                                                                             std::size_t end) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const PackageRoad* road = doc.package();
-    if (!road) return out;
-    for (std::size_t i = 0; i < road->pictures.size(); ++i) {
-        const PackagePicture& pic = road->pictures[i];
+    for (std::size_t i = 0; i < road.pictures.size(); ++i) {
+        const PackagePicture& pic = road.pictures[i];
         if (pic.width == 0 || pic.height == 0) continue;
         const std::size_t a = std::max(start, pic.char_start), b = std::min(end, pic.char_start + pic.char_count);
         if (a >= b) continue;

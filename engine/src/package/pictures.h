@@ -53,7 +53,7 @@ std::optional<std::string> blank_of_same_size(std::string_view name, std::string
 // recognised with `ocr` (progress reported per picture) and its text appended to the document text
 // after a line "〔图片 N〕"; without `ocr`, or when a picture cannot be decoded, it is recorded as not
 // read. Errors: those of recognition, naming the picture.
-Result<void> read_pictures(OfficeDoc& doc, TextOut& out, const ocr::Ocr* ocr, const ocr::Progress& progress);
+Result<void> read_pictures(PackageRoad& road, TextOut& out, const ocr::Ocr* ocr, const ocr::Progress& progress);
 
 // The box on the stored picture of characters a..b of one of its lines (as numbered in its map),
 // widened by a few pixels: the frame the line was read in turned back.

@@ -26,9 +26,9 @@ public:
     // `side_after_paragraph`: text set apart waits for the end of its paragraph (Word, where pictures
     // stand inside paragraphs); otherwise it gets its own line at once (DrawingML, where pictures and
     // shapes stand between text bodies).
-    RunWalker(OfficeDoc& doc, office::TextOut& out, std::size_t part, std::string_view xml, bool side_after_paragraph)
-        : road_(office::package_of(doc)), out_(out), part_(part), xml_(xml),
-          side_after_paragraph_(side_after_paragraph) {}
+    RunWalker(PackageRoad& road, office::TextOut& out, std::size_t part, std::string_view xml,
+              bool side_after_paragraph)
+        : road_(road), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
 
     // A run of the line. `revised`: inside inserted or moved text of a tracked change.
     void run(Match text, bool revised) {
@@ -139,8 +139,7 @@ std::string with_described(std::string_view tokens) { return std::string(tokens)
 
 // One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
 // moves, picture descriptions.
-Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
-    PackageRoad& road = office::package_of(doc);
+Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
     auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
     // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
@@ -153,7 +152,7 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
             R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re"),
         {{'w', &*w}, {'v', &v}});
     office::LimitWatch watch;
-    RunWalker walker(doc, out, index, xml, true);
+    RunWalker walker(road, out, index, xml, true);
     int revised = 0;
     tok->for_each_captures(xml, [&](const Captures& caps) {
         const auto g = [&](std::size_t i) { return office::group_text(xml, caps, i); };
@@ -187,9 +186,8 @@ Result<void> walk_word(OfficeDoc& doc, office::TextOut& out, std::size_t index, 
 
 // One DrawingML part (slides, notes pages, comments, SmartArt): `main` the namespaces its root may
 // be in.
-Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml,
+Result<void> walk_drawing(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml,
                           std::initializer_list<office::Ns> main) {
-    PackageRoad& road = office::package_of(doc);
     const office::PartNs ns(xml);
     if (auto root = office::main_names(ns, main, road.names[index]); !root)
         return std::unexpected(std::move(root.error()));
@@ -202,7 +200,7 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
             R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re"),
         {{'a', &a}, {'p', &p}, {'v', &v}});
     office::LimitWatch watch;
-    RunWalker walker(doc, out, index, xml, false);
+    RunWalker walker(road, out, index, xml, false);
     tok->for_each_captures(xml, [&](const Captures& caps) {
         const std::string_view end = office::group_text(xml, caps, 3);
         if (auto text = caps.get(2)) walker.run(*text, false);
@@ -220,8 +218,7 @@ Result<void> walk_drawing(OfficeDoc& doc, office::TextOut& out, std::size_t inde
 
 // The document variables of Word's settings (w:docVar, values that fields and macros show), a line
 // each.
-Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t index, const std::string& xml) {
-    PackageRoad& road = office::package_of(doc);
+Result<void> read_doc_vars(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
     auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
     bool any = false;
@@ -255,8 +252,7 @@ Result<void> read_doc_vars(OfficeDoc& doc, office::TextOut& out, std::size_t ind
 
 // Reads one part with `walk` after the checks every part gets, and keeps its XML.
 template <class Walk>
-Result<void> read_part(OfficeDoc& doc, std::size_t index, Walk&& walk) {
-    PackageRoad& road = office::package_of(doc);
+Result<void> read_part(PackageRoad& road, std::size_t index, Walk&& walk) {
     auto xml = road.part_str(index);
     if (!xml) return std::unexpected(std::move(xml.error()));
     if (auto ok = office::check_markup(*xml, road.names[index]); !ok) return ok;
@@ -266,8 +262,7 @@ Result<void> read_part(OfficeDoc& doc, std::size_t index, Walk&& walk) {
 }
 
 // The entries whose names match `re`, in name order.
-std::vector<std::size_t> by_name(const OfficeDoc& doc, const Regex& re) {
-    const PackageRoad& road = office::package_of(doc);
+std::vector<std::size_t> by_name(const PackageRoad& road, const Regex& re) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < road.names.size(); ++i)
         if (re.is_match(road.names[i])) out.push_back(i);
@@ -277,23 +272,22 @@ std::vector<std::size_t> by_name(const OfficeDoc& doc, const Regex& re) {
 }
 
 // SmartArt: the data model and the drawing that shows it both hold the text.
-Result<void> read_diagram(OfficeDoc& doc, office::TextOut& out, std::size_t index) {
-    return read_part(doc, index, [&](const std::string& xml) {
-        return walk_drawing(doc, out, index, xml, {office::Ns::Diagram, office::Ns::DiagramDrawing});
+Result<void> read_diagram(PackageRoad& road, office::TextOut& out, std::size_t index) {
+    return read_part(road, index, [&](const std::string& xml) {
+        return walk_drawing(road, out, index, xml, {office::Ns::Diagram, office::Ns::DiagramDrawing});
     });
 }
 
 // Parts that no relationship points at, not read yet, whose root is in one of `main`: each read with
 // `walk`. Every other unreferenced entry is left out of the copies (OfficeDoc::apply).
 template <class Walk>
-Result<void> read_unreferenced(OfficeDoc& doc, std::initializer_list<office::Ns> main, Walk&& walk) {
-    PackageRoad& road = office::package_of(doc);
+Result<void> read_unreferenced(PackageRoad& road, std::initializer_list<office::Ns> main, Walk&& walk) {
     const std::vector<bool> loose = office::unreferenced_entries(road.names, road.data);
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         if (!loose[i] || road.parts.count(i) || !road.names[i].ends_with(".xml")) continue;
         auto xml = road.part_str(i);
         if (!xml || !office::PartNs(*xml).root_ns(main)) continue;
-        if (auto ok = read_part(doc, i, [&](const std::string& x) { return walk(i, x); }); !ok) return ok;
+        if (auto ok = read_part(road, i, [&](const std::string& x) { return walk(i, x); }); !ok) return ok;
     }
     return {};
 }
@@ -356,10 +350,9 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts
 
 }  // namespace
 
-Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
-    PackageRoad& road = office::package_of(doc);
+Result<void> office::read_custom_xml(PackageRoad& road, TextOut& out) {
     static LazyRegex ITEM;
-    for (std::size_t index : by_name(doc, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
+    for (std::size_t index : by_name(road, rx(ITEM, R"re(^customXml/item\d+\.xml$)re"))) {
         // Each text between two tags is a line of its own. An item that cannot be read (not UTF-8 or
         // UTF-16, or holding markup the walk cannot see through) is left out of every copy instead:
         // the document keeps what its content controls show, and a copy never carries data
@@ -390,8 +383,7 @@ Result<void> office::read_custom_xml(OfficeDoc& doc, TextOut& out) {
     return {};
 }
 
-Result<void> office::read_docx(OfficeDoc& doc) {
-    const PackageRoad& road = office::package_of(doc);
+Result<void> office::read_docx(PackageRoad& road, std::string& text) {
     const std::vector<std::string>& names = road.names;
     const std::vector<std::string>& data = road.data;
     // The text parts wherever they lie and whatever their names: the body that the package's
@@ -401,7 +393,7 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     std::vector<std::size_t> order, glossary, diagrams;
     std::optional<std::size_t> body;
     bool body_related = false;
-    for (const office::MainPartEntry& e : office::main_parts(doc)) {
+    for (const office::MainPartEntry& e : office::main_parts(road, FileKind::Word)) {
         if (e.kind == MainPart::Glossary) {
             glossary.push_back(e.index);
         } else if (e.kind == MainPart::Diagram) {
@@ -428,27 +420,27 @@ Result<void> office::read_docx(OfficeDoc& doc) {
     by_name_order(glossary);
     by_name_order(diagrams);
 
-    office::TextOut out(doc.text);
-    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(doc, out, index, xml); };
+    office::TextOut out(text);
+    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(road, out, index, xml); };
     for (std::size_t index : order)
-        if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+        if (auto ok = read_part(road, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     // Text that the body imports from parts of other formats.
-    if (auto ok = office::read_alt_chunks(doc, out); !ok) return ok;
+    if (auto ok = office::read_alt_chunks(road, out); !ok) return ok;
     // The building blocks saved with the document (quick parts, auto texts) are Word text too.
     for (std::size_t index : glossary)
-        if (auto ok = read_part(doc, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
+        if (auto ok = read_part(road, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
     for (std::size_t index : diagrams)
-        if (auto ok = read_diagram(doc, out, index); !ok) return ok;
-    if (auto ok = office::read_charts(doc, out); !ok) return ok;
+        if (auto ok = read_diagram(road, out, index); !ok) return ok;
+    if (auto ok = office::read_charts(road, out); !ok) return ok;
     // Settings without variables are left to the writer as they are.
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == "word/settings.xml" &&
             (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
-            if (auto ok = read_part(doc, i, [&](const std::string& xml) { return read_doc_vars(doc, out, i, xml); });
+            if (auto ok = read_part(road, i, [&](const std::string& xml) { return read_doc_vars(road, out, i, xml); });
                 !ok)
                 return ok;
-    if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
-    return read_unreferenced(doc, {office::Ns::Word}, word);
+    if (auto ok = office::read_custom_xml(road, out); !ok) return ok;
+    return read_unreferenced(road, {office::Ns::Word}, word);
 }
 
 namespace {
@@ -468,8 +460,7 @@ std::uint32_t part_number(std::string_view digits) {
 
 }  // namespace
 
-Result<void> office::read_pptx(OfficeDoc& doc) {
-    const PackageRoad& road = office::package_of(doc);
+Result<void> office::read_pptx(PackageRoad& road, std::string& text) {
     const std::vector<std::string>& names = road.names;
     const std::vector<Node>& nodes = road.nodes;
     // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
@@ -481,7 +472,7 @@ Result<void> office::read_pptx(OfficeDoc& doc) {
                                            MainPart::Comments,    MainPart::SlideMaster,  MainPart::SlideLayout,
                                            MainPart::NotesMaster, MainPart::HandoutMaster};
     std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
-    for (const office::MainPartEntry& e : office::main_parts(doc)) {
+    for (const office::MainPartEntry& e : office::main_parts(road, FileKind::PowerPoint)) {
         const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);
         if (group == std::end(kGroups)) continue;
         std::string_view stem = names[e.index];
@@ -493,24 +484,24 @@ Result<void> office::read_pptx(OfficeDoc& doc) {
     std::sort(order.begin(), order.end());
     if (order.empty() || std::get<0>(order.front()) != 0) return fail("没有找到幻灯片");
 
-    office::TextOut out(doc.text);
+    office::TextOut out(text);
     const auto drawing = [&](std::size_t index, const std::string& xml) {
-        return walk_drawing(doc, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
+        return walk_drawing(road, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
     };
     for (const auto& [group, number, index] : order) {
         const auto mark = out.mark();
         const std::size_t nodes_before = nodes.size();
         if (group == 1) {
-            if (auto ok = read_diagram(doc, out, index); !ok) return ok;
-        } else if (auto ok = read_part(doc, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
+            if (auto ok = read_diagram(road, out, index); !ok) return ok;
+        } else if (auto ok = read_part(road, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
             return ok;
         }
         // A master or layout without text (most of them) adds no empty line.
         if (group >= 4 && nodes.size() == nodes_before) out.rewind(mark);
     }
-    if (auto ok = office::read_charts(doc, out); !ok) return ok;
-    if (auto ok = office::read_custom_xml(doc, out); !ok) return ok;
-    return read_unreferenced(doc, {office::Ns::Presentation}, drawing);
+    if (auto ok = office::read_charts(road, out); !ok) return ok;
+    if (auto ok = office::read_custom_xml(road, out); !ok) return ok;
+    return read_unreferenced(road, {office::Ns::Presentation}, drawing);
 }
 
 }  // namespace quorl

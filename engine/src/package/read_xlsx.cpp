@@ -172,10 +172,10 @@ Error text_too_large(std::size_t max_text) {
 
 }  // namespace
 
-Result<void> office::read_xlsx(OfficeDoc& doc) {
-    if (auto ok = office::read_sheets(doc, office::kMaxSheetText); !ok) return ok;
-    office::TextOut out(doc.text);
-    return office::read_custom_xml(doc, out);
+Result<void> office::read_xlsx(PackageRoad& road, std::string& text) {
+    if (auto ok = office::read_sheets(road, text, office::kMaxSheetText); !ok) return ok;
+    office::TextOut out(text);
+    return office::read_custom_xml(road, out);
 }
 
 namespace {
@@ -189,10 +189,10 @@ struct WorkbookParts {
     std::optional<std::size_t> strings;
 };
 
-WorkbookParts workbook_parts(const OfficeDoc& doc, const PackageRoad& road) {
+WorkbookParts workbook_parts(const PackageRoad& road) {
     WorkbookParts found;
     bool strings_related = false;
-    for (const office::MainPartEntry& e : office::main_parts(doc)) {
+    for (const office::MainPartEntry& e : office::main_parts(road, FileKind::Excel)) {
         const std::string& name = road.names[e.index];
         if (e.kind == office::MainPart::Worksheet) {
             std::string_view stem = std::string_view(name).substr(0, name.rfind('.'));
@@ -416,9 +416,8 @@ Result<void> read_sheet(PackageRoad& road, std::size_t index, const std::vector<
 
 }  // namespace
 
-Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
-    PackageRoad& road = office::package_of(doc);
-    const WorkbookParts parts = workbook_parts(doc, road);
+Result<void> office::read_sheets(PackageRoad& road, std::string& text, std::size_t max_text) {
+    const WorkbookParts parts = workbook_parts(road);
 
     // 1. Shared strings.
     std::vector<std::string> table;
@@ -431,16 +430,16 @@ Result<void> office::read_sheets(OfficeDoc& doc, std::size_t max_text) {
     // 2. Sheets in order: rows and cells.
     if (parts.sheets.empty()) return fail("没有找到 Excel 工作表");
     const auto kinds = office::xlsx_part_kinds(road);
-    auto styles = office::read_xlsx_styles(doc, kinds);
+    auto styles = office::read_xlsx_styles(road, kinds);
     if (!styles) return std::unexpected(std::move(styles.error()));
-    office::TextOut out(doc.text);
+    office::TextOut out(text);
     for (const auto& [number, index] : parts.sheets)
         if (auto ok = read_sheet(road, index, table, *styles, out, max_text); !ok) return ok;
 
     // 3. The texts of the other parts: sheet tails, names, comments, drawings, charts, pivots.
     std::vector<std::size_t> sheet_parts;
     for (const auto& sheet : parts.sheets) sheet_parts.push_back(sheet.second);
-    return office::read_xlsx_parts(doc, out, max_text, kinds, sheet_parts);
+    return office::read_xlsx_parts(road, out, max_text, kinds, sheet_parts);
 }
 
 }  // namespace quorl

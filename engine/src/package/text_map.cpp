@@ -5,15 +5,13 @@
 
 namespace quorl {
 
-std::vector<TextMapNode> text_map(const OfficeDoc& doc) {
+std::vector<TextMapNode> office::package_text_map(const PackageRoad& road) {
     std::vector<TextMapNode> out;
-    const PackageRoad* package = doc.package();
-    if (!package) return out;
-    out.reserve(package->nodes.size());
-    for (const Node& n : package->nodes) {
+    out.reserve(road.nodes.size());
+    for (const Node& n : road.nodes) {
         TextMapNode m;
         m.tag = static_cast<int>(n.tag);
-        m.part = n.part < package->names.size() ? package->names[n.part] : std::string("?");
+        m.part = n.part < road.names.size() ? road.names[n.part] : std::string("?");
         m.byte_start = n.byte_start;
         m.byte_end = n.byte_end;
         m.char_start = n.char_start;

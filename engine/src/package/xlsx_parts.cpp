@@ -130,8 +130,7 @@ namespace {
 
 class Pieces {
 public:
-    Pieces(OfficeDoc& doc, TextOut& out, std::size_t max_text)
-        : doc_(doc), road_(package_of(doc)), out_(out), max_text_(max_text) {}
+    Pieces(PackageRoad& road, TextOut& out, std::size_t max_text) : road_(road), out_(out), max_text_(max_text) {}
 
     // The text of an element or an attribute value: bytes [a, b) of `xml` (the part's stored text),
     // decoded. Empty texts and texts of white space alone get no node.
@@ -185,14 +184,13 @@ public:
 private:
     void separate(char c) {
         if (c == '\n') out_.drop_trailing('\t');
-        if (!added_ || (!doc_.text.empty() && (doc_.text.back() == '\n' || doc_.text.back() == c))) return;
+        if (!added_ || (out_.ends_with('\n') || out_.ends_with(c))) return;
         out_.push(c);
     }
     std::unexpected<Error> too_large() const {
         return fail("表格的文字超过 " + size_text(max_text_) + " 的上限", Error::Code::TooLarge);
     }
 
-    OfficeDoc& doc_;
     PackageRoad& road_;
     TextOut& out_;
     std::size_t max_text_;
@@ -516,9 +514,8 @@ Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, 
 // External links: the values the workbook keeps of the cells of another workbook that its
 // formulas refer to. Each cell element is written back like a formula cell: its value replaced,
 // its type made text.
-Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part, std::string_view xml,
+Result<void> read_external_link(Pieces& pieces, PackageRoad& road, std::size_t part, std::string_view xml,
                                 std::string_view name, const NsNames& p) {
-    PackageRoad& road = package_of(doc);
     std::optional<XmlTag> cell;
     return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
         if (tag.is(p, "cell")) {
@@ -547,8 +544,7 @@ Result<void> read_external_link(Pieces& pieces, OfficeDoc& doc, std::size_t part
 
 }  // namespace
 
-Result<XlStyles> read_xlsx_styles(const OfficeDoc& doc, const std::vector<std::pair<XlPart, std::size_t>>& kinds) {
-    const PackageRoad& road = package_of(doc);
+Result<XlStyles> read_xlsx_styles(const PackageRoad& road, const std::vector<std::pair<XlPart, std::size_t>>& kinds) {
     XlStyles styles;
     for (const auto& [kind, index] : kinds) {
         if (kind != XlPart::Styles && kind != XlPart::Workbook) continue;
@@ -602,8 +598,7 @@ namespace {
 // Reads one part with `reader`: the stored text of a part already read (the worksheets), else its
 // bytes, which must be UTF-8 or UTF-16 text and are stored when they gave a node.
 template <class Reader>
-Result<void> read_one(OfficeDoc& doc, Pieces& pieces, std::size_t index, Reader&& reader) {
-    PackageRoad& road = package_of(doc);
+Result<void> read_one(PackageRoad& road, Pieces& pieces, std::size_t index, Reader&& reader) {
     if (auto stored = road.parts.find(index); stored != road.parts.end()) {
         if (auto ok = reader(std::string_view(stored->second)); !ok) return ok;
         pieces.end_part();
@@ -621,23 +616,23 @@ Result<void> read_one(OfficeDoc& doc, Pieces& pieces, std::size_t index, Reader&
 
 // The names of the part's main namespace, or the refusal of a part whose root is not in one of
 // `main`: a part whose text cannot be found is not passed on as if it held none.
-Result<NsNames> main_of(const OfficeDoc& doc, std::string_view xml, std::size_t index, std::initializer_list<Ns> main) {
-    const PackageRoad& road = package_of(doc);
+Result<NsNames> main_of(const PackageRoad& road, std::string_view xml, std::size_t index,
+                        std::initializer_list<Ns> main) {
     return main_names(PartNs(xml), main, road.names[index]);
 }
 
 // Reads a part of one of the kinds beyond the cells (not Styles).
-Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t index) {
-    PackageRoad& road = package_of(doc);
+Result<void> read_kind(PackageRoad& road, Pieces& pieces, XlPart kind, std::size_t index) {
     const std::string_view name = road.names[index];
-    return read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
+    return read_one(road, pieces, index, [&](std::string_view xml) -> Result<void> {
         const PartNs ns(xml);
         Result<NsNames> main = kind == XlPart::Vml                ? ns.names(Ns::Vml)
-                               : kind == XlPart::ThreadedComments ? main_of(doc, xml, index, {Ns::ThreadedComments})
-                               : kind == XlPart::Drawing ? main_of(doc, xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
-                               : kind == XlPart::Chart   ? main_of(doc, xml, index, {Ns::Chart})
-                               : kind == XlPart::ChartEx ? main_of(doc, xml, index, {Ns::ChartEx})
-                                                         : main_of(doc, xml, index, {Ns::Spreadsheet});
+                               : kind == XlPart::ThreadedComments ? main_of(road, xml, index, {Ns::ThreadedComments})
+                               : kind == XlPart::Drawing
+                                   ? main_of(road, xml, index, {Ns::SpreadsheetDrawing, Ns::Chart})
+                               : kind == XlPart::Chart   ? main_of(road, xml, index, {Ns::Chart})
+                               : kind == XlPart::ChartEx ? main_of(road, xml, index, {Ns::ChartEx})
+                                                         : main_of(road, xml, index, {Ns::Spreadsheet});
         if (!main) return std::unexpected(main.error());
         const NsNames& x = *main;
         switch (kind) {
@@ -653,7 +648,7 @@ Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t 
             case XlPart::PivotRecords: return read_pivot_records(pieces, index, xml, name, x);
             case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
             case XlPart::Table: return read_table(pieces, index, xml, name, x);
-            case XlPart::ExternalLink: return read_external_link(pieces, doc, index, xml, name, x);
+            case XlPart::ExternalLink: return read_external_link(pieces, road, index, xml, name, x);
             case XlPart::Styles: return {};
         }
         return {};
@@ -662,14 +657,13 @@ Result<void> read_kind(OfficeDoc& doc, Pieces& pieces, XlPart kind, std::size_t 
 
 }  // namespace
 
-Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
+Result<void> read_xlsx_parts(PackageRoad& road, TextOut& out, std::size_t max_text,
                              const std::vector<std::pair<XlPart, std::size_t>>& kinds,
                              const std::vector<std::size_t>& sheets) {
-    PackageRoad& road = package_of(doc);
-    Pieces pieces(doc, out, max_text);
+    Pieces pieces(road, out, max_text);
     for (const std::size_t index : sheets) {
-        auto ok = read_one(doc, pieces, index, [&](std::string_view xml) -> Result<void> {
-            const auto x = main_of(doc, xml, index, {Ns::Spreadsheet});
+        auto ok = read_one(road, pieces, index, [&](std::string_view xml) -> Result<void> {
+            const auto x = main_of(road, xml, index, {Ns::Spreadsheet});
             if (!x) return std::unexpected(x.error());
             return read_sheet_tail(pieces, index, xml, road.names[index], *x);
         });
@@ -680,20 +674,20 @@ Result<void> read_xlsx_parts(OfficeDoc& doc, TextOut& out, std::size_t max_text,
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order) {
         if (kind == XlPart::Styles) continue;
-        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
+        if (auto ok = read_kind(road, pieces, kind, index); !ok) return ok;
     }
     return {};
 }
 
-Result<void> read_charts(OfficeDoc& doc, TextOut& out) {
-    Pieces pieces(doc, out, files::kMaxDocumentText);
+Result<void> read_charts(PackageRoad& road, TextOut& out) {
+    Pieces pieces(road, out, files::kMaxDocumentText);
     std::vector<std::pair<XlPart, std::size_t>> order;
-    for (const auto& [kind, index] : xlsx_part_kinds(package_of(doc)))
+    for (const auto& [kind, index] : xlsx_part_kinds(road))
         if (kind == XlPart::Chart || kind == XlPart::ChartEx || kind == XlPart::Drawing)
             order.emplace_back(kind, index);
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [kind, index] : order)
-        if (auto ok = read_kind(doc, pieces, kind, index); !ok) return ok;
+        if (auto ok = read_kind(road, pieces, kind, index); !ok) return ok;
     return {};
 }
 

@@ -227,8 +227,7 @@ Error sheet_refused(std::size_t position, std::string_view why) {
 
 }  // namespace
 
-Result<Splice> xlsx_splice(const OfficeDoc& doc, std::size_t k, std::string_view new_text) {
-    const PackageRoad& road = package_of(doc);
+Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_view new_text) {
     const Node& node = road.nodes[k];
     const std::string_view xml = road.parts.at(node.part);
     Splice splice{node.byte_start, node.byte_end, {}};
@@ -630,9 +629,8 @@ std::optional<std::size_t> records_of(const PackageRoad& road, std::size_t defin
 
 }  // namespace
 
-Result<void> xlsx_finish(const OfficeDoc& doc, const std::map<std::size_t, std::string>& changed,
+Result<void> xlsx_finish(const PackageRoad& road, const std::map<std::size_t, std::string>& changed,
                          std::map<std::size_t, std::string>& rebuilt) {
-    const PackageRoad& road = package_of(doc);
     if (changed.empty()) return {};
     // The text of an entry as the copy will hold it so far; none for an entry that is not XML text.
     const auto current = [&](std::size_t i) -> std::optional<std::string> {

@@ -33,12 +33,6 @@ PageRect fraction(const office::PixelBox& b, std::uint32_t w, std::uint32_t h) {
 
 namespace office {
 
-std::optional<Pages> pages_of(const OfficeDoc& doc) {
-    if (const PdfRoad* r = doc.road<PdfRoad>()) return Pages{&r->pdf, r->scan ? &*r->scan : nullptr};
-    if (const ScanRoad* r = doc.road<ScanRoad>()) return Pages{nullptr, &r->scan};
-    return std::nullopt;
-}
-
 const RgbImage* Pages::stored_picture(std::size_t index) const {
     if (pdf && !pdf->is_recognised(index)) return nullptr;
     if (!scan || index >= scan->pages.size()) return nullptr;
@@ -62,9 +56,8 @@ pdfium::PageSize Pages::shown_size(std::size_t page) const {
 
 }  // namespace office
 
-std::vector<pdfium::PageSize> office::paged_page_sizes(const OfficeDoc& doc) {
+std::vector<pdfium::PageSize> office::paged_page_sizes(const Pages* pages) {
     std::vector<pdfium::PageSize> out;
-    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     if (pages->pdf) {
         for (std::size_t p = 0; p < pages->count(); ++p) out.push_back(pages->shown_size(p));
@@ -76,8 +69,7 @@ std::vector<pdfium::PageSize> office::paged_page_sizes(const OfficeDoc& doc) {
     return out;
 }
 
-Result<std::string> office::paged_page_image(const OfficeDoc& doc, std::size_t index, std::uint32_t width) {
-    const auto pages = office::pages_of(doc);
+Result<std::string> office::paged_page_image(const Pages* pages, std::size_t index, std::uint32_t width) {
     if (!pages) return fail(kNoPages);
     if (index >= pages->count()) return fail(no_page(index));
     RgbImage shown;
@@ -94,9 +86,7 @@ Result<std::string> office::paged_page_image(const OfficeDoc& doc, std::size_t i
     return image::encode_jpeg(shown, 85);
 }
 
-Result<std::vector<std::pair<std::string, PageRect>>> office::paged_auto_boxes(const OfficeDoc& doc,
-                                                                               std::size_t index) {
-    const auto pages = office::pages_of(doc);
+Result<std::vector<std::pair<std::string, PageRect>>> office::paged_auto_boxes(const Pages* pages, std::size_t index) {
     if (!pages) return fail(kNoPages);
     RgbImage img;
     if (const RgbImage* stored = pages->stored_picture(index)) {
@@ -114,10 +104,9 @@ Result<std::vector<std::pair<std::string, PageRect>>> office::paged_auto_boxes(c
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> office::paged_span_boxes(const OfficeDoc& doc, std::size_t start,
+std::vector<std::pair<std::size_t, PageRect>> office::paged_span_boxes(const Pages* pages, std::size_t start,
                                                                        std::size_t end) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     if (const PdfData* pdf = pages->pdf) {
         for (const pdfium::PageBox& b : pdfium::spans_to_rects(pdf->layout, {{start, end}})) {
@@ -140,9 +129,8 @@ std::vector<std::pair<std::size_t, PageRect>> office::paged_span_boxes(const Off
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> office::paged_unread_boxes(const OfficeDoc& doc) {
+std::vector<std::pair<std::size_t, PageRect>> office::paged_unread_boxes(const Pages* pages) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(doc);
     if (!pages || !pages->scan) return out;
     const ocr::ScanData* scan = pages->scan;
     // A PDF's recognised pages are pages of the scan under their own numbers; its other pages have none.
@@ -155,9 +143,8 @@ std::vector<std::pair<std::size_t, PageRect>> office::paged_unread_boxes(const O
     return out;
 }
 
-std::vector<std::pair<std::size_t, PageRect>> office::paged_recognised_areas(const OfficeDoc& doc) {
+std::vector<std::pair<std::size_t, PageRect>> office::paged_recognised_areas(const Pages* pages) {
     std::vector<std::pair<std::size_t, PageRect>> out;
-    const auto pages = office::pages_of(doc);
     if (!pages) return out;
     for (std::size_t p = 0; p < pages->count(); ++p) {
         if (pages->stored_picture(p)) {

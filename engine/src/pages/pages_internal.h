@@ -30,32 +30,6 @@ inline std::uint32_t truncate(float v) {
 // The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
 Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
 
-// --- Paged documents ---
-
-// The pages of a paged document, as every page operation sees them: a PDF opened through the
-// rendering library with its recognised pages, or a scan.
-struct Pages {
-    // The PdfRoad's PDF; null for a scan.
-    const PdfData* pdf = nullptr;
-    // The ScanRoad's scan, or the PdfRoad's recognised pages (numbered as the PDF's); null for a PDF
-    // without recognised pages.
-    const ocr::ScanData* scan = nullptr;
-
-    std::size_t count() const { return pdf ? pdf->layout.pages.size() : scan->pages.size(); }
-    // The stored picture of page `page` when the document keeps one (a scan page, a recognised PDF
-    // page); null for a PDF's text page and a page past the end.
-    const RgbImage* stored_picture(std::size_t page) const;
-    // The size the page is shown and written at: for a PDF its size in points (the sides swapped for
-    // a recognised page whose picture recognition turned a quarter, so that the picture fits); for a
-    // scan of a PDF's own pictures the page's points; otherwise the stored picture's pixels. `page`
-    // must exist.
-    pdfium::PageSize shown_size(std::size_t page) const;
-};
-
-// The one place the page code tells the roads apart: the pages of a PdfRoad or a ScanRoad; none for a
-// document without pages (the text and package roads).
-std::optional<Pages> pages_of(const OfficeDoc& doc);
-
 // --- Scans: characters on page images ---
 
 // Consecutive characters of one recognised line: page, line, first and last character (both
@@ -86,7 +60,7 @@ void paint_run(RgbImage& page, const ocr::TextLine& line, const CharRun& run);
 // spans: the values painted (white space left out, two characters or more) with their kinds, and for
 // each page the characters the document shows on it unpainted.
 struct ReadBackPlan {
-    ReadBackPlan(const OfficeDoc& doc, std::span<const Span> spans, std::size_t pages);
+    ReadBackPlan(const Pages& paged, const std::string& doc_text, std::span<const Span> spans, std::size_t pages);
     std::vector<std::pair<std::u32string, Kind>> values;  // sorted, one per value
     std::vector<std::u32string> kept;                     // per page
 

@@ -93,8 +93,10 @@ std::vector<CharRun> runs_of(const std::vector<std::optional<ocr::LineChar>>& ma
 
 }  // namespace
 
-ReadBackPlan::ReadBackPlan(const OfficeDoc& doc, std::span<const Span> spans, std::size_t pages) : kept(pages) {
-    const CharText text(doc.text);
+ReadBackPlan::ReadBackPlan(const Pages& paged, const std::string& doc_text, std::span<const Span> spans,
+                           std::size_t pages)
+    : kept(pages) {
+    const CharText text(doc_text);
     // Painted characters, and the values painted (white space left out, two characters or more).
     std::vector<char> painted(text.size(), 0);
     for (const Span& s : spans) {
@@ -110,8 +112,8 @@ ReadBackPlan::ReadBackPlan(const OfficeDoc& doc, std::span<const Span> spans, st
         std::unique(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
         values.end());
     // What each page shows unpainted: its text-layer characters, or its recognised ones.
-    const PdfData* pdf = doc.pdf();
-    const ocr::ScanData* scan = doc.scan();
+    const PdfData* pdf = paged.pdf;
+    const ocr::ScanData* scan = paged.scan;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (painted[i] || white(text.chars[i])) continue;
         std::optional<std::size_t> page;

@@ -195,10 +195,10 @@ RgbImage picture_page(const ocr::ScanPage& page, const PagePaint& paint) {
 
 }  // namespace
 
-Result<std::string> office::paged_write_redacted_to(const OfficeDoc& doc, std::span<const Span> spans,
+Result<std::string> office::paged_write_redacted_to(const Pages* paged, FileKind kind, const std::string& text,
+                                                    std::span<const Span> spans,
                                                     std::span<const std::pair<std::size_t, PageRect>> extra,
                                                     const office::ByteSink& out, const RedactOptions& options) {
-    const auto paged = office::pages_of(doc);
     if (!paged) return fail(kNotRedactableMessage);
     const std::size_t pages = paged->count();
     if (pages == 0) return fail("这个文件没有页面");
@@ -206,13 +206,13 @@ Result<std::string> office::paged_write_redacted_to(const OfficeDoc& doc, std::s
     // The format follows what the user asked for, else the input: a picture file gives a picture,
     // every other paged document a PDF. A picture holds one page.
     const bool png = options.format == RedactedFormat::Png ||
-                     (options.format == RedactedFormat::Auto && !pdf && doc.kind == FileKind::Image && pages == 1);
+                     (options.format == RedactedFormat::Auto && !pdf && kind == FileKind::Image && pages == 1);
     if (png && pages > 1) return fail(kPngOnePageMessage);
     const ReadBack* check = options.read_back;
     if (check && !check->ocr) return fail(kReadBackNeedsOcrMessage, Error::Code::NeedsOcr);
     const std::vector<PagePaint> paint = paint_by_page(*paged, pages, spans, extra, options.keep_unread);
     std::optional<office::ReadBackPlan> plan;
-    if (check) plan.emplace(doc, spans, pages);
+    if (check) plan.emplace(*paged, text, spans, pages);
     std::mutex detect_lock;
     auto make = [&](std::size_t k) -> Result<RgbImage> {
         Result<RgbImage> img = fail("");

@@ -127,11 +127,11 @@ std::vector<Span> first_places(const std::string& text, const std::vector<std::p
 
 // Detection of embedded packages in the tests: every place of the values given.
 DetectEmbedded finding(std::vector<std::pair<std::string, Kind>> values) {
-    return [values](const OfficeDoc& doc) -> Result<std::vector<Span>> {
-        const CharText ct(doc.text);
+    return [values](const std::string& text) -> Result<std::vector<Span>> {
+        const CharText ct(text);
         std::vector<Span> spans;
         for (const auto& [value, kind] : values)
-            for (std::size_t at = doc.text.find(value); at != std::string::npos; at = doc.text.find(value, at + 1))
+            for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + 1))
                 spans.push_back(Span{ct.ch(at), ct.ch(at + value.size()), kind, Source::Rule});
         return spans;
     };
@@ -469,9 +469,7 @@ TEST(Sweep, RealFilesWithAnEmbeddedWorkbook) {
         auto doc = OfficeDoc::open(std::filesystem::path(QUORL_FIXTURES) / "office" / name);
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         Engine engine = Engine::create();
-        const DetectEmbedded detect = [&](const OfficeDoc& embedded) {
-            return engine.detect_with(embedded.text, false);
-        };
+        const DetectEmbedded detect = [&](const std::string& embedded) { return engine.detect_with(embedded, false); };
         mask::Mapping mapping;
         auto copy = doc->write_masked(*engine.detect_with(doc->text, false), mapping, detect);
         ASSERT_TRUE(copy.has_value()) << copy.error().full();

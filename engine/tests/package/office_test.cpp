@@ -905,15 +905,14 @@ TEST(ZipCaps, SheetTextCap) {
             office::read_zip(test_zip::package({{"xl/sharedStrings.xml", sst("<si><t>" + noise + "</t></si>")},
                                                 {"xl/worksheets/sheet1.xml", sheet(rows)}}));
         ASSERT_TRUE(entries.has_value()) << entries.error().full();
-        OfficeDoc doc;
-        doc.kind = FileKind::Excel;
-        PackageRoad& road = doc.set_road(PackageRoad{});
+        PackageRoad road;
         road.names = entries->names;
         road.data = entries->data;
-        auto read = office::read_sheets(doc, 1u << 20);
+        std::string text;
+        auto read = office::read_sheets(road, text, 1u << 20);
         if (message.empty()) {
             ASSERT_TRUE(read.has_value()) << read.error().full();
-            EXPECT_EQ(doc.package()->nodes.size(), 10u);
+            EXPECT_EQ(road.nodes.size(), 10u);
         } else {
             ASSERT_FALSE(read.has_value());
             EXPECT_EQ(read.error().full(), message);
