@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "quorl/error.h"
@@ -97,11 +98,20 @@ inline ocr::ScanData* OfficeDoc::scan() {
 
 namespace quorl::office {
 
+// A paged document as its road opened it; the dispatch of opening makes the OfficeDoc of it.
+struct OpenedPages {
+    std::string text;            // the document text
+    std::string converted_from;  // "pdf", or the picture's lower-cased extension
+    bool ocr = false;            // some of the text came from text recognition
+    // None for a PDF read by the fallback text reader (its text alone).
+    std::variant<std::monostate, PdfRoad, ScanRoad> road;
+};
+
 // A PDF: through the rendering library, or its fallback text reader when that library is not bound.
-Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+Result<OpenedPages> pdf_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress);
 // A picture (ext: the lower-cased extension the document remembers, "png").
-Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
-                             const OfficeDoc::Progress& progress);
+Result<OpenedPages> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
+                               const ocr::Progress& progress);
 
 // The written copy of a paged document: a Word document of `text` (the document text with the edits
 // applied), one paragraph per line; a line's carriage return before its line feed is dropped.

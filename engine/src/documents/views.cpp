@@ -35,16 +35,6 @@ const PackageRoad& package_or_none(const OfficeDoc& doc) {
 
 }  // namespace
 
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
-    auto opened = office::open_package(kind, std::move(bytes), ocr, progress);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    OfficeDoc doc;
-    doc.kind = kind;
-    doc.set_road(std::move(opened->road));
-    doc.text = std::move(opened->text);
-    return doc;
-}
-
 std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const {
     std::vector<Picture> out;
     const PackageRoad& road = package_or_none(*this);

@@ -28,7 +28,7 @@ inline std::uint32_t truncate(float v) {
 }
 
 // The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
-Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+Result<OpenedPages> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress);
 
 // --- Scans: characters on page images ---
 
