@@ -22,7 +22,12 @@
 
 #include "quorl/error.h"
 #include "quorl/image_pdf.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/image_pdf.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
+#include "quorl/redact.h"
 #include "quorl/rgb_image.h"
 
 namespace quorl {
@@ -74,25 +79,6 @@ struct PdfRoad {
 struct ScanRoad {
     ocr::ScanData scan;
 };
-
-inline const PdfData* OfficeDoc::pdf() const {
-    const PdfRoad* r = road<PdfRoad>();
-    return r ? &r->pdf : nullptr;
-}
-inline PdfData* OfficeDoc::pdf() {
-    PdfRoad* r = road<PdfRoad>();
-    return r ? &r->pdf : nullptr;
-}
-inline const ocr::ScanData* OfficeDoc::scan() const {
-    if (const ScanRoad* r = road<ScanRoad>()) return &r->scan;
-    if (const PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
-    return nullptr;
-}
-inline ocr::ScanData* OfficeDoc::scan() {
-    if (ScanRoad* r = road<ScanRoad>()) return &r->scan;
-    if (PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
-    return nullptr;
-}
 
 }  // namespace quorl
 

@@ -3,7 +3,6 @@
 #include <utility>
 #include <variant>
 
-#include "file_kind.h"
 #include "text_road.h"
 #include "quorl/files.h"
 #include "quorl/legacy.h"

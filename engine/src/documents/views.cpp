@@ -13,7 +13,6 @@
 #include "quorl/office.h"
 #include "quorl/package_road.h"
 #include "quorl/paged.h"
-#include "quorl/text_map.h"
 
 namespace quorl {
 
@@ -54,9 +53,25 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::picture_boxes(std::size
     return office::package_picture_boxes(package_or_none(*this), start, end);
 }
 
-std::vector<TextMapNode> text_map(const OfficeDoc& doc) {
-    if (const PackageRoad* road = doc.package()) return office::package_text_map(*road);
-    return {};
+const PackageRoad* OfficeDoc::package() const { return road<PackageRoad>(); }
+PackageRoad* OfficeDoc::package() { return road<PackageRoad>(); }
+const PdfData* OfficeDoc::pdf() const {
+    const PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+PdfData* OfficeDoc::pdf() {
+    PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+const ocr::ScanData* OfficeDoc::scan() const {
+    if (const ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (const PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
+}
+ocr::ScanData* OfficeDoc::scan() {
+    if (ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
 }
 
 bool OfficeDoc::has_pages() const { return pdf() || scan(); }

@@ -14,7 +14,7 @@
 
 #include "package_internal.h"
 #include "quorl/char_text.h"
-#include "quorl/office.h"
+#include "quorl/file_kind.h"
 #include "quorl/legacy.h"
 #include "quorl/utf8.h"
 

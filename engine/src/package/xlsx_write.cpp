@@ -16,7 +16,6 @@
 #include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/copy_edits.h"
-#include "quorl/office.h"
 #include "quorl/utf8.h"
 #include "quorl/legacy.h"
 #include "quorl/xml_escape.h"

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "quorl/error.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/image_pdf.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
+#include "quorl/redact.h"
 #include "quorl/paged.h"
 #include "quorl/pdfium.h"
 #include "quorl/rgb_image.h"
