@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "aliases_lists.h"
 #include "aliases.h"
+#include "util/view_counts.h"
 #include "detect/patterns.h"
 #include "detect/context.h"
 #include "detect/vocabulary.h"
@@ -151,28 +152,92 @@ void strip_industry(std::string& s) {
 
 // --- Learning aliases ---
 
-using AliasMap = std::map<std::string, Kind>;
+// The alias words in the order they are learnt, settled into one kind per word: a definition in
+// brackets gives its word's kind whatever was learnt before (the last definition wins); any other way
+// of learning a word keeps the kind learnt first. The words are gathered in a flat list and settled by
+// one sort: a long roster learns hundreds of thousands of names, and a node-based map of them, one
+// allocation and a walk through scattered nodes per name, grew faster than the text.
+class AliasMap {
+public:
+    struct Entry {
+        std::string word;
+        Kind kind;
+    };
+    // A definition's word: its kind replaces an earlier one.
+    void assign(std::string word, Kind kind) { add(std::move(word), kind, How::Assigned); }
+    // A word learnt otherwise: kept only if it is new. `flagged` marks the words whose learning is
+    // asked about later (see new_flagged).
+    void emplace(std::string word, Kind kind, bool flagged = false) {
+        add(std::move(word), kind, flagged ? How::Flagged : How::Learnt);
+    }
+    // One entry per word in the words' byte order, each with its settled kind; `new_flagged` gets the
+    // flagged words that nothing learnt before them.
+    std::vector<Entry> settle(std::unordered_set<std::string>& new_flagged) &&;
+
+private:
+    enum class How : std::uint8_t { Assigned, Learnt, Flagged };
+    struct Learnt {
+        std::string word;
+        std::uint32_t order;
+        Kind kind;
+        How how;
+    };
+    void add(std::string word, Kind kind, How how) {
+        learnt_.push_back({std::move(word), static_cast<std::uint32_t>(learnt_.size()), kind, how});
+    }
+    std::vector<Learnt> learnt_;
+};
+
+std::vector<AliasMap::Entry> AliasMap::settle(std::unordered_set<std::string>& new_flagged) && {
+    std::ranges::sort(learnt_, [](const Learnt& a, const Learnt& b) {
+        if (const int c = a.word.compare(b.word); c != 0) return c < 0;
+        return a.order < b.order;
+    });
+    std::vector<Entry> out;
+    for (std::size_t i = 0; i < learnt_.size();) {
+        std::size_t j = i;
+        std::optional<Kind> assigned;
+        while (j < learnt_.size() && learnt_[j].word == learnt_[i].word) {
+            if (learnt_[j].how == How::Assigned) assigned = learnt_[j].kind;
+            ++j;
+        }
+        Learnt& first = learnt_[i];
+        if (first.how == How::Flagged) new_flagged.insert(first.word);
+        out.push_back({std::move(first.word), assigned.value_or(first.kind)});
+        i = j;
+    }
+    return out;
+}
 
 bool person_or_org(const Span& s) { return s.kind == Kind::Person || s.kind == Kind::Org; }
 
-// For each end position, the first Person or Org span (in list order) that ends there.
+// For each end position, the first Person or Org span (in list order) that ends there. The table is
+// made when first asked: most texts define no short name, and their hits need none.
 class EndIndex {
 public:
-    explicit EndIndex(const std::vector<Span>& spans) : spans_(spans) {
-        for (std::size_t i = 0; i < spans.size(); ++i)
-            if (person_or_org(spans[i])) first_.emplace(spans[i].end, i);
-    }
+    explicit EndIndex(const std::vector<Span>& spans) : spans_(spans) {}
     // The first span in list order whose end lies 0 to max_gap characters before `pos`.
     const Span* before(std::size_t pos, std::size_t max_gap) const {
+        if (!first_) {
+            first_.emplace();
+            for (std::size_t i = 0; i < spans_.size(); ++i)
+                if (person_or_org(spans_[i])) first_->emplace_back(spans_[i].end, i);
+            std::ranges::sort(*first_);  // by end, then list order: the first of each end leads
+            first_->erase(std::ranges::unique(*first_, {}, &std::pair<std::size_t, std::size_t>::first).begin(),
+                          first_->end());
+        }
         std::size_t best = SIZE_MAX;
-        for (std::size_t gap = 0; gap <= max_gap && gap <= pos; ++gap)
-            if (auto it = first_.find(pos - gap); it != first_.end()) best = std::min(best, it->second);
+        for (std::size_t gap = 0; gap <= max_gap && gap <= pos; ++gap) {
+            const auto it =
+                std::ranges::lower_bound(*first_, pos - gap, {}, &std::pair<std::size_t, std::size_t>::first);
+            if (it != first_->end() && it->first == pos - gap) best = std::min(best, it->second);
+        }
         return best == SIZE_MAX ? nullptr : &spans_[best];
     }
 
 private:
     const std::vector<Span>& spans_;
-    std::unordered_map<std::size_t, std::size_t> first_;
+    mutable std::optional<std::vector<std::pair<std::size_t, std::size_t>>> first_;  // (end, first span)
 };
 
 void chinese_definitions(const CharText& t, const EndIndex& index, AliasMap& map) {
@@ -186,7 +251,7 @@ void chinese_definitions(const CharText& t, const EndIndex& index, AliasMap& map
             Chars part = trim_set(trim_white(names.substr(0, cut)), lists::QUOTE_CHARS);
             if (!part.empty() && part.front() != U'《' && part.size() >= 2 && part.size() <= 12) {
                 std::string word = utf8::encode(part.data(), part.data() + part.size());
-                if (!is_one_of(word, lists::GENERIC_PARTIES)) map[word] = owner->kind;
+                if (!is_one_of(word, lists::GENERIC_PARTIES)) map.assign(std::move(word), owner->kind);
             }
             if (cut == Chars::npos) break;
             names.remove_prefix(cut + 1);
@@ -201,7 +266,7 @@ void english_definitions(const CharText& t, const EndIndex& index, AliasMap& map
         Match g = *caps.get(1);
         std::string_view name = utf8::trim(t.text.substr(g.start, g.end - g.start));
         if (name.empty() || is_one_of(name, lists::ROLE_WORDS_EN)) return;
-        map[std::string(name)] = owner->kind;
+        map.assign(std::string(name), owner->kind);
     });
 }
 
@@ -358,16 +423,15 @@ void full_org_names(const CharText& t, const std::vector<Span>& spans, AliasMap&
 // The recogniser's short organisations (联通, 新华社): two or three Chinese chars, read from the
 // sentence around them, which the model now and then sees at one occurrence and not at the next. They
 // are marked at their other occurrences as its persons are (the longer names are by full_org_names);
-// `learned` gets the words that are new to the map, whose marks the support test then judges.
-void recogniser_org_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map,
-                          std::unordered_set<std::string>& learned) {
+// the words that are new to the map are flagged: the support test then judges their marks.
+void recogniser_org_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
     for (const Span& s : spans) {
         if (s.kind != Kind::Org || s.source != Source::Ner || !inside(s, t)) continue;
         Chars name = text_of(s, t);
         if (name.size() < 2 || name.size() > 3 || !all_cjk(name)) continue;
         std::string word = t.slice(s.start, s.end);
         if (is_one_of(word, lists::GENERIC_PARTIES)) continue;
-        if (map.emplace(word, Kind::Org).second) learned.insert(std::move(word));
+        map.emplace(std::move(word), Kind::Org, true);
     }
 }
 
@@ -449,11 +513,11 @@ private:
 // are taken from the start of the text, the search going on after each one found, and are then
 // skipped when they run into a place name, sit inside a longer ASCII word or (a person's name) are
 // glued to the word before.
-void occurrences(const CharText& t, const AliasMap& map, std::vector<Span>& out) {
+void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, std::vector<Span>& out) {
     std::vector<std::u32string> words;
     words.reserve(map.size());
     for (const auto& entry : map) {
-        auto cs = utf8::decode(entry.first);
+        auto cs = utf8::decode(entry.word);
         words.emplace_back(cs.begin(), cs.end());
     }
     std::erase_if(words, [](const std::u32string& w) { return w.empty(); });
@@ -538,25 +602,24 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
         return s.kind == Kind::Person ||
                (s.kind == Kind::Org && !org_words.empty() && org_words.contains(t.slice(s.start, s.end)));
     };
-    std::unordered_map<std::u32string_view, std::size_t> found[2], seen[2];  // [0] persons, [1] organisations
+    ViewCounts found[2], seen[2];  // [0] persons, [1] organisations
     // A name a rule found as a form field's value or by its line's shape (a chat's speaker, a numbered
     // item's head) is a name wherever it stands: the test is for readings of running text.
-    std::unordered_set<std::u32string_view> by_rule;
+    ViewCounts by_rule;
     for (const Span& s : settled) {
-        if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) ++found[s.kind == Kind::Org][word_of(s)];
+        if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) found[s.kind == Kind::Org].add(word_of(s));
         if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t) &&
             (field_value(t, s.start) || rules::named_by_its_line(t, s.start, s.end)))
-            by_rule.insert(word_of(s));
+            by_rule.add(word_of(s));
     }
     for (const Span& s : out)
-        if (judged(s)) ++seen[s.kind == Kind::Org][word_of(s)];
+        if (judged(s)) seen[s.kind == Kind::Org].add(word_of(s));
     std::erase_if(out, [&](const Span& s) {
         if (!judged(s)) return false;
         const bool org = s.kind == Kind::Org;
         const auto w = word_of(s);
         if (!org && by_rule.contains(w)) return false;
-        const auto f = found[org].find(w);
-        return 3 * (f == found[org].end() ? 0 : f->second) < seen[org][w];
+        return 3 * found[org].count(w) < seen[org].count(w);
     });
 }
 
@@ -596,12 +659,13 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     person_names(text, settled, map);
     trade_names(text, settled, map);
     full_org_names(text, settled, map);
-    std::unordered_set<std::string> recognised_orgs;
-    recogniser_org_names(text, settled, map, recognised_orgs);
+    recogniser_org_names(text, settled, map);
     estate_names(text, settled, map);
+    std::unordered_set<std::string> recognised_orgs;  // the recogniser's organisations new to the map
+    const auto words = std::move(map).settle(recognised_orgs);
 
     std::vector<Span> out;
-    occurrences(text, map, out);
+    occurrences(text, words, out);
     if (recogniser_read) drop_unsupported_names(text, settled, recognised_orgs, out);
     other_forms_of_names(text, settled, out);
     if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);

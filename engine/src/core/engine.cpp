@@ -5,11 +5,9 @@
 #include <exception>
 #include <limits>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "compact.h"
 #include "first_pass.h"
@@ -22,6 +20,7 @@
 #include "quorl/utf8.h"
 #include "detect/vocabulary.h"
 #include "detect/wordtests.h"
+#include "util/view_counts.h"
 
 namespace quorl {
 namespace {
@@ -347,24 +346,26 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
         return s.kind == Kind::Person && s.source == Source::Ner && s.end <= t.size() && s.end - s.start >= 2 &&
                s.end - s.start <= 16;
     };
-    std::set<std::pair<std::size_t, std::size_t>> places;  // each place counts once (windows overlap)
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // each place counts once (windows overlap)
     for (const Span& s : candidates)
-        if (is_name(s)) places.emplace(s.start, s.end);
-    std::unordered_map<View, std::size_t> found;
-    for (auto [a, b] : places) ++found[view(a, b)];
+        if (is_name(s)) places.emplace_back(s.start, s.end);
+    std::ranges::sort(places);
+    places.erase(std::ranges::unique(places).begin(), places.end());
+    ViewCounts found(places.size());
+    for (auto [a, b] : places) found.add(view(a, b));
     if (found.size() < 2) return;
     for (Span& s : candidates) {
         if (!is_name(s)) continue;
-        const std::size_t own = found[view(s.start, s.end)];
+        const std::size_t own = found.count(view(s.start, s.end));
         std::size_t best_count = 0, best_start = s.start, best_end = s.end;
         for (std::size_t left = 0; left <= 2 && left <= s.start; ++left) {
             for (std::size_t right = 0; left + right <= 2 && s.end + right <= t.size(); ++right) {
                 if (left + right == 0) continue;
-                const auto it = found.find(view(s.start - left, s.end + right));
-                if (it == found.end() || it->second < own) continue;
+                const std::size_t count = found.count(view(s.start - left, s.end + right));
+                if (count == 0 || count < own) continue;
                 const std::size_t len = s.end + right - (s.start - left);
-                if (it->second > best_count || (it->second == best_count && len > best_end - best_start)) {
-                    best_count = it->second;
+                if (count > best_count || (count == best_count && len > best_end - best_start)) {
+                    best_count = count;
                     best_start = s.start - left;
                     best_end = s.end + right;
                 }
@@ -500,6 +501,9 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
         std::size_t cut = 0;
         for (; it != persons.end() && it->first < s.end; ++it) {
             if (it->second >= s.end || in_org[it->first]) continue;
+            if (orgs::person_in_trade_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start),
+                                           it->first - s.start))
+                continue;
             cut = it->second;
         }
         if (cut > 0) s.start = cut;

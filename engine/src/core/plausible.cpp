@@ -12,6 +12,7 @@
 #include "resolve_steps.h"
 #include "quorl/resolve.h"
 #include "detect/detectors.h"
+#include "detect/vocabulary.h"
 #include "detect/wordtests.h"
 
 namespace quorl {
@@ -122,9 +123,23 @@ bool plausible_person(const Candidate& c) {
     if (contains_any(c.name, LABEL_WORDS)) return false;
     if (c.span.source != Source::User && is_one_of(c.name, PARTY_WORDS)) return false;
     if (c.span.source == Source::User) return true;
+    // A job word (门卫, 普工) stands where a name would, in a form's row or before a name.
+    if (rules::is_job_word(std::u32string_view(c.chars.data(), c.chars.size()))) return false;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+        // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
+        if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
+        // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg): Chinese chars on both sides,
+        // then up to three more and the dose's digits and unit.
+        if (c.prev && chars::is_cjk(*c.prev) && !after.empty() && chars::is_cjk(after.front()) &&
+            rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0) {
+            std::size_t k = 0;
+            while (k < after.size() && k < 3 && chars::is_cjk(after[k])) ++k;
+            const std::size_t digits = k;
+            while (k < after.size() && (chars::is_ascii_digit(after[k]) || after[k] == U'.')) ++k;
+            if (k > digits && k < after.size() && in_set(after[k], U"mgμuI毫微克片粒支")) return false;
+        }
     }
     // A fee or a payment the recogniser reads as a name (加盟费, 物业费, 首付款): a name never ends so
     // unless its first char is a surname.

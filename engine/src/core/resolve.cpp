@@ -40,6 +40,8 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     // 郝海\n二〇二三年, where the date won 二); masking the break would join the lines.
     trim_white_space(spans, text);
     std::erase_if(spans, [](const Span& s) { return s.start >= s.end; });
+    // The cells of a table column found mostly as one kind lend it to their like (a missed name).
+    rules::tab_tables::fill_columns(spans, text);
     // A quantity or an amount that lost every numeral to another hit is none: "30\n个" of
     // "2022-11-30\n个人简历", where the date took 30, leaves no quantity "个".
     std::erase_if(spans, [&](const Span& s) {

@@ -198,20 +198,27 @@ void address_tails(std::vector<Span>& spans, const CharText& text) {
         const std::size_t e =
             tail_end(spans[i].end, text, [&](std::size_t lo, std::size_t hi) { return hard.overlap(lo, hi); });
         if (e == spans[i].end) continue;
-        spans[i].end = e;
+        // Another address that the tail runs into and that goes on after it is the same address read
+        // from a later start (写字楼A座2301号房 after …勒泰中心写字楼A座2301号): the two become one, so
+        // that no part of either is left over.
+        std::size_t end = e;
+        for (auto it = by_start.lower_bound({s, 0}); it != by_start.end() && it->first < e; ++it)
+            if (spans[it->second].kind == Kind::Address && spans[it->second].end > e)
+                end = std::max(end, spans[it->second].end);
+        spans[i].end = end;
 
         covered.clear();
-        for (auto it = by_start.lower_bound({s, 0}); it != by_start.end() && it->first < e; ++it)
+        for (auto it = by_start.lower_bound({s, 0}); it != by_start.end() && it->first < end; ++it)
             if (it->second != i) covered.push_back(it->second);
         for (std::size_t j : covered) {
             Span& o = spans[j];
-            if (is_soft(o.kind) && o.end <= e) {
+            if (is_soft(o.kind) && o.end <= end) {
                 live[j] = false;
                 by_start.erase({o.start, j});
-            } else if (o.kind != Kind::Address && o.end > e) {
+            } else if (o.kind != Kind::Address && o.end > end) {
                 by_start.erase({o.start, j});
-                o.start = e;
-                by_start.emplace(e, j);
+                o.start = end;
+                by_start.emplace(end, j);
             }
         }
     }
@@ -231,7 +238,11 @@ void address_tails_scanning(std::vector<Span>& spans, const CharText& text) {
             return other_overlaps(spans, i, lo, hi, is_hard);
         });
         if (e == spans[i].end) continue;
-        spans[i].end = e;
+        // An address the tail runs into that goes on after it is the same address: the two become one.
+        std::size_t end = e;
+        for (const Span& o : spans)
+            if (o.kind == Kind::Address && o.start >= s && o.start < e && o.end > e) end = std::max(end, o.end);
+        spans[i].end = end;
 
         // What the grown address now covers: soft spans inside it go, other spans that begin inside it
         // and end after it begin at its end, and spans left empty go. One pass that keeps the order
@@ -240,8 +251,8 @@ void address_tails_scanning(std::vector<Span>& spans, const CharText& text) {
         for (std::size_t j = 0; j < spans.size(); ++j) {
             Span o = spans[j];
             if (j != i) {
-                if (is_soft(o.kind) && o.start >= s && o.end <= e) continue;
-                if (o.kind != Kind::Address && o.start >= s && o.start < e && o.end > e) o.start = e;
+                if (is_soft(o.kind) && o.start >= s && o.end <= end) continue;
+                if (o.kind != Kind::Address && o.start >= s && o.start < end && o.end > end) o.start = end;
                 if (o.end <= o.start) continue;
             } else {
                 self = kept;

@@ -60,10 +60,24 @@ bool is_common_surname(char32_t c);
 // and the rare ones known after labels included): 2 for a compound surname, 1 for a single one, 0 when
 // the name starts with none.
 std::size_t leading_surname(std::u32string_view name);
+// Whether `word` is a job or post of a workshop, a shop or a household (小工, 普工, 门卫, 保洁员): the word
+// before a worker's name, never a name itself.
+bool is_job_word(std::u32string_view word);
+namespace addresses {
+// Whether `cell` is wholly one or more administrative divisions (广州市天河区, 郫都区, 凉山州西昌市).
+bool is_divisions(std::u32string_view cell);
+}  // namespace addresses
 namespace tab_tables {
 // The values of the separator tables' columns headed as an address (地址, 住址 …), each as its char
 // range [start, end), in text order: there a bare district ("广州市天河区") is the address asked for.
 std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t);
+// Column consistency of the settled spans of a table (TAB-parted, or aligned with runs of blanks, three
+// rows or more, with or without a header): where at least two cells of a column, and at least half of
+// its cells, are found whole as one kind (persons, addresses, phones, identifiers …) and no other kind
+// as often, every other cell of the column with that kind's shape becomes a value of it (a name the
+// detectors missed, 冷静怡 between 许梦洁 and 罗尔呷). Such a cell's own hits give way only when they lie
+// inside it and are of a soft kind (a person read as an organisation). The list stays ordered by start.
+void fill_columns(std::vector<Span>& spans, const CharText& t);
 }  // namespace tab_tables
 }  // namespace quorl::rules
 
@@ -75,6 +89,11 @@ std::vector<Span> detect(const CharText& text, bool use_list);
 // The length in chars of a description of what a firm does before an organisation's name that ends in
 // an organisation suffix ("维修公司上海鑫源装饰工程有限公司" → 4: 维修公司); 0 when there is none.
 std::size_t description_before_name(std::u32string_view name);
+// Whether a person found at char `at` of an organisation's name is its trade name (字号) rather than a
+// name the organisation ran over: the name starts with administrative divisions and the person
+// right after them, at most one char later, with no conjunction after the divisions
+// (曲靖沾益区马龙源种苗经营部 with 龙 at 6; not 南昌市交警支队杨子进支队). The whole name stands then.
+bool person_in_trade_name(std::u32string_view name, std::size_t at);
 // Whether a name is only such a description: a category of firms with an organisation suffix of two
 // chars or more ("维修公司", "科技公司"; not "文化部", a ministry).
 bool is_description(std::u32string_view name);

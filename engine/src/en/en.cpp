@@ -461,24 +461,24 @@ void streets(const CharText& t, Spans& out) {
     static LazyRegex STREET;
     const Regex& r = rules::re(
         STREET,
-        R"re(\b(?:(?:No\.?|Plot|Lot)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z][A-Za-z '\-]{1,30}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
+        R"re(\b(?:(?:No\.?|Plot|Lot|Lane)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)(?:[ \t]+[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)){0,3}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
     // The flat, floor, block or tower parts written before the house number ("Room 1802, Tower 2, Times
     // Square": the number is the tower's), which the pattern takes only one of; a floor may be written
     // 23/F or 23rd Floor, and a building by its name (Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue).
     static LazyRegex UNITS_BEFORE;
     const Regex& units_before = rules::re(
         UNITS_BEFORE,
-        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:[A-Z][a-z]+[ \t]+){1,3}(?:Tower|Building|Plaza|Centre|Center|Mansion|Villas|Villa|Gardens|Garden|Court|Residences|Residence|Estate|Apartments|Mall)(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,?[ \t]*)+$)re");
+        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/?F\b|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:[A-Z][a-z]+[ \t]+){1,3}(?:Tower|Building|Plaza|Centre|Center|Mansion|Villas|Villa|Gardens|Garden|Court|Residences|Residence|Estate|Apartments|Mall)(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,?[ \t]*)+$)re");
     // The same chain with a building of any name among its parts (Flat 8, 21/F, Tower 2, The Gateway):
     // taken only when the chain also holds a flat, floor, block or tower word.
     static LazyRegex NAMED_BEFORE;
     const Regex& named_before = rules::re(
         NAMED_BEFORE,
-        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/F|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:The[ \t]+)?[A-Z][a-z]+(?:[ \t]+[A-Z][a-z]+){0,2}(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,[ \t]*)+$)re");
+        R"re((?:(?:\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Fl|Block|Blk|Tower|Building|Bldg)\.?[ \t]*(?:[0-9A-Z][0-9A-Z\-]*)?|\b\d{1,3}/?F\b|\b\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|\b(?:The[ \t]+)?[A-Z][a-z]+(?:[ \t]+[A-Z][a-z]+){0,2}(?:[ \t]+[0-9A-Z]{1,3})?)[ \t]*,[ \t]*)+$)re");
     static LazyRegex UNIT_WORD;
     const Regex& unit_word = rules::re(
         UNIT_WORD,
-        R"re(\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Block|Blk|Tower|Building|Bldg)\b|\d/F)re");
+        R"re(\b(?:Flat|Apt|Apartment|Suite|Unit|Room|Rm|Office|Shop|Floor|Block|Blk|Tower|Building|Bldg)\b|\d/?F\b)re");
     r.for_each(t.text, [&](Match m) {
         std::size_t end = m.end;
         while (end > m.start && (t.text[end - 1] == ',' || t.text[end - 1] == ' ')) --end;
@@ -487,11 +487,13 @@ void streets(const CharText& t, Spans& out) {
         std::size_t from = start > 80 ? start - 80 : 0;
         while (from < start && utf8::is_continuation(t.text[from])) ++from;
         const std::string_view window = t.text.substr(from, start - from);
+        // Of the two chains the one that starts first: a building name of four words (Raffles City Office
+        // Tower) is too long for the chain of any names, and the chain of building words reads it whole.
         if (auto named = named_before.find_at(window);
             named && named->end > named->start && unit_word.find_at(window.substr(named->start)))
             start = from + named->start;
-        else if (auto before = units_before.find_at(window); before && before->end > before->start)
-            start = from + before->start;
+        if (auto before = units_before.find_at(window); before && before->end > before->start)
+            start = std::min(start, from + before->start);
         push(t, out, start, end, Kind::Address);
     });
 }
@@ -515,8 +517,15 @@ void house_number_after_street(const CharText& t, Spans& out) {
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt)|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
+    // Without a postal code where the street word leaves no doubt (Av. Providencia 1208, Santiago, Chile):
+    // the street, its number and the town, maybe the country.
+    static LazyRegex NO_CODE;
+    const Regex& no_code = rules::re(
+        NO_CODE,
+        R"re(\b(?:Av\.|Avda\.|Avenida|Calle|Rua|Rue)[ \t]+[A-Z][\p{L}'\-]*(?:[ \t]+[\p{L}'\-]+){0,3}[ \t]+\d{1,5}[a-zA-Z]?,[ \t]*[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+    no_code.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
 }
 
 void po_boxes(const CharText& t, Spans& out) {

@@ -422,6 +422,16 @@ std::size_t description_before_name(std::u32string_view name) {
     return suffix ? generic_head(name, suffix->size() + 2, vocab()) : 0;
 }
 
+bool person_in_trade_name(std::u32string_view name, std::size_t at) {
+    // The longest run of divisions the name starts with (曲靖沾益区), of two chars or more.
+    std::size_t divisions = 0;
+    for (std::size_t p = std::min<std::size_t>(name.size(), 12); p >= 2 && divisions == 0; --p)
+        if (rules::addresses::is_divisions(name.substr(0, p))) divisions = p;
+    if (divisions == 0 || at < divisions || at > divisions + 1 || at >= name.size()) return false;
+    // A conjunction or a list mark after the divisions joins two names, not one shop's.
+    return std::ranges::none_of(name.substr(divisions), [](char32_t c) { return chars::in_set(c, U"和与及同、，,"); });
+}
+
 bool is_description(std::u32string_view name) {
     const std::u32string* suffix = suffix_of(name, 2);
     return suffix && name.size() > suffix->size() &&

@@ -145,6 +145,9 @@ void long_numbers(const CharText& t, Spans& out) {
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         if (glued_before(t, s) || glued_after(t, e)) return;
         if ((s > 0 && t.chars[s - 1] == U'.') || (e < t.size() && t.chars[e] == U'.')) return;
+        // A number written as its document's serial (认定书第320303120250003147号) is taken with 第 and
+        // 号, so that the mask leaves no frame of it readable.
+        if (s > 0 && e < t.size() && t.chars[s - 1] == U'第' && t.chars[e] == U'号') --s, ++e;
         push(out, s, e, Kind::OtherId);
     });
 }
@@ -324,6 +327,12 @@ void building_units(const CharText& t, Spans& out) {
         while (e > s && (chars::is_white_space(t.chars[e - 1]) || t.chars[e - 1] == U',' || t.chars[e - 1] == U'、'))
             --e;
         std::string text = t.slice(s, e);
+        // Buildings listed one after another (6栋、7栋停水) name parts of an estate, no one's home: a
+        // list is an address only with a unit or a room in it.
+        const bool listed = text.find("、") != std::string::npos || text.find(',') != std::string::npos;
+        if (listed && text.find("单元") == std::string::npos && text.find("室") == std::string::npos &&
+            text.find('-') == std::string::npos)
+            return;
         for (std::string_view marker : {"栋", "单元", "室", "号楼", "幢", "-"}) {
             if (text.find(marker) != std::string::npos) {
                 push(out, s, e, Kind::Address);

@@ -1,7 +1,8 @@
 // Names that the shape of a line gives away rather than a label before them: the speakers of a chat log
 // ([2024-10-08 09:02] 葛振华：…, 大姑-汤淑芬 19:03), the people a message mentions (@蒯勇), the person at
-// the head of a numbered item of minutes (1. 钭立群完成了…), and every name of a list after a person
-// label (询问人：岳鹏、毋晓光; 到会委员：聂春生（主任）、晁丽、戚建峰).
+// the head of a numbered item of minutes (1. 钭立群完成了…), every name of a list after a person
+// label (询问人：岳鹏、毋晓光; 到会委员：聂春生（主任）、晁丽、戚建峰), a name beside its Latin name, the
+// private buyer of an invoice and the name that signs an opinion.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ bool form_of_address(std::u32string_view s) {
 }
 
 // The person a chat's display name names, as a range of the text: the name after a role and a dash
-// (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）), or the display name itself
+// (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）) or before a note in them (张某（9栋）),
+// or the display name itself
 // (贝思雨, 邵老师); nothing for a nickname.
 void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t e) {
     const std::u32string_view name(t.chars.data() + s, e - s);
@@ -95,7 +97,9 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
     const std::size_t open = name.find_first_of(U"（(");
     if (open != std::u32string_view::npos) {
         const std::size_t close = name.find_first_of(U"）)", open);
-        if (close != std::u32string_view::npos && close > open + 1) push_if_name(s + open + 1, s + close);
+        if (close != std::u32string_view::npos && close > open + 1 && push_if_name(s + open + 1, s + close)) return;
+        // A note in the brackets (张某（9栋）): the name before it.
+        if (open >= 2) push_if_name(s, s + open);
         return;
     }
     const std::size_t dash = name.find_last_of(U"-－—_");
@@ -149,8 +153,17 @@ void mentions(const CharText& t, Spans& out) {
 constexpr std::u32string_view ITEM_FOLLOWERS[] = {
     U"完成", U"负责", U"反馈", U"通报", U"提出", U"汇报", U"表示", U"建议", U"介绍", U"发言", U"说明", U"提议", U"指出",
     U"强调", U"要求", U"牵头", U"组织", U"整理", U"跟进", U"确认", U"联系", U"协调", U"对接", U"补充", U"同意", U"认为",
-    U"报告", U"承担", U"参加", U"出席", U"主持", U"回复", U"答复", U"已",   U"于",   U"与",   U"和",   U"将",   U"对",
-    U"就",   U"家长", U"妈妈", U"爸爸", U"同学", U"：",   U":",    U"、",   U"，",   U",",    U"（",   U"("};
+    U"报告", U"承担", U"参加", U"出席", U"主持", U"回复", U"答复", U"已", U"于", U"与", U"和", U"将", U"对", U"就",
+    U"家长", U"妈妈", U"爸爸", U"同学", U"：", U":", U"、", U"，", U",", U"（", U"(",
+    // what befell the person or what the person asked for (2. 尚某遗失…, 3. 某某申请…)
+    U"遗失", U"丢失", U"拾到", U"捡到", U"申请", U"报名", U"请假", U"缺席", U"迟到", U"因"};
+
+// Whether a count of people starts at `at` (1位, 2人, 3名 +家属): digits and a measure word for persons.
+bool people_count_at(std::u32string_view rest, std::size_t at) {
+    std::size_t k = at;
+    while (k < rest.size() && chars::is_ascii_digit(rest[k])) ++k;
+    return k > at && k < rest.size() && in_set(rest[k], U"位人名口");
+}
 
 void numbered_items(const CharText& t, Spans& out) {
     static LazyRegex slot;
@@ -175,20 +188,21 @@ void numbered_items(const CharText& t, Spans& out) {
             return;
         }
         // A name that is the item's whole text (2. 关毅, 6. 单于卓), or a full name as its first word before
-        // a blank and no quantity (1. 冉晓彤 +家属; not 1. 空调 9台): any surname, a word-like one included,
-        // that is no common word char, with one or two given chars.
+        // a blank and no quantity but a count of people (1. 冉晓彤 +家属, 4. 鹿某 1位; not 1. 空调 9台): any
+        // surname, a word-like one included, that is no common word char, with one or two given chars.
         const std::size_t run = static_cast<std::size_t>(
             std::find_if(rest.begin(), rest.end(), [](char32_t c) { return !chars::is_cjk(c); }) - rest.begin());
         const bool whole_item = run == rest.size() || in_set(rest[run], U"\n\r");
-        bool first_word = false;
+        bool first_word = false, counted = false;
         if (!whole_item && in_set(rest[run], U" \t\u3000+＋")) {
             std::size_t next = run;
             while (next < rest.size() && in_set(rest[next], U" \t\u3000+＋")) ++next;
-            first_word = next < rest.size() && !chars::is_ascii_digit(rest[next]) && rest[next] != U'\n';
+            counted = people_count_at(rest, next);
+            first_word = next < rest.size() && rest[next] != U'\n' && (!chars::is_ascii_digit(rest[next]) || counted);
         }
         if (whole_item || first_word) {
             const std::size_t any = any_surname_at(rest);
-            if (any > 0 && run >= any + 1 && run <= any + 2 && (whole_item || run == any + 2) &&
+            if (any > 0 && run >= any + 1 && run <= any + 2 && (whole_item || counted || run == any + 2) &&
                 (any == 2 || !in_set(rest[0], AMBIGUOUS_SURNAMES)) &&
                 std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(any),
                             rest.begin() + static_cast<std::ptrdiff_t>(run), given_char) &&
@@ -220,19 +234,21 @@ void labelled_name_lists(const CharText& t, Spans& out) {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
                "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
-               std::string(persons::COURT_ROLES) + ")(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
+               std::string(persons::COURT_ROLES) +
+               ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
         return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +
                "\\p{Han}{1,2})(?:[（(]|[ \\t\\u{3000}、，,]|$)";
     });
     list_re.for_each_captures(t.text, [&](const Captures& caps) {
-        const bool group_word = caps.get(1).has_value();
-        auto g = *caps.get(3);
+        // After a label's signature word every name is a signer's (申请人签章：司空某  龚某).
+        const bool group_word = caps.get(1).has_value() || caps.get(2).has_value();
+        auto g = *caps.get(4);
         const std::string_view list = t.text.substr(g.start, g.end - g.start);
         // Without a colon the label may head a table's column (骑手	手机	片区): only a list of names
         // parted by 、 follows it.
-        if (caps.get(2) && list.find("、") == std::string_view::npos) return;
+        if (caps.get(3) && list.find("、") == std::string_view::npos) return;
         Captures hit;
         std::size_t from = 0;
         bool first = true;
@@ -244,6 +260,28 @@ void labelled_name_lists(const CharText& t, Spans& out) {
                 push_person(t, out, s, e);
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)
+        }
+    });
+}
+
+// The Chinese names among the addressees of an e-mail (To: Linda Osei; 邢某某, Cc: 郑某, Peter Li): every
+// item of the line parted by ; or , that is a whole name.
+void mail_addressees(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot, "(?m)^[ \\t]*(?:To|TO|Cc|CC|Bcc|BCC|From|收件人|抄送)[ \\t]*[:：]([^\\n]+)");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        std::size_t a = t.ch(g.start);
+        const std::size_t end = t.ch(g.end);
+        while (a < end) {
+            std::size_t b = a;
+            while (b < end && !in_set(t.chars[b], U";；,，、")) ++b;
+            const std::u32string_view item = trim_white(std::u32string_view(t.chars.data() + a, b - a));
+            if (!item.empty() && whole_name(item)) {
+                const std::size_t s = static_cast<std::size_t>(item.data() - t.chars.data());
+                push_person(t, out, s, s + item.size());
+            }
+            a = b + 1;
         }
     });
 }
@@ -304,6 +342,65 @@ void names_before_their_roles(const CharText& t, Spans& out) {
     });
 }
 
+// A Chinese name in brackets after the same name in Latin letters, two or three capitalised words (ZHOU
+// Yiming (周一鸣), Ouyang Xue（欧阳雪）): the Latin name vouches for it, so a name that starts like a word
+// (周一 of 周一鸣, 高兴 of 高兴华) is taken all the same.
+void names_beside_latin_names(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re_with(slot, [] {
+        return "[A-Z][A-Za-z]{0,11}(?:[ ][A-Z][A-Za-z]{0,11}){1,2}[ ]?[（(](" + alternation(persons::label_surnames()) +
+               persons::given_char() + "{1,2})[）)]";
+    });
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        if (glued_before(t, t.ch(caps.whole().start))) return;  // the first word starts before the match
+        auto g = *caps.get(1);
+        out.push_back({t.ch(g.start), t.ch(g.end), Kind::Person, Source::Rule});
+    });
+}
+
+// The buyer of an invoice or a bill who is a private person: the name field of the buyer's block
+// (购买方⏎名称：曲某某, 购买方名称：某某), its whole value a Chinese name. The block's heading stands in the
+// label or on one of the two lines above; elsewhere a 名称 field names a firm or a product.
+void buyer_names(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot,
+                       "(?m)^[ \\t\\u{3000}]*(购买方|购方|买方|付款方|客户)?名称[ \\t\\u{3000}]*[：:][ \\t\\u{3000}]*"
+                       "(\\p{Han}{2,4})[ \\t\\u{3000}]*$");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(2);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (!whole_name(std::u32string_view(t.chars.data() + s, e - s))) return;
+        if (!caps.get(1)) {
+            // The two lines above the field's line.
+            std::size_t a = t.ch(caps.whole().start);
+            for (int lines = 0; lines < 3 && a > 0; ++lines) {
+                --a;
+                while (a > 0 && t.chars[a - 1] != U'\n') --a;
+            }
+            const std::u32string_view above(t.chars.data() + a, s - a);
+            if (std::ranges::none_of(
+                    std::initializer_list<std::u32string_view>{U"购买方", U"购方", U"买方", U"付款方", U"客户"},
+                    [&](std::u32string_view w) { return above.find(w) != std::u32string_view::npos; }))
+                return;
+        }
+        push_person(t, out, s, e);
+    });
+}
+
+// The name that signs an opinion at the end of its line (部门负责人意见：同意。 谯某某, 审批意见：情况属实，
+// 同意。 王某 2025-03-02): after the opinion's closing mark and a blank, maybe a date after it.
+void opinion_signatures(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re(slot,
+                       "(?m)意见[ \\t\\u{3000}]*[：:][^\\n]*?[。！!；;][ \\t\\u{3000}]+(\\p{Han}{2,4})"
+                       "(?:[ \\t\\u{3000}]+\\d{4}[-/.年][\\d\\-/.年月日]*)?[ \\t\\u{3000}]*$");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    });
+}
+
 }  // namespace
 
 void person_lines(const CharText& t, Spans& out) {
@@ -315,6 +412,10 @@ void person_lines(const CharText& t, Spans& out) {
     mentions(t, out);
     numbered_items(t, out);
     labelled_name_lists(t, out);
+    buyer_names(t, out);
+    mail_addressees(t, out);
+    names_beside_latin_names(t, out);
+    opinion_signatures(t, out);
 }
 
 bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {

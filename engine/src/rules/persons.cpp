@@ -213,8 +213,8 @@ void pass_spread_labels(const CharText& t, Spans& out) {
 // The name must end its word (see push_whole_name).
 std::string label_word_alternation() {
     return spaced_two_char_labels(persons::LABELS) + "|" + std::string(persons::PARTY_LABELS) + "|" +
-           std::string(persons::ROLES) + "|" + std::string(persons::CUES) + "|" + std::string(persons::KIN) + "|" +
-           spaced_court_roles();
+           std::string(persons::ROLES) + "|" + std::string(persons::JOB_WORDS) + "|" + std::string(persons::CUES) +
+           "|" + std::string(persons::KIN) + "|" + spaced_court_roles();
 }
 std::string field_label_alternation() {
     return spaced_two_char_labels(persons::FIELD_LABELS) + "|" + std::string(ENGLISH_FIELD_LABELS);
@@ -272,7 +272,7 @@ const Regex& pattern_parties() {
     static LazyRegex slot;
     return re_with(slot, [] {
         return "(?:" + std::string(persons::PARTY_LABELS) +
-               ")[0-9]{0,2}(?:签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
+               ")[0-9]{0,2}(?:代表|签字|签章)?[）)]?(?:[（(][\\p{Han}/、]{1,8}[）)])?\\s*[：:]\\s*(" +
                group_alternation(persons::label_surnames()) + persons::given_char() + "{1,2})";
     });
 }
@@ -321,8 +321,9 @@ const Regex& pattern_p3() {
 const Regex& pattern_p2() {
     static LazyRegex slot;
     return re_with(slot, [] {
-        return "(?:" + std::string(persons::ROLES) + "|" + std::string(persons::CUES) + ")[：:\\s]*(" +
-               group_alternation(persons::cue_surnames()) + persons::given_char() + "{1,2})";
+        return "(?:" + std::string(persons::ROLES) + "|" + std::string(persons::JOB_WORDS) + "|" +
+               std::string(persons::CUES) + ")[：:\\s]*(" + group_alternation(persons::cue_surnames()) +
+               persons::given_char() + "{1,2})";
     });
 }
 
@@ -561,6 +562,22 @@ void pass_transliterations_after_latin_names(const CharText& t, Spans& out) {
     });
 }
 
+// A minority or foreign name after the words that say who a person is or turned out to be (查实为乌云毕力格,
+// 名叫巴特尔的, 我叫古丽娜尔): the Chinese chars up to a function word, whole, when they read as a transliteration.
+void pass_transliterations_after_cues(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot, "(?:查实为|查明为|经查为|核实为|证实为|名叫|我叫|叫做)([\\p{Han}·•・]{2,17})");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start);
+        std::size_t e = s;
+        while (e < t.ch(g.end) && !in_set(t.chars[e], persons::FUNCTION_CHARS) && !in_set(t.chars[e], U"因称说系等"))
+            ++e;
+        if (e - s >= 2 && reads_as_transliterated_name(std::u32string_view(t.chars.data() + s, e - s)))
+            out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
 void pass_parties(const CharText& t, Spans& out) {
     pattern_parties().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
@@ -714,6 +731,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_after_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
     pass_transliterations_after_latin_names(t, out);
+    pass_transliterations_after_cues(t, out);
     push_group1(t, pattern_p3(), out);
     push_group1(t, pattern_p2(), out);
     pass_parties(t, out);
@@ -812,6 +830,18 @@ bool starts_with_name_stop_word(const char32_t* begin, const char32_t* end) {
 
 bool is_surname(char32_t c) { return in_set(c, surname_sets().single); }
 
+bool is_job_word(std::u32string_view word) {
+    static const std::vector<std::u32string> words = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view w : split_bars(persons::JOB_WORDS)) {
+            const auto cs = utf8::decode(w);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    return std::ranges::find(words, word) != words.end();
+}
+
 bool is_clear_surname(char32_t c) { return is_surname(c) && !in_set(c, AMBIGUOUS_SURNAMES); }
 
 bool reads_as_transliterated_name(std::u32string_view value) {
@@ -868,8 +898,8 @@ namespace {
 const std::vector<std::u32string>& person_label_words() {
     static const std::vector<std::u32string> words = [] {
         std::vector<std::u32string> w;
-        for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::CUES,
-                                      persons::KIN, persons::PARTY_LABELS})
+        for (std::string_view list : {persons::LABELS, persons::COURT_ROLES, persons::ROLES, persons::JOB_WORDS,
+                                      persons::CUES, persons::KIN, persons::PARTY_LABELS})
             for (std::string_view word : split_bars(list))
                 if (!word.empty()) {
                     auto cs = utf8::decode(word);
@@ -919,9 +949,31 @@ bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
 
 bool is_common_surname(char32_t c) { return in_set(c, common_surname_chars()); }
 
+// Any surname of the table that is no common word char with a title of TITLES_AFTER_ANY_SURNAME, where a
+// word ends before the surname (把单师傅, 找冉老师, ⏎闵医生): before a word's char it is the end of that word
+// (语文老师, 副校长); 任 before a title is mostly the verb (任主任).
+bool is_titled_name_of_any_surname(const CharText& t, std::size_t start, std::size_t end) {
+    static const std::vector<std::u32string> titles = [] {
+        std::vector<std::u32string> out;
+        for (std::string_view word : split_bars(TITLES_AFTER_ANY_SURNAME)) {
+            const auto cs = utf8::decode(word);
+            out.emplace_back(cs.begin(), cs.end());
+        }
+        return out;
+    }();
+    if (end < start + 3 || !is_clear_surname(t.chars[start]) || t.chars[start] == U'任' || inside_common_word(t, start))
+        return false;
+    const std::u32string_view title(t.chars.data() + start + 1, end - start - 1);
+    if (std::ranges::find(titles, title) == titles.end()) return false;
+    const char32_t before = start > 0 ? t.chars[start - 1] : U' ';
+    return !chars::is_cjk(before) || in_set(before, persons::FUNCTION_CHARS) || in_set(before, U"找叫问请等让跟");
+}
+
 bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
     if (start >= end || end > t.size()) return false;
-    return (is_titled_name(t, start, end) || is_familiar_name(t, start, end)) && ends_a_word(t, end);
+    return (is_titled_name(t, start, end) || is_familiar_name(t, start, end) ||
+            is_titled_name_of_any_surname(t, start, end)) &&
+           ends_a_word(t, end);
 }
 
 bool before_person_label(const CharText& t, std::size_t at) {
@@ -995,8 +1047,8 @@ bool after_person_label(const CharText& t, std::size_t start) {
     }();
     for (const auto& verb : changes)
         if (word_ends_at(t, p, verb) && label_word_ends_at(t, p - verb.size())) return true;
-    // A party's signature field (卖方签字：).
-    for (std::u32string_view sign : {U"签字", U"签章"})
+    // A party's signature field or its representative (卖方签字：, 甲方代表：).
+    for (std::u32string_view sign : {U"签字", U"签章", U"代表"})
         if (word_ends_at(t, p, sign) && label_word_ends_at(t, p - sign.size())) return true;
     // A party with a bracket before the colon: its other name (出租方（甲方）：) or a note (甲方（签字）：).
     if (p > 0 && (t.chars[p - 1] == U'）' || t.chars[p - 1] == U')')) {

@@ -52,6 +52,9 @@ extern const std::string_view FIELD_LABELS;
 // words before the shorter ones they start with.
 extern const std::string_view TITLES_BEFORE_NAME;
 extern const std::string_view ROLES;
+// Jobs and posts of workshops, shops and households (小工, 普工, 门卫, 保洁员), '|'-joined, longer words
+// before the shorter ones they start with: the word before a worker's name (小工冉峰), never a name itself.
+extern const std::string_view JOB_WORDS;
 extern const std::string_view CUES;
 // Kin and neighbours, before whose name they often stand (男朋友阚浩, 邻居宁秀芳), '|'-joined.
 extern const std::string_view KIN;
@@ -64,8 +67,8 @@ extern const std::string_view COURT_ROLES;
 // a whole field value, often with the other name of the party in brackets before the colon
 // (出租方（甲方）：王建国).
 extern const std::string_view PARTY_LABELS;
-// Verbs of a change of the person a label names (对接人换成了钱多多, 负责人改为张三), '|'-joined, longer
-// forms first.
+// Verbs of a change of the person a label names (对接人换成了钱多多, 负责人改为张三) or that say who it is
+// (驾驶人为李某), '|'-joined, longer forms first.
 extern const std::string_view CHANGE_VERBS;
 // The char tests of the title pattern T.
 extern const std::u32string_view APPOINTMENT_CHARS;     // before 任: 时任, 兼任 … (a verb)

@@ -9,11 +9,15 @@
 //   2. Person tables aligned with spaces — a header with a sequence-number or ID column and a person
 //      column; numbered data rows yield the names (and, for ID-first tables, the IDs).
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "passes.h"
+#include "detect/detectors.h"
 #include "detect/span_helpers.h"
 #include "addresses_walk.h"
 #include "persons_lists.h"
@@ -524,6 +528,212 @@ void detect(const CharText& t, Spans& out) {
     out.resize(tables);
     for (const Span& s : persons)
         if (!seen(s)) out.push_back(s);
+}
+
+namespace {
+
+// --- Columns of one kind ---
+
+// One cell of a table row: its trimmed chars [start, end), its row and its column.
+struct ColumnCell {
+    std::size_t start, end, row, column;
+};
+
+// The rows of the tables of a text: runs of three lines or more that each part into cells at TABs, or
+// at runs of two blanks or more (or an ideographic space) with the same count of cells. A blank line or a
+// line of another form ends a table. `each(cells)` gets each table's non-empty cells.
+template <class Each>
+void for_each_table(const CharText& t, Each&& each) {
+    std::u32string_view all(t.chars.data(), t.size());
+    std::vector<ColumnCell> cells;
+    std::size_t rows = 0, width = 0;
+    bool tabs = false;
+    auto close = [&] {
+        if (rows >= 3) each(cells);
+        cells.clear();
+        rows = 0;
+    };
+    for (std::size_t offset = 0; offset <= all.size();) {
+        std::size_t nl = all.find(U'\n', offset);
+        if (nl == std::u32string_view::npos) nl = all.size();
+        std::u32string_view line = all.substr(offset, nl - offset);
+        std::vector<Cell> row;
+        const bool tab_row = line.find(U'\t') != std::u32string_view::npos;
+        if (tab_row) {
+            row = split_cells(line, U'\t');
+        } else {
+            row = split_at_blanks(line, true);
+            if (row.size() < 2) row.clear();
+        }
+        if (row.empty() || tab_row != tabs || (!tab_row && row.size() != width)) close();
+        if (!row.empty()) {
+            tabs = tab_row;
+            width = row.size();
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const std::size_t lead = leading_white(row[c].text);
+                const std::u32string_view v = trim_white(row[c].text);
+                if (v.empty()) continue;
+                const std::size_t start = offset + row[c].start + lead;
+                cells.push_back(ColumnCell{start, start + v.size(), rows, c});
+            }
+            ++rows;
+        }
+        offset = nl + 1;
+    }
+    close();
+}
+
+bool fillable(Kind k) {
+    switch (k) {
+        case Kind::Person:
+        case Kind::Address:
+        case Kind::Phone:
+        case Kind::Landline:
+        case Kind::IdNumber:
+        case Kind::BankCard:
+        case Kind::QQ:
+        case Kind::WeChat:
+        case Kind::Email:
+        case Kind::LicensePlate:
+        case Kind::Passport:
+        case Kind::OtherId:
+        case Kind::Account: return true;
+        default: return false;
+    }
+}
+
+// Whether a cell has the shape of a value of kind `k`, in a column whose found values of that kind hold
+// from `lo` to `hi` ASCII letters and digits.
+bool has_shape(Kind k, std::u32string_view v, std::size_t lo, std::size_t hi) {
+    if (col_kind(utf8(v))) return false;  // a header word (姓名, 电话) is no value
+    const auto alnum = static_cast<std::size_t>(std::ranges::count_if(v, is_ascii_alnum));
+    switch (k) {
+        case Kind::Person: {
+            if (!person_value(v) || v.size() > 16) return false;
+            const bool latin_or_dotted = latin_name(v) || std::ranges::any_of(v, [](char32_t c) {
+                                             return c == U'·' || c == U'•' || c == U'*' || c == U'＊' || c == U'×';
+                                         });
+            return latin_or_dotted || (v.size() <= 4 && leading_surname(v) > 0);
+        }
+        case Kind::Address:
+            return v.size() >= 4 && std::ranges::any_of(v, is_cjk) && std::ranges::any_of(v, [](char32_t c) {
+                       return in_set(c, U"省市区县镇乡村路街道巷弄号楼栋幢座室苑");
+                   });
+        case Kind::Email: return v.find(U'@') != std::u32string_view::npos && v.find(U' ') == std::u32string_view::npos;
+        default:
+            // An identifier: letters, digits and joiners only, as long as the column's others give or
+            // take two (QQ numbers of nine and ten digits).
+            return alnum >= std::max<std::size_t>(lo, 7) - 2 && alnum <= hi + 2 &&
+                   std::ranges::all_of(v, [](char32_t c) { return is_ascii_alnum(c) || in_set(c, U"-_ "); });
+    }
+}
+
+// Whether a header cell of kind `header` names a column of values of kind `kind` (a 电话 column holds
+// landlines too, a QQ/微信 column QQ numbers and mobile numbers).
+bool header_names(std::optional<Kind> header, Kind kind) {
+    if (!header) return false;
+    if (*header == Kind::WeChat) return kind == Kind::WeChat || kind == Kind::QQ || kind == Kind::Phone;
+    if (*header == Kind::Phone) return kind == Kind::Phone || kind == Kind::Landline;
+    return *header == kind;
+}
+
+}  // namespace
+
+void fill_columns(std::vector<Span>& spans, const CharText& t) {
+    if (t.chars.empty() || spans.size() < 2) return;
+    // The spans by start, to find what covers or touches a cell.
+    std::vector<std::size_t> order(spans.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return spans[i].start; });
+    std::size_t longest = 0;
+    for (const Span& s : spans) longest = std::max(longest, s.end - std::min(s.start, s.end));
+    // The indexes of the spans that overlap [a, b).
+    auto overlapping = [&](std::size_t a, std::size_t b) {
+        std::vector<std::size_t> found;
+        auto it = std::ranges::lower_bound(order, a > longest ? a - longest : 0, {},
+                                           [&](std::size_t i) { return spans[i].start; });
+        for (; it != order.end() && spans[*it].start < b; ++it)
+            if (spans[*it].end > a) found.push_back(*it);
+        return found;
+    };
+
+    std::vector<bool> dropped(spans.size(), false);
+    std::vector<Span> added;
+    for_each_table(t, [&](const std::vector<ColumnCell>& cells) {
+        // What covers each cell whole: a span's kind, or nothing.
+        std::vector<std::optional<Kind>> cover(cells.size());
+        std::vector<std::vector<std::size_t>> touching(cells.size());
+        std::size_t columns = 0;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            touching[k] = overlapping(cells[k].start, cells[k].end);
+            for (std::size_t i : touching[k])
+                if (spans[i].start <= cells[k].start && spans[i].end >= cells[k].end) cover[k] = spans[i].kind;
+            columns = std::max(columns, cells[k].column + 1);
+        }
+        // A first row of which no cell is found is the header (姓名 | 所在小区 | 值班日): never a value.
+        const bool header = std::ranges::none_of(cells, [&](const ColumnCell& c) {
+            return c.row == 0 && !touching[static_cast<std::size_t>(&c - cells.data())].empty();
+        });
+        for (std::size_t col = 0; col < columns; ++col) {
+            // The kind most of the column's cells are found as.
+            std::array<std::size_t, KIND_COUNT> count{};
+            std::size_t total = 0;
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (cells[k].column != col || (header && cells[k].row == 0)) continue;
+                ++total;
+                if (cover[k]) ++count[static_cast<std::size_t>(*cover[k])];
+            }
+            const auto best = static_cast<std::size_t>(std::ranges::max_element(count) - count.begin());
+            const Kind kind = static_cast<Kind>(best);
+            const std::size_t n = count[best];
+            if (n < 2 || 2 * n < total || !fillable(kind) ||
+                std::ranges::count(count, n) > 1)  // two kinds as often: no kind of the column
+                continue;
+            // A header over the column must name that kind (工种 over 普工, 木工 names none), and the
+            // values found must differ (普工 found twice is a word the detectors misread, not a column of
+            // names).
+            const auto head = std::ranges::find_if(
+                cells, [&](const ColumnCell& c) { return header && c.row == 0 && c.column == col; });
+            if (head != cells.end() && !header_names(col_kind(t.slice(head->start, head->end)), kind)) continue;
+            std::size_t lo = SIZE_MAX, hi = 0;
+            std::u32string_view first_value;
+            bool differ = false;
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (cells[k].column != col || cover[k] != kind) continue;
+                const std::u32string_view v(t.chars.data() + cells[k].start, cells[k].end - cells[k].start);
+                const auto a = static_cast<std::size_t>(std::ranges::count_if(v, is_ascii_alnum));
+                lo = std::min(lo, a);
+                hi = std::max(hi, a);
+                if (first_value.empty()) first_value = v;
+                else if (v != first_value) differ = true;
+            }
+            if (!differ) continue;
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                const ColumnCell& c = cells[k];
+                if (c.column != col || cover[k] == kind || (header && c.row == 0)) continue;
+                const std::u32string_view v(t.chars.data() + c.start, c.end - c.start);
+                if (!has_shape(kind, v, lo, hi)) continue;
+                // Only what lies inside the cell and is of a soft kind gives way; a value of any other
+                // kind, or one reaching out of the cell, leaves the cell as it was found.
+                const bool yields = std::ranges::all_of(touching[k], [&](std::size_t i) {
+                    const Span& s = spans[i];
+                    return s.start >= c.start && s.end <= c.end &&
+                           (s.kind == Kind::Person || s.kind == Kind::Org || s.kind == Kind::Address ||
+                            s.kind == Kind::Number || s.kind == Kind::Region);
+                });
+                if (!yields) continue;
+                for (std::size_t i : touching[k]) dropped[i] = true;
+                added.push_back(Span{c.start, c.end, kind, Source::Rule});
+            }
+        }
+    });
+    if (added.empty()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        if (!dropped[i]) spans[kept++] = spans[i];
+    spans.resize(kept);
+    spans.insert(spans.end(), added.begin(), added.end());
+    std::ranges::stable_sort(spans, {}, &Span::start);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> address_column_cells(const CharText& t) {

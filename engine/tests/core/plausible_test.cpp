@@ -74,6 +74,17 @@ TEST(Plausible, Persons) {
         {"买方签字：乙方", "乙方", P, User, true},
         {"乙方银行卡", "乙方银", P, Ner, true},       // no party word alone (the name tests judge it)
         {"权利人　司马青云", "权利", P, Ner, false},  // a field label's word
+        // A job word stands where a name would, in a roster's row or before a name.
+        {"1024\t普工\t28", "普工", P, Ner, false},
+        {"保洁员签名：", "保洁员", P, Ner, false},
+        {"保洁员", "保洁员", P, User, true},  // the user asked for it
+        {"保洁员邹安", "邹安", P, Ner, true},
+        // Two chars that are a word no name starts with, and chars inside a medicine's name before a dose.
+        {"地址\t周四\t", "周四", P, Ner, false},
+        {"周四明来了", "周四明", P, Ner, true},
+        {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Ner, false},
+        {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Rule, true},
+        {"交给邹安明天90元", "邹安", P, Ner, true},  // a surname leads it
     });
 }
 

@@ -396,6 +396,11 @@ TEST(ResolveTails, OtherSpansInTheTail) {
         {"住在文三路1201室华东建设有限公司",
          {addr, {"室华东建设有限公司", O}},
          {"Address 文三路1201室", "Org 华东建设有限公司"}},
+        // An organisation that claimed the middle of an address parts it in two; the tail of the first
+        // part runs into the second, and the two are one address again, room number and all.
+        {"住址：中山东路39号勒泰中心写字楼A座2301号房",
+         {{"中山东路39号勒泰中心写字楼A座2301号房", A}, {"勒泰中心", O}},
+         {"Address 中山东路39号勒泰中心写字楼A座2301号房"}},
     };
     for (const Case& c : cases) expect_resolved(c);
 }
@@ -422,11 +427,13 @@ TEST(ResolveTails, StepOnAList) {
     EXPECT_EQ(t.show(spans),
               (std::vector<std::string>{"Address 文三路3号楼", "Person ，", "Address 丁5栋", "Region 戊"}));
 
-    // An address that begins in the tail and ends past it keeps its start.
-    const Text u("文三路3号楼乙丙");
-    spans = {{0, 3, A, Rule}, {5, 8, A, Ner}};
+    // An address that begins in the tail and ends past it is the same address read from a later start:
+    // the two become one, so that no part of it stands on its own. A hard span that begins in it and
+    // ends past the whole begins at its end.
+    const Text u("文三路3号楼乙丙丁");
+    spans = {{0, 3, A, Rule}, {5, 8, A, Ner}, {7, 9, Kind::Brand, Rule}};
     steps::address_tails(spans, u.ct);
-    EXPECT_EQ(u.show(spans), (std::vector<std::string>{"Address 文三路3号楼", "Address 楼乙丙"}));
+    EXPECT_EQ(u.show(spans), (std::vector<std::string>{"Address 文三路3号楼乙丙", "Brand 丁"}));
 }
 
 // --- Final organisation filter ---

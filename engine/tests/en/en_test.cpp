@@ -234,6 +234,34 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
     });
 }
 
+TEST(EnDetect, AddressesWrittenTheWaysOfTheirCountries) {
+    constexpr Kind A = Kind::Address;
+    check({
+        // A building name of four words among the parts before the number.
+        {"Room 1608, 16/F, Grand Gateway Office Tower, 1 Hongqiao Road, Xuhui District",
+         {{"Room 1608, 16/F, Grand Gateway Office Tower, 1 Hongqiao Road, Xuhui District", A}}},
+        // A lane of a Chinese address (288弄) before its street, and a floor written 4F.
+        {"Room 702, Building 3, Lane 1199 Fangdian Road, Pudong",
+         {{"Room 702, Building 3, Lane 1199 Fangdian Road, Pudong", A}}},
+        {"7F, Block A, Keji Park, No. 9 Gaoxin Road, Shenzhen 518057",
+         {{"7F, Block A, Keji Park, No. 9 Gaoxin Road, Shenzhen 518057", A}}},
+        // A British postal code after the town, whole.
+        {"Flat 3, 27 Ashgrove Road, Bristol BS7 9LL.", {{"Flat 3, 27 Ashgrove Road, Bristol BS7 9LL", A}}},
+        {"Flat 9, 18 Kent Road, Sydney NSW 2000.", {{"Flat 9, 18 Kent Road, Sydney NSW 2000", A}}},
+        // German streets named with a preposition or ending in -kai, and a street word of the south
+        // without a postal code.
+        {"Büro: Am Brunnenhof 12, 80331 München", {{"Am Brunnenhof 12, 80331 München", A}}},
+        {"An der Alster 6, 20099 Hamburg, Germany", {{"An der Alster 6, 20099 Hamburg, Germany", A}}},
+        {"Kehrwiederkai 3, 20457 Hamburg", {{"Kehrwiederkai 3, 20457 Hamburg", A}}},
+        {"Oficina: Av. Libertador 4420, Buenos Aires, Argentina",
+         {{"Av. Libertador 4420, Buenos Aires, Argentina", A}}},
+        {"Calle Mayor 15, Madrid", {{"Calle Mayor 15, Madrid", A}}},
+        // No street of either kind.
+        {"Am Montag 12, wir treffen uns", {}},
+        {"see Chapter 12, Madrid edition", {}},
+    });
+}
+
 TEST(EnDetect, PhoneAndSocialSecurityNumbers) {
     check({
         {"Tel +852 9123 4567", {{"+852 9123 4567", Kind::Phone}}},

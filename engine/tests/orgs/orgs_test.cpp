@@ -7,6 +7,7 @@
 
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
+#include "detect/detectors.h"
 #include "orgs/orgs.h"
 
 namespace {
@@ -76,6 +77,28 @@ TEST(OrgsDescriptions, BeforeANameAndAlone) {
         const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
         EXPECT_EQ(orgs::description_before_name(c.name), c.before_name) << name;
         EXPECT_EQ(orgs::is_description(c.name), c.alone) << name;
+    }
+}
+
+TEST(OrgsTradeNames, APersonRightAfterTheDivisionsIsTheShopsName) {
+    struct Case {
+        std::u32string_view name;
+        std::size_t at;  // where the person starts in the name
+        bool trade_name;
+    };
+    const Case cases[] = {
+        {U"曲靖沾益区马龙源种苗经营部", 6, true},  // 龙 of 马龙源
+        {U"曲靖沾益区马龙源种苗经营部", 5, true},  // 马龙
+        {U"宜昌市西陵区老向家鲜鱼馆", 6, true},    // 老向 right after the district
+        {U"南通市恒顺纺织厂", 3, true},
+        {U"南昌市交警支队杨子进支队", 7, false},          // the person comes after a unit, not the divisions
+        {U"主任陈云林和海峡两岸关系协会", 2, false},      // no divisions
+        {U"成都市武侯区张三和李四律师事务所", 6, false},  // two names joined
+        {U"曲靖沾益区马龙源种苗经营部", 9, false},        // deep inside the name
+    };
+    for (const Case& c : cases) {
+        const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
+        EXPECT_EQ(orgs::person_in_trade_name(c.name, c.at), c.trade_name) << name << " at " << c.at;
     }
 }
 

@@ -72,6 +72,12 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"品牌型号：大众牌SVW7148NPD    号牌号码", {}},
         {"规格 XK2000-1234", {}},
         {"序列号 XK2000-1234", {{Kind::OtherId, "XK2000-1234"}}},
+        // A driving licence's file number after its label, glued to it.
+        {"驾驶证档案号420100731592，手机", {{Kind::OtherId, "420100731592"}}},
+        // A long number written as a document's serial is taken with 第 and 号; either alone stays out.
+        {"认定（第420106120240005521号）", {{Kind::OtherId, "第420106120240005521号"}}},
+        {"第420106120240005521期", {{Kind::OtherId, "420106120240005521"}}},
+        {"编为420106120240005521号", {{Kind::OtherId, "420106120240005521"}}},
     });
 }
 
@@ -144,6 +150,11 @@ TEST(RulesDocuments, BuildingUnits) {
         {"3栋", {}},
         {"2024-1-150", {}},  // glued to a longer number's digits? no: the first part is four digits
         {"型号12-3-4567-8", {}},
+        // Buildings listed one after another are parts of an estate; a list with a unit or a room is
+        // an address still.
+        {"12点6栋、7栋停水", {}},
+        {"3号楼, 5号楼检修", {}},
+        {"3栋2单元、501室", {{Kind::Address, "3栋2单元、501室"}}},
     });
 }
 

@@ -98,6 +98,7 @@ TEST(PushPerson, RejectsCommonWords) {
         {"和被告", 0, 3, false}, {"于某", 0, 2, true},     // ambiguous surname, but no verb char after it
         {"应", 0, 1, true},                                // one char: the verb test needs two
         {"每周杰", 1, 3, false},                           // 周 glued to 每
+        {"成绩报", 0, 3, false}, {"高度", 0, 2, false},    // words of a form's fields and measures
         {"张周杰", 1, 3, true},  {"张三", 1, 1, false},    // empty range
         {"张三", 1, 5, false},                             // past the end
     };
@@ -227,6 +228,29 @@ TEST(PersonNames, TitlesAndFormsOfAddress) {
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }
 
+// A form of address names a person on its own (the recogniser need not share it): a common surname with
+// its titles, 老 or 小 with one, or any surname that is no word's char with a title where a word ends
+// before it; inside a word (语文老师, 副校长) or with the verb 任 (任主任) it is none.
+TEST(PersonNames, FormsOfAddressNameAPersonOnTheirOwn) {
+    struct Case {
+        std::string text, name;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {"交给苏总", "苏总", true},       {"把单师傅叫来", "单师傅", true}, {"找冉老师说", "冉老师", true},
+        {"闵医生：好的", "闵医生", true}, {"语文老师说", "文老师", false},  {"任主任说", "任主任", false},
+        {"单师傅签字", "单师傅", false},  // the value runs on
+        {"养老金的事", "老金", false},
+    };
+    for (const auto& c : cases) {
+        const CharText t(c.text);
+        const auto all = utf8::decode(c.text), part = utf8::decode(c.name);
+        const auto at =
+            static_cast<std::size_t>(std::search(all.begin(), all.end(), part.begin(), part.end()) - all.begin());
+        EXPECT_EQ(rules::is_form_of_address(t, at, at + part.size()), c.named) << c.text;
+    }
+}
+
 // The title patterns are searched only near their title words; a name at the very start or end of
 // the text, or titles packed closely together, must come out as they would from a whole-text search.
 TEST(PersonNames, WindowsAtTextEdgesAndDenseTitles) {
@@ -296,6 +320,12 @@ TEST(PersonNames, AnySurnameAfterALabel) {
         {"监护人：买买提·吐尔逊（父亲）", {"买买提·吐尔逊"}},
         {"姓名：塔娜", {"塔娜"}},
         {"姓名：扎西顿珠性别：男", {"扎西顿珠"}},  // the value ends where the next label starts
+        // Surnames of the full tables: rare single ones and compound ones, and word-like ones in a field.
+        {"姓名：漆晓岚    性别：女", {"漆晓岚"}},
+        {"联系人：甯志远，电话", {"甯志远"}},
+        {"委托人：乌孙明月\n", {"乌孙明月"}},
+        {"姓名：迟海峰\n", {"迟海峰"}},
+        {"会议迟到三次", {}},
     });
 }
 
@@ -421,6 +451,17 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"直属上级：殳浩（BI负责人）", {"殳浩"}},
         {"厂长：谭铁军\n需方采购：燕子豪（签字）", {"谭铁军", "燕子豪"}},
         {"受托人：曲比拉哈，男", {"曲比拉哈"}},  // a Yi name, whole
+        // payments, property, notices, a site's and a community's staff, express labels
+        {"付款人：鞠文静\n义务人：耿一鸣\n", {"鞠文静", "耿一鸣"}},
+        {"走失人：冼桂兰，女，80岁", {"冼桂兰"}},
+        {"劳资员：牟建军    安全员：景涛", {"牟建军", "景涛"}},
+        {"值班人员卜文涛到场", {"卜文涛"}},
+        {"居民代表裘德胜提出", {"裘德胜"}},
+        {"收：蔺晓雪 139****1234\n寄：程昊\n", {"蔺晓雪", "程昊"}},
+        {"律师：韶文博（执业证号 1234）", {"韶文博"}},
+        {"事故车驾驶人为庞福（电话", {"庞福"}},  // a label and the verb that says who it is
+        {"申请人为何未到", {}},
+        {"实收：100元", {}},
         // field labels are words of a sentence without their separator
         {"经办银行", {}},
         {"会议记录整理完毕", {}},
@@ -481,7 +522,50 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"请交给财务（主管）审核\n", {}},
         // a list after a label and a form's alignment, parted by 、; a table's header row is none
         {"权利人　　　司马青云、诸葛文慧\n", {"司马青云", "诸葛文慧"}},
+        {"申请人签章：欧阳晓岚  栾建华\n", {"欧阳晓岚", "栾建华"}},  // every signer after a signature word
+        // the Chinese names among an e-mail's addressees
+        {"Cc: Linda Osei; 訾立伟\nTo: 蒯晓, Tom Ray\n", {"訾立伟", "蒯晓"}},
+        {"To: Sales Team; Support\n", {}},
+        // a chat's speaker with a note in brackets
+        {"祁磊（9栋） 09:30\n好的\n", {"祁磊"}},
         {"骑手\t手机\t片区\t班次\t备注\n", {}},
+    });
+}
+
+// A worker named after the job word before the name (小工冉某, 保安骆某); the job word is no name.
+TEST(PersonNames, JobWordsBeforeAName) {
+    expect_names({
+        {"让保安骆一鸣开一下门", {"骆一鸣"}},
+        {"小工屈强的身份证发你了", {"屈强"}},
+        {"前台：门晓雨\n", {"门晓雨"}},  // a word-like surname after the job word and a colon
+        {"7043\t普工\t30\t220\n", {}},
+        {"保洁员工资另计", {}},
+    });
+}
+
+// Names whose line tells: a name beside its Latin name (the Latin name vouches for a name that starts
+// like a word), a minority name after the words that say who a person was, the buyer of an invoice who
+// is a private person, an opinion's signature, a party's representative, a person heading a numbered
+// line that a count of people or what befell the person follows.
+TEST(PersonNames, NamesTheirLinesVouchFor) {
+    expect_names({
+        {"Name: ZHOU Yiwen (周一文)\n", {"周一文"}},
+        {"Contact: Gao Xinghua（高兴华）", {"高兴华"}},
+        {"Apple Pie (苹果派)", {}},
+        {"经查为巴特尔，系该店常客", {"巴特尔"}},
+        {"后经核实为阿依古丽）因事离开", {"阿依古丽"}},
+        {"经查为本店员工", {}},
+        {"我们是家长，我叫阿依努尔，手机", {"阿依努尔"}},
+        {"购买方\n名称：籍晓慧\n纳税人识别号：\n", {"籍晓慧"}},
+        {"购买方名称：伍嘉欣\n", {"伍嘉欣"}},
+        {"名称：金银花\n", {}},  // no buyer's block: a product
+        {"购买方\n名称：佛山市美家电器有限公司\n", {}},
+        {"主管领导意见：同意。 贺立群\n", {"贺立群"}},
+        {"审批意见：情况属实，同意。  庞晓东 2025-03-02\n", {"庞晓东"}},
+        {"处理意见：同意。 已归档\n", {}},
+        {"甲方代表：俞一凡    乙方代表：莫小北\n", {"俞一凡", "莫小北"}},
+        {"3. 宓雪 2位\n4. 空调 9台\n", {"宓雪"}},
+        {"2. 禹晓东遗失学生证一本\n", {"禹晓东"}},
     });
 }
 

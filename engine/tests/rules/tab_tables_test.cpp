@@ -12,6 +12,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
+#include "detect/detectors.h"
 #include "rules/passes.h"
 #include "rules/tab_tables.h"
 
@@ -303,3 +304,96 @@ TEST(TabTablesHub, StaffListThroughTheRuleHub) {
 }
 
 }  // namespace
+
+namespace {
+
+// fill_columns on a text whose spans are given by their values (each the first occurrence of its text
+// after the previous one): the spans it leaves, as kind and text, in text order.
+Found fill(const std::string& text, const Found& given) {
+    CharText t(text);
+    std::vector<Span> spans;
+    std::size_t from = 0;
+    for (const auto& [kind, value] : given) {
+        const std::size_t at = text.find(value, from);
+        EXPECT_NE(at, std::string::npos) << value;
+        if (at == std::string::npos) continue;
+        spans.push_back(Span{t.ch(at), t.ch(at + value.size()), kind, Source::Rule});
+        from = at + value.size();
+    }
+    rules::tab_tables::fill_columns(spans, t);
+    Found out;
+    for (const Span& s : spans) out.emplace_back(s.kind, t.slice(s.start, s.end));
+    return out;
+}
+
+}  // namespace
+
+TEST(TabTablesColumns, ACellShapedLikeItsColumnTakesTheColumnsKind) {
+    struct ColumnCase {
+        std::string name, text;
+        Found given, expected;
+    };
+    const std::vector<ColumnCase> cases = {
+        {"a roster aligned with blanks, no header: the missed name of a rare surname",
+         "许梦洁    13808714425\n罗尔呷    18384617730\n冷静怡    13558816062\n",
+         {{Kind::Person, "许梦洁"},
+          {Kind::Phone, "13808714425"},
+          {Kind::Person, "罗尔呷"},
+          {Kind::Phone, "18384617730"},
+          {Kind::Phone, "13558816062"}},
+         {{Kind::Person, "许梦洁"},
+          {Kind::Phone, "13808714425"},
+          {Kind::Person, "罗尔呷"},
+          {Kind::Phone, "18384617730"},
+          {Kind::Person, "冷静怡"},
+          {Kind::Phone, "13558816062"}}},
+        {"TABs: a name read as an organisation becomes a person; the header row stays",
+         "姓名\t手机\n笪静雯\t13627158403\n阚思远\t15927306612\n巫小军\t18971425509\n",
+         {{Kind::Person, "笪静雯"},
+          {Kind::Phone, "13627158403"},
+          {Kind::Person, "阚思远"},
+          {Kind::Phone, "15927306612"},
+          {Kind::Org, "巫小军"},
+          {Kind::Phone, "18971425509"}},
+         {{Kind::Person, "笪静雯"},
+          {Kind::Phone, "13627158403"},
+          {Kind::Person, "阚思远"},
+          {Kind::Phone, "15927306612"},
+          {Kind::Person, "巫小军"},
+          {Kind::Phone, "18971425509"}}},
+        {"a header naming no kind is no value of the column",
+         "联系人\t所在小区\n严冬\t楚天都市花园C座\n柯南\t吴家山金银湖小区\n",
+         {{Kind::Address, "楚天都市花园C座"}, {Kind::Address, "吴家山金银湖小区"}},
+         {{Kind::Address, "楚天都市花园C座"}, {Kind::Address, "吴家山金银湖小区"}}},
+        {"an identifier as long as the column's others: a QQ number of nine digits",
+         "甲\t1234567890\n乙\t2345678901\n丙\t345678901\n",
+         {{Kind::QQ, "1234567890"}, {Kind::QQ, "2345678901"}},
+         {{Kind::QQ, "1234567890"}, {Kind::QQ, "2345678901"}, {Kind::QQ, "345678901"}}},
+        {"one found of three is no kind of the column",
+         "许梦洁\t1\n冷静怡\t2\n蓝海峰\t3\n",
+         {{Kind::Person, "许梦洁"}},
+         {{Kind::Person, "许梦洁"}}},
+        {"two kinds as often: no kind of the column",
+         "许梦洁\t1\n罗尔呷\t2\n曲靖\t3\n昭通\t4\n冷静怡\t5\n",
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}, {Kind::Address, "曲靖"}, {Kind::Address, "昭通"}},
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}, {Kind::Address, "曲靖"}, {Kind::Address, "昭通"}}},
+        {"a cell without the kind's shape, or with a value of a hard kind, stays as found",
+         "许梦洁\t1\n罗尔呷\t2\n待定\t3\n13912345678\t4\n",
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}, {Kind::Phone, "13912345678"}},
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}, {Kind::Phone, "13912345678"}}},
+        {"a header over the column that names another kind",
+         "姓名\t工种\n马福海\t木工\n妥建军\t普工\n韩尕西\t车工\n",
+         {{Kind::Person, "木工"}, {Kind::Person, "普工"}},
+         {{Kind::Person, "木工"}, {Kind::Person, "普工"}}},
+        {"one value found twice is no column of names",
+         "马福海\t普工\n妥建军\t普工\n韩尕西\t木工\n",
+         {{Kind::Person, "普工"}, {Kind::Person, "普工"}},
+         {{Kind::Person, "普工"}, {Kind::Person, "普工"}}},
+        {"two rows are no table", "许梦洁\t1\n冷静怡\t2\n", {{Kind::Person, "许梦洁"}}, {{Kind::Person, "许梦洁"}}},
+        {"a blank line ends the table",
+         "许梦洁\t1\n罗尔呷\t2\n\n冷静怡\t3\n",
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}},
+         {{Kind::Person, "许梦洁"}, {Kind::Person, "罗尔呷"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fill(c.text, c.given), c.expected) << c.name;
+}
