@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "quorl/error.h"
+#include "quorl/kinds.h"
+
 namespace quorl {
 
 // One replacement on a document text: the characters [start, end) are to be replaced by `text`.
@@ -53,5 +56,9 @@ struct RestoredCopy {
     std::string bytes;
     std::size_t count = 0;
 };
+
+// Detection for an Office package embedded in the document being masked (a workbook in a Word
+// file, say), and for the rest of a package's copy: the spans of a text whose lines are never joined.
+using DetectEmbedded = std::function<Result<std::vector<Span>>(const std::string& text)>;
 
 }  // namespace quorl

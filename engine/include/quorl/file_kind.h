@@ -1,9 +1,10 @@
-// The six kinds of input file, decided by the file-name extension alone (documents/file_kind.cpp).
+// The six kinds of input file, decided by the file-name extension alone (util/file_kind.cpp).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "quorl/error.h"
@@ -36,5 +37,10 @@ public:
 private:
     Value value_;
 };
+
+namespace office {
+// The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
+std::string lower_extension(const std::filesystem::path& path);
+}  // namespace office
 
 }  // namespace quorl

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,27 @@
 
 #include "quorl/error.h"
 #include "quorl/rgb_image.h"
+
+namespace quorl {
+
+// The most pixels a picture file's page is kept at for recognition, its page views and its blacked-out
+// copy: an A4 page at 600 dots per inch and some more. A larger picture is decoded smaller (each side
+// divided by the same whole number), never held at its full size.
+inline constexpr std::uint64_t kMaxScanPixels = 40'000'000;
+
+// A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
+// left, y growing downwards; not clamped to 0..1.
+using PageRect = std::array<float, 4>;
+
+// How text recognition took a picture of a package (PackagePicture::State).
+enum class PictureState : std::uint8_t {
+    NotRead,      // no recognition models were given: a masked copy blanks it
+    Read,         // recognised (its text, if any, is in the document text)
+    Undecodable,  // a vector drawing (EMF, WMF, SVG, their compressed forms) or a damaged file:
+                  // a masked copy replaces it by a blank of the same size
+};
+
+}  // namespace quorl
 
 namespace quorl::ocr {
 

@@ -37,19 +37,6 @@ namespace mask {
 class Mapping;
 }
 
-// The most pixels a picture file's page is kept at for recognition, its page views and its blacked-out
-// copy: an A4 page at 600 dots per inch and some more. A larger picture is decoded smaller (each side
-// divided by the same whole number), never held at its full size.
-inline constexpr std::uint64_t kMaxScanPixels = 40'000'000;
-
-// A box on a page: [x0, y0, x1, y1] as fractions of the page's width and height, origin at the top
-// left, y growing downwards; not clamped to 0..1.
-using PageRect = std::array<float, 4>;
-
-// Detection for an Office package embedded in the document being masked (a workbook in a Word
-// file, say), and for the rest of a package's copy: the spans of a text whose lines are never joined.
-using DetectEmbedded = std::function<Result<std::vector<Span>>(const std::string& text)>;
-
 // --- The roads: what a document holds besides its text, by the way it was opened ---
 // A text file (or a PDF read by the fallback text reader) holds its text alone; a package its entries
 // and text map (PackageRoad, quorl/package_road.h); a PDF its pages and text layer (PdfRoad), a scan
@@ -57,14 +44,6 @@ using DetectEmbedded = std::function<Result<std::vector<Span>>(const std::string
 // in its own room; writing copies and page views decide between them at one point each.
 struct PackageRoad;
 struct PdfData;
-
-// How text recognition took a picture of a package (PackagePicture::State).
-enum class PictureState : std::uint8_t {
-    NotRead,      // no recognition models were given: a masked copy blanks it
-    Read,         // recognised (its text, if any, is in the document text)
-    Undecodable,  // a vector drawing (EMF, WMF, SVG, their compressed forms) or a damaged file:
-                  // a masked copy replaces it by a blank of the same size
-};
 
 struct OfficeDoc {
     FileKind kind = FileKind::Text;
@@ -98,12 +77,12 @@ struct OfficeDoc {
     // Null for a document of another road: the package road's entries and text map
     // (quorl/package_road.h); the PDF opened through the rendering library; the pages read by text
     // recognition, a scan's or a PDF's recognised pages, numbered as the PDF's (both quorl/paged.h).
-    inline const PackageRoad* package() const;
-    inline PackageRoad* package();
-    inline const PdfData* pdf() const;
-    inline PdfData* pdf();
-    inline const ocr::ScanData* scan() const;
-    inline ocr::ScanData* scan();
+    const PackageRoad* package() const;
+    PackageRoad* package();
+    const PdfData* pdf() const;
+    PdfData* pdf();
+    const ocr::ScanData* scan() const;
+    ocr::ScanData* scan();
 
     // True when detection may join this document's wrapped lines (Engine::detect_with's compact
     // flag): a line of plain text or of a page ends where the page or the writer ran out of room,

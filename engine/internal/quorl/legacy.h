@@ -1,7 +1,7 @@
 // Readers of Word, PowerPoint and Excel 97-2003 files. They read a compound file (quorl/ole.h; Excel
 // workbooks through the record reader of quorl/xls.h) and give plain content for the minimal OOXML
 // builders (quorl/ooxml.h): opening a legacy document converts it into a current package, so nothing
-// downstream ever sees the legacy format. The date-time texts of Excel cells live here too.
+// downstream ever sees the legacy format.
 //
 // Text and pictures are read, never formatting. Decoding never fails (undecodable bytes become U+FFFD), and
 // no reader allocates more than a small multiple of the file's size, whatever the file declares.
@@ -47,7 +47,7 @@ Result<std::vector<Slide>> read_ppt(std::string_view bytes);
 // Reads an Excel 97-2003 workbook into sheets for build_xlsx: every sheet the reader lists, in its
 // order, each value at its absolute row and column (a lone value in C5 is slot 2 of row 4, after four
 // empty rows). Integers and numbers become numbers; strings stay; booleans become "TRUE"/"FALSE";
-// date-times become date_text; error values their error_name. A row holds slots up to its last
+// date-times become xls::date_text; error values their error_name. A row holds slots up to its last
 // value only (an empty slot writes nothing, so the built sheet is the same). Messages:
 //   "Excel 97-2003 文件读取失败：{}"   the workbook cannot be opened (the reader's text)
 //   "工作表 {} 读取失败：{}"           a sheet's cells cannot be read (the name, the reader's text)
@@ -75,16 +75,5 @@ inline constexpr std::size_t kMaxLegacyPictures = 2000;
 
 // The budget of read_xls: rows plus cell slots over all sheets (about 200 MB of memory).
 inline constexpr std::size_t kMaxXlsSlots = std::size_t{1} << 22;
-
-// A date-time serial as text: "2023-03-15" for a whole day, "2023-03-15 08:05" with a time (seconds
-// rounded, not shown; a time that rounds to midnight shows as 24:00 of the same date).
-std::string date_text(double serial);
-
-// The text of a date cell of a current workbook (.xlsx): date_text, with the seconds when the time
-// has any ("2023-03-15 08:05:30"), and a time below one day shown alone ("08:05", "08:05:30").
-std::string cell_date_text(double serial);
-// The serial of a text in one of the forms cell_date_text gives ("2023-03-15", "2023-03-15 08:05",
-// "2023-03-15 08:05:30", "08:05", "08:05:30"; four-digit years); none for any other text.
-std::optional<double> date_serial(std::string_view text);
 
 }  // namespace quorl::legacy

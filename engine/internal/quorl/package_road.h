@@ -19,8 +19,9 @@
 
 #include "quorl/error.h"
 #include "quorl/kinds.h"
-#include "quorl/office.h"
-#include "quorl/text_map.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/ocr.h"
 
 namespace quorl::mask {
 class Mapping;
@@ -171,9 +172,6 @@ struct PackageRoad {
     Result<std::string> part_str(std::size_t index) const;
 };
 
-inline const PackageRoad* OfficeDoc::package() const { return road<PackageRoad>(); }
-inline PackageRoad* OfficeDoc::package() { return road<PackageRoad>(); }
-
 // XML text to plain text, one level: &lt; &gt; &amp; &quot; &apos; and numeric references
 // (&#NNN; and &#xHHH;) are decoded; a numeric reference that is not a Unicode scalar value, does not
 // fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
@@ -284,8 +282,5 @@ bool package_needs_ocr(const PackageRoad& road);
 Result<std::string> package_picture_image(const PackageRoad& road, std::size_t index, std::uint32_t width);
 std::vector<std::pair<std::size_t, PageRect>> package_picture_boxes(const PackageRoad& road, std::size_t start,
                                                                     std::size_t end);
-
-// The text map of the package, node by node (quorl/text_map.h).
-std::vector<TextMapNode> package_text_map(const PackageRoad& road);
 
 }  // namespace quorl::office

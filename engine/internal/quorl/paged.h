@@ -17,11 +17,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "quorl/error.h"
 #include "quorl/image_pdf.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/image_pdf.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
+#include "quorl/redact.h"
 #include "quorl/rgb_image.h"
 
 namespace quorl {
@@ -74,34 +80,24 @@ struct ScanRoad {
     ocr::ScanData scan;
 };
 
-inline const PdfData* OfficeDoc::pdf() const {
-    const PdfRoad* r = road<PdfRoad>();
-    return r ? &r->pdf : nullptr;
-}
-inline PdfData* OfficeDoc::pdf() {
-    PdfRoad* r = road<PdfRoad>();
-    return r ? &r->pdf : nullptr;
-}
-inline const ocr::ScanData* OfficeDoc::scan() const {
-    if (const ScanRoad* r = road<ScanRoad>()) return &r->scan;
-    if (const PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
-    return nullptr;
-}
-inline ocr::ScanData* OfficeDoc::scan() {
-    if (ScanRoad* r = road<ScanRoad>()) return &r->scan;
-    if (PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
-    return nullptr;
-}
-
 }  // namespace quorl
 
 namespace quorl::office {
 
+// A paged document as its road opened it; the dispatch of opening makes the OfficeDoc of it.
+struct OpenedPages {
+    std::string text;            // the document text
+    std::string converted_from;  // "pdf", or the picture's lower-cased extension
+    bool ocr = false;            // some of the text came from text recognition
+    // None for a PDF read by the fallback text reader (its text alone).
+    std::variant<std::monostate, PdfRoad, ScanRoad> road;
+};
+
 // A PDF: through the rendering library, or its fallback text reader when that library is not bound.
-Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+Result<OpenedPages> pdf_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress);
 // A picture (ext: the lower-cased extension the document remembers, "png").
-Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
-                             const OfficeDoc::Progress& progress);
+Result<OpenedPages> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
+                               const ocr::Progress& progress);
 
 // The written copy of a paged document: a Word document of `text` (the document text with the edits
 // applied), one paragraph per line; a line's carriage return before its line feed is dropped.

@@ -55,6 +55,17 @@ bool is_date_format(std::string_view code);
 // 14 to 22 and 45 to 47, and the East Asian date formats 27 to 36 and 50 to 58.
 bool is_builtin_date_format(std::uint16_t index);
 
+// A date-time serial as text: "2023-03-15" for a whole day, "2023-03-15 08:05" with a time (seconds
+// rounded, not shown; a time that rounds to midnight shows as 24:00 of the same date).
+std::string date_text(double serial);
+
+// The text of a date cell of a current workbook (.xlsx): date_text, with the seconds when the time
+// has any ("2023-03-15 08:05:30"), and a time below one day shown alone ("08:05", "08:05:30").
+std::string cell_date_text(double serial);
+// The serial of a text in one of the forms cell_date_text gives ("2023-03-15", "2023-03-15 08:05",
+// "2023-03-15 08:05:30", "08:05", "08:05:30"; four-digit years); none for any other text.
+std::optional<double> date_serial(std::string_view text);
+
 struct Cell {
     std::uint32_t row = 0;  // from 0
     std::uint32_t col = 0;  // from 0

@@ -351,7 +351,7 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
         if (is_name(s)) places.emplace_back(s.start, s.end);
     std::ranges::sort(places);
     places.erase(std::ranges::unique(places).begin(), places.end());
-    ViewCounts found(places.size());
+    ViewCounts found;
     for (auto [a, b] : places) found.add(view(a, b));
     if (found.size() < 2) return;
     for (Span& s : candidates) {

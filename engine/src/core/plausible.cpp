@@ -285,7 +285,8 @@ bool brackets_pair_up(std::span<const char32_t> chars) {
 
 // Whether a candidate names a place or a brand rather than a body: a square, a park, an old town or a
 // scenic area (万达广场, 惠山古镇 — the places of a delivery zone or a meeting), or a maker's name right before
-// a product's model or word (华为Mate 60, 小米手机: the brand of a thing, not the party to anything).
+// a product's model or word or a car's plate (华为Mate 60, 小米手机, 比亚迪粤A…: the brand of a thing, not the
+// party to anything).
 bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
     if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
@@ -294,7 +295,22 @@ bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::u32string_view PRODUCT_WORDS[] = {U"手机", U"电脑", U"笔记本", U"平板", U"耳机",
                                                             U"手表", U"电视", U"冰箱",   U"空调", U"牌"};
     const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
+    // A car's make right before its plate (白色比亚迪粤A·7K3M9).
+    if (after.size() >= 2 && in_set(after[0], rules::docs::PROVINCE_ABBRS) && chars::is_ascii_upper(after[1]))
+        return true;
     return std::ranges::any_of(PRODUCT_WORDS, [&](std::u32string_view w) { return after.starts_with(w); });
+}
+
+// Whether a short organisation of the recogniser (three chars at most) is a word of a form or a résumé
+// rather than a name: a subject of study (会计学, 新闻学: no 大学 or 中学), a document, a tax or a fee
+// (登记表, 执业证, 纳税), or a bank word cut before its 行 (开户银 of 开户银行, 乙方银 of 乙方银行卡).
+bool is_recognised_fragment(const Candidate& c) {
+    const std::size_t cnt = c.count();
+    if (cnt > 3) return false;
+    const char32_t last = c.chars.back();
+    if (last == U'学' && (cnt < 2 || !in_set(c.chars[cnt - 2], U"大中小"))) return true;
+    if (in_set(last, U"表证单税费")) return true;
+    return last == U'银' && c.next == U'行';
 }
 
 // The further tests for organisations of the recogniser, which over-generates short and bare words.
@@ -317,15 +333,16 @@ bool plausible_recogniser_org(const Candidate& c) {
     if (c.name.ends_with("警方")) return false;
     if (chars::is_ascii_digit(c.chars[0])) return false;
     if (p == U'以' && (c.chars[0] == U'上' || c.chars[0] == U'下')) return false;
-    return !in_set(last, U"的基快");
+    if (in_set(last, U"的基快")) return false;
+    return !is_recognised_fragment(c);
 }
 
 bool plausible_org(const Candidate& c) {
     static constexpr std::string_view VAGUE_WORDS[] = {"以上", "以下", "有关", "相关", "各级", "所属"};
     static constexpr std::string_view ROLE_BODIES[] = {"公诉机关", "审判机关", "侦查机关", "行政机关",
                                                        "执法机关", "发证机关", "登记机关"};
-    static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署",
-                                                       "部门", "集团", "学习", "服务", "管理"};
+    static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署", "部门", "集团", "学习",
+                                                       "服务", "管理", "处理", "团购", "行驶", "行使", "行为"};
     static constexpr std::string_view BODY_ANCHORS[] = {"省",   "市",   "区",   "县",   "“",    "「",  "大学",
                                                         "学院", "公司", "集团", "医院", "银行", "法院"};
     static constexpr std::string_view REPUBLIC = "中华人民共和国";

@@ -35,6 +35,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     std::vector<Span> spans = merge_touching(order_by_start(std::move(claims.claimed)), text);
     boundary_fixes(spans, text);
     address_tails(spans, text);
+    address_heads(spans, text);
     final_org_filter(spans, text);
     // Claiming can leave a span ending on a line break whose next char another hit took (郝海\n of
     // 郝海\n二〇二三年, where the date won 二); masking the break would join the lines.

@@ -88,6 +88,12 @@ std::vector<Span> merge_touching(std::vector<Span> spans, const CharText& text);
 void boundary_fixes(std::vector<Span>& spans, const CharText& text);
 // Step 13: addresses are extended over the building, unit, floor and room part that follows them.
 void address_tails(std::vector<Span>& spans, const CharText& text);
+// Step 13b: an address that starts with its building or room part (3栋1单元902, B2栋2604, 15-2-1102)
+// takes the name of the estate right before it, give or take one blank (龙湖春江天玺3栋…, 金地格林小城二期
+// 15-2-1102): up to 12 Chinese chars back to a stop char (在, 住, 到, a colon …), kept only when they end in
+// an estate word (二期, 东区, 花园, 国际, 天地 …) or where another hit of the detectors ends. The name
+// read alone would say where the masked home is.
+void address_heads(std::vector<Span>& spans, const CharText& text);
 // Steps 12 and 13 done the plain way, looking at the whole list for every extension: the same results
 // as the two above, which look only at the spans near each one. (Step 12 falls back to this form for
 // lists that are not in order of start and disjoint, step 13 for lists that hold empty spans.)

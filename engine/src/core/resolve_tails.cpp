@@ -264,6 +264,73 @@ void address_tails_scanning(std::vector<Span>& spans, const CharText& text) {
     }
 }
 
+void address_heads(std::vector<Span>& spans, const CharText& text) {
+    // Stop chars of addresses, and the words of a sentence before a place: pronouns, demonstratives.
+    static constexpr std::u32string_view STOPS =
+        U"的是在和与说给我你他她了吗呢吧把被让从到住址寄送往至来去请电话手机联系，。、；：！？们这那本该此每各家放于位";
+    static constexpr std::u32string_view ESTATE_ENDS[] = {
+        U"期", U"区", U"苑", U"园", U"城",   U"府",   U"庭",   U"湾",   U"居",   U"邸",   U"墅",
+        U"寓", U"厦", U"院", U"村", U"国际", U"天地", U"广场", U"中心", U"公馆", U"名都", U"山庄"};
+    static constexpr std::u32string_view BUILDING_WORDS[] = {U"栋", U"幢", U"座", U"号楼", U"单元"};
+    if (std::ranges::none_of(spans, [](const Span& s) { return s.kind == Kind::Address; })) return;
+    std::vector<bool> gone(spans.size(), false);
+    // The spans by start, to visit only those near each name (a sheet holds a great many).
+    // Their starts as they are now: an address that takes its name starts earlier, and the others on
+    // the name go, so the order read from these stays sound.
+    std::vector<std::size_t> order(spans.size()), start(spans.size());
+    std::size_t longest = 0;
+    for (std::size_t j = 0; j < spans.size(); ++j) {
+        order[j] = j;
+        start[j] = spans[j].start;
+        longest = std::max(longest, spans[j].len());
+    }
+    std::ranges::stable_sort(order, {}, [&](std::size_t j) { return start[j]; });
+    auto near = [&](std::size_t from, std::size_t to) {
+        const auto first = std::ranges::lower_bound(order, from > longest ? from - longest : 0, {},
+                                                    [&](std::size_t j) { return start[j]; });
+        const auto last = std::ranges::lower_bound(order, to, {}, [&](std::size_t j) { return start[j]; });
+        return std::ranges::subrange(first, last);
+    };
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        Span& a = spans[i];
+        if (a.kind != Kind::Address || a.start >= a.end || a.end > text.size() ||
+            !chars::is_ascii_alnum(text.chars[a.start]))
+            continue;
+        const std::u32string_view own(text.chars.data() + a.start, a.end - a.start);
+        const bool dashed = own.find(U'-') != std::u32string_view::npos;
+        if (!dashed && std::ranges::none_of(BUILDING_WORDS, [&](std::u32string_view w) {
+                return own.find(w) != std::u32string_view::npos;
+            }))
+            continue;
+        std::size_t p = a.start;
+        if (p > 0 && (text.chars[p - 1] == U' ' || text.chars[p - 1] == U'\u3000')) --p;
+        std::size_t q = p;
+        while (q > 0 && p - q < 12 && chars::is_cjk(text.chars[q - 1]) && !in_set(text.chars[q - 1], STOPS)) --q;
+        if (p - q < 2) continue;
+        const std::u32string_view head(text.chars.data() + q, p - q);
+        // What else lies on the name: soft hits inside it go; anything else, or a hit that reaches out
+        // of it, leaves the address as it is.
+        bool blocked = false, named_by_a_hit = false;
+        for (const std::size_t j : near(q, a.start)) {
+            const Span& o = spans[j];
+            if (j == i || gone[j] || o.end <= q || o.start >= a.start) continue;
+            if (!is_soft(o.kind) || o.start < q || o.end > a.start) blocked = true;
+            if (o.end == p) named_by_a_hit = true;
+        }
+        if (blocked) continue;
+        if (!named_by_a_hit &&
+            std::ranges::none_of(ESTATE_ENDS, [&](std::u32string_view w) { return head.ends_with(w); }))
+            continue;
+        for (const std::size_t j : near(q, a.start))
+            if (j != i && spans[j].start >= q && spans[j].end <= a.start) gone[j] = true;
+        a.start = q;
+    }
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < spans.size(); ++j)
+        if (!gone[j]) spans[kept++] = spans[j];
+    spans.resize(kept);
+}
+
 void final_org_filter(std::vector<Span>& spans, const CharText& text) {
     std::vector<std::size_t> person_starts;
     for (const Span& s : spans)

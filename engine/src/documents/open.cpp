@@ -1,14 +1,15 @@
 // Opening a document: the kind by extension, then one road per kind.
 #include <string>
 #include <utility>
+#include <variant>
 
-#include "file_kind.h"
 #include "text_road.h"
 #include "quorl/files.h"
 #include "quorl/legacy.h"
 #include "quorl/ole.h"
 #include "quorl/ooxml.h"
 #include "quorl/office.h"
+#include "quorl/package_road.h"
 #include "quorl/paged.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
@@ -48,6 +49,18 @@ Result<std::string> convert_legacy(FileKind kind, std::string_view bytes) {
     }
 }
 
+// The document a paged road opened.
+OfficeDoc paged_document(FileKind kind, office::OpenedPages opened) {
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.text = std::move(opened.text);
+    doc.converted_from = std::move(opened.converted_from);
+    doc.ocr = opened.ocr;
+    if (auto* pdf = std::get_if<PdfRoad>(&opened.road)) doc.set_road(std::move(*pdf));
+    else if (auto* scan = std::get_if<ScanRoad>(&opened.road)) doc.set_road(std::move(*scan));
+    return doc;
+}
+
 // The legacy road: convert in memory, then read the built package like one from disk. The
 // document remembers the extension it came with, so its copies are written as current packages.
 Result<OfficeDoc> legacy_road(FileKind kind, std::string_view ext, std::string bytes, const ocr::Ocr* ocr,
@@ -75,12 +88,13 @@ Result<OfficeDoc> OfficeDoc::open_full(const std::filesystem::path& path, const 
         return std::unexpected(std::move(bytes.error()).context("打不开 " + shown));
     }
     const std::string ext = office::lower_extension(path);
-    auto doc = [&] {
-        switch (*kind) {
-            case FileKind::Pdf: return office::pdf_road(std::move(*bytes), ocr, progress);
-            case FileKind::Image: return office::image_road(*bytes, ext, ocr, progress);
-            default: return open_office(*kind, ext, std::move(*bytes), ocr, progress);
-        }
+    auto doc = [&]() -> Result<OfficeDoc> {
+        if (*kind != FileKind::Pdf && *kind != FileKind::Image)
+            return open_office(*kind, ext, std::move(*bytes), ocr, progress);
+        auto opened = *kind == FileKind::Pdf ? office::pdf_road(std::move(*bytes), ocr, progress)
+                                             : office::image_road(*bytes, ext, ocr, progress);
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        return paged_document(*kind, std::move(*opened));
     }();
     // Detection refuses a longer text: the document is refused at once, not shown first.
     if (doc && doc->text.size() > files::kMaxDocumentText)
@@ -103,6 +117,16 @@ Result<OfficeDoc> OfficeDoc::open_office(FileKind kind, std::string_view ext, st
     // A file with a legacy extension is never read as a package.
     if (ext == "doc" || ext == "xls" || ext == "ppt") return fail("文件已损坏，或者不是 Office 97-2003 文件");
     return open_zip(kind, std::move(bytes), ocr, progress);
+}
+
+Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
+    auto opened = office::open_package(kind, std::move(bytes), ocr, progress);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    OfficeDoc doc;
+    doc.kind = kind;
+    doc.set_road(std::move(opened->road));
+    doc.text = std::move(opened->text);
+    return doc;
 }
 
 }  // namespace quorl

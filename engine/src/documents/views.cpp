@@ -13,7 +13,6 @@
 #include "quorl/office.h"
 #include "quorl/package_road.h"
 #include "quorl/paged.h"
-#include "quorl/text_map.h"
 
 namespace quorl {
 
@@ -35,16 +34,6 @@ const PackageRoad& package_or_none(const OfficeDoc& doc) {
 
 }  // namespace
 
-Result<OfficeDoc> OfficeDoc::open_zip(FileKind kind, std::string bytes, const ocr::Ocr* ocr, const Progress& progress) {
-    auto opened = office::open_package(kind, std::move(bytes), ocr, progress);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    OfficeDoc doc;
-    doc.kind = kind;
-    doc.set_road(std::move(opened->road));
-    doc.text = std::move(opened->text);
-    return doc;
-}
-
 std::vector<OfficeDoc::Picture> OfficeDoc::pictures() const {
     std::vector<Picture> out;
     const PackageRoad& road = package_or_none(*this);
@@ -64,9 +53,25 @@ std::vector<std::pair<std::size_t, PageRect>> OfficeDoc::picture_boxes(std::size
     return office::package_picture_boxes(package_or_none(*this), start, end);
 }
 
-std::vector<TextMapNode> text_map(const OfficeDoc& doc) {
-    if (const PackageRoad* road = doc.package()) return office::package_text_map(*road);
-    return {};
+const PackageRoad* OfficeDoc::package() const { return road<PackageRoad>(); }
+PackageRoad* OfficeDoc::package() { return road<PackageRoad>(); }
+const PdfData* OfficeDoc::pdf() const {
+    const PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+PdfData* OfficeDoc::pdf() {
+    PdfRoad* r = road<PdfRoad>();
+    return r ? &r->pdf : nullptr;
+}
+const ocr::ScanData* OfficeDoc::scan() const {
+    if (const ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (const PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
+}
+ocr::ScanData* OfficeDoc::scan() {
+    if (ScanRoad* r = road<ScanRoad>()) return &r->scan;
+    if (PdfRoad* r = road<PdfRoad>()) return r->scan ? &*r->scan : nullptr;
+    return nullptr;
 }
 
 bool OfficeDoc::has_pages() const { return pdf() || scan(); }

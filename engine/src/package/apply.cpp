@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "package_internal.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
 #include "quorl/ooxml.h"
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"

@@ -6,7 +6,8 @@
 #include "package_internal.h"
 #include "pictures.h"
 #include "quorl/error.h"
-#include "quorl/office.h"
+#include "quorl/file_kind.h"
+#include "quorl/ocr.h"
 #include "quorl/package_road.h"
 
 namespace quorl {

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/ocr.h"
 #include "quorl/ooxml.h"
 
 namespace quorl::office {

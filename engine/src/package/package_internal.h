@@ -17,7 +17,9 @@
 
 #include "quorl/error.h"
 #include "quorl/files.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/ocr.h"
 #include "quorl/ooxml.h"
 #include "quorl/package_road.h"
 #include "quorl/regex.h"

@@ -14,7 +14,9 @@
 #include "package_internal.h"
 #include "quorl/error.h"
 #include "quorl/ocr.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/ocr.h"
 
 namespace quorl::office {
 

@@ -11,7 +11,7 @@
 
 #include "package_internal.h"
 #include "xml_tags.h"
-#include "quorl/office.h"
+#include "quorl/file_kind.h"
 
 namespace quorl {
 

@@ -14,8 +14,8 @@
 
 #include "package_internal.h"
 #include "quorl/char_text.h"
-#include "quorl/office.h"
-#include "quorl/legacy.h"
+#include "quorl/file_kind.h"
+#include "quorl/xls.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
@@ -276,7 +276,7 @@ CellValue cell_value(const SheetReading& in, std::string_view body, std::string_
         // A number in a date format is read as the date it shows.
         double serial = 0;
         if (dated && has_v && parse_double(utf8::trim(cell.value), serial)) {
-            cell.value = legacy::cell_date_text(in.styles.date1904 ? serial + 1462 : serial);
+            cell.value = xls::cell_date_text(in.styles.date1904 ? serial + 1462 : serial);
             if (!formula) cell.form = in.date_form;
         } else if (!formula) {
             cell.form = NodeForm::Number;

@@ -13,7 +13,6 @@
 #include "package_internal.h"
 #include "text_forms.h"
 #include "quorl/mapping.h"
-#include "quorl/office.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
 

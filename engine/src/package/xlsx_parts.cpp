@@ -17,7 +17,6 @@
 #include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/files.h"
-#include "quorl/office.h"
 #include "quorl/xls.h"
 
 namespace quorl::office {

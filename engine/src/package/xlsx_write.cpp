@@ -16,9 +16,8 @@
 #include "package_internal.h"
 #include "xml_tags.h"
 #include "quorl/copy_edits.h"
-#include "quorl/office.h"
 #include "quorl/utf8.h"
-#include "quorl/legacy.h"
+#include "quorl/xls.h"
 #include "quorl/xml_escape.h"
 
 namespace quorl::office {
@@ -159,7 +158,7 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
     };
     const bool dated = node.form == NodeForm::Date || node.form == NodeForm::Date1904;
     if (dated) {
-        if (const auto serial = legacy::date_serial(new_text))
+        if (const auto serial = xls::date_serial(new_text))
             return number_cell(shortest(node.form == NodeForm::Date1904 ? *serial - 1462 : *serial));
     }
     if (dated || node.form == NodeForm::Number) {

@@ -6,7 +6,6 @@
 
 #include "package_internal.h"
 #include "quorl/char_text.h"
-#include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
 #include "util/charset.h"

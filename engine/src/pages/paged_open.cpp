@@ -10,7 +10,8 @@
 #include "pages_internal.h"
 #include "quorl/char_text.h"
 #include "quorl/image.h"
-#include "quorl/office.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
 #include "quorl/pdf.h"
 #include "quorl/pdfium.h"
 #include "quorl/utf8.h"
@@ -50,18 +51,17 @@ void fold_width(std::string& text) {
 
 // Scans and images go through text recognition (NeedsOcr without its models). `points`: the size in
 // points of the PDF page each picture came from (none for an image file).
-Result<OfficeDoc> scanned(std::vector<RgbImage> pages, std::vector<std::pair<float, float>> points, FileKind kind,
-                          std::string ext, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
+Result<OpenedPages> scanned(std::vector<RgbImage> pages, std::vector<std::pair<float, float>> points, std::string ext,
+                            const ocr::Ocr* ocr, const ocr::Progress& progress) {
     auto read = ocr::ocr_pages(std::move(pages), ocr, progress);
     if (!read) return std::unexpected(std::move(read.error()));
-    OfficeDoc doc;
-    doc.kind = kind;
-    doc.converted_from = std::move(ext);
-    doc.ocr = true;
-    doc.text = std::move(read->text);
-    fold_width(doc.text);
-    doc.set_road(ScanRoad{std::move(read->scan)}).scan.points = std::move(points);
-    return doc;
+    OpenedPages opened;
+    opened.converted_from = std::move(ext);
+    opened.ocr = true;
+    opened.text = std::move(read->text);
+    fold_width(opened.text);
+    opened.road.emplace<ScanRoad>(ScanRoad{std::move(read->scan)}).scan.points = std::move(points);
+    return opened;
 }
 
 bool blank(std::string_view text) {
@@ -350,7 +350,7 @@ Result<bool> layer_agrees(const pdfium::Pdf& pdf, std::size_t p, const pdfium::L
 
 }  // namespace
 
-Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
+Result<OpenedPages> pdf_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress) {
     // The rendering library is not bound (start-up has reported why): the fallback reader.
     if (!pdfium::check()) return pdf_fallback_road(std::move(bytes), ocr, progress);
     // A page that would make the library parse or decode without bound is refused before it sees it.
@@ -441,12 +441,11 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
         out.layout.pages.insert(out.layout.pages.end(), page.pages.begin(), page.pages.end());
     if (to_read > 0 && blank(out.layout.text)) return fail(ocr::kNoTextMessage);
 
-    OfficeDoc doc;
-    doc.kind = FileKind::Pdf;
-    doc.converted_from = "pdf";
-    doc.ocr = to_read > 0;
+    OpenedPages opened;
+    opened.converted_from = "pdf";
+    opened.ocr = to_read > 0;
     fold_width(out.layout.text);
-    doc.text = out.layout.text;
+    opened.text = out.layout.text;
     std::vector<pdfium::PageBox> read_pictures;
     for (std::size_t p = 0; p < n; ++p)
         for (const pdfium::Rect& r : pictures[p]) read_pictures.push_back({p, r});
@@ -454,19 +453,18 @@ Result<OfficeDoc> pdf_road(std::string bytes, const ocr::Ocr* ocr, const OfficeD
                          std::move(text_only)},
                  std::nullopt};
     if (to_read > 0) road.scan = std::move(out.scan);
-    doc.set_road(std::move(road));
-    return doc;
+    opened.road = std::move(road);
+    return opened;
 }
 
-Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress) {
+Result<OpenedPages> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress) {
     auto text = pdf::read_pdf(bytes);
     if (text) {
-        OfficeDoc doc;
-        doc.kind = FileKind::Pdf;
-        doc.text = std::move(*text);
-        fold_width(doc.text);
-        doc.converted_from = "pdf";
-        return doc;
+        OpenedPages opened;
+        opened.text = std::move(*text);
+        fold_width(opened.text);
+        opened.converted_from = "pdf";
+        return opened;
     }
     if (text.error().code() != Error::Code::Scanned) return std::unexpected(std::move(text.error()));
     auto pages = pdf::page_images_sized(bytes);
@@ -478,11 +476,11 @@ Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, cons
         images.push_back(std::move(page.image));
         points.emplace_back(page.width, page.height);
     }
-    return scanned(std::move(images), std::move(points), FileKind::Pdf, "pdf", ocr, progress);
+    return scanned(std::move(images), std::move(points), "pdf", ocr, progress);
 }
 
-Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
-                             const OfficeDoc::Progress& progress) {
+Result<OpenedPages> image_road(std::string_view bytes, std::string ext, const ocr::Ocr* ocr,
+                               const ocr::Progress& progress) {
     // Every page of a multi-page picture (a TIFF from a scanner's feeder) is read: none is left out.
     // A picture larger than recognition reads it (a 20,000-pixel poster) is decoded at that size.
     auto pages = image::decode_pages(bytes, image::kMaxSide, kMaxRecognisedPages, kMaxScanPixels);
@@ -494,7 +492,7 @@ Result<OfficeDoc> image_road(std::string_view bytes, std::string ext, const ocr:
             return std::unexpected(std::move(pages.error()));
         return fail("图片无法打开，可能已损坏或格式不支持");
     }
-    return scanned(std::move(*pages), {}, FileKind::Image, std::move(ext), ocr, progress);
+    return scanned(std::move(*pages), {}, std::move(ext), ocr, progress);
 }
 
 }  // namespace quorl::office

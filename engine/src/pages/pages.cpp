@@ -10,7 +10,8 @@
 
 #include "pages_internal.h"
 #include "quorl/image.h"
-#include "quorl/office.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
 #include "quorl/paged.h"
 #include "quorl/pdfium.h"
 #include "quorl/seals.h"

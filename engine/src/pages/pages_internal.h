@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "quorl/error.h"
-#include "quorl/office.h"
+#include "quorl/copies.h"
+#include "quorl/file_kind.h"
+#include "quorl/image_pdf.h"
+#include "quorl/ocr.h"
+#include "quorl/pdfium.h"
+#include "quorl/redact.h"
 #include "quorl/paged.h"
 #include "quorl/pdfium.h"
 #include "quorl/rgb_image.h"
@@ -28,7 +33,7 @@ inline std::uint32_t truncate(float v) {
 }
 
 // The PDF road without the rendering library: the fallback text reader, or the scanned pages' images.
-Result<OfficeDoc> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const OfficeDoc::Progress& progress);
+Result<OpenedPages> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, const ocr::Progress& progress);
 
 // --- Scans: characters on page images ---
 

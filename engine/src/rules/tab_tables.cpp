@@ -211,8 +211,13 @@ bool latin_name(std::u32string_view t) {
     }
 }
 
+// The first cells of a table's summary and note rows (合计, 平均, 备注 …), which stand in its name column.
+constexpr std::u32string_view SUMMARY_WORDS[] = {U"合计", U"小计", U"总计", U"共计", U"累计", U"平均", U"均值",
+                                                 U"备注", U"说明", U"空白", U"待定", U"签字", U"签名", U"盖章"};
+
 bool person_value(std::u32string_view t) {
     std::size_t n = t.size();
+    if (std::ranges::any_of(SUMMARY_WORDS, [&](std::u32string_view w) { return t.starts_with(w); })) return false;
     // A partly masked name: 张*, 李**, 王×明.
     if (n >= 2 && n <= 4 && is_cjk(t.front()) &&
         std::any_of(t.begin() + 1, t.end(), [](char32_t c) { return in_set(c, U"*＊×"); }) &&
@@ -534,53 +539,65 @@ namespace {
 
 // --- Columns of one kind ---
 
-// One cell of a table row: its trimmed chars [start, end), its row and its column.
-struct ColumnCell {
-    std::size_t start, end, row, column;
-};
+// The cells of one line of a table: parted at TABs, or (without a TAB) at runs of two blanks or more
+// or an ideographic space; no cells when the line is no row.
+std::vector<Cell> row_cells(std::u32string_view line, bool& tabs) {
+    tabs = line.find(U'\t') != std::u32string_view::npos;
+    if (tabs) return split_cells(line, U'\t');
+    std::vector<Cell> row = split_at_blanks(line, true);
+    if (row.size() < 2) row.clear();
+    return row;
+}
 
-// The rows of the tables of a text: runs of three lines or more that each part into cells at TABs, or
-// at runs of two blanks or more (or an ideographic space) with the same count of cells. A blank line or a
-// line of another form ends a table. `each(cells)` gets each table's non-empty cells.
+// The tables of a text: runs of three lines or more that are all rows parted at TABs, or all rows
+// aligned with blanks with the same count of cells. A blank line or a line of another form ends a
+// table. `each(from, to)` gets the char range of each table's lines.
 template <class Each>
 void for_each_table(const CharText& t, Each&& each) {
     std::u32string_view all(t.chars.data(), t.size());
-    std::vector<ColumnCell> cells;
-    std::size_t rows = 0, width = 0;
+    std::size_t rows = 0, width = 0, from = 0, to = 0;
     bool tabs = false;
     auto close = [&] {
-        if (rows >= 3) each(cells);
-        cells.clear();
+        if (rows >= 3) each(from, to);
         rows = 0;
     };
     for (std::size_t offset = 0; offset <= all.size();) {
         std::size_t nl = all.find(U'\n', offset);
         if (nl == std::u32string_view::npos) nl = all.size();
-        std::u32string_view line = all.substr(offset, nl - offset);
-        std::vector<Cell> row;
-        const bool tab_row = line.find(U'\t') != std::u32string_view::npos;
-        if (tab_row) {
-            row = split_cells(line, U'\t');
-        } else {
-            row = split_at_blanks(line, true);
-            if (row.size() < 2) row.clear();
-        }
+        bool tab_row = false;
+        const std::vector<Cell> row = row_cells(all.substr(offset, nl - offset), tab_row);
         if (row.empty() || tab_row != tabs || (!tab_row && row.size() != width)) close();
         if (!row.empty()) {
+            if (rows == 0) from = offset;
             tabs = tab_row;
             width = row.size();
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                const std::size_t lead = leading_white(row[c].text);
-                const std::u32string_view v = trim_white(row[c].text);
-                if (v.empty()) continue;
-                const std::size_t start = offset + row[c].start + lead;
-                cells.push_back(ColumnCell{start, start + v.size(), rows, c});
-            }
+            to = nl;
             ++rows;
         }
         offset = nl + 1;
     }
     close();
+}
+
+// Calls f(row, column, start, end) for every non-empty cell of the table lines [from, to), its chars
+// trimmed of white space.
+template <class F>
+void each_cell(const CharText& t, std::size_t from, std::size_t to, F&& f) {
+    std::u32string_view all(t.chars.data(), to);
+    std::size_t row = 0;
+    for (std::size_t offset = from; offset <= to; ++row) {
+        std::size_t nl = all.find(U'\n', offset);
+        if (nl == std::u32string_view::npos) nl = to;
+        bool tabs = false;
+        const std::vector<Cell> cells = row_cells(all.substr(offset, nl - offset), tabs);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::u32string_view v = trim_white(cells[c].text);
+            if (v.empty()) continue;
+            const std::size_t start = offset + cells[c].start + leading_white(cells[c].text);
+            f(row, c, start, start + v.size());
+        }
+        offset = nl + 1;
+    }
 }
 
 bool fillable(Kind k) {
@@ -647,85 +664,109 @@ void fill_columns(std::vector<Span>& spans, const CharText& t) {
     std::ranges::stable_sort(order, {}, [&](std::size_t i) { return spans[i].start; });
     std::size_t longest = 0;
     for (const Span& s : spans) longest = std::max(longest, s.end - std::min(s.start, s.end));
-    // The indexes of the spans that overlap [a, b).
-    auto overlapping = [&](std::size_t a, std::size_t b) {
-        std::vector<std::size_t> found;
+    // Calls f(i) for the index of every span that overlaps [a, b).
+    auto each_overlapping = [&](std::size_t a, std::size_t b, auto&& f) {
         auto it = std::ranges::lower_bound(order, a > longest ? a - longest : 0, {},
                                            [&](std::size_t i) { return spans[i].start; });
         for (; it != order.end() && spans[*it].start < b; ++it)
-            if (spans[*it].end > a) found.push_back(*it);
-        return found;
+            if (spans[*it].end > a) f(*it);
+    };
+    // The kind of the span that covers [a, b) whole, if any, and whether any span touches it.
+    auto cover = [&](std::size_t a, std::size_t b, bool& touched) {
+        std::optional<Kind> kind;
+        touched = false;
+        each_overlapping(a, b, [&](std::size_t i) {
+            touched = true;
+            if (spans[i].start <= a && spans[i].end >= b) kind = spans[i].kind;
+        });
+        return kind;
     };
 
+    // Per column of a table: how many cells each kind covers, and, for the kind of the column, the
+    // least and most ASCII letters and digits of its values, whether they differ, and its header cell.
+    struct Column {
+        std::array<std::uint32_t, KIND_COUNT> count{};
+        std::uint32_t total = 0;
+        std::optional<Kind> kind;
+        std::size_t lo = SIZE_MAX, hi = 0;
+        std::size_t first_start = 0, first_end = 0;
+        bool differ = false;
+        std::size_t head_start = 0, head_end = 0;
+        bool has_head = false;
+    };
     std::vector<bool> dropped(spans.size(), false);
     std::vector<Span> added;
-    for_each_table(t, [&](const std::vector<ColumnCell>& cells) {
-        // What covers each cell whole: a span's kind, or nothing.
-        std::vector<std::optional<Kind>> cover(cells.size());
-        std::vector<std::vector<std::size_t>> touching(cells.size());
-        std::size_t columns = 0;
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-            touching[k] = overlapping(cells[k].start, cells[k].end);
-            for (std::size_t i : touching[k])
-                if (spans[i].start <= cells[k].start && spans[i].end >= cells[k].end) cover[k] = spans[i].kind;
-            columns = std::max(columns, cells[k].column + 1);
-        }
+    std::vector<Column> cols;
+    for_each_table(t, [&](std::size_t from, std::size_t to) {
         // A first row of which no cell is found is the header (姓名 | 所在小区 | 值班日): never a value.
-        const bool header = std::ranges::none_of(cells, [&](const ColumnCell& c) {
-            return c.row == 0 && !touching[static_cast<std::size_t>(&c - cells.data())].empty();
+        bool header = true;
+        each_cell(t, from, to, [&](std::size_t row, std::size_t, std::size_t a, std::size_t b) {
+            bool touched = false;
+            if (row == 0) cover(a, b, touched);
+            if (touched) header = false;
         });
-        for (std::size_t col = 0; col < columns; ++col) {
-            // The kind most of the column's cells are found as.
-            std::array<std::size_t, KIND_COUNT> count{};
-            std::size_t total = 0;
-            for (std::size_t k = 0; k < cells.size(); ++k) {
-                if (cells[k].column != col || (header && cells[k].row == 0)) continue;
-                ++total;
-                if (cover[k]) ++count[static_cast<std::size_t>(*cover[k])];
+        cols.clear();
+        each_cell(t, from, to, [&](std::size_t row, std::size_t col, std::size_t a, std::size_t b) {
+            if (col >= cols.size()) cols.resize(col + 1);
+            Column& c = cols[col];
+            if (header && row == 0) {
+                c.has_head = true;
+                c.head_start = a;
+                c.head_end = b;
+                return;
             }
-            const auto best = static_cast<std::size_t>(std::ranges::max_element(count) - count.begin());
+            bool touched = false;
+            ++c.total;
+            if (const auto k = cover(a, b, touched)) ++c.count[static_cast<std::size_t>(*k)];
+        });
+        bool any = false;
+        for (Column& c : cols) {
+            // The kind most of the column's cells are found as; two kinds as often make no kind.
+            const auto best = static_cast<std::size_t>(std::ranges::max_element(c.count) - c.count.begin());
+            const std::uint32_t n = c.count[best];
             const Kind kind = static_cast<Kind>(best);
-            const std::size_t n = count[best];
-            if (n < 2 || 2 * n < total || !fillable(kind) ||
-                std::ranges::count(count, n) > 1)  // two kinds as often: no kind of the column
-                continue;
-            // A header over the column must name that kind (工种 over 普工, 木工 names none), and the
-            // values found must differ (普工 found twice is a word the detectors misread, not a column of
-            // names).
-            const auto head = std::ranges::find_if(
-                cells, [&](const ColumnCell& c) { return header && c.row == 0 && c.column == col; });
-            if (head != cells.end() && !header_names(col_kind(t.slice(head->start, head->end)), kind)) continue;
-            std::size_t lo = SIZE_MAX, hi = 0;
-            std::u32string_view first_value;
-            bool differ = false;
-            for (std::size_t k = 0; k < cells.size(); ++k) {
-                if (cells[k].column != col || cover[k] != kind) continue;
-                const std::u32string_view v(t.chars.data() + cells[k].start, cells[k].end - cells[k].start);
-                const auto a = static_cast<std::size_t>(std::ranges::count_if(v, is_ascii_alnum));
-                lo = std::min(lo, a);
-                hi = std::max(hi, a);
-                if (first_value.empty()) first_value = v;
-                else if (v != first_value) differ = true;
-            }
-            if (!differ) continue;
-            for (std::size_t k = 0; k < cells.size(); ++k) {
-                const ColumnCell& c = cells[k];
-                if (c.column != col || cover[k] == kind || (header && c.row == 0)) continue;
-                const std::u32string_view v(t.chars.data() + c.start, c.end - c.start);
-                if (!has_shape(kind, v, lo, hi)) continue;
-                // Only what lies inside the cell and is of a soft kind gives way; a value of any other
-                // kind, or one reaching out of the cell, leaves the cell as it was found.
-                const bool yields = std::ranges::all_of(touching[k], [&](std::size_t i) {
-                    const Span& s = spans[i];
-                    return s.start >= c.start && s.end <= c.end &&
-                           (s.kind == Kind::Person || s.kind == Kind::Org || s.kind == Kind::Address ||
-                            s.kind == Kind::Number || s.kind == Kind::Region);
-                });
-                if (!yields) continue;
-                for (std::size_t i : touching[k]) dropped[i] = true;
-                added.push_back(Span{c.start, c.end, kind, Source::Rule});
-            }
+            if (n < 2 || 2 * n < c.total || !fillable(kind) || std::ranges::count(c.count, n) > 1) continue;
+            // A header over the column must name that kind (工种 over 普工, 木工 names none).
+            if (c.has_head && !header_names(col_kind(t.slice(c.head_start, c.head_end)), kind)) continue;
+            c.kind = kind;
+            any = true;
         }
+        if (!any) return;
+        each_cell(t, from, to, [&](std::size_t row, std::size_t col, std::size_t a, std::size_t b) {
+            Column& c = cols[col];
+            bool touched = false;
+            if (!c.kind || (header && row == 0) || cover(a, b, touched) != c.kind) return;
+            const std::u32string_view v(t.chars.data() + a, b - a);
+            const auto alnum = static_cast<std::size_t>(std::ranges::count_if(v, is_ascii_alnum));
+            c.lo = std::min(c.lo, alnum);
+            c.hi = std::max(c.hi, alnum);
+            if (c.first_end == 0) {
+                c.first_start = a;
+                c.first_end = b;
+            } else if (v != std::u32string_view(t.chars.data() + c.first_start, c.first_end - c.first_start)) {
+                c.differ = true;
+            }
+        });
+        // The values found must differ (普工 found twice is a word the detectors misread, not a column
+        // of names). Then each other cell of the kind's shape becomes a value of it; only what lies
+        // inside the cell and is of a soft kind gives way, and a value of any other kind, or one
+        // reaching out of the cell, leaves the cell as it was found.
+        each_cell(t, from, to, [&](std::size_t row, std::size_t col, std::size_t a, std::size_t b) {
+            const Column& c = cols[col];
+            bool touched = false;
+            if (!c.kind || !c.differ || (header && row == 0) || cover(a, b, touched) == c.kind) return;
+            if (!has_shape(*c.kind, std::u32string_view(t.chars.data() + a, b - a), c.lo, c.hi)) return;
+            bool yields = true;
+            each_overlapping(a, b, [&](std::size_t i) {
+                const Span& s = spans[i];
+                yields = yields && s.start >= a && s.end <= b &&
+                         (s.kind == Kind::Person || s.kind == Kind::Org || s.kind == Kind::Address ||
+                          s.kind == Kind::Number || s.kind == Kind::Region);
+            });
+            if (!yields) return;
+            each_overlapping(a, b, [&](std::size_t i) { dropped[i] = true; });
+            added.push_back(Span{a, b, *c.kind, Source::Rule});
+        });
     });
     if (added.empty()) return;
     std::size_t kept = 0;

@@ -134,6 +134,46 @@ TEST(AliasesDetect, WhatADefinitionTeaches) {
     }
 }
 
+// A word learnt more than once keeps the kind of its last definition in brackets, whatever else
+// taught it; learnt only otherwise, the kind it was learnt with first.
+TEST(AliasesDetect, AWordLearntTwiceKeepsTheKindOfItsDefinition) {
+    struct Case {
+        std::string text;
+        std::vector<std::tuple<std::string, Kind, int>> settled;  // word, kind, occurrence
+        std::string word;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        // Defined as the firm's short name and found as a person after: the firm's.
+        {"青松公司（以下简称王芳），王芳签字",
+         {{"青松公司", Kind::Org, 0}, {"王芳", Kind::Person, 1}},
+         "王芳",
+         Kind::Org},
+        // Defined twice: the last definition's owner.
+        {"青松公司（以下简称青松）王芳（以下简称青松）青松来了",
+         {{"青松公司", Kind::Org, 0}, {"王芳", Kind::Person, 0}},
+         "青松",
+         Kind::Person},
+        // A person's name and an estate of the same chars: learnt as the person first.
+        {"王芳花园与王芳花园",
+         {{"王芳花园", Kind::Person, 0}, {"王芳花园", Kind::Address, 1}},
+         "王芳花园",
+         Kind::Person},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        std::vector<Span> settled;
+        for (const auto& [word, kind, nth] : c.settled) settled.push_back(span_of(t, word, kind, nth));
+        bool seen = false;
+        for (const auto& [text, kind, start] : aliases_of(t, settled)) {
+            if (text != c.word) continue;
+            seen = true;
+            EXPECT_EQ(kind, c.kind) << c.text << " at " << start;
+        }
+        EXPECT_TRUE(seen) << c.text;
+    }
+}
+
 TEST(AliasesDetect, DefinitionBelongsToTheFirstSpanEndingBeforeIt) {
     // A Person and an Org both end right before the bracket: the first in list order owns the alias.
     CharText t("青松张三（以下简称青张）");

@@ -179,6 +179,8 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
         {"被盗物品：华为Mate 60手机", "华为", O, Dict, false},
         {"买了一部小米手机", "小米", O, Ner, false},
         {"入职华为，", "华为", O, Dict, true},
+        {"谁家的白色比亚迪粤A·7K3M9挡了", "比亚迪", O, Dict, false},  // a make before its plate
+        {"交给比亚迪粤海分公司", "比亚迪", O, Dict, true},            // no plate: 粤 and a Chinese char
         {"品牌型号：比亚迪牌BYD7005BEV", "比亚迪牌", O, Rule, false},
         {"邻桌一名男子（后经派出所查实", "邻桌一名男子（后经派出所", O, Rule, false},
         {"报告人：王静（销售部负责人）", "王静（销售部", O, Rule, false},
@@ -204,6 +206,17 @@ TEST(Plausible, RecogniserOrganisations) {
         {"一二三四", "一二三四", O, Ner, false},
         {"阿里巴巴的", "阿里巴巴的", O, Ner, false},
         {"、A局", "A局", O, Ner, false},  // one CJK char
+        // Short words of forms and résumés: subjects, documents, taxes, a bank word cut before 行; and
+        // a last char that starts a word with the next one.
+        {"专业：会计学  本科", "会计学", O, Ner, false},
+        {"在北大学习", "北大", O, Ner, true},
+        {"、复旦大学", "复旦大学", O, Ner, true},
+        {"（执业证号 14401）", "执业证", O, Ner, false},
+        {"、纳税申报", "纳税", O, Ner, false},
+        {"转入乙方银行卡", "乙方银", O, Ner, false},
+        {"日常账务处理", "账务处", O, Ner, false},
+        {"由南向北行驶", "北行", O, Ner, false},
+        {"在京东工作", "京东", O, Ner, true},
     });
 }
 

@@ -405,6 +405,25 @@ TEST(ResolveTails, OtherSpansInTheTail) {
     for (const Case& c : cases) expect_resolved(c);
 }
 
+TEST(ResolveTails, ABuildingPartTakesTheEstatesNameBeforeIt) {
+    const Case cases[] = {
+        // An estate word ends the name, also one blank before the part; the name goes back to a stop char.
+        {"她住翠湖天地三期B2栋2604", {{"B2栋2604", A}}, {"Address 翠湖天地三期B2栋2604"}},
+        {"地址：金地格林小城二期 15-2-1102", {{"15-2-1102", A}}, {"Address 金地格林小城二期 15-2-1102"}},
+        // A name of no estate word where another hit ends: that hit goes into the address.
+        {"我家在龙湖春江天玺3栋1单元902", {{"3栋1单元902", A}, {"天玺", P, Ner}}, {"Address 龙湖春江天玺3栋1单元902"}},
+        // No estate word and no hit, a name of one char, a hard hit on the name, a part that is no
+        // building: the address stays as found.
+        {"明天上午3栋2单元停水", {{"3栋2单元", A}}, {"Address 3栋2单元"}},
+        {"在园3栋2单元", {{"3栋2单元", A}}, {"Address 3栋2单元"}},
+        {"订单DD2025花园3栋2单元",
+         {{"3栋2单元", A}, {"DD2025花园", Kind::OtherId}},
+         {"OtherId DD2025花园", "Address 3栋2单元"}},
+        {"住翠湖花园1201室", {{"1201室", A}}, {"Address 1201室"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
 TEST(ResolveTails, StepOnAList) {
     const Text t("甲文三路3号楼，丁5栋戊");
     // Hard spans on the tails block both addresses; nothing else changes.

@@ -17,7 +17,7 @@
 #include "soffice.h"
 #include "quorl/mapping.h"
 #include "quorl/office.h"
-#include "quorl/legacy.h"
+#include "quorl/xls.h"
 #include "temp_dir.h"
 
 namespace quorl {
@@ -534,14 +534,14 @@ TEST(XlsxParts, DateTextsAndSerials) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(legacy::cell_date_text(c.serial), c.text);
-        const auto back = legacy::date_serial(c.text);
+        EXPECT_EQ(xls::cell_date_text(c.serial), c.text);
+        const auto back = xls::date_serial(c.text);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, c.serial);
     }
     for (const char* text : {"1985-02-30", "1985-3-12", "1985-03-12 8:05", "1985-03-12T08:05", "25:61", "00:00",
                              "[日期1]", "85-03-12", "1985-13-01", " 1985-03-12"})
-        EXPECT_FALSE(legacy::date_serial(text).has_value()) << text;
+        EXPECT_FALSE(xls::date_serial(text).has_value()) << text;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <variant>
 
 #include "pages/pages_internal.h"
 #include "pdf_objects.h"
@@ -83,16 +85,19 @@ protected:
 
 TEST_F(PagedOpen, FallbackRoadReadsTextOrSendsScansToRecognition) {
     // GBK fonts without ToUnicode: text, no paged payload.
-    auto doc = office::pdf_fallback_road(gbk_pdf(), nullptr, kNoProgress);
-    ASSERT_TRUE(doc) << doc.error().full();
-    EXPECT_NE(doc->text.find("甲方北京云雀科技有限公司"), std::string::npos) << doc->text;
-    EXPECT_EQ(doc->kind, FileKind::Pdf);
-    EXPECT_EQ(doc->converted_from, "pdf");
-    EXPECT_TRUE(!doc->has_road());
-    EXPECT_FALSE(doc->pdf());
-    EXPECT_FALSE(doc->ocr);
-    EXPECT_TRUE(doc->page_sizes().empty());
-    EXPECT_EQ(doc->page_image(0, 800).error().full(), "这个文件没有页面");
+    auto opened = office::pdf_fallback_road(gbk_pdf(), nullptr, kNoProgress);
+    ASSERT_TRUE(opened) << opened.error().full();
+    EXPECT_NE(opened->text.find("甲方北京云雀科技有限公司"), std::string::npos) << opened->text;
+    EXPECT_EQ(opened->converted_from, "pdf");
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(opened->road));
+    EXPECT_FALSE(opened->ocr);
+    // Such a document has no pages to show.
+    OfficeDoc doc;
+    doc.kind = FileKind::Pdf;
+    doc.text = opened->text;
+    EXPECT_FALSE(doc.pdf());
+    EXPECT_TRUE(doc.page_sizes().empty());
+    EXPECT_EQ(doc.page_image(0, 800).error().full(), "这个文件没有页面");
 
     // A scan: its image is decoded first, then recognition is asked for.
     auto scan = office::pdf_fallback_road(

@@ -481,10 +481,10 @@ TEST(ReadXls, DateTextFollowsTheSerialDayNumber) {
         {2958465, "9999-12-31"},
         {std::numeric_limits<double>::quiet_NaN(), "1899-12-30"},
     };
-    for (const auto& c : cases) EXPECT_EQ(legacy::date_text(c.serial), c.text) << c.serial;
+    for (const auto& c : cases) EXPECT_EQ(xls::date_text(c.serial), c.text) << c.serial;
     // Saturated day counts stay printable.
-    EXPECT_FALSE(legacy::date_text(1e300).empty());
-    EXPECT_FALSE(legacy::date_text(-1e300).empty());
+    EXPECT_FALSE(xls::date_text(1e300).empty());
+    EXPECT_FALSE(xls::date_text(-1e300).empty());
 }
 
 std::string slot_text(const std::optional<legacy::CellVal>& slot) {

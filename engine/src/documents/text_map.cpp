@@ -5,8 +5,11 @@
 
 namespace quorl {
 
-std::vector<TextMapNode> office::package_text_map(const PackageRoad& road) {
+std::vector<TextMapNode> text_map(const OfficeDoc& doc) {
     std::vector<TextMapNode> out;
+    const PackageRoad* package = doc.package();
+    if (!package) return out;
+    const PackageRoad& road = *package;
     out.reserve(road.nodes.size());
     for (const Node& n : road.nodes) {
         TextMapNode m;

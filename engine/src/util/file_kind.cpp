@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_kind.h"
-#include "quorl/office.h"
+#include "quorl/file_kind.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
