@@ -122,11 +122,15 @@ export async function openPage({ clock = false, hook = true, server = env.server
   const page = await context.newPage();
   page.on("close", () => context.close().catch(() => {}));
   await page.addInitScript(recorder);
-  if (clock) await page.clock.install();
+  // A test that holds the clock sees time move only when it says so, however slow the machine is: the
+  // clock stands from before the page loads, so no start-up timer (the update check after 4 s, the
+  // replies after 8 s) fires while the page is still being set up, before the test's fakes are in place.
+  if (clock) {
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
+  }
   await page.goto(server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
-  // A test that holds the clock sees time move only when it says so, however slow the machine is.
-  if (clock) await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   if (!hook) return page;
   await page.evaluate(() => {
     const fakes = new Map();
