@@ -74,6 +74,15 @@ bool form_of_address(std::u32string_view s) {
     return std::ranges::find(ADDRESS_TITLES, title) != std::end(ADDRESS_TITLES);
 }
 
+// Each first capture of `r` in the text that is a whole name of the surname tables is a person.
+void push_whole_names(const CharText& t, const Regex& r, Spans& out) {
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
+    });
+}
+
 // The person a chat's display name names, as a range of the text: the name after a role and a dash
 // (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）) or before a note in them (张某（9栋）),
 // or the display name itself
@@ -311,11 +320,7 @@ void salutations(const CharText& t, Spans& out) {
         return "(?m)^[ \\t\\u{3000}]*(?:尊敬的|亲爱的)?(" + alternation(persons::label_surnames()) +
                "\\p{Han}{1,2}?)(?:同学|老师|先生|女士|小姐|同志|经理|主任)[：:，,][ \\t\\u{3000}]*$";
     });
-    r.for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
-    });
+    push_whole_names(t, r, out);
 }
 
 // A name before its post or kinship in brackets, where a list or a line starts (汲明远（前主管）, 、聂春生
@@ -377,11 +382,7 @@ void latin_names_in_brackets(const CharText& t, Spans& out) {
 void residents_after_their_floors(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const auto& r = re(slot, "[楼室栋户层][ \\u{3000}]+(\\p{Han}{2,3})[ \\u{3000}]+");
-    r.for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
-    });
+    push_whole_names(t, r, out);
 }
 
 // A list of three names or more parted by 、 after a colon, to the end of its sentence (请尽快交：车某、
@@ -441,11 +442,7 @@ void opinion_signatures(const CharText& t, Spans& out) {
     const auto& r = re(slot,
                        "(?m)意见[ \\t\\u{3000}]*[：:][^\\n]*?[。！!；;][ \\t\\u{3000}]+(\\p{Han}{2,4})"
                        "(?:[ \\t\\u{3000}]+\\d{4}[-/.年][\\d\\-/.年月日]*)?[ \\t\\u{3000}]*$");
-    r.for_each_captures(t.text, [&](const Captures& caps) {
-        auto g = *caps.get(1);
-        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        if (whole_name(std::u32string_view(t.chars.data() + s, e - s))) push_person(t, out, s, e);
-    });
+    push_whole_names(t, r, out);
 }
 
 }  // namespace
