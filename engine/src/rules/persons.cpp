@@ -936,17 +936,20 @@ const std::u32string& common_surname_chars() {
     return chars;
 }
 
+// The words of a '|'-separated list as chars.
+std::vector<std::u32string> decoded_words(std::string_view bars) {
+    std::vector<std::u32string> out;
+    for (std::string_view word : split_bars(bars)) {
+        const auto cs = utf8::decode(word);
+        out.emplace_back(cs.begin(), cs.end());
+    }
+    return out;
+}
+
 // A common surname with a title of TITLES_AFTER_COMMON_SURNAMES (王总, 李经理); 任 before a title is
 // mostly the verb (任主任, 任总经理).
 bool is_titled_name(const CharText& t, std::size_t start, std::size_t end) {
-    static const std::vector<std::u32string> titles = [] {
-        std::vector<std::u32string> out;
-        for (std::string_view word : split_bars(TITLES_AFTER_COMMON_SURNAMES)) {
-            const auto cs = utf8::decode(word);
-            out.emplace_back(cs.begin(), cs.end());
-        }
-        return out;
-    }();
+    static const std::vector<std::u32string> titles = decoded_words(TITLES_AFTER_COMMON_SURNAMES);
     if (end < start + 2 || !in_set(t.chars[start], common_surname_chars()) || t.chars[start] == U'任') return false;
     const std::u32string_view title(t.chars.data() + start + 1, end - start - 1);
     return std::ranges::find(titles, title) != titles.end();
@@ -969,14 +972,7 @@ bool is_common_surname(char32_t c) { return in_set(c, common_surname_chars()); }
 // word ends before the surname (把单师傅, 找冉老师, ⏎闵医生): before a word's char it is the end of that word
 // (语文老师, 副校长); 任 before a title is mostly the verb (任主任).
 bool is_titled_name_of_any_surname(const CharText& t, std::size_t start, std::size_t end) {
-    static const std::vector<std::u32string> titles = [] {
-        std::vector<std::u32string> out;
-        for (std::string_view word : split_bars(TITLES_AFTER_ANY_SURNAME)) {
-            const auto cs = utf8::decode(word);
-            out.emplace_back(cs.begin(), cs.end());
-        }
-        return out;
-    }();
+    static const std::vector<std::u32string> titles = decoded_words(TITLES_AFTER_ANY_SURNAME);
     if (end < start + 3 || !is_clear_surname(t.chars[start]) || t.chars[start] == U'任' || inside_common_word(t, start))
         return false;
     const std::u32string_view title(t.chars.data() + start + 1, end - start - 1);
