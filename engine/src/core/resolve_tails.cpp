@@ -305,6 +305,34 @@ void address_tails_scanning(std::vector<Span>& spans, const CharText& text) {
     }
 }
 
+namespace {
+
+// The unit parts written before an English address, each followed by a comma (No. 8, Lane 1288,
+// Huashan Road; Room 1203, 12/F, …): the start of the first, or `start` when there is none.
+// `taken(lo, hi)` tells whether another hit lies on the chars [lo, hi).
+template <class Taken>
+std::size_t latin_head_start(std::size_t start, const CharText& text, Taken&& taken) {
+    static LazyRegex PART;
+    const Regex& part = PART.get(
+        R"((?:^|[\s:：])((?:No\.?|Room|Rm\.?|Flat|Unit|Suite|Building|Bldg\.?|Block|Blk\.?|Tower|Floor|Lane|Apt\.?)[ ]?[0-9A-Z][0-9A-Z\-]*|\d{1,3}/F|#\d{1,3}-\d{1,4}),[ ]?$)");
+    const auto& ch = text.chars;
+    while (start > 0 && (chars::is_ascii_alnum(ch[start]) || ch[start] == U'#')) {
+        const std::size_t from = start > 24 ? start - 24 : 0;
+        const std::string before = text.slice(from, start);
+        std::optional<std::size_t> at;  // byte offset of the part in `before`
+        part.for_each_captures(before, [&](const Captures& c) {
+            if (const auto g = c.get(1)) at = g->start;
+        });
+        if (!at) break;
+        const std::size_t k = from + utf8::char_count(std::string_view(before).substr(0, *at));
+        if (taken(k, start)) break;
+        start = k;
+    }
+    return start;
+}
+
+}  // namespace
+
 void address_heads(std::vector<Span>& spans, const CharText& text) {
     // Stop chars of addresses, and the words of a sentence before a place: pronouns, demonstratives.
     static constexpr std::u32string_view STOPS =
@@ -337,12 +365,29 @@ void address_heads(std::vector<Span>& spans, const CharText& text) {
         if (a.kind != Kind::Address || a.start >= a.end || a.end > text.size() ||
             !chars::is_ascii_alnum(text.chars[a.start]))
             continue;
+        a.start = latin_head_start(a.start, text, [&](std::size_t lo, std::size_t hi) {
+            return std::ranges::any_of(near(lo, hi), [&](std::size_t j) {
+                return j != i && !gone[j] && spans[j].end > lo && spans[j].start < hi;
+            });
+        });
         const std::u32string_view own(text.chars.data() + a.start, a.end - a.start);
         const bool dashed = own.find(U'-') != std::u32string_view::npos;
         if (!dashed && std::ranges::none_of(BUILDING_WORDS, [&](std::u32string_view w) {
                 return own.find(w) != std::u32string_view::npos;
             }))
             continue;
+        // A block or phase named by a letter or a number before the building (B区6栋…, 2期3栋…) is the
+        // address's: it starts there, unless another hit lies on it.
+        if (std::size_t b = a.start;
+            b >= 2 && in_set(text.chars[b - 1], U"区座期") && chars::is_ascii_alnum(text.chars[b - 2])) {
+            std::size_t k = b - 2;
+            while (k > 0 && b - k < 4 && chars::is_ascii_alnum(text.chars[k - 1])) --k;
+            const bool free = (k == 0 || !chars::is_ascii_alnum(text.chars[k - 1])) &&
+                              std::ranges::none_of(near(k, b), [&](std::size_t j) {
+                                  return j != i && !gone[j] && spans[j].end > k && spans[j].start < b;
+                              });
+            if (free) a.start = k;
+        }
         std::size_t p = a.start;
         if (p > 0 && (text.chars[p - 1] == U' ' || text.chars[p - 1] == U'\u3000')) --p;
         std::size_t q = p;

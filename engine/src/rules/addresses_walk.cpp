@@ -211,9 +211,18 @@ struct Reader {
         size_t q = *e;
         if (q - p == 2 && in_set(s[p], NOT_ONE_CHAR_NAMES)) return std::nullopt;
         if (holds_prose(s.substr(p, q - p))) return std::nullopt;
-        // A road's name holds no division (为天津市南开区花园路 is a division and a road).
-        for (size_t j = p + 1; j < *e; ++j)
-            if (in_set(s[j], U"省区县") || place_name_at(s, j)) return std::nullopt;
+        // A road's name holds no division (为天津市南开区花园路 is a division and a road); a province's or
+        // city's name right before the road word is the road's own (长江西路, 新北京路).
+        size_t word_start = q;
+        for (Chars w : ROAD_WORDS)
+            if (q - p > w.size() && s.substr(q - w.size(), w.size()) == w) {
+                word_start = q - w.size();
+                break;
+            }
+        for (size_t j = p + 1; j < *e; ++j) {
+            if (in_set(s[j], U"省区县")) return std::nullopt;
+            if (const size_t n = place_name_at(s, j); n > 0 && j + n != word_start) return std::nullopt;
+        }
         // 街道 is a division, 道路 and 路口 are no road's name.
         if (q < s.size() && s[q - 1] == U'街' && s[q] == U'道') return std::nullopt;
         if (q + 1 < s.size() && in_set(s[q], U"东西南北中") && s[q + 1] == U'段') q += 2;

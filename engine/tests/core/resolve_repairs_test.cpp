@@ -400,6 +400,11 @@ TEST(ResolveTails, AnEnglishAddressTakesItsPlacePartsToTheLinesEnd) {
         {"12 Mill Lane, 13812345678",
          {{"12 Mill Lane", A}, {"13812345678", Kind::Phone}},
          {"Address 12 Mill Lane", "Phone 13812345678"}},
+        // The unit parts before the street, each with its comma, are the address's too.
+        {"Add: No. 8, Lane 1288, Huashan Road, Shanghai 200052",
+         {{"Lane 1288, Huashan Road", A}},
+         {"Address No. 8, Lane 1288, Huashan Road, Shanghai 200052"}},
+        {"Tel 5, 12 Mill Lane", {{"12 Mill Lane", A}}, {"Address 12 Mill Lane"}},
     };
     for (const Case& c : cases) expect_resolved(c);
 }
@@ -440,6 +445,11 @@ TEST(ResolveTails, ABuildingPartTakesTheEstatesNameBeforeIt) {
          {{"3栋2单元", A}, {"DD2025花园", Kind::OtherId}},
          {"OtherId DD2025花园", "Address 3栋2单元"}},
         {"住翠湖花园1201室", {{"1201室", A}}, {"Address 1201室"}},
+        // A block or phase named by a letter or a number before the building is the address's, and the
+        // estate's name before it too; a hit on it keeps it out.
+        {"送货到：B区6栋2单元1101室", {{"6栋2单元1101室", A}}, {"Address B区6栋2单元1101室"}},
+        {"住翠屏湾花园城B区6栋3-2-301", {{"6栋3-2-301", A}}, {"Address 翠屏湾花园城B区6栋3-2-301"}},
+        {"编号AB区6栋", {{"6栋", A}, {"AB区", Kind::OtherId}}, {"OtherId AB区", "Address 6栋"}},
     };
     for (const Case& c : cases) expect_resolved(c);
 }

@@ -40,6 +40,9 @@ TEST(AddressWalk, CrossingsAreOneAddress) {
         {"九龙大道与长青路路口往南50米鸿运超市", {"九龙大道与长青路路口往南50米鸿运超市"}},
         // A road and a link with no crossing word after the second road is no crossing.
         {"沿着解放路和中山路走", {}},
+        // A province's or city's name right before the road word is the road's own name.
+        {"地址：长江西路88号院2号楼1406", {"长江西路88号院2号楼1406"}},
+        {"为天津市南开区花园路12号", {"天津市南开区花园路12号"}},
     });
 }
 
