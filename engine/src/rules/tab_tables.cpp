@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "passes.h"
 #include "detect/detectors.h"
 #include "detect/span_helpers.h"
+#include "detect/vocabulary.h"
 #include "addresses_walk.h"
 #include "persons_lists.h"
 #include "tab_tables.h"
@@ -730,6 +732,41 @@ void fill_columns(std::vector<Span>& spans, const CharText& t) {
             if (c.has_head && !header_names(col_kind(t.slice(c.head_start, c.head_end)), kind)) continue;
             c.kind = kind;
             any = true;
+        }
+        // A roster without a header: no cell of a column is found, but every one is shaped like a name
+        // (a surname and one to three chars), they all differ, and the rows hold phone or identity
+        // numbers. The column is the names' (1 → 韦小宝 → 男 → 138…).
+        if (!header && std::ranges::any_of(cols, [](const Column& c) {
+                return c.count[static_cast<std::size_t>(Kind::Phone)] +
+                           c.count[static_cast<std::size_t>(Kind::Landline)] +
+                           c.count[static_cast<std::size_t>(Kind::IdNumber)] >=
+                       2;
+            })) {
+            std::vector<std::vector<std::pair<std::size_t, std::size_t>>> cells(cols.size());
+            each_cell(t, from, to, [&](std::size_t, std::size_t col, std::size_t a, std::size_t b) {
+                if (col < cells.size()) cells[col].emplace_back(a, b);
+            });
+            for (std::size_t col = 0; col < cols.size(); ++col) {
+                Column& c = cols[col];
+                const auto& cs = cells[col];
+                if (c.kind || cs.size() < 3 || c.total != cs.size()) continue;
+                std::set<std::u32string_view> seen;
+                const bool names = std::ranges::all_of(cs, [&](const std::pair<std::size_t, std::size_t>& ab) {
+                    const std::u32string_view v(t.chars.data() + ab.first, ab.second - ab.first);
+                    bool touched = false;
+                    const std::optional<Kind> k = cover(ab.first, ab.second, touched);
+                    // A place (南宁, 柳州, 江北区) is shaped like a name too: a column of them is no names'.
+                    const bool place =
+                        starts_with_place(utf8(v)) || (!v.empty() && in_set(v.back(), U"省市区县镇乡村路街"));
+                    return (!touched || k == Kind::Person) && !place && has_shape(Kind::Person, v, 0, 0) &&
+                           seen.insert(v).second;
+                });
+                if (!names) continue;
+                for (const auto& [a, b] : cs) {
+                    bool touched = false;
+                    if (cover(a, b, touched) != Kind::Person) added.push_back(Span{a, b, Kind::Person, Source::Rule});
+                }
+            }
         }
         if (!any) return;
         each_cell(t, from, to, [&](std::size_t row, std::size_t col, std::size_t a, std::size_t b) {
