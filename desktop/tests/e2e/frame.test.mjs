@@ -165,7 +165,9 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
   await page.evaluate((ready) => {
     window.__e2eFakes.set("status", { value: new Promise((release) => { window.__e2eLateStatus = () => release(ready); }) });
   }, { ...status, model_ready: true, model_error: null });
+  const asked = (await page.calls("status")).length;
   const late = refresh();
+  await until(async () => (await page.calls("status")).length > asked, "the late question asked");
   await page.fake("status", { value: { ...status, model_error: failure } });
   await refresh();
   await page.evaluate(() => window.__e2eLateStatus());
