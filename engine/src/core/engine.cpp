@@ -174,6 +174,15 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             // 人民法院") starts after the break.
             if (first.other_overlaps(map[joined], map[end - 1] + 1, kind)) return std::nullopt;
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
+            // A name the first pass found whole after the break, or a part before it of Latin letters
+            // only before a Chinese one (a heading, a title: "Procurement Manager\nArdent Tooling Ltd.",
+            // "Shipper\n公司 Company"): nothing was wrapped.
+            if (start < joined && (first.has(map[joined], map[end - 1] + 1, kind) ||
+                                   (std::none_of(map.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 map.begin() + static_cast<std::ptrdiff_t>(joined),
+                                                 [&](std::uint32_t i) { return chars::is_cjk(input[i]); }) &&
+                                    chars::is_cjk(input[map[joined]]))))
+                return std::nullopt;
             // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
             // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.
             for (const std::size_t b : breaks)

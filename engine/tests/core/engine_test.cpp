@@ -696,6 +696,11 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         // A column of departments pasted from a sheet is no name wrapped over its lines.
         {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
         {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
+        // A line of Latin letters (a heading, a title) before a Chinese one, or a name the first pass
+        // found whole on the next line: no name wrapped.
+        {"寄件人 Shipper\n公司 Company：宁波甬扬进出口贸易有限公司", Kind::Org, {"宁波甬扬进出口贸易有限公司"}},
+        {"Mr. Daniel Whitfield\nProcurement Manager\nArdent Tooling Ltd.", Kind::Org, {"Ardent Tooling Ltd."}},
+        {"期望城市：深圳市\n\n济南汇智新能源有限公司", Kind::Org, {"济南汇智新能源有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {
