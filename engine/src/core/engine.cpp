@@ -1,9 +1,13 @@
 // The detection pipeline (see engine.h for the order of the steps).
 #include "quorl/engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -27,6 +31,54 @@ namespace {
 
 // A text of at least this many bytes is detected only after the warm start (see detect_with).
 constexpr std::size_t WARM_START_FIRST = 16 * 1024;
+
+// While a text of at least this many bytes is detected, freed memory stays with the process (see
+// KeptMemory).
+constexpr std::size_t KEEP_MEMORY_FROM = 1 << 20;
+
+// While a long text is detected, freed heap memory is kept for the detection's next buffers instead of
+// being handed back to the system: a detection of 16 MB allocates and frees blocks of tens of
+// megabytes again and again (the characters and their index, the compaction map, the copies of the
+// second pass, growing hit lists), and the allocator maps every block over 32 MB afresh, each of its
+// pages then faulting on first touch (tens of microseconds each on a virtual machine; the time of a
+// 16 MB detection was half page faults). So the heap grows once to the detection's peak. When the
+// last long detection of the process ends, the allocator gets its usual settings back and the freed
+// memory is returned at once.
+class KeptMemory {
+public:
+    explicit KeptMemory(bool keep) : keep_(keep) {
+        if (!keep_) return;
+        const std::lock_guard lock(mutex());
+        if (held()++ > 0) return;
+        mallopt(M_MMAP_MAX, 0);              // no block of its own mapping: all come from the heap
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);  // and the heap is not shrunk while the detection runs
+    }
+    ~KeptMemory() {
+        if (!keep_) return;
+        const std::lock_guard lock(mutex());
+        if (--held() > 0) return;
+        mallopt(M_MMAP_MAX, DEFAULT_MMAP_MAX);
+        mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+        malloc_trim(0);
+    }
+    KeptMemory(const KeptMemory&) = delete;
+    KeptMemory& operator=(const KeptMemory&) = delete;
+
+private:
+    // The allocator's own default for the number of mapped blocks, and the top of free heap it keeps
+    // after a long detection (what its adaptive threshold settles at once it has seen large blocks).
+    static constexpr int DEFAULT_MMAP_MAX = 65536;
+    static constexpr int TRIM_THRESHOLD = 64 << 20;
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& held() {
+        static int n = 0;
+        return n;
+    }
+    bool keep_;
+};
 
 // Recogniser windows reach this many characters to each side of a place where compaction removed
 // something.
@@ -813,6 +865,7 @@ Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compac
     // was built; the others decode the text's bytes again for every search. The first long text of a
     // process therefore has every built-in pattern compiled first (the warm start's own text is short).
     if (text.size() >= WARM_START_FIRST) warm_up();
+    const KeptMemory kept(text.size() >= KEEP_MEMORY_FROM);
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;
