@@ -119,7 +119,7 @@ void run_custom_rules(const std::vector<CustomRule>& rules, const CharText& t, s
 constexpr std::size_t SECOND_PASS_REACH = 200;
 
 // The copy's characters are the input's at the places the map gives (`input`: the input's characters).
-std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::vector<std::uint32_t>& map,
+std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const CompactMap& map,
                                                                    const std::vector<char32_t>& input) {
     const std::size_t input_size = input.size();
     auto copy = [&](std::size_t j) { return input[map[j]]; };
@@ -138,9 +138,10 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
         else out.emplace_back(a, b);
     };
     if (n == 0) return out;
-    if (map[0] != 0) add(0);
-    for (std::size_t j = 1; j < n; ++j)
-        if (map[j] != map[j - 1] + 1) add(j);
+    // Each run of the map after the first begins where something was removed.
+    const auto& runs = map.runs();
+    if (runs.front().from != 0) add(0);
+    for (std::size_t r = 1; r < runs.size(); ++r) add(runs[r].at);
     if (map[n - 1] + 1 != input_size) add(n);
     return out;
 }
@@ -192,7 +193,7 @@ bool short_line(const std::vector<char32_t>& input, std::size_t end) {
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
 // sentence or first word; only a value wrapped over the break is taken whole.
 std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, std::size_t start, std::size_t end,
-                                                                     const std::vector<std::uint32_t>& map,
+                                                                     const CompactMap& map,
                                                                      const std::vector<char32_t>& input,
                                                                      const FirstPass& first) {
     std::vector<std::size_t> breaks;  // copy positions right after each dropped line break
@@ -257,12 +258,14 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
 
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
 // was removed, overlapping windows merged.
-std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::vector<std::uint32_t>& map) {
+std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const CompactMap& map) {
     std::vector<std::pair<std::size_t, std::size_t>> windows;
     const std::size_t n = map.size();
     if (n < 2) return windows;
-    for (std::size_t j = 1; j < n; ++j) {
-        if (map[j] == map[j - 1] + 1) continue;
+    // Each run of the map after the first begins where something was removed.
+    const auto& runs = map.runs();
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        const std::size_t j = runs[r].at;
         std::size_t a = j > WINDOW_REACH ? j - WINDOW_REACH : 0;
         std::size_t b = std::min(j + WINDOW_REACH, n);
         if (!windows.empty() && a <= windows.back().second) windows.back().second = std::max(windows.back().second, b);
@@ -714,7 +717,7 @@ void Detection::narrowed_pass() {
 // places the map gives, and only the stretches read again are written out as text.
 class Detection::CompactedCopy {
 public:
-    CompactedCopy(Detection& d, const std::vector<std::uint32_t>& map) : d_(d), map_(map), n_(map.size()) {}
+    CompactedCopy(Detection& d, const CompactMap& map) : d_(d), map_(map), n_(map.size()) {}
 
     // The text detectors over the copy's characters [a, b).
     void detect_stretch(std::size_t a, std::size_t b);
@@ -736,7 +739,7 @@ private:
                                  std::size_t to);
 
     Detection& d_;
-    const std::vector<std::uint32_t>& map_;
+    const CompactMap& map_;
     const std::size_t n_;
     // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
     // is among the candidates before), so that the copy's detection does not hold it too.
@@ -830,7 +833,7 @@ Result<void> Detection::compacted_pass(bool compact, const std::stop_token& stop
     // The first pass's list keeps no spare room while the second pass holds its own (a document of
     // digit rows has several hits a line in each).
     candidates.shrink_to_fit();
-    const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct_.chars, compact);
+    const std::optional<CompactMap> compacted = compact_map(ct_.chars, compact);
     if (!compacted) return {};
     // The first pass's character index goes before the second pass builds its own over the copy: a
     // detection holds one at a time.
