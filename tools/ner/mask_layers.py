@@ -22,7 +22,9 @@ def mask_layers(model):
     graph = model.graph
     if any(n.name == "/mask_layers/Cast" for n in graph.node):
         return model  # already done
-    cast = helper.make_node("Cast", ["attention_mask"], ["/mask_layers/mask_f"], name="/mask_layers/Cast", to=TensorProto.FLOAT)
+    cast = helper.make_node(
+        "Cast", ["attention_mask"], ["/mask_layers/mask_f"], name="/mask_layers/Cast", to=TensorProto.FLOAT
+    )
     axes = helper.make_tensor("/mask_layers/axes", TensorProto.INT64, [1], [1])
     graph.initializer.append(axes)
     unsqueeze = helper.make_node(
