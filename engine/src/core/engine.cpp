@@ -251,6 +251,16 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
             if (feeds >= 2 || short_line(input, before_end) || first.any_overlaps(map[joined], map[end - 1] + 1))
                 return std::nullopt;
+            // A field's value ends at its line: the next line's sentence does not go on with the name
+            // (副班主任：居然⏎本学期…); a name wrapped in its cell ends with the cell (姓名：王小⏎明⇥).
+            std::size_t label_end = map[start];
+            while (label_end > 0 &&
+                   (input[label_end - 1] == U' ' || input[label_end - 1] == U'\u3000' || input[label_end - 1] == U'\t'))
+                --label_end;
+            const std::size_t after = map[end - 1] + 1;
+            if (label_end > 0 && (input[label_end - 1] == U'：' || input[label_end - 1] == U':') &&
+                after < input.size() && chars::is_cjk(input[after]))
+                return std::nullopt;
             return std::pair{start, end};
         }
         default:

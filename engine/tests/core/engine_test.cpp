@@ -717,6 +717,10 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"本判决为终审判决。\n书记员　范逸\n采购合同", Kind::Person, {"范逸"}},
         {"参会人员：何新晨、李明\n何新晨提出了新的方案。", Kind::Person, {"何新晨", "李明", "何新晨"}},
         {"经双方友好协商一致，本合同由甲方委托代理人王小\n明于今日签署。", Kind::Person, {"王小\n明"}},
+        // A field's value ends at its line, a long one too: the next line's sentence is no part of the name.
+        {"班主任：殳丽萍老师    副班主任：居然\n本学期期中考试成绩中，以下同学进步明显",
+         Kind::Person,
+         {"殳丽萍", "居然"}},
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234",
          Kind::Org,
