@@ -188,6 +188,13 @@ bool short_line(const std::vector<char32_t>& input, std::size_t end) {
     return false;
 }
 
+// Whether no Chinese char lies at copy positions [from, to) of the compacted copy.
+bool no_cjk_between(const std::vector<char32_t>& input, const CompactMap& map, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j)
+        if (chars::is_cjk(input[map[j]])) return false;
+    return true;
+}
+
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
@@ -231,10 +238,7 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             // only before a Chinese one (a heading, a title: "Procurement Manager\nArdent Tooling Ltd.",
             // "Shipper\n公司 Company"): nothing was wrapped.
             if (start < joined && (first.has(map[joined], map[end - 1] + 1, kind) ||
-                                   (std::none_of(map.begin() + static_cast<std::ptrdiff_t>(start),
-                                                 map.begin() + static_cast<std::ptrdiff_t>(joined),
-                                                 [&](std::uint32_t i) { return chars::is_cjk(input[i]); }) &&
-                                    chars::is_cjk(input[map[joined]]))))
+                                   (no_cjk_between(input, map, start, joined) && chars::is_cjk(input[map[joined]]))))
                 return std::nullopt;
             // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
             // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.
