@@ -148,6 +148,57 @@ std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) 
     return opened;
 }
 
+// An English address given by its unit, floor and zone without a street (Block C, 3/F, Lianhua
+// Industrial Zone, Longhua District, Shenzhen 518109, China): a unit part, then two pieces or more
+// after commas, each of up to six words that start with a capital, a digit or # (no prose, no label),
+// one of them a district, city, province, zone, postcode or country.
+void latin_unit_addresses(const CharText& t, Spans& out) {
+    static LazyRegex unit_slot;
+    const Regex& unit = re(
+        unit_slot,
+        R"re(\b(?:Block|Blk\.?|Building|Bldg\.?|Tower|Unit|Room|Rm\.?|Flat|Suite|Floor|No\.)[ ]?[0-9A-Z][0-9A-Z\-]*,|\b\d{1,3}/F,)re");
+    static constexpr std::string_view PLACE_WORDS[] = {"District", "City",  "Province", "County",    "Zone",
+                                                       "Town",     "China", "Kong",     "Singapore", "Macau",
+                                                       "Taiwan",   "USA",   "Kingdom",  "Malaysia",  "Japan"};
+    const auto& ch = t.chars;
+    const std::size_t n = ch.size();
+    std::size_t covered = 0;
+    unit.for_each(t.text, [&](const Match& m) {
+        const std::size_t start = t.ch(m.start);
+        if (start < covered) return;
+        std::size_t e = t.ch(m.end) - 1, pieces = 0;  // at the comma the match ends with
+        bool placed = false;
+        while (e < n && ch[e] == U',') {
+            std::size_t p = e + 1;
+            while (p < n && ch[p] == U' ') ++p;
+            std::size_t q = p, words = 0;
+            bool ok = p < n;
+            for (; ok && q < n && ch[q] != U',' && ch[q] != U'\n' && ch[q] != U'\r'; ++q) {
+                const char32_t c = ch[q];
+                if (c == U' ') continue;
+                if (!(chars::is_ascii_alnum(c) || in_set(c, U"#-/.'"))) ok = false;
+                else if (ch[q - 1] == U' ' || q == p) {
+                    ++words;
+                    ok = chars::is_ascii_upper(c) || chars::is_ascii_digit(c) || c == U'#';
+                }
+            }
+            std::size_t last = q;
+            while (last > p && (ch[last - 1] == U' ' || ch[last - 1] == U'.')) --last;
+            if (!ok || last == p || words > 6) break;
+            const std::string piece = t.slice(p, last);
+            placed = placed ||
+                     std::ranges::any_of(PLACE_WORDS,
+                                         [&](std::string_view w) { return piece.find(w) != std::string::npos; }) ||
+                     std::ranges::count_if(piece, [](char c) { return c >= '0' && c <= '9'; }) >= 5;
+            e = last;
+            ++pieces;
+        }
+        if (pieces < 2 || !placed) return;
+        push(out, start, e, Kind::Address);
+        covered = e;
+    });
+}
+
 void full_addresses_of(const CharText& t, Spans& out) {
     const std::size_t first = out.size();
     push_long_matches(t, pattern_a1(), out);
@@ -157,6 +208,7 @@ void full_addresses_of(const CharText& t, Spans& out) {
     push_long_matches_near(t, re(district_slot, "区|县|镇"), 5, pattern_a2(), named, out);
     push_long_matches_near(t, re(city_slot, "市|州|盟"), 4, pattern_a3(), named, out);
     addresses::walked_addresses(t, out);
+    latin_unit_addresses(t, out);
 }
 
 }  // namespace

@@ -92,6 +92,20 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
           });
 }
 
+// An English address given by its unit, floor and zone without a street: whole when a district,
+// city, zone, postcode or country is among its pieces; a unit in prose or a list of rooms is none.
+TEST(FullAddresses, EnglishAddressesWithoutAStreet) {
+    check(
+        rules::full_addresses,
+        {
+            {"Add: Block C, 3/F, Lianhua Industrial Zone, Longhua District, Shenzhen 518109, P.R. China\n",
+             {"Block C, 3/F, Lianhua Industrial Zone, Longhua District, Shenzhen 518109, P.R. China"}},
+            {"Room 2305, Jinmao Tower, Pudong, Shanghai 200120", {"Room 2305, Jinmao Tower, Pudong, Shanghai 200120"}},
+            {"Please book Room 12, the hall and the garden.", {}},
+            {"Rooms: Room 101, Room 102, Room 103", {}},
+        });
+}
+
 TEST(FullAddresses, LazyFreePartStopsAtFirstSuffix) {
     // The province-led match ends at 村; the district-road pattern still finds the longer address.
     CharText t("浙江省杭州市西湖区龙井村路8号");
