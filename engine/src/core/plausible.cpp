@@ -3,6 +3,7 @@
 // names) from their own text and a few chars around them. The tests of each kind run in a fixed order
 // and the first that decides ends the call.
 #include <algorithm>
+#include <ranges>
 #include <array>
 #include <optional>
 #include <string>
@@ -360,8 +361,21 @@ bool plausible_org(const Candidate& c) {
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
     if (is_relative_reference(c)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
-    // A person's role (部门联络员, 业务员): no body's name ends so.
+    // Joined over a line break, a generic body of one's own after it (…积极分子⏎经支部委员会) with no
+    // body's name before it: the lines were read as one, no name was wrapped.
+    if (const auto brk = std::ranges::find(std::ranges::reverse_view(c.chars), U'\n'); brk != c.chars.rend()) {
+        const auto at = static_cast<std::size_t>(c.chars.rend() - brk);  // chars up to and with the break
+        const std::string after = utf8::encode(c.chars.data() + at, c.chars.data() + c.chars.size());
+        const std::string before = utf8::encode(c.chars.data(), c.chars.data() + at);
+        static constexpr std::string_view BODY_WORDS[] = {"公司",   "集团", "银行", "医院", "大学", "学院", "学校",
+                                                          "委员会", "局",   "厅",   "院",   "所",   "中心"};
+        if ((internal_department(after) || generic_org_core(after)) && !contains_any(before, BODY_WORDS)) return false;
+    }
+    // A person's role (部门联络员, 业务员): no body's name ends so; nor a school's class (中二班, 三年级2班).
     if (in_set(c.chars.back(), U"员者")) return false;
+    if (c.chars.back() == U'班' && c.count() <= 6 &&
+        std::ranges::any_of(c.chars, [](char32_t ch) { return in_set(ch, U"一二三四五六七八九十0123456789"); }))
+        return false;
     // A short field label at the start of its line (修理厂：, 托管银行：, 开户行：): the name follows it.
     if (source != Source::User && c.count() <= 4 && in_set(c.next, U"：:") &&
         !std::ranges::any_of(c.chars, [](char32_t ch) { return in_set(ch, U"省市区县"); })) {

@@ -46,7 +46,7 @@ extern const std::array<std::string_view, 46> ENGLISH_NON_NAMES;
 // Prefixes naming one's own host organisation ("本院", "我司", …), tried in this order.
 extern const std::array<std::string_view, 21> HOST_PREFIXES;
 // Stems of internal department names ("财务", "人力资源", "销售", …).
-extern const std::array<std::string_view, 99> DEPARTMENT_STEMS;
+extern const std::array<std::string_view, 100> DEPARTMENT_STEMS;
 
 // Verbs that take an organisation as their object and begin no organisation's name ("联系", "致电",
 // "加入" …), longer forms before the shorter ones they begin with.

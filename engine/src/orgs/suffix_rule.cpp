@@ -298,12 +298,16 @@ void cut_at_verbs(Candidate& c, const Vocab& v) {
 // a verb or function char and no organisation's suffix; a firm's name before its department (某某科技
 //有限公司人事部) stays.
 void start_at_department(Candidate& c) {
-    static constexpr Chars GLUE = U"的了在向对给被让将与及把从据如若经由请限仅内至到往交送报找问系";
+    static constexpr Chars GLUE = U"的了在向对给被让将与及把从据如若经由请限仅内至到往交送报找问系前后底";
     const Chars cs = c.chars();
+    if (rules::starts_with_place(c.bytes())) return;  // 上海市第一中级人民法院 is one name
     for (std::size_t p = 2; p + 2 <= cs.size(); ++p)
         if (ends_with_suffix(cs.substr(0, p), 2)) return;
-    for (std::size_t k = 1; k + 3 <= cs.size(); ++k) {
-        if (!internal_department(utf8::encode(cs.data() + k, cs.data() + cs.size()))) continue;
+    for (std::size_t k = 1; k + 2 <= cs.size() && cs.size() - k > c.n; ++k) {
+        const std::string tail = utf8::encode(cs.data() + k, cs.data() + cs.size());
+        // A generic body of one's own (支部委员会, 支部) counts as a department here.
+        if (!internal_department(tail) && !generic_org_core(tail) && !contains(vocab().generic_words, cs.substr(k)))
+            continue;
         // Two departments in one (人事行政部, 财务审计部): a stem before the word that makes a department
         // with its ending belongs to it.
         while (k >= 2) {
@@ -439,6 +443,10 @@ bool rejected(const Candidate& c, const Vocab& v) {
         if (w.size() >= 2 && cs.starts_with(w)) return true;
     if (size < n + 2) return true;
     if (contains(v.generic_words, cs)) return true;
+    // Where a place stands from the speaker (楼下超市, 门口药店, 隔壁饭店): no name.
+    static constexpr Chars POSITIONS[] = {U"楼下", U"楼上", U"门口", U"对面", U"隔壁",
+                                          U"旁边", U"附近", U"路边", U"街边", U"村口"};
+    if (std::ranges::find(POSITIONS, cs.substr(0, size - n)) != std::end(POSITIONS)) return true;
     if (size == n + 2 && std::ranges::find(lists::ROLE_HEADS, cs.substr(0, 2)) != lists::ROLE_HEADS.end()) return true;
     if (cs[size - n - 1] == U'之') return true;
     if (std::ranges::any_of(lists::SCOPE_WORDS, [&](Chars w) { return cs.find(w) != Chars::npos; })) return true;

@@ -203,8 +203,12 @@ TEST(Plausible, LabelsAndRolesAreNoOrganisations) {
         {"  托管银行：宁波银行", "托管银行", O, Rule, false},
         {"请各部门联络员参加", "部门联络员", O, Ner, false},
         {"青松软件有限公司：\n贵司来函收悉", "青松软件有限公司", O, Rule, true},
-        {"付款至光大银行：账号", "光大银行", O, Rule, true},  // not at the start of its line
-        {"修理厂：", "修理厂", O, User, true},                // the user's own rule
+        {"付款至光大银行：账号", "光大银行", O, Rule, true},    // not at the start of its line
+        {"修理厂：", "修理厂", O, User, true},                  // the user's own rule
+        {"班级：中二班    出生日期", "中二班", O, Ner, false},  // a school's class
+        {"三年级2班", "三年级2班", O, Ner, false},
+        {"确定入党积极分子\n经支部委员会研究", "确定入党积极分子\n经支部委员会", O, Rule, false},
+        {"中共青松软件有限公司\n支部委员会", "中共青松软件有限公司\n支部委员会", O, Rule, true},
     });
 }
 

@@ -236,6 +236,12 @@ TEST(OrgsSuffixRule, DepartmentsStartAtTheDepartmentWord) {
         {"联系人青松软件有限公司", {"青松软件有限公司"}},  // 联系人 is a role, not a department
         {"合伙企业的托管银行为宁波银行", {"宁波银行"}},
         {"患者的定点医院", {}},
+        // A generic body of one's own with the sentence glued before it, and where a shop stands from
+        // the speaker, name nobody.
+        {"月底前报支部书记审核", {}},
+        {"党支部2025年第二季度支部委员会会议记录", {}},
+        {"我在楼下超市门口被撞", {}},
+        {"隔壁饭店的老板", {}},
     });
 }
 
