@@ -268,7 +268,9 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     static LazyRegex list_slot, name_slot;
     const auto& list_re = re_with(list_slot, [] {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
-               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
+               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员|"
+               // a role or an honour that names a group of people (入党积极分子：, 发展对象：, 先进个人：)
+               "\\p{Han}{0,6}?(?:积极分子|对象|同志|骨干|标兵|个人|选手|学员|干部|名单))|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) +
                ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
@@ -292,7 +294,9 @@ void labelled_name_lists(const CharText& t, Spans& out) {
             auto name = *hit.get(1);
             const std::size_t s = t.ch(g.start + name.start), e = t.ch(g.start + name.end);
             const bool leads = first && utf8::trim(list.substr(0, name.start)).empty();
-            if ((group_word || !leads) && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
+            // Two chars led by a surname that is also a common word are mostly that word (后天, 全部).
+            const bool word = e - s == 2 && in_set(t.chars[s], AMBIGUOUS_SURNAMES);
+            if ((group_word || !leads) && !word && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
                 push_person(t, out, s, e);
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)

@@ -985,6 +985,8 @@ void push_person(const CharText& text, std::vector<Span>& out, std::size_t start
         return;
     if (glued_surname(text, start)) return;
     if (end - start >= 2 && in_set(name[0], AMBIGUOUS_SURNAMES) && in_set(name[1], VERB_CHARS)) return;  // 应给, 和被
+    // Three chars that end like an office or a unit name one (承办人：司法所, 经办：工商局), never a person.
+    if (end - start == 3 && in_set(name[2], U"所局院部处厅站委办司店厂")) return;
     out.push_back({start, end, Kind::Person, Source::Rule});
 }
 
