@@ -482,7 +482,7 @@ void name_lists_after_colons(const CharText& t, Spans& out) {
 // 优秀班干部：赫连一鸣、阿不都热依木·吐尔逊, 缺席：阚立新、欧阳春晖): a list holds one kind of thing, so each
 // item that reads as a name is a person, whole. An item is the run of Chinese chars and name dots
 // between two separators; the last one may run on into its sentence (满春燕两位护士细心护理): there the
-// name of the surname tables is taken that a count, 等 or a title follows.
+// name of the surname tables is taken that a count, 等, 的, a conjunction or a title follows.
 bool name_item(std::u32string_view item) { return whole_name(item) || reads_as_transliterated_name(item); }
 
 // The end of the name that starts the run `rest` and that a count, 等 or a title follows, or 0.
@@ -493,7 +493,7 @@ std::size_t name_before_its_sentence(std::u32string_view rest) {
     if (k == 0) return 0;
     for (std::size_t n = std::min(k + 2, rest.size() - 1); n >= k + 1; --n) {
         const std::u32string_view after = rest.substr(n);
-        const bool followed = in_set(after[0], U"等两二三四五六七八九十几诸各") ||
+        const bool followed = in_set(after[0], U"等两二三四五六七八九十几诸各的和与及") ||
                               std::ranges::any_of(TITLES, [&](std::u32string_view w) { return after.starts_with(w); });
         if (followed && whole_name(rest.substr(0, n))) return n;
     }

@@ -696,7 +696,7 @@ void pass_names_before_titles(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const Regex& r = re(slot,
                         "医生|医师|老师|主任|主管|经理|律师|护士长|护士|师傅|教授|总监|院长|校长|局长|处长|科长|所长|"
-                        "部长|会计|警官|法官|书记|厂长|站长|队长|组长");
+                        "部长|会计|警官|法官|书记|厂长|站长|队长|组长|同志");
     static const std::vector<std::u32string> wordlike_compounds = decoded_words(persons::WORDLIKE_COMPOUND_SURNAMES);
     const auto& c = t.chars;
     r.for_each(t.text, [&](const Match& m) {

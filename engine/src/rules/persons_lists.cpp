@@ -123,7 +123,8 @@ const std::string_view persons::PARTY_LABELS =
 
 const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改成|改为|变更为|更换为|更改为|换为|为";
 
-const std::string_view persons::ROLES = "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学";
+const std::string_view persons::ROLES =
+    "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学|入党积极分子|积极分子|发展对象|预备党员";
 
 const std::string_view persons::JOB_WORDS =
     "小工|工人|普工|技工|电工|焊工|木工|瓦工|水电工|油漆工|钟点工|搬运工|装卸工|操作工|杂工|学徒|保安|保洁员|保洁|门卫|"
@@ -157,7 +158,7 @@ const std::string_view NAME_STOP_WORDS =
     // Field values that start with a surname that is also a common word (受益人：法定, 监护人：母亲).
     "法定|法人|法律|法院|年收|年龄|年度|年限|原件|原籍|来源|由于|达到|海外|门卫|门店|区域|区县|区级|初始|"
     "初次|商品|商务|官方|银行|普通|才能|凡是|爱好|福利|干部|母亲|种类|展开|操作|晋升|战略|衣服|伦理|木材|字号|线上|线下|"
-    "本人|待定|暂无|平静|养活|养育|养老|董事|通报|"
+    "本人|待定|暂无|平静|养活|养育|养老|董事|通报|全体|全员|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
     "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
