@@ -19,7 +19,7 @@ are. A false hit is a masked stretch that covers a keep phrase, or that covers n
 file and is no amount, date or number (the kinds masked in bulk by design).
 
     tools/everyday/score.py [--probe build/tools/quorl-probe] [--model DIR | --no-model]
-                            [--set dev|holdout|unseen|fresh|fresh2|dev3p|all] [--as txt|docx|xlsx|pdf] [--strict] [--details] [--json FILE]
+                            [--set dev|holdout|unseen|fresh|fresh2|dev3a|dev3p|all] [--as txt|docx|xlsx|pdf] [--strict] [--details] [--json FILE]
 
 Standard library only.
 """
@@ -45,6 +45,7 @@ SETS = {
     "unseen": HERE / "unseen",
     "fresh": HERE / "fresh",
     "fresh2": HERE / "fresh2",
+    "dev3a": HERE / "dev3a",
     "dev3p": HERE / "dev3p",
 }
 
