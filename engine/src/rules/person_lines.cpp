@@ -268,7 +268,9 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     static LazyRegex list_slot, name_slot;
     const auto& list_re = re_with(list_slot, [] {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
-               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员)|" +
+               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员|"
+               // a role or an honour that names a group of people (入党积极分子：, 发展对象：, 先进个人：)
+               "\\p{Han}{0,6}?(?:积极分子|对象|同志|骨干|标兵|个人|选手|学员|干部|名单))|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) +
                ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
@@ -292,7 +294,9 @@ void labelled_name_lists(const CharText& t, Spans& out) {
             auto name = *hit.get(1);
             const std::size_t s = t.ch(g.start + name.start), e = t.ch(g.start + name.end);
             const bool leads = first && utf8::trim(list.substr(0, name.start)).empty();
-            if ((group_word || !leads) && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
+            // Two chars led by a surname that is also a common word are mostly that word (后天, 全部).
+            const bool word = e - s == 2 && in_set(t.chars[s], AMBIGUOUS_SURNAMES);
+            if ((group_word || !leads) && !word && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
                 push_person(t, out, s, e);
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)
@@ -478,7 +482,7 @@ void name_lists_after_colons(const CharText& t, Spans& out) {
 // 优秀班干部：赫连一鸣、阿不都热依木·吐尔逊, 缺席：阚立新、欧阳春晖): a list holds one kind of thing, so each
 // item that reads as a name is a person, whole. An item is the run of Chinese chars and name dots
 // between two separators; the last one may run on into its sentence (满春燕两位护士细心护理): there the
-// name of the surname tables is taken that a count, 等 or a title follows.
+// name of the surname tables is taken that a count, 等, 的, a conjunction or a title follows.
 bool name_item(std::u32string_view item) { return whole_name(item) || reads_as_transliterated_name(item); }
 
 // The end of the name that starts the run `rest` and that a count, 等 or a title follows, or 0.
@@ -489,7 +493,7 @@ std::size_t name_before_its_sentence(std::u32string_view rest) {
     if (k == 0) return 0;
     for (std::size_t n = std::min(k + 2, rest.size() - 1); n >= k + 1; --n) {
         const std::u32string_view after = rest.substr(n);
-        const bool followed = in_set(after[0], U"等两二三四五六七八九十几诸各") ||
+        const bool followed = in_set(after[0], U"等两二三四五六七八九十几诸各的和与及") ||
                               std::ranges::any_of(TITLES, [&](std::u32string_view w) { return after.starts_with(w); });
         if (followed && whole_name(rest.substr(0, n))) return n;
     }

@@ -696,7 +696,7 @@ void pass_names_before_titles(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const Regex& r = re(slot,
                         "医生|医师|老师|主任|主管|经理|律师|护士长|护士|师傅|教授|总监|院长|校长|局长|处长|科长|所长|"
-                        "部长|会计|警官|法官|书记|厂长|站长|队长|组长");
+                        "部长|会计|警官|法官|书记|厂长|站长|队长|组长|同志");
     static const std::vector<std::u32string> wordlike_compounds = decoded_words(persons::WORDLIKE_COMPOUND_SURNAMES);
     const auto& c = t.chars;
     r.for_each(t.text, [&](const Match& m) {
@@ -985,6 +985,8 @@ void push_person(const CharText& text, std::vector<Span>& out, std::size_t start
         return;
     if (glued_surname(text, start)) return;
     if (end - start >= 2 && in_set(name[0], AMBIGUOUS_SURNAMES) && in_set(name[1], VERB_CHARS)) return;  // 应给, 和被
+    // Three chars that end like an office or a unit name one (承办人：司法所, 经办：工商局), never a person.
+    if (end - start == 3 && in_set(name[2], U"所局院部处厅站委办司店厂")) return;
     out.push_back({start, end, Kind::Person, Source::Rule});
 }
 

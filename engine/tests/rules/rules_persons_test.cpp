@@ -101,6 +101,8 @@ TEST(PushPerson, RejectsCommonWords) {
         {"成绩报", 0, 3, false}, {"高度", 0, 2, false},    // words of a form's fields and measures
         {"张周杰", 1, 3, true},  {"张三", 1, 1, false},    // empty range
         {"张三", 1, 5, false},                             // past the end
+        {"司法所", 0, 3, false}, {"工商局", 0, 3, false},  // an office's name
+        {"李文科", 0, 3, true},
     };
     for (const auto& c : cases) {
         CharText t(c.text);
@@ -608,6 +610,10 @@ TEST(PersonNames, ListsBesideAFoundName) {
         {"学习进步奖：拓跋诗涵、呼和巴日、卓玛\n", {"拓跋诗涵", "呼和巴日", "卓玛"}},
         {"优秀班干部：赫连一鸣、阿不都热依木·吐尔逊\n", {"赫连一鸣", "阿不都热依木·吐尔逊"}},
         {"组员：阿拉坦仓、斯琴图雅\n", {"阿拉坦仓", "斯琴图雅"}},
+        // a role or an honour that names a group of people heads a list of names
+        {"入党积极分子：禚海洋、郄志勇\n发展对象：王芳、李强\n", {"禚海洋", "郄志勇", "王芳", "李强"}},
+        {"教育对象：明天、后天\n服务对象：周边居民\n", {}},
+        {"钟建业介绍了入党积极分子汪宇航、覃一凡的培养考察情况", {"汪宇航", "覃一凡"}},
         {"组员：萨仁高娃、其木格、哈斯朝鲁\n", {"萨仁高娃", "其木格", "哈斯朝鲁"}},
         {"请联系王芳、财务部", {"王芳"}},
         {"地点：方庄、高碑店\n", {}},
@@ -630,6 +636,8 @@ TEST(PersonNames, NamesBeforeTheirTitles) {
         {"厂里的车间主任", {}},
         {"的水电工师傅", {}},
         {"值班经理：滑建平", {"滑建平"}},
+        {"岑小英发言：汪宇航同志工作积极", {"汪宇航"}},
+        {"全体同志：\n", {}},
         {"谢老师好", {"谢老师"}},
         {"谢师傅好，明早到", {}},
         {"服务员方圆态度很好", {"方圆"}},
