@@ -188,6 +188,13 @@ bool short_line(const std::vector<char32_t>& input, std::size_t end) {
     return false;
 }
 
+// Whether no Chinese char lies at copy positions [from, to) of the compacted copy.
+bool no_cjk_between(const std::vector<char32_t>& input, const CompactMap& map, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j)
+        if (chars::is_cjk(input[map[j]])) return false;
+    return true;
+}
+
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
@@ -227,6 +234,12 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             // 人民法院") starts after the break.
             if (first.other_overlaps(map[joined], map[end - 1] + 1, kind)) return std::nullopt;
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
+            // A name the first pass found whole after the break, or a part before it of Latin letters
+            // only before a Chinese one (a heading, a title: "Procurement Manager\nArdent Tooling Ltd.",
+            // "Shipper\n公司 Company"): nothing was wrapped.
+            if (start < joined && (first.has(map[joined], map[end - 1] + 1, kind) ||
+                                   (no_cjk_between(input, map, start, joined) && chars::is_cjk(input[map[joined]]))))
+                return std::nullopt;
             // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
             // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.
             for (const std::size_t b : breaks)
@@ -241,6 +254,16 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
             if (feeds >= 2 || short_line(input, before_end) || first.any_overlaps(map[joined], map[end - 1] + 1))
+                return std::nullopt;
+            // A field's value ends at its line: the next line's sentence does not go on with the name
+            // (副班主任：居然⏎本学期…); a name wrapped in its cell ends with the cell (姓名：王小⏎明⇥).
+            std::size_t label_end = map[start];
+            while (label_end > 0 &&
+                   (input[label_end - 1] == U' ' || input[label_end - 1] == U'\u3000' || input[label_end - 1] == U'\t'))
+                --label_end;
+            const std::size_t after = map[end - 1] + 1;
+            if (label_end > 0 && (input[label_end - 1] == U'：' || input[label_end - 1] == U':') &&
+                after < input.size() && chars::is_cjk(input[after]))
                 return std::nullopt;
             return std::pair{start, end};
         }

@@ -717,6 +717,10 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"本判决为终审判决。\n书记员　范逸\n采购合同", Kind::Person, {"范逸"}},
         {"参会人员：何新晨、李明\n何新晨提出了新的方案。", Kind::Person, {"何新晨", "李明", "何新晨"}},
         {"经双方友好协商一致，本合同由甲方委托代理人王小\n明于今日签署。", Kind::Person, {"王小\n明"}},
+        // A field's value ends at its line, a long one too: the next line's sentence is no part of the name.
+        {"班主任：殳丽萍老师    副班主任：居然\n本学期期中考试成绩中，以下同学进步明显",
+         Kind::Person,
+         {"殳丽萍", "居然"}},
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234",
          Kind::Org,
@@ -724,6 +728,11 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         // A column of departments pasted from a sheet is no name wrapped over its lines.
         {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
         {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
+        // A line of Latin letters (a heading, a title) before a Chinese one, or a name the first pass
+        // found whole on the next line: no name wrapped.
+        {"寄件人 Shipper\n公司 Company：宁波甬扬进出口贸易有限公司", Kind::Org, {"宁波甬扬进出口贸易有限公司"}},
+        {"Mr. Daniel Whitfield\nProcurement Manager\nArdent Tooling Ltd.", Kind::Org, {"Ardent Tooling Ltd."}},
+        {"期望城市：深圳市\n\n济南汇智新能源有限公司", Kind::Org, {"济南汇智新能源有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {
