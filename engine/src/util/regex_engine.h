@@ -153,7 +153,10 @@ private:
 struct ScanScope::Index {
     const CharText* text = nullptr;
     bool built = false;
-    std::vector<std::uint16_t> cls;
+    // Each character's class, numbered in the order the text first uses them: one byte a character
+    // while the text uses at most 256 classes (cls8), else two (cls16; cls8 is then empty).
+    std::vector<std::uint8_t> cls8;
+    std::vector<std::uint16_t> cls16;
     std::vector<std::uint64_t> signatures;  // per class, `words` words: a bit per scanner id
     std::size_t classes = 0;
     std::size_t known = 0;                          // scanners registered when it was built

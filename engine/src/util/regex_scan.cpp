@@ -90,26 +90,43 @@ void ScanScope::Index::build() {
         cache.bmp.assign(0x10000, 0xFFFF);
     }
     const auto& cs = text->chars;
-    cls.resize(cs.size());
+    // The text's own classes are numbered as they first appear, so that most texts (which use a few
+    // dozen) take one byte a character.
+    std::vector<std::uint16_t> local;   // per class of the cache: its number here (0xFFFF: unused)
+    std::vector<std::uint16_t> global;  // per class here: its class of the cache
+    cls8.resize(cs.size());
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        const char32_t c = cs[i];
-        auto id = cache.of(c, scanners);
+        const auto id = cache.of(cs[i], scanners);
         if (!id) {  // more classes than the index can tell apart: scan the bytes instead
             known = 0;
+            cls8 = {};
+            cls16 = {};
             return;
         }
-        cls[i] = *id;
+        if (*id >= local.size()) local.resize(*id + std::size_t{1}, 0xFFFF);
+        if (local[*id] == 0xFFFF) {
+            local[*id] = static_cast<std::uint16_t>(global.size());
+            global.push_back(*id);
+            if (global.size() == 257) {  // one byte no longer tells them apart
+                cls16.assign(cls8.begin(), cls8.begin() + static_cast<std::ptrdiff_t>(i));
+                cls16.resize(cs.size());
+                cls8 = {};
+            }
+        }
+        if (cls16.empty()) cls8[i] = static_cast<std::uint8_t>(local[*id]);
+        else cls16[i] = local[*id];
     }
     known = cache.known;
     words = cache.words;
-    classes = cache.signatures.size();
+    classes = global.size();
     signatures.resize(classes * words);
     for (std::size_t k = 0; k < classes; ++k)
-        std::copy(cache.signatures[k].begin(), cache.signatures[k].end(),
+        std::copy(cache.signatures[global[k]].begin(), cache.signatures[global[k]].end(),
                   signatures.begin() + static_cast<std::ptrdiff_t>(k * words));
     block_bits.assign((cs.size() + BLOCK - 1) / BLOCK * words, 0);
     for (std::size_t i = 0; i < cs.size(); ++i) {
-        const std::uint64_t* sig = &signatures[cls[i] * words];
+        const std::size_t k = cls16.empty() ? cls8[i] : cls16[i];
+        const std::uint64_t* sig = &signatures[k * words];
         std::uint64_t* bits = &block_bits[i / BLOCK * words];
         for (std::size_t w = 0; w < words; ++w) bits[w] |= sig[w];
     }
@@ -170,20 +187,22 @@ std::size_t regex_inner::CharScanner::next(std::string_view text, std::size_t fr
                 // Most searches are of the whole text, whose end needs no look-up.
                 const std::size_t to = offset + text.size();
                 std::size_t i = ct.ch(offset + from), end = to == whole.size() ? ct.size() : ct.ch(to);
-                const std::uint16_t* cls = index->cls.data();
                 const std::size_t word = id / 64;
                 const std::uint64_t bit = std::uint64_t{1} << (id % 64);
                 constexpr std::size_t BLOCK = ScanScope::Index::BLOCK;
-                while (i < end) {
-                    if (!(index->block_bits[i / BLOCK * index->words + word] & bit)) {
-                        i = (i / BLOCK + 1) * BLOCK;  // no character of the set in this block
-                        continue;
+                auto find = [&](const auto* cls) {
+                    while (i < end) {
+                        if (!(index->block_bits[i / BLOCK * index->words + word] & bit)) {
+                            i = (i / BLOCK + 1) * BLOCK;  // no character of the set in this block
+                            continue;
+                        }
+                        const std::size_t block_end = std::min(end, (i / BLOCK + 1) * BLOCK);
+                        for (; i < block_end; ++i)
+                            if (member[cls[i]]) return ct.byte_of(i) - offset;
                     }
-                    const std::size_t block_end = std::min(end, (i / BLOCK + 1) * BLOCK);
-                    for (; i < block_end; ++i)
-                        if (member[cls[i]]) return ct.byte_of(i) - offset;
-                }
-                return std::string_view::npos;
+                    return std::string_view::npos;
+                };
+                return index->cls16.empty() ? find(index->cls8.data()) : find(index->cls16.data());
             }
         }
     }

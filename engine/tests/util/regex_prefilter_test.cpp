@@ -61,7 +61,13 @@ TEST(RegexPrefilter, BuiltInPatternsGiveTheSameMatchesWithoutIt) {
     const auto patterns = quorl::compiled_builtin_patterns();
     ASSERT_GT(patterns.size(), 100u);
 
-    std::vector<std::string> texts = {corpus, scrambled(corpus, 1), scrambled(corpus, 2), "", "号", "1"};
+    // Every character of the basic plane once, then the corpus: more classes of characters than one
+    // byte a character tells apart in the shared index.
+    std::string every_char;
+    for (char32_t c = 0x20; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF) quorl::utf8::append(every_char, c);
+    std::vector<std::string> texts = {
+        corpus, scrambled(corpus, 1), scrambled(corpus, 2), "", "号", "1", every_char + corpus.substr(0, 20'000)};
     std::size_t with_prefilter = 0;
     for (const auto& p : patterns) {
         auto fast = Regex::compile(p);
