@@ -398,7 +398,8 @@ Result<void> read_sheets(PackageRoad& road, std::string& text, std::size_t max_t
 std::optional<std::uint64_t> col_index(std::string_view cell_ref);
 // The text of a string item or inline string: phonetic runs removed, the text elements decoded and
 // joined.
-// `x` names the spreadsheet elements as the part does (without a prefix unless told).
+// `x` names the spreadsheet elements as the part does (without a prefix unless told). The string
+// form reads the inner XML of an item (the tree form is in xml_tree.h).
 std::string si_text(std::string_view inner_xml, const NsNames& x = ns_conventional(Ns::Spreadsheet));
 // The display text of a numeric cell's value: a decimal value with a fraction is shortened to the
 // fewest digits that keep its 15-significant-digit value (0.30000000000000004 -> 0.3, 5.0 -> 5);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "package_internal.h"
+#include "xml_tree.h"
 #include "quorl/char_text.h"
 #include "quorl/file_kind.h"
 #include "quorl/xls.h"
@@ -38,39 +39,22 @@ std::optional<std::uint64_t> col_index(std::string_view cell_ref) {
     return value - 1;
 }
 
-namespace {
-
-Match shifted(const Match& m, std::size_t base) { return Match{m.start + base, m.end + base}; }
-
-std::string_view sub(std::string_view s, const Match& m) { return s.substr(m.start, m.end - m.start); }
-
-}  // namespace
+std::string si_text(pugi::xml_node item, const NsNames& x) {
+    std::string out;
+    // Phonetic runs carry their own text elements, which are not part of the shown text.
+    for_each_node(item, [&](pugi::xml_node n) {
+        if (is_element(n, x, "rPh")) return false;
+        if (!is_element(n, x, "t")) return true;
+        out += element_text(n);
+        return false;
+    });
+    return out;
+}
 
 std::string si_text(std::string_view inner_xml, const NsNames& x) {
-    // Called once per string item: the patterns of the last prefixes are kept at hand.
-    thread_local std::string key;
-    thread_local std::shared_ptr<const Regex> rph, t_element;
-    if (std::string re = x.re(); !rph || re != key) {
-        rph = ns_rx(R"re((?s)<{x}rPh\b.*?</{x}rPh>)re", {{'x', &x}});
-        t_element = ns_rx(R"re(<{x}t(?:\s[^>]*)?>([^<]*)</{x}t>)re", {{'x', &x}});
-        key = std::move(re);
-    }
-    // Phonetic runs carry their own text elements, which are not part of the shown text.
-    std::string without_phonetic;
-    std::size_t copied = 0;
-    for_each_closed_at(inner_xml, *rph, last_closer_end(inner_xml, x.tags("</", "rPh>")), nullptr,
-                       [&](const Captures& caps, std::size_t) {
-                           const Match m = caps.whole();
-                           without_phonetic.append(inner_xml.substr(copied, m.start - copied));
-                           copied = m.end;
-                           return true;
-                       });
-    without_phonetic.append(inner_xml.substr(copied));
-
-    std::string out;
-    t_element->for_each_captures(without_phonetic,
-                                 [&](const Captures& caps) { out += unescape(sub(without_phonetic, *caps.get(1))); });
-    return out;
+    const std::string item = "<si>" + std::string(inner_xml) + "</si>";
+    const auto tree = XmlTree::parse(item, "");
+    return tree ? si_text(tree->root(), x) : std::string();
 }
 
 namespace {
@@ -123,9 +107,6 @@ std::string number_text(std::string_view value) {
 }  // namespace office
 
 namespace {
-
-using office::shifted;
-using office::sub;
 
 // The sheet number of a worksheet part name: ASCII decimal digits read as an unsigned 32-bit
 // number, 0 when too large or when other decimal digits stand there.
@@ -218,31 +199,26 @@ Result<std::vector<std::string>> read_shared_strings(PackageRoad& road, std::siz
     if (auto ok = office::check_markup(*xml, road.names[i]); !ok) return std::unexpected(std::move(ok.error()));
     const auto x = office::main_names(office::PartNs(*xml), {office::Ns::Spreadsheet}, road.names[i]);
     if (!x) return std::unexpected(std::move(x.error()));
-    const auto si_re = office::ns_rx(R"re((?s)<{x}si>(.*?)</{x}si>|<{x}si/>)re", {{'x', &*x}});
-    const auto si_rest = office::ns_rx(R"re(<{x}si/>)re", {{'x', &*x}});
-    office::LimitWatch watch;
-    const std::size_t cut = office::last_closer_end(*xml, x->tags("</", "si>"));
-    office::for_each_closed_at(*xml, *si_re, cut, &*si_rest, [&](const Captures& caps, std::size_t base) {
-        const Match whole = shifted(caps.whole(), base);
-        road.sst_ranges.emplace_back(whole.start, whole.end);
-        const auto inner = caps.get(1);
-        table.push_back(inner ? office::si_text(sub(*xml, shifted(*inner, base)), *x) : std::string());
-        return true;
+    const auto tree = office::XmlTree::parse(*xml, road.names[i]);
+    if (!tree) return std::unexpected(tree.error());
+    office::for_each_node(tree->root(), [&](pugi::xml_node n) {
+        if (!office::is_element(n, *x, "si")) return true;
+        road.sst_ranges.emplace_back(tree->start(n), tree->end(n));
+        table.push_back(office::si_text(n, *x));
+        return false;
     });
-    if (auto ok = watch.check(road.names[i]); !ok) return std::unexpected(std::move(ok.error()));
     road.sst_part = i;
     road.parts.emplace(i, std::move(*xml));
     return table;
 }
 
-// What a workbook's cells are read with: its shared strings, its date styles and the patterns of the
+// What a workbook's cells are read with: its shared strings, its date styles and the names of the
 // sheet at hand.
 struct SheetReading {
     const std::vector<std::string>& table;
     const office::XlStyles& styles;
     NodeForm date_form;
     const office::NsNames& x;
-    const Regex& v_re;
 
     bool date_style(std::string_view s) const {
         const auto index = parse_index(s);
@@ -258,32 +234,40 @@ struct CellValue {
     std::size_t sst_index = 0;
 };
 
-// The value of a cell of type `type` whose inner XML is `body`.
-CellValue cell_value(const SheetReading& in, std::string_view body, std::string_view type, bool formula, bool dated) {
+// The first child element of `parent` named `local` in the part's names.
+pugi::xml_node child(pugi::xml_node parent, const office::NsNames& x, std::string_view local) {
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+        if (office::is_element(n, x, local)) return n;
+    return {};
+}
+
+// The value of the cell element `c` of type `type`; `body` is its raw content.
+CellValue cell_value(const SheetReading& in, pugi::xml_node c, std::string_view body, std::string_view type,
+                     bool formula, bool dated) {
     CellValue cell;
     cell.form = formula ? NodeForm::Formula : NodeForm::Plain;
-    Captures v;
-    const bool has_v = in.v_re.captures_at(body, 0, v);
+    const pugi::xml_node v = child(c, in.x, "v");
+    const std::string v_text = v ? office::element_text(v) : std::string();
     if (type == "inlineStr") {
-        cell.value = office::si_text(body, in.x);
+        cell.value = office::si_text(c, in.x);
         // The form a masked copy gives a number cell: a text element without attributes (text cells
         // keep their spaces with xml:space).
         if (!formula && is_masked_number(body, in.x)) cell.form = dated ? in.date_form : NodeForm::Number;
     } else if (type == "str") {
-        if (has_v) cell.value = unescape(sub(body, *v.get(1)));
+        if (v) cell.value = v_text;
     } else if (type == "n") {
-        if (has_v) cell.value = office::number_text(unescape(sub(body, *v.get(1))));
+        if (v) cell.value = office::number_text(v_text);
         // A number in a date format is read as the date it shows.
         double serial = 0;
-        if (dated && has_v && parse_double(utf8::trim(cell.value), serial)) {
+        if (dated && v && parse_double(utf8::trim(cell.value), serial)) {
             cell.value = xls::cell_date_text(in.styles.date1904 ? serial + 1462 : serial);
             if (!formula) cell.form = in.date_form;
         } else if (!formula) {
             cell.form = NodeForm::Number;
         }
     } else if (type == "s") {
-        if (has_v) {
-            if (auto idx = parse_index(utf8::trim(sub(body, *v.get(1))))) {
+        if (v) {
+            if (auto idx = parse_index(utf8::trim(v_text))) {
                 cell.tag = NodeTag::SharedStringCell;
                 cell.sst_index = *idx;
                 if (*idx < in.table.size()) cell.value = in.table[*idx];
@@ -296,13 +280,107 @@ CellValue cell_value(const SheetReading& in, std::string_view body, std::string_
     return cell;
 }
 
+// Where the reading of one worksheet part stands: its tree, the text so far and the row at hand.
+struct SheetCursor {
+    PackageRoad& road;
+    std::size_t index;
+    std::string_view name;
+    const office::XmlTree& tree;
+    const SheetReading& reading;
+    office::TextOut& out;
+    std::size_t max_text;
+    std::uint64_t next_column = 0;  // in the row at hand
+    bool has_cell = false;
+};
+
+// The attribute `name` of an element; of a name given twice (which the parser lets pass), the later.
+pugi::xml_attribute last_attribute(pugi::xml_node element, std::string_view name) {
+    pugi::xml_attribute found;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
+        if (name == a.name()) found = a;
+    return found;
+}
+
+// The column of a cell: its reference's, else the one after the previous cell's. Refused beyond
+// the last column.
+Result<std::uint64_t> cell_column(const SheetCursor& at, pugi::xml_attribute r) {
+    std::optional<std::uint64_t> column;
+    if (r) column = office::col_index(r.value());
+    const std::uint64_t col = column.value_or(at.next_column);
+    if (col < office::kMaxColumns) return col;
+    const std::string limit = "超出了 " + std::to_string(office::kMaxColumns) + " 列的上限";
+    return std::unexpected(Error(r ? std::string(at.name) + " 中的单元格 " + r.value() + " " + limit
+                                   : std::string(at.name) + " 中第 " + std::to_string(col + 1) + " 列的单元格" + limit,
+                                 Error::Code::TooLarge));
+}
+
+// One cell of a row: its tabs and value into the text, its node onto the road.
+Result<void> read_cell(SheetCursor& at, pugi::xml_node c) {
+    const pugi::xml_attribute r = last_attribute(c, "r"), s = last_attribute(c, "s"), t = last_attribute(c, "t");
+    const auto col = cell_column(at, r);
+    if (!col) return std::unexpected(col.error());
+
+    std::uint64_t tabs = at.has_cell ? 1 : 0;
+    if (*col > at.next_column) tabs += *col - at.next_column;
+    if (at.out.bytes() + tabs > at.max_text) return std::unexpected(text_too_large(at.max_text));
+    at.out.push('\t', static_cast<std::size_t>(tabs));
+
+    const auto [body_start, body_end] = at.tree.content(c);
+    const std::string_view body = at.tree.source().substr(body_start, body_end - body_start);
+    const bool formula = static_cast<bool>(child(c, at.reading.x, "f"));
+    const std::string_view type = t ? std::string_view(t.value()) : std::string_view("n");
+    const bool dated = s && at.reading.date_style(s.value());
+    CellValue value = cell_value(at.reading, c, body, type, formula, dated);
+
+    if (at.out.bytes() + value.value.size() > at.max_text) return std::unexpected(text_too_large(at.max_text));
+    const std::size_t char_start = at.out.chars();
+    const std::size_t char_count = utf8::char_count(value.value);
+    at.out.append(value.value, char_count);
+
+    // A formula cell gets a node for its cached result when the result is a text or a number (not
+    // a shared string, a boolean or an error).
+    const bool written = formula ? (type == "str" || type == "n") : true;
+    if (written && !value.value.empty()) {
+        Node node;
+        node.tag = value.tag;
+        node.form = value.form;
+        node.sst_index = value.sst_index;
+        if (r) node.cell_ref = r.value();
+        if (s) node.style = std::string(s.value());
+        node.part = at.index;
+        node.byte_start = at.tree.start(c);
+        node.byte_end = at.tree.end(c);
+        node.char_start = char_start;
+        node.char_count = char_count;
+        at.road.nodes.push_back(std::move(node));
+    }
+    at.next_column = *col + 1;
+    at.has_cell = true;
+    return {};
+}
+
+// One row element: its cells on one line.
+Result<void> read_row(SheetCursor& at, pugi::xml_node row) {
+    at.next_column = 0;
+    at.has_cell = false;
+    std::optional<Error> failure;
+    office::for_each_node(row, [&](pugi::xml_node n) {
+        if (failure) return false;
+        if (!office::is_element(n, at.reading.x, "c")) return true;
+        if (auto ok = read_cell(at, n); !ok) failure = std::move(ok.error());
+        return false;
+    });
+    if (failure) return std::unexpected(std::move(*failure));
+    if (at.out.bytes() + 1 > at.max_text) return std::unexpected(text_too_large(at.max_text));
+    at.out.push('\n');
+    return {};
+}
+
 // The rows of the worksheet part `index` into the document text (cells separated by tabs, a tab for
 // each column skipped, one line per row element, an empty line after the sheet) and a node for each
 // cell with a value. The road keeps the part.
 Result<void> read_sheet(PackageRoad& road, std::size_t index, const std::vector<std::string>& table,
                         const office::XlStyles& styles, office::TextOut& out, std::size_t max_text) {
-    static LazyRegex ATTR;
-    const Regex& attr_re = office::rx(ATTR, R"re((?:^|\s)(r|s|t)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
     auto loaded = road.part_str(index);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     const std::string& xml = *loaded;
@@ -310,105 +388,18 @@ Result<void> read_sheet(PackageRoad& road, std::size_t index, const std::vector<
     if (auto ok = office::check_markup(xml, name); !ok) return ok;
     const auto x = office::main_names(office::PartNs(xml), {office::Ns::Spreadsheet}, name);
     if (!x) return std::unexpected(std::move(x.error()));
-    const auto row_re = office::ns_rx(R"re((?s)<{x}row\b[^>]*>(.*?)</{x}row>)re", {{'x', &*x}});
-    const auto cell_re = office::ns_rx(R"re((?s)<{x}c\b([^>]*?)(?:/>|>(.*?)</{x}c>))re", {{'x', &*x}});
-    const auto cell_rest = office::ns_rx(R"re(<{x}c\b([^>]*?)/>)re", {{'x', &*x}});
-    const auto v_re = office::ns_rx(R"re(<{x}v>([^<]*)</{x}v>)re", {{'x', &*x}});
-    const std::vector<std::string> row_closers = x->tags("</", "row>"), cell_closers = x->tags("</", "c>");
-    const SheetReading reading{table, styles, styles.date1904 ? NodeForm::Date1904 : NodeForm::Date, *x, *v_re};
-    office::LimitWatch watch;
+    const auto tree = office::XmlTree::parse(xml, name);
+    if (!tree) return std::unexpected(tree.error());
+    const SheetReading reading{table, styles, styles.date1904 ? NodeForm::Date1904 : NodeForm::Date, *x};
+    SheetCursor at{road, index, name, *tree, reading, out, max_text};
     std::optional<Error> failure;
-
-    // One cell of a row: its tabs and value into the text, its node onto the road. False (with
-    // `failure` set) when the sheet goes over a limit.
-    const auto read_cell = [&](std::string_view row_xml, const Match& inner, const Captures& cell, std::size_t base,
-                               std::uint64_t& next_column, bool& has_cell) -> bool {
-        std::map<std::string_view, std::string_view> attrs;
-        const std::string_view attr_text = sub(row_xml, shifted(*cell.get(1), base));
-        attr_re.for_each_captures(attr_text, [&](const Captures& a) {
-            attrs[sub(attr_text, *a.get(1))] = sub(attr_text, a.get(2) ? *a.get(2) : *a.get(3));
-        });
-        const auto r = attrs.find("r");
-        std::optional<std::uint64_t> column;
-        if (r != attrs.end()) column = office::col_index(r->second);
-        const std::uint64_t col = column.value_or(next_column);
-        if (col >= office::kMaxColumns) {
-            const std::string limit = "超出了 " + std::to_string(office::kMaxColumns) + " 列的上限";
-            failure =
-                Error(r != attrs.end() ? std::string(name) + " 中的单元格 " + std::string(r->second) + " " + limit
-                                       : std::string(name) + " 中第 " + std::to_string(col + 1) + " 列的单元格" + limit,
-                      Error::Code::TooLarge);
-            return false;
-        }
-
-        std::uint64_t tabs = has_cell ? 1 : 0;
-        if (col > next_column) tabs += col - next_column;
-        if (out.bytes() + tabs > max_text) {
-            failure = text_too_large(max_text);
-            return false;
-        }
-        out.push('\t', static_cast<std::size_t>(tabs));
-
-        const std::string_view body = cell.get(2) ? sub(row_xml, shifted(*cell.get(2), base)) : std::string_view();
-        const bool formula = x->contains(body, "<", "f");
-        const auto t = attrs.find("t");
-        const std::string_view type = t != attrs.end() ? t->second : std::string_view("n");
-        const auto s = attrs.find("s");
-        const bool dated = s != attrs.end() && reading.date_style(s->second);
-        CellValue value = cell_value(reading, body, type, formula, dated);
-
-        if (out.bytes() + value.value.size() > max_text) {
-            failure = text_too_large(max_text);
-            return false;
-        }
-        const std::size_t char_start = out.chars();
-        const std::size_t char_count = utf8::char_count(value.value);
-        out.append(value.value, char_count);
-
-        // A formula cell gets a node for its cached result when the result is a text or a number (not
-        // a shared string, a boolean or an error).
-        const bool written = formula ? (type == "str" || type == "n") : true;
-        if (written && !value.value.empty()) {
-            Node node;
-            node.tag = value.tag;
-            node.form = value.form;
-            node.sst_index = value.sst_index;
-            if (r != attrs.end()) node.cell_ref = std::string(r->second);
-            if (s != attrs.end()) node.style = std::string(s->second);
-            node.part = index;
-            const Match whole = shifted(cell.whole(), base);
-            node.byte_start = inner.start + whole.start;
-            node.byte_end = inner.start + whole.end;
-            node.char_start = char_start;
-            node.char_count = char_count;
-            road.nodes.push_back(std::move(node));
-        }
-        next_column = col + 1;
-        has_cell = true;
-        return true;
-    };
-
-    office::for_each_closed_at(xml, *row_re, office::last_closer_end(xml, row_closers), nullptr,
-                               [&](const Captures& row, std::size_t) -> bool {
-                                   const Match inner = *row.get(1);
-                                   const std::string_view row_xml = sub(xml, inner);
-                                   std::uint64_t next_column = 0;
-                                   bool has_cell = false;
-                                   office::for_each_closed_at(
-                                       row_xml, *cell_re, office::last_closer_end(row_xml, cell_closers), &*cell_rest,
-                                       [&](const Captures& cell, std::size_t base) -> bool {
-                                           return read_cell(row_xml, inner, cell, base, next_column, has_cell);
-                                       });
-                                   if (failure) return false;
-                                   if (out.bytes() + 1 > max_text) {
-                                       failure = text_too_large(max_text);
-                                       return false;
-                                   }
-                                   out.push('\n');
-                                   return true;
-                               });
+    office::for_each_node(tree->root(), [&](pugi::xml_node n) {
+        if (failure) return false;
+        if (!office::is_element(n, *x, "row")) return true;
+        if (auto ok = read_row(at, n); !ok) failure = std::move(ok.error());
+        return false;
+    });
     if (failure) return std::unexpected(std::move(*failure));
-    if (auto ok = watch.check(name); !ok) return ok;
     out.push('\n');
     road.parts.emplace(index, std::move(*loaded));
     return {};

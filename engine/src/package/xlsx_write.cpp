@@ -15,6 +15,7 @@
 
 #include "package_internal.h"
 #include "xml_tags.h"
+#include "xml_tree.h"
 #include "quorl/copy_edits.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
@@ -118,39 +119,33 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
     if (node.form == NodeForm::Formula) {
         // The formula stays; the new text becomes its cached result, as a text result. (The cached
         // cells of an external link are written the same way: their element is "cell".)
-        std::string out = with_attr(cell, *start, "t", "str");
-        std::string rest(cell.substr(start->end));
-        std::optional<std::pair<std::size_t, std::size_t>> value;
-        std::optional<XmlTag> previous;
-        (void)for_each_tag(rest, "", [&](const XmlTag& t) {
-            if (t.kind == XmlTag::Close && previous && previous->kind == XmlTag::Open && t.name == v &&
-                previous->name == v) {
-                value = std::make_pair(previous->end, t.start);
-                return false;
-            }
-            previous = t;
-            return true;
-        });
+        const auto tree = XmlTree::parse(cell, "");
+        if (!tree) return fail("单元格的标记无效（程序内部错误）");
+        const NsNames names{{p}};
+        pugi::xml_node value;
+        for (pugi::xml_node n = tree->root().first_child(); n && !value; n = n.next_sibling())
+            if (is_element(n, names, "v")) value = n;
         const std::string escaped = xml::escape_keep_refs(new_text);
+        std::string rest(cell.substr(start->end));
         if (value) {
-            rest.replace(value->first, value->second - value->first, escaped);
+            // The whole content of the value element, a CDATA section or a comment in it included.
+            const auto [a, b] = tree->content(value);
+            if (a == b && cell[a - 2] == '/') {
+                rest.replace(tree->start(value) - start->end, a - tree->start(value),
+                             "<" + v + ">" + escaped + "</" + v + ">");
+            } else {
+                rest.replace(a - start->end, b - a, escaped);
+            }
         } else {
             const std::size_t close = rest.rfind("</" + std::string(start->name) + ">");
             if (close == std::string::npos) return fail("单元格的标记无效（程序内部错误）");
             rest.insert(close, "<" + v + ">" + escaped + "</" + v + ">");
         }
-        return out + rest;
+        return with_attr(cell, *start, "t", "str") + rest;
     }
 
-    // The reference and style as they stood (raw), now between double quotes.
-    const auto quoted = [](std::string_view raw) {
-        std::string out;
-        for (char ch : raw) {
-            if (ch == '"') out += "&quot;";
-            else out += ch;
-        }
-        return out;
-    };
+    // The reference and style as they were read, now between double quotes.
+    const auto quoted = [](std::string_view value) { return xml::escape_attribute(value); };
     std::string head = "<" + c + " r=\"" + quoted(node.cell_ref) + "\"";
     if (node.style) head += " s=\"" + quoted(*node.style) + "\"";
     const auto number_cell = [&](std::string_view value) {

@@ -247,16 +247,16 @@ std::vector<ExportCase> export_cases() {
           // The phone number stands in a header, so no cell of the read sheets changes.
           {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName +
                                            " " + kPhone + "</oddHeader></headerFooter></worksheet>"},
-          // The formula's result stands in a CDATA section, which the cell reader does not take as a value.
+          // The formula's result is of the date type, which the cell reader shows as nothing.
           {"xl/worksheets/contacts.xml",
-           workbook_parts_sheet(R"(<c r="A1"><f>S!B1</f><v><![CDATA[)" + kPhone + "]]></v></c>")}},
+           workbook_parts_sheet(R"(<c r="A1" t="d"><f>S!B1</f><v>)" + kPhone + "</v></c>")}},
          name_phone,
          {kName, kPhone},
          {},
          {},
          false,
          {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
-          {"xl/worksheets/contacts.xml", R"(<c r="A1"><f>S!B1</f></c>)"}}},
+          {"xl/worksheets/contacts.xml", R"(<c r="A1" t="d"><f>S!B1</f></c>)"}}},
         {"presentation: SmartArt and a picture's name",
          FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",

@@ -439,10 +439,10 @@ TEST(ReadXlsx, TextAndNodes) {
          {"xl/worksheets/sheet１.xml:<c t=\"str\"><v>wide</v></c>|0|0||-|=wide",
           "xl/worksheets/sheet2.xml:<c t=\"str\"><v>two</v></c>|0|0||-|=two",
           "xl/worksheets/sheet10.xml:<c t=\"str\"><v>ten</v></c>|0|0||-|=ten", "xl/workbook.xml:名单|3|0||-|=名单"}},
-        {"empty and self-closing rows",
+        {"empty and self-closing rows: a line each, as for a row with an end tag",
          {{"xl/worksheets/sheet1.xml",
            sheet(R"(<row r="1"></row><row r="2"/><row r="3"><c t="str"><v>a</v></c></row><row r="9"/>)")}},
-         "\na\n\n",
+         "\n\na\n\n\n",
          {S1 + R"(<c t="str"><v>a</v></c>|0|0||-|=a)"}},
         {"shared-string index against the table",
          {{"xl/sharedStrings.xml", sst("<si><t>s0</t></si><si><t>s1</t></si><si/><si><t>s3</t></si>")},
@@ -451,24 +451,27 @@ TEST(ReadXlsx, TextAndNodes) {
                  R"(<c r="D1" t="s"><v>2</v></c><c r="E1" t="s"/></row>)")}},
          "s3\t\t\t\t\n\n",
          {S1 + R"(<c r="A1" t="s"><v> +3 </v></c>|1|3|A1|-|=s3)"}},
-        {"shared strings: phonetic runs, rich runs, an item with attributes is no item",
+        {"shared strings: phonetic runs, rich runs; an item with attributes, spaces in its tags, CDATA and "
+         "references is an item like any other",
          {{"xl/sharedStrings.xml",
            sst(R"(<si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh></si>)"
                R"(<si><r><rPr><b/></rPr><t>王</t></r><r><t xml:space="preserve"> 五&amp;</t></r></si>)"
-               R"(<si count="1"><t>skipped</t></si><si><t>third</t></si>)")},
+               R"(<si count="1"><t>counted</t></si><si ><t ><![CDATA[李<四>]]>&#x5f20;</t ></si >)")},
           {"xl/worksheets/sheet1.xml",
-           sheet(R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c></row>)")}},
-         "東京\t王 五&\tthird\n\n",
+           sheet(R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c>)"
+                 R"(</row>)")}},
+         "東京\t王 五&\tcounted\t李<四>张\n\n",
          {S1 + R"(<c t="s"><v>0</v></c>|1|0||-|=東京)", S1 + R"(<c t="s"><v>1</v></c>|1|1||-|=王 五&)",
-          S1 + R"(<c t="s"><v>2</v></c>|1|2||-|=third)"}},
+          S1 + R"(<c t="s"><v>2</v></c>|1|2||-|=counted)", S1 + R"(<c t="s"><v>3</v></c>|1|3||-|=李<四>张)"}},
         {"formula cells show their cached result, with a node when it is a number or a text; booleans and "
-         "errors show nothing",
+         "errors show nothing; an element whose name begins with f is no formula",
          {{"xl/worksheets/sheet1.xml",
            sheet(
                R"(<row><c r="A1"><f>1+3.5</f><v>4.5</v></c><c r="B1" t="inlineStr"><is><t>x</t></is><fx/></c>)"
                R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><f>A1</f><v>y</v></c></row>)")}},
          "4.5\tx\t\t\ty\n\n",
          {S1 + R"(<c r="A1"><f>1+3.5</f><v>4.5</v></c>|0|0|A1|-|=4.5)",
+          S1 + R"(<c r="B1" t="inlineStr"><is><t>x</t></is><fx/></c>|0|0|B1|-|=x)",
           S1 + R"(<c r="E1" t="str"><f>A1</f><v>y</v></c>|0|0|E1|-|=y)"}},
         {"line breaks and tabs inside a cell become spaces",
          {{"xl/worksheets/sheet1.xml",
@@ -510,7 +513,9 @@ TEST(ReadXlsx, TextAndNodes) {
 }
 
 TEST(ReadXlsx, SharedStringRanges) {
-    const std::string items = "<si><t>a</t></si><si/><si x=\"1\"><t>b</t></si><si><t>c</t></si>";
+    // The whole item, whatever it holds: a comment that looks like an end tag does not end it.
+    const std::string items =
+        "<si><t>a</t></si><si/><si x='1' ><t>b</t><!-- </si> --></si ><si><t>c</t><?pi </si>?></si>";
     auto doc = OfficeDoc::open_zip(FileKind::Excel, test_zip::package({{"xl/worksheets/sheet1.xml", sheet("")},
                                                                        {"xl/sharedStrings.xml", sst(items)}}));
     ASSERT_TRUE(doc.has_value()) << doc.error().full();
@@ -518,7 +523,8 @@ TEST(ReadXlsx, SharedStringRanges) {
     const std::string& xml = doc->package()->parts.at(1);
     std::vector<std::string> ranges;
     for (const auto& [s, e] : doc->package()->sst_ranges) ranges.push_back(xml.substr(s, e - s));
-    EXPECT_EQ(ranges, (std::vector<std::string>{"<si><t>a</t></si>", "<si/>", "<si><t>c</t></si>"}));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"<si><t>a</t></si>", "<si/>", "<si x='1' ><t>b</t><!-- </si> --></si >",
+                                                "<si><t>c</t><?pi </si>?></si>"}));
     EXPECT_EQ(doc->text, "\n");
 
     auto none = OfficeDoc::open_zip(FileKind::Excel, test_zip::package({{"xl/worksheets/sheet1.xml", sheet("")}}));
@@ -622,8 +628,10 @@ TEST(HostileMarkup, CutSearchFindsWhatTheWholeSearchFinds) {
 }
 
 TEST(HostileMarkup, UnclosedElementsAndFloodsOfOpenings) {
-    // Each of these would keep a plain pattern walk busy for hours; they either read as the patterns
-    // say or are refused for their markup.
+    // Each of these would keep a plain pattern walk busy for hours, or a recursive one deep in its
+    // stack; they are read, or refused for their markup (a workbook part that is not well-formed XML,
+    // or declares a document type whose entities could stand for text, is refused; no entity is
+    // ever expanded).
     auto repeat = [](const std::string& s, int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += s;
@@ -641,25 +649,39 @@ TEST(HostileMarkup, UnclosedElementsAndFloodsOfOpenings) {
         {"rows without an end",
          FileKind::Excel,
          {{"xl/worksheets/sheet1.xml", sheet(repeat("<row><c t=\"str\"><v>x</v></c>", n))}},
-         "\n",
-         ""},
+         "",
+         "xl/worksheets/sheet1.xml 的 XML 格式有误，无法读取"},
         {"cells without an end",
          FileKind::Excel,
          {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<c t=\"str\"><v>x</v>", n) + "<c r=\"B1\"/></row>")}},
-         "\t\n\n",
-         ""},
+         "",
+         "xl/worksheets/sheet1.xml 的 XML 格式有误，无法读取"},
         {"string items without an end",
          FileKind::Excel,
          {{"xl/sharedStrings.xml", sst(repeat("<si><t>x</t>", n) + "<si/>")},
           {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
-         "\n\n",
+         "",
+         "xl/sharedStrings.xml 的 XML 格式有误，无法读取"},
+        {"elements nested a hundred thousand deep in a row, a huge attribute",
+         FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml", sheet("<row>" + repeat("<x>", n) + repeat("</x>", n) + "<c t=\"str\" x=\"" +
+                                             repeat("a", n) + "\"><v>v</v></c></row>")}},
+         "v\n\n",
          ""},
+        {"entities that expand a thousand-fold at each level",
+         FileKind::Excel,
+         {{"xl/worksheets/sheet1.xml",
+           R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+           R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)" +
+               sheet(R"(<row><c t="str"><v>&c;</v></c></row>)")}},
+         "",
+         "xl/worksheets/sheet1.xml 中有文档类型声明，无法安全读取"},
         {"phonetic runs without an end",
          FileKind::Excel,
          {{"xl/sharedStrings.xml", sst("<si><t>a</t>" + repeat("<rPh><t>b</t>", n) + "</si>")},
           {"xl/worksheets/sheet1.xml", sheet(R"(<row><c t="s"><v>0</v></c></row>)")}},
-         "a" + repeat("b", n) + "\n\n",
-         ""},
+         "",
+         "xl/sharedStrings.xml 的 XML 格式有误，无法读取"},
         {"openings of text elements without a >",
          FileKind::Word,
          {{"word/document.xml", body(para(run("a")) + repeat("<w:t x", n) + ">")}},

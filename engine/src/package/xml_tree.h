@@ -1,0 +1,87 @@
+// A part's XML read by a real parser (pugixml), with the byte ranges a masked copy splices at.
+//
+// The parser reads what Office reads: CDATA sections, character and entity references, attributes
+// in either quote and with spaces around "=", comments and processing instructions anywhere. It
+// expands no entity beyond the five predefined ones and the numeric references (pugixml has no DTD
+// support), so a document type declaration is refused rather than skipped: its entities could
+// stand for text that the parser would leave unexpanded while another reader shows it. The parse is
+// in place over a copy of the part's text, so every name and value the parser hands out points into
+// that copy at the same offset as in the part; the ranges below are read from those offsets, never
+// guessed by scanning for markup.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <pugixml.hpp>
+
+#include "package_internal.h"
+#include "quorl/error.h"
+
+namespace quorl::office {
+
+class XmlTree {
+public:
+    // Parses `xml` (the part's UTF-8 text, as stored; it must outlive the tree). Refused with a
+    // message naming `part`: a document type declaration ("{part} 中有文档类型声明，无法安全读取")
+    // and XML that is not well-formed ("{part} 的 XML 格式有误，无法读取").
+    static Result<XmlTree> parse(std::string_view xml, std::string_view part);
+
+    // The root element (the document element).
+    pugi::xml_node root() const { return doc_->document_element(); }
+    std::string_view source() const { return source_; }
+
+    // Byte offsets in the part's text: the "<" of an element's start tag; the end of its start tag
+    // (after the ">"); the end of the element (after its end tag, or of the start tag of an empty
+    // element written "<x/>").
+    std::size_t start(pugi::xml_node element) const;
+    std::size_t start_tag_end(pugi::xml_node element) const;
+    std::size_t end(pugi::xml_node element) const;
+    // The bytes between the start and the end tag (empty at the start tag's end for "<x/>").
+    std::pair<std::size_t, std::size_t> content(pugi::xml_node element) const;
+    // The raw value of an attribute: the bytes between its quotes.
+    std::pair<std::size_t, std::size_t> value_range(pugi::xml_attribute attribute) const;
+
+private:
+    XmlTree(std::string_view source, std::unique_ptr<char[]> buffer, std::unique_ptr<pugi::xml_document> doc)
+        : source_(source), buffer_(std::move(buffer)), doc_(std::move(doc)) {}
+    std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - buffer_.get()); }
+    // The end of any node: an element's end, a text's next "<", the end of a CDATA section, a
+    // comment or a processing instruction.
+    std::size_t node_end(pugi::xml_node node) const;
+
+    std::string_view source_;
+    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<pugi::xml_document> doc_;
+};
+
+// Calls fn(node) for every node below `top` in document order (`top` itself not included); fn
+// returns whether to go down into the node's children. Without recursion: nesting may be deep.
+template <class Fn>
+void for_each_node(pugi::xml_node top, Fn&& fn) {
+    pugi::xml_node n = top.first_child();
+    while (n) {
+        if (fn(n) && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != top && !n.next_sibling()) n = n.parent();
+        n = n && n != top ? n.next_sibling() : pugi::xml_node();
+    }
+}
+
+// Whether an element's name is `local` in one of the prefixes of `ns` ("x:c" for "c" when "x:" is one).
+bool is_element(pugi::xml_node node, const NsNames& ns, std::string_view local);
+
+// The text an element holds: its text and CDATA children, decoded, in order (nested elements'
+// text not included).
+std::string element_text(pugi::xml_node element);
+
+// The shown text of a string item or an inline-string cell: its text elements (not those of
+// phonetic runs), decoded and joined.
+std::string si_text(pugi::xml_node item, const NsNames& x);
+
+}  // namespace quorl::office
