@@ -78,14 +78,15 @@ std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n);
 std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens);
 
 // The ids that stand between two stretches read in one window: [SEP], kPackGap times [PAD] (id 0,
-// the id the model's graph pads a window's ends with) outside the attention mask, and [CLS]. A token's
-// label depends on the first layer's inputs within 9 places (the convolutions) and each input on the
-// ids within 7 places (the word lexicon), and masked places start as zeros, so neither stretch reaches
-// into the other: each is read nearly as if it had a window of its own (deeper in the model the masked
-// places are not quite the zeros that pad a window's ends). Only a model whose vocabulary has [PAD] as
-// id 0 packs; with any other each stretch has windows of its own.
+// the id the model's graph pads a window's ends with) outside the attention mask, and [CLS]. The
+// model zeroes the masked places in front of each of its convolutions, as the padding at a window's
+// ends is zero, and its convolutions reach at most 4 places, so none reaches across the gap; the word
+// lexicon reads the ids up to 7 places on, which past a stretch's [SEP] are the padding's ids, as at a
+// window's end. So each stretch gives what it gives in a window of its own (shipped model: see
+// tools/ner/mask_layers.py). Only a model whose vocabulary has [PAD] as id 0 packs; with any other,
+// each stretch has windows of its own.
 inline constexpr std::int64_t kPadId = 0;
-inline constexpr std::size_t kPackGap = 9;
+inline constexpr std::size_t kPackGap = 6;
 inline constexpr std::size_t kPackSeparator = 2 + kPackGap;
 
 // The stretches (token ranges, in order) that share a window, as ranges [first, last) of `parts`:
