@@ -17,9 +17,9 @@ Result<XmlTree> XmlTree::parse(std::string_view xml, std::string_view part) {
     auto doc = std::make_unique<pugi::xml_document>();
     // Comments and processing instructions become nodes, so that no markup lies between the nodes
     // unseen; the document type declaration too, to be refused.
-    constexpr unsigned options =
-        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
-    const pugi::xml_parse_result parsed = doc->load_buffer_inplace(buffer.get(), xml.size(), options, pugi::encoding_utf8);
+    constexpr unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+    const pugi::xml_parse_result parsed =
+        doc->load_buffer_inplace(buffer.get(), xml.size(), options, pugi::encoding_utf8);
     if (!parsed) return fail(std::string(part) + " 的 XML 格式有误，无法读取");
     for (pugi::xml_node n = doc->first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype) return fail(std::string(part) + " 中有文档类型声明，无法安全读取");
