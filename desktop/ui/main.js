@@ -351,7 +351,14 @@ export function showShortcuts(keys, unbound) {
   src.placeholder = src.placeholder.split(MARKUP_MASK_KEY).join(keys[0]);
 }
 
+// Status questions are numbered: an answer older than one already shown is dropped, so that a slow
+// answer to an earlier question (the start's own, while the models load) never takes back what a later
+// one showed.
+let statusAsked = 0;
+let statusShown = 0;
+
 export async function refreshStatus() {
+  const asked = ++statusAsked;
   let s;
   try {
     s = await call("status");
@@ -359,6 +366,8 @@ export async function refreshStatus() {
     return;
   }
   if (!s || typeof s !== "object") return;
+  if (asked < statusShown) return;
+  statusShown = asked;
   appVersion = String(s.version || "");
   if (typeof s.feedback_page === "string") feedbackPage = s.feedback_page;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How well the default masked copy hides the values of everyday documents.
 
-Every document of the corpus (docs/, holdout/, unseen/, fresh/ and fresh2/) has a truth file beside
+Every document of the corpus (docs/, holdout/, unseen/, fresh/, fresh2/ and dev3p/) has a truth file beside
 it (same name, .truth): one entry a line: a kind or a marker, one space or TAB, the text to the end
 of the line (\\n and \\t stand for a line feed and a TAB; lines starting with # are comments):
 
@@ -19,7 +19,7 @@ are. A false hit is a masked stretch that covers a keep phrase, or that covers n
 file and is no amount, date or number (the kinds masked in bulk by design).
 
     tools/everyday/score.py [--probe build/tools/quorl-probe] [--model DIR | --no-model]
-                            [--set dev|holdout|unseen|fresh|fresh2|all] [--as txt|docx|xlsx|pdf] [--strict] [--details] [--json FILE]
+                            [--set dev|holdout|unseen|fresh|fresh2|dev3a|dev3p|all] [--as txt|docx|xlsx|pdf] [--strict] [--details] [--json FILE]
 
 Standard library only.
 """
@@ -45,6 +45,8 @@ SETS = {
     "unseen": HERE / "unseen",
     "fresh": HERE / "fresh",
     "fresh2": HERE / "fresh2",
+    "dev3a": HERE / "dev3a",
+    "dev3p": HERE / "dev3p",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask

@@ -107,13 +107,16 @@ class Recogniser(nn.Module):
             parts.append(self.lexicon_features(input_ids))
         x = torch.cat(parts, dim=-1)
         x = x + self.type_emb(token_type_ids)
-        # Positions outside the mask start from zeros. Training batches hold sentences of one length
-        # (no padding), and the runtime feeds one text, so nothing else needs masking.
+        # Positions outside the mask are zeros in front of every convolution, as the padding at a
+        # window's ends is: the runtime packs short stretches into one window with masked places
+        # between them, and each stretch is read as if it were alone. Training batches hold sentences
+        # of one length (no padding), so there the mask is all ones and changes nothing.
         mask = attention_mask.unsqueeze(-1).to(x.dtype)  # [b, n, 1]
         x = (self.drop(x) * mask).transpose(1, 2)  # [b, c, n]
         x = torch.relu(self.inp(x))
+        channel_mask = mask.transpose(1, 2)  # [b, 1, n]
         for conv in self.blocks:
-            x = x + torch.relu(conv(x))
+            x = x + torch.relu(conv(x * channel_mask))
         if self.lstm is not None:
             h, _ = self.lstm(self.drop(x).transpose(1, 2))  # [b, n, 2 * lstm]
             x = torch.cat([x, h.transpose(1, 2)], dim=1)

@@ -159,6 +159,20 @@ test("the model pill follows the status: loading, ready, failed (clickable) and 
   assert.deepEqual(await pill(), { text: "模型加载中，先用规则识别", classes: [], title: null });
   await page.click("#modelPill");
   assert.equal(await page.isVisible("#errModal"), false, "the pill without an error opens nothing");
+
+  // An answer that comes after a later question's answer is old news: the start's own status answering
+  // late must not take the error back.
+  await page.evaluate((ready) => {
+    window.__e2eFakes.set("status", { value: new Promise((release) => { window.__e2eLateStatus = () => release(ready); }) });
+  }, { ...status, model_ready: true, model_error: null });
+  const asked = (await page.calls("status")).length;
+  const late = refresh();
+  await until(async () => (await page.calls("status")).length > asked, "the late question asked");
+  await page.fake("status", { value: { ...status, model_error: failure } });
+  await refresh();
+  await page.evaluate(() => window.__e2eLateStatus());
+  await late;
+  assert.deepEqual((await pill()).classes, ["err", "clickable"]);
   await finish(page);
 });
 

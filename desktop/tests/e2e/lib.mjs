@@ -131,6 +131,9 @@ export async function openPage({ clock = false, hook = true, server = env.server
   }
   await page.goto(server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  // The start's own status question has been answered (the version shows): a status the test fakes
+  // from here on is newer, and the start's answer (the feedback page, the shortcuts) is in place.
+  await until(() => page.evaluate(() => document.getElementById("aboutVer").textContent !== ""), "the first status");
   if (!hook) return page;
   await page.evaluate(() => {
     const fakes = new Map();

@@ -322,9 +322,14 @@ test("closing and emptying ask before unsaved mapping entries are lost", async (
   assert.equal(JSON.parse(fs.readFileSync(file, "utf8")).entries["[人名1]"], "张三");
 
   // Saved: the next close asks nothing, and neither does emptying.
+  // The request that saved may still be ending (its quit answered later): a request until then is
+  // ignored, so it is sent again until one is taken.
   await page.clearCalls();
-  await page.event("close-requested");
-  await until(async () => (await page.calls("quit")).length === 1, "the quit without a question");
+  await until(async () => {
+    if ((await page.calls("quit")).length > 0) return true;
+    await page.event("close-requested");
+    return (await page.calls("quit")).length > 0;
+  }, "the quit without a question");
   assert.equal(await askShown(page), false);
 
   // Emptying after more masking: cancel keeps the mapping; 不保存，清空 empties it.

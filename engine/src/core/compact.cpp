@@ -207,11 +207,11 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
 
 // The map of the compacted copy of `c` (see compact_map), nothing when it would not change.
 template <class Chars>
-std::optional<std::vector<std::uint32_t>> map_inner(const Chars& c, bool aggressive) {
+std::optional<CompactMap> map_inner(const Chars& c, bool aggressive) {
     const auto lines = split_lines(c);
     // One walk decides; with `out` it also writes the map. The first walk has no `out`, so a text
     // that compaction leaves alone costs no copy.
-    auto walk = [&](std::vector<std::uint32_t>* out) {
+    auto walk = [&](CompactMap* out) {
         bool changed = false;
         for (std::size_t li = 0; li < lines.size(); ++li) {
             const Line& l = lines[li];
@@ -245,26 +245,26 @@ std::optional<std::vector<std::uint32_t>> map_inner(const Chars& c, bool aggress
         return changed;
     };
     if (!walk(nullptr)) return std::nullopt;
-    std::vector<std::uint32_t> map;
-    map.reserve(c.size());  // the copy is never longer than the input
+    CompactMap map;
     walk(&map);
+    map.shrink_to_fit();
     return map;
 }
 
-std::optional<Compacted> with_text(const std::vector<char32_t>& c, std::optional<std::vector<std::uint32_t>> map) {
-    if (!map) return std::nullopt;
+std::optional<Compacted> with_text(const std::vector<char32_t>& c, const std::optional<CompactMap>& runs) {
+    if (!runs) return std::nullopt;
     Compacted out;
+    out.map = runs->expanded();
     std::size_t bytes = 0;
-    for (std::uint32_t i : *map) bytes += utf8::encoded_width(c[i]);
+    for (std::uint32_t i : out.map) bytes += utf8::encoded_width(c[i]);
     out.text.reserve(bytes);
-    for (std::uint32_t i : *map) utf8::append(out.text, c[i]);
-    out.map = std::move(*map);
+    for (std::uint32_t i : out.map) utf8::append(out.text, c[i]);
     return out;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint32_t>> compact_map(const std::vector<char32_t>& c, bool compact) {
+std::optional<CompactMap> compact_map(const std::vector<char32_t>& c, bool compact) {
     if (!compact) return map_inner(Plain{c}, false);
 
     // Paragraph test: how many blank-line separated paragraphs end mid-sentence?
@@ -302,7 +302,10 @@ std::optional<std::vector<std::uint32_t>> compact_map(const std::vector<char32_t
         if (has_lf) i = j - 1;
     }
     if (auto inner = map_inner(Collapsed{c, collapse_map}, true)) return inner;
-    return collapse_map;
+    CompactMap collapsed;
+    for (const std::uint32_t i : collapse_map) collapsed.push_back(i);
+    collapsed.shrink_to_fit();
+    return collapsed;
 }
 
 std::optional<Compacted> compact_inner(const std::vector<char32_t>& c, bool aggressive) {

@@ -1,9 +1,13 @@
 // The detection pipeline (see engine.h for the order of the steps).
 #include "quorl/engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -27,6 +31,54 @@ namespace {
 
 // A text of at least this many bytes is detected only after the warm start (see detect_with).
 constexpr std::size_t WARM_START_FIRST = 16 * 1024;
+
+// While a text of at least this many bytes is detected, freed memory stays with the process (see
+// KeptMemory).
+constexpr std::size_t KEEP_MEMORY_FROM = 1 << 20;
+
+// While a long text is detected, freed heap memory is kept for the detection's next buffers instead of
+// being handed back to the system: a detection of 16 MB allocates and frees blocks of tens of
+// megabytes again and again (the characters and their index, the compaction map, the copies of the
+// second pass, growing hit lists), and the allocator maps every block over 32 MB afresh, each of its
+// pages then faulting on first touch (tens of microseconds each on a virtual machine; the time of a
+// 16 MB detection was half page faults). So the heap grows once to the detection's peak. When the
+// last long detection of the process ends, the allocator gets its usual settings back and the freed
+// memory is returned at once.
+class KeptMemory {
+public:
+    explicit KeptMemory(bool keep) : keep_(keep) {
+        if (!keep_) return;
+        const std::lock_guard lock(mutex());
+        if (held()++ > 0) return;
+        mallopt(M_MMAP_MAX, 0);              // no block of its own mapping: all come from the heap
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);  // and the heap is not shrunk while the detection runs
+    }
+    ~KeptMemory() {
+        if (!keep_) return;
+        const std::lock_guard lock(mutex());
+        if (--held() > 0) return;
+        mallopt(M_MMAP_MAX, DEFAULT_MMAP_MAX);
+        mallopt(M_TRIM_THRESHOLD, TRIM_THRESHOLD);
+        malloc_trim(0);
+    }
+    KeptMemory(const KeptMemory&) = delete;
+    KeptMemory& operator=(const KeptMemory&) = delete;
+
+private:
+    // The allocator's own default for the number of mapped blocks, and the top of free heap it keeps
+    // after a long detection (what its adaptive threshold settles at once it has seen large blocks).
+    static constexpr int DEFAULT_MMAP_MAX = 65536;
+    static constexpr int TRIM_THRESHOLD = 64 << 20;
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& held() {
+        static int n = 0;
+        return n;
+    }
+    bool keep_;
+};
 
 // Recogniser windows reach this many characters to each side of a place where compaction removed
 // something.
@@ -67,7 +119,7 @@ void run_custom_rules(const std::vector<CustomRule>& rules, const CharText& t, s
 constexpr std::size_t SECOND_PASS_REACH = 200;
 
 // The copy's characters are the input's at the places the map gives (`input`: the input's characters).
-std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::vector<std::uint32_t>& map,
+std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const CompactMap& map,
                                                                    const std::vector<char32_t>& input) {
     const std::size_t input_size = input.size();
     auto copy = [&](std::size_t j) { return input[map[j]]; };
@@ -86,9 +138,10 @@ std::vector<std::pair<std::size_t, std::size_t>> changed_stretches(const std::ve
         else out.emplace_back(a, b);
     };
     if (n == 0) return out;
-    if (map[0] != 0) add(0);
-    for (std::size_t j = 1; j < n; ++j)
-        if (map[j] != map[j - 1] + 1) add(j);
+    // Each run of the map after the first begins where something was removed.
+    const auto& runs = map.runs();
+    if (runs.front().from != 0) add(0);
+    for (std::size_t r = 1; r < runs.size(); ++r) add(runs[r].at);
     if (map[n - 1] + 1 != input_size) add(n);
     return out;
 }
@@ -135,12 +188,19 @@ bool short_line(const std::vector<char32_t>& input, std::size_t end) {
     return false;
 }
 
+// Whether no Chinese char lies at copy positions [from, to) of the compacted copy.
+bool no_cjk_between(const std::vector<char32_t>& input, const CompactMap& map, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j)
+        if (chars::is_cjk(input[map[j]])) return false;
+    return true;
+}
+
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
 // sentence or first word; only a value wrapped over the break is taken whole.
 std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, std::size_t start, std::size_t end,
-                                                                     const std::vector<std::uint32_t>& map,
+                                                                     const CompactMap& map,
                                                                      const std::vector<char32_t>& input,
                                                                      const FirstPass& first) {
     std::vector<std::size_t> breaks;  // copy positions right after each dropped line break
@@ -174,6 +234,12 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             // 人民法院") starts after the break.
             if (first.other_overlaps(map[joined], map[end - 1] + 1, kind)) return std::nullopt;
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
+            // A name the first pass found whole after the break, or a part before it of Latin letters
+            // only before a Chinese one (a heading, a title: "Procurement Manager\nArdent Tooling Ltd.",
+            // "Shipper\n公司 Company"): nothing was wrapped.
+            if (start < joined && (first.has(map[joined], map[end - 1] + 1, kind) ||
+                                   (no_cjk_between(input, map, start, joined) && chars::is_cjk(input[map[joined]]))))
+                return std::nullopt;
             // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
             // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.
             for (const std::size_t b : breaks)
@@ -188,6 +254,16 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             const auto feeds = std::count(input.begin() + static_cast<std::ptrdiff_t>(before_end),
                                           input.begin() + static_cast<std::ptrdiff_t>(map[joined]), U'\n');
             if (feeds >= 2 || short_line(input, before_end) || first.any_overlaps(map[joined], map[end - 1] + 1))
+                return std::nullopt;
+            // A field's value ends at its line: the next line's sentence does not go on with the name
+            // (副班主任：居然⏎本学期…); a name wrapped in its cell ends with the cell (姓名：王小⏎明⇥).
+            std::size_t label_end = map[start];
+            while (label_end > 0 &&
+                   (input[label_end - 1] == U' ' || input[label_end - 1] == U'\u3000' || input[label_end - 1] == U'\t'))
+                --label_end;
+            const std::size_t after = map[end - 1] + 1;
+            if (label_end > 0 && (input[label_end - 1] == U'：' || input[label_end - 1] == U':') &&
+                after < input.size() && chars::is_cjk(input[after]))
                 return std::nullopt;
             return std::pair{start, end};
         }
@@ -205,12 +281,14 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
 
 // Recogniser windows of the compacted text: 60 chars to each side of every place where something
 // was removed, overlapping windows merged.
-std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const std::vector<std::uint32_t>& map) {
+std::vector<std::pair<std::size_t, std::size_t>> recogniser_windows(const CompactMap& map) {
     std::vector<std::pair<std::size_t, std::size_t>> windows;
     const std::size_t n = map.size();
     if (n < 2) return windows;
-    for (std::size_t j = 1; j < n; ++j) {
-        if (map[j] == map[j - 1] + 1) continue;
+    // Each run of the map after the first begins where something was removed.
+    const auto& runs = map.runs();
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        const std::size_t j = runs[r].at;
         std::size_t a = j > WINDOW_REACH ? j - WINDOW_REACH : 0;
         std::size_t b = std::min(j + WINDOW_REACH, n);
         if (!windows.empty() && a <= windows.back().second) windows.back().second = std::max(windows.back().second, b);
@@ -662,7 +740,7 @@ void Detection::narrowed_pass() {
 // places the map gives, and only the stretches read again are written out as text.
 class Detection::CompactedCopy {
 public:
-    CompactedCopy(Detection& d, const std::vector<std::uint32_t>& map) : d_(d), map_(map), n_(map.size()) {}
+    CompactedCopy(Detection& d, const CompactMap& map) : d_(d), map_(map), n_(map.size()) {}
 
     // The text detectors over the copy's characters [a, b).
     void detect_stretch(std::size_t a, std::size_t b);
@@ -684,7 +762,7 @@ private:
                                  std::size_t to);
 
     Detection& d_;
-    const std::vector<std::uint32_t>& map_;
+    const CompactMap& map_;
     const std::size_t n_;
     // Built from the first pass's hits when the first hit of the copy is added (none of the copy's
     // is among the candidates before), so that the copy's detection does not hold it too.
@@ -778,7 +856,7 @@ Result<void> Detection::compacted_pass(bool compact, const std::stop_token& stop
     // The first pass's list keeps no spare room while the second pass holds its own (a document of
     // digit rows has several hits a line in each).
     candidates.shrink_to_fit();
-    const std::optional<std::vector<std::uint32_t>> compacted = compact_map(ct_.chars, compact);
+    const std::optional<CompactMap> compacted = compact_map(ct_.chars, compact);
     if (!compacted) return {};
     // The first pass's character index goes before the second pass builds its own over the copy: a
     // detection holds one at a time.
@@ -813,6 +891,7 @@ Result<std::vector<Span>> Engine::detect_with(std::string_view text, bool compac
     // was built; the others decode the text's bytes again for every search. The first long text of a
     // process therefore has every built-in pattern compiled first (the warm start's own text is short).
     if (text.size() >= WARM_START_FIRST) warm_up();
+    const KeptMemory kept(text.size() >= KEEP_MEMORY_FROM);
     const CharText ct(text);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::optional<UnfinishedInCopy> in_copy;

@@ -214,6 +214,11 @@ bool plausible_address(const Candidate& c) {
     if (is_admin_only(c.name)) return false;
     if (c.count() == 3 && is_one_of(c.name, ROOMS)) return false;
     if (std::ranges::any_of(c.chars, chars::is_ascii_digit)) return true;
+    // A park, a scenic area, a square or a quarter with no street, number or building in it (黔灵山公园,
+    // 华光新村片区, 科学城公园): a place people meet at or pass, not where someone lives or works.
+    static constexpr std::string_view AREA_ENDS[] = {"公园", "片区", "景区", "商圈", "古镇", "步行街", "广场"};
+    static constexpr std::string_view STREET_PARTS[] = {"路", "街", "巷", "弄", "号", "楼", "栋", "幢", "单元", "室"};
+    if (ends_with_any(c.name, AREA_ENDS) && !contains_any(c.name, STREET_PARTS)) return false;
     if (contains_any(c.name, PLACE_WORDS)) return true;
     return ends_with_any(c.name, PLACE_TAILS) && c.count() >= 3;
 }
@@ -355,6 +360,15 @@ bool plausible_org(const Candidate& c) {
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
     if (is_relative_reference(c)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
+    // A person's role (部门联络员, 业务员): no body's name ends so.
+    if (in_set(c.chars.back(), U"员者")) return false;
+    // A short field label at the start of its line (修理厂：, 托管银行：, 开户行：): the name follows it.
+    if (source != Source::User && c.count() <= 4 && in_set(c.next, U"：:") &&
+        !std::ranges::any_of(c.chars, [](char32_t ch) { return in_set(ch, U"省市区县"); })) {
+        std::size_t p = c.span.start;
+        while (p > 0 && in_set(c.text.chars[p - 1], U" \t\u3000")) --p;
+        if (p == 0 || c.text.chars[p - 1] == U'\n') return false;
+    }
     if (source == Source::Ner && c.next) {
         std::string word = utf8::encode(c.chars.back()) + utf8::encode(*c.next);
         if (is_one_of(word, GLUED_WORDS)) return false;

@@ -125,6 +125,47 @@ bool takes_tail(std::size_t e, std::size_t ne, std::u32string_view t, const Char
     return !blocked(e, ne);
 }
 
+// The place parts after an address written in Latin letters that ends at `end` (…Keyuan Road, Nanshan
+// District, Shenzhen 518057, China; …Street 92, #04-11 Tampines Industrial Park, Singapore 528871):
+// comma-parted pieces to the end of the line, each of up to five words that start with a capital, a
+// digit or # (a district, a city, a postcode, a unit, a country). A piece of prose (", please …"), a
+// label (", Tel: …") or Chinese ends them. The end of the last piece taken, or `end`.
+template <class Blocked>
+std::size_t latin_tail_end(std::size_t end, const CharText& text, Blocked& blocked) {
+    const auto& ch = text.chars;
+    const std::size_t n = ch.size();
+    if (end == 0 || end >= n || !chars::is_ascii_alnum(ch[end - 1])) return end;
+    std::size_t e = end;
+    while (e < n && ch[e] == U',') {
+        std::size_t p = e + 1;
+        while (p < n && (ch[p] == U' ' || ch[p] == U'\t')) ++p;
+        std::size_t q = p, words = 0;
+        bool ok = p < n;
+        while (ok && q < n && ch[q] != U',' && ch[q] != U'\n' && ch[q] != U'\r') {
+            const char32_t c = ch[q];
+            if (c == U' ') {
+                ++q;
+                continue;
+            }
+            if (!(chars::is_ascii_alnum(c) || in_set(c, U"#-/.'"))) {
+                ok = false;
+                break;
+            }
+            // A word's first char.
+            if (q == p || ch[q - 1] == U' ') {
+                ++words;
+                ok = chars::is_ascii_upper(c) || chars::is_ascii_digit(c) || c == U'#';
+            }
+            ++q;
+        }
+        std::size_t last = q;
+        while (last > p && ch[last - 1] == U' ') --last;
+        if (!ok || last == p || words > 5 || last - p > 40 || blocked(p, last)) break;
+        e = last;
+    }
+    return e;
+}
+
 // The end of the unit tail after an address ending at `end`, or `end` itself when there is none.
 // `blocked(lo, hi)` tells whether a span of a hard kind overlaps the chars [lo, hi).
 template <class Blocked>
@@ -144,7 +185,7 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
         if (len == 0 || !takes_tail(e, e + len, std::u32string_view(text.chars.data() + e, len), text, blocked)) break;
         e += len;
     }
-    return e;
+    return latin_tail_end(e, text, blocked);
 }
 
 bool is_hard(const Span& s) { return !is_soft(s.kind); }
@@ -331,6 +372,23 @@ void address_heads(std::vector<Span>& spans, const CharText& text) {
     spans.resize(kept);
 }
 
+namespace {
+
+// A public platform, or one with the name of its service after it (美团外卖, 滴滴出行, 京东到家, 淘宝直播):
+// the service people use, not a party.
+bool names_a_platform(std::string_view name) {
+    static constexpr std::string_view SERVICES[] = {"外卖", "出行", "打车", "到家",   "买菜", "优选", "跑腿",
+                                                    "闪送", "商城", "直播", "旗舰店", "客服", "快送", "超市"};
+    if (is_public_platform(name)) return true;
+    for (const std::string_view service : SERVICES)
+        if (name.size() > service.size() && name.ends_with(service) &&
+            is_public_platform(name.substr(0, name.size() - service.size())))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void final_org_filter(std::vector<Span>& spans, const CharText& text) {
     std::vector<std::size_t> person_starts;
     for (const Span& s : spans)
@@ -349,7 +407,7 @@ void final_org_filter(std::vector<Span>& spans, const CharText& text) {
         bool keep = true;
         if (s.kind == Kind::Org) {
             const std::string name = text.slice(s.start, s.end);
-            const bool platform = is_public_platform(name);
+            const bool platform = names_a_platform(name);
             if (platform && platform_as_employer(s, text, person_after(s))) {
                 keep = true;
             } else if (std::ranges::find(NATIONAL_BODIES, name) != NATIONAL_BODIES.end() || is_internal_college(name) ||

@@ -48,6 +48,7 @@ bool glued_surname(const CharText& text, std::size_t pos) {
         {U'费', U"服务维用消经学运话车电水税缴收付免路房旅会师"},
         {U'和', U"共平缓调温柔随附总谦"},
         {U'谢', U"谢感答酬致鸣道多"},
+        {U'班', U"值夜白早晚上下加领跟轮航换接交顶搭"},
     };
     char32_t c = text.chars[pos], p = text.chars[pos - 1];
     for (const auto& e : table) {

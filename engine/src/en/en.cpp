@@ -105,7 +105,8 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 }
 
 // One capitalised word, optionally with one hyphenated or apostrophe part (Smith-Jones, Dell'Acqua).
-constexpr std::string_view NAME_WORD = R"re([A-Z][a-z]+(?:[-'][A-Z]?[a-z]+)?)re";
+// A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
+constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-z]+(?:[-'][A-Z]?[a-z]+)?)re";
 
 }  // namespace
 
@@ -173,7 +174,7 @@ void known(const CharText& t, Spans& out) {
     const Regex& r = rules::re_with(R, [] {
         return cat(
             {R"re(([A-Z][a-z]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
-             NAME_WORD, R"re())?)re"});
+             NAME_WORD, R"re(|[A-Z]{2,12}))?)re"});
     });
     const std::string_view s = t.text;
     // Characters that glue a name to the word around it. Only ASCII ones count, so a byte test is
@@ -185,7 +186,10 @@ void known(const CharText& t, Spans& out) {
         std::size_t start = c.whole().start, end = first->end;
         if (auto second = c.get(2)) {
             std::string_view w = group_text(s, c, 2);
-            if (!stop_words().contains(w) && !place_words().contains(w)) end = c.whole().end;
+            // A surname in capitals is one of the pinyin surnames (Jason WUMA), not an acronym (Tom IT).
+            const bool caps = std::ranges::all_of(w, is_ascii_upper);
+            if (!stop_words().contains(w) && !place_words().contains(w) && (!caps || is_pinyin_surname(w)))
+                end = c.whole().end;
         }
         // A quotation mark around the name ('Tom Bradley') glues nothing; an apostrophe inside a word
         // (O'Brien, Tom's) does.

@@ -58,8 +58,11 @@ constexpr std::string_view GIVEN_NAMES_[] = {
     "Olga", "Natalia", "Tatiana", "Henrik", "Lars", "Erik", "Sven", "Ingrid", "Astrid", "Priya", "Rahul", "Arjun",
     "Anjali", "Marcus", "Diana", "Luca", "Giulia", "Pierre", "Claire", "Camille", "Hans", "Klaus", "Stefan", "Markus",
     "Katrin", "Yuki", "Hiroshi", "Kenji", "Akira", "Carlos", "Miguel", "Diego", "Sofia", "Lucia", "Mateo", "Elena",
-    "Marta", "Rosa", "Ana"};
-static_assert(std::size(GIVEN_NAMES_) == 303 && distinct(GIVEN_NAMES_) == 303);
+    "Marta", "Rosa", "Ana",
+    // Names that people of Chinese offices often take.
+    "Grace", "Ivy", "Shawn", "Mia", "Maggie", "Bruce", "Calvin", "Derek", "Jackie", "Martin", "Victor", "Zack", "Daisy",
+    "Doris", "Eileen", "Joanna", "Kathy", "Lillian", "Natalie", "Phoebe", "Selina", "Tiffany", "Jade"};
+static_assert(std::size(GIVEN_NAMES_) == 326 && distinct(GIVEN_NAMES_) == 326);
 
 constexpr std::string_view PINYIN_SURNAMES_[] = {
     "Wang", "Li",   "Zhang", "Liu",  "Chen", "Yang",  "Huang", "Zhao",  "Wu",    "Zhou", "Xu",   "Sun",   "Ma",
@@ -91,20 +94,23 @@ constexpr std::string_view PINYIN_SYLLABLES_[] = {
 static_assert(std::size(PINYIN_SYLLABLES_) == 209 && distinct(PINYIN_SYLLABLES_) == 209);
 
 constexpr std::string_view MORE_PINYIN_SURNAMES_[] = {
-    "Ouyang", "Situ",   "Shangguan", "Zhuge",  "Sima",   "Huangfu", "Yuchi", "Gongsun", "Murong", "Zhangsun", "Linghu",
-    "Helian", "Xianyu", "Dongfang",  "Xiahou", "Duanmu", "Nangong", "Yuwen", "Wanyan",  "Cen",    "Gou",      "Qi",
-    "Ni",     "Niu",    "Xing",      "Bao",    "Lai",    "Hong",    "Pang",  "Tao",     "Wen",    "Yin",      "Ou",
-    "Mu",     "Ji",     "Qu",        "Ke",     "Zhan",   "Bi",      "Chang", "Chai",    "Che",    "Jia",      "Lan",
-    "Ling",   "Miao",   "Nie",       "Ning",   "Pu",     "Qiao",    "Rong",  "Ruan",    "Shang",  "Sheng",    "Tong",
-    "Weng",   "Xia",    "Xin",       "Yi",     "Ying",   "Yue",     "Zang",  "Zhai",    "Zhuang", "Zou",      "Zuo",
-    "Ai",     "An",     "Ban",       "Bian",   "Bo",     "Chu",     "Cong",  "Diao",    "Gan",    "Geng",     "Gong",
-    "Guan",   "Hang",   "Hua",       "Jian",   "Jiao",   "Jing",    "Ju",    "Kuang",   "Lian",   "Lou",      "Man",
-    "Mei",    "Ming",   "Pei",       "Ping",   "Quan",   "Rao",     "Sang",  "Sha",     "Shan",   "Shu",      "Si",
-    "Tai",    "Teng",   "Tu",        "Xian",   "Xiang",  "Xuan",    "Yong",  "You",     "Zha",    "Zhen",     "Zhong",
-    "Zhuo",   "Zong",   "Leng",      "Lyu",    "Ran",    "Mi",      "Di",    "Dou",     "Huo",    "Kou",      "Liao",
-    "Nong",   "Pi",     "Rui",
+    "Ouyang",  "Situ",   "Shangguan", "Zhuge",    "Sima",     "Huangfu",  "Yuchi",   "Gongsun", "Murong", "Zhangsun",
+    "Linghu",  "Helian", "Xianyu",    "Dongfang", "Xiahou",   "Duanmu",   "Nangong", "Yuwen",   "Wanyan", "Cen",
+    "Gou",     "Qi",     "Ni",        "Niu",      "Xing",     "Bao",      "Lai",     "Hong",    "Pang",   "Tao",
+    "Wen",     "Yin",    "Ou",        "Mu",       "Ji",       "Qu",       "Ke",      "Zhan",    "Bi",     "Chang",
+    "Chai",    "Che",    "Jia",       "Lan",      "Ling",     "Miao",     "Nie",     "Ning",    "Pu",     "Qiao",
+    "Rong",    "Ruan",   "Shang",     "Sheng",    "Tong",     "Weng",     "Xia",     "Xin",     "Yi",     "Ying",
+    "Yue",     "Zang",   "Zhai",      "Zhuang",   "Zou",      "Zuo",      "Ai",      "An",      "Ban",    "Bian",
+    "Bo",      "Chu",    "Cong",      "Diao",     "Gan",      "Geng",     "Gong",    "Guan",    "Hang",   "Hua",
+    "Jian",    "Jiao",   "Jing",      "Ju",       "Kuang",    "Lian",     "Lou",     "Man",     "Mei",    "Ming",
+    "Pei",     "Ping",   "Quan",      "Rao",      "Sang",     "Sha",      "Shan",    "Shu",     "Si",     "Tai",
+    "Teng",    "Tu",     "Xian",      "Xiang",    "Xuan",     "Yong",     "You",     "Zha",     "Zhen",   "Zhong",
+    "Zhuo",    "Zong",   "Leng",      "Lyu",      "Ran",      "Mi",       "Di",      "Dou",     "Huo",    "Kou",
+    "Liao",    "Nong",   "Pi",        "Rui",      "Wuma",     "Tuoba",    "Huyan",   "Tantai",  "Dugu",   "Wenren",
+    "Zhongli", "Chunyu", "Shentu",    "Baili",    "Diwu",     "Shanyu",   "Puyang",  "Ximen",   "Sikong", "Gongxi",
+    "Qiguan",  "Gongye", "Zongzheng", "Zhongsun", "Xuanyuan", "Yuezheng",
 };
-static_assert(std::size(MORE_PINYIN_SURNAMES_) == 124 && distinct(MORE_PINYIN_SURNAMES_) == 124);
+static_assert(std::size(MORE_PINYIN_SURNAMES_) == 146 && distinct(MORE_PINYIN_SURNAMES_) == 146);
 
 constexpr std::string_view ALL_PINYIN_SYLLABLES_[] = {
     "a",     "ai",    "an",     "ang",   "ao",    "ba",    "bai",    "ban",    "bang",  "bao",   "bei",   "ben",

@@ -119,6 +119,7 @@ Model::Model(std::unique_ptr<Session> session, Tokenizer tokenizer, std::vector<
     outside_ = outside_label(labels_);
     cls_id_ = tokenizer_.special("[CLS]");
     sep_id_ = tokenizer_.special("[SEP]");
+    packing_ = tokenizer_.find("[PAD]") == kPadId;
 }
 
 Model::~Model() = default;
@@ -172,6 +173,39 @@ std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text,
 
 namespace {
 
+// About one stretch in this many begins a window of its own, whatever room the window before it has
+// left: the windows are then cut by the text's own content, so an edit that lengthens one paragraph
+// changes only the windows up to the next such stretch, and the rest still come from the cache.
+constexpr std::uint64_t kPackAnchorEvery = 16;
+
+bool begins_a_window(std::span<const std::int64_t> ids) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::int64_t id : ids) h = (h ^ static_cast<std::uint64_t>(id)) * 0x100000001b3ULL;
+    return (h >> 32) % kPackAnchorEvery == 0;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> packs(std::span<const std::pair<std::size_t, std::size_t>> parts,
+                                                       std::span<const std::int64_t> ids) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t used = 0;  // ids of the last window, 0 once it takes no more
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const auto [a, b] = parts[k];
+        const std::size_t n = b - a;
+        if (used > 0 && used + kPackSeparator + n <= kWindowTokens && !begins_a_window(ids.subspan(a, n))) {
+            out.back().second = k + 1;
+            used += kPackSeparator + n;
+            continue;
+        }
+        out.emplace_back(k, k + 1);
+        used = n > kWindowTokens ? 0 : n;  // a long stretch has windows of its own
+    }
+    return out;
+}
+
+namespace {
+
 // The tokens carry no white space, so the model reads the last word of one line and the first of the
 // next as neighbours and can label them as one entity ("…支行" + "银行账号" → "…支行\n银"). An entity
 // never runs over a line break here: the spans from `first` on are cut there into their pieces, each
@@ -214,11 +248,19 @@ void Model::set_caching(bool on) {
     if (!on) cache_.clear();
 }
 
-// A text cut into the windows the model reads: its tokens, their ids, and the windows as token ranges.
+// A text cut into the windows the model reads: its tokens, the ids each window is fed (without the
+// [CLS] and [SEP] around them) one window after another, and the pieces of the text each window reads.
 struct Model::Windows {
+    struct Piece {
+        std::size_t window;  // the window that reads it
+        std::size_t at;      // where its first token stands among the window's ids
+        std::size_t first;   // its tokens [first, last)
+        std::size_t last;
+    };
     std::vector<Tok> tokens;
     std::vector<std::int64_t> ids;
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;  // each window's ids [begin, end)
+    std::vector<Piece> pieces;                              // in the order of the text, so also of the windows
 
     std::span<const std::int64_t> ids_of(std::size_t k) const {
         return {ids.data() + cuts[k].first, cuts[k].second - cuts[k].first};
@@ -228,10 +270,45 @@ struct Model::Windows {
 Model::Windows Model::windows_of(const CharText& text) const {
     Windows w;
     w.tokens = tokenizer_.tokenize(text);
-    for (auto [a, b] : stretches(text, w.tokens))
-        for (auto [s, e] : windows(b - a)) w.cuts.emplace_back(a + s, a + e);
-    w.ids.reserve(w.tokens.size());
-    for (const Tok& t : w.tokens) w.ids.push_back(t.id);
+    std::vector<std::int64_t> token_ids;
+    token_ids.reserve(w.tokens.size());
+    for (const Tok& t : w.tokens) token_ids.push_back(t.id);
+    const auto parts = stretches(text, w.tokens);
+    w.ids.reserve(token_ids.size() + 2 * parts.size());
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    if (packing_) {
+        groups = packs(parts, token_ids);
+    } else {
+        for (std::size_t k = 0; k < parts.size(); ++k) groups.emplace_back(k, k + 1);
+    }
+    for (auto [from, to] : groups) {
+        if (to - from == 1 && parts[from].second - parts[from].first > kWindowTokens) {
+            // A long stretch: windows of its own that overlap.
+            const auto [a, b] = parts[from];
+            for (auto [s, e] : windows(b - a)) {
+                const std::size_t begin = w.ids.size();
+                w.ids.insert(w.ids.end(), token_ids.begin() + static_cast<std::ptrdiff_t>(a + s),
+                             token_ids.begin() + static_cast<std::ptrdiff_t>(a + e));
+                w.pieces.push_back({w.cuts.size(), 0, a + s, a + e});
+                w.cuts.emplace_back(begin, w.ids.size());
+            }
+            continue;
+        }
+        // Short stretches side by side in one window, each read as if it had a window of its own.
+        const std::size_t begin = w.ids.size();
+        for (std::size_t k = from; k < to; ++k) {
+            if (k > from) {
+                w.ids.push_back(sep_id_);
+                w.ids.insert(w.ids.end(), kPackGap, kPadId);
+                w.ids.push_back(cls_id_);
+            }
+            const auto [a, b] = parts[k];
+            w.pieces.push_back({w.cuts.size(), w.ids.size() - begin, a, b});
+            w.ids.insert(w.ids.end(), token_ids.begin() + static_cast<std::ptrdiff_t>(a),
+                         token_ids.begin() + static_cast<std::ptrdiff_t>(b));
+        }
+        w.cuts.emplace_back(begin, w.ids.size());
+    }
     return w;
 }
 
@@ -303,19 +380,22 @@ Result<std::vector<Span>> Model::detect_alone(const CharText& text, std::optiona
     if (tokens.empty()) return found;
 
     // The windows' predictions, from the cache or the model (the windows side by side), a batch of
-    // windows at a time: a long text never holds the predictions of all its windows at once.
+    // windows at a time: a long text never holds the predictions of all its windows at once. Each
+    // piece of a window is decoded alone: no entity runs from one stretch into the next.
     std::vector<std::vector<Prediction>> predictions;
     std::vector<std::size_t> best, relabelled;
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const std::size_t batch_at = k % kWindowsAtOnce;
-        if (batch_at == 0) {
+    for (const Windows::Piece& piece : w.pieces) {
+        const std::size_t batch_at = piece.window % kWindowsAtOnce;
+        if (batch_at == 0 && piece.at == 0) {
             std::vector<std::span<const std::int64_t>> windows;
-            for (std::size_t j = k; j < std::min(cuts.size(), k + kWindowsAtOnce); ++j) windows.push_back(w.ids_of(j));
+            for (std::size_t j = piece.window; j < std::min(cuts.size(), piece.window + kWindowsAtOnce); ++j)
+                windows.push_back(w.ids_of(j));
             if (auto ran = predict_windows(std::move(windows), predictions, stop); !ran)
                 return std::unexpected(std::move(ran.error()));
         }
-        const std::span<const Tok> window(tokens.data() + cuts[k].first, cuts[k].second - cuts[k].first);
-        const std::vector<Prediction>& window_predictions = predictions[batch_at];
+        const std::span<const Tok> window(tokens.data() + piece.first, piece.last - piece.first);
+        const std::span<const Prediction> window_predictions =
+            std::span<const Prediction>(predictions[batch_at]).subspan(piece.at, window.size());
         best.clear();
         for (const Prediction& p : window_predictions) best.push_back(p.best);
         const std::size_t found_before = found.size();
@@ -355,7 +435,10 @@ Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> tok
     input_ids.push_back(cls_id_);
     input_ids.insert(input_ids.end(), token_ids.begin(), token_ids.end());
     input_ids.push_back(sep_id_);
+    // The gaps between stretches that share the window are left out of what the model reads.
     std::vector<std::int64_t> attention_mask(m, 1);
+    for (std::size_t i = 0; i < m; ++i)
+        if (packing_ && input_ids[i] == kPadId) attention_mask[i] = 0;
     std::vector<std::int64_t> token_type_ids(m, 0);
     const std::int64_t shape[2] = {1, static_cast<std::int64_t>(m)};
 

@@ -77,6 +77,25 @@ std::vector<std::pair<std::size_t, std::size_t>> windows(std::size_t n);
 // before or after, read as neighbours, only misleads it at the edges of names.
 std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens);
 
+// The ids that stand between two stretches read in one window: [SEP], kPackGap times [PAD] (id 0,
+// the id the model's graph pads a window's ends with) outside the attention mask, and [CLS]. A token's
+// label depends on the first layer's inputs within 9 places (the convolutions) and each input on the
+// ids within 7 places (the word lexicon), and masked places start as zeros, so neither stretch reaches
+// into the other: each is read nearly as if it had a window of its own (deeper in the model the masked
+// places are not quite the zeros that pad a window's ends). Only a model whose vocabulary has [PAD] as
+// id 0 packs; with any other each stretch has windows of its own.
+inline constexpr std::int64_t kPadId = 0;
+inline constexpr std::size_t kPackGap = 9;
+inline constexpr std::size_t kPackSeparator = 2 + kPackGap;
+
+// The stretches (token ranges, in order) that share a window, as ranges [first, last) of `parts`:
+// short stretches one after another go into one window while their ids and the separators between
+// them fit in kWindowTokens (one model run has a fixed cost, large beside a short paragraph or cell);
+// a stretch longer than that is alone, cut by windows(). About one stretch in 16, chosen by its
+// ids, always begins a window, so the windows after an edit are again those before it.
+std::vector<std::pair<std::size_t, std::size_t>> packs(std::span<const std::pair<std::size_t, std::size_t>> parts,
+                                                       std::span<const std::int64_t> ids);
+
 // What the model says about one token.
 struct Prediction {
     std::size_t best = 0;  // the label with the largest logit (IEEE total order; later index on a tie)
@@ -182,6 +201,7 @@ private:
     std::size_t outside_ = 0;
     std::int64_t cls_id_ = kMissingSpecialId;
     std::int64_t sep_id_ = kMissingSpecialId;
+    bool packing_ = false;  // the vocabulary's id 0 is [PAD]: stretches may share a window
     unsigned workers_ = 1;
     bool caching_ = true;
     PredictionCache cache_;

@@ -130,7 +130,7 @@ constexpr std::string_view GENERIC_WORDS_LIST[] = {
     "小公司",     "新公司",   "老公司",   "全部",     "内部",       "外部",         "局部",   "干部",
     "总部",       "本部",     "俱乐部",   "人民法院", "律师事务所", "会计师事务所", "中小学", "定标委员会",
     "评标委员会", "购物中心", "市中心",   "服务中心", "客服中心",   "数据中心",     "实验室", "工作室",
-    "大学生",     "研究生",   "办公室",   "党支部",   "党总支",     "团支部",       "党小组",
+    "合伙企业",   "大学生",   "研究生",   "办公室",   "党支部",     "党总支",       "团支部", "党小组",
 };
 
 constexpr std::string_view CATEGORY_WORDS_LIST[] = {
@@ -170,6 +170,12 @@ constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
 
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
 
+constexpr std::u32string_view ROLE_HEADS_LIST[] = {U"托管", U"开户", U"收款", U"付款", U"合作", U"结算",
+                                                   U"监管", U"贷款", U"代理", U"承办", U"定点", U"就诊",
+                                                   U"经办", U"签约", U"指定", U"受托"};
+
+constexpr std::u32string_view WORDS_OVER_A_VERB_END_LIST[] = {U"设计", U"设备", U"设施"};
+
 constexpr std::u32string_view SCOPE_WORDS_LIST[] = {U"以上", U"以下", U"有关", U"相关", U"所属", U"各级"};
 
 }  // namespace
@@ -183,7 +189,7 @@ const std::string_view SUFFIXES =
     "诊所|大学|学院|中学|小学|幼儿园|党校|学校|研究院|研究所|实验室|"
     "律师事务所|会计师事务所|事务所|人民法院|法院|检察院|仲裁委员会|委员会|"
     "派出所|公安局|人民政府|政府|街道办事处|办事处|居委会|村委会|管委会|"
-    "合作社|协会|学会|商会|基金会|联合会|工作室|出版社|报社|电视台|杂志社|"
+    "合伙企业|个人独资企业|合作社|协会|学会|商会|基金会|联合会|工作室|出版社|报社|电视台|杂志社|"
     "酒店|宾馆|超市|商场|火葬场|殡仪馆|餐厅|饭店|酒楼|服饰店|专卖店|"
     "便利店|商店|药店|药房|商贸行|报关行|商行|经营部|校区|分校|分所|分院|家庭农场|农场|店|馆|厂|铺|档|中心|"
     "大区|事业部|办公室|总局|总署|支队|大队|纪委|监委|发改委|卫健委|教委|"
@@ -203,6 +209,8 @@ const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位�
 const std::u32string_view PLACE_AFTER_SUFFIX = U"路街道巷弄镇乡村区县";
 const std::span<const std::u32string_view> PARTNERSHIP_TAILS{PARTNERSHIP_TAILS_LIST};
 const std::u32string_view ROLE_BEFORE_REN = U"请告诉理表任系件货款保护";
+const std::span<const std::u32string_view> ROLE_HEADS{ROLE_HEADS_LIST};
+const std::span<const std::u32string_view> WORDS_OVER_A_VERB_END{WORDS_OVER_A_VERB_END_LIST};
 const std::u32string_view PLACE_AFTER_HE = U"市省县区国中";
 const std::u32string_view CLOSING_MARKS = U"）)、";
 const std::span<const std::u32string_view> CUT_OFF_STARTS{CUT_OFF_STARTS_LIST};

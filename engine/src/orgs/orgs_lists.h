@@ -37,6 +37,10 @@ extern const std::span<const std::u32string_view> PARTNERSHIP_TAILS;
 extern const std::u32string_view ROLE_BEFORE_REN;
 // chars after 和 that start a second name (张三和市教育局);
 extern const std::u32string_view PLACE_AFTER_HE;
+// The role a body plays for a party (托管银行, 开户银行, 定点医院): with a suffix alone no name.
+extern const std::span<const std::u32string_view> ROLE_HEADS;
+// Words that a verb's last char starts inside a name (设计 after 内设): no verb stands there.
+extern const std::span<const std::u32string_view> WORDS_OVER_A_VERB_END;
 // closing brackets and enumeration commas left at the front;
 extern const std::u32string_view CLOSING_MARKS;
 // starts of a court's or government's name cut short after 人 (民法院 of 人民法院);

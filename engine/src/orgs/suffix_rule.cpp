@@ -14,6 +14,7 @@
 #include "detect/patterns.h"
 #include "detect/vocabulary.h"
 #include "detect/span_helpers.h"
+#include "detect/wordtests.h"
 #include "quorl/utf8.h"
 
 namespace quorl::orgs {
@@ -189,14 +190,29 @@ void cut_address(Candidate& c) {
     if (c.size() - k >= c.n + 2) c.start += k;
 }
 
+// Whether a name is a department of one's own firm, or starts with the stem of one before another
+// (人事 of 人事行政部: 人事部 is one).
+bool starts_a_department(Chars cs) {
+    if (cs.size() < 3) return false;
+    if (internal_department(utf8::encode(cs.data(), cs.data() + cs.size()))) return true;
+    const char32_t stem[] = {cs[0], cs[1], cs.back()};
+    return internal_department(utf8::encode(stem, stem + 3));
+}
+
 // A role ending in 人 (申请人, 代理人, 联系人 …) before the name, then leading words, as long as one
 // fits and enough of the name stays.
 void skip_leading_words(Candidate& c, const Vocab& v) {
-    if (c.start > 0 && c.start < c.end && c.text[c.start] == U'人' &&
-        in_set(c.text[c.start - 1], lists::ROLE_BEFORE_REN))
-        ++c.start;
+    // The 人 of a role, also after a leading word (联系人青松…); 联系人事行政部 is 联系 and a department,
+    // not 联系人 and 事行政部.
+    auto skip_role_ren = [&] {
+        if (c.start > 0 && c.start < c.end && c.text[c.start] == U'人' &&
+            in_set(c.text[c.start - 1], lists::ROLE_BEFORE_REN) && !starts_a_department(c.chars()))
+            ++c.start;
+    };
+    skip_role_ren();
     for (bool again = true; again;) {
         again = false;
+        skip_role_ren();
         const Chars cs = c.chars();
         for (const auto& w : v.leading) {
             if (!cs.starts_with(w) || cs.size() - w.size() < c.n + 2) continue;
@@ -239,6 +255,15 @@ std::size_t generic_head(Chars cs, std::size_t min_rest, const Vocab& v) {
 // A candidate's description before the name goes (two names joined by 和 are parted before this).
 void skip_generic_head(Candidate& c, const Vocab& v) { c.start += generic_head(c.chars(), c.n + 2, v); }
 
+// Whether the verb that ends at `end` of a name has its last char read on into a word (室内设计: 内设
+// is no verb there, 设计 is the word): the name does not start after it.
+bool ends_a_verb_inside_a_word(Chars cs, std::size_t end) {
+    if (end == 0 || end >= cs.size()) return false;
+    const char32_t pair_chars[] = {cs[end - 1], cs[end]};
+    const Chars pair(pair_chars, 2);
+    return std::ranges::find(lists::WORDS_OVER_A_VERB_END, pair) != lists::WORDS_OVER_A_VERB_END.end();
+}
+
 // A first name ends at an inner suffix when a cut verb follows it (A公司委托B公司 keeps A公司); the
 // name starts after the last verb in it.
 void cut_at_verbs(Candidate& c, const Vocab& v) {
@@ -260,10 +285,35 @@ void cut_at_verbs(Candidate& c, const Vocab& v) {
         for (const auto& verb : v.verbs) {
             std::size_t pos = now.rfind(verb);
             if (pos == Chars::npos || (pos == 0 && verb.size() == 1)) continue;
+            if (ends_a_verb_inside_a_word(now, pos + verb.size())) continue;
             k = std::max(k.value_or(0), pos + verb.size());
         }
         if (!k || *k >= now.size()) break;
         c.start += *k;
+    }
+}
+
+// A department of one's own firm (人事行政部, 人力资源部) with the words of its sentence glued before it
+// (工作日内联系人事行政部, 表仅限人力资源部): the hit starts at the department. Words glued before it hold
+// a verb or function char and no organisation's suffix; a firm's name before its department (某某科技
+//有限公司人事部) stays.
+void start_at_department(Candidate& c) {
+    static constexpr Chars GLUE = U"的了在向对给被让将与及把从据如若经由请限仅内至到往交送报找问系";
+    const Chars cs = c.chars();
+    for (std::size_t p = 2; p + 2 <= cs.size(); ++p)
+        if (ends_with_suffix(cs.substr(0, p), 2)) return;
+    for (std::size_t k = 1; k + 3 <= cs.size(); ++k) {
+        if (!internal_department(utf8::encode(cs.data() + k, cs.data() + cs.size()))) continue;
+        // Two departments in one (人事行政部, 财务审计部): a stem before the word that makes a department
+        // with its ending belongs to it.
+        while (k >= 2) {
+            std::u32string joined(cs.substr(k - 2, 2));
+            joined += cs.back();
+            if (!internal_department(utf8::encode(joined.data(), joined.data() + joined.size()))) break;
+            k -= 2;
+        }
+        if (cs.substr(0, k).find_first_of(GLUE) != Chars::npos) c.start += k;
+        return;
     }
 }
 
@@ -283,7 +333,9 @@ void split_at_he(Candidate& c, std::vector<Span>& out) {
     if (j >= 3 && ends_with_suffix(cs.substr(0, j))) {
         out.push_back(Span{c.start, c.start + j, Kind::Org, Source::Rule});
         c.start += j + 1;
-    } else if (in_set(cs[j + 1], lists::PLACE_AFTER_HE) && !(j + 2 < m && cs[j + 2] == U'场')) {
+    } else if (in_set(cs[j + 1], lists::PLACE_AFTER_HE) && !(j + 2 < m && cs[j + 2] == U'场') &&
+               !(cs[j + 1] == U'中' && !(j + 2 < m && in_set(cs[j + 2], U"国央共")))) {
+        // 中 after 和 starts a place only as 中国, 中央 or 中共: 仁和中医诊所 is one name.
         c.start += j + 1;
     }
 }
@@ -387,6 +439,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
         if (w.size() >= 2 && cs.starts_with(w)) return true;
     if (size < n + 2) return true;
     if (contains(v.generic_words, cs)) return true;
+    if (size == n + 2 && std::ranges::find(lists::ROLE_HEADS, cs.substr(0, 2)) != lists::ROLE_HEADS.end()) return true;
     if (cs[size - n - 1] == U'之') return true;
     if (std::ranges::any_of(lists::SCOPE_WORDS, [&](Chars w) { return cs.find(w) != Chars::npos; })) return true;
     if (QUANTITY().is_match(bytes)) return true;
@@ -404,6 +457,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     if (word_goes_on(c)) return;
     take_closing_parts(c);
     cut_address(c);
+    start_at_department(c);
     skip_leading_words(c, v);
     skip_role_unit(c);
     cut_at_verbs(c, v);

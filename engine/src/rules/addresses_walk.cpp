@@ -309,11 +309,22 @@ struct Reader {
             }
             break;
         }
-        if (groups >= 2 && groups <= 4) return (r < s.size() && in_set(s[r], U"室号房")) ? r + 1 : r;
+        if (groups >= 2 && groups <= 4) {
+            if (r < s.size() && in_set(s[r], U"室号房")) return r + 1;
+            return floor_letter_at(r) ? r + 1 : r;
+        }
         while (q < s.size() && (numeral(s[q]) || in_set(s[q], LETTERS_AND_STEMS) || chars::is_ascii_alnum(s[q]))) ++q;
         if (q == p || q - p > 6) return std::nullopt;
         if (size_t w = word_at(s, q, UNIT_WORDS)) return q + w;
+        // A floor written with F after its number (12F, 10-1F, B2F).
+        if (q - p >= 2 && floor_letter_at(q - 1) && digit(s[q - 2])) return q;
         return std::nullopt;
+    }
+
+    // Whether an F of a floor stands at p after a number: no letter or digit goes on after it.
+    bool floor_letter_at(size_t p) const {
+        return p < s.size() && in_set(s[p], U"FfＦ") && p > 0 && digit(s[p - 1]) &&
+               (p + 1 >= s.size() || !chars::is_ascii_alnum(s[p + 1]));
     }
 
     // A building or market named with its floor or number after it (三元里皮具城2楼, 华信大厦B座1203): the

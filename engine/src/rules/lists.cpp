@@ -72,7 +72,9 @@ constexpr std::u32string_view TRANSLITERATION_CHARS =
     U"约翰史密迈乔卜杜逊居土地不都肉森义丁甫素班罗里洛诺奥贝科蒂卢梅恩韦温沃菲琳蕾露莎妮凯肯劳朗伦鲁路默莫内欧佩普奇"
     U"切施舒索泰廷威维翁谢辛休雅耶詹兹霍盖戈哥根贡海汉豪亨基季捷津茨瑞若撒塞什舍圣松万锡欣扬因英泽茜黛薇蒙雷"
     // Yi, Mongolian and Dai names (曲比拉哈, 吉克阿呷, 沙马日火, 敖登格日乐, 乌云毕力格, 那日苏, 岩温).
-    U"曲比呷火登敖乐云毕那嘎且图岩";
+    U"曲比呷火登敖乐云毕那嘎且图岩"
+    // Mongolian and Kazakh names (额尔敦巴雅尔, 萨仁高娃, 哈斯朝鲁, 宝音德力格尔, 阿拉坦仓, 斯琴图雅, 沙坎).
+    U"额敦娃朝宝音坦仓琴呼坎楞沁高";
 
 bool dot_or_transliteration(char32_t c) { return in_set(c, NAME_DOTS) || in_set(c, TRANSLITERATION_CHARS); }
 

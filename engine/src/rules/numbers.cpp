@@ -262,6 +262,33 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     return std::nullopt;
 }
 
+namespace {
+
+// A line of running text that wraps is at least this long; a shorter one (a table row, a form's
+// field) ends where it ends.
+constexpr std::size_t WRAPPED_LINE = 16;
+
+// A card or identity number that a wrapped line broke (…支行 6217 0033 2010 4455⏎981。): the run
+// [cs, ce) ends its line, which is long enough to have wrapped, and the next line starts with the rest
+// of the number, one to nine digits that end the number (a punctuation mark or the line's end after
+// them). The end of the whole number on the next line, or 0.
+std::size_t wrapped_number_end(const std::vector<char32_t>& ch, std::size_t cs, std::size_t ce) {
+    const std::size_t n = ch.size();
+    std::size_t brk = ce;
+    if (brk < n && ch[brk] == U'\r') ++brk;
+    if (brk >= n || ch[brk] != U'\n') return 0;
+    std::size_t line = cs;
+    while (line > 0 && ch[line - 1] != U'\n') --line;
+    if (ce - line < WRAPPED_LINE) return 0;
+    std::size_t e = brk + 1;
+    while (e < n && is_ascii_digit(ch[e])) ++e;
+    if (e == brk + 1 || e - brk - 1 > 9) return 0;
+    if (e < n && ch[e] != U'\n' && ch[e] != U'\r' && !chars::in_set(ch[e], U"，。、；：,.;:）)")) return 0;
+    return e;
+}
+
+}  // namespace
+
 // Runs of digits, each classified as a whole or split.
 void digit_runs(const CharText& t, Spans& out) {
     const auto& ch = t.chars;
@@ -271,6 +298,11 @@ void digit_runs(const CharText& t, Spans& out) {
         if (cs > 0 && is_ascii_digit(ch[cs - 1])) return;
         if (ce < ch.size() && is_ascii_digit(ch[ce])) return;
         classify_run(t, cs, ce, out);
+        if (const std::size_t e = wrapped_number_end(ch, cs, ce)) {
+            const std::string joined = digit_string(ch, cs, ce) + digit_string(ch, ce, e);
+            const std::optional<Kind> kind = classify_digits(ch, cs, joined, true);
+            if (kind == Kind::BankCard || kind == Kind::IdNumber) out.push_back(Span{cs, e, *kind, Source::Rule});
+        }
     });
 }
 

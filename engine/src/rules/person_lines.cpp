@@ -4,6 +4,7 @@
 // label (询问人：岳鹏、毋晓光; 到会委员：聂春生（主任）、晁丽、戚建峰), a name beside its Latin name, the
 // private buyer of an invoice and the name that signs an opinion.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,32 @@ void chat_speakers(const CharText& t, Spans& out) {
     }
 }
 
+// The speakers of a chat log copied without its time stamps (蔺志强：收到, 物业小管家：已登记): lines that
+// start with a display name, a colon and the message. A form has lines of that shape too (姓名：…,
+// 包装：纸箱), so the lines are read as a chat only where two display names or more that read as names
+// speak on two lines each; then every speaker whose display name reads as a name is a person, one who
+// speaks once included.
+bool speaker_reads_as_name(std::u32string_view name) {
+    return whole_name(name) || form_of_address(name) || (name.size() >= 3 && reads_as_transliterated_name(name));
+}
+
+void unstamped_chat_speakers(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re_with(slot, [] { return "(?m)^[ \\t]*" + std::string(DISPLAY_NAME) + "[：:][ \\t]*[^\\s]"; });
+    std::vector<std::pair<std::size_t, std::size_t>> speakers;
+    std::map<std::u32string, int> lines_of;
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto g = *caps.get(1);
+        const std::size_t s = t.ch(g.start), e = t.ch(g.end);
+        speakers.emplace_back(s, e);
+        ++lines_of[std::u32string(t.chars.data() + s, e - s)];
+    });
+    const auto named_and_repeated = std::ranges::count_if(
+        lines_of, [](const auto& entry) { return entry.second >= 2 && speaker_reads_as_name(entry.first); });
+    if (named_and_repeated < 2) return;
+    for (auto [s, e] : speakers) push_display_name(t, out, s, e);
+}
+
 // @蒯勇, @项目经理-龚磊: the display name runs to a blank or a punctuation mark.
 void mentions(const CharText& t, Spans& out) {
     static LazyRegex slot;
@@ -270,6 +297,22 @@ void labelled_name_lists(const CharText& t, Spans& out) {
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)
         }
+        // After a word for a group of people, the items written in transliteration, which have no
+        // surname of the tables (组员：阿拉坦仓、斯琴图雅): each item between two separators, whole.
+        if (!group_word) return;
+        const std::size_t a0 = t.ch(g.start), b0 = t.ch(g.end);
+        for (std::size_t a = a0; a < b0;) {
+            std::size_t b = a;
+            while (b < b0 && !in_set(t.chars[b], U"、，,；; \t\u3000（(")) ++b;
+            const std::u32string_view item(t.chars.data() + a, b - a);
+            if (item.size() >= 2 && reads_as_transliterated_name(item))
+                out.push_back({a, b, Kind::Person, Source::Rule});
+            a = b + 1;
+            // A note in brackets after an item (聂春生（主任）) is skipped.
+            if (b < b0 && in_set(t.chars[b], U"（(")) {
+                while (a < b0 && !in_set(t.chars[a - 1], U"）)")) ++a;
+            }
+        }
     });
 }
 
@@ -285,7 +328,10 @@ void mail_addressees(const CharText& t, Spans& out) {
         while (a < end) {
             std::size_t b = a;
             while (b < end && !in_set(t.chars[b], U";；,，、")) ++b;
-            const std::u32string_view item = trim_white(std::u32string_view(t.chars.data() + a, b - a));
+            std::u32string_view item = trim_white(std::u32string_view(t.chars.data() + a, b - a));
+            // The sender's or addressee's address after the name (From: 温可馨 <kexin@…>).
+            if (const std::size_t open = item.find(U'<'); open != std::u32string_view::npos && item.back() == U'>')
+                item = trim_white(item.substr(0, open));
             if (!item.empty() && whole_name(item)) {
                 const std::size_t s = static_cast<std::size_t>(item.data() - t.chars.data());
                 push_person(t, out, s, s + item.size());
@@ -385,25 +431,105 @@ void residents_after_their_floors(const CharText& t, Spans& out) {
     push_whole_names(t, r, out);
 }
 
-// A list of three names or more parted by 、 after a colon, to the end of its sentence (请尽快交：车某、
+// Whether an item of three to eight chars has half its chars or more of transliteration and starts like no
+// common word (呼和巴日).
+bool loosely_transliterated(std::u32string_view item) {
+    if (item.size() < 3 || item.size() > 8 || !std::ranges::all_of(item, chars::is_cjk)) return false;
+    const auto known = static_cast<std::size_t>(std::ranges::count_if(item, is_transliteration_char));
+    return 2 * known >= item.size() && !starts_with_name_stop_word(item.data(), item.data() + item.size());
+}
+
+// A list of names parted by 、 after a colon, to the end of its sentence (请尽快交：车某、
 // 阿迪力·吾某、廉某。): where every item is a whole name or a transliterated one, each is a person.
 void name_lists_after_colons(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& r = re(slot, "[：:][ \\u{3000}]*([\\p{Han}·•・]{2,9}(?:、[\\p{Han}·•・]{2,9}){2,})(?:[。；;，,\\n]|$)");
+    const auto& r =
+        re(slot, "[：:][ \\u{3000}]*([\\p{Han}·•・]{2,17}(?:、[\\p{Han}·•・]{2,17}){1,})(?:[。；;，,\\n]|$)");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t s = t.ch(g.start), e = t.ch(g.end);
         std::vector<std::pair<std::size_t, std::size_t>> items;
+        std::size_t names = 0;
         for (std::size_t a = s; a < e;) {
             std::size_t b = a;
             while (b < e && t.chars[b] != U'、') ++b;
             const std::u32string_view item(t.chars.data() + a, b - a);
-            if (!whole_name(item) && !reads_as_transliterated_name(item)) return;
+            if (whole_name(item) || reads_as_transliterated_name(item)) ++names;
+            else if (!loosely_transliterated(item)) return;
             items.emplace_back(a, b);
             a = b + 1;
         }
+        // Beside two names or more, an item half of whose chars are of transliteration is a name too
+        // (拓跋诗涵、呼和巴日、卓玛).
+        if (names < 2) return;
+        // Two items are a list of names only where one of them can be nothing else: a name with a dot or
+        // one of a compound surname and two given chars (赫连一鸣、阿不都热依木·吐尔逊).
+        if (items.size() == 2 && std::ranges::none_of(items, [&](auto item) {
+                const std::u32string_view v(t.chars.data() + item.first, item.second - item.first);
+                return v.find_first_of(NAME_DOTS) != std::u32string_view::npos ||
+                       (v.size() == 4 && label_surname_at(v) == 2 && whole_name(v));
+            }))
+            return;
         for (auto [a, b] : items) push_person(t, out, a, b);
     });
+}
+
+// Every item of a list parted by 、 beside a person found by another pass (护士宓晓丽、满春燕两位护士,
+// 优秀班干部：赫连一鸣、阿不都热依木·吐尔逊, 缺席：阚立新、欧阳春晖): a list holds one kind of thing, so each
+// item that reads as a name is a person, whole. An item is the run of Chinese chars and name dots
+// between two separators; the last one may run on into its sentence (满春燕两位护士细心护理): there the
+// name of the surname tables is taken that a count, 等 or a title follows.
+bool name_item(std::u32string_view item) { return whole_name(item) || reads_as_transliterated_name(item); }
+
+// The end of the name that starts the run `rest` and that a count, 等 or a title follows, or 0.
+std::size_t name_before_its_sentence(std::u32string_view rest) {
+    static constexpr std::u32string_view TITLES[] = {U"老师", U"医生", U"护士", U"同学", U"同志", U"师傅",
+                                                     U"主任", U"经理", U"律师", U"先生", U"女士", U"教授"};
+    const std::size_t k = label_surname_at(rest);
+    if (k == 0) return 0;
+    for (std::size_t n = std::min(k + 2, rest.size() - 1); n >= k + 1; --n) {
+        const std::u32string_view after = rest.substr(n);
+        const bool followed = in_set(after[0], U"等两二三四五六七八九十几诸各") ||
+                              std::ranges::any_of(TITLES, [&](std::u32string_view w) { return after.starts_with(w); });
+        if (followed && whole_name(rest.substr(0, n))) return n;
+    }
+    return 0;
+}
+
+void names_listed_beside_persons(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    auto name_char = [](char32_t ch) { return chars::is_cjk(ch) || in_set(ch, NAME_DOTS); };
+    auto taken = [&](std::size_t a, std::size_t b) {
+        return std::ranges::any_of(out,
+                                   [&](const Span& x) { return x.kind == Kind::Person && x.start < b && a < x.end; });
+    };
+    auto view = [&](std::size_t a, std::size_t b) { return std::u32string_view(c.data() + a, b - a); };
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].kind != Kind::Person || out[i].end > c.size()) continue;
+        const std::size_t first = out[i].start;
+        for (std::size_t p = out[i].end; p + 1 < c.size() && c[p] == U'、';) {
+            const std::size_t a = p + 1;
+            std::size_t b = a;
+            while (b < c.size() && b - a < 17 && name_char(c[b])) ++b;
+            if (b == a || taken(a, b)) break;
+            std::size_t end = 0;
+            if ((b == c.size() || !name_char(c[b])) && name_item(view(a, b))) end = b;
+            else if (const std::size_t n = name_before_its_sentence(view(a, c.size() - a)); n > 0 && a + n <= b)
+                end = a + n;
+            if (end == 0) break;
+            out.push_back({a, end, Kind::Person, Source::Rule});
+            if (end != b) break;
+            p = end;
+        }
+        for (std::size_t p = first; p >= 2 && c[p - 1] == U'、';) {
+            const std::size_t b = p - 1;
+            std::size_t a = b;
+            while (a > 0 && b - a < 17 && name_char(c[a - 1])) --a;
+            if (a == b || taken(a, b) || !name_item(view(a, b))) break;
+            out.push_back({a, b, Kind::Person, Source::Rule});
+            p = a;
+        }
+    }
 }
 
 // The buyer of an invoice or a bill who is a private person: the name field of the buyer's block
@@ -453,6 +579,7 @@ void person_lines(const CharText& t, Spans& out) {
     salutations(t, out);
     names_before_their_roles(t, out);
     chat_speakers(t, out);
+    unstamped_chat_speakers(t, out);
     mentions(t, out);
     numbered_items(t, out);
     labelled_name_lists(t, out);
@@ -463,6 +590,7 @@ void person_lines(const CharText& t, Spans& out) {
     residents_after_their_floors(t, out);
     name_lists_after_colons(t, out);
     opinion_signatures(t, out);
+    names_listed_beside_persons(t, out);
 }
 
 bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
@@ -480,8 +608,31 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     const CharText line(std::string_view(t.text).substr(from, to - from));
     Spans found;
     person_lines(line, found);
-    return std::ranges::any_of(
-        found, [&](const Span& s) { return s.kind == Kind::Person && s.start + a == start && s.end + a == end; });
+    if (std::ranges::any_of(
+            found, [&](const Span& s) { return s.kind == Kind::Person && s.start + a == start && s.end + a == end; }))
+        return true;
+    // A chat's speaker without a time stamp is known by the other speakers: the lines around it are read.
+    std::size_t head = start;
+    while (head > 0 && (t.chars[head - 1] == U' ' || t.chars[head - 1] == U'\t')) --head;
+    if ((head > 0 && t.chars[head - 1] != U'\n') || end >= t.size() || (t.chars[end] != U'：' && t.chars[end] != U':'))
+        return false;
+    constexpr int CHAT_LINES = 20;
+    std::size_t from_char = head, to_char = end;
+    for (int lines = 0; lines < CHAT_LINES && from_char > 0; ++lines) {
+        --from_char;
+        while (from_char > 0 && t.chars[from_char - 1] != U'\n') --from_char;
+    }
+    for (int lines = 0; lines < CHAT_LINES && to_char < t.size(); ++lines) {
+        while (to_char < t.size() && t.chars[to_char] != U'\n') ++to_char;
+        if (to_char < t.size()) ++to_char;
+    }
+    const std::size_t lo = t.byte_of(from_char), hi = to_char < t.size() ? t.byte_of(to_char) : t.text.size();
+    const CharText around(std::string_view(t.text).substr(lo, hi - lo));
+    Spans speakers;
+    unstamped_chat_speakers(around, speakers);
+    return std::ranges::any_of(speakers, [&](const Span& s) {
+        return s.kind == Kind::Person && s.start + from_char == start && s.end + from_char == end;
+    });
 }
 
 }  // namespace quorl::rules

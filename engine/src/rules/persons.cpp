@@ -56,6 +56,27 @@ std::size_t surname_len_at(const CharText& t, std::size_t pos) {
     return 1;
 }
 
+// The words of a '|'-separated list as chars.
+std::vector<std::u32string> decoded_words(std::string_view bars) {
+    std::vector<std::u32string> out;
+    for (std::string_view word : split_bars(bars)) {
+        const auto cs = utf8::decode(word);
+        out.emplace_back(cs.begin(), cs.end());
+    }
+    return out;
+}
+
+// The chars of RARE_SURNAMES.
+const std::u32string& rare_surname_chars() {
+    static const std::u32string chars = [] {
+        std::u32string out;
+        for (std::string_view entry : split_bars(persons::RARE_SURNAMES))
+            if (const auto cs = utf8::decode(entry); cs.size() == 1) out.push_back(cs[0]);
+        return out;
+    }();
+    return chars;
+}
+
 std::string group_alternation(std::string_view a) { return "(?:" + std::string(a) + ")"; }
 
 // Verbs of what a person did or said that often follow a name (倪晓提出, 王芳表示, 韩雪到场).
@@ -369,12 +390,15 @@ const Regex& pattern_t() {
 // the patterns take two given chars whenever two stand there. Verbs whose first char is common in
 // given names (安排, 通知) are left out, and at least two chars stay.
 std::size_t end_before_request_verb(const CharText& t, std::size_t start, std::size_t end) {
-    static constexpr std::u32string_view VERBS[] = {U"处理", U"办理", U"负责", U"签字", U"签收", U"确认",
-                                                    U"审核", U"审批", U"核实", U"跟进", U"对接", U"协调",
-                                                    U"接待", U"回复", U"联系", U"帮忙", U"解决", U"转告"};
+    static constexpr std::u32string_view VERBS[] = {
+        U"处理", U"办理", U"负责", U"签字", U"签收", U"确认", U"审核", U"审批", U"核实", U"跟进", U"对接", U"协调",
+        U"接待", U"回复", U"联系", U"帮忙", U"解决", U"转告",
+        // what is said of a person right after the name
+        // (服务员方圆态度很好, 护工余静耐心)
+        U"态度", U"服务", U"热情", U"耐心", U"认真", U"细心", U"主动", U"工作", U"表现", U"专业"};
     if (end - start < 3 || end >= t.size()) return end;
     const std::u32string_view pair(t.chars.data() + end - 1, 2);
-    return std::ranges::find(VERBS, pair) != std::end(VERBS) ? end - 1 : end;
+    return std::ranges::find(VERBS, pair) != std::end(VERBS) || verb_at(t, end - 1) ? end - 1 : end;
 }
 
 void push_group1(const CharText& t, const Regex& r, Spans& out) {
@@ -451,11 +475,17 @@ std::size_t full_name_start(const CharText& t, const Spans& out, std::size_t s) 
         if (p.kind == Kind::Person && p.start < s && p.end == s + 1) return p.start;
         if (p.kind == Kind::Person && p.end > earliest && p.start < s) earliest = std::max(earliest, p.end);
     }
+    // Any surname of the tables that is no common word: a rare one (檀国梁老师) as well as 王.
     auto surname_at = [&](std::size_t k) {
-        return is_surname(c[k]) && !in_set(c[k], AMBIGUOUS_SURNAMES) && !glued_surname(t, k) &&
-               !inside_common_word(t, k);  // 班主任周老师: 任 is the end of 主任
+        return (is_surname(c[k]) || in_set(c[k], rare_surname_chars())) && !in_set(c[k], AMBIGUOUS_SURNAMES) &&
+               !glued_surname(t, k) && !inside_common_word(t, k);  // 班主任周老师: 任 is the end of 主任
     };
     auto plain_start = [&](std::size_t k) { return !starts_with_name_stop_word(c.data() + k, c.data() + s + 1); };
+    // A compound surname and one or two given chars (欧阳春明医生 finds 明医生).
+    for (std::size_t back : {std::size_t{3}, std::size_t{2}})
+        if (s >= back && earliest <= s - back && surname_len_at(t, s - back) == 2 && !glued_surname(t, s - back) &&
+            (back == 2 || persons::is_given_char(c[s - 1])) && plain_start(s - back))
+            return s - back;
     if (s >= 2 && earliest <= s - 2 && surname_at(s - 2) && chars::is_cjk(c[s - 1]) &&
         !in_set(c[s - 1], persons::FUNCTION_CHARS) && plain_start(s - 2))
         return s - 2;
@@ -510,6 +540,11 @@ void pass_t(const CharText& t, Spans& out) {
         if (title == U"总" && in_set(next, persons::AFTER_ZONG)) return;         // 总额 …
         if (title == U"董" && next == U'事') return;                             // 董事
         if (title == U"工" && in_set(next, persons::AFTER_GONG)) return;         // 工作 …
+        // 谢 opening a clause before a title and a particle thanks the person (感谢师傅⏎谢师傅好, 谢老师啦); 谢老师好
+        // greets one.
+        if (!familiar && surname == U'谢' && (cs == 0 || !chars::is_cjk(prev)) &&
+            (in_set(next, U"啦了哈呀啊~") || (next == U'好' && title == U"师傅")))
+            return;
         const std::size_t start = familiar || surname_len_at(t, cs) != 1 ? cs : full_name_start(t, out, cs);
         out.push_back({start, name_end, Kind::Person, Source::Rule});
         if (familiar) return;
@@ -651,6 +686,49 @@ bool completes_a_title(const CharText& t, std::size_t name_start) {
     });
 }
 
+// A full name right before a title whose last char is no surname, so that T does not see it (康复科的柴文博
+// 主任, 行政部 庞卉主管, 主刀的邝伟明医生): a surname of the tables that is no common word (a compound one,
+// a common or a rare single one), one or two given chars, and before it the edge of a word. A name of two
+// chars needs a blank, a punctuation mark or the line's start there and no colon after the title (the
+// title of a field: 管床医生：); one of three chars may follow a function char (的, 和 …) or a department
+// too. The title must end its word (会计师事务所, 经理人, 护士站 are other words).
+void pass_names_before_titles(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot,
+                        "医生|医师|老师|主任|主管|经理|律师|护士长|护士|师傅|教授|总监|院长|校长|局长|处长|科长|所长|"
+                        "部长|会计|警官|法官|书记|厂长|站长|队长|组长");
+    static const std::vector<std::u32string> wordlike_compounds = decoded_words(persons::WORDLIKE_COMPOUND_SURNAMES);
+    const auto& c = t.chars;
+    r.for_each(t.text, [&](const Match& m) {
+        const std::size_t p = t.ch(m.start), title_end = t.ch(m.end);
+        if (title_end < c.size() && in_set(c[title_end], U"师人站员会事委级助室处部科")) return;
+        const bool field_title = title_end < c.size() && (c[title_end] == U'：' || c[title_end] == U':');
+        for (std::size_t n = 4; n >= 2; --n) {
+            if (n > p) continue;
+            const std::size_t s = p - n;
+            const std::u32string_view name(c.data() + s, n);
+            std::size_t k = 0;
+            if (surname_len_at(t, s) == 2 &&
+                std::ranges::find(wordlike_compounds, name.substr(0, 2)) == wordlike_compounds.end())
+                k = 2;
+            else if ((is_surname(c[s]) || in_set(c[s], rare_surname_chars())) && !in_set(c[s], AMBIGUOUS_SURNAMES))
+                k = 1;
+            if (k == 0 || n < k + 1 || n > k + 2) continue;
+            if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(k), name.end(), persons::is_given_char))
+                continue;
+            // A unit of an organisation before its post is no name (支部书记, 车队队长, 分店店长).
+            if (in_set(name.back(), U"部处科室组队会办局院所站厂店司行社团委班")) continue;
+            const char32_t before = s > 0 ? c[s - 1] : U'\n';
+            const bool open_edge = !chars::is_cjk(before);
+            const bool word_edge = in_set(before, persons::FUNCTION_CHARS) || ends_in_department(t, s);
+            if (!(open_edge && !field_title) && !(word_edge && n >= 3)) continue;
+            if (glued_surname(t, s) || inside_common_word(t, s)) continue;
+            push_person(t, out, s, p);
+            return;
+        }
+    });
+}
+
 void pass_after_titles(const CharText& t, Spans& out) {
     pattern_after_title().for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
@@ -745,6 +823,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_field_values(t, out);
     pass_field_values_before_notes(t, out);
     pass_after_titles(t, out);
+    pass_names_before_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
     pass_transliterations_after_latin_names(t, out);
     pass_transliterations_after_cues(t, out);
@@ -934,16 +1013,6 @@ const std::u32string& common_surname_chars() {
         return out;
     }();
     return chars;
-}
-
-// The words of a '|'-separated list as chars.
-std::vector<std::u32string> decoded_words(std::string_view bars) {
-    std::vector<std::u32string> out;
-    for (std::string_view word : split_bars(bars)) {
-        const auto cs = utf8::decode(word);
-        out.emplace_back(cs.begin(), cs.end());
-    }
-    return out;
 }
 
 // A common surname with a title of TITLES_AFTER_COMMON_SURNAMES (王总, 李经理); 任 before a title is

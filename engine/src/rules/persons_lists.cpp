@@ -89,7 +89,14 @@ const std::string_view persons::LABELS =
     "需方联系人|骑手|驾驶人|驾驶员|社区网格员|网格员|班组长|店长|店主|"
     // Payments, property, notices and the posts of a site's or a community's staff.
     "付款人|汇款人|义务人|走失人|失主|值班人员|居民代表|业主代表|家长代表|学生代表|员工代表|群主|群管理员|劳资员|"
-    "安全员|施工员|资料员|材料员|预算员|统计员|保管员";
+    "安全员|施工员|资料员|材料员|预算员|统计员|保管员|"
+    // The people each field's papers name, gathered per field: insurance claims, express slips, wards and
+    // prescriptions, schools, minutes, police and court files, offices.
+    "核保人|核赔人|理赔员|理赔人|查勘员|查勘人|保全员|出险人|揽件员|揽收员|揽收人|派送员|送货员|押运员|提货人|"
+    "主刀医生|主刀医师|麻醉医师|管床医生|值班医生|值班护士|交班护士|接班护士|护理员|药剂师|检验师|处方医师|门诊医师|"
+    "副班主任|监考老师|学习委员|纪要整理|整理人|召集人|总协调|协调人|发言人|"
+    "办案民警|主办民警|协办民警|出警民警|接警员|办案人|承办法官|执行法官|主审法官|"
+    "发起人|领用人|借用人|保管人|考勤员|置业顾问|父亲姓名|母亲姓名";
 
 const std::string_view persons::FIELD_LABELS =
     "经办|复核|审核|审批|批准|授权|制表|制单|记录|主持|调配|核对|发药|出纳|会计|收款|开票|抄送|财务|财务审核|HR确认|确认|签收|"

@@ -15,6 +15,32 @@ std::optional<Compacted> run(const std::string& s, bool compact = true) {
     return compact_text(CharText(s).chars, compact);
 }
 
+// The map kept as runs gives every copy character's input character, whatever order they are read in
+// (a hit's far end, then a line walked backwards from it): runs split where input characters were left
+// out, and only there.
+TEST(Compact, MapRunsAnswerInAnyOrder) {
+    struct Case {
+        std::vector<std::uint32_t> inputs;  // each copy character's input character, ascending
+        std::size_t runs;
+    };
+    const std::vector<Case> cases = {
+        {{0}, 1}, {{0, 1, 2, 3}, 1}, {{2, 3, 4}, 1}, {{0, 1, 3, 4, 9, 10, 11, 20}, 4}, {{5, 7, 9, 11}, 4},
+    };
+    for (const Case& c : cases) {
+        CompactMap map;
+        for (const std::uint32_t i : c.inputs) map.push_back(i);
+        EXPECT_EQ(map.size(), c.inputs.size());
+        EXPECT_EQ(map.runs().size(), c.runs);
+        EXPECT_EQ(map.expanded(), c.inputs);
+        // Last first, then forwards from the middle, then backwards, then the first again.
+        std::vector<std::size_t> order{c.inputs.size() - 1};
+        for (std::size_t j = c.inputs.size() / 2; j < c.inputs.size(); ++j) order.push_back(j);
+        for (std::size_t j = c.inputs.size(); j-- > 0;) order.push_back(j);
+        order.push_back(0);
+        for (const std::size_t j : order) EXPECT_EQ(map[j], c.inputs[j]) << "copy character " << j;
+    }
+}
+
 TEST(Compact, TableOfTexts) {
     struct Case {
         std::string in;

@@ -1,4 +1,7 @@
 // The detection pipeline, the user's patterns and whitelist, with a scripted recogniser.
+#include <malloc.h>
+
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <string>
@@ -56,6 +59,31 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_EQ(e.disabled, std::vector<Kind>{Kind::Region});
     EXPECT_TRUE(e.orgs_enabled && e.gazetteer_enabled);
     EXPECT_FALSE(e.unsure_threshold.has_value());
+}
+
+// A long detection keeps the memory it frees for its own next buffers; when the last one running ends,
+// the freed memory goes back to the system and large blocks are mapped on their own again (a picture
+// decoded after a detection must not stay resident once freed). Two run at once, then one alone.
+TEST(Engine, LongDetectionsGiveFreedMemoryBackWhenTheLastEnds) {
+    std::string text;
+    while (text.size() < (1 << 20) + 1000)
+        text += "收货人：张三，电话 13812345678，地址：北京市朝阳区建国路 88 号 2 栋 301 室\n";
+    {
+        std::vector<std::jthread> detections;
+        for (int k = 0; k < 2; ++k)
+            detections.emplace_back([&] { EXPECT_TRUE(Engine::create().detect_with(text, true)); });
+    }
+    Engine e = Engine::create();
+    const auto found = e.detect_with(text, true);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->empty());
+    // The heap's free top was handed back: what could still be trimmed is under a page or two.
+    EXPECT_LT(mallinfo2().keepcost, std::size_t{64} << 10);
+    const std::size_t mapped = mallinfo2().hblks;
+    void* big = std::malloc(std::size_t{64} << 20);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped + 1);
+    std::free(big);
 }
 
 // A text over the document text cap is refused before detection.
@@ -689,6 +717,10 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"本判决为终审判决。\n书记员　范逸\n采购合同", Kind::Person, {"范逸"}},
         {"参会人员：何新晨、李明\n何新晨提出了新的方案。", Kind::Person, {"何新晨", "李明", "何新晨"}},
         {"经双方友好协商一致，本合同由甲方委托代理人王小\n明于今日签署。", Kind::Person, {"王小\n明"}},
+        // A field's value ends at its line, a long one too: the next line's sentence is no part of the name.
+        {"班主任：殳丽萍老师    副班主任：居然\n本学期期中考试成绩中，以下同学进步明显",
+         Kind::Person,
+         {"殳丽萍", "居然"}},
         {"签订日期：2022-11-30\n个人简历", Kind::Number, {}},
         {"Best regards,\nElizabeth Brown\nSilverline Logistics Co., Ltd.\nTel: +852 2176 1234",
          Kind::Org,
@@ -696,6 +728,11 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         // A column of departments pasted from a sheet is no name wrapped over its lines.
         {"部门\n人力资源部\n客户服务部\n财务部", Kind::Org, {}},
         {"部门\n华信科技有限公司", Kind::Org, {"华信科技有限公司"}},
+        // A line of Latin letters (a heading, a title) before a Chinese one, or a name the first pass
+        // found whole on the next line: no name wrapped.
+        {"寄件人 Shipper\n公司 Company：宁波甬扬进出口贸易有限公司", Kind::Org, {"宁波甬扬进出口贸易有限公司"}},
+        {"Mr. Daniel Whitfield\nProcurement Manager\nArdent Tooling Ltd.", Kind::Org, {"Ardent Tooling Ltd."}},
+        {"期望城市：深圳市\n\n济南汇智新能源有限公司", Kind::Org, {"济南汇智新能源有限公司"}},
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {

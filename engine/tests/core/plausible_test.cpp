@@ -112,6 +112,12 @@ TEST(Plausible, Addresses) {
         {"住在翠湖家园", "翠湖家园", A, Rule, true},  // an estate's name
         {"西湖", "西湖", A, Rule, false},
         {"B座1201", "B座1201", A, Rule, true},
+        // A park, a quarter or a square with no street or number in it is a place, not an address.
+        {"东门对面是科学城公园，可乘车前往", "科学城公园", A, Ner, false},
+        {"周末在黔灵山公园集合", "黔灵山公园", A, Ner, false},
+        {"华光新村片区停水", "华光新村片区", A, Ner, false},
+        {"住在人民路12号人民广场", "人民路12号人民广场", A, Ner, true},
+        {"现住址：滨江公园", "滨江公园", A, Ner, true},  // after a residence label
     });
 }
 
@@ -186,6 +192,19 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
         {"报告人：王静（销售部负责人）", "王静（销售部", O, Rule, false},
         {"北京链家（中国）有限公司", "北京链家（中国）有限公司", O, Rule, true},
         {"万达广场", "万达广场", O, User, true},
+    });
+}
+
+// A short field label at the start of its line, or a person's role, is no organisation; a firm's
+// name before a colon in running text (a letter's salutation) stays.
+TEST(Plausible, LabelsAndRolesAreNoOrganisations) {
+    check({
+        {"报案人：李四\n修理厂：杭州宏昌汽车维修服务部", "修理厂", O, Ner, false},
+        {"  托管银行：宁波银行", "托管银行", O, Rule, false},
+        {"请各部门联络员参加", "部门联络员", O, Ner, false},
+        {"青松软件有限公司：\n贵司来函收悉", "青松软件有限公司", O, Rule, true},
+        {"付款至光大银行：账号", "光大银行", O, Rule, true},  // not at the start of its line
+        {"修理厂：", "修理厂", O, User, true},                // the user's own rule
     });
 }
 

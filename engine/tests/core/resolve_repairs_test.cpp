@@ -384,6 +384,26 @@ TEST(ResolveTails, ATailWrappedOverALineBreakIsTakenWhole) {
     for (const Case& c : cases) expect_resolved(c);
 }
 
+TEST(ResolveTails, AnEnglishAddressTakesItsPlacePartsToTheLinesEnd) {
+    const Case cases[] = {
+        // District, city, postcode, unit and country after the street, each after a comma.
+        {"Room 1506, 15/F, Tower B, 15 Keyuan Road, Nanshan District, Shenzhen 518057, China\nTel: 1",
+         {{"Room 1506, 15/F, Tower B, 15 Keyuan Road", A}},
+         {"Address Room 1506, 15/F, Tower B, 15 Keyuan Road, Nanshan District, Shenzhen 518057, China"}},
+        {"Address: 21 Tampines Street 92, #04-11 Tampines Industrial Park, Singapore 528871",
+         {{"21 Tampines Street 92", A}},
+         {"Address 21 Tampines Street 92, #04-11 Tampines Industrial Park, Singapore 528871"}},
+        // Prose, a label or Chinese after the comma ends the address; so does a hard span in a piece.
+        {"I live at 12 Mill Lane, and I work in Leeds.", {{"12 Mill Lane", A}}, {"Address 12 Mill Lane"}},
+        {"12 Mill Lane, Tel: 0113 496 0000", {{"12 Mill Lane", A}}, {"Address 12 Mill Lane"}},
+        {"文三路12号, 电话", {{"文三路12号", A}}, {"Address 文三路12号"}},
+        {"12 Mill Lane, 13812345678",
+         {{"12 Mill Lane", A}, {"13812345678", Kind::Phone}},
+         {"Address 12 Mill Lane", "Phone 13812345678"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
 TEST(ResolveTails, OtherSpansInTheTail) {
     const Cand addr{"文三路", A};
     const Case cases[] = {
@@ -479,6 +499,11 @@ TEST(ResolveOrgFilter, PublicBodiesCollegesAndPlatforms) {
         {"他在百度工作", {{"百度", O}}, {"Org 百度"}},
         {"百度的张三说", {{"百度", O}, {"张三", P}}, {"Org 百度", "Person 张三"}},
         {"百度的张三说", {{"百度", O}}, {}},
+        // A platform with the name of its service after it is the service, not a party.
+        {"晚上点了美团外卖", {{"美团外卖", O}}, {}},
+        {"可乘滴滴出行前往", {{"滴滴出行", O}}, {}},
+        {"他入职美团外卖三年", {{"美团外卖", O}}, {"Org 美团外卖"}},
+        {"美团点评有限公司", {{"美团点评有限公司", O}}, {"Org 美团点评有限公司"}},
         // Other kinds with such a text stay.
         {"国务院", {{"国务院", Kind::Project}}, {"Project 国务院"}},
         {"用百度", {{"百度", Kind::Brand}}, {"Brand 百度"}},

@@ -142,6 +142,12 @@ TEST(EnDetect, RomanisedNamesAndNamesInLetters) {
         {"Dear Customer,", {}},
         {"Dear Colleagues,", {}},
         {"Hi there", {}},
+        // compound pinyin surnames, a surname in capitals after an English given name, a Scottish prefix
+        {"Name: WUMA Zixuan", {{"WUMA Zixuan", P}}},
+        {"英文名：Jason WUMA", {{"Jason WUMA", P}}},
+        {"Tom IT 部门", {}},
+        {"Supervisor: Prof. Helen McAllister", {{"Helen McAllister", P}, {"Helen McAllister", P}}},
+        {"合同在 Grace 那里", {{"Grace", P}}},
     });
 }
 

@@ -235,6 +235,38 @@ TEST_F(NerModel, WindowsSideBySideAndFromTheCacheGiveWhatOneAfterAnotherGives) {
     same(join(), "after an edit");
 }
 
+// Short paragraphs share a window, each between [CLS] and [SEP]: every paragraph gives what it gives
+// read alone (the table model labels a token by its id, and reads [CLS] and [SEP] as organisations),
+// no entity runs from one paragraph into the next, and far fewer windows run than there are paragraphs.
+TEST_F(NerModel, ShortParagraphsShareAWindowAndAreReadAsAlone) {
+    model->threshold = 0.1f;
+    const std::vector<std::string> paragraphs = {
+        "张三的公司。\n", "疑人京！\n", "张\n\n", "三在公司\n\n", "acme corp的bob。\n", "的平零奇？\n",
+        "疑疑张。\n",     "三。\n",     "人\n\n", "京”\n",        "公司疑张三；\n",
+    };
+    std::string text;
+    std::vector<Span> expected, expected_unsure;
+    for (std::size_t round = 0; round < 10; ++round) {
+        for (const std::string& p : paragraphs) {
+            const std::size_t at = CharText(text).size();
+            model->unsure.clear();
+            auto alone = detect(p);
+            ASSERT_TRUE(alone) << alone.error().full();
+            for (Span s : *alone) expected.push_back({s.start + at, s.end + at, s.kind, s.source});
+            for (Span s : model->unsure) expected_unsure.push_back({s.start + at, s.end + at, s.kind, s.source});
+            text += p;
+        }
+    }
+    model->set_caching(false);  // every window runs
+    model->unsure.clear();
+    const std::size_t before = model->runs();
+    auto got = detect(text);
+    ASSERT_TRUE(got) << got.error().full();
+    EXPECT_EQ(show(*got), show(expected));
+    EXPECT_EQ(show(model->unsure), show(expected_unsure));
+    EXPECT_LT(model->runs() - before, 20u) << "110 paragraphs";
+}
+
 // A window repeated within one text (a recurring heading or table cell) runs through the model once,
 // however many windows are asked for together; every repeat still gets its spans and uncertain hits.
 TEST_F(NerModel, ARepeatedWindowRunsOnce) {
@@ -244,14 +276,17 @@ TEST_F(NerModel, ARepeatedWindowRunsOnce) {
     one_by_one.set_caching(false);
     model->set_workers(4);
     model->threshold = one_by_one.threshold = 0.1f;
+    // Sentences of over half a window each, so that none shares a window with its neighbour.
+    const std::string a = repeat("张三的公司疑人", 20) + "。", b = repeat("疑人京", 45) + "。",
+                      c = repeat("acme corp的bob", 35) + "。";
     struct Case {
         const char* what;
         std::string text;
         std::size_t runs;  // distinct windows
     } cases[] = {
-        {"one sentence 30 times", repeat("张三的公司疑人。\n", 30), 1},
-        {"two sentences taking turns", repeat("张三的公司。\n疑人京。\n", 20), 2},
-        {"a repeat among others", "张三的公司。\n疑人京。\n张三的公司。\nacme corp的bob。\n", 3},
+        {"one sentence 30 times", repeat(a + "\n", 30), 1},
+        {"two sentences taking turns", repeat(a + "\n" + b + "\n", 20), 2},
+        {"a repeat among others", a + "\n" + b + "\n" + a + "\n" + c + "\n", 3},
     };
     for (const auto& c : cases) {
         model->set_caching(false);  // empties the cache: nothing comes from an earlier case

@@ -84,6 +84,89 @@ TEST(NerWindows, CutAt254WithAnOverlapOf16) {
     EXPECT_EQ(windows(493), (W{{0, 254}, {238, 492}, {476, 493}}));
 }
 
+// Stretches of `lengths` tokens one after another, and their ids (each stretch's ids its own).
+struct Stretches {
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::vector<std::int64_t> ids;
+    explicit Stretches(const std::vector<std::size_t>& lengths, std::int64_t salt = 0) {
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            parts.emplace_back(ids.size(), ids.size() + lengths[i]);
+            for (std::size_t k = 0; k < lengths[i]; ++k)
+                ids.push_back(1000 + static_cast<std::int64_t>((i * 7919 + k * 31 + salt) % 5000));
+        }
+    }
+};
+
+TEST(NerPacks, ShortStretchesShareAWindowWhileTheyFitWithTheirSeparators) {
+    using P = std::vector<std::pair<std::size_t, std::size_t>>;
+    // Two stretches of `half` and `rest` tokens and the separator between them fill a window exactly.
+    const std::size_t half = (kWindowTokens - kPackSeparator) / 2, rest = kWindowTokens - kPackSeparator - half;
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> lengths;
+        P packs;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one", {5}, {{0, 1}}},
+        {"exactly full", {half, rest}, {{0, 2}}},
+        {"one over", {half, rest + 1}, {{0, 1}, {1, 2}}},
+        {"a window's worth alone", {254, 1}, {{0, 1}, {1, 2}}},
+        // A stretch longer than a window is cut by windows() and takes no neighbour on either side.
+        {"long in the middle", {3, 300, 3}, {{0, 1}, {1, 2}, {2, 3}}},
+    };
+    for (const auto& c : cases) {
+        const Stretches s(c.lengths);
+        EXPECT_EQ(packs(s.parts, s.ids), c.packs) << c.what;
+    }
+    // Every pack is a run of whole stretches in order that fits one window.
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 0; i < 400; ++i) lengths.push_back(1 + (i * 37) % 60);
+    const Stretches s(lengths);
+    const P got = packs(s.parts, s.ids);
+    std::size_t next = 0, shared = 0;
+    for (auto [a, b] : got) {
+        ASSERT_EQ(a, next);
+        ASSERT_LT(a, b);
+        std::size_t used = 0;
+        for (std::size_t k = a; k < b; ++k) used += lengths[k] + (k > a ? kPackSeparator : 0);
+        EXPECT_LE(used, kWindowTokens);
+        shared += b - a > 1;
+        next = b;
+    }
+    EXPECT_EQ(next, lengths.size());
+    EXPECT_GT(shared, 0u);
+}
+
+TEST(NerPacks, AnEditChangesOnlyTheWindowsNearIt) {
+    // A paragraph that grows shifts the packing after it only up to a stretch that
+    // begins a window by its content: the windows further on are the same, so their predictions
+    // still come from the cache.
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 0; i < 600; ++i) lengths.push_back(10 + (i * 13) % 40);
+    const Stretches before(lengths);
+    Stretches after = before;
+    const std::size_t edited = 100;
+    // Sixty more tokens at the end of stretch 100: later stretches keep their ids, at new places.
+    const std::size_t added = 60;
+    after.ids.insert(after.ids.begin() + static_cast<std::ptrdiff_t>(after.parts[edited].second), added, 7);
+    after.parts[edited].second += added;
+    for (std::size_t k = edited + 1; k < after.parts.size(); ++k) {
+        after.parts[k].first += added;
+        after.parts[k].second += added;
+    }
+    const auto a = packs(before.parts, before.ids);
+    const auto b = packs(after.parts, after.ids);
+    auto from = [&](const std::vector<std::pair<std::size_t, std::size_t>>& p) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (auto pack : p)
+            if (pack.first > edited + 100) out.push_back(pack);
+        return out;
+    };
+    EXPECT_FALSE(from(a).empty());
+    EXPECT_EQ(from(a), from(b));
+    EXPECT_NE(a, b);
+}
+
 TEST(NerPredict, BestLabelsAndScore) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

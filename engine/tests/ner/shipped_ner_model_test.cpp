@@ -113,4 +113,42 @@ TEST(ShippedNerModel, WindowsSideBySideGiveTheSpansOfWindowsOneAfterAnother) {
     }
 }
 
+// Short paragraphs share windows, with masked places between them that the model reads as it reads
+// the padding at a window's ends: each paragraph of the benchmark corpus gives exactly the spans and
+// uncertain hits it gives read alone, whatever shares its window.
+TEST(ShippedNerModel, AParagraphGivesAloneWhatItGivesAmongOthers) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto loaded = ner::Model::load(kModel.string(), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    ner::Model& model = **loaded;
+    model.threshold = 0.1f;
+    const std::string corpus = bench::generate_corpus_chars(12'000);
+    std::string text;
+    std::vector<Span> expected, expected_unsure;
+    std::size_t paragraphs = 0;
+    for (std::size_t from = 0; from < corpus.size();) {
+        std::size_t to = corpus.find('\n', from);
+        if (to == std::string::npos) to = corpus.size();
+        const std::string line = corpus.substr(from, to - from);
+        from = to + 1;
+        if (line.empty()) continue;
+        const std::size_t at = CharText(text).size();
+        model.unsure.clear();
+        auto alone = model.detect(CharText(line));
+        ASSERT_TRUE(alone) << alone.error().full();
+        for (Span s : *alone) expected.push_back({s.start + at, s.end + at, s.kind, s.source});
+        for (Span s : model.unsure) expected_unsure.push_back({s.start + at, s.end + at, s.kind, s.source});
+        text += line + "\n\n";  // a paragraph of its own
+        ++paragraphs;
+    }
+    ASSERT_GT(paragraphs, 100u);
+    ASSERT_GT(expected.size(), 50u);
+    model.set_caching(false);  // nothing comes from the paragraphs' own windows
+    model.unsure.clear();
+    auto got = model.detect(CharText(text));
+    ASSERT_TRUE(got) << got.error().full();
+    EXPECT_EQ(*got, expected);
+    EXPECT_EQ(model.unsure, expected_unsure);
+}
+
 }  // namespace

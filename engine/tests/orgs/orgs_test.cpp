@@ -206,6 +206,36 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
     });
 }
 
+// Shops, studios, clinics and partnerships are taken whole: a word inside the name that reads as a
+// verb (内设 of 室内设计) or a place after 和 (和中 of 仁和中医) does not cut it, and a partnership's
+// form after it belongs to it.
+TEST(OrgsSuffixRule, SmallFirmsAreTakenWhole) {
+    check({
+        {"2. 南宁市青秀区晴川室内设计工作室  负责人", {"南宁市青秀区晴川室内设计工作室"}},
+        {"柳州市鱼峰区仁和中医诊所", {"柳州市鱼峰区仁和中医诊所"}},
+        {"梧州永和口腔门诊部", {"梧州永和口腔门诊部"}},
+        {"张三和中国银行签订", {"中国银行"}},  // 中国 after 和 is a place: the person stays out
+        {"北海涌泉股权投资合伙企业（有限合伙）  执行", {"北海涌泉股权投资合伙企业（有限合伙）"}},
+        {"钦州市钦南区林记粮油经营部", {"钦州市钦南区林记粮油经营部"}},
+        {"公司下设三个部门", {}},
+        {"以下简称“合伙企业”", {}},
+    });
+}
+
+// A department of one's own firm starts at its department word, never at the sentence glued before
+// it; a firm's name before its department stays, and so does the role a body plays for a party.
+TEST(OrgsSuffixRule, DepartmentsStartAtTheDepartmentWord) {
+    check({
+        {"请在三个工作日内联系人事行政部", {"人事行政部"}},
+        {"本表仅限人力资源部使用", {"人力资源部"}},
+        {"名单报送财务部", {"财务部"}},
+        {"请联系青松软件有限公司人事部", {"青松软件有限公司人事部"}},
+        {"联系人青松软件有限公司", {"青松软件有限公司"}},  // 联系人 is a role, not a department
+        {"合伙企业的托管银行为宁波银行", {"宁波银行"}},
+        {"患者的定点医院", {}},
+    });
+}
+
 // Cases that read place names (they need the province and city lists of the rule detectors).
 TEST(OrgsSuffixRule, PlaceNamesAfterAStopChar) {
     check({

@@ -66,6 +66,9 @@ TEST(AddressWalk, ShopsStallsAndVillages) {
         // Rural addresses: county, town, village, group.
         {"户籍：宜章县梅田镇樟树村四组", {"宜章县梅田镇樟树村四组"}},
         {"家住武陟县詹店镇何营村", {"武陟县詹店镇何营村"}},
+        // A floor written with F after its number, also after a dashed number.
+        {"经营场所：星湖街328号创意产业园10-1F。", {"星湖街328号创意产业园10-1F"}},
+        {"地址：科苑路15号科兴科学园B栋12F，电话", {"科苑路15号科兴科学园B栋12F"}},
         // An estate without a place word before its building number.
         {"现住长寿区桃花大道恒大御景9栋17-2", {"长寿区桃花大道恒大御景9栋17-2"}},
         // A building or market with its floor or number may start an address on its own.

@@ -193,6 +193,34 @@ TEST(DigitRuns, CardWrittenInGroups) {
     EXPECT_EQ(run(rules::digit_runs, grouped), (std::vector<Hit>{{Kind::BankCard, grouped}}));
 }
 
+TEST(DigitRuns, ANumberBrokenByAWrappedLineIsFoundWhole) {
+    // A wrapped line of a page breaks a card or an identity number; its rest starts the next line.
+    const std::string card = with_luhn("622848040217335661");  // 19 digits
+    const std::string lead = "付至甲方账户：中国农业银行青岛崂山支行 ";
+    const std::string id = with_id_check("44010619800521311");
+    struct Case {
+        std::string text;
+        std::string whole;  // the number found over the break, or "" for none
+    };
+    const std::string broken = card.substr(0, 15) + "\n" + card.substr(15);
+    const std::string id_broken = id.substr(0, 10) + "\n" + id.substr(10);
+    const Case cases[] = {
+        {lead + broken + "。", broken},
+        {"出租方（甲方）：羊舌振宇，身份证号码：" + id_broken + "，电话", id_broken},
+        // A short line (a form's field) is not wrapped; nor is a line whose digits begin a table's row
+        // or go on into a word (a quantity).
+        {"卡号：" + card.substr(0, 10) + "\n" + card.substr(10) + "。", ""},
+        {"1\t张三\t农业银行\t" + card.substr(0, 16) + "\n" + card.substr(16) + "\t李四", ""},
+        {lead + card.substr(0, 16) + "\n" + card.substr(16) + "元", ""},
+    };
+    for (const Case& c : cases) {
+        std::string over_break;
+        for (const Hit& h : run(rules::digit_runs, c.text))
+            if (h.second.find('\n') != std::string::npos) over_break = h.second;
+        EXPECT_EQ(over_break, c.whole) << c.text;
+    }
+}
+
 TEST(DigitRuns, SplitIntoWindows) {
     // None as a whole; the groups are tried in windows, longest first, each group used once.
     EXPECT_EQ(run(rules::digit_runs, "13812345678 " + ID),

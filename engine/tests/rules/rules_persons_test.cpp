@@ -585,8 +585,59 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
     });
 }
 
+// The speakers of a chat copied without its time stamps: where two names or more speak on two lines each,
+// every speaker whose display name reads as a name is a person, one who speaks once too; lines of a form
+// (label, colon, value) are no chat.
+TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
+    expect_names({
+        {"物业小管家：周六停水\n蔺志强：几点恢复？\n亓官明月：收到\n蔺志强：好\n亓官明月：谢谢\n訾永福：我明早到\n",
+         {"蔺志强", "亓官明月", "蔺志强", "亓官明月", "訾永福"}},
+        {"包装：纸箱\n包装：木箱\n备注：易碎\n", {}},
+        {"单位：财务部\n单位：人事部\n方式：现场\n方式：线上\n", {}},
+        {"蔺志强：几点恢复？\n蔺志强：好\n", {}},  // one speaker: no chat to read
+    });
+}
+
+// Every item of a list beside a name found there is a person when it reads as a name, whole: a list holds
+// one kind of thing. The last item may run on into its sentence; two items alone need one that can be
+// nothing but a name.
+TEST(PersonNames, ListsBesideAFoundName) {
+    expect_names({
+        {"护士宓晓丽、满春燕两位护士细心护理", {"宓晓丽", "满春燕"}},
+        {"缺席：阚立新、欧阳春晖\n", {"阚立新", "欧阳春晖"}},
+        {"学习进步奖：拓跋诗涵、呼和巴日、卓玛\n", {"拓跋诗涵", "呼和巴日", "卓玛"}},
+        {"优秀班干部：赫连一鸣、阿不都热依木·吐尔逊\n", {"赫连一鸣", "阿不都热依木·吐尔逊"}},
+        {"组员：阿拉坦仓、斯琴图雅\n", {"阿拉坦仓", "斯琴图雅"}},
+        {"组员：萨仁高娃、其木格、哈斯朝鲁\n", {"萨仁高娃", "其木格", "哈斯朝鲁"}},
+        {"请联系王芳、财务部", {"王芳"}},
+        {"地点：方庄、高碑店\n", {}},
+    });
+}
+
+// A full name right before a title, found by the surname tables (a rare and a compound one too), whole,
+// with its title where the title pass sees it too; a title that is a field's label or part of a longer word, and a word
+// that starts with a surname char, give none; 班 ending 值班 and 谢 thanking are no surnames.
+TEST(PersonNames, NamesBeforeTheirTitles) {
+    expect_names({
+        {"康复科的柴文博主任制定了计划", {"柴文博"}},
+        {"行政部 庞卉主管那边", {"庞卉"}},
+        {"主刀的邝伟明医生连夜手术", {"邝伟明", "邝伟明医生"}},
+        {"数学 檀国梁老师，英语", {"檀国梁", "檀国梁老师"}},
+        {"欧阳春明医生查房", {"欧阳春明", "欧阳春明医生"}},
+        {"病房的管床医生：刘", {}},
+        {"第五组组长", {}},
+        {"立信会计师事务所", {}},
+        {"厂里的车间主任", {}},
+        {"的水电工师傅", {}},
+        {"值班经理：滑建平", {"滑建平"}},
+        {"谢老师好", {"谢老师"}},
+        {"谢师傅好，明早到", {}},
+        {"服务员方圆态度很好", {"方圆"}},
+    });
+}
+
 // Whether a rule's name is one its line's shape gives away, which the recogniser need not share: a
-// signature is known by its closing a few lines above.
+// signature is known by its closing a few lines above, a chat's speaker by the speakers around it.
 TEST(PersonNames, NamedByItsLineReadsTheClosingAbove) {
     struct Case {
         std::string text, name;
@@ -597,6 +648,11 @@ TEST(PersonNames, NamedByItsLineReadsTheClosingAbove) {
         {"祝好！\n\n一\n二\n三\n蓝天鸿\n", "蓝天鸿", false},  // too far below the closing
         {"宓心怡同学：\n你好\n", "宓心怡", true},
         {"他说蓝天鸿来了\n", "蓝天鸿", false},
+        // a chat's speaker without a time stamp, known by the other speakers around its line
+        {"蔺志强：几点？\n亓官明月：收到\n蔺志强：好\n亓官明月：谢谢\n訾永福：我明早到\n", "訾永福", true},
+        {"包装：纸箱\n訾永福：我明早到\n", "訾永福", false},
+        // a sender before the address
+        {"From: 温可馨 <kexin@example.com>\n", "温可馨", true},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
