@@ -349,7 +349,12 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
 // The kinds of part that hold a document's own text: Word's body, building blocks, headers,
 // footers, notes and comments; slides, their notes, comments, masters and layouts; SmartArt; sheets
 // and their shared strings.
-enum class MainPart : std::uint8_t {
+// What a part of a package is, by one table of part kinds (package_parts.cpp): its relationship
+// type, content type, usual name and root element. First the main text parts of the three
+// document kinds (MainPart), then the parts of a workbook beyond its cells, the charts of all three
+// kinds among them (XlPart); the order of the second group is the order in which their texts follow
+// the cells.
+enum class PartRole : std::uint8_t {
     Body,
     Glossary,
     Header,
@@ -366,7 +371,23 @@ enum class MainPart : std::uint8_t {
     HandoutMaster,
     Worksheet,
     SharedStrings,
+    Workbook,
+    Chartsheet,
+    SheetComments,
+    ThreadedComments,
+    Vml,
+    Drawing,
+    Chart,
+    ChartEx,
+    PivotCache,
+    PivotRecords,
+    PivotTable,
+    Table,
+    ExternalLink,
+    Styles,
 };
+using MainPart = PartRole;
+using XlPart = PartRole;
 struct MainPartEntry {
     MainPart kind;
     std::size_t index;
@@ -419,26 +440,10 @@ ContentTypes content_types(const PackageRoad& road);
 
 // --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
 
-// The kinds of workbook part that are read for text (or, Styles, for the cells' number formats), in
-// the order their texts follow the cells in the document text.
-enum class XlPart : std::uint8_t {
-    Workbook,
-    Chartsheet,
-    Comments,
-    ThreadedComments,
-    Vml,
-    Drawing,
-    Chart,
-    ChartEx,
-    PivotCache,
-    PivotRecords,
-    PivotTable,
-    Table,
-    ExternalLink,
-    Styles,
-};
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.
+// (The kinds are those of PartRole from Workbook on: read for text, or, Styles, for the cells' number
+// formats.)
 std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const PackageRoad& road);
 
 // What the cells' number formats say: for each cell format (the cell's s attribute) whether it shows

@@ -202,13 +202,17 @@ constexpr std::string_view kWml = "application/vnd.openxmlformats-officedocument
 constexpr std::string_view kPml = "application/vnd.openxmlformats-officedocument.presentationml.";
 constexpr std::string_view kSml = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 constexpr std::string_view kDml = "application/vnd.openxmlformats-officedocument.drawingml.";
+constexpr std::string_view kOpc = "application/vnd.openxmlformats-officedocument.";
 
-// One way a main text part of a document kind is known: the last segment of the type of the
-// relationships that reach it, its content type (as a prefix above and the rest), the usual name of
-// the part (a pattern), and its root element. A kind may have several rows.
-struct MainRow {
+// The one table of part kinds. A row is one way a part of a kind is known: the last segment of the
+// type of the relationships that reach it, its content type (as a prefix above and the rest), the
+// usual name of the part (a pattern), and its root element. A kind may have several rows. The main
+// text parts (main_parts) come first, each row for its document kind; then the workbook's other
+// parts (xlsx_part_kinds), known by content type and usual name alone, their charts and drawings in
+// the packages of every kind.
+struct PartRow {
     FileKind doc;
-    MainPart kind;
+    PartRole kind;
     std::string_view relationship;
     std::string_view type_prefix, type;
     std::string_view usual_name;
@@ -216,7 +220,7 @@ struct MainRow {
     std::string_view root;
 };
 
-constexpr MainRow kMainRows[] = {
+constexpr PartRow kParts[] = {
     {FileKind::Word, MainPart::Body, "officeDocument", kWml, "document.main+xml", R"(^word/document\.xml$)", Ns::Word,
      "document"},
     {FileKind::Word, MainPart::Body, "", kWml, "template.main+xml", "", Ns::Word, "document"},
@@ -262,7 +266,39 @@ constexpr MainRow kMainRows[] = {
      Ns::Spreadsheet, "worksheet"},
     {FileKind::Excel, MainPart::SharedStrings, "sharedStrings", kSml, "sharedStrings+xml", R"(^xl/sharedStrings\.xml$)",
      Ns::Spreadsheet, "sst"},
+    {FileKind::Excel, XlPart::SheetComments, "", kSml, "comments+xml", R"(^xl/comments[^/]*\.xml$)", Ns::Spreadsheet,
+     ""},
+    {FileKind::Excel, XlPart::ThreadedComments, "", "application/vnd.ms-excel.", "threadedcomments+xml",
+     R"(^xl/threadedComments/[^/]+\.xml$)", Ns::ThreadedComments, ""},
+    {FileKind::Excel, XlPart::Vml, "", kOpc, "vmlDrawing", R"(\.vml$)", Ns::Vml, ""},
+    {FileKind::Excel, XlPart::Drawing, "", kOpc, "drawing+xml", R"(^xl/drawings/[^/]+\.xml$)", Ns::SpreadsheetDrawing,
+     ""},
+    {FileKind::Excel, XlPart::Drawing, "", kDml, "chartshapes+xml", "", Ns::ChartDrawing, ""},
+    {FileKind::Excel, XlPart::Chart, "", kDml, "chart+xml", R"(^(?:xl|word|ppt)/charts/chart\d*\.xml$)", Ns::Chart, ""},
+    {FileKind::Excel, XlPart::ChartEx, "", "application/vnd.ms-office.", "chartex+xml",
+     R"(^(?:xl|word|ppt)/charts/chartEx\d*\.xml$)", Ns::ChartEx, ""},
+    {FileKind::Excel, XlPart::PivotCache, "", kSml, "pivotCacheDefinition+xml",
+     R"(^xl/pivotCache/pivotCacheDefinition\d*\.xml$)", Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::PivotRecords, "", kSml, "pivotCacheRecords+xml",
+     R"(^xl/pivotCache/pivotCacheRecords\d*\.xml$)", Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::PivotTable, "", kSml, "pivotTable+xml", R"(^xl/pivotTables/pivotTable\d*\.xml$)",
+     Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Table, "", kSml, "table+xml", R"(^xl/tables/table\d*\.xml$)", Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::ExternalLink, "", kSml, "externalLink+xml", R"(^xl/externalLinks/externalLink\d*\.xml$)",
+     Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Chartsheet, "", kSml, "chartsheet+xml", R"(^xl/chartsheets/sheet\d*\.xml$)",
+     Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Workbook, "", kSml, "sheet.main+xml", R"(^xl/workbook\.xml$)", Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Workbook, "", kSml, "template.main+xml", "", Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Workbook, "", "application/vnd.ms-excel.", "sheet.macroEnabled.main+xml", "",
+     Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Workbook, "", "application/vnd.ms-excel.", "template.macroEnabled.main+xml", "",
+     Ns::Spreadsheet, ""},
+    {FileKind::Excel, XlPart::Styles, "", kSml, "styles+xml", R"(^xl/styles\.xml$)", Ns::Spreadsheet, ""},
 };
+
+// Whether a row is one of the main text parts (the first group of PartRole).
+constexpr bool is_main(const PartRow& row) { return row.kind <= PartRole::SharedStrings; }
 
 // The last segment of a relationship type: ".../relationships/worksheet" gives "worksheet".
 std::string_view type_name(std::string_view type) {
@@ -273,7 +309,7 @@ std::string_view type_name(std::string_view type) {
 }  // namespace
 
 std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
-    static LazyRegex names[std::size(kMainRows)];
+    static LazyRegex names[std::size(kParts)];
     // The types of the relationships that reach each entry (a target names the part exactly, or
     // else in another letter case).
     std::map<std::string, std::size_t> exact, folded;
@@ -301,9 +337,9 @@ std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         const std::string& name = road.names[i];
         const auto type = types.named(name);
-        for (std::size_t k = 0; k < std::size(kMainRows); ++k) {
-            const MainRow& row = kMainRows[k];
-            if (row.doc != kind) continue;
+        for (std::size_t k = 0; k < std::size(kParts); ++k) {
+            const PartRow& row = kParts[k];
+            if (row.doc != kind || !is_main(row)) continue;
             const bool related = !row.relationship.empty() && reached_as[i].count(std::string(row.relationship));
             const bool typed = type && type->size() == row.type_prefix.size() + row.type.size() &&
                                type->starts_with(row.type_prefix) && type->ends_with(row.type);
@@ -317,9 +353,34 @@ std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
     return out;
 }
 
+std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const PackageRoad& road) {
+    static LazyRegex names[std::size(kParts)];
+    const ContentTypes types = content_types(road);
+    std::vector<std::pair<XlPart, std::size_t>> out;
+    for (std::size_t i = 0; i < road.names.size(); ++i) {
+        const std::string& name = road.names[i];
+        // A part the list names has its own type; any other is known by its extension's type or,
+        // as the extension's type is usually just XML, by its usual name.
+        const auto named = types.named(name);
+        const auto type = named ? named : types.by_extension(name);
+        for (std::size_t k = 0; k < std::size(kParts); ++k) {
+            const PartRow& row = kParts[k];
+            if (is_main(row)) continue;
+            const bool by_type = type && type->size() == row.type_prefix.size() + row.type.size() &&
+                                 type->starts_with(row.type_prefix) && type->ends_with(row.type);
+            const bool by_name = !named && !row.usual_name.empty() && rx(names[k], row.usual_name).is_match(name);
+            if (by_type || by_name) {
+                out.emplace_back(row.kind, i);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 bool main_text_root(FileKind kind, const PartNs& ns) {
-    for (const MainRow& row : kMainRows)
-        if (row.doc == kind && ns.root_local() == row.root && ns.root_ns({row.root_ns})) return true;
+    for (const PartRow& row : kParts)
+        if (is_main(row) && row.doc == kind && ns.root_local() == row.root && ns.root_ns({row.root_ns})) return true;
     return false;
 }
 

@@ -21,48 +21,6 @@
 
 namespace quorl::office {
 
-namespace {
-
-// --- Which part is which ---
-
-struct KindName {
-    XlPart kind;
-    std::string_view content_type;
-    std::string_view name_pattern;  // used when [Content_Types].xml does not name the part itself
-};
-
-constexpr KindName kKinds[] = {
-    {XlPart::Comments, "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml",
-     R"(^xl/comments[^/]*\.xml$)"},
-    {XlPart::ThreadedComments, "application/vnd.ms-excel.threadedcomments+xml", R"(^xl/threadedComments/[^/]+\.xml$)"},
-    {XlPart::Vml, "application/vnd.openxmlformats-officedocument.vmlDrawing", R"(\.vml$)"},
-    {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", R"(^xl/drawings/[^/]+\.xml$)"},
-    {XlPart::Drawing, "application/vnd.openxmlformats-officedocument.drawingml.chartshapes+xml", ""},
-    {XlPart::Chart, "application/vnd.openxmlformats-officedocument.drawingml.chart+xml",
-     R"(^(?:xl|word|ppt)/charts/chart\d*\.xml$)"},
-    {XlPart::ChartEx, "application/vnd.ms-office.chartex+xml", R"(^(?:xl|word|ppt)/charts/chartEx\d*\.xml$)"},
-    {XlPart::PivotCache, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml",
-     R"(^xl/pivotCache/pivotCacheDefinition\d*\.xml$)"},
-    {XlPart::PivotRecords, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
-     R"(^xl/pivotCache/pivotCacheRecords\d*\.xml$)"},
-    {XlPart::PivotTable, "application/vnd.openxmlformats-officedocument.spreadsheetml.pivotTable+xml",
-     R"(^xl/pivotTables/pivotTable\d*\.xml$)"},
-    {XlPart::Table, "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
-     R"(^xl/tables/table\d*\.xml$)"},
-    {XlPart::ExternalLink, "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
-     R"(^xl/externalLinks/externalLink\d*\.xml$)"},
-    {XlPart::Chartsheet, "application/vnd.openxmlformats-officedocument.spreadsheetml.chartsheet+xml",
-     R"(^xl/chartsheets/sheet\d*\.xml$)"},
-    {XlPart::Workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-     R"(^xl/workbook\.xml$)"},
-    {XlPart::Workbook, "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", ""},
-    {XlPart::Workbook, "application/vnd.ms-excel.sheet.macroEnabled.main+xml", ""},
-    {XlPart::Workbook, "application/vnd.ms-excel.template.macroEnabled.main+xml", ""},
-    {XlPart::Styles, "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml", R"(^xl/styles\.xml$)"},
-};
-
-}  // namespace
-
 std::optional<std::string_view> ContentTypes::named(std::string_view name) const {
     if (auto o = overrides.find(ascii_lower(name)); o != overrides.end()) return o->second;
     return std::nullopt;
@@ -98,29 +56,6 @@ ContentTypes content_types(const PackageRoad& road) {
         break;
     }
     return types;
-}
-
-std::vector<std::pair<XlPart, std::size_t>> xlsx_part_kinds(const PackageRoad& road) {
-    static LazyRegex cells[std::size(kKinds)];
-    const ContentTypes types = content_types(road);
-    std::vector<std::pair<XlPart, std::size_t>> out;
-    for (std::size_t i = 0; i < road.names.size(); ++i) {
-        const std::string& name = road.names[i];
-        // A part the list names has its own type; any other is known by its extension's type or,
-        // as the extension's type is usually just XML, by its usual name.
-        const auto named = types.named(name);
-        const auto type = named ? named : types.by_extension(name);
-        for (std::size_t k = 0; k < std::size(kKinds); ++k) {
-            const KindName& kind = kKinds[k];
-            const bool by_type = type && *type == kind.content_type;
-            const bool by_name = !named && !kind.name_pattern.empty() && rx(cells[k], kind.name_pattern).is_match(name);
-            if (by_type || by_name) {
-                out.emplace_back(kind.kind, i);
-                break;
-            }
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -637,7 +572,7 @@ Result<void> read_kind(PackageRoad& road, Pieces& pieces, XlPart kind, std::size
         switch (kind) {
             case XlPart::Workbook: return read_workbook(pieces, index, xml, name, x);
             case XlPart::Chartsheet: return read_sheet_tail(pieces, index, xml, name, x);
-            case XlPart::Comments: return read_comments(pieces, index, xml, name, x);
+            case XlPart::SheetComments: return read_comments(pieces, index, xml, name, x);
             case XlPart::ThreadedComments: return read_threaded_comments(pieces, index, xml, name, x);
             case XlPart::Vml: return read_vml(pieces, index, xml, name, x);
             case XlPart::Drawing: return read_drawing(pieces, index, xml, name, ns.names(Ns::Drawing));
@@ -648,9 +583,8 @@ Result<void> read_kind(PackageRoad& road, Pieces& pieces, XlPart kind, std::size
             case XlPart::PivotTable: return read_pivot_table(pieces, index, xml, name, x);
             case XlPart::Table: return read_table(pieces, index, xml, name, x);
             case XlPart::ExternalLink: return read_external_link(pieces, road, index, xml, name, x);
-            case XlPart::Styles: return {};
+            default: return {};  // the styles, and the main text parts, which other readers read
         }
-        return {};
     });
 }
 

@@ -380,6 +380,38 @@ TEST(Apply, ExcelCellsAndSharedStrings) {
     }
 }
 
+// A formula's cached result is read and replaced whole, whatever form its value element takes: a
+// CDATA section, references, a comment between its texts.
+TEST(Apply, FormulaResultsInAnyForm) {
+    struct Case {
+        const char* what;
+        std::string cell;     // as read
+        std::string text;     // as the document shows it
+        std::string written;  // after the whole text is replaced by "[X]"
+    };
+    const Case cases[] = {
+        {"CDATA", R"(<c r="A1" t="str"><f>B1</f><v><![CDATA[王<五>]]></v></c>)", "王<五>",
+         R"(<c r="A1" t="str"><f>B1</f><v>[X]</v></c>)"},
+        {"a reference and a comment", R"(<c r="A1" t="str"><f>B1</f><v>王&#x4e94;<!-- - --></v></c>)", "王五",
+         R"(<c r="A1" t="str"><f>B1</f><v>[X]</v></c>)"},
+        {"a number result, its attributes in single quotes", R"(<c r='A1' s='2'><f>B1</f><v>138</v></c>)", "138",
+         R"(<c r='A1' s='2' t="str"><f>B1</f><v>[X]</v></c>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sheet = [](const std::string& cell) {
+            return R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row>)" +
+                   cell + "</row></sheetData></worksheet>";
+        };
+        const OfficeDoc doc = open_package(FileKind::Excel, {{"xl/worksheets/sheet1.xml", sheet(c.cell)}});
+        ASSERT_EQ(doc.text, c.text + "\n\n");
+        const std::vector<Edit> edits{{0, utf8::char_count(c.text), "[X]"}};
+        auto bytes = doc.apply(edits, unchanged_link);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error().full();
+        EXPECT_EQ(unzip(*bytes)["xl/worksheets/sheet1.xml"], sheet(c.written));
+    }
+}
+
 TEST(Apply, EntriesKeptScrubbedOrCopied) {
     const std::string png = std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><x>caf\xe9</x>";
