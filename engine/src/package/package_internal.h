@@ -296,6 +296,12 @@ private:
     std::uint64_t start_;
 };
 
+// Whether the raw value of a worksheet cell typed `type` ("s", "b" or "e") has the only form that type
+// allows (a shared-string index, 0 or 1, one of Excel's error codes) and so holds no text. Any other
+// value of those types, and a value of any other type the reader does not know, is read as text:
+// a crafted or unusual cell must never carry what it holds through the copy unread.
+bool harmless_cell_value(std::string_view type, std::string_view raw);
+
 // Whether a shape's name says more than the name an office program gives a shape of its own
 // accord ("图片 3", "Picture 3", "Content Placeholder 2", LibreOffice's "Image1"): only such names
 // are read as text.

@@ -1,6 +1,7 @@
 // Excel text: the cells of every worksheet laid out like a tab-separated table, one line per row
 // element, an empty line after each sheet, sheets by the number in their part name.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -232,6 +233,7 @@ struct CellValue {
     NodeTag tag = NodeTag::Cell;
     NodeForm form = NodeForm::Plain;
     std::size_t sst_index = 0;
+    bool unusual = false;  // a value its type does not allow, read as text
 };
 
 // The first child element of `parent` named `local` in the part's names.
@@ -240,6 +242,26 @@ pugi::xml_node child(pugi::xml_node parent, const office::NsNames& x, std::strin
         if (office::is_element(n, x, local)) return n;
     return {};
 }
+
+}  // namespace
+
+bool office::harmless_cell_value(std::string_view type, std::string_view raw) {
+    const std::string_view v = utf8::trim(raw);
+    // An index of at most nine digits: no table holds more strings, and a longer number (a phone, an
+    // identity number) is no index.
+    if (type == "s") return parse_index(v).has_value() && v.size() <= 10;
+    if (type == "b") return v == "0" || v == "1";
+    if (type == "e") {
+        static constexpr std::array<std::string_view, 16> kErrors = {
+            "#NULL!",  "#DIV/0!", "#VALUE!", "#REF!",     "#NAME?",    "#NUM!",  "#N/A",      "#GETTING_DATA",
+            "#SPILL!", "#CALC!",  "#FIELD!", "#BLOCKED!", "#CONNECT!", "#BUSY!", "#UNKNOWN!", "#PYTHON!"};
+        return std::find(kErrors.begin(), kErrors.end(), v) != kErrors.end();
+    }
+    // Numbers, text and inline strings are read by their own branches.
+    return type == "n" || type == "str" || type == "inlineStr";
+}
+
+namespace {
 
 // The value of the cell element `c` of type `type`; `body` is its raw content.
 CellValue cell_value(const SheetReading& in, pugi::xml_node c, std::string_view body, std::string_view type,
@@ -265,14 +287,17 @@ CellValue cell_value(const SheetReading& in, pugi::xml_node c, std::string_view 
         } else if (!formula) {
             cell.form = NodeForm::Number;
         }
-    } else if (type == "s") {
-        if (v) {
-            if (auto idx = parse_index(utf8::trim(v_text))) {
-                cell.tag = NodeTag::SharedStringCell;
-                cell.sst_index = *idx;
-                if (*idx < in.table.size()) cell.value = in.table[*idx];
-            }
+    } else if (type == "s" && v && office::harmless_cell_value(type, v_text)) {
+        if (auto idx = parse_index(utf8::trim(v_text))) {
+            cell.tag = NodeTag::SharedStringCell;
+            cell.sst_index = *idx;
+            if (*idx < in.table.size()) cell.value = in.table[*idx];
         }
+    } else if (v && !office::harmless_cell_value(type, v_text)) {
+        // A date written as text ("d"), a type the reader does not know, or a value a shared-string,
+        // boolean or error cell cannot hold: read as the text it is.
+        cell.value = v_text;
+        cell.unusual = true;
     }
     // A cell never breaks the table layout.
     std::replace_if(
@@ -339,7 +364,7 @@ Result<void> read_cell(SheetCursor& at, pugi::xml_node c) {
 
     // A formula cell gets a node for its cached result when the result is a text or a number (not
     // a shared string, a boolean or an error).
-    const bool written = formula ? (type == "str" || type == "n") : true;
+    const bool written = formula ? (type == "str" || type == "n" || value.unusual) : true;
     if (written && !value.value.empty()) {
         Node node;
         node.tag = value.tag;

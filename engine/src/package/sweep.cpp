@@ -265,11 +265,11 @@ private:
                 seg.decoded = true;
             }
         }
-        // A worksheet cell's value: a shared-string index, a boolean or an error code holds no text;
-        // a number or date cannot take text.
+        // A worksheet cell's value: a shared-string index, a boolean or an error code holds no text
+        // (one that holds anything else is searched like a number's); a number or date cannot take text.
         if (sheet_ && stack_.size() >= 2 && stack_.back().local == "v" && stack_[stack_.size() - 2].local == "c") {
             const std::string_view t = stack_[stack_.size() - 2].cell_type;
-            if (t == "s" || t == "b" || t == "e") {
+            if ((t == "s" || t == "b" || t == "e") && harmless_cell_value(t, xml_.substr(begin, end - begin))) {
                 seg.skip = true;
             } else if (t != "str" && t != "inlineStr") {
                 seg.cell_value = true;

@@ -237,7 +237,7 @@ std::vector<ExportCase> export_cases() {
          {},
          {},
          true},
-        {"a formula result that only the sweep finds is dropped, and the workbook recalculates",
+        {"a formula result of a type the cell reader does not know as text (a date as text) is read and masked",
          FileKind::Excel,
          {{"xl/workbook.xml",
            "<workbook " + kSheetNs +
@@ -247,7 +247,7 @@ std::vector<ExportCase> export_cases() {
           // The phone number stands in a header, so no cell of the read sheets changes.
           {"xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData/><headerFooter><oddHeader>" + kName +
                                            " " + kPhone + "</oddHeader></headerFooter></worksheet>"},
-          // The formula's result is of the date type, which the cell reader shows as nothing.
+          // The formula's result is of the date type, written as text: read like a text result.
           {"xl/worksheets/contacts.xml",
            workbook_parts_sheet(R"(<c r="A1" t="d"><f>S!B1</f><v>)" + kPhone + "</v></c>")}},
          name_phone,
@@ -255,8 +255,7 @@ std::vector<ExportCase> export_cases() {
          {},
          {},
          false,
-         {{"xl/workbook.xml", R"(<calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
-          {"xl/worksheets/contacts.xml", R"(<c r="A1" t="d"><f>S!B1</f></c>)"}}},
+         {{"xl/worksheets/contacts.xml", R"(<c r="A1" t="str"><f>S!B1</f><v>[手机号1]</v></c>)"}}},
         {"presentation: SmartArt and a picture's name",
          FileKind::PowerPoint,
          {{"ppt/slides/slide1.xml",
@@ -418,6 +417,47 @@ TEST(Sweep, RefusesWhatItCannotRewrite) {
     }
 }
 
+// A cell typed as a shared string, a boolean or an error holds only an index, 0 or 1, or an error code;
+// a value of another form there, a date written as text and a type the reader does not know are read
+// as text (detected and masked), never carried through the copy unread. The harmless forms stay.
+TEST(Sweep, CellsWhoseValueTheirTypeDoesNotAllowAreReadAndMasked) {
+    struct Case {
+        const char* what;
+        std::string cell;
+        std::string value;  // read and masked; empty: nothing read, the cell stays as it was
+    };
+    const Case cases[] = {
+        {"an error cell holding a phone", R"(<c r="A1" t="e"><v>)" + kPhone + "</v></c>", kPhone},
+        {"a formula whose error result holds a phone", R"(<c r="A1" t="e"><f>A2</f><v>)" + kPhone + "</v></c>", kPhone},
+        {"a boolean cell holding a name", R"(<c r="A1" t="b"><v>)" + kName + "</v></c>", kName},
+        {"a shared-string cell holding a name, not an index", R"(<c r="A1" t="s"><v>)" + kName + "</v></c>", kName},
+        {"a date written as text", R"(<c r="A1" t="d"><v>1990-05-12</v></c>)", "1990-05-12"},
+        {"a type the reader does not know", R"(<c r="A1" t="x"><v>)" + kPhone + "</v></c>", kPhone},
+        {"an error code", R"(<c r="A1" t="e"><v>#N/A</v></c>)", ""},
+        {"a formula's error code", R"(<c r="A1" t="e"><f>1/0</f><v>#DIV/0!</v></c>)", ""},
+        {"a boolean", R"(<c r="A1" t="b"><v>1</v></c>)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc =
+            OfficeDoc::open_zip(FileKind::Excel, test_zip::package(workbook(c.cell + inline_cell("B1", "备注"))));
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        mask::Mapping mapping;
+        std::vector<std::pair<std::string, Kind>> values;
+        if (!c.value.empty()) values.emplace_back(c.value, Kind::Phone);
+        auto copy = doc->write_masked(first_places(doc->text, values), mapping);
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        const std::string sheet = entry_map(copy->bytes).at("xl/worksheets/sheet1.xml");
+        EXPECT_TRUE(well_formed(sheet)) << sheet;
+        if (c.value.empty()) {
+            EXPECT_NE(sheet.find(c.cell), std::string::npos) << sheet;
+        } else {
+            EXPECT_FALSE(holds(sheet, c.value)) << sheet;
+            EXPECT_NE(copy->text.find("[手机号1]"), std::string::npos) << copy->text;
+        }
+    }
+}
+
 // The sweep on its own: what counts as a place of a value, and what it leaves alone.
 TEST(Sweep, PlacesOfValues) {
     struct Case {
@@ -444,9 +484,10 @@ TEST(Sweep, PlacesOfValues) {
          "<w:t xml:space=\"preserve\">[人名3] </w:t><w:t>五</w:t>"},
         {"attribute values decoded and written back escaped", "word/x.xml", "<a b='&#x738B;五&apos;s'/>",
          "<a b='[人名3]&apos;s'/>"},
-        {"a number cell takes text only as an inline string", "xl/worksheets/sheet1.xml",
-         R"(<c r="B2" s="3"><v>13812345678</v></c><c r="C2"><f>B2</f><v>13812345678</v></c><c r="D2" t="s"><v>13812345678</v></c>)",
-         R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c><c r="C2"><f>B2</f></c><c r="D2" t="s"><v>13812345678</v></c>)"},
+        {"a number cell takes text only as an inline string; so does a shared-string cell holding no index",
+         "xl/worksheets/sheet1.xml",
+         R"(<c r="B2" s="3"><v>13812345678</v></c><c r="C2"><f>B2</f><v>13812345678</v></c><c r="D2" t="s"><v>13812345678</v></c><c r="E2" t="s"><v>12</v></c>)",
+         R"(<c r="B2" s="3" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c><c r="C2"><f>B2</f></c><c r="D2" t="inlineStr"><is><t xml:space="preserve">[手机号1]</t></is></c><c r="E2" t="s"><v>12</v></c>)"},
         {"a formula's string result is text", "xl/worksheets/sheet1.xml",
          R"(<c r="A1" t="str"><f>X</f><v>王五</v></c>)", R"(<c r="A1" t="str"><f>X</f><v>[人名3]</v></c>)"},
         {"a short value glued to a masked one stands alone after it", "word/x.xml", "<a>Tom13812345678</a>",

@@ -444,13 +444,13 @@ TEST(ReadXlsx, TextAndNodes) {
            sheet(R"(<row r="1"></row><row r="2"/><row r="3"><c t="str"><v>a</v></c></row><row r="9"/>)")}},
          "\n\na\n\n\n",
          {S1 + R"(<c t="str"><v>a</v></c>|0|0||-|=a)"}},
-        {"shared-string index against the table",
+        {"shared-string index against the table; a value that is no index is read as text",
          {{"xl/sharedStrings.xml", sst("<si><t>s0</t></si><si><t>s1</t></si><si/><si><t>s3</t></si>")},
           {"xl/worksheets/sheet1.xml",
            sheet(R"(<row><c r="A1" t="s"><v> +3 </v></c><c r="B1" t="s"><v>4</v></c><c r="C1" t="s"><v>x</v></c>)"
                  R"(<c r="D1" t="s"><v>2</v></c><c r="E1" t="s"/></row>)")}},
-         "s3\t\t\t\t\n\n",
-         {S1 + R"(<c r="A1" t="s"><v> +3 </v></c>|1|3|A1|-|=s3)"}},
+         "s3\t\tx\t\t\n\n",
+         {S1 + R"(<c r="A1" t="s"><v> +3 </v></c>|1|3|A1|-|=s3)", S1 + R"(<c r="C1" t="s"><v>x</v></c>|0|0|C1|-|=x)"}},
         {"shared strings: phonetic runs, rich runs; an item with attributes, spaces in its tags, CDATA and "
          "references is an item like any other",
          {{"xl/sharedStrings.xml",
