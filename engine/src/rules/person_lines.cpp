@@ -518,7 +518,7 @@ void names_listed_beside_persons(const CharText& t, Spans& out) {
             if (b == a || taken(a, b)) break;
             std::size_t end = 0;
             if ((b == c.size() || !name_char(c[b])) && name_item(view(a, b))) end = b;
-            else if (const std::size_t n = name_before_its_sentence(view(a, c.size() - a)); n > 0 && a + n <= b)
+            else if (const std::size_t n = name_before_its_sentence(view(a, c.size())); n > 0 && a + n <= b)
                 end = a + n;
             if (end == 0) break;
             out.push_back({a, end, Kind::Person, Source::Rule});

@@ -606,6 +606,7 @@ TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
 TEST(PersonNames, ListsBesideAFoundName) {
     expect_names({
         {"护士宓晓丽、满春燕两位护士细心护理", {"宓晓丽", "满春燕"}},
+        {"护士宓晓丽、满春燕等", {"宓晓丽", "满春燕"}},  // the list at the text's end
         {"缺席：阚立新、欧阳春晖\n", {"阚立新", "欧阳春晖"}},
         {"学习进步奖：拓跋诗涵、呼和巴日、卓玛\n", {"拓跋诗涵", "呼和巴日", "卓玛"}},
         {"优秀班干部：赫连一鸣、阿不都热依木·吐尔逊\n", {"赫连一鸣", "阿不都热依木·吐尔逊"}},
