@@ -65,6 +65,9 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
 // the freed memory goes back to the system and large blocks are mapped on their own again (a picture
 // decoded after a detection must not stay resident once freed). Two run at once, then one alone.
 TEST(Engine, LongDetectionsGiveFreedMemoryBackWhenTheLastEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the one whose settings this test reads";
+#endif
     std::string text;
     while (text.size() < (1 << 20) + 1000)
         text += "收货人：张三，电话 13812345678，地址：北京市朝阳区建国路 88 号 2 栋 301 室\n";
