@@ -61,11 +61,18 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_FALSE(e.unsure_threshold.has_value());
 }
 
+// clang names AddressSanitizer through __has_feature, gcc through __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORL_TEST_ASAN 1
+#endif
+#endif
+
 // A long detection keeps the memory it frees for its own next buffers; when the last one running ends,
 // the freed memory goes back to the system and large blocks are mapped on their own again (a picture
 // decoded after a detection must not stay resident once freed). Two run at once, then one alone.
 TEST(Engine, LongDetectionsGiveFreedMemoryBackWhenTheLastEnds) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORL_TEST_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator stands in for the one whose settings this test reads";
 #endif
     std::string text;
