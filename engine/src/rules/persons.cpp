@@ -579,6 +579,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_fields(t, out);
     pass_field_values(t, out);
     pass_field_values_before_notes(t, out);
+    pass_field_values_after_role_words(t, out);
     pass_after_titles(t, out);
     pass_names_before_titles(t, out);
     push_group1(t, pattern_bracketed(), out);
@@ -811,13 +812,18 @@ bool label_word_ends_at(const CharText& t, std::size_t p) {
 }
 }  // namespace
 
+bool persons_internal::person_label_word_ends_at(const CharText& t, std::size_t p) {
+    return label_word_ends_at(t, p) || field_label_ends_at(t, p);
+}
+
 bool after_person_label(const CharText& t, std::size_t start) {
     const std::size_t p = label_end_before(t, start);
     if (label_word_ends_at(t, p) || ends_in_department(t, p)) return true;
     // A department that opens its cell, a blank, then the name (⇥外贸部 应佳怡⇥).
     if (p < start && department_opens_cell(t, p)) return true;
-    // A field label (经办, 复核 …) names a person's part only with its separator (经办：, 复核 ).
-    if (p < start && field_label_ends_at(t, p)) return true;
+    // A field label (经办, 复核 …) names a person's part only with its separator (经办：, 复核 ), and so
+    // does any word of a part that ends in 人, 员, 师, 长 or 官 (受送达人：, 收件员 ).
+    if (p < start && (field_label_ends_at(t, p) || role_word_ends_at(t, p))) return true;
     // A label with its number or its English gloss before the colon (联系人1：, 姓名 Name：).
     if (p < start && (t.chars[p] == U'：' || t.chars[p] == U':')) {
         std::size_t q = p;

@@ -32,6 +32,13 @@ bool title_at(const CharText& t, std::size_t at);
 // Whether a department of one's own organisation (财务部, 测试组) ends right before `pos`.
 bool ends_in_department(const CharText& t, std::size_t pos);
 
+// Whether a label word of the person tables (a label, a party, a role, a court role, a kinsman, a field
+// label) ends right before `p`.
+bool person_label_word_ends_at(const CharText& t, std::size_t p);
+// The pass of persons_fields.cpp: the whole value of a person field, after a label of the tables or a word
+// of a part ending in 人, 员, 师, 长 or 官 (收件员：岑某某).
+void pass_field_values_after_role_words(const CharText& t, Spans& out);
+
 // The passes of persons_titles.cpp: a name before a personal item (Q), a surname before a polite title
 // (T2), a familiar prefix or a title (T), a full name before a title, a form of address as a field's value.
 void pass_q(const CharText& t, Spans& out);
@@ -41,3 +48,9 @@ void pass_names_before_titles(const CharText& t, Spans& out);
 void pass_field_forms_of_address(const CharText& t, Spans& out);
 
 }  // namespace quorl::rules::persons_internal
+
+namespace quorl::rules {
+// Whether a word of a person's part ends right before `p`: its last char 人, 员, 师, 长 or 官 after a
+// Chinese char (受送达人, 收件员, 审核药师, 楼栋长), not 个人, 本人 or 成员.
+bool role_word_ends_at(const CharText& t, std::size_t p);
+}  // namespace quorl::rules

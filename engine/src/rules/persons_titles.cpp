@@ -299,7 +299,6 @@ bool is_familiar_name(const CharText& t, std::size_t start, std::size_t end) {
 
 using namespace persons_internal;
 
-
 bool is_common_surname(char32_t c) { return in_set(c, common_surname_chars()); }
 
 // Any surname of the table that is no common word char with a title of TITLES_AFTER_ANY_SURNAME, where a

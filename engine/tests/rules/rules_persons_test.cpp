@@ -398,7 +398,7 @@ TEST(PersonNames, AFourCharValueBeforeANote) {
         {"见证人：沙马日火（团结村村委会主任）", {"沙马日", "沙马日火"}},  // resolution keeps the longer
         {"联系人：王建国（经理）", {"王建国"}},
         {"代理人：淳于建明（某某公司）", {"淳于建明"}},
-        {"见证人：沙马日火，电话", {"沙马日"}},  // without the note the labels take three chars at most
+        {"见证人：沙马日火，电话", {"沙马日", "沙马日火"}},  // the field's whole value, which resolution keeps
     });
 }
 

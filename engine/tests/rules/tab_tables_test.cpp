@@ -75,6 +75,9 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {"英文名", Kind::Person},
         {"骑手", Kind::Person},
         {"对接人", Kind::Person},
+        {"送达人", Kind::Person},  // a header that names a part ends in 人 or 员
+        {"收银员", Kind::Person},
+        {"人数", std::nullopt},
         {"民族", Kind::Ethnicity},
         {"民族成分", std::nullopt},
         {"应发工资", Kind::Money},
@@ -157,6 +160,9 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
           {Kind::Person, "王×明"},
           {Kind::Person, "John Smith"},
           {Kind::Person, "阿卜杜·热合曼"}}},
+        {"person column: a name that reads as a word too, a name before a note in brackets",
+         "被访人\t事由\n许愿\t送样\n毛毛（张静同事）\t取件\n",
+         {{Kind::Person, "许愿"}, {Kind::Person, "毛毛"}}},
         {"person column: a value starting with a stop word is not a name",
          "联系人\t手机\n公司前台\t13812345678\n家属\t13912345678\n刘洋\t13712345678\n",
          {{Kind::Person, "刘洋"},
@@ -267,6 +273,23 @@ TEST(TabTablesSeparators, ColumnsAlignedWithSpaces) {
         {"a row that cannot be lined up is skipped; a line of one cell ends the table",
          "姓名    电话\n备注 见下 附表 三\n卜一凡  13512340987\n以上名单请核对\n童欣  13512340988\n",
          {{Kind::Person, "卜一凡"}, {Kind::Phone, "13512340987"}}},
+        {"a register: a person column among many unread ones, rows that leave trailing cells empty",
+         "房号  姓名          证件类型  证件号码              备注\n"
+         "3101  柯明远        身份证    330106198805061234    早餐\n"
+         "3102  SATO Ren      护照      TK1234567\n"
+         "3103  叶 Wen-li     台胞证    07123456\n",
+         {{Kind::Address, "3101"},
+          {Kind::Person, "柯明远"},
+          {Kind::IdNumber, "330106198805061234"},
+          {Kind::Address, "3102"},
+          {Kind::Person, "SATO Ren"},
+          {Kind::IdNumber, "TK1234567"},
+          {Kind::Address, "3103"},
+          {Kind::Person, "叶 Wen-li"},
+          {Kind::IdNumber, "07123456"}}},
+        {"a two-char name set apart by a blank to line up with three-char ones",
+         "序号  姓名      工号\n1     邵 勤     A0101\n2     梁晓春    A0102\n",
+         {{Kind::Person, "邵 勤"}, {Kind::Person, "梁晓春"}, {Kind::OtherId, "A0101"}, {Kind::OtherId, "A0102"}}},
         {"a form line (label and value) opens no table", "姓名：严冬  电话：13912340000\n严冬  13912340000\n", {}},
         {"a line of prose with a single named word opens no table", "请把 姓名 写清楚\n张三 李四 王五\n", {}},
     });
