@@ -39,8 +39,7 @@ bool name_label_ends_at(const CharText& t, std::size_t p) {
 bool field_value_name(const CharText& t, std::size_t s, std::size_t e, bool named, bool colon) {
     const std::u32string_view v(t.chars.data() + s, e - s);
     if (v.size() < 2) return false;
-    if (std::ranges::any_of(v, [](char32_t c) { return in_set(c, NAME_DOTS); }))
-        return reads_as_transliterated_name(v);
+    if (std::ranges::any_of(v, [](char32_t c) { return in_set(c, NAME_DOTS); })) return reads_as_transliterated_name(v);
     if (v.size() > 5 || in_set(v.back(), NOT_NAME_ENDS)) return false;
     if (std::ranges::any_of(VALUE_TITLES, [&](std::u32string_view w) { return v.ends_with(w); })) return false;
     if (starts_with_name_stop_word(v.data(), v.data() + v.size())) return false;
@@ -97,8 +96,9 @@ void pass_field_values_after_role_words(const CharText& t, Spans& out) {
         }
         if (label_end == 0 || !chars::is_cjk(c[label_end - 1])) continue;
         // A TAB among the label's last chars parts two cells (收⇥件人): no label spans it.
-        const bool tab_inside = std::any_of(c.begin() + static_cast<std::ptrdiff_t>(label_end - std::min<std::size_t>(label_end, 5)),
-                                            c.begin() + static_cast<std::ptrdiff_t>(label_end), [](char32_t x) { return x == U'\t'; });
+        const bool tab_inside =
+            std::any_of(c.begin() + static_cast<std::ptrdiff_t>(label_end - std::min<std::size_t>(label_end, 5)),
+                        c.begin() + static_cast<std::ptrdiff_t>(label_end), [](char32_t x) { return x == U'\t'; });
         if (!role_word_ends_at(t, label_end) && (tab_inside || !person_label_word_ends_at(t, label_end))) continue;
         std::size_t v = p + 1;
         while (v < n && (blank(c[v]) || c[v] == U'\t' || (colon && c[v] == U'：'))) ++v;
