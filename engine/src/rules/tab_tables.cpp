@@ -262,6 +262,40 @@ bool money_value(std::u32string_view t) {
     return std::any_of(t.begin(), t.end(), [](char32_t c) { return c >= U'1' && c <= U'9'; });
 }
 
+// Whether a cell reads as a value of kind `k` written beside its label: a name led by a clear surname or
+// in Latin letters for a person, five ASCII letters or digits for a number or an identifier, an @ for an
+// e-mail.
+bool value_of_kind(Kind k, std::u32string_view t) {
+    t = trim_white(t);
+    const auto alnum = static_cast<std::size_t>(std::ranges::count_if(t, is_ascii_alnum));
+    switch (k) {
+        case Kind::Person: {
+            if (latin_name(t)) return true;
+            const std::size_t s = leading_surname(t);
+            return s > 0 && t.size() >= s + 1 && t.size() <= s + 2 && (s == 2 || is_clear_surname(t.front())) &&
+                   std::all_of(t.begin() + static_cast<std::ptrdiff_t>(s), t.end(), persons::is_given_char) &&
+                   !starts_with_stop_word(utf8(t));
+        }
+        case Kind::Phone:
+        case Kind::IdNumber:
+        case Kind::BankCard:
+        case Kind::SocialCard:
+        case Kind::OtherId:
+        case Kind::WeChat:
+        case Kind::Account: return alnum >= 5;
+        case Kind::Email: return t.find(U'@') != std::u32string_view::npos;
+        default: return false;
+    }
+}
+
+// Whether a row that names kinds is a form's line of labels and their values (姓名⇥诸葛某⇥性别⇥男,
+// 手机⇥138…⇥微信⇥abc_1) rather than a table's header: a named cell with a value of its kind right after it.
+bool form_row(const std::vector<Cell>& cells, const std::vector<std::optional<Kind>>& kinds) {
+    for (std::size_t i = 0; i + 1 < cells.size() && i + 1 < kinds.size(); ++i)
+        if (kinds[i] && !kinds[i + 1] && value_of_kind(*kinds[i], cells[i + 1].text)) return true;
+    return false;
+}
+
 // Pushes the spans of one data row under the open header.
 void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const TableState& st, Spans& out) {
     for (std::size_t i = 0; i < cells.size() && i < st.kinds.size(); ++i) {
@@ -512,7 +546,7 @@ void separator_tables(const CharText& t, Spans& out) {
                 } else if (sep == U'\t') {
                     divisions_before_address(offset, cells, out);
                 }
-            } else if (sep != U',' || known >= 2) {
+            } else if ((sep != U',' || known >= 2) && !form_row(cells, kinds)) {
                 st.kinds = std::move(kinds);
                 st.sep = sep;
                 st.after_header = true;

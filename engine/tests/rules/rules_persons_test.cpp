@@ -625,6 +625,9 @@ TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
         {"包装：纸箱\n包装：木箱\n备注：易碎\n", {}},
         {"单位：财务部\n单位：人事部\n方式：现场\n方式：线上\n", {}},
         {"蔺志强：几点恢复？\n蔺志强：好\n", {}},  // one speaker: no chat to read
+        // parents named by their children speak once each: two of them make the lines a chat's
+        {"邝雨桐妈妈：收到\n司徒嘉乐爸爸：好的\n古丽娜尔的奶奶：明天到\n", {"邝雨桐", "司徒嘉乐", "古丽娜尔"}},
+        {"家长须知：按时接送\n学生家长：签字\n", {}},
     });
 }
 

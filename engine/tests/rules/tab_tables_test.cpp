@@ -160,6 +160,13 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
           {Kind::Person, "王×明"},
           {Kind::Person, "John Smith"},
           {Kind::Person, "阿卜杜·热合曼"}}},
+        {"a form laid out with TABs (labels and their values) opens no table, its labels are no names",
+         "姓名\t宇文思齐\t性别\t女\n手机\t13812340000\t微信\tyw_sq01\n工资卡号\t6222020200112233\n"
+         "紧急联系人\t蒲秀英\t关系\t母亲\n",
+         {}},
+        {"a header whose second cell is another header word still opens its table",
+         "姓名\t年龄\t性别\n卫思齐\t30\t男\n",
+         {{Kind::Person, "卫思齐"}}},
         {"person column: a name that reads as a word too, a name before a note in brackets",
          "被访人\t事由\n许愿\t送样\n毛毛（张静同事）\t取件\n",
          {{Kind::Person, "许愿"}, {Kind::Person, "毛毛"}}},
