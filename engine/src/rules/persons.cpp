@@ -580,6 +580,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_field_values(t, out);
     pass_field_values_before_notes(t, out);
     pass_field_values_after_role_words(t, out);
+    pass_names_before_their_sex(t, out);
     pass_after_titles(t, out);
     pass_names_before_titles(t, out);
     push_group1(t, pattern_bracketed(), out);

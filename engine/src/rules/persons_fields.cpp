@@ -65,9 +65,15 @@ bool field_value_name(const CharText& t, std::size_t s, std::size_t e, bool name
 }  // namespace
 
 bool role_word_ends_at(const CharText& t, std::size_t p) {
-    // Three chars at least: the two-char words of parts are in the label tables, and two chars after a
+    if (p < 2 || p > t.size() || !in_set(t.chars[p - 1], U"人员师长官岗")) return false;
+    // A post of two chars that ends in 长, 官 or 师 (校长, 法官, 药师) where a field starts: the line's start,
+    // a blank or a punctuation mark before it.
+    if (in_set(t.chars[p - 1], U"长官师") && chars::is_cjk(t.chars[p - 2]) &&
+        (p == 2 || (!chars::is_cjk(t.chars[p - 3]) && t.chars[p - 3] != U'\t')))
+        return true;
+    // Else three chars at least: the two-char words of parts are in the label tables, and two chars after a
     // blank or a TAB are mostly a word spread over cells (收⇥件人).
-    if (p < 3 || p > t.size() || !in_set(t.chars[p - 1], U"人员师长官")) return false;
+    if (p < 3) return false;
     const char32_t before = t.chars[p - 2];
     // 个人, 他人, 本人, 成员 … are no parts of a form.
     if (t.chars[p - 1] == U'人' && in_set(before, U"个他别众本成夫工商军主")) return false;
@@ -122,6 +128,39 @@ void pass_field_values_after_role_words(const CharText& t, Spans& out) {
         }
         if (field_value_name(t, v, e, name_label_ends_at(t, label_end), colon)) push_person(t, out, v, e);
         p = std::max(p, v);
+    }
+}
+
+// A person's name right before the person's sex, as a roster's row or a notice's first line gives them
+// (诸葛某某⇥男⇥138…, 次仁拉姆  女  5401…, 母某某，女，78岁): the name opens its cell or its line and the sex
+// stands alone between separators.
+void pass_names_before_their_sex(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    const std::size_t n = t.size();
+    auto separator = [&](std::size_t i) { return i < n && (c[i] == U'\t' || blank(c[i]) || in_set(c[i], U"，,")); };
+    for (std::size_t p = 1; p + 1 < n; ++p) {
+        if (c[p] != U'男' && c[p] != U'女') continue;
+        if (!separator(p - 1) || !(p + 1 == n || separator(p + 1) || in_set(c[p + 1], U"\n（(；;"))) continue;
+        // The separators before the sex, then the name before them.
+        std::size_t e = p;
+        while (e > 0 && separator(e - 1)) --e;
+        if (p - e > 1 && !(c[p - 1] == U'\t' || blank(c[p - 1]))) continue;  // "，，" is no cell edge
+        std::size_t s = e;
+        while (s > 0 && (chars::is_cjk(c[s - 1]) || in_set(c[s - 1], NAME_DOTS)) && e - s <= 8) --s;
+        if (e - s < 2) continue;
+        // The name opens its line or its cell, or follows a label's colon (当事人乙：卯某某，女).
+        const char32_t before = s > 0 ? c[s - 1] : U'\n';
+        if (!(before == U'\n' || before == U'\t' || blank(before) || before == U'：' || before == U':')) continue;
+        const std::u32string_view v(c.data() + s, e - s);
+        if (starts_with_name_stop_word(v.data(), v.data() + v.size())) continue;
+        const std::size_t k = leading_surname(v);
+        const bool surname_led =
+            k > 0 && v.size() >= k + 1 && v.size() <= k + 2 &&
+            std::all_of(v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), persons::is_given_char);
+        if (surname_led || reads_as_transliterated_name(v) ||
+            (v.size() >= 3 && v.size() <= 5 &&
+             2 * static_cast<std::size_t>(std::ranges::count_if(v, is_transliteration_char)) >= v.size()))
+            push_person(t, out, s, e);
     }
 }
 

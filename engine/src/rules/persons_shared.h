@@ -38,6 +38,8 @@ bool person_label_word_ends_at(const CharText& t, std::size_t p);
 // The pass of persons_fields.cpp: the whole value of a person field, after a label of the tables or a word
 // of a part ending in 人, 员, 师, 长 or 官 (收件员：岑某某).
 void pass_field_values_after_role_words(const CharText& t, Spans& out);
+// Also there: a name right before the person's sex (诸葛某某⇥男⇥…, 母某某，女，78岁).
+void pass_names_before_their_sex(const CharText& t, Spans& out);
 
 // The passes of persons_titles.cpp: a name before a personal item (Q), a surname before a polite title
 // (T2), a familiar prefix or a title (T), a full name before a title, a form of address as a field's value.
@@ -50,7 +52,8 @@ void pass_field_forms_of_address(const CharText& t, Spans& out);
 }  // namespace quorl::rules::persons_internal
 
 namespace quorl::rules {
-// Whether a word of a person's part ends right before `p`: its last char 人, 员, 师, 长 or 官 after a
-// Chinese char (受送达人, 收件员, 审核药师, 楼栋长), not 个人, 本人 or 成员.
+// Whether a word of a person's part ends right before `p`: three chars or more whose last is 人, 员, 师, 长,
+// 官 or 岗 (受送达人, 收件员, 审核药师, 楼栋长, 受理岗), not 个人, 本人 or 成员; or a post of two chars ending in
+// 长, 官 or 师 where a field starts (校长, 法官).
 bool role_word_ends_at(const CharText& t, std::size_t p);
 }  // namespace quorl::rules

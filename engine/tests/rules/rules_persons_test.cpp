@@ -491,6 +491,10 @@ TEST(PersonNames, WordsOfAPartAndAFieldsWholeValue) {
         {"经办柜员：07315562  笪雨晴         复核：钮明", {"笪雨晴", "钮明"}},
         // a two-char name set apart by a blank, as a table aligns it
         {"记录：邹 岚\n", {"邹 岚"}},
+        // a post of two chars where a field starts, a desk of a counter
+        {"班主任：苗雨欣           校长：郗建明", {"苗雨欣", "郗建明"}},
+        {"受理岗：150031  卯红霞       审核：钮立", {"卯红霞", "钮立"}},
+        {"学校校长：郗建明", {"郗建明"}},
         // no name: a header row, a word of a part spread over cells, a unit, a word, an organisation
         {"工号\t姓名\t年龄\t部门\n", {}},
         {"发\t件人：冼明", {}},
@@ -498,6 +502,20 @@ TEST(PersonNames, WordsOfAPartAndAFieldsWholeValue) {
         {"监护人：法定监护人", {}},
         {"个人：详见附件", {}},
         {"委托人：青松软件科技有限公司", {}},
+    });
+}
+
+// A name right before the person's sex, in a roster without a header or a notice's first line.
+TEST(PersonNames, ANameBeforeTheSex) {
+    expect_names({
+        {"端木思远\t男\t13712340000\t财务部\n巴雅尔\t男\t13812340000\n", {"端木思远", "巴雅尔"}},
+        {"格桑拉姆  女  540102199001011234\n", {"格桑拉姆"}},
+        {"卯秀珍，女，72岁，身份证号", {"卯秀珍"}},
+        {"当事人乙：邝丽娜，女，43岁", {"邝丽娜"}},
+        // no name: a word before the sex, a sex inside a word, a name glued into a phrase
+        {"性别\t男\n", {}},
+        {"限男女各一名", {}},
+        {"全体员工，男，女均可报名", {}},
     });
 }
 
