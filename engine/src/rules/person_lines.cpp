@@ -190,14 +190,21 @@ void unstamped_chat_speakers(const CharText& t, Spans& out) {
     });
     const auto named_and_repeated = std::ranges::count_if(
         lines_of, [](const auto& entry) { return entry.second >= 2 && speaker_reads_as_name(entry.first); });
-    // A speaker named as a child's parent (某某妈妈：) says by that alone that the lines are a chat's.
-    const auto parents = std::ranges::count_if(speakers, [&](const auto& se) {
-        const std::u32string_view name(t.chars.data() + se.first, se.second - se.first);
+    // A speaker named as a child's parent (某某妈妈：) is a chat's speaker by that alone, wherever the line
+    // stands; two of them make the lines a chat's.
+    auto parent = [&](std::size_t s, std::size_t e) {
+        std::u32string_view name(t.chars.data() + s, e - s);
+        // A nickname with the parent's part in brackets (Grace（某某妈）).
+        if (const std::size_t open = name.find_first_of(U"（(");
+            open != std::u32string_view::npos && (name.back() == U'）' || name.back() == U')'))
+            name = name.substr(open + 1, name.size() - open - 2);
         const std::size_t k = kin_suffix(name);
         return k > 0 && k < name.size() && whole_name(name.substr(0, name.size() - k));
-    });
-    if (named_and_repeated < 2 && parents < 2) return;
-    for (auto [s, e] : speakers) push_display_name(t, out, s, e);
+    };
+    const auto parents = std::ranges::count_if(speakers, [&](const auto& se) { return parent(se.first, se.second); });
+    const bool chat = named_and_repeated >= 2 || parents >= 2;
+    for (auto [s, e] : speakers)
+        if (chat || parent(s, e)) push_display_name(t, out, s, e);
 }
 
 // @蒯勇, @项目经理-龚磊: the display name runs to a blank or a punctuation mark.

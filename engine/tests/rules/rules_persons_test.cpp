@@ -646,6 +646,8 @@ TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
         // parents named by their children speak once each: two of them make the lines a chat's
         {"邝雨桐妈妈：收到\n司徒嘉乐爸爸：好的\n古丽娜尔的奶奶：明天到\n", {"邝雨桐", "司徒嘉乐", "古丽娜尔"}},
         {"家长须知：按时接送\n学生家长：签字\n", {}},
+        {"通知已发\n邝雨桐妈妈：收到\n", {"邝雨桐"}},  // one such speaker alone
+        {"Joy（邝雨桐妈）：老师好\n", {"邝雨桐"}},     // a nickname with the part in brackets
     });
 }
 
