@@ -228,9 +228,15 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
         auto words = split_words(text);
         // A title before the name (Mr. Daniel Foster) is no part of the name written again.
         static constexpr std::string_view TITLES[] = {"Mr", "Mrs", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx"};
-        if (words.size() >= 3 && std::ranges::find(TITLES, trim_name_punct(words.front().text)) != std::end(TITLES)) {
+        if (words.size() >= 2 && std::ranges::find(TITLES, trim_name_punct(words.front().text)) != std::end(TITLES)) {
             text = text.substr(words[1].at);
             words = split_words(text);
+            // A surname after a title (Mr. Thompson) names the same person where it stands alone again.
+            if (words.size() == 1 && words.front().text.size() >= 4) {
+                const std::string_view surname = trim_name_punct(words.front().text);
+                if (std::ranges::find(names, surname) == names.end()) names.emplace_back(surname);
+                continue;
+            }
         }
         if (words.size() < 2) continue;
         const std::string_view first = trim_name_punct(words.front().text);

@@ -104,6 +104,7 @@ TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
         {"If anything changes, Linda in our office can help.", {}},
         // after a title, and a given name with a letter beyond ASCII that no list holds
         {"To: Ms. Linda Osei\nLinda will call.", {{"Ms. Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},
+        {"找 Mr. Whitmore 签字\nWhitmore 那边已确认", {{"Mr. Whitmore", P}, {"Whitmore", P}}},
         {"Cc: Anaïs Dubreuil\nAnaïs and I will come.", {{"Anaïs Dubreuil", P}, {"Anaïs", P}}},
         // where the whole name stands again inside a sentence, it is taken whole, never its given name alone
         {"Worked with Mary Porter on the audit.\nMary Porter, mary.porter@example.com",
