@@ -301,6 +301,8 @@ bool learnable_name(Chars name) {
 void person_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
     for (const Span& s : spans) {
         if (s.kind != Kind::Person || !inside(s, t) || !learnable_name(text_of(s, t))) continue;
+        // A name with a blank inside is learned only where a rule read it as one name (付 磊 after 记录：).
+        if (s.source != Source::Rule && text_of(s, t).find(U' ') != Chars::npos) continue;
         map.emplace(t.slice(s.start, s.end), Kind::Person);
     }
 }
