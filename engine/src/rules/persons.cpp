@@ -814,6 +814,17 @@ bool label_word_ends_at(const CharText& t, std::size_t p) {
 }  // namespace
 
 bool persons_internal::person_label_word_ends_at(const CharText& t, std::size_t p) {
+    // The last chars of all those words, to pass over most places with one look (a text of tables has a
+    // separator on every few chars).
+    static const std::u32string last_chars = [] {
+        std::u32string out;
+        for (const auto& w : person_label_words())
+            if (!in_set(w.back(), out)) out.push_back(w.back());
+        for (std::string_view word : split_bars(persons::FIELD_LABELS))
+            if (const auto cs = utf8::decode(word); !cs.empty() && !in_set(cs.back(), out)) out.push_back(cs.back());
+        return out;
+    }();
+    if (p == 0 || p > t.size() || !in_set(t.chars[p - 1], last_chars)) return false;
     return label_word_ends_at(t, p) || field_label_ends_at(t, p);
 }
 
