@@ -306,6 +306,8 @@ void labelled_name_lists(const CharText& t, Spans& out) {
                "\\p{Han}{0,6}?(?:积极分子|对象|同志|骨干|标兵|个人|选手|学员|干部|名单))|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) +
+               // any word of a part ending in 人 or 员 (送达人, 收件员)
+               "|\\p{Han}{2,5}[人员]"
                ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
@@ -321,16 +323,20 @@ void labelled_name_lists(const CharText& t, Spans& out) {
         // parted by 、 follows it.
         if (caps.get(3) && list.find("、") == std::string_view::npos) return;
         Captures hit;
-        std::size_t from = 0;
-        bool first = true;
+        std::size_t from = 0, last_end = 0;
+        bool first = true, after_name = false;
         while (from <= list.size() && name_re.captures_at(list, from, hit)) {
             auto name = *hit.get(1);
             const std::size_t s = t.ch(g.start + name.start), e = t.ch(g.start + name.end);
             const bool leads = first && utf8::trim(list.substr(0, name.start)).empty();
-            // Two chars led by a surname that is also a common word are mostly that word (后天, 全部).
-            const bool word = e - s == 2 && in_set(t.chars[s], AMBIGUOUS_SURNAMES);
-            if ((group_word || !leads) && !word && whole_name(std::u32string_view(t.chars.data() + s, e - s)))
-                push_person(t, out, s, e);
+            // Two chars led by a surname that is also a common word are mostly that word (后天, 全部), unless
+            // the item right before it, parted by 、 alone, is a name (禹某某、解放).
+            const bool next_in_list = after_name && s == last_end + 1 && t.chars[last_end] == U'、';
+            const bool word = e - s == 2 && in_set(t.chars[s], AMBIGUOUS_SURNAMES) && !next_in_list;
+            const bool is_name = whole_name(std::u32string_view(t.chars.data() + s, e - s));
+            if ((group_word || !leads) && !word && is_name) push_person(t, out, s, e);
+            after_name = is_name && !word;
+            last_end = e;
             first = false;
             from = name.end;  // the separator after one name is the one before the next (张三、李四)
         }

@@ -481,6 +481,7 @@ TEST(PersonNames, WordsOfAPartAndAFieldsWholeValue) {
         {"揽件员：蔺思远  工号 SZ0412", {"蔺思远"}},
         {"被询问人        端木振宇", {"端木振宇"}},
         {"陪同就诊人：鄢晓东、全胜\n", {"鄢晓东", "全胜"}},
+        {"送达员：郗明轩、应浩    送达方式：直接送达", {"郗明轩", "应浩"}},  // a word-like name after a name
         {"值守楼栋长：郜红梅", {"郜红梅"}},
         {"复核药师：笪晓菲", {"笪晓菲"}},
         // the whole value: compound surnames of the rarer table, minority names, the staff number before it
