@@ -111,9 +111,9 @@ Took measure(Work&& work) {
 
 // Loads the multi-pattern pass the build saved, as the window does at its start.
 bool load_saved_pass(benchmark::State& state) {
-    auto bytes = quorl::files::read_bounded(QUORL_PATTERN_PASS, 1ull << 30);
+    auto mapped = quorl::files::MappedFile::open(QUORL_PATTERN_PASS, 1ull << 30);
     quorl::Engine::warm_up();
-    if (bytes && quorl::load_multi_pattern_pass(*bytes)) return true;
+    if (mapped && quorl::load_multi_pattern_pass(mapped->bytes())) return true;
     state.SkipWithError("the saved multi-pattern pass did not load (build the quorl_pattern_pass target)");
     return false;
 }

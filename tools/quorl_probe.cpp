@@ -286,9 +286,9 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             // The multi-pattern pass the build saved, as the window loads it at its start.
             auto v = value();
             if (!v) return std::nullopt;
-            auto bytes = quorl::files::read_bounded(*v, 1ull << 30);
+            auto mapped = quorl::files::MappedFile::open(*v, 1ull << 30);
             quorl::Engine::warm_up();
-            if (!bytes || !quorl::load_multi_pattern_pass(*bytes)) {
+            if (!mapped || !quorl::load_multi_pattern_pass(mapped->bytes())) {
                 std::cerr << "quorl-probe: " << *v << ": not a multi-pattern pass of this build\n";
                 return std::nullopt;
             }
