@@ -4,6 +4,7 @@
 //
 // - BM_RulesVsPcre2Scan: a warm detection without the recogniser against one PCRE2 scan of the same
 //   text by pcre2grep (`pcre2grep -o -u '\p{Han}{2,3}'`), on 1 MB and 10 MB of the generated corpus.
+//   Both detections have the multi-pattern pass the build saved, as the window loads it at its start.
 //   Counters: the processor seconds of each, `ratio` (detection over scan), `whole_ratio` (a whole
 //   `quorl-probe detect --no-model` process over the scan) and `mb_per_core_s` (warm detection).
 // - BM_ExportWithRecogniser: the masked copy of a 100,000-paragraph Word document and of a
@@ -33,10 +34,12 @@
 #include "corpus.h"
 #include "process_stats.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/mapping.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "quorl/regex.h"
 
 namespace {
 
@@ -108,16 +111,27 @@ Took measure(Work&& work) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
 }
 
+// Loads the multi-pattern pass the build saved, as the window does at its start.
+bool load_saved_pass(benchmark::State& state) {
+    auto mapped = quorl::files::MappedFile::open(QUORL_PATTERN_PASS, 1ull << 30);
+    quorl::Engine::warm_up();
+    if (mapped && quorl::load_multi_pattern_pass(mapped->bytes())) return true;
+    state.SkipWithError("the saved multi-pattern pass did not load (build the quorl_pattern_pass target)");
+    return false;
+}
+
 void BM_RulesVsPcre2Scan(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string text = quorl::bench::generate_corpus(bytes);
     const TempFile file(text);
+    if (!load_saved_pass(state)) return;
     auto engine = quorl::Engine::create();
     (void)engine.detect_with(text, true);  // warm: per-thread scratch and caches exist
     double scan = 0, detect = 0, whole = 0;
     for (auto _ : state) {
         const double pcre = child_cpu_s({"pcre2grep", "-o", "-u", "\\p{Han}{2,3}"}, file.path);
-        const double probe = child_cpu_s({QUORL_PROBE, "detect", "--no-model"}, file.path);
+        const double probe =
+            child_cpu_s({QUORL_PROBE, "detect", "--no-model", "--pattern-pass", QUORL_PATTERN_PASS}, file.path);
         const Took took = measure([&] { benchmark::DoNotOptimize(engine.detect_with(text, true)); });
         if (pcre <= 0 || probe <= 0) {
             state.SkipWithError("pcre2grep or quorl-probe did not run");
