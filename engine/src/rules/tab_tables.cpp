@@ -75,7 +75,7 @@ std::optional<Kind> col_kind(std::string_view header_cell) {
     if (has_any(c, {"身份证", "证件号", "身份号码"})) return Kind::IdNumber;
     // A social-insurance column is a card number, unless it is a base, a share or a payment.
     if (has_any(c, {"社保", "医保卡", "医保号", "社会保障号"}) &&
-        !has_any(c, {"部分", "基数", "单位", "个人)", "个人）", "缴", "金额", "费"}))
+        !has_any(c, {"部分", "基数", "单位", "个人)", "个人）", "缴", "扣", "金额", "费"}))
         return Kind::SocialCard;
     if (has_any(c, {"公积金账号", "公积金个人账号", "公积金账户"})) return Kind::OtherId;
     // An account of a service, not of a bank (宽带账号, 登录账号, 用户名).
@@ -113,6 +113,7 @@ struct Cell {
 struct TableState {
     std::vector<std::optional<Kind>> kinds;  // one per header cell; empty = no table open
     char32_t sep = U'\t';                    // ' ' for a table aligned with spaces
+    std::vector<std::size_t> starts;         // the display column of each header cell (spaces only)
     bool after_header = false;
 };
 
@@ -281,16 +282,25 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
                 if (a >= 5) push = (a == 11 && t.front() == U'1') ? Kind::Phone : Kind::Landline;
                 break;
             case Kind::IdNumber:
+                // A column of certificate numbers holds passports and permits too: a value not shaped
+                // as an identity number (15 or 18 chars, digits with a final X) is a number of its own.
+                if (a >= 5) {
+                    const bool id_shape = (n == 18 || n == 15) && std::all_of(t.begin(), t.end() - 1, is_ascii_digit);
+                    push = id_shape ? Kind::IdNumber : Kind::OtherId;
+                }
+                break;
             case Kind::BankCard:
             case Kind::OtherId:
             case Kind::SocialCard:
-                if (a >= 5) push = k;
+                // A figure with decimals (412.50) under a card column is an amount, not a number.
+                if (a >= 5 && !(money_value(t) && n >= 3 && t[n - 3] == U'.')) push = k;
                 break;
             case Kind::Email:
                 if (t.find(U'@') != std::u32string_view::npos) push = k;
                 break;
             case Kind::Address:
-                if (n >= 4) push = k;
+                // A room number alone (2102) under a 房号 column tells no place.
+                if (n >= 4 && !std::all_of(t.begin(), t.end(), is_ascii_digit)) push = k;
                 break;
             case Kind::Ethnicity:
                 if (n >= 2 && n <= 6 && t.back() == U'族') push = k;
@@ -338,7 +348,16 @@ std::optional<std::vector<std::optional<Kind>>> space_header_kinds(const std::ve
     if (!kinds) return std::nullopt;
     const auto known =
         static_cast<std::size_t>(std::ranges::count_if(*kinds, [](const auto& k) { return k.has_value(); }));
-    if (known < 2 || known * 2 < cells.size()) return std::nullopt;
+    // The columns that name no kind still read as a header's when they are the common words of one
+    // (序号, 类型, 备注, 入住 …): a register's header names a few kinds among many such columns.
+    static constexpr std::string_view PLAIN_WORDS[] = {"序号", "编号", "类型", "备注", "性别", "年龄", "日期", "时间",
+                                                       "国籍", "地区", "入住", "离店", "部门", "职务", "岗位", "班级",
+                                                       "科室", "状态", "数量", "说明", "籍贯", "民族", "关系", "签名"};
+    const auto plain = static_cast<std::size_t>(std::ranges::count_if(cells, [](const Cell& c) {
+        const std::string w = utf8(trim_white(c.text));
+        return std::ranges::any_of(PLAIN_WORDS, [&](std::string_view p) { return has(w, p); });
+    }));
+    if (known < 2 || (known + plain) * 2 < cells.size()) return std::nullopt;
     return kinds;
 }
 
@@ -361,15 +380,43 @@ void divisions_before_address(std::size_t line_offset, const std::vector<Cell>& 
     }
 }
 
+// The display column where each cell starts: a Han or full-width char takes two columns.
+std::vector<std::size_t> display_starts(std::u32string_view line, const std::vector<Cell>& cells) {
+    std::vector<std::size_t> starts;
+    std::size_t col = 0, at = 0;
+    for (const Cell& c : cells) {
+        for (; at < c.start && at < line.size(); ++at) col += line[at] >= U'\u2E80' ? 2 : 1;
+        starts.push_back(col);
+    }
+    return starts;
+}
+
+// Whether each cell starts under the header cell of its column (within one display column).
+bool lines_up(std::u32string_view line, const std::vector<Cell>& cells, const std::vector<std::size_t>& header) {
+    const std::vector<std::size_t> starts = display_starts(line, cells);
+    for (std::size_t i = 0; i < starts.size() && i < header.size(); ++i)
+        if (starts[i] + 1 < header[i] || starts[i] > header[i] + 1) return false;
+    return true;
+}
+
 // One line under a header aligned with spaces: its cells, split as the header's count asks, or no
-// cells for a row that cannot be lined up with it; nullopt when the line ends the table.
-std::optional<std::vector<Cell>> space_row(std::u32string_view line, std::size_t columns) {
+// cells for a row that cannot be lined up with it; nullopt when the line ends the table. A row whose
+// last cells are empty (a remarks column left blank) ends in the blanks that stood for them. Of the
+// splits that fit, the one whose cells start under the header's is taken (a name of two words, "林
+// Su-ming", split at its blank would shift every later cell), else the first.
+std::optional<std::vector<Cell>> space_row(std::u32string_view line, std::size_t columns,
+                                           const std::vector<std::size_t>& header) {
     std::vector<Cell> wide = split_at_blanks(line, true);
-    if (wide.size() == columns) return wide;
-    std::vector<Cell> narrow = split_at_blanks(line, false);
-    if (narrow.size() == columns) return narrow;
-    if (wide.size() < 2) return std::nullopt;
-    return std::vector<Cell>{};
+    std::vector<std::vector<Cell>> fits;
+    if (wide.size() == columns) fits.push_back(wide);
+    if (std::vector<Cell> narrow = split_at_blanks(line, false); narrow.size() == columns) fits.push_back(narrow);
+    if (wide.size() >= 2 && wide.size() < columns && wide.size() + 2 >= columns && !line.empty() &&
+        is_blank(line.back()))
+        fits.push_back(wide);
+    if (fits.empty()) return wide.size() < 2 ? std::nullopt : std::optional(std::vector<Cell>{});
+    for (const auto& cells : fits)
+        if (lines_up(line, cells, header)) return cells;
+    return fits.front();
 }
 
 void separator_tables(const CharText& t, Spans& out) {
@@ -382,7 +429,7 @@ void separator_tables(const CharText& t, Spans& out) {
         std::u32string_view line = all.substr(offset, end - offset);
 
         if (!st.kinds.empty() && st.sep == U' ') {
-            if (std::optional<std::vector<Cell>> row = space_row(line, st.kinds.size())) {
+            if (std::optional<std::vector<Cell>> row = space_row(line, st.kinds.size(), st.starts)) {
                 data_cells(offset, *row, st, out);
                 st.after_header = false;
             } else {
@@ -397,9 +444,13 @@ void separator_tables(const CharText& t, Spans& out) {
         if (!sep && st.kinds.empty()) {
             std::vector<Cell> wide = split_at_blanks(line, true);
             std::optional<std::vector<std::optional<Kind>>> kinds = space_header_kinds(wide);
+            st.starts = display_starts(line, wide);
             if (!kinds) {
                 std::vector<Cell> narrow = split_at_blanks(line, false);
-                if (narrow.size() > wide.size()) kinds = space_header_kinds(narrow);
+                if (narrow.size() > wide.size()) {
+                    kinds = space_header_kinds(narrow);
+                    st.starts = display_starts(line, narrow);
+                }
             }
             if (kinds) {
                 st.kinds = std::move(*kinds);
