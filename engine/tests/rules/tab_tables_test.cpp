@@ -76,6 +76,9 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {"英文名", Kind::Person},
         {"骑手", Kind::Person},
         {"对接人", Kind::Person},
+        {"送达人", Kind::Person},  // a header that names a part ends in 人 or 员
+        {"收银员", Kind::Person},
+        {"人数", std::nullopt},
         {"民族", Kind::Ethnicity},
         {"民族成分", std::nullopt},
         {"应发工资", Kind::Money},
@@ -158,6 +161,16 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
           {Kind::Person, "王×明"},
           {Kind::Person, "John Smith"},
           {Kind::Person, "阿卜杜·热合曼"}}},
+        {"a form laid out with TABs (labels and their values) opens no table, its labels are no names",
+         "姓名\t宇文思齐\t性别\t女\n手机\t13812340000\t微信\tyw_sq01\n工资卡号\t6222020200112233\n"
+         "紧急联系人\t蒲秀英\t关系\t母亲\n",
+         {}},
+        {"a header whose second cell is another header word still opens its table",
+         "姓名\t年龄\t性别\n卫思齐\t30\t男\n",
+         {{Kind::Person, "卫思齐"}}},
+        {"person column: a name that reads as a word too, a name before a note in brackets",
+         "被访人\t事由\n许愿\t送样\n毛毛（张静同事）\t取件\n",
+         {{Kind::Person, "许愿"}, {Kind::Person, "毛毛"}}},
         {"person column: a value starting with a stop word is not a name",
          "联系人\t手机\n公司前台\t13812345678\n家属\t13912345678\n刘洋\t13712345678\n",
          {{Kind::Person, "刘洋"},
@@ -268,21 +281,36 @@ TEST(TabTablesSeparators, ColumnsAlignedWithSpaces) {
         {"a row that cannot be lined up is skipped; a line of one cell ends the table",
          "姓名    电话\n备注 见下 附表 三\n卜一凡  13512340987\n以上名单请核对\n童欣  13512340988\n",
          {{Kind::Person, "卜一凡"}, {Kind::Phone, "13512340987"}}},
+        {"a register: a person column among many unread ones, rows that leave trailing cells empty",
+         "房号  姓名          证件类型  证件号码              备注\n"
+         "3101  柯明远        身份证    330106198805061234    早餐\n"
+         "3102  SATO Ren      护照      TK1234567\n"
+         "3103  叶 Wen-li     台胞证    07123456\n",
+         {{Kind::Address, "3101"},
+          {Kind::Person, "柯明远"},
+          {Kind::IdNumber, "330106198805061234"},
+          {Kind::Address, "3102"},
+          {Kind::Person, "SATO Ren"},
+          {Kind::IdNumber, "TK1234567"},
+          {Kind::Address, "3103"},
+          {Kind::Person, "叶 Wen-li"},
+          {Kind::IdNumber, "07123456"}}},
+        {"a two-char name set apart by a blank to line up with three-char ones",
+         "序号  姓名      工号\n1     邵 勤     A0101\n2     梁晓春    A0102\n",
+         {{Kind::Person, "邵 勤"}, {Kind::Person, "梁晓春"}, {Kind::OtherId, "A0101"}, {Kind::OtherId, "A0102"}}},
         {"a form line (label and value) opens no table", "姓名：严冬  电话：13912340000\n严冬  13912340000\n", {}},
         {"a line of prose with a single named word opens no table", "请把 姓名 写清楚\n张三 李四 王五\n", {}},
-        // A register: a few named columns among common ones (房号, 类型, 入住 …); a row whose remarks are
-        // blank ends in the blanks that stood for them, even where splitting at every blank would give
-        // as many cells as the header (a date and time, "08-01 14:00", split in two), because its cells
-        // start under the header's; a passport under a certificate column is a number of its own; a
-        // bare room number tells no place.
+        // A register: a few named columns among common ones (类型, 入住 …); a row whose remarks are
+        // blank is lined up with the header, even where splitting at every blank would give as many
+        // cells as the header (a date and time, "08-01 14:00", split in two).
         {"a register lined up by display columns",
-         "房号  姓名    入住          证件类型  证件号码    备注\n"
+         "序号  姓名    入住          证件类型  证件号码    备注\n"
          "0815  韩冬梅  08-01 14:00   护照      E61273094   \n"
          "0816  崔敏俊  08-01 15:30   护照      G52816407   加床\n",
          {{Kind::Person, "韩冬梅"},
-          {Kind::OtherId, "E61273094"},
+          {Kind::IdNumber, "E61273094"},
           {Kind::Person, "崔敏俊"},
-          {Kind::OtherId, "G52816407"}}},
+          {Kind::IdNumber, "G52816407"}}},
         // Figures with decimals under a card column are amounts (a pay sheet's social-insurance share).
         {"amounts under a card column",
          "序号  姓名    社保卡号    银行卡号\n1     罗一鸣  388.20      6222021001122334455\n",
