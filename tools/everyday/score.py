@@ -160,8 +160,16 @@ def align(original, masked, entries):
         elif i < len(original) and masked[j] == original[i]:
             i += 1
             j += 1
+        elif masked[j] in WHITE:
+            # A copy in another form may part its paragraphs or end its text with more or fewer blanks
+            # and line breaks than the original read back: white space is no value's, so it is skipped.
+            j += 1
+        elif i < len(original) and original[i] in WHITE:
+            i += 1
         else:
             return diff_align(original, masked)
+    while i < len(original) and original[i] in WHITE:
+        i += 1
     if i != len(original):
         return diff_align(original, masked)
     return stretches

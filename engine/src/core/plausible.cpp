@@ -171,8 +171,9 @@ bool plausible_address(const Candidate& c) {
     static constexpr std::string_view STREET_WORDS[] = {"街",   "号",   "楼", "室", "栋", "幢", "单元", "村",
                                                         "小区", "街道", "镇", "乡", "弄", "巷", "组"};
     static constexpr std::string_view RESIDENCE_LABELS[] = {
-        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",     "现居住地", "家庭住址", "家庭地址",
-        "通讯地址",   "通信地址",   "联系地址", "居住地址", "经常居住地", "住所地",   "住址",
+        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",   "现居住地",   "家庭住址",
+        "家庭地址",   "通讯地址",   "通信地址", "联系地址", "居住地址", "经常居住地", "住所地",
+        "住址",       "籍贯",       "出生地",   "原籍",     "户籍",
     };
     static constexpr std::string_view ROOMS[] = {"会议室", "办公室", "会客室", "接待室", "报告厅", "会议厅"};
     static constexpr std::string_view PLACE_WORDS[] = {
@@ -182,7 +183,7 @@ bool plausible_address(const Candidate& c) {
     // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
     static constexpr std::string_view PLACE_TAILS[] = {"城",   "广场", "商场", "中心", "公园",
                                                        "大厦", "花园", "天地", "家园"};
-    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 15 && std::size(PLACE_WORDS) == 25);
+    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 19 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
@@ -210,6 +211,9 @@ bool plausible_address(const Candidate& c) {
             break;
         }
     }
+    // A form spreads a two-char label with blanks to line it up (籍　　贯).
+    for (std::size_t p; (p = label.find("\u3000")) != std::string::npos;) label.erase(p, 3);
+    std::erase(label, ' ');
     if (ends_with_any(label, RESIDENCE_LABELS)) return true;
 
     if (is_admin_only(c.name)) return false;
@@ -298,6 +302,10 @@ bool names_a_place_or_a_brand(const Candidate& c) {
     if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
     if (c.count() > 4 || !c.next) return false;
     if (chars::is_ascii_alpha(*c.next)) return true;
+    // A make before the model code of its vehicle or product, a blank between (比亚迪 BYD7005…).
+    if (*c.next == U' ' && c.span.end + 2 < c.text.size() && chars::is_ascii_upper(c.text.chars[c.span.end + 1]) &&
+        chars::is_ascii_upper(c.text.chars[c.span.end + 2]))
+        return true;
     static constexpr std::u32string_view PRODUCT_WORDS[] = {U"手机", U"电脑", U"笔记本", U"平板", U"耳机",
                                                             U"手表", U"电视", U"冰箱",   U"空调", U"牌"};
     const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
@@ -347,8 +355,9 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view VAGUE_WORDS[] = {"以上", "以下", "有关", "相关", "各级", "所属"};
     static constexpr std::string_view ROLE_BODIES[] = {"公诉机关", "审判机关", "侦查机关", "行政机关",
                                                        "执法机关", "发证机关", "登记机关"};
-    static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署", "部门", "集团", "学习",
-                                                       "服务", "管理", "处理", "团购", "行驶", "行使", "行为"};
+    static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署", "部门", "集团",
+                                                       "学习", "服务", "管理", "处理", "团购", "行驶", "行使",
+                                                       "行为", "处所", "信息", "所在", "所有"};
     static constexpr std::string_view BODY_ANCHORS[] = {"省",   "市",   "区",   "县",   "“",    "「",  "大学",
                                                         "学院", "公司", "集团", "医院", "银行", "法院"};
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
@@ -360,6 +369,12 @@ bool plausible_org(const Candidate& c) {
     if (is_one_of(c.name, ROLE_BODIES)) return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
     if (is_relative_reference(c)) return false;
+    // The polite "your" before a body word (贵厂, 贵院, 贵校, 贵行): the letter's reader, not a name.
+    static constexpr std::u32string_view BODY_AFTER_YOUR = U"厂院校行所店社局会部处司方中";
+    if (c.chars[0] == U'贵' && c.count() >= 2 && c.count() <= 3 && in_set(c.chars[1], BODY_AFTER_YOUR)) return false;
+    // Premises, not a body: a shop unit (沿街商铺, 临街店铺) is let or sold; its trader has a name of its own.
+    static constexpr std::string_view PREMISES[] = {"商铺", "店铺", "铺面", "门面"};
+    if (source != Source::User && ends_with_any(c.name, PREMISES)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
     // Joined over a line break, a generic body of one's own after it (…积极分子⏎经支部委员会) with no
     // body's name before it: the lines were read as one, no name was wrapped.
@@ -395,6 +410,15 @@ bool plausible_org(const Candidate& c) {
     if (internal_department(c.name)) return false;
     if (generic_org_core(c.name)) return false;
     if (in_set(c.next, U"部处科室") && internal_department(c.name + utf8::encode(*c.next))) return false;
+    // A generic body the recogniser cut before its last chars (镇民政 of 镇民政办, 居委 of 居委会).
+    if (source == Source::Ner) {
+        std::string longer = c.name;
+        for (std::size_t p = c.span.end; p < c.text.size() && p < c.span.end + 2 && chars::is_cjk(c.text.chars[p]);
+             ++p) {
+            utf8::append(longer, c.text.chars[p]);
+            if (generic_org_core(longer)) return false;
+        }
+    }
     if (source != Source::Ner) return true;
     return plausible_recogniser_org(c);
 }

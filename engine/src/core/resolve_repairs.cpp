@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "resolve_steps.h"
+#include "detect/detectors.h"
 
 namespace quorl::resolve_steps {
 namespace {
@@ -225,6 +226,60 @@ void city_and_province_before(std::vector<Span>& spans, std::size_t i, const Cha
     s.start = ns;
 }
 
+// Whether `run` is wholly divisions: pieces of two to five chars, each ending in a division word, the
+// chars of sentences allowed inside (the place vocabulary's reader keeps them out, which is what cut it).
+// The first piece reads as a division by the vocabulary's reader, so a run starts at a place name.
+bool reads_as_divisions(Chars run) {
+    std::vector<bool> ok(run.size() + 1, false);
+    ok[0] = true;
+    for (std::size_t e = 2; e <= run.size(); ++e) {
+        if (!in_set(run[e - 1], U"省市区县镇乡旗州")) continue;
+        for (std::size_t len = 2; len <= 5 && len <= e && !ok[e]; ++len) {
+            const std::size_t b = e - len;
+            if (!ok[b]) continue;
+            ok[e] = b > 0 || rules::addresses::is_divisions(run.substr(0, e));
+        }
+    }
+    return ok[run.size()];
+}
+
+// 12.7a: an organisation or address that starts at a division word (镇宏达家具厂, 县城关路8号) was cut
+// inside a place name that holds a char sentences use too (乐从镇, 和平区, 来宾市): it takes in the
+// divisions right before it when they read as divisions down to that word (佛山市顺德区乐从镇).
+void divisions_before(std::vector<Span>& spans, std::size_t i, const CharText& text, const Others& others) {
+    Span& s = spans[i];
+    if (s.start < 2 || s.end <= s.start + 1 || !in_set(text.chars[s.start], U"镇乡县区市")) return;
+    std::size_t best = s.start;
+    for (std::size_t len = 3; len <= 16 && len <= s.start + 1; ++len) {
+        const std::size_t from = s.start + 1 - len;
+        if (!chars::is_cjk(text.chars[from]) || is_linking(text.chars[from])) break;
+        if (from > 0 && chars::is_cjk(text.chars[from - 1]) && !is_linking(text.chars[from - 1]) &&
+            !in_set(text.chars[from - 1], U"省市区县州"))
+            continue;
+        if (reads_as_divisions(chars_of(text, from, s.start + 1))) best = from;
+    }
+    if (best == s.start || others.overlap(spans, i, best, s.start, [](const Span&) { return true; })) return;
+    s.start = best;
+}
+
+// 12.7b: a room of a building after an organisation or address (…服务中心二楼会议室, …法院第三询问室)
+// is where people meet, not part of a name or a place anyone lives at: the span ends before it.
+void drop_room_word(Span& s, const CharText& text) {
+    static constexpr std::u32string_view ROOMS[] = {U"会议室", U"报告厅", U"询问室",   U"接待室", U"活动室",
+                                                    U"会客室", U"调解室", U"多功能厅", U"讯问室", U"审讯室"};
+    const Chars name = chars_of(text, s.start, s.end);
+    for (std::u32string_view w : ROOMS) {
+        if (name.size() < w.size() + 4 || !name.ends_with(w)) continue;
+        std::size_t e = s.end - w.size();
+        // A numbered room (第三询问室, 3号会议室) goes with its number.
+        while (e > s.start + 4 &&
+               (chars::is_ascii_digit(text.chars[e - 1]) || in_set(text.chars[e - 1], U"第一二三四五六七八九十号")))
+            --e;
+        s.end = e;
+        return;
+    }
+}
+
 // 12.8: soft spans lying inside a strictly longer span go; then the list is put in order of start.
 void drop_swallowed(std::vector<Span>& spans) {
     // A span is swallowed when another span starts before it and ends at or after its end, or starts
@@ -264,10 +319,12 @@ void repair(std::vector<Span>& spans, const CharText& text, bool local) {
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (spans[i].kind != Kind::Org && spans[i].kind != Kind::Address) continue;
         if (!road_number_makes_address(spans[i], text)) cut_after_body_word(spans[i], text);
+        drop_room_word(spans[i], text);
         take_in_community(spans, i, text, others);
         take_in_vague_area(spans, i, text, others);
         tribunal_back_to_court(spans, i, text, others);
         name_after_label(spans, i, text, others);
+        divisions_before(spans, i, text, others);
         city_and_province_before(spans, i, text, others);
         others.visited(spans, i);
     }

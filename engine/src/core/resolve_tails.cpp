@@ -41,12 +41,12 @@ static_assert(UNIT_ENDINGS.size() == 12);
 constexpr std::u32string_view CHINESE_NUMERALS = U"一二三四五六七八九十";
 static_assert(CHINESE_NUMERALS.size() == 10);
 
-// Whether a building name starts with "和" (和信大厦, 和平广场): four Chinese chars or more, ending
-// with a building word. "12号和信大厦5楼" is one address; "1号和2号" and "1号和上海路2号" are two.
+// Whether a building name starts with "和" (和信大厦, 和平广场, 和馨园): three Chinese chars or more,
+// ending with a building or estate word. "12号和信大厦5楼" is one address; "1号和2号" and "1号和上海路2号" are two.
 bool is_building_starting_with_and(std::u32string_view lead) {
-    static constexpr std::u32string_view BUILDING_WORDS[] = {U"大厦", U"大楼", U"中心", U"广场",
-                                                             U"花园", U"公寓", U"苑",   U"城"};
-    if (lead.empty() || lead.front() != U'和' || std::ranges::count_if(lead, chars::is_cjk) < 4) return false;
+    static constexpr std::u32string_view BUILDING_WORDS[] = {U"大厦", U"大楼", U"中心", U"广场", U"花园", U"公寓",
+                                                             U"苑",   U"城",   U"园",   U"府",   U"庭",   U"邸"};
+    if (lead.empty() || lead.front() != U'和' || std::ranges::count_if(lead, chars::is_cjk) < 3) return false;
     return std::ranges::any_of(BUILDING_WORDS, [&](std::u32string_view w) { return lead.ends_with(w); });
 }
 
@@ -181,8 +181,16 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
             e = wrapped;
             continue;
         }
-        const std::size_t len = window_match(unit, text, e, 30);
-        if (len == 0 || !takes_tail(e, e + len, std::u32string_view(text.chars.data() + e, len), text, blocked)) break;
+        std::size_t len = window_match(unit, text, e, 30);
+        if (len == 0) break;
+        if (!takes_tail(e, e + len, std::u32string_view(text.chars.data() + e, len), text, blocked)) {
+            // A number set apart by a blank may be the next value, not a unit (…工业坊17B 0512-…): the
+            // part before the blank is tried alone.
+            const std::u32string_view m(text.chars.data() + e, len);
+            const std::size_t gap = m.find_first_of(U" 　", 1);
+            if (gap == std::u32string_view::npos || !takes_tail(e, e + gap, m.substr(0, gap), text, blocked)) break;
+            len = gap;
+        }
         e += len;
     }
     return latin_tail_end(e, text, blocked);

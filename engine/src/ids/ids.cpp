@@ -197,10 +197,11 @@ void ages(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 6. Ages after "年龄", "年纪" or "周岁" (a record's "周岁47"), with a following "岁" taken in.
+// 6. Ages after "年龄", "年纪" or "周岁" (a record's "周岁47"), with a following "岁" taken in. A form
+// spreads its two-char labels with blanks to line them up ("年    龄：38").
 void labelled_ages(const CharText& t, std::vector<Span>& out) {
     static LazyRegex B;
-    const Regex& r = re(B, R"re((?:年龄|年纪|周岁)\s?[:：]?\s?(\d{1,3}))re");
+    const Regex& r = re(B, R"re((?:年[ 　]{0,6}龄|年纪|周岁)\s?[:：]?\s?(\d{1,3}))re");
     r.for_each_captures(t.text, [&](const Captures& c) {
         Match g = *c.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);

@@ -360,12 +360,45 @@ bool has_text(const Layout& layout) {
 }
 
 Layout reflow(const Layout& layout) {
-    pdftext::Indexed flowed = pdftext::reflow_indexed(layout.text);
+    // The library writes a blank wherever two printed characters stand apart, and writers lay a narrow
+    // gap between Chinese and Latin letters or digits (路 126 号): the blanks of such gaps are left out,
+    // so the text reads as it was typed. `kept` maps each char of the tightened text to the layout's.
+    std::vector<char32_t> chars;
+    std::vector<std::size_t> kept;
+    for (std::size_t at = 0; at < layout.text.size();) {
+        const auto d = utf8::decode_at(layout.text, at);
+        at += d.width;
+        chars.push_back(d.c);
+    }
+    const auto narrow_gap = [&](std::size_t i) {
+        if (i == 0 || i + 1 >= chars.size() || i + 1 >= layout.boxes.size() || chars[i] != U' ' || layout.boxes[i])
+            return false;
+        const auto& a = layout.boxes[i - 1];
+        const auto& b = layout.boxes[i + 1];
+        if (!a || !b || a->page != b->page) return false;
+        const bool cjk_a = chars::is_cjk(chars[i - 1]), cjk_b = chars::is_cjk(chars[i + 1]);
+        if (!((cjk_a && chars::is_ascii_alnum(chars[i + 1])) || (cjk_b && chars::is_ascii_alnum(chars[i - 1]))))
+            return false;
+        const Rect& wide = cjk_a ? a->rect : b->rect;
+        const float em = wide.y1 - wide.y0;
+        const float gap = b->rect.x0 - a->rect.x1;
+        const bool same_line = std::min(a->rect.y1, b->rect.y1) > std::max(a->rect.y0, b->rect.y0);
+        return same_line && em > 0 && gap >= -0.05f * em && gap < 0.3f * em;
+    };
+    std::u32string tight;
+    tight.reserve(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (narrow_gap(i)) continue;
+        tight.push_back(chars[i]);
+        kept.push_back(i);
+    }
+    pdftext::Indexed flowed = pdftext::reflow_indexed(utf8::encode(tight.data(), tight.data() + tight.size()));
     Layout out;
     out.text = std::move(flowed.text);
     out.boxes.reserve(flowed.source.size());
     for (const auto& source : flowed.source) {
-        if (source && *source < layout.boxes.size()) out.boxes.push_back(layout.boxes[*source]);
+        const std::size_t old = source && *source < kept.size() ? kept[*source] : SIZE_MAX;
+        if (old < layout.boxes.size()) out.boxes.push_back(layout.boxes[old]);
         else out.boxes.push_back(std::nullopt);
     }
     out.pages = layout.pages;

@@ -83,12 +83,13 @@ void document_numbers_zi(const CharText& t, Spans& out) {
 }
 
 // 4. Values after a reference label ("订单号：AB12345"); the label alone decides, even when it ends
-// another word (the "号码" of "电话号码").
+// another word (the "号码" of "电话号码"). A value is a code, digits written in blank-parted groups
+// ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317").
 void labelled_references(const CharText& t, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + spread_labels(docs::CTXID_LABELS) +
-               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?([\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
+               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?\d{2,10}号?|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
     // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an
@@ -113,6 +114,12 @@ void labelled_references(const CharText& t, Spans& out) {
         for (std::size_t i = s; i < e && chars::is_cjk(t.chars[i]); ++i)
             if (in_set(t.chars[i], U"是为系即") || label_ends_at(i + 1)) s = i + 1;
         while (e > s && t.chars[e - 1] == U'-') --e;
+        // Digits in blank-parted groups (校验码：61027 38450 …) end where the groups end: a group that
+        // runs on into a decimal or more digits is a column of figures, not one number.
+        // Meeting numbers in groups have their own pass.
+        if (std::u32string_view(t.chars.data() + s, e - s).find(U' ') != std::u32string_view::npos &&
+            ((e < t.size() && (is_ascii_digit(t.chars[e]) || t.chars[e] == U'.')) || t.chars[whole] == U'会'))
+            return;
         // An English word is the label's gloss (学号 Student No.：…), not its value.
         const std::u32string_view value(t.chars.data() + s, e - s);
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
@@ -209,18 +216,23 @@ void quoted_tails(const CharText& t, Spans& out) {
 // Whether a product's model label ends before `s`, give or take the maker's brand (品牌型号：比亚迪牌
 // BYD7005BEV, 型号 SVW7148NPD): a model names a kind of product, no one's thing.
 bool after_model_label(const CharText& t, std::size_t s) {
+    static constexpr std::u32string_view LABELS[] = {U"型号", U"车型", U"机型", U"规格", U"Model", U"MODEL"};
+    const auto label_before = [&](std::size_t p) {
+        while (p > 0 && (chars::is_white_space(t.chars[p - 1]) || in_set(t.chars[p - 1], U"：:"))) --p;
+        return std::ranges::any_of(LABELS, [&](std::u32string_view w) {
+            return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
+        });
+    };
     std::size_t p = s;
     while (p > 0 && chars::is_white_space(t.chars[p - 1])) --p;
-    if (p > 0 && t.chars[p - 1] == U'牌') {
+    if (label_before(p)) return true;
+    // The make before the code: "比亚迪牌BYD…", or any word set apart by a blank ("比亚迪 BYD…").
+    if (p > 0 && (t.chars[p - 1] == U'牌' || (p < s && chars::is_cjk(t.chars[p - 1])))) {
         std::size_t q = p - 1;
         while (q > 0 && p - q <= 7 && chars::is_cjk(t.chars[q - 1]) && t.chars[q - 1] != U'：') --q;
-        p = q;
+        return label_before(q);
     }
-    while (p > 0 && (chars::is_white_space(t.chars[p - 1]) || in_set(t.chars[p - 1], U"：:"))) --p;
-    static constexpr std::u32string_view LABELS[] = {U"型号", U"车型", U"机型", U"规格", U"Model", U"MODEL"};
-    return std::ranges::any_of(LABELS, [&](std::u32string_view w) {
-        return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
-    });
+    return false;
 }
 
 // 12. Upper-case alphanumeric codes, widened to a province abbreviation just before them ("京AB123456"),

@@ -75,7 +75,7 @@ std::optional<Kind> col_kind(std::string_view header_cell) {
     if (has_any(c, {"身份证", "证件号", "身份号码"})) return Kind::IdNumber;
     // A social-insurance column is a card number, unless it is a base, a share or a payment.
     if (has_any(c, {"社保", "医保卡", "医保号", "社会保障号"}) &&
-        !has_any(c, {"部分", "基数", "单位", "个人)", "个人）", "缴", "金额", "费"}))
+        !has_any(c, {"部分", "基数", "单位", "个人)", "个人）", "缴", "扣", "金额", "费"}))
         return Kind::SocialCard;
     if (has_any(c, {"公积金账号", "公积金个人账号", "公积金账户"})) return Kind::OtherId;
     // An account of a service, not of a bank (宽带账号, 登录账号, 用户名).
@@ -345,7 +345,8 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
             case Kind::BankCard:
             case Kind::OtherId:
             case Kind::SocialCard:
-                if (a >= 5) push = k;
+                // A figure with decimals (412.50) under a card column is an amount, not a number.
+                if (a >= 5 && !(money_value(t) && n >= 3 && t[n - 3] == U'.')) push = k;
                 break;
             case Kind::Email:
                 if (t.find(U'@') != std::u32string_view::npos) push = k;
@@ -399,10 +400,19 @@ std::optional<std::vector<std::optional<Kind>>> space_header_kinds(const std::ve
     if (!kinds) return std::nullopt;
     const auto known =
         static_cast<std::size_t>(std::ranges::count_if(*kinds, [](const auto& k) { return k.has_value(); }));
-    // A register names its person column among many it does not read (房号 姓名 证件类型 证件号码 国籍 入住
-    // 离店 备注): a person column and one more named column are enough there.
+    // The columns that name no kind still read as a header's when they are the common words of one
+    // (序号, 类型, 备注, 入住 …); and a register names its person column among many it does not read
+    // (房号 姓名 证件类型 证件号码 国籍 入住 离店 备注): a person column and one more named column are
+    // enough there.
+    static constexpr std::string_view PLAIN_WORDS[] = {"序号", "编号", "类型", "备注", "性别", "年龄", "日期", "时间",
+                                                       "国籍", "地区", "入住", "离店", "部门", "职务", "岗位", "班级",
+                                                       "科室", "状态", "数量", "说明", "籍贯", "民族", "关系", "签名"};
+    const auto plain = static_cast<std::size_t>(std::ranges::count_if(cells, [](const Cell& c) {
+        const std::string w = utf8(trim_white(c.text));
+        return std::ranges::any_of(PLAIN_WORDS, [&](std::string_view p) { return has(w, p); });
+    }));
     const bool persons = std::ranges::any_of(*kinds, [](const auto& k) { return k == Kind::Person; });
-    if (known < 2 || (known * 2 < cells.size() && !persons)) return std::nullopt;
+    if (known < 2 || ((known + plain) * 2 < cells.size() && !persons)) return std::nullopt;
     return kinds;
 }
 

@@ -118,6 +118,11 @@ TEST(Plausible, Addresses) {
         {"华光新村片区停水", "华光新村片区", A, Ner, false},
         {"住在人民路12号人民广场", "人民路12号人民广场", A, Ner, true},
         {"现住址：滨江公园", "滨江公园", A, Ner, true},  // after a residence label
+        // A birthplace or household register alone names a county; a label spread with blanks too.
+        {"籍贯：河北省保定市涞源县", "河北省保定市涞源县", A, Rule, true},
+        {"籍\u3000\u3000贯：甘肃临夏州东乡县", "甘肃临夏州东乡县", A, Rule, true},
+        {"出生地 湖南省郴州市", "湖南省郴州市", A, Rule, true},
+        {"途经河北省保定市涞源县", "河北省保定市涞源县", A, Rule, false},
     });
 }
 
@@ -192,6 +197,10 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
         {"报告人：王静（销售部负责人）", "王静（销售部", O, Rule, false},
         {"北京链家（中国）有限公司", "北京链家（中国）有限公司", O, Rule, true},
         {"万达广场", "万达广场", O, User, true},
+        {"品牌型号：长安 SC7164BAA6", "长安", O, Dict, false},  // the make, a blank before its model
+        // Premises let or sold, not a body: the trader has a name of its own.
+        {"出租临街商铺一间", "临街商铺", O, Rule, false},
+        {"出租临街商铺一间", "临街商铺", O, User, true},
     });
 }
 
@@ -240,6 +249,14 @@ TEST(Plausible, RecogniserOrganisations) {
         {"日常账务处理", "账务处", O, Ner, false},
         {"由南向北行驶", "北行", O, Ner, false},
         {"在京东工作", "京东", O, Ner, true},
+        // The polite "your" before a body word is a letter's reader; 贵 that starts a place stays.
+        {"请贵厂于七日内付清", "贵厂", O, Ner, false},
+        {"经贵院审核", "贵院", O, Rule, false},
+        {"在贵阳银行", "贵阳银行", O, Ner, true},
+        // A generic body the recogniser cut before its last char, and glued words (处所, 信息).
+        {"请向镇民政办反映", "镇民政", O, Ner, false},
+        {"服务处所：", "服务处", O, Ner, false},
+        {"房屋信息", "房屋信", O, Ner, false},
     });
 }
 

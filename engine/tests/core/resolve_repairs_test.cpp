@@ -307,6 +307,28 @@ TEST(ResolveRepairs, CityAndProvinceBeforeAName) {
     for (const Case& c : cases) expect_resolved(c);
 }
 
+// A name cut at a division word, inside a place that holds a char sentences use (从, 和, 来), takes
+// its divisions back; a division word in running text (他从镇上…) takes nothing.
+TEST(ResolveRepairs, DivisionsBeforeANameCutAtADivisionWord) {
+    const Case cases[] = {
+        {"致：韶关市翁源县龙从镇永兴五金厂", {{"镇永兴五金厂", O}}, {"Org 韶关市翁源县龙从镇永兴五金厂"}},
+        {"地址：韶关市翁源县龙从镇工业大道9号", {{"镇工业大道9号", A}}, {"Address 韶关市翁源县龙从镇工业大道9号"}},
+        {"他刚从镇永兴五金厂回来", {{"镇永兴五金厂", O}}, {"Org 镇永兴五金厂"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
+// A meeting room after a place or body is where people meet: the span ends before it.
+TEST(ResolveRepairs, RoomWordsStayOutside) {
+    const Case cases[] = {
+        {"地点：东湖街道便民服务中心三楼会议室",
+         {{"东湖街道便民服务中心三楼会议室", A}},
+         {"Address 东湖街道便民服务中心三楼"}},
+        {"在滨江区人民法院第二询问室", {{"滨江区人民法院第二询问室", O}}, {"Org 滨江区人民法院"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
 // The clean-up of swallowed spans, on a list as the repairs leave it.
 TEST(ResolveRepairs, SwallowedSoftSpansGo) {
     const Text t("甲乙丙丁戊己庚辛壬癸子丑");
@@ -352,6 +374,11 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
         {"住在文三路和信大厦5楼", {addr}, {"Address 文三路和信大厦5楼"}},
         {"住在文三路和2号", {addr}, {"Address 文三路"}},
         {"住在文三路和上海路2号", {addr}, {"Address 文三路"}},
+        {"住在文三路和悦园6栋1803", {addr}, {"Address 文三路和悦园6栋1803"}},  // an estate
+        // A number set apart by a blank after the unit is the next value, not part of the tail.
+        {"住在文三路东湖工坊12C 0571-88012345",
+         {addr, {"0571-88012345", Kind::Landline}},
+         {"Address 文三路东湖工坊12C", "Landline 0571-88012345"}},
         // 和 inside a building's name (颐和国际) is a char of the name, not a conjunction.
         {"住在文三路颐和国际A座2103室", {addr}, {"Address 文三路颐和国际A座2103室"}},
         {"住在文三路，颐和国际A座", {addr}, {"Address 文三路"}},

@@ -145,6 +145,8 @@ TEST(IdsAges, AcceptedAges) {
         {"孩子3岁2个月大", {{Kind::Age, "3岁2个月"}}},
         {"年满18周岁，", {{Kind::Age, "18周岁"}}},
         {"男，45 周岁，", {{Kind::Age, "45 周岁"}}},
+        {"年    龄：52                体重", {{Kind::Age, "52"}}},  // a label spread to line up a form
+        {"年　龄：41", {{Kind::Age, "41"}}},
     });
 }
 

@@ -203,6 +203,10 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"共有3 所学校", {}},
         {"", {}},
         {"没有任何机构", {}},
+        // Utilities and public services named by what they do.
+        {"燃气公司的师傅周三上门", {}},
+        {"调解委员会留存一份", {}},
+        {"自来水公司停水通知", {}},
     });
 }
 
@@ -220,6 +224,8 @@ TEST(OrgsSuffixRule, SmallFirmsAreTakenWhole) {
         {"发件人：长沙市岳麓区小美烘焙坊 电话", {"长沙市岳麓区小美烘焙坊"}},
         {"租户：常德市武陵区星辰网咖（个体工商户）", {"常德市武陵区星辰网咖（个体工商户）"}},
         {"街坊邻居都来了", {}},  // a shop word without a place names none
+        {"卖方：洛阳南郊农副产品批发市场  电话", {"洛阳南郊农副产品批发市场"}},  // a market
+        {"在洛阳南郊二手车交易市场签约", {"洛阳南郊二手车交易市场"}},
         {"公司下设三个部门", {}},
         {"以下简称“合伙企业”", {}},
     });

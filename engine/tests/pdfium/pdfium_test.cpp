@@ -640,6 +640,53 @@ TEST(PdfiumText, ReflowCarriesBoxes) {
     EXPECT_FALSE(s.boxes[2]);
 }
 
+// The narrow gap a writer lays between Chinese and Latin letters or digits is read as no blank (路
+// 12 号 → 路12号), each char keeping its box; a gap as wide as a typed blank, a blank between two
+// Latin chars, and a blank the page prints keep their blank.
+TEST(PdfiumText, NarrowGapsBetweenChineseAndLatinAreNoBlanks) {
+    struct G {
+        char32_t c;
+        std::optional<float> x0;  // none: a separator the library generated
+        bool printed_blank = false;
+    };
+    struct Case {
+        const char* why;
+        std::vector<G> glyphs;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"digits between ideographs",
+         {{U'路', 0}, {U' ', {}}, {U'1', 12}, {U'2', 18}, {U' ', {}}, {U'号', 26}},
+         "路12号"},
+        {"a letter after an ideograph", {{U'座', 0}, {U' ', {}}, {U'B', 12}}, "座B"},
+        {"a gap as wide as a typed blank", {{U'号', 0}, {U' ', {}}, {U'I', 15}, {U'D', 21}}, "号 ID"},
+        {"two Latin chars", {{U'A', 0}, {U' ', {}}, {U'B', 7}}, "A B"},
+        {"a blank the page prints", {{U'路', 0}, {U' ', 10, true}, {U'1', 12}}, "路 1"},
+    };
+    for (const Case& c : cases) {
+        Layout l;
+        for (const G& g : c.glyphs) {
+            utf8::append(l.text, g.c);
+            if (!g.x0) {
+                l.boxes.push_back(std::nullopt);
+                continue;
+            }
+            const float w = g.printed_blank ? 2.0f : (g.c < 0x80 ? 6.0f : 10.0f);
+            l.boxes.push_back(PageBox{0, Rect{*g.x0, 0, *g.x0 + w, 10}});
+        }
+        l.pages = {PageSize{595, 842}};
+        const Layout r = reflow(l);
+        EXPECT_EQ(r.text, c.expected + "\n") << c.why;  // reflow ends the last line
+        EXPECT_EQ(r.boxes.size(), utf8::decode(r.text).size()) << c.why;
+        // Every char that is no blank keeps its own box.
+        const auto chars = utf8::decode(r.text);
+        for (std::size_t i = 0; i < chars.size() && i < r.boxes.size(); ++i)
+            if (chars[i] != U' ' && chars[i] != U'\n') {
+                EXPECT_TRUE(r.boxes[i]) << c.why << " at " << i;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace quorl::pdfium
 

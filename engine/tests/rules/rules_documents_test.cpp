@@ -71,6 +71,18 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"品牌型号：比亚迪牌BYD7005BEV", {}},
         {"品牌型号：大众牌SVW7148NPD    号牌号码", {}},
         {"规格 XK2000-1234", {}},
+        {"车辆型号：长安 SC7164BAA6", {}},                          // the make set apart by a blank
+        {"厂牌 长安 SC7164BAA6", {{Kind::OtherId, "SC7164BAA6"}}},  // no model label: a code
+        // Digits in blank-parted groups after a label, a short last group too; a column of figures
+        // (a staff number beside amounts) is no grouped number.
+        {"校验码：40215 77193 08264 51937", {{Kind::OtherId, "40215 77193 08264 51937"}}},
+        {"订单 5108 2273 9946 0031 817", {{Kind::OtherId, "5108 2273 9946 0031 817"}}},
+        {"工号 2041 3300.00 512.50", {}},
+        // A staff or operator code after its role, and a licence with its issuer and bracketed year.
+        {"业务员代码：33081274  手机", {{Kind::OtherId, "33081274"}}},
+        {"操作员：zj0917", {{Kind::OtherId, "zj0917"}}},
+        {"受理岗：270046  张三", {{Kind::OtherId, "270046"}}},
+        {"执业证号：苏经纪（2019）1176  电话", {{Kind::OtherId, "苏经纪（2019）1176"}}},
         {"序列号 XK2000-1234", {{Kind::OtherId, "XK2000-1234"}}},
         // A driving licence's file number after its label, glued to it.
         {"驾驶证档案号420100731592，手机", {{Kind::OtherId, "420100731592"}}},

@@ -59,6 +59,7 @@ TEST(TabTablesColKind, HeaderRulesInOrder) {
         {"社保基数", Kind::Money},  // a base is an amount, not a card
         {"社保个人部分", Kind::Money},
         {"社保缴纳", std::nullopt},  // excluded from cards, and no money word
+        {"扣社保", std::nullopt},    // a deduction, not a card
         {"公积金账号", Kind::OtherId},
         {"银行卡号", Kind::BankCard},
         {"收款账户", Kind::BankCard},
@@ -299,6 +300,21 @@ TEST(TabTablesSeparators, ColumnsAlignedWithSpaces) {
          {{Kind::Person, "邵 勤"}, {Kind::Person, "梁晓春"}, {Kind::OtherId, "A0101"}, {Kind::OtherId, "A0102"}}},
         {"a form line (label and value) opens no table", "姓名：严冬  电话：13912340000\n严冬  13912340000\n", {}},
         {"a line of prose with a single named word opens no table", "请把 姓名 写清楚\n张三 李四 王五\n", {}},
+        // A register: a few named columns among common ones (类型, 入住 …); a row whose remarks are
+        // blank is lined up with the header, even where splitting at every blank would give as many
+        // cells as the header (a date and time, "08-01 14:00", split in two).
+        {"a register lined up by display columns",
+         "序号  姓名    入住          证件类型  证件号码    备注\n"
+         "0815  韩冬梅  08-01 14:00   护照      E61273094   \n"
+         "0816  崔敏俊  08-01 15:30   护照      G52816407   加床\n",
+         {{Kind::Person, "韩冬梅"},
+          {Kind::IdNumber, "E61273094"},
+          {Kind::Person, "崔敏俊"},
+          {Kind::IdNumber, "G52816407"}}},
+        // Figures with decimals under a card column are amounts (a pay sheet's social-insurance share).
+        {"amounts under a card column",
+         "序号  姓名    社保卡号    银行卡号\n1     罗一鸣  388.20      6222021001122334455\n",
+         {{Kind::Person, "罗一鸣"}, {Kind::BankCard, "6222021001122334455"}}},
     });
 }
 
