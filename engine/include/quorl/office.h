@@ -136,7 +136,7 @@ struct OfficeDoc {
     //
     // A value masked at one place is masked wherever else it stands in the text (values of two
     // characters and more). An Office package gets more (package_masked, quorl/package_road.h):
-    // embedded packages masked with the spans `detect` gives (without it, the rule detectors'),
+    // embedded packages masked with the spans `detect` gives (without it, a fresh engine's settled hits),
     // objects that cannot be checked emptied, the thumbnail, macros and metadata dropped, and a final
     // sweep that detects and masks what the rest of the package still holds; all named in the notices.
     Result<MaskedCopy> write_masked(std::span<const Span> spans, mask::Mapping& mapping,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorl/char_text.h"
 #include "quorl/error.h"
 #include "quorl/kinds.h"
 #include "quorl/copies.h"
@@ -191,7 +193,7 @@ Result<std::string> package_apply(const PackageRoad& road, FileKind kind, const 
 // OfficeDoc::write_masked of a package. A value masked at one place is masked wherever else it
 // stands in the text (values of two characters and more; see the sweep for the short ones), and:
 //   * Office packages embedded in it are masked the same way, recursively, with the spans that
-//     `detect` gives for their text (without it, the rule detectors'); the values masked
+//     `detection.text` gives for their text; the values masked
 //     anywhere in the export are masked in all of them;
 //   * other embedded objects cannot be checked and are emptied; the preview pictures of
 //     embedded objects are blanked; both are named in the notices;
@@ -201,21 +203,29 @@ Result<std::string> package_apply(const PackageRoad& road, FileKind kind, const 
 //   * a final sweep reads every text node, attribute value and comment of every entry, in every
 //     form an attacker decodes (references, percent escapes of UTF-8 or GBK, JSON and RTF escapes,
 //     quoted-printable, base64; text across runs, with and without ruby guides, deleted or
-//     inserted text, phonetic runs and field codes), runs `detect` over it and masks every value
+//     inserted text, phonetic runs and field codes), runs `detection.text` over it and masks every value
 //     found there that the export did not mask and the masked text does not show; then it
 //     searches every entry for every value of the export: found in a text node or attribute
 //     value, it is masked there too; found in a picture, the picture is blanked; in any other
 //     binary part (or detected in its text), the part is emptied; each named in the notices. Only
 //     what the syntax cannot hold rewritten (a processing instruction, a document type) refuses
 //     the copy, with a message naming the entry.
+//   * a value inside a link (a link target, a field instruction, a tooltip) is written with the
+//     values masked in the export replaced, and the spans `detection.link` gives masked.
+// The package road never detects: what is detected where is decided above the roads and handed in.
 // Gives the copy's bytes and notices, and the edits made to the document's own text.
+struct CopyDetection {
+    DetectEmbedded text;                                           // an embedded package's text, the rest of the copy
+    std::function<std::vector<Span>(const CharText& value)> link;  // a value inside a link
+};
 struct MaskedPackage {
     std::string bytes;
     std::vector<std::string> notices;
     std::vector<Edit> edits;
 };
 Result<MaskedPackage> package_masked(const PackageRoad& road, FileKind kind, const std::string& text,
-                                     std::span<const Span> spans, mask::Mapping& mapping, const DetectEmbedded& detect);
+                                     std::span<const Span> spans, mask::Mapping& mapping,
+                                     const CopyDetection& detection);
 
 // OfficeDoc::write_restored of a package: embedded Office packages are restored the same way, the
 // thumbnail is dropped, and a final sweep puts back every known placeholder left in any XML entry.

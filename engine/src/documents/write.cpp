@@ -1,18 +1,21 @@
 // Writing copies: the one place where the road of a document decides how its copies are made. A
-// package is written by the package road (quorl/package_road.h); every other document is its text
-// with the edits applied, a text file as text (the text road), a PDF or picture as a Word document of
-// that text (quorl/paged.h).
+// package is written by the package road (quorl/package_road.h) with the detection decided here;
+// every other document is its text with the edits applied, a text file as text (the text road), a
+// PDF or picture as a Word document of that text (quorl/paged.h).
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "quorl/char_text.h"
 #include "quorl/copy_edits.h"
+#include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/office.h"
 #include "quorl/office_write.h"
 #include "quorl/package_road.h"
 #include "quorl/paged.h"
+#include "quorl/rules.h"
 #include "quorl/utf8.h"
 
 namespace quorl {
@@ -28,6 +31,44 @@ Result<std::string> plain_copy(const OfficeDoc& doc, std::span<const Edit> edits
     return office::lines_docx(edited);
 }
 
+// The kinds masked inside a link value: those a link can carry whole (a mail or phone link, an
+// address with an identity number in its query).
+bool masked_in_links(Kind kind) {
+    switch (kind) {
+        case Kind::Phone:
+        case Kind::Landline:
+        case Kind::IdNumber:
+        case Kind::BankCard:
+        case Kind::Email:
+        case Kind::Passport: return true;
+        default: return false;
+    }
+}
+
+// Detection of an embedded package and of the rest of a copy when the caller gives none: the rule
+// detectors and the settled pipeline of a fresh engine, without uncertain hits.
+Result<std::vector<Span>> default_detect(const std::string& text) {
+    Engine engine = Engine::create();
+    auto spans = engine.detect_with(text, false);
+    if (!spans) return spans;
+    std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
+    return spans;
+}
+
+// What a package's masked copy detects: `detect` (or the default) over the texts of embedded
+// packages and the rest of the copy, and the rule detectors' hits of the link kinds in link values.
+office::CopyDetection copy_detection(const DetectEmbedded& detect) {
+    office::CopyDetection out;
+    out.text = detect ? detect : DetectEmbedded(default_detect);
+    out.link = [](const CharText& value) {
+        std::vector<Span> hits;
+        for (const Span& s : rules::detect(value))
+            if (masked_in_links(s.kind)) hits.push_back(s);
+        return hits;
+    };
+    return out;
+}
+
 }  // namespace
 
 Result<std::string> OfficeDoc::apply(std::span<const Edit> edits, const LinkCallback& link) const {
@@ -39,7 +80,7 @@ Result<MaskedCopy> OfficeDoc::write_masked(std::span<const Span> spans, mask::Ma
                                            const DetectEmbedded& detect) const {
     MaskedCopy copy;
     if (const PackageRoad* road = package()) {
-        auto written = office::package_masked(*road, kind, text, spans, mapping, detect);
+        auto written = office::package_masked(*road, kind, text, spans, mapping, copy_detection(detect));
         if (!written) return std::unexpected(std::move(written.error()));
         copy.bytes = std::move(written->bytes);
         copy.notices = std::move(written->notices);

@@ -18,14 +18,12 @@
 #include "sweep.h"
 #include "text_forms.h"
 #include "quorl/char_text.h"
-#include "quorl/engine.h"
 #include "quorl/mask.h"
 #include "quorl/mapping.h"
 #include "quorl/copies.h"
 #include "quorl/file_kind.h"
 #include "quorl/copy_edits.h"
 #include "quorl/package_road.h"
-#include "quorl/rules.h"
 #include "quorl/utf8.h"
 #include "quorl/zip.h"
 
@@ -47,18 +45,6 @@ void replace_every(std::string& text, std::string_view from, std::string_view to
     if (copied == 0) return;
     out.append(text, copied);
     text = std::move(out);
-}
-
-bool masked_in_links(Kind kind) {
-    switch (kind) {
-        case Kind::Phone:
-        case Kind::Landline:
-        case Kind::IdNumber:
-        case Kind::BankCard:
-        case Kind::Email:
-        case Kind::Passport: return true;
-        default: return false;
-    }
 }
 
 // Embedded packages inside embedded packages are followed this deep; deeper ones are emptied.
@@ -132,16 +118,6 @@ struct LeftOut {
         return out;
     }
 };
-
-// Detection of an embedded package when the caller gives none: the rule detectors and the settled
-// pipeline of a fresh engine, without uncertain hits.
-Result<std::vector<Span>> default_detect(const std::string& text) {
-    Engine engine = Engine::create();
-    auto spans = engine.detect_with(text, false);
-    if (!spans) return spans;
-    std::erase_if(*spans, [](const Span& s) { return s.source == Source::Unsure; });
-    return spans;
-}
 
 // Opens the embedded objects of `pkg`: Office packages become children. For a masked copy (a
 // `detect` given) each is detected, and every other object is to be emptied; a restored copy leaves
@@ -544,14 +520,13 @@ Result<std::string> finish_package(Package& pkg, const office::Seeker& seeker, c
 
 Result<office::MaskedPackage> office::package_masked(const PackageRoad& road, FileKind kind, const std::string& text,
                                                      std::span<const Span> spans, mask::Mapping& mapping,
-                                                     const DetectEmbedded& detect) {
+                                                     const CopyDetection& detection) {
     Package root;
     root.kind = kind;
     root.text = &text;
     root.package = &road;
     root.spans.assign(spans.begin(), spans.end());
-    const DetectEmbedded fallback = default_detect;
-    if (auto opened = open_embedded(root, detect ? &detect : &fallback, 1); !opened)
+    if (auto opened = open_embedded(root, &detection.text, 1); !opened)
         return std::unexpected(std::move(opened.error()));
 
     // The edits of every package of the export, in reading order: the document's first, then each
@@ -587,9 +562,7 @@ Result<office::MaskedPackage> office::package_masked(const PackageRoad& road, Fi
         for (const auto& [from, to] : known)
             if (t.find(from) != std::string::npos) replace_every(t, from, to);
         const CharText ct(t);
-        std::vector<Span> hits;
-        for (const Span& s : rules::detect(ct))
-            if (masked_in_links(s.kind)) hits.push_back(s);
+        const std::vector<Span> hits = detection.link(ct);
         if (hits.empty()) return t;
         std::string masked = mask::mask(t, hits, mapping);
         // What the links masked is swept for too.
@@ -606,7 +579,7 @@ Result<office::MaskedPackage> office::package_masked(const PackageRoad& road, Fi
     if (auto applied = apply_packages(root, link, left_out); !applied)
         return std::unexpected(std::move(applied.error()));
     each_package(root, [&](Package& pkg) { prepare_binaries(pkg, left_out); });
-    if (auto found = detect_remaining(root, pairs, *values, detect ? detect : fallback, mapping); !found)
+    if (auto found = detect_remaining(root, pairs, *values, detection.text, mapping); !found)
         return std::unexpected(std::move(found.error()));
     if (auto added = values->add(pairs, true); !added) return std::unexpected(std::move(added.error()));
     auto bytes = finish_package(root, *values, &*values, left_out);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "package_internal.h"
-#include "xml_tags.h"
+#include "xml_tree.h"
 #include "quorl/file_kind.h"
 
 namespace quorl {
@@ -221,20 +221,22 @@ Result<void> walk_drawing(PackageRoad& road, office::TextOut& out, std::size_t i
 Result<void> read_doc_vars(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
     auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
+    auto tree = office::XmlTree::parse(xml, road.names[index]);
+    if (!tree) return std::unexpected(std::move(tree.error()));
     bool any = false;
-    auto walked = office::for_each_tag(xml, road.names[index], [&](const office::XmlTag& tag) {
-        if (tag.kind == office::XmlTag::Close || !tag.is(*w, "docVar")) return true;
+    office::for_each_node(tree->root(), [&](pugi::xml_node element) {
+        if (!office::is_element(element, *w, "docVar")) return true;
         for (const std::string& prefix : w->prefixes) {
-            const auto value = office::attribute(xml, tag, prefix + "val");
-            if (!value) continue;
-            const std::string decoded =
-                unescape(std::string_view(xml).substr(value->first, value->second - value->first));
+            const pugi::xml_attribute attribute = element.attribute((prefix + "val").c_str());
+            if (!attribute) continue;
+            const auto [start, end] = tree->value_range(attribute);
+            const std::string decoded = unescape(std::string_view(xml).substr(start, end - start));
             if (decoded.empty()) break;
             Node node;
             node.tag = NodeTag::Attribute;
             node.part = index;
-            node.byte_start = value->first;
-            node.byte_end = value->second;
+            node.byte_start = start;
+            node.byte_end = end;
             node.char_start = out.chars();
             node.char_count = utf8::char_count(decoded);
             out.append(decoded, node.char_count);
@@ -245,7 +247,6 @@ Result<void> read_doc_vars(PackageRoad& road, office::TextOut& out, std::size_t 
         }
         return true;
     });
-    if (!walked) return walked;
     if (any) out.push('\n');
     return {};
 }

@@ -1,4 +1,4 @@
-// The value-level pieces of BIFF reading: compact numbers and date formats.
+// The value-level pieces of BIFF reading: compact numbers.
 #include "biff.h"
 
 #include "quorl/xls.h"
@@ -21,47 +21,3 @@ Rk decode_rk(std::uint32_t rk) {
 }
 
 }  // namespace quorl::xls::biff
-
-namespace quorl::xls {
-
-bool is_date_format(std::string_view code) {
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        switch (c) {
-            case '"': {
-                const std::size_t close = code.find('"', i + 1);
-                if (close == std::string_view::npos) return false;
-                i = close;
-                break;
-            }
-            case '[': {
-                const std::size_t close = code.find(']', i + 1);
-                if (close == std::string_view::npos) return false;
-                i = close;
-                break;
-            }
-            case '\\':
-            case '_':
-            case '*': ++i; break;  // the next character is literal text or padding
-            case 'd':
-            case 'D':
-            case 'm':
-            case 'M':
-            case 'y':
-            case 'Y':
-            case 'h':
-            case 'H':
-            case 's':
-            case 'S': return true;
-            default: break;
-        }
-    }
-    return false;
-}
-
-bool is_builtin_date_format(std::uint16_t index) {
-    return (index >= 14 && index <= 22) || (index >= 27 && index <= 36) || (index >= 45 && index <= 47) ||
-           (index >= 50 && index <= 58);
-}
-
-}  // namespace quorl::xls

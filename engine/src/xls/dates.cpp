@@ -1,5 +1,6 @@
-// The texts and serials of Excel date-time cells, for both workbook formats: a legacy workbook's
-// date cells converted on reading, a current workbook's date cells read and written back.
+// Excel dates for both workbook formats: which number formats show a date, and the texts and serials
+// of date-time cells (a legacy workbook's date cells converted on reading, a current workbook's date
+// cells read and written back).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -145,6 +146,46 @@ std::optional<double> date_serial(std::string_view text) {
     const auto s = clock(11);
     if (!s || *s > 86400) return std::nullopt;
     return static_cast<double>(days) + static_cast<double>(*s) / 86400.0;
+}
+
+bool is_date_format(std::string_view code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        switch (c) {
+            case '"': {
+                const std::size_t close = code.find('"', i + 1);
+                if (close == std::string_view::npos) return false;
+                i = close;
+                break;
+            }
+            case '[': {
+                const std::size_t close = code.find(']', i + 1);
+                if (close == std::string_view::npos) return false;
+                i = close;
+                break;
+            }
+            case '\\':
+            case '_':
+            case '*': ++i; break;  // the next character is literal text or padding
+            case 'd':
+            case 'D':
+            case 'm':
+            case 'M':
+            case 'y':
+            case 'Y':
+            case 'h':
+            case 'H':
+            case 's':
+            case 'S': return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
+bool is_builtin_date_format(std::uint16_t index) {
+    return (index >= 14 && index <= 22) || (index >= 27 && index <= 36) || (index >= 45 && index <= 47) ||
+           (index >= 50 && index <= 58);
 }
 
 }  // namespace quorl::xls
