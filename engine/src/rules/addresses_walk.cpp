@@ -84,19 +84,23 @@ constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
-const std::u32string& stop_chars() {
-    static const std::u32string stop = [] {
-        auto cs = utf8::decode(STOP);
-        return std::u32string(cs.begin(), cs.end());
+// Whether `c` is a stop char of addresses, a bit per char: name_char is asked for
+// every char of every name an address walk reads, and a walk of the list per char was a tenth of a
+// detection.
+bool stop_char(char32_t c) {
+    static const std::vector<bool> bits = [] {
+        std::vector<bool> b(0x110000, false);
+        for (const char32_t s : utf8::decode(STOP)) b[s] = true;
+        return b;
     }();
-    return stop;
+    return c < 0x110000 && bits[c];
 }
 
 // A char of a name inside an address: Han, not a stop char of addresses. The stop chars of 电话, 手机
 // and 联系 stop only those words: 华联大厦, 电子城 and 手帕口 are names.
 constexpr Chars WORD_STOP_CHARS = U"电话手机联系";
 constexpr Chars STOP_WORDS[] = {U"电话", U"手机", U"联系"};
-bool name_char(char32_t c) { return chars::is_cjk(c) && !in_set(c, stop_chars()); }
+bool name_char(char32_t c) { return chars::is_cjk(c) && !stop_char(c); }
 bool name_at(Chars s, std::size_t i) {
     const char32_t c = s[i];
     if (!in_set(c, WORD_STOP_CHARS)) return name_char(c);
