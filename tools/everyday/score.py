@@ -47,6 +47,7 @@ SETS = {
     "fresh2": HERE / "fresh2",
     "dev3a": HERE / "dev3a",
     "dev3p": HERE / "dev3p",
+    "fresh3": HERE / "fresh3",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
