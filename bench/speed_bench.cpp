@@ -4,19 +4,22 @@
 //
 // - BM_RulesVsPcre2Scan: a warm detection without the recogniser against one PCRE2 scan of the same
 //   text by pcre2grep (`pcre2grep -o -u '\p{Han}{2,3}'`), on 1 MB and 10 MB of the generated corpus.
+//   Both detections have the multi-pattern pass the build saved, as the window loads it at its start.
 //   Counters: the processor seconds of each, `ratio` (detection over scan), `whole_ratio` (a whole
 //   `quorl-probe detect --no-model` process over the scan) and `mb_per_core_s` (warm detection).
 // - BM_ExportWithRecogniser: the masked copy of a 100,000-paragraph Word document and of a
 //   200,000-cell workbook, detection included, without and with the recogniser. Counters: the
 //   processor and wall seconds of each and `cpu_ratio`, `wall_ratio` (with over without).
 // - BM_LinearShapes: detections of shipping-address rows, space-separated names and digit rows at 0.4,
-//   4 and 16 MB, without and with the recogniser. Counters: the processor seconds at each size and
-//   `growth` (16 MB over 0.4 MB; 40 is linear).
+//   4 and 16 MB, without and with the recogniser (the built-in patterns compiled first). Counters: the
+//   processor seconds at each size (the median of 5 runs at 0.4 MB, of 3 at 4 MB) and `growth` (16 MB
+//   over 0.4 MB; 40 is linear).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +34,12 @@
 #include "corpus.h"
 #include "process_stats.h"
 #include "quorl/engine.h"
+#include "quorl/files.h"
 #include "quorl/mapping.h"
 #include "quorl/ner.h"
 #include "quorl/office.h"
 #include "quorl/ooxml.h"
+#include "quorl/regex.h"
 
 namespace {
 
@@ -106,16 +111,27 @@ Took measure(Work&& work) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count()};
 }
 
+// Loads the multi-pattern pass the build saved, as the window does at its start.
+bool load_saved_pass(benchmark::State& state) {
+    auto mapped = quorl::files::MappedFile::open(QUORL_PATTERN_PASS, 1ull << 30);
+    quorl::Engine::warm_up();
+    if (mapped && quorl::load_multi_pattern_pass(mapped->bytes())) return true;
+    state.SkipWithError("the saved multi-pattern pass did not load (build the quorl_pattern_pass target)");
+    return false;
+}
+
 void BM_RulesVsPcre2Scan(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string text = quorl::bench::generate_corpus(bytes);
     const TempFile file(text);
+    if (!load_saved_pass(state)) return;
     auto engine = quorl::Engine::create();
     (void)engine.detect_with(text, true);  // warm: per-thread scratch and caches exist
     double scan = 0, detect = 0, whole = 0;
     for (auto _ : state) {
         const double pcre = child_cpu_s({"pcre2grep", "-o", "-u", "\\p{Han}{2,3}"}, file.path);
-        const double probe = child_cpu_s({QUORL_PROBE, "detect", "--no-model"}, file.path);
+        const double probe =
+            child_cpu_s({QUORL_PROBE, "detect", "--no-model", "--pattern-pass", QUORL_PATTERN_PASS}, file.path);
         const Took took = measure([&] { benchmark::DoNotOptimize(engine.detect_with(text, true)); });
         if (pcre <= 0 || probe <= 0) {
             state.SkipWithError("pcre2grep or quorl-probe did not run");
@@ -246,23 +262,34 @@ void BM_LinearShapes(benchmark::State& state) {
     const bool recogniser = state.range(1) != 0;
     static constexpr const char* NAMES[] = {"address rows", "space-separated names", "digit rows"};
     state.SetLabel(std::string(NAMES[shape]) + (recogniser ? ", recogniser" : ", rules"));
+    // Every built-in pattern compiled before the clock runs: the first 0.4 MB detection of the process
+    // would pay for it otherwise, and the growth of whichever shape runs first would look smaller.
+    quorl::Engine::warm_up();
     auto engine = quorl::Engine::create();
     engine.unsure_threshold = 0.1f;
     (void)engine.detect_with("张三 13812345678", true);
     constexpr std::size_t SIZES[] = {400'000, 4'000'000, 16'000'000};
+    // The shorter texts are detected several times and their median taken: a 0.4 MB detection lasts
+    // a fraction of a second, which a moment of load on a shared machine can double.
+    constexpr int RUNS[] = {5, 3, 1};
     double cpu[3] = {0, 0, 0};
     for (auto _ : state) {
         for (std::size_t k = 0; k < 3; ++k) {
             const std::string text = shape_text(shape, SIZES[k]);
-            if (recogniser) {
-                engine.ner = load_recogniser(state);  // an empty cache of windows for each size
-                if (!engine.ner) return;
+            std::vector<double> runs;
+            for (int r = 0; r < RUNS[k]; ++r) {
+                if (recogniser) {
+                    engine.ner = load_recogniser(state);  // an empty cache of windows for each run
+                    if (!engine.ner) return;
+                }
+                runs.push_back(measure([&] {
+                                   auto spans = engine.detect_with(text, true);
+                                   if (!spans) state.SkipWithError(spans.error().full().c_str());
+                                   benchmark::DoNotOptimize(spans);
+                               }).cpu);
             }
-            cpu[k] += measure([&] {
-                          auto spans = engine.detect_with(text, true);
-                          if (!spans) state.SkipWithError(spans.error().full().c_str());
-                          benchmark::DoNotOptimize(spans);
-                      }).cpu;
+            std::ranges::nth_element(runs, runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2));
+            cpu[k] += runs[runs.size() / 2];
         }
     }
     const auto n = static_cast<double>(state.iterations());

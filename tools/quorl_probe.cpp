@@ -3,11 +3,13 @@
 //   quorl-probe kinds                      one line per kind: number, variant, label
 //   quorl-probe rules                      the rule hub's raw spans, one JSON object per line
 //   quorl-probe detect [--no-compact] [--rule PATTERN=Kind]... [--dict FILE] [--whitelist FILE]
-//                      [--disable Kind]... [--enable Kind]... [--model DIR]
+//                      [--disable Kind]... [--enable Kind]... [--model DIR] [--pattern-pass FILE]
 //                                          the final spans of the detection pipeline; with DIR, the
 //                                          recogniser of DIR (model.int8.onnx, vocab.txt, labels.json)
 //                                          takes part, its uncertain-hit threshold at 0.1 as in the
-//                                          application
+//                                          application; with FILE, the multi-pattern pass the build
+//                                          saved (desktop/resources/pattern_pass.bin), as the window
+//                                          loads it
 //   quorl-probe ner --model DIR            the recogniser's own spans, then its uncertain ones (threshold
 //                                          0.1) marked "unsure": true, one JSON object per line
 //   quorl-probe resolve --spans FILE       the candidate spans of FILE (a JSON array of spans) settled
@@ -280,6 +282,16 @@ std::optional<quorl::Engine> engine_from_options(const std::vector<std::string>&
             engine.ner.reset();
             engine.unsure_threshold.reset();
             model_chosen = true;
+        } else if (a == "--pattern-pass") {
+            // The multi-pattern pass the build saved, as the window loads it at its start.
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto mapped = quorl::files::MappedFile::open(*v, 1ull << 30);
+            quorl::Engine::warm_up();
+            if (!mapped || !quorl::load_multi_pattern_pass(mapped->bytes())) {
+                std::cerr << "quorl-probe: " << *v << ": not a multi-pattern pass of this build\n";
+                return std::nullopt;
+            }
         } else if (a == "--whitelist") {
             auto v = value();
             if (!v) return std::nullopt;

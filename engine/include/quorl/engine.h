@@ -103,7 +103,7 @@ public:
     // whose stop is requested ends at the next pass or recogniser run with an error of code Cancelled.
     Result<std::vector<Span>> detect_with(std::string_view text, bool compact, std::stop_token stop = {});
     // Resolution, aliases, resolution again when aliases were found, and the whitelist.
-    std::vector<Span> finish(const std::vector<Span>& candidates, const CharText& text) const;
+    std::vector<Span> finish(std::vector<Span> candidates, const CharText& text) const;
     // Removes non-User spans of disabled kinds and non-User spans lying wholly inside a whitelist word.
     void drop_whitelisted(std::vector<Span>& spans, const CharText& text) const;
 

@@ -281,6 +281,8 @@ constexpr Chars NAME_DOTS = U"·•・";
 bool learnable_name(Chars name) {
     if (name.size() < 2 || name.size() > 16 || name.find(U'某') != Chars::npos) return false;
     if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) return false;
+    // A two-char name set apart by a blank as a table or a form aligns it (付 磊) is learned as written.
+    if (name.size() == 3 && name[1] == U' ') return is_cjk(name[0]) && is_cjk(name[2]);
     if (name.find_first_of(NAME_DOTS) == Chars::npos) return name.size() <= 4 && all_cjk(name);
     std::size_t part = 0;
     for (char32_t c : name) {

@@ -93,6 +93,37 @@ void append(std::vector<Span>& to, std::vector<Span> from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// A list of spans kept aside at half the size while resolution works on the list itself (a document
+// of digit rows has several candidates a line, and the list is kept to be settled again). Positions
+// past 32 bits, which no text has, are kept as the largest: resolution drops such a span either way,
+// as it drops every span that is empty or ends past the text.
+class KeptSpans {
+public:
+    explicit KeptSpans(const std::vector<Span>& spans) {
+        spans_.reserve(spans.size());
+        for (const Span& s : spans) spans_.push_back({narrow(s.start), narrow(s.end), s.kind, s.source});
+    }
+    // The spans again, with room for `more` after them.
+    std::vector<Span> spans(std::size_t more = 0) const {
+        std::vector<Span> out;
+        out.reserve(spans_.size() + more);
+        for (const Packed& p : spans_) out.push_back({p.start, p.end, p.kind, p.source});
+        return out;
+    }
+    void clear() { std::vector<Packed>().swap(spans_); }
+
+private:
+    struct Packed {
+        std::uint32_t start, end;
+        Kind kind;
+        Source source;
+    };
+    static std::uint32_t narrow(std::size_t at) {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(at, std::numeric_limits<std::uint32_t>::max()));
+    }
+    std::vector<Packed> spans_;
+};
+
 // Hits of the user's own patterns: group 1 when it took part and lies inside the match, else the
 // whole match; the second search starts at the match but sees the whole text, so anchors and word
 // boundaries see the real neighbours.
@@ -932,29 +963,32 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     std::erase_if(d.candidates, [&](const Span& s) { return s.source != Source::User && is_disabled(s.kind); });
     std::erase_if(d.uncertain, [&](const Span& s) { return is_disabled(s.kind); });
 
-    // Resolution copies the list (and widens it with aliases): the list itself keeps no spare room.
+    // Resolution takes the list itself (and widens it with aliases): the list keeps no spare room.
     d.candidates.shrink_to_fit();
     d.end_scans();
-    std::vector<Span> result = finish(d.candidates, ct);
-    if (d.uncertain.empty()) return result;
+    if (d.uncertain.empty()) return finish(std::move(d.candidates), ct);
 
     // Uncertain hits settled together with the rest; those that collide with nothing are added.
-    std::vector<Span> with_uncertain = std::move(d.candidates);
+    KeptSpans candidates(d.candidates);
+    std::vector<Span> result = finish(std::move(d.candidates), ct);
+    std::vector<Span> with_uncertain = candidates.spans(d.uncertain.size());
+    candidates.clear();
     append(with_uncertain, std::move(d.uncertain));
-    add_uncertain_hits(result, finish(with_uncertain, ct));
+    add_uncertain_hits(result, finish(std::move(with_uncertain), ct));
     return result;
 }
 
-std::vector<Span> Engine::finish(const std::vector<Span>& candidates, const CharText& text) const {
-    std::vector<Span> settled = resolve(candidates, text);
+std::vector<Span> Engine::finish(std::vector<Span> candidates, const CharText& text) const {
+    // The list goes to resolution; what aliases need of it again is kept at half the size.
+    KeptSpans kept(candidates);
+    std::vector<Span> settled = resolve(std::move(candidates), text);
     std::vector<Span> found = aliases::detect(text, settled, ner != nullptr);
     if (found.empty()) {
         drop_whitelisted(settled, text);
         return settled;
     }
-    std::vector<Span> extended;
-    extended.reserve(candidates.size() + found.size());
-    extended = candidates;
+    std::vector<Span> extended = kept.spans(found.size());
+    kept.clear();
     append(extended, std::move(found));
     settled = resolve(std::move(extended), text);
     drop_whitelisted(settled, text);

@@ -106,7 +106,8 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 
 // One capitalised word, optionally with one hyphenated or apostrophe part (Smith-Jones, Dell'Acqua).
 // A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
-constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-z]+(?:[-'][A-Z]?[a-z]+)?)re";
+// Letters of French, German, Spanish and Nordic names count as small letters (Chloé, Müller, Núñez).
+constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-zß-öø-ÿ]+(?:[-'][A-Z]?[a-zß-öø-ÿ]+)?)re";
 
 }  // namespace
 
@@ -114,8 +115,8 @@ constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-z]+(?:[-'][A-Z]?[
 
 namespace persons {
 
-// A title, then an optional first name, an optional initial and a last name; the span leaves the
-// title out.
+// A title, then an optional first name, an optional initial and a last name; the span holds the title
+// as 王先生 holds 先生 (a masked "Mr." before a placeholder would tell no more than the placeholder).
 void titled(const CharText& t, Spans& out) {
     if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx"})) return;
     static LazyRegex TITLED;
@@ -124,7 +125,7 @@ void titled(const CharText& t, Spans& out) {
                     R"re([ \t]+)?(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re())re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
-        if (auto g = c.get(1)) push(t, out, g->start, g->end, Kind::Person);
+        if (c.get(1)) push(t, out, c.whole().start, c.whole().end, Kind::Person);
     });
 }
 
@@ -148,7 +149,7 @@ void cn_cue(const CharText& t, Spans& out) {
     static LazyRegex CN_CUE;
     const Regex& r = rules::re_with(CN_CUE, [] {
         return cat(
-            {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表|甲方|乙方|买方|卖方|出租人|承租人|委托人|受托人|投保人|被保险人|经办人|见证人|讲师|访客|签字|签名)[ \t]*[:：]?[ \t]*()re",
+            {R"re((?:联系人|负责人|姓名|法定代表人|代表|经理|总监|董事|律师|医生|患者|客户|收件人|申请人|被申请人|原告|被告|甲方代表|乙方代表|甲方|乙方|买方|卖方|出租人|承租人|委托人|受托人|投保人|被保险人|经办人|见证人|讲师|访客|签字|签名|领队|导游|翻译|司机|顾问|助理|教练|工程师)[ \t]*[:：]?[ \t]*()re",
              NAME_WORD, R"re((?:[ ]+)re", NAME_WORD, R"re(){1,2})|()re", NAME_WORD, R"re((?:[ ]+)re", NAME_WORD,
              R"re(){1,2})[ \t]*(?:先生|女士|博士|教授|律师|总|经理))re"});
     });
@@ -199,6 +200,9 @@ void known(const CharText& t, Spans& out) {
         };
         if (start > 0 && glues(s[start - 1]) && !quote_before(start - 1)) return;
         if (end < s.size() && glues(s[end]) && !quote_after(end)) return;
+        // A letter of Latin-1 (é, ï, ß: lead byte 0xC3) on either side glues too (Anaïs is no Ana).
+        auto latin1_at = [&](std::size_t i) { return i < s.size() && static_cast<unsigned char>(s[i]) == 0xC3; };
+        if (latin1_at(end) || (start >= 2 && latin1_at(start - 2))) return;
         // A word across blanks glues the name into a phrase; one across a TAB is another cell's.
         std::size_t i = start;
         while (i > 0 && s[i - 1] == ' ') --i;
@@ -220,11 +224,19 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
     for (std::size_t i = first_person; i < out.size(); ++i) {
         const Span& p = out[i];
         if (p.kind != Kind::Person) continue;
-        const std::string text = t.slice(p.start, p.end);
-        const auto words = split_words(text);
+        std::string text = t.slice(p.start, p.end);
+        auto words = split_words(text);
+        // A title before the name (Mr. Daniel Foster) is no part of the name written again.
+        static constexpr std::string_view TITLES[] = {"Mr", "Mrs", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx"};
+        if (words.size() >= 3 && std::ranges::find(TITLES, trim_name_punct(words.front().text)) != std::end(TITLES)) {
+            text = text.substr(words[1].at);
+            words = split_words(text);
+        }
         if (words.size() < 2) continue;
         const std::string_view first = trim_name_punct(words.front().text);
-        if (!given.contains(first)) continue;
+        // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
+        const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
+        if (!given.contains(first) && !accented) continue;
         if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
         if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
     }

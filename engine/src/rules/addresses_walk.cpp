@@ -467,38 +467,49 @@ void walked_addresses(const CharText& t, Spans& out) {
     const Chars s(t.chars.data(), t.size());
     if (s.empty()) return;
     // The starts, in text order: the start of every run of name chars, a province or major city name
-    // inside a run, and up to five chars before a division word inside a run.
-    std::vector<size_t> starts;
+    // inside a run, and up to five chars before a division word inside a run. A start is found at most
+    // five chars behind the char being looked at, so the starts are walked as soon as the look has
+    // moved past them: only the few still pending are held, never a list as long as the text.
+    constexpr size_t LOOK_BACK = 5;
+    std::vector<size_t> pending;  // ascending, without repeats
+    size_t covered = 0;
+    auto walk_pending_before = [&](size_t limit) {
+        size_t k = 0;
+        for (; k < pending.size() && pending[k] < limit; ++k) {
+            const size_t from = pending[k];
+            if (from < covered) continue;
+            const Walked w = walk_address(s, from);
+            if (!w.strong || w.end - from < 6) continue;
+            push(out, from, w.end, Kind::Address);
+            covered = w.end;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(k));
+    };
+    auto add_start = [&](size_t at) {
+        const auto it = std::ranges::lower_bound(pending, at);
+        if (it == pending.end() || *it != at) pending.insert(it, at);
+    };
     for (size_t i = 0; i < s.size(); ++i) {
+        if (i > LOOK_BACK) walk_pending_before(i - LOOK_BACK);
         if (!name_at(s, i)) continue;
         if (i == 0 || !name_at(s, i - 1)) {
-            starts.push_back(i);
+            add_start(i);
             continue;
         }
         // A division word deep in a run: up to five chars before it (the run's start is one already
         // when it is nearer).
         if (in_set(s[i], U"省市区县旗州盟镇乡")) {
             size_t k = 0;
-            while (k < 5 && k + 1 <= i && name_at(s, i - k - 1)) ++k;
-            if (k == 5 && i > k && name_at(s, i - k - 1)) starts.push_back(i - k);
+            while (k < LOOK_BACK && k + 1 <= i && name_at(s, i - k - 1)) ++k;
+            if (k == LOOK_BACK && i > k && name_at(s, i - k - 1)) add_start(i - k);
         }
         // A province or major city name inside a run (甲方将郑州市…), and the char after a char of a
         // sentence (房屋位于昌吉市…).
         const bool after_prose = in_set(s[i - 1], PROSE_CHARS) && !in_set(s[i], PROSE_CHARS);
         const bool after_measure = i >= 2 && s[i - 2] == U'一' && in_set(s[i - 1], MEASURES_AFTER_ONE);
-        if (place_name_at(s, i) || after_prose || after_measure) starts.push_back(i);
+        if (place_name_at(s, i) || after_prose || after_measure) add_start(i);
     }
-    std::ranges::sort(starts);
-    const auto last = std::unique(starts.begin(), starts.end());
-    size_t covered = 0;
-    for (auto it = starts.begin(); it != last; ++it) {
-        const size_t from = *it;
-        if (from < covered) continue;
-        const Walked w = walk_address(s, from);
-        if (!w.strong || w.end - from < 6) continue;
-        push(out, from, w.end, Kind::Address);
-        covered = w.end;
-    }
+    walk_pending_before(s.size());
 }
 
 }  // namespace quorl::rules::addresses

@@ -84,6 +84,18 @@ void push_whole_names(const CharText& t, const Regex& r, Spans& out) {
     });
 }
 
+// The kinsmen a parent's or grandparent's display name puts after the child's name (子墨妈妈, 阿依努尔的爸爸).
+constexpr std::u32string_view KIN_AFTER_NAME[] = {U"的妈妈", U"的爸爸", U"的奶奶", U"的爷爷", U"妈妈",
+                                                  U"爸爸",   U"奶奶",   U"爷爷",   U"外婆",   U"外公",
+                                                  U"姥姥",   U"姥爷",   U"家长",   U"妈",     U"爸"};
+
+// The length of the kinsman word that ends `name`, or 0.
+std::size_t kin_suffix(std::u32string_view name) {
+    for (std::u32string_view k : KIN_AFTER_NAME)
+        if (name.size() > k.size() && name.ends_with(k)) return k.size();
+    return 0;
+}
+
 // The person a chat's display name names, as a range of the text: the name after a role and a dash
 // (大姑-汤淑芬, 项目经理-龚磊), the name in brackets (石头爸爸（宫俊杰）) or before a note in them (张某（9栋）),
 // or the display name itself
@@ -98,6 +110,14 @@ void push_display_name(const CharText& t, Spans& out, std::size_t s, std::size_t
                                    !starts_with_name_stop_word(part.data(), part.data() + part.size());
         // A minority or foreign name written in Chinese chars (格桑卓玛, 古丽娜尔).
         const bool transliterated = part.size() >= 3 && reads_as_transliterated_name(part);
+        // A parent named by the child (笪某某妈妈, 阿依古丽的爸爸): the child's name.
+        if (const std::size_t k = kin_suffix(part); k > 0) {
+            const std::u32string_view child = part.substr(0, part.size() - k);
+            if (whole_name(child) || (child.size() >= 3 && reads_as_transliterated_name(child))) {
+                out.push_back({a, b - k, Kind::Person, Source::Rule});
+                return true;
+            }
+        }
         if (whole_name(part) || form_of_address(part) || wordlike_name || transliterated) {
             out.push_back({a, b, Kind::Person, Source::Rule});
             return true;
@@ -170,7 +190,13 @@ void unstamped_chat_speakers(const CharText& t, Spans& out) {
     });
     const auto named_and_repeated = std::ranges::count_if(
         lines_of, [](const auto& entry) { return entry.second >= 2 && speaker_reads_as_name(entry.first); });
-    if (named_and_repeated < 2) return;
+    // A speaker named as a child's parent (某某妈妈：) says by that alone that the lines are a chat's.
+    const auto parents = std::ranges::count_if(speakers, [&](const auto& se) {
+        const std::u32string_view name(t.chars.data() + se.first, se.second - se.first);
+        const std::size_t k = kin_suffix(name);
+        return k > 0 && k < name.size() && whole_name(name.substr(0, name.size() - k));
+    });
+    if (named_and_repeated < 2 && parents < 2) return;
     for (auto [s, e] : speakers) push_display_name(t, out, s, e);
 }
 

@@ -94,7 +94,10 @@ std::optional<Kind> col_kind(std::string_view header_cell) {
     if (has_any(c, MONEY_HEADER_WORDS) &&
         !has_any(c, {"日期", "时间", "比例", "%", "人数", "数量", "说明", "备注", "方式", "类型", "原因"}))
         return Kind::Money;
-    if (has_any(c, PERSON_HEADER_WORDS) || has_any(c, MORE_PERSON_HEADER_WORDS)) {
+    // A header that names the people of the column by their part (被访人, 送达人, 收银员) is a person column too.
+    const bool names_a_part = trimmed.size() >= 2 && (trimmed.back() == U'人' || trimmed.back() == U'员') &&
+                              std::ranges::all_of(trimmed, is_cjk);
+    if (has_any(c, PERSON_HEADER_WORDS) || has_any(c, MORE_PERSON_HEADER_WORDS) || names_a_part) {
         if (has_any(c, {"单位", "公司", "名称", "昵称", "部门"})) return std::nullopt;
         return Kind::Person;
     }
@@ -114,6 +117,9 @@ struct TableState {
     std::vector<std::optional<Kind>> kinds;  // one per header cell; empty = no table open
     char32_t sep = U'\t';                    // ' ' for a table aligned with spaces
     bool after_header = false;
+    // The header line of a table aligned with spaces and its cells, to line up rows with empty cells.
+    std::u32string_view header;
+    std::vector<Cell> header_cells;
 };
 
 bool is_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
@@ -199,15 +205,21 @@ bool is_numeric_cell(std::u32string_view cell) {
            std::all_of(t.begin(), t.end(), [](char32_t c) { return is_ascii_digit(c) || in_set(c, U",-.，"); });
 }
 
+// A name in Latin letters: one to three words, each a capital and small letters (Anna Weber) or, for the
+// family name of two words or more, all capitals (TANAKA Yui, PARK Ji-hoon); apostrophes and hyphens inside.
 bool latin_name(std::u32string_view t) {
     if (t.size() > 30 || std::count(t.begin(), t.end(), U' ') > 2) return false;
+    const bool several = t.find(U' ') != std::u32string_view::npos;
     std::size_t start = 0;
     while (true) {
         std::size_t sp = t.find(U' ', start);
         std::u32string_view word = t.substr(start, sp == std::u32string_view::npos ? t.npos : sp - start);
         if (word.empty() || !chars::is_ascii_upper(word.front())) return false;
+        const bool capitals = several && word.size() >= 2 && std::ranges::all_of(word, [](char32_t c) {
+                                  return chars::is_ascii_upper(c) || c == U'-';
+                              });
         for (char32_t c : word.substr(1))
-            if (!chars::is_ascii_lower(c) && c != U'\'' && c != U'-') return false;
+            if (!capitals && !chars::is_ascii_lower(c) && c != U'\'' && c != U'-') return false;
         if (sp == std::u32string_view::npos) return true;
         start = sp + 1;
     }
@@ -226,10 +238,20 @@ bool person_value(std::u32string_view t) {
         std::all_of(t.begin(), t.end(), [](char32_t c) { return is_cjk(c) || in_set(c, U"*＊×"); }))
         return true;
     if (latin_name(t)) return true;
+    // A Chinese surname before a Latin given name (林 Su-ming), and a surname and a one-char given name set
+    // apart by a blank, as a table aligns two-char names with three-char ones (黄 兰).
+    if (const std::size_t sp = t.find(U' '); sp != std::u32string_view::npos && sp >= 1 && sp <= 2) {
+        const std::u32string_view surname = t.substr(0, sp), rest = t.substr(sp + 1);
+        const bool surname_led = std::ranges::all_of(surname, is_cjk) && is_any_surname(surname.front());
+        if (surname_led && latin_name(rest)) return true;
+        if (surname_led && sp == 1 && rest.size() == 1 && persons::is_given_char(rest.front())) return true;
+    }
     bool dotted = std::any_of(t.begin(), t.end(), [](char32_t c) { return c == U'·' || c == U'•'; });
     if (!((n >= 2 && n <= 6) || (n <= 16 && dotted))) return false;
     if (!std::all_of(t.begin(), t.end(), [](char32_t c) { return is_cjk(c) || c == U'·' || c == U'•'; })) return false;
-    return !starts_with_stop_word(utf8(t));
+    // Under a header that names people, a short value led by a surname is a name even where it reads as a
+    // word too (许可, 毛毛): the column says what it is.
+    return !starts_with_stop_word(utf8(t)) || (n <= 3 && is_clear_surname(t.front()));
 }
 
 bool money_value(std::u32string_view t) {
@@ -238,6 +260,40 @@ bool money_value(std::u32string_view t) {
                      [](char32_t c) { return is_ascii_digit(c) || in_set(c, U"¥￥$.,，元- 退款赔付"); }))
         return false;
     return std::any_of(t.begin(), t.end(), [](char32_t c) { return c >= U'1' && c <= U'9'; });
+}
+
+// Whether a cell reads as a value of kind `k` written beside its label: a name led by a clear surname or
+// in Latin letters for a person, five ASCII letters or digits for a number or an identifier, an @ for an
+// e-mail.
+bool value_of_kind(Kind k, std::u32string_view t) {
+    t = trim_white(t);
+    const auto alnum = static_cast<std::size_t>(std::ranges::count_if(t, is_ascii_alnum));
+    switch (k) {
+        case Kind::Person: {
+            if (latin_name(t)) return true;
+            const std::size_t s = leading_surname(t);
+            return s > 0 && t.size() >= s + 1 && t.size() <= s + 2 && (s == 2 || is_clear_surname(t.front())) &&
+                   std::all_of(t.begin() + static_cast<std::ptrdiff_t>(s), t.end(), persons::is_given_char) &&
+                   !starts_with_stop_word(utf8(t));
+        }
+        case Kind::Phone:
+        case Kind::IdNumber:
+        case Kind::BankCard:
+        case Kind::SocialCard:
+        case Kind::OtherId:
+        case Kind::WeChat:
+        case Kind::Account: return alnum >= 5;
+        case Kind::Email: return t.find(U'@') != std::u32string_view::npos;
+        default: return false;
+    }
+}
+
+// Whether a row that names kinds is a form's line of labels and their values (姓名⇥诸葛某⇥性别⇥男,
+// 手机⇥138…⇥微信⇥abc_1) rather than a table's header: a named cell with a value of its kind right after it.
+bool form_row(const std::vector<Cell>& cells, const std::vector<std::optional<Kind>>& kinds) {
+    for (std::size_t i = 0; i + 1 < cells.size() && i + 1 < kinds.size(); ++i)
+        if (kinds[i] && !kinds[i + 1] && value_of_kind(*kinds[i], cells[i + 1].text)) return true;
+    return false;
 }
 
 // Pushes the spans of one data row under the open header.
@@ -256,6 +312,11 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
             case Kind::Person:
                 if (person_value(t)) {
                     push = k;
+                } else if (const std::size_t br = t.find_first_of(U"（(");
+                           br != std::u32string_view::npos && br >= 2 && person_value(t.substr(0, br))) {
+                    // A note in brackets after the name (毛毛（同事）): the name alone.
+                    push = k;
+                    n = br;
                 } else if (const std::size_t sp = t.find_last_of(U" \u3000");
                            sp != std::u32string_view::npos && person_value(t.substr(sp + 1))) {
                     // A department or a role before the name (财务部 王芳): the name alone.
@@ -338,7 +399,10 @@ std::optional<std::vector<std::optional<Kind>>> space_header_kinds(const std::ve
     if (!kinds) return std::nullopt;
     const auto known =
         static_cast<std::size_t>(std::ranges::count_if(*kinds, [](const auto& k) { return k.has_value(); }));
-    if (known < 2 || known * 2 < cells.size()) return std::nullopt;
+    // A register names its person column among many it does not read (房号 姓名 证件类型 证件号码 国籍 入住
+    // 离店 备注): a person column and one more named column are enough there.
+    const bool persons = std::ranges::any_of(*kinds, [](const auto& k) { return k == Kind::Person; });
+    if (known < 2 || (known * 2 < cells.size() && !persons)) return std::nullopt;
     return kinds;
 }
 
@@ -361,11 +425,50 @@ void divisions_before_address(std::size_t line_offset, const std::vector<Cell>& 
     }
 }
 
-// One line under a header aligned with spaces: its cells, split as the header's count asks, or no
-// cells for a row that cannot be lined up with it; nullopt when the line ends the table.
-std::optional<std::vector<Cell>> space_row(std::u32string_view line, std::size_t columns) {
+// The column at which each cell starts, a Chinese char counting two columns as a fixed-width font shows
+// it (`wide_chars`) or one as the text holds it.
+std::vector<std::size_t> cell_columns(std::u32string_view line, const std::vector<Cell>& cells, bool wide_chars) {
+    std::vector<std::size_t> out;
+    std::size_t col = 0, i = 0;
+    for (const Cell& c : cells) {
+        for (; i < c.start; ++i) col += wide_chars && is_cjk(line[i]) ? 2 : 1;
+        out.push_back(col);
+    }
+    return out;
+}
+
+// A row that leaves cells of the header empty (a register without a note for every guest): each of its
+// cells is put under the header cell that starts at the same column, a Chinese char counted as two
+// columns or as one; no cells when some cell stands under no header cell.
+std::vector<Cell> aligned_row(std::u32string_view line, const std::vector<Cell>& cells, std::u32string_view header,
+                              const std::vector<Cell>& header_cells) {
+    for (const bool wide_chars : {true, false}) {
+        const std::vector<std::size_t> head = cell_columns(header, header_cells, wide_chars);
+        const std::vector<std::size_t> at = cell_columns(line, cells, wide_chars);
+        std::vector<Cell> row(head.size(), Cell{0, {}});
+        bool all = true;
+        for (std::size_t i = 0; i < cells.size() && all; ++i) {
+            const auto j = static_cast<std::size_t>(std::ranges::find(head, at[i]) - head.begin());
+            all = j < head.size() && row[j].text.empty();
+            if (all) row[j] = cells[i];
+        }
+        if (all) return row;
+    }
+    return {};
+}
+
+// One line under a header aligned with spaces: its cells, split as the header's count asks or lined up
+// with the header's cells, or no cells for a row that cannot be lined up with it; nullopt when the line
+// ends the table.
+std::optional<std::vector<Cell>> space_row(std::u32string_view line, std::u32string_view header,
+                                           const std::vector<Cell>& header_cells) {
+    const std::size_t columns = header_cells.size();
     std::vector<Cell> wide = split_at_blanks(line, true);
     if (wide.size() == columns) return wide;
+    // Lined up with the header first: a row with an empty cell may split at single blanks into as many
+    // cells as the header has (林 Su-ming).
+    if (wide.size() >= 2 && wide.size() < columns)
+        if (std::vector<Cell> row = aligned_row(line, wide, header, header_cells); !row.empty()) return row;
     std::vector<Cell> narrow = split_at_blanks(line, false);
     if (narrow.size() == columns) return narrow;
     if (wide.size() < 2) return std::nullopt;
@@ -382,7 +485,7 @@ void separator_tables(const CharText& t, Spans& out) {
         std::u32string_view line = all.substr(offset, end - offset);
 
         if (!st.kinds.empty() && st.sep == U' ') {
-            if (std::optional<std::vector<Cell>> row = space_row(line, st.kinds.size())) {
+            if (std::optional<std::vector<Cell>> row = space_row(line, st.header, st.header_cells)) {
                 data_cells(offset, *row, st, out);
                 st.after_header = false;
             } else {
@@ -397,11 +500,14 @@ void separator_tables(const CharText& t, Spans& out) {
         if (!sep && st.kinds.empty()) {
             std::vector<Cell> wide = split_at_blanks(line, true);
             std::optional<std::vector<std::optional<Kind>>> kinds = space_header_kinds(wide);
+            st.header_cells = wide;
             if (!kinds) {
                 std::vector<Cell> narrow = split_at_blanks(line, false);
                 if (narrow.size() > wide.size()) kinds = space_header_kinds(narrow);
+                st.header_cells = std::move(narrow);
             }
             if (kinds) {
+                st.header = line;
                 st.kinds = std::move(*kinds);
                 st.sep = U' ';
                 st.after_header = true;
@@ -440,7 +546,7 @@ void separator_tables(const CharText& t, Spans& out) {
                 } else if (sep == U'\t') {
                     divisions_before_address(offset, cells, out);
                 }
-            } else if (sep != U',' || known >= 2) {
+            } else if ((sep != U',' || known >= 2) && !form_row(cells, kinds)) {
                 st.kinds = std::move(kinds);
                 st.sep = sep;
                 st.after_header = true;

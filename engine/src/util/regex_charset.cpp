@@ -2,8 +2,13 @@
 // match (for the prefilter), and classes as PCRE2 text with their set operations.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -115,6 +120,51 @@ const CharSet& decimal_digits() {
         return c;
     }();
     return digits;
+}
+
+// The characters a class of bracket items matches, as PCRE2 itself reads them: each block of code
+// points is written out as UTF-8 and the class's runs found in it. ICU's Unicode tables may be of
+// another version than PCRE2's, and a prefilter's set must hold every character the matcher can match
+// there. Each class is worked out once per process (a few milliseconds).
+CharSet pcre2_class_chars(const std::string& items) {
+    static std::mutex lock;
+    static auto* known = new std::map<std::string, CharSet, std::less<>>;  // never destroyed
+    const std::lock_guard hold(lock);
+    if (const auto it = known->find(items); it != known->end()) return it->second;
+    const std::string pattern = "[" + items + "]+";
+    int err = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_UCP, &err, &offset, nullptr);
+    if (!code) return CharSet::unknown();
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    if (!data) {
+        pcre2_code_free(code);
+        return CharSet::unknown();
+    }
+    CharSet found = CharSet::empty();
+    constexpr char32_t BLOCK = 0x10000, END = 0x110000;
+    std::string buffer(BLOCK * 4, '\0');
+    for (char32_t from = 0; from < END; from += BLOCK) {
+        char* out = buffer.data();
+        for (char32_t c = from; c < from + BLOCK; ++c)
+            if (c < 0xD800 || c > 0xDFFF) out = utf8::put(out, c);
+        const std::string_view text(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        for (PCRE2_SIZE at = 0; at < text.size();) {
+            if (pcre2_match(code, subject, text.size(), at, PCRE2_NO_UTF_CHECK, data, nullptr) <= 0) break;
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+            std::size_t last = ov[1] - 1;
+            while (utf8::is_continuation(text[last])) --last;
+            found.set.add(static_cast<UChar32>(utf8::decode_at(text, ov[0]).c),
+                          static_cast<UChar32>(utf8::decode_at(text, last).c));
+            at = ov[1];
+        }
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+    return known->emplace(items, std::move(found)).first->second;
 }
 
 const CharSet& white_space() {

@@ -165,14 +165,23 @@ ClassExpr Parser::parse_class() {
             switch (e) {
                 case 'd': acc = class_union(acc, flat_items("\\p{Nd}", decimal_digits())); continue;
                 case 'D': acc = class_union(acc, flat_items("\\P{Nd}", set_complement(decimal_digits()))); continue;
-                case 'w': acc = class_union(acc, flat_items(std::string(WORD_ITEMS), CharSet::unknown())); continue;
+                case 'w':
+                    acc = class_union(acc,
+                                      flat_items(std::string(WORD_ITEMS), pcre2_class_chars(std::string(WORD_ITEMS))));
+                    continue;
                 case 'W':
-                    acc = class_union(acc, flat_items(std::string(WORD_ITEMS), CharSet::unknown(), true));
+                    acc = class_union(
+                        acc, flat_items(std::string(WORD_ITEMS), pcre2_class_chars(std::string(WORD_ITEMS)), true));
                     continue;
                 case 's': acc = class_union(acc, flat_items(space_items(), white_space())); continue;
                 case 'S': acc = class_union(acc, flat_items(space_items(), white_space(), true)); continue;
                 case 'p':
-                case 'P': acc = class_union(acc, flat_items(property(e == 'P'), CharSet::unknown())); continue;
+                case 'P': {
+                    std::string item = property(e == 'P');
+                    CharSet chars = pcre2_class_chars(item);
+                    acc = class_union(acc, flat_items(std::move(item), std::move(chars)));
+                    continue;
+                }
                 default: lo = simple_escape(e);
             }
         } else {

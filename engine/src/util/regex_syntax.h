@@ -65,6 +65,8 @@ CharSet set_symmetric(const CharSet& a, const CharSet& b);
 CharSet caseless(CharSet c);
 const CharSet& decimal_digits();
 const CharSet& white_space();
+// The exact set of the class "[items]" as the matcher reads it (unknown if PCRE2 refuses it).
+CharSet pcre2_class_chars(const std::string& items);
 
 // --- Classes --------------------------------------------------------------------------------------
 

@@ -247,8 +247,10 @@ Node Parser::escape_outside_class(bool& can_repeat) {
     switch (c) {
         case 'd': return leaf("\\p{Nd}", true, decimal_digits());
         case 'D': return leaf("\\P{Nd}", true, set_complement(decimal_digits()));
-        case 'w': return leaf(word_class(), true);
-        case 'W': return leaf("[^" + std::string(WORD_ITEMS) + "]", true);
+        case 'w': return leaf(word_class(), true, pcre2_class_chars(std::string(WORD_ITEMS)));
+        case 'W':
+            return leaf("[^" + std::string(WORD_ITEMS) + "]", true,
+                        set_complement(pcre2_class_chars(std::string(WORD_ITEMS))));
         case 's': return leaf("[" + space_items() + "]", true, white_space());
         case 'S': return leaf("[^" + space_items() + "]", true, set_complement(white_space()));
         case 'b': {
@@ -264,7 +266,13 @@ Node Parser::escape_outside_class(bool& can_repeat) {
         case 'A': can_repeat = false; return leaf("\\A", false);
         case 'z': can_repeat = false; return leaf("\\z", false);
         case 'p':
-        case 'P': return leaf(property(c == 'P'), true);
+        case 'P': {
+            std::string item = property(c == 'P');
+            // PCRE2 matches a property the same whatever the case, but the set is taken wider under
+            // (?i) as a class's is.
+            CharSet chars = pcre2_class_chars(item);
+            return leaf(std::move(item), true, caseless_ ? caseless(std::move(chars)) : std::move(chars));
+        }
         default: break;
     }
     char32_t lit = simple_escape(c);

@@ -60,9 +60,11 @@ TEST(EnDetect, NothingWithoutAnAsciiCapital) {
 
 TEST(EnDetect, TitledAndLabelledNames) {
     check({
-        {"Mr. John Smith", {{"John Smith", P}, {"John Smith", P}}},  // title pass, then given-name pass
-        {"Dr J. Smith", {{"J. Smith", P}}},
-        {"Mrs Smith-Jones", {{"Smith-Jones", P}}},
+        // the title pass holds the title as 王先生 holds 先生, then the given-name pass
+        {"Mr. John Smith", {{"Mr. John Smith", P}, {"John Smith", P}}},
+        {"Dr J. Smith", {{"Dr J. Smith", P}}},
+        {"Mrs Smith-Jones", {{"Mrs Smith-Jones", P}}},
+        {"Prof. Zoë Lindqvist", {{"Prof. Zoë Lindqvist", P}}},  // letters beyond ASCII in a name
         {"Contact Person: Alice Wong", {{"Alice Wong", P}, {"Alice Wong", P}}},
         {"Prepared by: Customer Service", {}},  // stop words
         {"Name: John Street", {}},              // a stop word for the label, a place word for the given name
@@ -100,6 +102,9 @@ TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
         {"Contact Person: Alice Wong\nplease ask Alice about it, not Alicea.",
          {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice", P}}},
         {"If anything changes, Linda in our office can help.", {}},
+        // after a title, and a given name with a letter beyond ASCII that no list holds
+        {"To: Ms. Linda Osei\nLinda will call.", {{"Ms. Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},
+        {"Cc: Anaïs Dubreuil\nAnaïs and I will come.", {{"Anaïs Dubreuil", P}, {"Anaïs", P}}},
         // where the whole name stands again inside a sentence, it is taken whole, never its given name alone
         {"Worked with Mary Porter on the audit.\nMary Porter, mary.porter@example.com",
          {{"Mary Porter", P}, {"Mary Porter", P}}},
@@ -146,7 +151,7 @@ TEST(EnDetect, RomanisedNamesAndNamesInLetters) {
         {"Name: WUMA Zixuan", {{"WUMA Zixuan", P}}},
         {"英文名：Jason WUMA", {{"Jason WUMA", P}}},
         {"Tom IT 部门", {}},
-        {"Supervisor: Prof. Helen McAllister", {{"Helen McAllister", P}, {"Helen McAllister", P}}},
+        {"Supervisor: Prof. Helen McAllister", {{"Prof. Helen McAllister", P}, {"Helen McAllister", P}}},
         {"合同在 Grace 那里", {{"Grace", P}}},
     });
 }

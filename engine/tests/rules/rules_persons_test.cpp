@@ -398,7 +398,7 @@ TEST(PersonNames, AFourCharValueBeforeANote) {
         {"见证人：沙马日火（团结村村委会主任）", {"沙马日", "沙马日火"}},  // resolution keeps the longer
         {"联系人：王建国（经理）", {"王建国"}},
         {"代理人：淳于建明（某某公司）", {"淳于建明"}},
-        {"见证人：沙马日火，电话", {"沙马日"}},  // without the note the labels take three chars at most
+        {"见证人：沙马日火，电话", {"沙马日", "沙马日火"}},  // the field's whole value, which resolution keeps
     });
 }
 
@@ -473,6 +473,34 @@ TEST(PersonNames, TheLabelsOfEveryField) {
 
 // A name after a post, a kinsman, a neighbour or a department, and the full name in brackets after a
 // form of address or a Latin name.
+// Any word of a part that ends in 人, 员, 师, 长 or 官 labels a person before a colon, a TAB or wide blanks,
+// whether or not the label tables hold it; after a label the field's whole value is the name.
+TEST(PersonNames, WordsOfAPartAndAFieldsWholeValue) {
+    expect_names({
+        // words of parts that no table lists
+        {"揽件员：蔺思远  工号 SZ0412", {"蔺思远"}},
+        {"被询问人        端木振宇", {"端木振宇"}},
+        {"陪同就诊人：鄢晓东、全胜\n", {"鄢晓东", "全胜"}},
+        {"值守楼栋长：郜红梅", {"郜红梅"}},
+        {"复核药师：笪晓菲", {"笪晓菲"}},
+        // the whole value: compound surnames of the rarer table, minority names, the staff number before it
+        {"原登记所有人：乌兰其其格   身份证号", {"乌兰其其格"}},
+        {"受送达人：闾丘文博    送达地址：同上", {"闾丘文博"}},
+        {"家长：黄甫文军    电话", {"黄甫文军"}},  // 黄甫 is a compound surname as 皇甫 is
+        {"姓名：格桑旺姆      性别：女", {"格桑旺姆"}},
+        {"经办柜员：07315562  笪雨晴         复核：钮明", {"笪雨晴", "钮明"}},
+        // a two-char name set apart by a blank, as a table aligns it
+        {"记录：邹 岚\n", {"邹 岚"}},
+        // no name: a header row, a word of a part spread over cells, a unit, a word, an organisation
+        {"工号\t姓名\t年龄\t部门\n", {}},
+        {"发\t件人：冼明", {}},
+        {"申请人：本公司", {}},
+        {"监护人：法定监护人", {}},
+        {"个人：详见附件", {}},
+        {"委托人：青松软件科技有限公司", {}},
+    });
+}
+
 TEST(PersonNames, PostsKinAndBracketsAroundAName) {
     expect_names({
         {"产品总监邝文杰负责", {"邝文杰"}},
@@ -597,6 +625,9 @@ TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
         {"包装：纸箱\n包装：木箱\n备注：易碎\n", {}},
         {"单位：财务部\n单位：人事部\n方式：现场\n方式：线上\n", {}},
         {"蔺志强：几点恢复？\n蔺志强：好\n", {}},  // one speaker: no chat to read
+        // parents named by their children speak once each: two of them make the lines a chat's
+        {"邝雨桐妈妈：收到\n司徒嘉乐爸爸：好的\n古丽娜尔的奶奶：明天到\n", {"邝雨桐", "司徒嘉乐", "古丽娜尔"}},
+        {"家长须知：按时接送\n学生家长：签字\n", {}},
     });
 }
 

@@ -117,7 +117,7 @@ TEST(RegexPrefilter, AnalysisTable) {
     const std::vector<Case> cases = {
         {"(?:甲|乙)方", true},                 // starts with one of two chars
         {R"(\p{Han}{2,6}·\p{Han}{2})", true},  // a rare char at most 6 chars in
-        {R"(\p{Han}+·)", false},               // ... but at an unbounded distance
+        {R"(\p{Han}+·)", true},                // ... or at any distance, found by walking back
         {R"(\d*x?)", false},                   // can match nothing
         {R"(\p{Han}{2})", false},              // nothing selective
         {R"((?i:abc)d)", true},                // case-insensitive letters with their other cases
@@ -148,6 +148,24 @@ TEST(RegexPrefilter, AnalysisTable) {
             plain->for_each(text, [&](const quorl::Match& m) { b.emplace_back(m.start, m.end); });
             EXPECT_EQ(a, b) << pattern << " on " << text.substr(0, 60);
         }
+    }
+    // Walking back over a property class or \w stops at no character the matcher counts in it: every
+    // code point once, each before the rare char (the sets are the matcher's own, whatever Unicode
+    // version ICU has).
+    std::string every_code_point;
+    for (char32_t c = 1; c < 0x110000; ++c)
+        if (c < 0xD800 || c > 0xDFFF) {
+            quorl::utf8::append(every_code_point, c);
+            if (c % 7 == 0) every_code_point += "·";
+        }
+    for (const char* pattern : {R"(\p{Han}+·)", R"([\p{Han}--[的是]]{2,}·)", R"([\p{L}\d]+·)", R"(\w+·)",
+                                R"([^\P{Han}a]+·)", R"((?i)\p{Lu}+·)"}) {
+        quorl::RegexOptions plain_options;
+        plain_options.prefilter = false;
+        auto fast = Regex::compile(pattern);
+        auto plain = Regex::compile(pattern, plain_options);
+        ASSERT_TRUE(fast && plain && fast->has_prefilter()) << pattern;
+        EXPECT_EQ(all_captures(*fast, every_code_point), all_captures(*plain, every_code_point)) << pattern;
     }
     // Case-insensitive prefilters keep every case form, including the Kelvin sign for k.
     auto k = Regex::compile("(?i)k9");

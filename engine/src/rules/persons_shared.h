@@ -1,0 +1,56 @@
+// What the person passes of persons.cpp and persons_titles.cpp share: the surname tables read once, the
+// word tests around a name, and the passes of forms of address and titles that person_names runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorl/char_text.h"
+#include "quorl/kinds.h"
+
+namespace quorl::rules::persons_internal {
+
+using Spans = std::vector<Span>;
+
+// Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
+std::size_t surname_len_at(const CharText& t, std::size_t pos);
+// The words of a '|'-separated list as chars.
+std::vector<std::u32string> decoded_words(std::string_view bars);
+// The chars of RARE_SURNAMES.
+const std::u32string& rare_surname_chars();
+// "(?:" + a + ")".
+std::string group_alternation(std::string_view a);
+// Whether a verb of what a person did or said (提出, 表示 …) starts at `at`.
+bool verb_at(const CharText& t, std::size_t at);
+// Whether a word ends before `at`: the text's end, a char that is no Chinese char, or a particle,
+// pronoun or verb char that starts no word with the char before it.
+bool ends_a_word(const CharText& t, std::size_t at);
+// Whether a polite title or a post written after a name (先生, 经理 …) starts at `at`.
+bool title_at(const CharText& t, std::size_t at);
+// Whether a department of one's own organisation (财务部, 测试组) ends right before `pos`.
+bool ends_in_department(const CharText& t, std::size_t pos);
+
+// Whether a label word of the person tables (a label, a party, a role, a court role, a kinsman, a field
+// label) ends right before `p`.
+bool person_label_word_ends_at(const CharText& t, std::size_t p);
+// The pass of persons_fields.cpp: the whole value of a person field, after a label of the tables or a word
+// of a part ending in 人, 员, 师, 长 or 官 (收件员：岑某某).
+void pass_field_values_after_role_words(const CharText& t, Spans& out);
+
+// The passes of persons_titles.cpp: a name before a personal item (Q), a surname before a polite title
+// (T2), a familiar prefix or a title (T), a full name before a title, a form of address as a field's value.
+void pass_q(const CharText& t, Spans& out);
+void pass_t2(const CharText& t, Spans& out);
+void pass_t(const CharText& t, Spans& out);
+void pass_names_before_titles(const CharText& t, Spans& out);
+void pass_field_forms_of_address(const CharText& t, Spans& out);
+
+}  // namespace quorl::rules::persons_internal
+
+namespace quorl::rules {
+// Whether a word of a person's part ends right before `p`: its last char 人, 员, 师, 长 or 官 after a
+// Chinese char (受送达人, 收件员, 审核药师, 楼栋长), not 个人, 本人 or 成员.
+bool role_word_ends_at(const CharText& t, std::size_t p);
+}  // namespace quorl::rules
