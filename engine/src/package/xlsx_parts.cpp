@@ -16,6 +16,7 @@
 
 #include "package_internal.h"
 #include "xml_tags.h"
+#include "xml_tree.h"
 #include "quorl/files.h"
 #include "quorl/xls.h"
 
@@ -487,42 +488,51 @@ Result<XlStyles> read_xlsx_styles(const PackageRoad& road, const std::vector<std
         const auto p = main_names(PartNs(*xml), {Ns::Spreadsheet}, road.names[index]);
         if (!p) return std::unexpected(std::move(p.error()));
         const std::string_view text = *xml;
+        auto tree = XmlTree::parse(text, road.names[index]);
+        if (!tree) return std::unexpected(std::move(tree.error()));
+        // The raw value of an attribute, as the part writes it ("" when it has none).
+        const auto raw = [&](pugi::xml_node element, const char* name) -> std::string_view {
+            const pugi::xml_attribute attribute = element.attribute(name);
+            if (!attribute) return {};
+            const auto [a, b] = tree->value_range(attribute);
+            return text.substr(a, b - a);
+        };
         if (kind == XlPart::Workbook) {
-            auto ok = walk(text, 0, road.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-                if (tag.kind != XmlTag::Close && tag.is(*p, "workbookPr")) {
-                    const std::string_view v = attribute_text(text, tag, "date1904");
+            for_each_node(tree->root(), [&](pugi::xml_node element) {
+                if (is_element(element, *p, "workbookPr")) {
+                    const std::string_view v = raw(element, "date1904");
                     styles.date1904 = v == "1" || v == "true";
                 }
-                return {};
+                return true;
             });
-            if (!ok) return std::unexpected(std::move(ok.error()));
             continue;
         }
+        const auto id_of = [&](pugi::xml_node element) -> std::uint32_t {
+            std::uint32_t id = 0;
+            for (char c : raw(element, "numFmtId")) {
+                if (c < '0' || c > '9' || id > 100'000'000) return 0;
+                id = id * 10 + static_cast<std::uint32_t>(c - '0');
+            }
+            return id;
+        };
+        const auto in_cell_formats = [&](pugi::xml_node element) {
+            for (pugi::xml_node up = element.parent(); up; up = up.parent())
+                if (is_element(up, *p, "cellXfs")) return true;
+            return false;
+        };
         std::map<std::uint32_t, bool> custom;  // number format id: a date format
-        bool in_cell_formats = false;
-        auto ok = walk(text, 0, road.names[index], [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-            if (tag.is(*p, "cellXfs")) in_cell_formats = tag.kind == XmlTag::Open;
-            if (tag.kind == XmlTag::Close) return {};
-            const auto id_of = [&](std::string_view attr) -> std::uint32_t {
-                std::uint32_t id = 0;
-                for (char c : attribute_text(text, tag, attr)) {
-                    if (c < '0' || c > '9' || id > 100'000'000) return 0;
-                    id = id * 10 + static_cast<std::uint32_t>(c - '0');
-                }
-                return id;
-            };
-            if (tag.is(*p, "numFmt"))
-                custom[id_of("numFmtId")] = xls::is_date_format(unescape(attribute_text(text, tag, "formatCode")));
-            if (in_cell_formats && tag.is(*p, "xf")) {
-                const std::uint32_t id = id_of("numFmtId");
+        for_each_node(tree->root(), [&](pugi::xml_node element) {
+            if (is_element(element, *p, "numFmt"))
+                custom[id_of(element)] = xls::is_date_format(unescape(raw(element, "formatCode")));
+            if (is_element(element, *p, "xf") && in_cell_formats(element)) {
+                const std::uint32_t id = id_of(element);
                 const auto defined = custom.find(id);
                 styles.date_xf.push_back(defined != custom.end() ? defined->second
                                                                  : id <= 0xFFFF && xls::is_builtin_date_format(
                                                                                        static_cast<std::uint16_t>(id)));
             }
-            return {};
+            return true;
         });
-        if (!ok) return std::unexpected(std::move(ok.error()));
     }
     return styles;
 }

@@ -544,5 +544,61 @@ TEST(XlsxParts, DateTextsAndSerials) {
         EXPECT_FALSE(xls::date_serial(text).has_value()) << text;
 }
 
+// The styles of a workbook and the settings of a Word file are read as XML: a CDATA section
+// elsewhere in the part no longer refuses the document, and a part that is not well-formed is
+// refused by name.
+TEST(XlsxParts, StylesAndSettingsAreReadAsXml) {
+    const std::string cdata = "<x:extLst><x:ext><![CDATA[<x:xf numFmtId=\"0\"/>]]></x:ext></x:extLst>";
+    struct Case {
+        const char* what;
+        FileKind kind;
+        std::string part, xml;
+        std::string shown;    // a line the text holds when the document opens
+        std::string refused;  // the message when it is refused
+    };
+    const Case cases[] = {
+        {"styles with a CDATA section", FileKind::Excel, "xl/styles.xml",
+         restyle(kDecl + kStyles.substr(0, kStyles.size() - std::string("</x:styleSheet>").size()) + cdata +
+                     "</x:styleSheet>",
+                 Style::Prefixed, "x"),
+         "1985-03-12", ""},
+        {"styles that are not well-formed", FileKind::Excel, "xl/styles.xml",
+         restyle(kDecl + "<x:styleSheet{ns}><x:cellXfs><x:xf numFmtId=\"14\"></x:cellXfs></x:styleSheet>",
+                 Style::Prefixed, "x"),
+         "", "xl/styles.xml 的 XML 格式有误，无法读取"},
+        {"settings with a CDATA section", FileKind::Word, "word/settings.xml",
+         restyle(kDecl + "<w:settings{ns}><w:docVars><w:docVar w:name=\"客户\" w:val=\"段誉 13712345678\"/>"
+                         "</w:docVars><w:rsids><![CDATA[x]]></w:rsids></w:settings>",
+                 Style::Prefixed, "w"),
+         "段誉 13712345678", ""},
+        {"settings that are not well-formed", FileKind::Word, "word/settings.xml",
+         restyle(kDecl + "<w:settings{ns}><w:docVars><w:docVar w:val=\"段誉\"></w:docVars></w:settings>",
+                 Style::Prefixed, "w"),
+         "", "word/settings.xml 的 XML 格式有误，无法读取"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package p = base(c.kind);
+        if (c.kind == FileKind::Excel) {
+            p.set("xl/worksheets/sheet1.xml",
+                  sheet("<x:row r=\"1\"><x:c r=\"A1\" s=\"1\"><x:v>31118</x:v></x:c></x:row>", "", Style::Prefixed));
+            p.relate("xl/workbook.xml", "rIdSt", "styles", "styles.xml");
+            p.content_type(c.part, kTypes + "spreadsheetml.styles+xml");
+        } else {
+            p.relate("word/document.xml", "rIdS", "settings", "settings.xml");
+            p.content_type(c.part, kTypes + "wordprocessingml.settings+xml");
+        }
+        p.set(c.part, c.xml);
+        auto doc = OfficeDoc::open_zip(c.kind, p.zip());
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(doc.has_value());
+            EXPECT_EQ(doc.error().full(), c.refused);
+            continue;
+        }
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_TRUE(doc->text.find(c.shown) != std::string::npos) << doc->text;
+    }
+}
+
 }  // namespace
 }  // namespace quorl
