@@ -127,7 +127,16 @@ export async function openPage({ clock = false, hook = true, server = env.server
   // replies after 8 s) fires while the page is still being set up, before the test's fakes are in place.
   if (clock) {
     await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
+    // The installed clock runs on until the pause: on a loaded machine the call can take longer than
+    // the margin, and pausing in the past is refused, so the margin grows until the pause is taken.
+    for (let margin = 1000; ; margin *= 2) {
+      try {
+        await page.clock.pauseAt(Date.now() + margin);
+        break;
+      } catch (e) {
+        if (margin > 120000 || !String(e).includes("fast-forward to the past")) throw e;
+      }
+    }
   }
   await page.goto(server.url + (hook ? "?test" : ""));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
