@@ -87,7 +87,6 @@ void drop_recognised_persons_in_product_fields(std::vector<Span>& candidates, co
     });
 }
 
-
 // The uncertain hits worth showing: what is no letter at their edges goes (“无线 becomes 无线), two chars
 // or more must be left, an organisation may not hold a demonstrative at its edge (苏州那家), and a Chinese
 // person must start with a surname that is no common word char, as the rules' persons do, or with 阿

@@ -11,6 +11,7 @@
 
 #include "resolve_steps.h"
 #include "detect/detectors.h"
+#include "detect/wordtests.h"
 
 namespace quorl::resolve_steps {
 namespace {
@@ -265,10 +266,8 @@ void divisions_before(std::vector<Span>& spans, std::size_t i, const CharText& t
 // 12.7b: a room of a building after an organisation or address (…服务中心二楼会议室, …法院第三询问室)
 // is where people meet, not part of a name or a place anyone lives at: the span ends before it.
 void drop_room_word(Span& s, const CharText& text) {
-    static constexpr std::u32string_view ROOMS[] = {U"会议室", U"报告厅", U"询问室",   U"接待室", U"活动室",
-                                                    U"会客室", U"调解室", U"多功能厅", U"讯问室", U"审讯室"};
     const Chars name = chars_of(text, s.start, s.end);
-    for (std::u32string_view w : ROOMS) {
+    for (std::u32string_view w : MEETING_ROOMS) {
         if (name.size() < w.size() + 4 || !name.ends_with(w)) continue;
         std::size_t e = s.end - w.size();
         // A numbered room (第三询问室, 3号会议室) goes with its number.

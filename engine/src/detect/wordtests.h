@@ -54,7 +54,7 @@ extern const std::array<std::string_view, 21> ORG_OBJECT_VERBS;
 
 // Rooms where people meet ("会议室", "接待室" …): a room of an organisation, neither the organisation
 // nor one of its departments.
-extern const std::array<std::u32string_view, 16> MEETING_ROOMS;
+extern const std::array<std::u32string_view, 17> MEETING_ROOMS;
 
 // --- Predicates ---
 

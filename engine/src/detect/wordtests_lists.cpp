@@ -283,9 +283,9 @@ const std::array<std::string_view, 21> ORG_OBJECT_VERBS = std::to_array<std::str
     "离开",   "就职于", "就职",   "任职于", "任职", "委托", "聘请", "起诉", "转交", "交给",
 });
 
-const std::array<std::u32string_view, 16> MEETING_ROOMS = {
-    U"会议室", U"会客室", U"接待室", U"洽谈室", U"报告厅", U"会议厅", U"询问室", U"讯问室",
-    U"审讯室", U"调解室", U"会见室", U"谈话室", U"活动室", U"阅览室", U"候诊室", U"值班室"};
+const std::array<std::u32string_view, 17> MEETING_ROOMS = {
+    U"会议室", U"会客室", U"接待室", U"洽谈室", U"报告厅", U"会议厅", U"询问室", U"讯问室",  U"审讯室",
+    U"调解室", U"会见室", U"谈话室", U"活动室", U"阅览室", U"候诊室", U"值班室", U"多功能厅"};
 
 const std::array<std::string_view, 21> HOST_PREFIXES = std::to_array<std::string_view>({
     "学校", "学院", "公司", "集团", "总部", "商场", "医院", "本校", "本院", "本公司", "我校",
