@@ -48,6 +48,7 @@ SETS = {
     "dev3a": HERE / "dev3a",
     "dev3p": HERE / "dev3p",
     "fresh3": HERE / "fresh3",
+    "fresh4": HERE / "fresh4",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
