@@ -325,7 +325,6 @@ void names_in_grids(const CharText& t, std::vector<Span>& out) {
     const std::size_t first = out.size();
     const auto& c = t.chars;
     std::optional<Header> header;
-    bool header_rows = false;
     // The rows of a run of weak rows, pushed when the run holds three rows or more.
     std::vector<std::pair<std::size_t, std::vector<Piece>>> run;
     auto close_run = [&] {
@@ -341,28 +340,28 @@ void names_in_grids(const CharText& t, std::vector<Span>& out) {
         const std::u32string_view line(c.data() + a, b - a);
         const std::vector<Piece> pieces = join_spaced(line, split(line));
 
-        if (std::optional<Header> h = read_header(line, pieces)) {
+        // A line of TABs or bars is a table the table passes read (and close) by their own rules.
+        const bool separated = line.find_first_of(U"\t|") != std::u32string_view::npos;
+        if (std::optional<Header> h = separated ? std::nullopt : read_header(line, pieces)) {
             header = std::move(h);
-            header_rows = false;
             close_run();
         } else if (pieces.empty()) {
-            if (header_rows) header.reset();
+            header.reset();
             close_run();
         } else {
-            if (header) {
-                const bool row = std::ranges::none_of(pieces, [&](const Piece& p) {
-                    const std::u32string_view v = text_of(line, p);
-                    return v.size() > 20 || v.find_first_of(U"：:。，") != std::u32string_view::npos;
-                });
-                if (!row) {
-                    header.reset();
-                } else {
-                    header_rows = true;
-                    for (std::size_t col : header->name_columns)
-                        if (const std::optional<Piece> p = under(*header, col, line, pieces);
-                            p && column_name(text_of(line, *p)))
-                            out.push_back({a + p->start, a + p->start + p->size, Kind::Person, Source::Rule});
-                }
+            // Each row names a person under every name column, or the grid has ended (a note, a summary
+            // row, a line of prose).
+            if (header && !separated) {
+                std::vector<Piece> names;
+                for (std::size_t col : header->name_columns)
+                    if (const std::optional<Piece> p = under(*header, col, line, pieces);
+                        p && column_name(text_of(line, *p)))
+                        names.push_back(*p);
+                if (names.empty()) header.reset();
+                for (const Piece& p : names)
+                    out.push_back({a + p.start, a + p.start + p.size, Kind::Person, Source::Rule});
+            } else {
+                header.reset();
             }
             const RowReading r = read_row(line, pieces);
             if (r.strong)

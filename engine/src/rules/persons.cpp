@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "grid_names.h"
 #include "near_anchors.h"
 #include "detect/context.h"
 #include "passes.h"
@@ -595,6 +596,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_t2(t, out);
     pass_t(t, out);
     person_lines(t, out);
+    grid::names_in_grids(t, out);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each
     // range is kept once, where it was first pushed.
     std::set<std::pair<std::size_t, std::size_t>> seen;

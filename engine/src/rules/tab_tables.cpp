@@ -724,7 +724,6 @@ void detect(const CharText& t, Spans& out) {
                            out.begin() + static_cast<std::ptrdiff_t>(tables),
                            [&](const Span& o) { return o.start == s.start && o.end == s.end && o.kind == s.kind; });
     };
-    grid::names_in_grids(t, out);
     std::vector<Span> persons(out.begin() + static_cast<std::ptrdiff_t>(tables), out.end());
     out.resize(tables);
     for (const Span& s : persons)
