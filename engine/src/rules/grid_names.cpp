@@ -11,6 +11,7 @@
 #include "detect/span_helpers.h"
 #include "detect/vocabulary.h"
 #include "persons_lists.h"
+#include "persons_shared.h"
 #include "tab_tables.h"
 
 namespace quorl::rules::grid {
@@ -218,8 +219,8 @@ std::optional<Piece> under(const Header& h, std::size_t col, std::u32string_view
     return std::nullopt;
 }
 
-// A spaced name as a person field's value (姓  名：沈 国平, 经办人 王  芳): after the label and its
-// separator, to the end of the value.
+// A spaced name as a person field's value (姓  名：沈 国平, 经办人 王  芳, 母亲程 璐): after the label, to the
+// end of the value.
 void spaced_field_values(const CharText& t, std::vector<Span>& out) {
     const auto& c = t.chars;
     for (std::size_t p = 1; p < c.size(); ++p) {
@@ -232,7 +233,9 @@ void spaced_field_values(const CharText& t, std::vector<Span>& out) {
         for (std::size_t k = 1; k <= 2 && k <= p; ++k) {
             const std::size_t s = p - k;
             if (!spaced_name(std::u32string_view(c.data() + s, e - s), true)) continue;
-            if (label_end_before(t, s) < s && after_person_label(t, s)) {
+            // After the label and its separator, or right after a kinsman or a role (母亲程 璐（电话…）).
+            if ((label_end_before(t, s) < s && after_person_label(t, s)) ||
+                persons_internal::person_label_word_ends_at(t, s)) {
                 out.push_back({s, e, Kind::Person, Source::Rule});
                 break;
             }
