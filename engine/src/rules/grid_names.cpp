@@ -161,7 +161,7 @@ struct RowReading {
 
 RowReading read_row(std::u32string_view line, const std::vector<Piece>& pieces) {
     RowReading r;
-    std::size_t amounts_after_names = 0;
+    std::size_t amounts_beside_names = 0;
     bool numbered = false;
     std::set<std::u32string_view> distinct;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -169,7 +169,10 @@ RowReading read_row(std::u32string_view line, const std::vector<Piece>& pieces) 
         if (row_name(v)) {
             r.names.push_back(pieces[i]);
             distinct.insert(v);
-            if (i + 1 < pieces.size() && amount(text_of(line, pieces[i + 1]))) ++amounts_after_names;
+            // Its amount after it (刘德福 500元) or, where the row starts with one, before it (¥200 蔡文斌).
+            const bool amount_first = !pieces.empty() && amount(text_of(line, pieces[0]));
+            if (!amount_first && i + 1 < pieces.size() && amount(text_of(line, pieces[i + 1]))) ++amounts_beside_names;
+            if (amount_first && i > 0 && amount(text_of(line, pieces[i - 1]))) ++amounts_beside_names;
         } else if (serial(v)) {
             numbered = numbered || i == 0;
         } else if (!amount(v)) {
@@ -178,8 +181,8 @@ RowReading read_row(std::u32string_view line, const std::vector<Piece>& pieces) 
     }
     const std::size_t n = r.names.size();
     if (n == 0) return {};
-    r.strong = (n >= 3 && distinct.size() >= 2) || (n >= 2 && amounts_after_names == n && distinct.size() == n);
-    r.weak = amounts_after_names == n || (numbered && n == 1);
+    r.strong = (n >= 3 && distinct.size() >= 2) || (n >= 2 && amounts_beside_names == n && distinct.size() == n);
+    r.weak = amounts_beside_names == n || (numbered && n == 1);
     return r;
 }
 
@@ -283,10 +286,15 @@ std::vector<Piece> join_spaced(std::u32string_view line, const std::vector<Piece
             if (pieces[k].start - pieces[k - 1].start != pieces[i + 1].start - pieces[i].start) return false;
         return true;
     };
-    // Two label words one after the other (姓 名 性 别) are two cells.
+    // Two label words one after the other (姓 名 性 别) are two cells, and so is a label word before the
+    // start of the next one (姓 名 性): a word the classifier names only by a part it holds begins no
+    // longer label than the word it starts with.
     auto two_label_words = [](std::u32string_view w) {
         for (std::size_t k = 2; k + 2 <= w.size(); ++k)
             if (grid_label_word(w.substr(0, k)) && grid_label_word(w.substr(k))) return true;
+        if (in_words(w, LABEL_WORDS) || in_words(w, NAME_COLUMN_WORDS)) return false;
+        for (std::size_t k = 2; k < w.size(); ++k)
+            if (grid_label_word(w.substr(0, k))) return true;
         return false;
     };
     auto span_of = [&](std::size_t i, std::size_t j) {
