@@ -322,7 +322,8 @@ bool value_of_kind(Kind k, std::u32string_view t) {
     const auto alnum = static_cast<std::size_t>(std::ranges::count_if(t, is_ascii_alnum));
     switch (k) {
         case Kind::Person: {
-            if (latin_name(t)) return true;
+            // A name in Latin letters, a transliterated one (阿依努尔·吐尔逊) or one padded with blanks (王  芳).
+            if (latin_name(t) || reads_as_transliterated_name(t) || grid::spaced_name(t, true)) return true;
             const std::size_t s = leading_surname(t);
             return s > 0 && t.size() >= s + 1 && t.size() <= s + 2 && (s == 2 || is_clear_surname(t.front())) &&
                    std::all_of(t.begin() + static_cast<std::ptrdiff_t>(s), t.end(), persons::is_given_char) &&
