@@ -120,6 +120,8 @@ const std::string_view persons::COURT_ROLES =
 const std::string_view persons::PARTY_LABELS =
     "甲方|乙方|丙方|丁方|出租方|承租方|出租人|承租人|委托方|受托方|委托人|受托人|借款方|借款人|出借方|出借人|贷款人|"
     "担保方|担保人|保证人|抵押人|买方|卖方|买受人|出卖人|转让方|受让方|"
+    // The person a firm sends to act for it (委派代表：), and the third party of an accident's claim.
+    "委派代表|授权代表|第三者|"
     // The parties of an accident or a dispute named by a single char, with their colon (甲：, 乙：).
     "甲|乙|丙|丁";
 
