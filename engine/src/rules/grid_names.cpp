@@ -121,6 +121,17 @@ bool amount(std::u32string_view v) {
     return unit.empty() || unit == U"元" || unit == U"块" || unit == U"万元" || unit == U"万" || unit == U"元整";
 }
 
+// A mobile or identity number beside a name (毋晨阳  410184199706223514): eleven digits or more, maybe an X
+// at the end of an identity number.
+bool personal_number(std::u32string_view v) {
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (is_ascii_digit(v[i])) ++digits;
+        else if (!((v[i] == U'X' || v[i] == U'x') && i + 1 == v.size())) return false;
+    }
+    return digits >= 11 && digits <= 18;
+}
+
 // The number of an item: 1, 1., 1、, (1), ①.
 bool serial(std::u32string_view v) {
     if (v.size() == 1 && v[0] >= U'①' && v[0] <= U'⑳') return true;
@@ -151,8 +162,9 @@ std::vector<std::pair<std::size_t, std::size_t>> display_columns(std::u32string_
 }
 
 // Rows of names alone, or of names and amounts, with maybe an item's number: a row of three names or
-// more (张建国　李秀英　王磊), a row of two names each with its amount (刘德福 500元  陈桂兰 300元), or a run
-// of three rows or more of one name each with its amount or its number (1. 王芳 / 2. 李明 …).
+// more (张建国　李秀英　王磊), a row of two names each with its amount (刘德福 500元  陈桂兰 300元), a name
+// with its mobile or identity number and nothing else, or a run of three rows or more of one name each with
+// its amount or its number (1. 王芳 / 2. 李明 …).
 struct RowReading {
     std::vector<Piece> names;
     bool strong = false;  // a list on its own
@@ -161,7 +173,7 @@ struct RowReading {
 
 RowReading read_row(std::u32string_view line, const std::vector<Piece>& pieces) {
     RowReading r;
-    std::size_t amounts_beside_names = 0;
+    std::size_t amounts_beside_names = 0, numbers_beside_names = 0;
     bool numbered = false;
     std::set<std::u32string_view> distinct;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -173,15 +185,20 @@ RowReading read_row(std::u32string_view line, const std::vector<Piece>& pieces) 
             const bool amount_first = !pieces.empty() && amount(text_of(line, pieces[0]));
             if (!amount_first && i + 1 < pieces.size() && amount(text_of(line, pieces[i + 1]))) ++amounts_beside_names;
             if (amount_first && i > 0 && amount(text_of(line, pieces[i - 1]))) ++amounts_beside_names;
+            if ((i + 1 < pieces.size() && personal_number(text_of(line, pieces[i + 1]))) ||
+                (i > 0 && personal_number(text_of(line, pieces[i - 1]))))
+                ++numbers_beside_names;
         } else if (serial(v)) {
             numbered = numbered || i == 0;
-        } else if (!amount(v)) {
+        } else if (!amount(v) && !personal_number(v)) {
             return {};
         }
     }
     const std::size_t n = r.names.size();
     if (n == 0) return {};
-    r.strong = (n >= 3 && distinct.size() >= 2) || (n >= 2 && amounts_beside_names == n && distinct.size() == n);
+    // A name beside its own mobile or identity number is a person on its own.
+    r.strong = (n >= 3 && distinct.size() >= 2) || (n >= 2 && amounts_beside_names == n && distinct.size() == n) ||
+               (n == 1 && numbers_beside_names == 1);
     r.weak = amounts_beside_names == n || (numbered && n == 1);
     return r;
 }

@@ -105,7 +105,10 @@ TEST(GridNames, RowsOfNamesAndAmounts) {
         // one name a row: a list where three rows or more stand together
         {"1. 邹一鸣\n2. 龚 倩\n3. 褚秋实\n", {"邹一鸣", "龚 倩", "褚秋实"}},
         {"郝建平 1000元\n钟 雪 500元\n顾文杰 200元\n", {"郝建平", "钟 雪", "顾文杰"}},
-        {"郝建平 1000元\n", {}},  // a single row
+        {"郝建平 1000元\n", {}},                       // a single row
+        {"410184199706220000  毋晨曦\n", {"毋晨曦"}},  // a name beside its identity number
+        {"13800001111 石家庄\n", {}},
+        {"王芳 李明 13800001111\n", {}},  // the number is one person's, the row no list
         // rows that are no list of names
         {"张家港 石家庄 王府井\n", {}},
         {"今天 明天 后天\n", {}},
