@@ -276,13 +276,25 @@ Chars text_of(const Span& s, const CharText& t) { return Chars(t.chars.data() + 
 
 constexpr Chars NAME_DOTS = U"·•・";
 
+// The chars of a name padded with blanks between its surname and its given name (沈 国平, 王  芳): one or
+// two Chinese chars, one to four blanks, one or two Chinese chars, closed up; empty for any other text.
+std::u32string closed_up_name(Chars name) {
+    const std::size_t b = name.find_first_of(U" \u3000");
+    if (b == Chars::npos || b == 0 || b > 2) return {};
+    std::size_t g = b;
+    while (g < name.size() && (name[g] == U' ' || name[g] == U'\u3000')) ++g;
+    const Chars surname = name.substr(0, b), given = name.substr(g);
+    if (g - b > 4 || given.empty() || given.size() > 2 || !all_cjk(surname) || !all_cjk(given)) return {};
+    return std::u32string(surname) + std::u32string(given);
+}
+
 // A Chinese person's name as found: two to four Chinese chars, or parts of two chars or more joined by
 // dots (买买提·艾力, up to 16 chars); no 某 and no common word at its start.
 bool learnable_name(Chars name) {
     if (name.size() < 2 || name.size() > 16 || name.find(U'某') != Chars::npos) return false;
     if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) return false;
-    // A two-char name set apart by a blank as a table or a form aligns it (付 磊) is learned as written.
-    if (name.size() == 3 && name[1] == U' ') return is_cjk(name[0]) && is_cjk(name[2]);
+    // A name padded with blanks as a table or a form aligns it (付 磊, 王  芳, 欧阳 明辉) is learned as written.
+    if (name.find_first_of(U" \u3000") != Chars::npos) return !closed_up_name(name).empty();
     if (name.find_first_of(NAME_DOTS) == Chars::npos) return name.size() <= 4 && all_cjk(name);
     std::size_t part = 0;
     for (char32_t c : name) {
@@ -302,8 +314,13 @@ void person_names(const CharText& t, const std::vector<Span>& spans, AliasMap& m
     for (const Span& s : spans) {
         if (s.kind != Kind::Person || !inside(s, t) || !learnable_name(text_of(s, t))) continue;
         // A name with a blank inside is learned only where a rule read it as one name (付 磊 after 记录：).
-        if (s.source != Source::Rule && text_of(s, t).find(U' ') != Chars::npos) continue;
+        if (s.source != Source::Rule && text_of(s, t).find_first_of(U" \u3000") != Chars::npos) continue;
         map.emplace(t.slice(s.start, s.end), Kind::Person);
+        // The same name written without the blanks elsewhere (沈 国平 in the roster, 沈国平 in the minutes)
+        // is the same person.
+        if (const std::u32string closed = closed_up_name(text_of(s, t));
+            !closed.empty() && !rules::starts_with_name_stop_word(closed.data(), closed.data() + closed.size()))
+            map.emplace(utf8::encode(closed.data(), closed.data() + closed.size()), Kind::Person);
     }
 }
 
@@ -612,11 +629,18 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
     // A name a rule found as a form field's value or by its line's shape (a chat's speaker, a numbered
     // item's head) is a name wherever it stands: the test is for readings of running text.
     ViewCounts by_rule;
+    // So is a name a rule found padded with blanks, as a table aligns it: its form without the blanks too.
+    std::set<std::u32string> padded_by_rule;
     for (const Span& s : settled) {
         if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) found[s.kind == Kind::Org].add(word_of(s));
         if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t) &&
             (field_value(t, s.start) || rules::named_by_its_line(t, s.start, s.end)))
             by_rule.add(word_of(s));
+        if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t))
+            if (std::u32string closed = closed_up_name(word_of(s)); !closed.empty()) {
+                padded_by_rule.insert(std::u32string(word_of(s)));
+                padded_by_rule.insert(std::move(closed));
+            }
     }
     for (const Span& s : out)
         if (judged(s)) seen[s.kind == Kind::Org].add(word_of(s));
@@ -624,7 +648,7 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
         if (!judged(s)) return false;
         const bool org = s.kind == Kind::Org;
         const auto w = word_of(s);
-        if (!org && by_rule.contains(w)) return false;
+        if (!org && (by_rule.contains(w) || padded_by_rule.contains(std::u32string(w)))) return false;
         return 3 * found[org].count(w) < seen[org].count(w);
     });
 }

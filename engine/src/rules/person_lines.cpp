@@ -576,13 +576,15 @@ void names_listed_beside_persons(const CharText& t, Spans& out) {
 }
 
 // The buyer of an invoice or a bill who is a private person: the name field of the buyer's block
-// (购买方⏎名称：曲某某, 购买方名称：某某), its whole value a Chinese name. The block's heading stands in the
-// label or on one of the two lines above; elsewhere a 名称 field names a firm or a product.
+// (购买方⏎名称：曲某某, 购买方名称：某某, 名    称：某某 spaced to line up its block), its whole value a Chinese name.
+// The block's heading stands in the label or on one of the two lines above; elsewhere a 名称 field names a firm or a
+// product.
 void buyer_names(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const auto& r = re(slot,
-                       "(?m)^[ \\t\\u{3000}]*(购买方|购方|买方|付款方|客户)?名称[ \\t\\u{3000}]*[：:][ \\t\\u{3000}]*"
-                       "(\\p{Han}{2,4})[ \\t\\u{3000}]*$");
+    const auto& r = re(
+        slot,
+        "(?m)^[ \\t\\u{3000}]*(购买方|购方|买方|付款方|客户)?名[ \\t\\u{3000}]*称[ \\t\\u{3000}]*[：:][ \\t\\u{3000}]*"
+        "(\\p{Han}{2,4})[ \\t\\u{3000}]*$");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(2);
         const std::size_t s = t.ch(g.start), e = t.ch(g.end);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "grid_names.h"
 #include "near_anchors.h"
 #include "detect/context.h"
 #include "passes.h"
@@ -595,6 +596,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_t2(t, out);
     pass_t(t, out);
     person_lines(t, out);
+    grid::names_in_grids(t, out);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each
     // range is kept once, where it was first pushed.
     std::set<std::pair<std::size_t, std::size_t>> seen;
@@ -740,6 +742,20 @@ bool surname_led_name_after_label(const CharText& t, std::size_t start, std::siz
 void push_person(const CharText& text, std::vector<Span>& out, std::size_t start, std::size_t end) {
     if (start >= end || end > text.size()) return;
     const char32_t* name = text.chars.data() + start;
+    // A compound surname alone that blanks part from its given name (收款人 欧阳 明辉): the patterns read
+    // its second char as a given name; the name is the whole spaced stretch, never the surname alone.
+    if (end - start == 2 && end < text.size() && leading_surname(std::u32string_view(name, 2)) == 2 &&
+        (text.chars[end] == U' ' || text.chars[end] == U'\u3000')) {
+        std::size_t g = end;
+        while (g < text.size() && (text.chars[g] == U' ' || text.chars[g] == U'\u3000')) ++g;
+        std::size_t e = g;
+        while (e < text.size() && e - g < 3 && chars::is_cjk(text.chars[e])) ++e;
+        if (e > g && e - g <= 2 && (e == text.size() || !chars::is_cjk(text.chars[e])) &&
+            grid::spaced_name(std::u32string_view(name, e - start), true)) {
+            out.push_back({start, e, Kind::Person, Source::Rule});
+            return;
+        }
+    }
     if (starts_with_name_stop_word(name, name + (end - start)) && !surname_led_name_after_label(text, start, end))
         return;
     if (glued_surname(text, start)) return;

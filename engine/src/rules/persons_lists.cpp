@@ -104,6 +104,8 @@ const std::string_view persons::FIELD_LABELS =
     "经办|复核|审核|审批|批准|授权|制表|制单|记录|主持|调配|核对|发药|出纳|会计|收款|开票|抄送|财务|财务审核|HR确认|确认|签收|"
     "校对|编辑|作者|联系|签字|家属签字|值班|门卫|管家|业主|房东|租客|同事|客服|老师|医生|同学|护士|药师|导师|采购|上级|保安|"
     "讲师|股东|监事|厂长|经理|主管|站长|组长|队长|班长|律师|法官|警官|教练|工程师|设计师|HRBP|HR|"
+    // A hotel's and a shop's desks and shifts (前台：, 夜审：).
+    "前台|夜审|收银|"
     // An express label's parties (收：, 寄：).
     "收|寄";
 
@@ -118,6 +120,8 @@ const std::string_view persons::COURT_ROLES =
 const std::string_view persons::PARTY_LABELS =
     "甲方|乙方|丙方|丁方|出租方|承租方|出租人|承租人|委托方|受托方|委托人|受托人|借款方|借款人|出借方|出借人|贷款人|"
     "担保方|担保人|保证人|抵押人|买方|卖方|买受人|出卖人|转让方|受让方|"
+    // The person a firm sends to act for it (委派代表：), and the third party of an accident's claim.
+    "委派代表|授权代表|第三者|"
     // The parties of an accident or a dispute named by a single char, with their colon (甲：, 乙：).
     "甲|乙|丙|丁";
 

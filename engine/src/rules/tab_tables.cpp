@@ -22,6 +22,7 @@
 #include "detect/span_helpers.h"
 #include "detect/vocabulary.h"
 #include "addresses_walk.h"
+#include "grid_names.h"
 #include "persons_lists.h"
 #include "tab_tables.h"
 
@@ -70,7 +71,21 @@ std::optional<Kind> col_kind(std::string_view header_cell) {
     std::vector<char32_t> decoded = utf8::decode(header_cell);
     std::u32string_view trimmed = trim_white(std::u32string_view(decoded.data(), decoded.size()));
     if (trimmed.empty() || trimmed.size() > 20) return std::nullopt;
-    std::string c = utf8(trimmed);
+    // A header word spaced out to the width of its column (姓  名, 联 系 电 话) reads as the word.
+    std::u32string closed;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const bool inner_blank = is_white_space(trimmed[i]) && i > 0 && is_cjk(trimmed[i - 1]) && [&] {
+            std::size_t j = i;
+            while (j < trimmed.size() && is_white_space(trimmed[j])) ++j;
+            return j < trimmed.size() && is_cjk(trimmed[j]);
+        }();
+        if (inner_blank) {
+            while (i + 1 < trimmed.size() && is_white_space(trimmed[i + 1])) ++i;
+            continue;
+        }
+        closed.push_back(trimmed[i]);
+    }
+    std::string c = utf8(closed);
 
     if (has_any(c, {"身份证", "证件号", "身份号码"})) return Kind::IdNumber;
     // A social-insurance column is a card number, unless it is a base, a share or a payment.
@@ -151,6 +166,14 @@ std::vector<Cell> split_at_blanks(std::u32string_view line, bool wide) {
         while (!last.empty() && (is_blank(last.back()) || last.back() == U'\r')) last.remove_suffix(1);
         if (!last.empty()) cells.push_back(Cell{start, last});
     }
+    // A header word or a name spaced out to line up its column (姓  名, 王  芳) is one cell.
+    std::vector<grid::Piece> pieces;
+    pieces.reserve(cells.size());
+    for (const Cell& c : cells) pieces.push_back({c.start, c.text.size()});
+    const std::vector<grid::Piece> joined = grid::join_spaced(line, pieces);
+    if (joined.size() == cells.size()) return cells;
+    cells.clear();
+    for (const grid::Piece& p : joined) cells.push_back(Cell{p.start, line.substr(p.start, p.size)});
     return cells;
 }
 
@@ -238,13 +261,14 @@ bool person_value(std::u32string_view t) {
         std::all_of(t.begin(), t.end(), [](char32_t c) { return is_cjk(c) || in_set(c, U"*＊×"); }))
         return true;
     if (latin_name(t)) return true;
-    // A Chinese surname before a Latin given name (林 Su-ming), and a surname and a one-char given name set
-    // apart by a blank, as a table aligns two-char names with three-char ones (黄 兰).
+    // A surname and its given name set apart by blanks, as a table aligns names of two, three and four
+    // chars (黄 兰, 王  芳, 沈 国平, 欧阳 明辉).
+    if (grid::spaced_name(t, true)) return true;
+    // A Chinese surname before a Latin given name (林 Su-ming).
     if (const std::size_t sp = t.find(U' '); sp != std::u32string_view::npos && sp >= 1 && sp <= 2) {
         const std::u32string_view surname = t.substr(0, sp), rest = t.substr(sp + 1);
         const bool surname_led = std::ranges::all_of(surname, is_cjk) && is_any_surname(surname.front());
         if (surname_led && latin_name(rest)) return true;
-        if (surname_led && sp == 1 && rest.size() == 1 && persons::is_given_char(rest.front())) return true;
     }
     bool dotted = std::any_of(t.begin(), t.end(), [](char32_t c) { return c == U'·' || c == U'•'; });
     if (!((n >= 2 && n <= 6) || (n <= 16 && dotted))) return false;
@@ -252,6 +276,34 @@ bool person_value(std::u32string_view t) {
     // Under a header that names people, a short value led by a surname is a name even where it reads as a
     // word too (许可, 毛毛): the column says what it is.
     return !starts_with_stop_word(utf8(t)) || (n <= 3 && is_clear_surname(t.front()));
+}
+
+// Where a name that starts a cell and a blank ends it ends (欧阳 明辉 市场部, 王芳 财务部), or 0: a surname of
+// the tables and its given name, spaced or not, the longest such.
+std::size_t name_before_blank(std::u32string_view t) {
+    for (std::size_t i = t.size(); i-- > 1;) {
+        if (!is_blank(t[i]) || is_blank(t[i - 1])) continue;
+        const std::u32string_view head = t.substr(0, i);
+        if (grid::spaced_name(head, true)) return i;
+        const std::size_t k = leading_surname(head);
+        if (k > 0 && head.size() >= k + 1 && head.size() <= k + 2 &&
+            std::all_of(head.begin() + static_cast<std::ptrdiff_t>(k), head.end(), persons::is_given_char) &&
+            !starts_with_stop_word(utf8(head)) && !grid::grid_label_word(head))
+            return i;
+    }
+    return 0;
+}
+
+// Where the name after a department or a role and a blank starts in a cell (财务部 王芳, 财务部 沈 国平),
+// or 0: the longest name that ends the cell, so that a spaced name is never cut after its surname.
+std::size_t name_after_blank(std::u32string_view t) {
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        if (!is_blank(t[i]) || is_blank(t[i - 1])) continue;
+        std::size_t j = i;
+        while (j < t.size() && is_blank(t[j])) ++j;
+        if (j < t.size() && person_value(t.substr(j))) return j;
+    }
+    return 0;
 }
 
 bool money_value(std::u32string_view t) {
@@ -270,7 +322,8 @@ bool value_of_kind(Kind k, std::u32string_view t) {
     const auto alnum = static_cast<std::size_t>(std::ranges::count_if(t, is_ascii_alnum));
     switch (k) {
         case Kind::Person: {
-            if (latin_name(t)) return true;
+            // A name in Latin letters, a transliterated one (阿依努尔·吐尔逊) or one padded with blanks (王  芳).
+            if (latin_name(t) || reads_as_transliterated_name(t) || grid::spaced_name(t, true)) return true;
             const std::size_t s = leading_surname(t);
             return s > 0 && t.size() >= s + 1 && t.size() <= s + 2 && (s == 2 || is_clear_surname(t.front())) &&
                    std::all_of(t.begin() + static_cast<std::ptrdiff_t>(s), t.end(), persons::is_given_char) &&
@@ -317,11 +370,14 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
                     // A note in brackets after the name (毛毛（同事）): the name alone.
                     push = k;
                     n = br;
-                } else if (const std::size_t sp = t.find_last_of(U" \u3000");
-                           sp != std::u32string_view::npos && person_value(t.substr(sp + 1))) {
+                } else if (const std::size_t end = name_before_blank(t); end > 0) {
+                    // A name that a single blank parts from the next cell (欧阳 明辉 市场部): the name alone.
+                    push = k;
+                    n = end;
+                } else if (const std::size_t sp = name_after_blank(t); sp > 0) {
                     // A department or a role before the name (财务部 王芳): the name alone.
                     push = k;
-                    skip = sp + 1;
+                    skip = sp;
                 }
                 break;
             case Kind::WeChat:
@@ -578,9 +634,24 @@ constexpr std::array<std::u32string_view, 7> ID_FIRST_WORDS = {U"准考证号", 
                                                                U"工号",     U"考号",     U"编号"};
 
 bool table_person(std::u32string_view tok) {
+    if (grid::spaced_name(tok, true)) return true;
     if (tok.size() < 2 || tok.size() > 5) return false;
     if (!std::all_of(tok.begin(), tok.end(), [](char32_t c) { return is_cjk(c) || c == U'·'; })) return false;
     return !starts_with_stop_word(utf8(tok));
+}
+
+// The tokens of one line with the spaced header words and names joined back (序号 姓  名, 1 王  芳).
+void join_spaced_tokens(const CharText& t, std::vector<Token>& tokens) {
+    if (tokens.size() < 2) return;
+    const std::size_t from = tokens.front().start;
+    const std::u32string_view line(t.chars.data() + from, tokens.back().start + tokens.back().text.size() - from);
+    std::vector<grid::Piece> pieces;
+    pieces.reserve(tokens.size());
+    for (const Token& tk : tokens) pieces.push_back({tk.start - from, tk.text.size()});
+    const std::vector<grid::Piece> joined = grid::join_spaced(line, pieces);
+    if (joined.size() == tokens.size()) return;
+    tokens.clear();
+    for (const grid::Piece& p : joined) tokens.push_back(Token{from + p.start, line.substr(p.start, p.size)});
 }
 
 void person_tables(const CharText& t, Spans& out) {
@@ -603,17 +674,24 @@ void person_tables(const CharText& t, Spans& out) {
             in_token = false;
         }
         if (c != U'\n') continue;
+        join_spaced_tokens(t, tokens);
+        auto closed_up = [](const Token& tk) {
+            std::u32string w(tk.text);
+            std::erase_if(w, is_blank);
+            return w;
+        };
 
         std::vector<std::size_t> cols;  // only a line of 3 tokens or more can be a header
         for (std::size_t k = 0; tokens.size() >= 3 && k < tokens.size(); ++k) {
             if (tokens[k].text.size() > 10) continue;
-            std::string s = utf8(tokens[k].text);
+            std::string s = utf8(closed_up(tokens[k]));
             if (has_any(s, PERSON_HEADER_WORDS) && !has(s, "身份证") && !has(s, "电话")) cols.push_back(k);
         }
         bool first_is_id = !tokens.empty() && std::find(ID_FIRST_WORDS.begin(), ID_FIRST_WORDS.end(),
-                                                        tokens.front().text) != ID_FIRST_WORDS.end();
-        bool seq_column = std::any_of(tokens.begin(), tokens.end(), [](const Token& tk) {
-            return tk.text == U"序" || tk.text == U"号" || tk.text == U"序号" || tk.text == U"编号";
+                                                        closed_up(tokens.front())) != ID_FIRST_WORDS.end();
+        bool seq_column = std::any_of(tokens.begin(), tokens.end(), [&](const Token& tk) {
+            const std::u32string w = closed_up(tk);
+            return w == U"序" || w == U"号" || w == U"序号" || w == U"编号";
         });
         if (tokens.size() >= 3 && !cols.empty() && (seq_column || first_is_id)) {
             person_cols = std::move(cols);

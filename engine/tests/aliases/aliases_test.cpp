@@ -1,5 +1,6 @@
 // Aliases and trade names: what is learned from the settled spans and the text, where the occurrences
 // are marked, and what the trade name of an organisation name is.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -208,6 +209,27 @@ TEST(AliasesDetect, PersonNames) {
         CharText t(c.text);
         EXPECT_EQ(aliases_of(t, {span_of(t, c.name, Kind::Person)}), c.expected) << c.text;
     }
+}
+
+// A name a rule found padded with blanks in a table (沈 国平) is the same person where it is written without
+// them (沈国平), with the recogniser or without; a padded name only the recogniser found is not learned.
+TEST(AliasesDetect, APaddedNameAndItsFormWithoutBlanks) {
+    const CharText t("1  沈 国平  A0101\n2  王  芳  A0102\n会上沈国平发言，王芳记录，沈 国平签字。");
+    const std::vector<Span> found = {span_of(t, "沈 国平", Kind::Person), span_of(t, "王  芳", Kind::Person)};
+    const std::vector<Found> expected = {{"沈 国平", Kind::Person, 3},
+                                         {"沈 国平", Kind::Person, 43},
+                                         {"沈国平", Kind::Person, 32},
+                                         {"王  芳", Kind::Person, 18},
+                                         {"王芳", Kind::Person, 38}};
+    auto sorted = [](std::vector<Found> v) {
+        std::ranges::sort(v);
+        return v;
+    };
+    EXPECT_EQ(sorted(aliases_of(t, found)), sorted(expected));
+    EXPECT_EQ(aliases::detect(t, found, true).size(), expected.size());
+    std::vector<Span> recognised = found;
+    for (Span& s : recognised) s.source = Source::Ner;
+    EXPECT_EQ(aliases::detect(t, recognised, false).size(), 0u);
 }
 
 // Names that begin alike (张伟, 张伟华, 张伟明) are each marked at every place where they stand, a longer

@@ -177,6 +177,12 @@ TEST(PersonNames, PartiesDepartmentsAndChangesOfPerson) {
         {"甲方：金山软件", {}},  // the word goes on: a company
         {"乙方：华信科技有限公司", {}},
         {"甲方于每月17日支付", {}},  // no colon: the party is a word of the sentence
+        {"普通合伙人：某某投资公司（委派代表：仉文博）", {"仉文博"}},
+        {"第三者：龚晓峰  电话：15158190000", {"龚晓峰"}},
+        {"第三者责任险：保额100万元", {}},
+        {"授权代表：金山软件", {}},
+        {"前台：阚小蕾   夜审：翁家明\n", {"阚小蕾", "翁家明"}},
+        {"购买方\n  名    称：漆雕宏图\n", {"漆雕宏图"}},  // a buyer's name field spaced to line up its block
         {"财务部黄建", {"黄建"}},
         {"财务部黄建负责报销", {"黄建"}},
         {"自即日起，人力资源部张洋洋（工号：B729）", {"张洋洋"}},

@@ -1,0 +1,170 @@
+// Names in grids: spaced names and spaced header words read as one cell, rows of names and of names with
+// amounts, name columns under a header of labels, and the tables that read padded names whole.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pass_test_support.h"
+#include "quorl/char_text.h"
+#include "quorl/utf8.h"
+#include "rules/grid_names.h"
+#include "rules/passes.h"
+
+namespace {
+
+using namespace quorl;
+
+TEST(GridNames, SpacedNames) {
+    struct Case {
+        std::u32string text;
+        bool any_surname;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {U"王  芳", false, true},            // a two-char name padded to three
+        {U"沈 国平", false, true},           // a blank between surname and given name
+        {U"欧阳 明辉", false, true},         // a compound surname
+        {U"李\u3000\u3000娜", false, true},  // ideographic spaces
+        {U"付 磊", true, true},              // a surname that is also a word, where a column vouches for it
+        {U"付 磊", false, false},            // … and nowhere else
+        {U"金  额", true, false},            // spaced header words are labels
+        {U"单  价", true, false},
+        {U"籍  贯", true, false},
+        {U"时  间", true, false},
+        {U"高 兴", true, false},      // a common word
+        {U"王 芳芳芳", true, false},  // three given chars
+        {U"王     芳", true, false},  // more blanks than a column pads with
+        {U"王\t芳", true, false},     // a TAB parts two cells
+        {U"王 男", true, false},      // no given-name char
+        {U"张三", true, false},       // no blank
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules::grid::spaced_name(c.text, c.any_surname), c.expected)
+            << utf8::encode(c.text.data(), c.text.data() + c.text.size());
+}
+
+// The cells of a grid line after the spaced words are joined back.
+std::vector<std::string> joined_cells(const std::u32string& line) {
+    std::vector<rules::grid::Piece> pieces;
+    for (std::size_t i = 0; i < line.size();) {
+        if (rules::grid::is_grid_blank(line[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < line.size() && !rules::grid::is_grid_blank(line[j])) ++j;
+        pieces.push_back({i, j - i});
+        i = j;
+    }
+    std::vector<std::string> out;
+    for (const auto& p : rules::grid::join_spaced(line, pieces))
+        out.push_back(utf8::encode(line.data() + p.start, line.data() + p.start + p.size));
+    return out;
+}
+
+TEST(GridNames, JoinSpacedWordsAndNames) {
+    struct Case {
+        std::u32string line;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {U"序号  姓  名    部门", {"序号", "姓  名", "部门"}},
+        {U"1  王  芳  财务部", {"1", "王  芳", "财务部"}},
+        {U"欧阳 明辉 市场部", {"欧阳 明辉", "市场部"}},
+        {U"经 办 人  收 款 人", {"经 办 人", "收 款 人"}},  // three-char labels, evenly spaced
+        {U"姓  名      签  到", {"姓  名", "签  到"}},      // a wider gap parts two words
+        {U"姓 名 性 别", {"姓 名", "性 别"}},               // two label words, not one
+        {U"合  计  1000", {"合  计", "1000"}},              // a summary word, no name
+        {U"王 芳 李 明", {"王 芳", "李 明"}},
+        {U"王\t芳", {"王", "芳"}},          // never across a TAB
+        {U"张三  李四", {"张三", "李四"}},  // whole names stay apart
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined_cells(c.line), c.expected) << utf8::encode(c.line.data(), c.line.data() + c.line.size());
+}
+
+struct NameCase {
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+void expect_names(const std::vector<NameCase>& cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(pass_test::run_texts(rules::person_names, c.text, Kind::Person, pass_test::Order::Position),
+                  c.expected)
+            << c.text;
+}
+
+TEST(GridNames, RowsOfNamesAndAmounts) {
+    expect_names({
+        {"张建国　李秀英　王磊　赵志刚\n", {"张建国", "李秀英", "王磊", "赵志刚"}},
+        {"签到：\n葛建华  卢  敏  骆志远\n", {"葛建华", "卢  敏", "骆志远"}},
+        {"刘德福 500元  陈桂兰 300元\n", {"刘德福", "陈桂兰"}},
+        {"¥200  蔡文斌  ¥300  潘雪梅\n", {"蔡文斌", "潘雪梅"}},
+        // one name a row: a list where three rows or more stand together
+        {"1. 邹一鸣\n2. 龚 倩\n3. 褚秋实\n", {"邹一鸣", "龚 倩", "褚秋实"}},
+        {"郝建平 1000元\n钟 雪 500元\n顾文杰 200元\n", {"郝建平", "钟 雪", "顾文杰"}},
+        {"郝建平 1000元\n", {}},                       // a single row
+        {"410184199706220000  毋晨曦\n", {"毋晨曦"}},  // a name beside its identity number
+        {"13800001111 石家庄\n", {}},
+        {"王芳 李明 13800001111\n", {}},  // the number is one person's, the row no list
+        // rows that are no list of names
+        {"张家港 石家庄 王府井\n", {}},
+        {"今天 明天 后天\n", {}},
+        {"王芳 王芳 王芳\n", {}},        // one word three times
+        {"王芳 李明 张伟 开会\n", {}},   // a word that is no name
+        {"刘德福 500元  陈桂兰\n", {}},  // two names, one amount
+        {"方法 方案 方向\n", {}},
+    });
+}
+
+TEST(GridNames, NameColumnsUnderAHeaderOfLabels) {
+    expect_names({
+        // a spaced header over one name column, names padded to one width
+        {"姓  名\n王  芳\n沈 国平\n欧阳 明辉\n", {"王  芳", "沈 国平", "欧阳 明辉"}},
+        // two name columns, a row that leaves the second empty
+        {"姓  名      签  到\n王  芳      王  芳\n沈 国平\n", {"王  芳", "王  芳", "沈 国平"}},
+        // a summary row ends the grid; what follows is not read as a name of the column
+        {"捐款人    金额\n史 蕾     200\n合  计    200\n孟  凡 说明\n", {"史 蕾"}},
+        // a blank line ends it
+        {"签名\n邵  勤\n\n贝 宁\n", {"邵  勤"}},
+        // headers that are spaced labels and no names
+        {"性  别  男\n合  计  1000\n备  注  无\n签  字\n日  期  2024-01-01\n金  额  500元\n序 号  单 价  数 量\n", {}},
+        // a TAB table is the table passes' to read
+        {"签名\t备注\n\n\n邹  平\t无\n", {}},
+    });
+}
+
+TEST(GridNames, SpacedNamesAsFieldValues) {
+    expect_names({
+        {"姓  名：沈 国平\n", {"沈 国平"}},
+        {"经办人：王  芳  日期：2024-05-01\n", {"王  芳"}},
+        {"收款人 欧阳 明辉\n", {"欧阳 明辉"}},
+        {"孩子母亲程 璐（电话：18011426609）", {"程 璐"}},
+        {"金  额：单 价\n", {}},
+        {"我们 王 芳菲 一起", {}},  // no label before it
+    });
+}
+
+// Through the table passes: a padded name is one cell, never cut after its surname; a spaced header word
+// names its column.
+TEST(GridNames, TablesReadPaddedNamesWhole) {
+    const auto found = [](const std::string& text) {
+        std::vector<std::string> persons;
+        for (const auto& [kind, value] :
+             pass_test::run_pass(rules::tab_tables::detect, text, pass_test::Order::Position))
+            if (kind == Kind::Person) persons.push_back(value);
+        return persons;
+    };
+    EXPECT_EQ(found("序号  姓名      工号\n3     沈 国平   A0103\n4     欧阳 明辉 A0104\n"),
+              (std::vector<std::string>{"沈 国平", "欧阳 明辉"}));
+    EXPECT_EQ(found("序号  姓  名    部门      电话\n1     王  芳    财务部    13800001111\n"
+                    "2     沈 国平   技术部    13800002222\n"),
+              (std::vector<std::string>{"王  芳", "沈 国平"}));
+    EXPECT_EQ(found("姓名\t部门\n沈 国平\t技术部\n"), (std::vector<std::string>{"沈 国平"}));
+    // a department before a spaced name in its cell: the whole name
+    EXPECT_EQ(found("姓名\t电话\n财务部 沈 国平\t13800002222\n"), (std::vector<std::string>{"沈 国平"}));
+}
+
+}  // namespace
