@@ -21,7 +21,7 @@ struct Row {
     std::string_view value;
     Kind kind;
 };
-extern const std::array<Row, 13> TABLE;
+extern const std::array<Row, 14> TABLE;
 }  // namespace labeled
 
 namespace ethnicity {
