@@ -9,9 +9,11 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "compact.h"
 #include "first_pass.h"
@@ -395,11 +397,11 @@ public:
     // organisations, while the recogniser reads the text on a thread of its own (what it throws is
     // thrown here). The character index of the text serves the searches up to resolution.
     Result<void> first_pass(const std::stop_token& stop);
-    // Full-width digits and letters (１３８…, ｚｈａｎｇ＠…) are read as their ASCII twins: the rules run
-    // again on a copy with those written in ASCII, whose chars are the text's one for one (the
-    // user's dictionary matches as written). Their hits that hold a full-width char are added at the
-    // same places (the others the first pass found).
-    void narrowed_pass();
+    // Full-width digits and letters (１３８…, ｚｈａｎｇ＠…) are read as their ASCII twins and traditional
+    // characters (臺北市…區…號) as simplified: the rules run again on a copy with those written so, whose
+    // chars are the text's one for one (the user's dictionary matches as written). Their hits that
+    // hold a folded char are added at the same places (the others the first pass found).
+    void folded_pass();
     // The second pass over the compacted copy (joined lines, removed blanks), mapped back to input
     // positions: the text detectors over the stretches around what compaction changed, and the
     // recogniser over windows around the same places.
@@ -461,21 +463,29 @@ Result<void> Detection::first_pass(const std::stop_token& stop) {
     return {};
 }
 
-void Detection::narrowed_pass() {
-    const std::optional<std::string> narrowed = narrowed_text(ct_.chars);
-    if (!narrowed) return;
-    const CharText nt(*narrowed);
+void Detection::folded_pass() {
+    const std::optional<std::string> folded = folded_text(ct_.chars);
+    if (!folded) return;
+    const CharText nt(*folded);
     const ScanScope narrow_scope(nt);
     const std::uint64_t unfinished = Regex::unfinished_searches().count;
     std::vector<Span> hits = rules::detect(nt);
     if (e_.orgs_enabled) append(hits, orgs::detect(nt, e_.gazetteer_enabled));
     // A search here that could not finish is placed now: the copy's chars are the text's.
     note_unfinished(unfinished, nt, in_copy_, [](std::size_t at) { return at; });
-    for (const Span& h : hits)
-        if (h.start < h.end && h.end <= ct_.size() &&
-            std::any_of(ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.start),
-                        ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.end), is_full_width_form))
-            candidates.push_back(h);
+    // A hit that holds a folded char is new. A traditional label before a value written in ASCII
+    // (香港身份證號碼：K417326(0)) gives a hit without one, so where the text holds traditional
+    // characters every hit the first pass does not have is taken too.
+    const bool traditional = std::ranges::any_of(ct_.chars, [](char32_t c) { return simplified_of(c) != c; });
+    std::set<std::tuple<std::size_t, std::size_t, Kind>> known;
+    if (traditional)
+        for (const Span& c : candidates) known.emplace(c.start, c.end, c.kind);
+    for (const Span& h : hits) {
+        if (h.start >= h.end || h.end > ct_.size()) continue;
+        const bool holds_folded = std::any_of(ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.start),
+                                              ct_.chars.begin() + static_cast<std::ptrdiff_t>(h.end), is_folded);
+        if (holds_folded || (traditional && !known.contains({h.start, h.end, h.kind}))) candidates.push_back(h);
+    }
 }
 
 // The compacted copy of a detection's text, by its map: the copy's characters are the input's at the
@@ -660,7 +670,7 @@ Result<std::vector<Span>> Engine::detect_in(const CharText& ct, bool compact, st
     Detection d(*this, ct, copy_place);
     auto passes = [&]() -> Result<void> {
         if (auto done = d.first_pass(stop); !done) return done;
-        d.narrowed_pass();
+        d.folded_pass();
         if (auto done = d.compacted_pass(compact, stop); !done) return done;
         if (stop.stop_requested()) return cancelled();
         return {};

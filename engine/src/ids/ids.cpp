@@ -93,9 +93,9 @@ void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
 
 // 2. The kinds of identifier written after their label (labels spread out with blanks too: 病 历 号).
 void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
-    static std::array<LazyRegex, labeled::TABLE.size()> COMPILED;
-    for (std::size_t i = 0; i < labeled::TABLE.size(); ++i) {
-        const labeled::Row& row = labeled::TABLE[i];
+    static std::array<LazyRegex, labeled::TABLE.size() + 1> COMPILED;
+    for (std::size_t i = 0; i < COMPILED.size(); ++i) {
+        const labeled::Row& row = i < labeled::TABLE.size() ? labeled::TABLE[i] : labeled::REGIONAL_ID;
         const Regex& r = re_with(COMPILED[i], [&] {
             return "(?:" + rules::spread_labels(row.labels) + R"re()\s?(?:为|是)?\s?[:：]?\s?()re" +
                    std::string(row.value) + ")";

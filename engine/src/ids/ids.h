@@ -22,6 +22,8 @@ struct Row {
     Kind kind;
 };
 extern const std::array<Row, 13> TABLE;
+// Identity cards of Hong Kong, Macau and Taiwan after their labels, read like the rows of TABLE.
+extern const Row REGIONAL_ID;
 }  // namespace labeled
 
 namespace ethnicity {

@@ -25,6 +25,14 @@ const std::array<Row, 13> TABLE = {{
     // A foreign passport may hold a blank after its series (75 1928374).
     {"护照号码|护照号|护照编号|护照", R"re([A-Z]{0,2}[0-9]{2} [0-9]{6,8}|[A-Z]{1,2}[0-9]{6,9})re", Kind::Passport},
 }};
+
+// Hong Kong (K417326(0)), Macau (1234567(8)) and Taiwan (A123456789) identity cards; their papers
+// write 身份證 / 身分證, which the traditional characters' pass reads as 身份证 / 身分证.
+const Row REGIONAL_ID = {
+    "香港身份证号码|香港身份证号|香港身份证|澳门身份证号码|澳门身份证|身分证统一编号|身分证字号|身分证号码|身分证号|身分证|"
+    "身份证号码|身份证号|身份证|HKID",
+    R"re([A-Z]{1,2}[0-9]{6} ?[（(][0-9A][)）]|[A-Z]{1,2}[0-9]{6}[0-9A]|[1578][0-9]{6} ?[（(][0-9][)）]|[A-Z][12][0-9]{8})re",
+    Kind::IdNumber};
 }  // namespace labeled
 
 namespace ethnicity {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
+#include "core/narrow.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
 #include "quorl/mask.h"
@@ -181,6 +182,38 @@ TEST(Engine, FullWidthFormsAreReadAsTheirAsciiTwins) {
         ASSERT_TRUE(r);
         EXPECT_EQ(texts(c.text, *r), c.expected) << c.text;
     }
+}
+
+// Traditional characters, as Hong Kong, Macau and Taiwan papers write them, are read as their simplified
+// twins: the hit covers the characters as written. Simplified text that holds characters both scripts
+// share (著名, 乾坤, the surname 於) is read as it is.
+TEST(Engine, TraditionalCharactersAreReadAsTheirSimplifiedTwins) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> found;   // texts that must be among the hits, whole
+        std::vector<std::string> absent;  // texts no hit may cover
+    };
+    const Case cases[] = {
+        {"地址：臺北市大安區復興南路一段220號5樓", {"臺北市大安區復興南路一段220號5樓"}, {}},
+        {"住址：香港九龍旺角彌敦道612號8樓B室", {"香港九龍旺角彌敦道612號8樓B室"}, {}},
+        {"聯絡人：陳志明  電話：0912-345-678", {"陳志明"}, {}},
+        {"身份證號碼：110101199003077578", {"110101199003077578"}, {}},
+        {"香港身份證號碼：K417326(0)", {"K417326(0)"}, {}},
+        {"身分證字號：A123456789", {"A123456789"}, {}},
+        {"著名作家於丹在乾坤大厦讲座", {}, {"著名", "乾坤"}},
+    };
+    for (const Case& c : cases) {
+        Engine e = Engine::create();
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r);
+        const std::string got = texts(c.text, *r);
+        for (const std::string& f : c.found)
+            EXPECT_NE(got.find(":" + f + ";"), std::string::npos) << c.text << " -> " << got;
+        for (const std::string& a : c.absent) EXPECT_EQ(got.find(a), std::string::npos) << c.text << " -> " << got;
+    }
+    EXPECT_EQ(simplified_of(U'區'), U'区');
+    EXPECT_EQ(simplified_of(U'於'), U'於');
+    EXPECT_EQ(simplified_of(U'a'), U'a');
 }
 
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {
