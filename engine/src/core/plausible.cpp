@@ -163,6 +163,18 @@ bool plausible_person(const Candidate& c) {
 
 // --- Address ---
 
+// Whether administrative names go below a city: a county, a banner, a district of a city, a town or a
+// street office (平遥县, 朝阳区, 古陶镇); an autonomous region (广西壮族自治区) or a prefecture (地区) does not.
+bool below_a_city(std::string_view name) {
+    static constexpr std::string_view FINER[] = {"县", "旗", "镇", "乡", "街道"};
+    if (contains_any(name, FINER)) return true;
+    for (std::size_t p = name.find("区"); p != std::string_view::npos; p = name.find("区", p + 1)) {
+        const std::string_view before = name.substr(0, p);
+        if (!before.ends_with("自治") && !before.ends_with("地")) return true;
+    }
+    return false;
+}
+
 bool plausible_address(const Candidate& c) {
     static constexpr std::string_view TITLE_WORDS[] = {"指引", "规则", "办法", "规定", "条例", "准则", "细则",
                                                        "通知", "意见", "决定", "公告", "合同", "协议", "方案"};
@@ -171,10 +183,12 @@ bool plausible_address(const Candidate& c) {
     static constexpr std::string_view STREET_WORDS[] = {"街",   "号",   "楼", "室", "栋", "幢", "单元", "村",
                                                         "小区", "街道", "镇", "乡", "弄", "巷", "组"};
     static constexpr std::string_view RESIDENCE_LABELS[] = {
-        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",   "现居住地",   "家庭住址",
-        "家庭地址",   "通讯地址",   "通信地址", "联系地址", "居住地址", "经常居住地", "住所地",
-        "住址",       "籍贯",       "出生地",   "原籍",     "户籍",
+        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",     "现居住地", "家庭住址", "家庭地址",
+        "通讯地址",   "通信地址",   "联系地址", "居住地址", "经常居住地", "住所地",   "住址",     "户籍",
     };
+    // Where a person was born or comes from: a province and a city after it name a region (籍贯：河南省洛阳市),
+    // which tells little about anyone; a county or anything finer is as telling as an address.
+    static constexpr std::string_view BIRTHPLACE_LABELS[] = {"籍贯", "出生地", "原籍"};
     static constexpr std::string_view ROOMS[] = {"会议室", "办公室", "会客室", "接待室", "报告厅", "会议厅"};
     static constexpr std::string_view PLACE_WORDS[] = {
         "路", "街", "道", "巷", "弄", "村",   "号",   "楼",   "室",   "栋",   "幢",   "座",   "组",
@@ -183,7 +197,7 @@ bool plausible_address(const Candidate& c) {
     // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
     static constexpr std::string_view PLACE_TAILS[] = {"城",   "广场", "商场", "中心", "公园",
                                                        "大厦", "花园", "天地", "家园"};
-    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 19 && std::size(PLACE_WORDS) == 25);
+    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 16 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
@@ -215,6 +229,7 @@ bool plausible_address(const Candidate& c) {
     for (std::size_t p; (p = label.find("\u3000")) != std::string::npos;) label.erase(p, 3);
     std::erase(label, ' ');
     if (ends_with_any(label, RESIDENCE_LABELS)) return true;
+    if (ends_with_any(label, BIRTHPLACE_LABELS)) return !is_admin_only(c.name) || below_a_city(c.name);
 
     if (is_admin_only(c.name)) return false;
     if (c.count() == 3 && is_one_of(c.name, ROOMS)) return false;

@@ -118,10 +118,17 @@ TEST(Plausible, Addresses) {
         {"华光新村片区停水", "华光新村片区", A, Ner, false},
         {"住在人民路12号人民广场", "人民路12号人民广场", A, Ner, true},
         {"现住址：滨江公园", "滨江公园", A, Ner, true},  // after a residence label
-        // A birthplace or household register alone names a county; a label spread with blanks too.
+        // A birthplace down to a county or finer is an address, a label spread with blanks too; one that
+        // stops at a province and a city names a region.
         {"籍贯：河北省保定市涞源县", "河北省保定市涞源县", A, Rule, true},
         {"籍\u3000\u3000贯：甘肃临夏州东乡县", "甘肃临夏州东乡县", A, Rule, true},
-        {"出生地 湖南省郴州市", "湖南省郴州市", A, Rule, true},
+        {"原籍：北京市海淀区", "北京市海淀区", A, Ner, true},
+        {"出生地：江苏省南通市如东县掘港镇人民路8号", "江苏省南通市如东县掘港镇人民路8号", A, Rule, true},
+        {"出生地 湖南省郴州市", "湖南省郴州市", A, Rule, false},
+        {"籍  贯：河南省洛阳市   政治面貌", "河南省洛阳市", A, Rule, false},
+        {"原籍：广西壮族自治区", "广西壮族自治区", A, Ner, false},
+        {"籍贯：黑龙江省大兴安岭地区", "黑龙江省大兴安岭地区", A, Rule, false},
+        {"户籍：河南省洛阳市", "河南省洛阳市", A, Rule, true},  // a household register is where one lives
         {"途经河北省保定市涞源县", "河北省保定市涞源县", A, Rule, false},
     });
 }
