@@ -112,11 +112,21 @@ bool plausible_person(const Candidate& c) {
     };
     // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照,
     // 卡杜拉水洗生豆): a form of a medicine, a kind of passport or visa, a brand's mark or a kind of goods.
-    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏",
-                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片", U"冲剂",
-                                                         U"糖浆", U"凝胶", U"喷雾剂", U"护照", U"签证",
-                                                         // goods: a brand's mark, a coffee's process
-                                                         U"牌", U"水洗", U"日晒", U"生豆"};
+    static constexpr std::u32string_view KIND_WORDS[] = {
+        U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏", U"乳膏", U"滴眼液", U"缓释片", U"肠溶片",
+        U"分散片", U"冲剂", U"糖浆", U"凝胶", U"喷雾剂", U"粉雾剂", U"气雾剂", U"吸入剂", U"混悬液", U"滴丸", U"咀嚼片",
+        U"泡腾片", U"贴剂", U"护照", U"签证",
+        // goods: a brand's mark, a coffee's process
+        U"牌", U"水洗", U"日晒", U"生豆"};
+    // How a medicine is taken, between its name and its form (布地奈德福莫特罗吸入粉雾剂).
+    static constexpr std::u32string_view ROUTES[] = {U"吸入", U"口服", U"外用"};
+    // Words that stand where a name would and that the recogniser reads as one: the subjects of a school
+    // report's rows (道德与法治, 体育), and the roles in a household, a wedding or a building (户主, 新郎,
+    // 楼栋长).
+    static constexpr std::u32string_view NO_NAMES[] = {
+        U"语文", U"数学", U"英语", U"物理",   U"化学", U"生物",   U"历史",   U"地理",  U"政治", U"道德",
+        U"品德", U"体育", U"音乐", U"美术",   U"科学", U"信息",   U"劳动",   U"书法",  U"户主", U"新郎",
+        U"新娘", U"伴郎", U"伴娘", U"楼栋长", U"楼长", U"单元长", U"网格员", U"网格长"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
@@ -127,10 +137,21 @@ bool plausible_person(const Candidate& c) {
     if (c.span.source != Source::User && is_one_of(c.name, PARTY_WORDS)) return false;
     if (c.span.source == Source::User) return true;
     // A job word (门卫, 普工) stands where a name would, in a form's row or before a name.
-    if (rules::is_job_word(std::u32string_view(c.chars.data(), c.chars.size()))) return false;
+    const std::u32string_view own(c.chars.data(), c.chars.size());
+    if (rules::is_job_word(own) || std::ranges::find(NO_NAMES, own) != std::end(NO_NAMES)) return false;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
-        if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+        std::u32string_view form = after;
+        for (std::u32string_view route : ROUTES)
+            if (form.starts_with(route)) form.remove_prefix(route.size());
+        if (std::ranges::any_of(KIND_WORDS,
+                                [&](std::u32string_view w) { return after.starts_with(w) || form.starts_with(w); }))
+            return false;
+        const bool surname_first = rules::leading_surname(own) > 0;
+        // A car's make right before its plate (白色比亚迪粤A·7K3M9).
+        if (!surname_first && after.size() >= 2 && in_set(after[0], rules::docs::PROVINCE_ABBRS) &&
+            chars::is_ascii_upper(after[1]))
+            return false;
         // The first word of an estate's name (锦绣华庭3期业主群, 翠湖花园): an estate word follows it.
         static constexpr std::u32string_view ESTATE_WORDS[] = {U"华庭", U"花园", U"小区", U"家园", U"公寓", U"名邸",
                                                                U"山庄", U"新村", U"雅苑", U"嘉园", U"华府", U"府邸"};
@@ -139,12 +160,13 @@ bool plausible_person(const Candidate& c) {
             return false;
         // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
         if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
-        // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg): Chinese chars on both sides,
-        // then up to three more and the dose's digits and unit.
-        if (c.prev && chars::is_cjk(*c.prev) && !after.empty() && chars::is_cjk(after.front()) &&
+        // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg, 替格瑞洛 90mg): a Chinese
+        // char before it, then up to three more, blanks, and the dose's digits and unit.
+        if (c.prev && chars::is_cjk(*c.prev) &&
             rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0) {
             std::size_t k = 0;
             while (k < after.size() && k < 3 && chars::is_cjk(after[k])) ++k;
+            while (k < after.size() && after[k] == U' ') ++k;  // 替格瑞洛 90mg
             const std::size_t digits = k;
             while (k < after.size() && (chars::is_ascii_digit(after[k]) || after[k] == U'.')) ++k;
             if (k > digits && k < after.size() && in_set(after[k], U"mgμuI毫微克片粒支")) return false;

@@ -84,6 +84,20 @@ TEST(Plausible, Persons) {
         {"周四明来了", "周四明", P, Ner, true},
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Ner, false},
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Rule, true},
+        {"阿司匹林 100mg qd；替卡瑞洛 90mg bid", "卡瑞洛", P, Ner, false},  // a blank before the dose
+        {"布地莫奈福特罗吸入粉雾剂 160μg", "莫奈福特罗", P, Ner, false},    // a route, then the form
+        {"复方甘草口服溶液", "甘草", P, Ner, false},
+        {"王强吸入大量烟雾", "王强", P, Ner, true},  // a route word alone makes no medicine
+        // A school report's subjects and the roles of a household, a wedding or a building.
+        {"郑明\n道德与法治  优", "道德", P, Ner, false},
+        {"林雪\n体育      合格", "体育", P, Ner, false},
+        {"户主：", "户主", P, Rule, false},
+        {"新郎新娘入场", "新郎", P, Ner, false},
+        {"张三、李四、楼栋长共9人", "楼栋长", P, Ner, false},
+        {"英语老师", "英语", P, User, true},  // the user's own rule decides
+        // A car's make before its plate; a name before a plate stays when a surname leads it.
+        {"谁家的白色比亚迪粤A·7K3M9", "比亚迪", P, Ner, false},
+        {"车主王立军粤B12345", "王立军", P, Ner, true},
         {"交给邹安明天90元", "邹安", P, Ner, true},  // a surname leads it
         // The first word of an estate's name before its estate word.
         {"【翠微华庭2期业主群】", "翠微", P, Ner, false},
