@@ -255,6 +255,18 @@ bool plausible_address(const Candidate& c) {
 
     if (is_admin_only(c.name)) return false;
     if (c.count() == 3 && is_one_of(c.name, ROOMS)) return false;
+    // A room on a floor of the building where one works (12楼报告厅, B1层多功能厅, 3F会议室): no street,
+    // no house, nobody's address.
+    if (const auto room = std::ranges::find_if(
+            MEETING_ROOMS,
+            [&](std::u32string_view w) { return std::u32string_view(c.chars.data(), c.chars.size()).ends_with(w); });
+        room != MEETING_ROOMS.end()) {
+        const std::size_t floor_end = c.count() - room->size();
+        std::size_t k = 0;
+        while (k < floor_end && chars::is_ascii_alnum(c.chars[k])) ++k;
+        if (k > 0 && k + 1 == floor_end && in_set(c.chars[k], U"楼层")) return false;
+        if (k > 0 && k == floor_end && c.chars[k - 1] == U'F') return false;
+    }
     if (std::ranges::any_of(c.chars, chars::is_ascii_digit)) return true;
     // A park, a scenic area, a square or a quarter with no street, number or building in it (黔灵山公园,
     // 华光新村片区, 科学城公园): a place people meet at or pass, not where someone lives or works.
@@ -404,6 +416,10 @@ bool plausible_org(const Candidate& c) {
     if (source != Source::User && (!brackets_pair_up(c.chars) || names_a_place_or_a_brand(c))) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
+    // Only a category and a body word (调解委员会, 科技公司, 社区医院), whichever pass found it: a kind of
+    // body, no name of one (a line joined to the next can leave one behind after a person's name).
+    if (source != Source::User && orgs::is_description(std::u32string_view(c.chars.data(), c.chars.size())))
+        return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
     if (is_relative_reference(c)) return false;
     // The polite "your" before a body word (贵厂, 贵院, 贵校, 贵行): the letter's reader, not a name.

@@ -120,6 +120,11 @@ TEST(Plausible, Addresses) {
         {"《中山路管理规定》", "中山路管理规定", A, Rule, false},  // a document title
         {"《中山路管理规定》", "中山路管理规定", A, User, true},
         {"在会议室开会", "会议室", A, Rule, false},
+        // A room on a floor of one's own building; a room of a street address stays.
+        {"会议地点：公司总部12楼报告厅", "12楼报告厅", A, Rule, false},
+        {"在B1层多功能厅", "B1层多功能厅", A, Ner, false},
+        {"3F会议室", "3F会议室", A, Rule, false},
+        {"人民路12号3楼会议室", "人民路12号3楼会议室", A, Rule, true},
         {"万象城", "万象城", A, Rule, true},  // a place tail, 3 chars
         {"新城", "新城", A, Rule, false},     // a place tail, 2 chars
         {"国贸中心", "国贸中心", A, Rule, true},
@@ -167,6 +172,12 @@ TEST(Plausible, OrganisationsShape) {
 
 TEST(Plausible, OrganisationsWords) {
     check({
+        // Only a category and a body word names a kind of body, whichever pass found it.
+        {"涂志芳调解委员会（印章）", "调解委员会", O, Rule, false},
+        {"调解委员会留存一份", "调解委员会", O, Dict, false},
+        {"一家科技公司", "科技公司", O, Ner, false},
+        {"调解委员会", "调解委员会", O, User, true},
+        {"翠岗社区人民调解委员会", "翠岗社区人民调解委员会", O, Rule, true},
         {"公司", "公司", O, Rule, false},                // a generic core
         {"公司", "公司", O, User, false},                // a generic word, from a user rule too
         {"销售部", "销售部", O, Rule, false},            // internal department

@@ -210,6 +210,27 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
     });
 }
 
+// The words of a sentence before a bare body word (会配合学校, 是否开通网上银行), a date inside the
+// candidate, a body part before 部, two generic words or an office named by its city: no name.
+TEST(OrgsSuffixRule, SentenceWordsBeforeABodyWordAreNoName) {
+    check({
+        {"我们会配合学校督促孩子", {}},
+        {"是否开通网上银行：是", {}},
+        {"青松贸易有限公司会配合做好交接", {"青松贸易有限公司"}},  // the name before the modal stays
+        {"下周三（11月20日）学校组织秋游", {}},
+        {"白杨（3月8日）文化传媒有限公司", {}},
+        {"追尾前车尾部，致两车损坏", {}},
+        {"伤在腰部", {}},
+        {"青松软件有限公司财务部", {"青松软件有限公司财务部"}},
+        {"会议地点：公司总部12楼", {}},
+        {"集团总部位于", {}},
+        {"培训改在我们上海办公室的会议室", {}},
+        {"我周四在贵司天津办公室", {}},
+        {"青松软件有限公司上海办公室", {"青松软件有限公司上海办公室"}},
+        {"上海青松办公室", {"上海青松办公室"}},
+    });
+}
+
 // Shops, studios, clinics and partnerships are taken whole: a word inside the name that reads as a
 // verb (内设 of 室内设计) or a place after 和 (和中 of 仁和中医) does not cut it, and a partnership's
 // form after it belongs to it.
