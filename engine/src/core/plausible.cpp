@@ -227,6 +227,12 @@ bool plausible_address(const Candidate& c) {
 
     if (source == Source::Ner) {
         if (c.count() < 3) return false;
+        // A verb or a preposition before the generic place word of a sentence (报社区, 回小区, 到村委):
+        // where one goes or reports to, no place of one's own.
+        static constexpr std::string_view SHARED_PLACES[] = {"社区", "小区", "街道", "村委", "村里", "镇上"};
+        if (c.count() == 3 && in_set(c.chars[0], U"报到去回进出经向往至在从") &&
+            is_one_of(c.around(c.span.start + 1, c.span.end), SHARED_PLACES))
+            return false;
         if (contains_any(c.name, TRAFFIC_WORDS)) {
             std::string road = c.name;
             for (std::size_t p; (p = road.find("公路")) != std::string::npos;)
@@ -349,6 +355,8 @@ bool brackets_pair_up(std::span<const char32_t> chars) {
 bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
     if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
+    // One read a char short of its place word (惠山古镇片 of 惠山古镇片区).
+    if (c.next && ends_with_any(c.name + utf8::encode(*c.next), PLACE_ENDS)) return true;
     if (c.count() > 4 || !c.next) return false;
     if (chars::is_ascii_alpha(*c.next)) return true;
     // A make before the model code of its vehicle or product, a blank between (比亚迪 BYD7005…).

@@ -117,6 +117,10 @@ TEST(Plausible, Addresses) {
         {"104国道公路", "104国道公路", A, Ner, false},             // only 路 inside 公路
         {"沪杭高速枢纽3号楼", "沪杭高速枢纽3号楼", A, Ner, true},  // a street word
         {"中山", "中山", A, Ner, false},                           // recogniser, under 3 chars
+        // Where a sentence goes or reports to (报社区, 回小区) is no place of one's own.
+        {"测量后，报社区备案", "报社区", A, Ner, false},
+        {"晚上回小区", "回小区", A, Ner, false},
+        {"住在翠岗社区", "翠岗社区", A, Ner, true},
         {"《中山路管理规定》", "中山路管理规定", A, Rule, false},  // a document title
         {"《中山路管理规定》", "中山路管理规定", A, User, true},
         {"在会议室开会", "会议室", A, Rule, false},
@@ -219,6 +223,7 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
     check({
         {"13812345678→万达广场片→早班", "万达广场", O, Dict, false},
         {"集合地点：惠山古镇", "惠山古镇", O, Ner, false},
+        {"1796052→惠山古镇片区→晚班", "惠山古镇片", O, Ner, false},  // read a char short of its place word
         {"被盗物品：华为Mate 60手机", "华为", O, Dict, false},
         {"买了一部小米手机", "小米", O, Ner, false},
         {"入职华为，", "华为", O, Dict, true},
