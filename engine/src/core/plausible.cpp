@@ -268,10 +268,20 @@ bool plausible_address(const Candidate& c) {
             [&](std::u32string_view w) { return std::u32string_view(c.chars.data(), c.chars.size()).ends_with(w); });
         room != MEETING_ROOMS.end()) {
         const std::size_t floor_end = c.count() - room->size();
+        // The building may be named as the writer's own body's (公司总部12楼报告厅).
+        static constexpr std::u32string_view OWN_BODIES[] = {U"公司总部", U"集团总部", U"本公司", U"公司",
+                                                             U"总部",     U"我司",     U"单位",   U"本部"};
+        const std::u32string_view own(c.chars.data(), floor_end);
         std::size_t k = 0;
+        for (std::u32string_view w : OWN_BODIES)
+            if (own.starts_with(w)) {
+                k = w.size();
+                break;
+            }
+        const std::size_t first = k;
         while (k < floor_end && chars::is_ascii_alnum(c.chars[k])) ++k;
-        if (k > 0 && k + 1 == floor_end && in_set(c.chars[k], U"楼层")) return false;
-        if (k > 0 && k == floor_end && c.chars[k - 1] == U'F') return false;
+        if (k > first && k + 1 == floor_end && in_set(c.chars[k], U"楼层")) return false;
+        if (k > first && k == floor_end && c.chars[k - 1] == U'F') return false;
     }
     if (std::ranges::any_of(c.chars, chars::is_ascii_digit)) return true;
     // A park, a scenic area, a square or a quarter with no street, number or building in it (黔灵山公园,

@@ -128,6 +128,7 @@ TEST(Plausible, Addresses) {
         {"会议地点：公司总部12楼报告厅", "12楼报告厅", A, Rule, false},
         {"在B1层多功能厅", "B1层多功能厅", A, Ner, false},
         {"3F会议室", "3F会议室", A, Rule, false},
+        {"会议地点：公司总部12楼报告厅", "公司总部12楼报告厅", A, Rule, false},
         {"人民路12号3楼会议室", "人民路12号3楼会议室", A, Rule, true},
         {"万象城", "万象城", A, Rule, true},  // a place tail, 3 chars
         {"新城", "新城", A, Rule, false},     // a place tail, 2 chars
