@@ -415,6 +415,8 @@ bool plausible_recogniser_org(const Candidate& c) {
     if (chars::is_ascii_digit(c.chars[0])) return false;
     if (p == U'以' && (c.chars[0] == U'上' || c.chars[0] == U'下')) return false;
     if (in_set(last, U"的基快")) return false;
+    // The name of a hall before its hall word (三楼金兰厅): a room of a hotel, no body.
+    if (cnt == 2 && c.next == U'厅') return false;
     return !is_recognised_fragment(c);
 }
 
@@ -424,7 +426,7 @@ bool plausible_org(const Candidate& c) {
                                                        "执法机关", "发证机关", "登记机关"};
     static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署", "部门", "集团",
                                                        "学习", "服务", "管理", "处理", "团购", "行驶", "行使",
-                                                       "行为", "处所", "信息", "所在", "所有"};
+                                                       "行为", "处所", "信息", "所在", "所有", "交易"};
     static constexpr std::string_view BODY_ANCHORS[] = {"省",   "市",   "区",   "县",   "“",    "「",  "大学",
                                                         "学院", "公司", "集团", "医院", "银行", "法院"};
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
@@ -447,6 +449,17 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view PREMISES[] = {"商铺", "店铺", "铺面", "门面"};
     if (source != Source::User && ends_with_any(c.name, PREMISES)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
+    // An office named only by the city it is in, after the firm it belongs to or not (上海办公室,
+    // 贵司天津办公室): one of a firm's sites, no body of its own.
+    if (source != Source::User && c.name.ends_with("办公室")) {
+        std::u32string_view head(c.chars.data(), c.count() - 3);
+        for (std::u32string_view firm : {U"贵公司", U"贵司", U"我司", U"本公司", U"公司"})
+            if (head.starts_with(firm)) {
+                head.remove_prefix(firm.size());
+                break;
+            }
+        if (!head.empty() && head.size() <= 3 && rules::addresses::is_divisions(head)) return false;
+    }
     // Joined over a line break, a generic body of one's own after it (…积极分子⏎经支部委员会) with no
     // body's name before it: the lines were read as one, no name was wrapped.
     if (const auto brk = std::ranges::find(std::ranges::reverse_view(c.chars), U'\n'); brk != c.chars.rend()) {

@@ -465,16 +465,12 @@ bool rejected(const Candidate& c, const Vocab& v) {
     // Two generic words (公司总部, 集团总部): the writer's own body, named by what it is.
     for (std::size_t p = 2; p + 2 <= size; ++p)
         if (contains(v.generic_words, cs.substr(0, p)) && contains(v.generic_words, cs.substr(p))) return true;
-    // An office named only by the city it is in, after the firm it belongs to or not (上海办公室, 贵司天津办公室):
-    // one of a firm's sites, no body of its own.
-    if (c.suf == U"办公室") {
-        Chars head = cs.substr(0, size - n);
-        for (Chars firm : {Chars(U"贵公司"), Chars(U"贵司"), Chars(U"我司"), Chars(U"本公司"), Chars(U"公司")})
-            if (head.starts_with(firm)) {
-                head.remove_prefix(firm.size());
-                break;
-            }
-        if (!head.empty() && head.size() <= 3 && rules::addresses::is_divisions(head)) return true;
+    // A count of goods (手机一部): a product word before a numeral and 部; a numbered department
+    // (销售一部) has no product word.
+    if (c.suf == U"部" && size >= 4 && in_set(cs[size - 2], U"一两二三四五六七八九十几")) {
+        static constexpr Chars GOODS[] = {U"手机", U"电脑", U"相机", U"平板", U"电话", U"汽车", U"车辆"};
+        const Chars head = cs.substr(0, size - 2);
+        if (std::ranges::any_of(GOODS, [&](Chars w) { return head.ends_with(w); })) return true;
     }
     // Where a place stands from the speaker (楼下超市, 门口药店, 隔壁饭店): no name.
     static constexpr Chars POSITIONS[] = {U"楼下", U"楼上", U"门口", U"对面", U"隔壁",

@@ -182,6 +182,11 @@ TEST(Plausible, OrganisationsWords) {
         {"调解委员会留存一份", "调解委员会", O, Dict, false},
         {"一家科技公司", "科技公司", O, Ner, false},
         {"调解委员会", "调解委员会", O, User, true},
+        // An office named only by its city, after the firm's reference or not.
+        {"培训改在我们上海办公室的会议室", "上海办公室", O, Rule, false},
+        {"我周四在贵司天津办公室", "贵司天津办公室", O, Ner, false},
+        {"青松软件有限公司上海办公室", "青松软件有限公司上海办公室", O, Rule, true},
+        {"上海青松办公室", "上海青松办公室", O, Rule, true},
         {"翠岗社区人民调解委员会", "翠岗社区人民调解委员会", O, Rule, true},
         {"公司", "公司", O, Rule, false},                // a generic core
         {"公司", "公司", O, User, false},                // a generic word, from a user rule too
@@ -270,6 +275,8 @@ TEST(Plausible, RecogniserOrganisations) {
         {"第三法庭", "第三法庭", O, Ner, false},
         {"数据中心建设", "数据中", O, Ner, false},  // glued to the next char
         {"数据中心建设", "数据中", O, Rule, true},
+        {"存量房交易资金监管专户", "量房交", O, Ner, false},  // glued to the next char
+        {"在金兰厅举行", "金兰", O, Ner, false},              // a hall's name before its hall word
         {"杭州警方", "杭州警方", O, Ner, false},
         {"3M公司", "3M公司", O, Ner, false},
         {"以上单位", "上单位", O, Ner, false},

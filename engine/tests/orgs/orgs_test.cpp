@@ -211,7 +211,7 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
 }
 
 // The words of a sentence before a bare body word (会配合学校, 是否开通网上银行), a date inside the
-// candidate, a body part before 部, two generic words or an office named by its city: no name.
+// candidate, a body part before 部, generic words alone or a count of goods: no name.
 TEST(OrgsSuffixRule, SentenceWordsBeforeABodyWordAreNoName) {
     check({
         {"我们会配合学校督促孩子", {}},
@@ -224,10 +224,9 @@ TEST(OrgsSuffixRule, SentenceWordsBeforeABodyWordAreNoName) {
         {"青松软件有限公司财务部", {"青松软件有限公司财务部"}},
         {"会议地点：公司总部12楼", {}},
         {"集团总部位于", {}},
-        {"培训改在我们上海办公室的会议室", {}},
-        {"我周四在贵司天津办公室", {}},
-        {"青松软件有限公司上海办公室", {"青松软件有限公司上海办公室"}},
-        {"上海青松办公室", {"上海青松办公室"}},
+        {"党支部委员会会议记录", {}},
+        {"华为Mate 60手机一部（IMEI", {}},
+        {"青松软件有限公司销售一部", {"青松软件有限公司销售一部"}},
     });
 }
 
