@@ -339,6 +339,8 @@ TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
         {"南昌市交警支队杨子进支队长说", "杨子进", true, "Org:Rule:南昌市交警支队杨子进支队;"},
         // A person at the organisation's start is its name-giver, not a swallowed name.
         {"宋庆龄基金会", "宋庆龄", false, "Org:Rule:宋庆龄基金会;"},
+        // Chars inside one shop's name read as a name, after neither a body nor a title: the name stays whole.
+        {"北京和睦家康复诊所 处方笺", "家康", false, "Org:Rule:北京和睦家康复诊所;"},
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();
