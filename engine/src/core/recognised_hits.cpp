@@ -241,8 +241,6 @@ void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidat
 // 南昌市交警支队杨子进支队): it starts after the person, so that the name is not swallowed by it.
 // One that is a recognised person and a word for government after it is dropped.
 void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const CharText& t) {
-    // The last chars of bodies' names (支队, 协会, 公司, 法院, 办公室 …).
-    static constexpr std::u32string_view BODY_ENDS = U"局院会部处所委办司团队厅室科站行社校";
     std::vector<std::pair<std::size_t, std::size_t>> persons;
     std::vector<bool> in_org(t.size() + 1, false);  // chars of the recogniser's organisations
     for (const Span& s : candidates) {
@@ -275,12 +273,9 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
         std::size_t cut = 0;
         for (; it != persons.end() && it->first < s.end; ++it) {
             if (it->second >= s.end || in_org[it->first]) continue;
-            // A name swallowed by a sentence stands after a body's name or a label (…交警支队杨子进) or
-            // before a conjunction (主任陈云林和…); chars read as a name inside one shop's name
-            // (北京和睦[家康]复诊所) do neither.
-            if (!chars::in_set(t.chars[it->first - 1], BODY_ENDS) && !rules::after_person_label(t, it->first) &&
-                !chars::in_set(t.chars[it->second], U"和与及同跟、，"))
-                continue;
+            // Two chars inside one shop's name that the recogniser reads as a name (北京和睦[家康]复诊所)
+            // start with no clear surname: the name stays whole.
+            if (it->second - it->first == 2 && !rules::is_clear_surname(t.chars[it->first])) continue;
             if (orgs::person_in_trade_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start),
                                            it->first - s.start))
                 continue;
