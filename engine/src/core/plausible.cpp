@@ -490,6 +490,11 @@ bool plausible_org(const Candidate& c) {
         c.name.ends_with("部门") || c.name.ends_with("机构") || (c.name.ends_with("协会") && c.count() <= 4);
     if (bare_body && !contains_any(c.name, BODY_ANCHORS)) return false;
     if (is_one_of(c.name, GENERIC_CORES)) return false;
+    // A generic body's head office (公司总部): the writer's own, named by what it is.
+    for (std::string_view office : {std::string_view("总部"), std::string_view("本部")})
+        if (c.name.size() > office.size() && c.name.ends_with(office) &&
+            is_one_of(std::string_view(c.name).substr(0, c.name.size() - office.size()), GENERIC_CORES))
+            return false;
     if (in_set(c.next, U"街路巷弄") && c.count() < 5) return false;
     if (internal_department(c.name)) return false;
     if (generic_org_core(c.name)) return false;

@@ -182,6 +182,8 @@ TEST(Plausible, OrganisationsWords) {
         {"调解委员会留存一份", "调解委员会", O, Dict, false},
         {"一家科技公司", "科技公司", O, Ner, false},
         {"调解委员会", "调解委员会", O, User, true},
+        {"会议地点：公司总部12楼", "公司总部", O, Ner, false},  // a generic body's head office
+        {"青松集团总部位于", "青松集团总部", O, Ner, true},
         // An office named only by its city, after the firm's reference or not.
         {"培训改在我们上海办公室的会议室", "上海办公室", O, Rule, false},
         {"我周四在贵司天津办公室", "贵司天津办公室", O, Ner, false},
