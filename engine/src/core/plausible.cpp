@@ -112,11 +112,21 @@ bool plausible_person(const Candidate& c) {
     };
     // What a word before it names when it is a product's or a document's name (阿莫西林胶囊, 普通护照,
     // 卡杜拉水洗生豆): a form of a medicine, a kind of passport or visa, a brand's mark or a kind of goods.
-    static constexpr std::u32string_view KIND_WORDS[] = {U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏",
-                                                         U"乳膏", U"滴眼液", U"缓释片", U"肠溶片", U"分散片", U"冲剂",
-                                                         U"糖浆", U"凝胶", U"喷雾剂", U"护照", U"签证",
-                                                         // goods: a brand's mark, a coffee's process
-                                                         U"牌", U"水洗", U"日晒", U"生豆"};
+    static constexpr std::u32string_view KIND_WORDS[] = {
+        U"胶囊", U"注射液", U"颗粒", U"口服液", U"口服溶液", U"软膏", U"乳膏", U"滴眼液", U"缓释片", U"肠溶片",
+        U"分散片", U"冲剂", U"糖浆", U"凝胶", U"喷雾剂", U"粉雾剂", U"气雾剂", U"吸入剂", U"混悬液", U"滴丸", U"咀嚼片",
+        U"泡腾片", U"贴剂", U"护照", U"签证",
+        // goods: a brand's mark, a coffee's process
+        U"牌", U"水洗", U"日晒", U"生豆"};
+    // How a medicine is taken, between its name and its form (布地奈德福莫特罗吸入粉雾剂).
+    static constexpr std::u32string_view ROUTES[] = {U"吸入", U"口服", U"外用"};
+    // Words that stand where a name would and that the recogniser reads as one: the subjects of a school
+    // report's rows (道德与法治, 体育), and the roles in a household, a wedding or a building (户主, 新郎,
+    // 楼栋长).
+    static constexpr std::u32string_view NO_NAMES[] = {
+        U"语文", U"数学", U"英语", U"物理",   U"化学", U"生物",   U"历史",   U"地理",  U"政治", U"道德",
+        U"品德", U"体育", U"音乐", U"美术",   U"科学", U"信息",   U"劳动",   U"书法",  U"户主", U"新郎",
+        U"新娘", U"伴郎", U"伴娘", U"楼栋长", U"楼长", U"单元长", U"网格员", U"网格长"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
@@ -127,10 +137,21 @@ bool plausible_person(const Candidate& c) {
     if (c.span.source != Source::User && is_one_of(c.name, PARTY_WORDS)) return false;
     if (c.span.source == Source::User) return true;
     // A job word (门卫, 普工) stands where a name would, in a form's row or before a name.
-    if (rules::is_job_word(std::u32string_view(c.chars.data(), c.chars.size()))) return false;
+    const std::u32string_view own(c.chars.data(), c.chars.size());
+    if (rules::is_job_word(own) || std::ranges::find(NO_NAMES, own) != std::end(NO_NAMES)) return false;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
-        if (std::ranges::any_of(KIND_WORDS, [&](std::u32string_view w) { return after.starts_with(w); })) return false;
+        std::u32string_view form = after;
+        for (std::u32string_view route : ROUTES)
+            if (form.starts_with(route)) form.remove_prefix(route.size());
+        if (std::ranges::any_of(KIND_WORDS,
+                                [&](std::u32string_view w) { return after.starts_with(w) || form.starts_with(w); }))
+            return false;
+        const bool surname_first = rules::leading_surname(own) > 0;
+        // A car's make right before its plate (白色比亚迪粤A·7K3M9).
+        if (!surname_first && after.size() >= 2 && in_set(after[0], rules::docs::PROVINCE_ABBRS) &&
+            chars::is_ascii_upper(after[1]))
+            return false;
         // The first word of an estate's name (锦绣华庭3期业主群, 翠湖花园): an estate word follows it.
         static constexpr std::u32string_view ESTATE_WORDS[] = {U"华庭", U"花园", U"小区", U"家园", U"公寓", U"名邸",
                                                                U"山庄", U"新村", U"雅苑", U"嘉园", U"华府", U"府邸"};
@@ -139,12 +160,13 @@ bool plausible_person(const Candidate& c) {
             return false;
         // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
         if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
-        // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg): Chinese chars on both sides,
-        // then up to three more and the dose's digits and unit.
-        if (c.prev && chars::is_cjk(*c.prev) && !after.empty() && chars::is_cjk(after.front()) &&
+        // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg, 替格瑞洛 90mg): a Chinese
+        // char before it, then up to three more, blanks, and the dose's digits and unit.
+        if (c.prev && chars::is_cjk(*c.prev) &&
             rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0) {
             std::size_t k = 0;
             while (k < after.size() && k < 3 && chars::is_cjk(after[k])) ++k;
+            while (k < after.size() && after[k] == U' ') ++k;  // 替格瑞洛 90mg
             const std::size_t digits = k;
             while (k < after.size() && (chars::is_ascii_digit(after[k]) || after[k] == U'.')) ++k;
             if (k > digits && k < after.size() && in_set(after[k], U"mgμuI毫微克片粒支")) return false;
@@ -163,6 +185,18 @@ bool plausible_person(const Candidate& c) {
 
 // --- Address ---
 
+// Whether administrative names go below a city: a county, a banner, a district of a city, a town or a
+// street office (平遥县, 朝阳区, 古陶镇); an autonomous region (广西壮族自治区) or a prefecture (地区) does not.
+bool below_a_city(std::string_view name) {
+    static constexpr std::string_view FINER[] = {"县", "旗", "镇", "乡", "街道"};
+    if (contains_any(name, FINER)) return true;
+    for (std::size_t p = name.find("区"); p != std::string_view::npos; p = name.find("区", p + 1)) {
+        const std::string_view before = name.substr(0, p);
+        if (!before.ends_with("自治") && !before.ends_with("地")) return true;
+    }
+    return false;
+}
+
 bool plausible_address(const Candidate& c) {
     static constexpr std::string_view TITLE_WORDS[] = {"指引", "规则", "办法", "规定", "条例", "准则", "细则",
                                                        "通知", "意见", "决定", "公告", "合同", "协议", "方案"};
@@ -171,10 +205,12 @@ bool plausible_address(const Candidate& c) {
     static constexpr std::string_view STREET_WORDS[] = {"街",   "号",   "楼", "室", "栋", "幢", "单元", "村",
                                                         "小区", "街道", "镇", "乡", "弄", "巷", "组"};
     static constexpr std::string_view RESIDENCE_LABELS[] = {
-        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",   "现居住地",   "家庭住址",
-        "家庭地址",   "通讯地址",   "通信地址", "联系地址", "居住地址", "经常居住地", "住所地",
-        "住址",       "籍贯",       "出生地",   "原籍",     "户籍",
+        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",     "现居住地", "家庭住址", "家庭地址",
+        "通讯地址",   "通信地址",   "联系地址", "居住地址", "经常居住地", "住所地",   "住址",     "户籍",
     };
+    // Where a person was born or comes from: a province and a city after it name a region (籍贯：河南省洛阳市),
+    // which tells little about anyone; a county or anything finer is as telling as an address.
+    static constexpr std::string_view BIRTHPLACE_LABELS[] = {"籍贯", "出生地", "原籍"};
     static constexpr std::string_view ROOMS[] = {"会议室", "办公室", "会客室", "接待室", "报告厅", "会议厅"};
     static constexpr std::string_view PLACE_WORDS[] = {
         "路", "街", "道", "巷", "弄", "村",   "号",   "楼",   "室",   "栋",   "幢",   "座",   "组",
@@ -183,7 +219,7 @@ bool plausible_address(const Candidate& c) {
     // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
     static constexpr std::string_view PLACE_TAILS[] = {"城",   "广场", "商场", "中心", "公园",
                                                        "大厦", "花园", "天地", "家园"};
-    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 19 && std::size(PLACE_WORDS) == 25);
+    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 16 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.
@@ -191,6 +227,12 @@ bool plausible_address(const Candidate& c) {
 
     if (source == Source::Ner) {
         if (c.count() < 3) return false;
+        // A verb or a preposition before the generic place word of a sentence (报社区, 回小区, 到村委):
+        // where one goes or reports to, no place of one's own.
+        static constexpr std::string_view SHARED_PLACES[] = {"社区", "小区", "街道", "村委", "村里", "镇上"};
+        if (c.count() == 3 && in_set(c.chars[0], U"报到去回进出经向往至在从") &&
+            is_one_of(c.around(c.span.start + 1, c.span.end), SHARED_PLACES))
+            return false;
         if (contains_any(c.name, TRAFFIC_WORDS)) {
             std::string road = c.name;
             for (std::size_t p; (p = road.find("公路")) != std::string::npos;)
@@ -215,9 +257,32 @@ bool plausible_address(const Candidate& c) {
     for (std::size_t p; (p = label.find("\u3000")) != std::string::npos;) label.erase(p, 3);
     std::erase(label, ' ');
     if (ends_with_any(label, RESIDENCE_LABELS)) return true;
+    if (ends_with_any(label, BIRTHPLACE_LABELS)) return !is_admin_only(c.name) || below_a_city(c.name);
 
     if (is_admin_only(c.name)) return false;
     if (c.count() == 3 && is_one_of(c.name, ROOMS)) return false;
+    // A room on a floor of the building where one works (12楼报告厅, B1层多功能厅, 3F会议室): no street,
+    // no house, nobody's address.
+    if (const auto room = std::ranges::find_if(
+            MEETING_ROOMS,
+            [&](std::u32string_view w) { return std::u32string_view(c.chars.data(), c.chars.size()).ends_with(w); });
+        room != MEETING_ROOMS.end()) {
+        const std::size_t floor_end = c.count() - room->size();
+        // The building may be named as the writer's own body's (公司总部12楼报告厅).
+        static constexpr std::u32string_view OWN_BODIES[] = {U"公司总部", U"集团总部", U"本公司", U"公司",
+                                                             U"总部",     U"我司",     U"单位",   U"本部"};
+        const std::u32string_view own(c.chars.data(), floor_end);
+        std::size_t k = 0;
+        for (std::u32string_view w : OWN_BODIES)
+            if (own.starts_with(w)) {
+                k = w.size();
+                break;
+            }
+        const std::size_t first = k;
+        while (k < floor_end && chars::is_ascii_alnum(c.chars[k])) ++k;
+        if (k > first && k + 1 == floor_end && in_set(c.chars[k], U"楼层")) return false;
+        if (k > first && k == floor_end && c.chars[k - 1] == U'F') return false;
+    }
     if (std::ranges::any_of(c.chars, chars::is_ascii_digit)) return true;
     // A park, a scenic area, a square or a quarter with no street, number or building in it (黔灵山公园,
     // 华光新村片区, 科学城公园): a place people meet at or pass, not where someone lives or works.
@@ -300,6 +365,8 @@ bool brackets_pair_up(std::span<const char32_t> chars) {
 bool names_a_place_or_a_brand(const Candidate& c) {
     static constexpr std::string_view PLACE_ENDS[] = {"广场", "公园", "古镇", "景区", "步行街", "商圈", "片区"};
     if (ends_with_any(c.name, PLACE_ENDS) || c.name.ends_with("牌")) return true;  // 比亚迪牌: a make
+    // One read a char short of its place word (惠山古镇片 of 惠山古镇片区).
+    if (c.next && ends_with_any(c.name + utf8::encode(*c.next), PLACE_ENDS)) return true;
     if (c.count() > 4 || !c.next) return false;
     if (chars::is_ascii_alpha(*c.next)) return true;
     // A make before the model code of its vehicle or product, a blank between (比亚迪 BYD7005…).
@@ -348,6 +415,8 @@ bool plausible_recogniser_org(const Candidate& c) {
     if (chars::is_ascii_digit(c.chars[0])) return false;
     if (p == U'以' && (c.chars[0] == U'上' || c.chars[0] == U'下')) return false;
     if (in_set(last, U"的基快")) return false;
+    // The name of a hall before its hall word (三楼金兰厅): a room of a hotel, no body.
+    if (cnt == 2 && c.next == U'厅') return false;
     return !is_recognised_fragment(c);
 }
 
@@ -357,7 +426,7 @@ bool plausible_org(const Candidate& c) {
                                                        "执法机关", "发证机关", "登记机关"};
     static constexpr std::string_view GLUED_WORDS[] = {"组织", "中心", "支付", "公司", "部署", "部门", "集团",
                                                        "学习", "服务", "管理", "处理", "团购", "行驶", "行使",
-                                                       "行为", "处所", "信息", "所在", "所有"};
+                                                       "行为", "处所", "信息", "所在", "所有", "交易"};
     static constexpr std::string_view BODY_ANCHORS[] = {"省",   "市",   "区",   "县",   "“",    "「",  "大学",
                                                         "学院", "公司", "集团", "医院", "银行", "法院"};
     static constexpr std::string_view REPUBLIC = "中华人民共和国";
@@ -367,6 +436,10 @@ bool plausible_org(const Candidate& c) {
     if (source != Source::User && (!brackets_pair_up(c.chars) || names_a_place_or_a_brand(c))) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
+    // Only a category and a body word (调解委员会, 科技公司, 社区医院), whichever pass found it: a kind of
+    // body, no name of one (a line joined to the next can leave one behind after a person's name).
+    if (source != Source::User && orgs::is_description(std::u32string_view(c.chars.data(), c.chars.size())))
+        return false;
     if (c.count() >= 2 && REPUBLIC.find(c.name) != std::string_view::npos) return false;
     if (is_relative_reference(c)) return false;
     // The polite "your" before a body word (贵厂, 贵院, 贵校, 贵行): the letter's reader, not a name.
@@ -376,6 +449,17 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view PREMISES[] = {"商铺", "店铺", "铺面", "门面"};
     if (source != Source::User && ends_with_any(c.name, PREMISES)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
+    // An office named only by the city it is in, after the firm it belongs to or not (上海办公室,
+    // 贵司天津办公室): one of a firm's sites, no body of its own.
+    if (source != Source::User && c.name.ends_with("办公室")) {
+        std::u32string_view head(c.chars.data(), c.count() - 3);
+        for (std::u32string_view firm : {U"贵公司", U"贵司", U"我司", U"本公司", U"公司"})
+            if (head.starts_with(firm)) {
+                head.remove_prefix(firm.size());
+                break;
+            }
+        if (!head.empty() && head.size() <= 3 && rules::addresses::is_divisions(head)) return false;
+    }
     // Joined over a line break, a generic body of one's own after it (…积极分子⏎经支部委员会) with no
     // body's name before it: the lines were read as one, no name was wrapped.
     if (const auto brk = std::ranges::find(std::ranges::reverse_view(c.chars), U'\n'); brk != c.chars.rend()) {
@@ -406,6 +490,11 @@ bool plausible_org(const Candidate& c) {
         c.name.ends_with("部门") || c.name.ends_with("机构") || (c.name.ends_with("协会") && c.count() <= 4);
     if (bare_body && !contains_any(c.name, BODY_ANCHORS)) return false;
     if (is_one_of(c.name, GENERIC_CORES)) return false;
+    // A generic body's head office (公司总部): the writer's own, named by what it is.
+    for (std::string_view office : {std::string_view("总部"), std::string_view("本部")})
+        if (c.name.size() > office.size() && c.name.ends_with(office) &&
+            is_one_of(std::string_view(c.name).substr(0, c.name.size() - office.size()), GENERIC_CORES))
+            return false;
     if (in_set(c.next, U"街路巷弄") && c.count() < 5) return false;
     if (internal_department(c.name)) return false;
     if (generic_org_core(c.name)) return false;

@@ -53,7 +53,7 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
     // no organisation holds a demonstrative at its edge (苏州那 of "苏州那家公司") or is a meeting room, and
     // no hit starts or ends inside a Latin word (Shi of "Ship to": the model reads word pieces).
     static constexpr std::u32string_view LABEL_ENDINGS[] = {U"卡号", U"账号", U"号码", U"编号", U"电话",
-                                                            U"地址", U"邮箱", U"姓名", U"日期"};
+                                                            U"地址", U"邮箱", U"姓名", U"日期", U"单元号"};
     std::erase_if(candidates, [&](const Span& s) {
         if (s.source != Source::Ner || s.start >= s.end) return s.source == Source::Ner;
         const std::u32string_view text(t.chars.data() + s.start, s.end - s.start);
@@ -273,6 +273,9 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
         std::size_t cut = 0;
         for (; it != persons.end() && it->first < s.end; ++it) {
             if (it->second >= s.end || in_org[it->first]) continue;
+            // Two chars inside one shop's name that the recogniser reads as a name (北京和睦[家康]复诊所)
+            // start with no clear surname: the name stays whole.
+            if (it->second - it->first == 2 && !rules::is_clear_surname(t.chars[it->first])) continue;
             if (orgs::person_in_trade_name(std::u32string_view(t.chars.data() + s.start, s.end - s.start),
                                            it->first - s.start))
                 continue;

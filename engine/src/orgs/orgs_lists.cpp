@@ -133,12 +133,13 @@ constexpr std::string_view SHOP_SUFFIXES_LIST[] = {
 };
 
 constexpr std::string_view GENERIC_WORDS_LIST[] = {
-    "公司",     "集团",       "银行",         "医院",   "学校",       "大学",       "政府",     "中心",   "部门",
-    "这家公司", "那家公司",   "该公司",       "本公司", "总公司",     "母公司",     "大公司",   "小公司", "新公司",
-    "老公司",   "全部",       "内部",         "外部",   "局部",       "干部",       "总部",     "本部",   "俱乐部",
-    "人民法院", "律师事务所", "会计师事务所", "中小学", "定标委员会", "评标委员会", "购物中心", "市中心", "服务中心",
-    "客服中心", "数据中心",   "实验室",       "工作室", "合伙企业",   "大学生",     "研究生",   "办公室", "党支部",
-    "支部",     "党总支",     "团支部",       "党小组",
+    "公司",       "集团",         "银行",       "医院",         "学校",       "大学",         "政府",   "中心",
+    "部门",       "这家公司",     "那家公司",   "该公司",       "本公司",     "总公司",       "母公司", "大公司",
+    "小公司",     "新公司",       "老公司",     "全部",         "内部",       "外部",         "局部",   "干部",
+    "总部",       "本部",         "俱乐部",     "人民法院",     "律师事务所", "会计师事务所", "中小学", "定标委员会",
+    "评标委员会", "购物中心",     "市中心",     "服务中心",     "客服中心",   "数据中心",     "实验室", "工作室",
+    "合伙企业",   "大学生",       "研究生",     "办公室",       "党支部",     "支部",         "党总支", "团支部",
+    "党小组",     "党支部委员会", "支部委员会", "党总支委员会",
 };
 
 constexpr std::string_view CATEGORY_WORDS_LIST[] = {
@@ -300,6 +301,9 @@ constexpr std::string_view CATEGORY_WORDS_LIST[] = {
     "运输",
     "设计",
     "装饰",
+    // The channels a bank serves by (网上银行, 手机银行): a service, no body.
+    "网上",
+    "手机",
     // Utilities and public services named by what they do (燃气公司, 调解委员会): no name of their own.
     "燃气",
     "天然气",
@@ -379,8 +383,9 @@ const std::u32string_view PLACE_AFTER_HE = U"市省县区国中";
 const std::u32string_view CLOSING_MARKS = U"）)、";
 const std::span<const std::u32string_view> CUT_OFF_STARTS{CUT_OFF_STARTS_LIST};
 const std::u32string_view WORD_BEFORE_JU = U"开格布结大全时僵骗饭赌当残终变对";
+const std::u32string_view MODAL_CHARS = U"会能可应须需否不没未均";
 const std::u32string_view COUNT_CHARS = U"一二三四五六七八九十几多数两各0123456789";
-const std::u32string_view WORD_BEFORE_BU = U"全外内干局细腹胸背头顶底面东西南北中首";
+const std::u32string_view WORD_BEFORE_BU = U"全外内干局细腹胸背头顶底面东西南北中首尾腰颈肩臂腿脚足臀";
 const std::u32string_view PLACE_UNITS = U"省市区县镇乡";
 const std::u32string_view PLACE_PART_ENDS = U"口侧旁角门号";
 const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS{NAME_WORDS_LIST};

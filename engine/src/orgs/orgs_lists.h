@@ -48,6 +48,8 @@ extern const std::span<const std::u32string_view> CUT_OFF_STARTS;
 // chars before 局 and before 部 that make a common word (格局, 结局; 全部, 内部);
 extern const std::u32string_view WORD_BEFORE_JU;
 extern const std::u32string_view WORD_BEFORE_BU;
+// modal and negating chars before a verb (会配合, 否开通): with the verb, no part of a name;
+extern const std::u32string_view MODAL_CHARS;
 // numerals and count words before 家 (三家公司);
 extern const std::u32string_view COUNT_CHARS;
 // the place units that let a shop name stand, and the quotation marks that let it stand too;

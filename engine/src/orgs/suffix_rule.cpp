@@ -54,6 +54,8 @@ constinit Pattern ENUM{R"re(^[（(][一二三四五六七八九十\d]{1,3}[）)]
 // The count filters: a year ("2023年") and a counted quantity ("3家", "2 所").
 constinit Pattern YEAR{R"re(\d{4}\s?年)re"};
 constinit Pattern QUANTITY{R"re(\d+\s?[家个所座])re"};
+// A day of a month ("11月20日"): a sentence's date, never in a name.
+constinit Pattern DAY{R"re(\d{1,2}\s?月\s?\d{1,2}\s?[日号])re"};
 
 std::vector<std::u32string> decode_all(std::span<const std::string_view> words) {
     std::vector<std::u32string> out;
@@ -199,6 +201,15 @@ bool starts_a_department(Chars cs) {
     return internal_department(utf8::encode(stem, stem + 3));
 }
 
+// The length of a modal or negating char and the leading verb of two chars or more after it (会配合,
+// 否开通) at the front of a candidate; 0 when there is none.
+std::size_t modal_before_leading_word(Chars cs, const Vocab& v) {
+    if (cs.size() < 3 || !in_set(cs[0], lists::MODAL_CHARS)) return 0;
+    for (const auto& w : v.leading)
+        if (w.size() >= 2 && cs.substr(1).starts_with(w)) return 1 + w.size();
+    return 0;
+}
+
 // A role ending in 人 (申请人, 代理人, 联系人 …) before the name, then leading words, as long as one
 // fits and enough of the name stays.
 void skip_leading_words(Candidate& c, const Vocab& v) {
@@ -214,6 +225,13 @@ void skip_leading_words(Candidate& c, const Vocab& v) {
         again = false;
         skip_role_ren();
         const Chars cs = c.chars();
+        // A modal or negating char before a leading verb (会配合学校, 是否开通网上银行) goes with it.
+        const std::size_t modal = modal_before_leading_word(cs, v);
+        if (modal > 0 && cs.size() - modal >= c.n + 2) {
+            c.start += modal;
+            again = true;
+            continue;
+        }
         for (const auto& w : v.leading) {
             if (!cs.starts_with(w) || cs.size() - w.size() < c.n + 2) continue;
             if (w == U"有" && cs.starts_with(U"有限")) continue;
@@ -420,7 +438,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
         cs.ends_with(U"上市公司"))
         return true;
     const std::string_view bytes = c.bytes();
-    if (YEAR().is_match(bytes)) return true;
+    if (YEAR().is_match(bytes) || DAY().is_match(bytes)) return true;
     if (c.suf == U"局" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_JU)) return true;
     std::size_t i = 0;
     while (i < size && in_set(cs[i], lists::COUNT_CHARS)) ++i;
@@ -441,8 +459,19 @@ bool rejected(const Candidate& c, const Vocab& v) {
     }
     for (const auto& w : v.leading)
         if (w.size() >= 2 && cs.starts_with(w)) return true;
+    if (modal_before_leading_word(cs, v) > 0) return true;
     if (size < n + 2) return true;
     if (contains(v.generic_words, cs)) return true;
+    // Two generic words (公司总部, 集团总部): the writer's own body, named by what it is.
+    for (std::size_t p = 2; p + 2 <= size; ++p)
+        if (contains(v.generic_words, cs.substr(0, p)) && contains(v.generic_words, cs.substr(p))) return true;
+    // A count of goods (手机一部): a product word before a numeral and 部; a numbered department
+    // (销售一部) has no product word.
+    if (c.suf == U"部" && size >= 4 && in_set(cs[size - 2], U"一两二三四五六七八九十几")) {
+        static constexpr Chars GOODS[] = {U"手机", U"电脑", U"相机", U"平板", U"电话", U"汽车", U"车辆"};
+        const Chars head = cs.substr(0, size - 2);
+        if (std::ranges::any_of(GOODS, [&](Chars w) { return head.ends_with(w); })) return true;
+    }
     // Where a place stands from the speaker (楼下超市, 门口药店, 隔壁饭店): no name.
     static constexpr Chars POSITIONS[] = {U"楼下", U"楼上", U"门口", U"对面", U"隔壁",
                                           U"旁边", U"附近", U"路边", U"街边", U"村口"};

@@ -372,6 +372,8 @@ TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
         {"南昌市交警支队杨子进支队长说", "杨子进", true, "Org:Rule:南昌市交警支队杨子进支队;"},
         // A person at the organisation's start is its name-giver, not a swallowed name.
         {"宋庆龄基金会", "宋庆龄", false, "Org:Rule:宋庆龄基金会;"},
+        // Chars inside one shop's name read as a name, after neither a body nor a title: the name stays whole.
+        {"北京和睦家康复诊所 处方笺", "家康", false, "Org:Rule:北京和睦家康复诊所;"},
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();
@@ -544,14 +546,16 @@ TEST(Engine, RecognisedHitsLosePunctuationAtTheirEdges) {
 // of "Ship to").
 TEST(Engine, RecognisedLabelsAndDemonstrativesAreNoHits) {
     const std::string text =
-        "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了\nShip to Bob\n在5楼大会议室";
+        "开户行\t招商银行\t银行卡号\t见附件\n苏州那家公司的对接人换成了王磊，这家公司也来了\nShip to Bob\n在5楼大会议室\n"
+        "不动产单元号\t见附件";
     auto ner = std::make_unique<ScriptedNer>();
     ner->script = [](const CharText& t, std::vector<Span>& unsure) -> Result<std::vector<Span>> {
         unsure.push_back(find_in(t, "苏州那家", Kind::Org));
         unsure.push_back(find_in(t, "这家公司", Kind::Org));
-        return std::vector<Span>{find_in(t, "银行卡号", Kind::Org), find_in(t, "苏州那", Kind::Org),
-                                 find_in(t, "王磊", Kind::Person),  find_in(t, "Shi", Kind::Person),
-                                 find_in(t, "p to", Kind::Person),  find_in(t, "楼大会议室", Kind::Org)};
+        return std::vector<Span>{find_in(t, "银行卡号", Kind::Org),  find_in(t, "苏州那", Kind::Org),
+                                 find_in(t, "王磊", Kind::Person),   find_in(t, "Shi", Kind::Person),
+                                 find_in(t, "p to", Kind::Person),   find_in(t, "楼大会议室", Kind::Org),
+                                 find_in(t, "单元号", Kind::Address)};
     };
     Engine e = Engine::create(std::move(ner));
     e.unsure_threshold = 0.1f;

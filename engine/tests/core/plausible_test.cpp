@@ -84,6 +84,20 @@ TEST(Plausible, Persons) {
         {"周四明来了", "周四明", P, Ner, true},
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Ner, false},
         {"氯吡格雷75mg，替卡瑞洛90mg 每日两次", "卡瑞", P, Rule, true},
+        {"阿司匹林 100mg qd；替卡瑞洛 90mg bid", "卡瑞洛", P, Ner, false},  // a blank before the dose
+        {"布地莫奈福特罗吸入粉雾剂 160μg", "莫奈福特罗", P, Ner, false},    // a route, then the form
+        {"复方甘草口服溶液", "甘草", P, Ner, false},
+        {"王强吸入大量烟雾", "王强", P, Ner, true},  // a route word alone makes no medicine
+        // A school report's subjects and the roles of a household, a wedding or a building.
+        {"郑明\n道德与法治  优", "道德", P, Ner, false},
+        {"林雪\n体育      合格", "体育", P, Ner, false},
+        {"户主：", "户主", P, Rule, false},
+        {"新郎新娘入场", "新郎", P, Ner, false},
+        {"张三、李四、楼栋长共9人", "楼栋长", P, Ner, false},
+        {"英语老师", "英语", P, User, true},  // the user's own rule decides
+        // A car's make before its plate; a name before a plate stays when a surname leads it.
+        {"谁家的白色比亚迪粤A·7K3M9", "比亚迪", P, Ner, false},
+        {"车主王立军粤B12345", "王立军", P, Ner, true},
         {"交给邹安明天90元", "邹安", P, Ner, true},  // a surname leads it
         // The first word of an estate's name before its estate word.
         {"【翠微华庭2期业主群】", "翠微", P, Ner, false},
@@ -103,9 +117,19 @@ TEST(Plausible, Addresses) {
         {"104国道公路", "104国道公路", A, Ner, false},             // only 路 inside 公路
         {"沪杭高速枢纽3号楼", "沪杭高速枢纽3号楼", A, Ner, true},  // a street word
         {"中山", "中山", A, Ner, false},                           // recogniser, under 3 chars
+        // Where a sentence goes or reports to (报社区, 回小区) is no place of one's own.
+        {"测量后，报社区备案", "报社区", A, Ner, false},
+        {"晚上回小区", "回小区", A, Ner, false},
+        {"住在翠岗社区", "翠岗社区", A, Ner, true},
         {"《中山路管理规定》", "中山路管理规定", A, Rule, false},  // a document title
         {"《中山路管理规定》", "中山路管理规定", A, User, true},
         {"在会议室开会", "会议室", A, Rule, false},
+        // A room on a floor of one's own building; a room of a street address stays.
+        {"会议地点：公司总部12楼报告厅", "12楼报告厅", A, Rule, false},
+        {"在B1层多功能厅", "B1层多功能厅", A, Ner, false},
+        {"3F会议室", "3F会议室", A, Rule, false},
+        {"会议地点：公司总部12楼报告厅", "公司总部12楼报告厅", A, Rule, false},
+        {"人民路12号3楼会议室", "人民路12号3楼会议室", A, Rule, true},
         {"万象城", "万象城", A, Rule, true},  // a place tail, 3 chars
         {"新城", "新城", A, Rule, false},     // a place tail, 2 chars
         {"国贸中心", "国贸中心", A, Rule, true},
@@ -118,10 +142,17 @@ TEST(Plausible, Addresses) {
         {"华光新村片区停水", "华光新村片区", A, Ner, false},
         {"住在人民路12号人民广场", "人民路12号人民广场", A, Ner, true},
         {"现住址：滨江公园", "滨江公园", A, Ner, true},  // after a residence label
-        // A birthplace or household register alone names a county; a label spread with blanks too.
+        // A birthplace down to a county or finer is an address, a label spread with blanks too; one that
+        // stops at a province and a city names a region.
         {"籍贯：河北省保定市涞源县", "河北省保定市涞源县", A, Rule, true},
         {"籍\u3000\u3000贯：甘肃临夏州东乡县", "甘肃临夏州东乡县", A, Rule, true},
-        {"出生地 湖南省郴州市", "湖南省郴州市", A, Rule, true},
+        {"原籍：北京市海淀区", "北京市海淀区", A, Ner, true},
+        {"出生地：江苏省南通市如东县掘港镇人民路8号", "江苏省南通市如东县掘港镇人民路8号", A, Rule, true},
+        {"出生地 湖南省郴州市", "湖南省郴州市", A, Rule, false},
+        {"籍  贯：河南省洛阳市   政治面貌", "河南省洛阳市", A, Rule, false},
+        {"原籍：广西壮族自治区", "广西壮族自治区", A, Ner, false},
+        {"籍贯：黑龙江省大兴安岭地区", "黑龙江省大兴安岭地区", A, Rule, false},
+        {"户籍：河南省洛阳市", "河南省洛阳市", A, Rule, true},  // a household register is where one lives
         {"途经河北省保定市涞源县", "河北省保定市涞源县", A, Rule, false},
     });
 }
@@ -146,6 +177,19 @@ TEST(Plausible, OrganisationsShape) {
 
 TEST(Plausible, OrganisationsWords) {
     check({
+        // Only a category and a body word names a kind of body, whichever pass found it.
+        {"涂志芳调解委员会（印章）", "调解委员会", O, Rule, false},
+        {"调解委员会留存一份", "调解委员会", O, Dict, false},
+        {"一家科技公司", "科技公司", O, Ner, false},
+        {"调解委员会", "调解委员会", O, User, true},
+        {"会议地点：公司总部12楼", "公司总部", O, Ner, false},  // a generic body's head office
+        {"青松集团总部位于", "青松集团总部", O, Ner, true},
+        // An office named only by its city, after the firm's reference or not.
+        {"培训改在我们上海办公室的会议室", "上海办公室", O, Rule, false},
+        {"我周四在贵司天津办公室", "贵司天津办公室", O, Ner, false},
+        {"青松软件有限公司上海办公室", "青松软件有限公司上海办公室", O, Rule, true},
+        {"上海青松办公室", "上海青松办公室", O, Rule, true},
+        {"翠岗社区人民调解委员会", "翠岗社区人民调解委员会", O, Rule, true},
         {"公司", "公司", O, Rule, false},                // a generic core
         {"公司", "公司", O, User, false},                // a generic word, from a user rule too
         {"销售部", "销售部", O, Rule, false},            // internal department
@@ -187,6 +231,7 @@ TEST(Plausible, PlacesBrandsAndHalfBrackets) {
     check({
         {"13812345678→万达广场片→早班", "万达广场", O, Dict, false},
         {"集合地点：惠山古镇", "惠山古镇", O, Ner, false},
+        {"1796052→惠山古镇片区→晚班", "惠山古镇片", O, Ner, false},  // read a char short of its place word
         {"被盗物品：华为Mate 60手机", "华为", O, Dict, false},
         {"买了一部小米手机", "小米", O, Ner, false},
         {"入职华为，", "华为", O, Dict, true},
@@ -232,6 +277,8 @@ TEST(Plausible, RecogniserOrganisations) {
         {"第三法庭", "第三法庭", O, Ner, false},
         {"数据中心建设", "数据中", O, Ner, false},  // glued to the next char
         {"数据中心建设", "数据中", O, Rule, true},
+        {"存量房交易资金监管专户", "量房交", O, Ner, false},  // glued to the next char
+        {"在金兰厅举行", "金兰", O, Ner, false},              // a hall's name before its hall word
         {"杭州警方", "杭州警方", O, Ner, false},
         {"3M公司", "3M公司", O, Ner, false},
         {"以上单位", "上单位", O, Ner, false},

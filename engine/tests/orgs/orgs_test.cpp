@@ -210,6 +210,26 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
     });
 }
 
+// The words of a sentence before a bare body word (会配合学校, 是否开通网上银行), a date inside the
+// candidate, a body part before 部, generic words alone or a count of goods: no name.
+TEST(OrgsSuffixRule, SentenceWordsBeforeABodyWordAreNoName) {
+    check({
+        {"我们会配合学校督促孩子", {}},
+        {"是否开通网上银行：是", {}},
+        {"青松贸易有限公司会配合做好交接", {"青松贸易有限公司"}},  // the name before the modal stays
+        {"下周三（11月20日）学校组织秋游", {}},
+        {"白杨（3月8日）文化传媒有限公司", {}},
+        {"追尾前车尾部，致两车损坏", {}},
+        {"伤在腰部", {}},
+        {"青松软件有限公司财务部", {"青松软件有限公司财务部"}},
+        {"会议地点：公司总部12楼", {}},
+        {"集团总部位于", {}},
+        {"党支部委员会会议记录", {}},
+        {"华为Mate 60手机一部（IMEI", {}},
+        {"青松软件有限公司销售一部", {"青松软件有限公司销售一部"}},
+    });
+}
+
 // Shops, studios, clinics and partnerships are taken whole: a word inside the name that reads as a
 // verb (内设 of 室内设计) or a place after 和 (和中 of 仁和中医) does not cut it, and a partnership's
 // form after it belongs to it.
