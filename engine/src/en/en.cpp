@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "en.h"
+#include "latin_names.h"
 #include "detect/detectors.h"
 #include "detect/patterns.h"
 #include "quorl/utf8.h"
@@ -107,7 +108,10 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 // One capitalised word, optionally with one hyphenated or apostrophe part (Smith-Jones, Dell'Acqua).
 // A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
 // Letters of French, German, Spanish and Nordic names count as small letters (Chloé, Müller, Núñez).
-constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-zß-öø-ÿ]+(?:[-'][A-Z]?[a-zß-öø-ÿ]+)?)re";
+// An Irish, Italian or French prefix with its apostrophe too (O'Brien, D'Angelo), and the capitals and
+// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák).
+constexpr std::string_view NAME_WORD =
+    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-Ž][a-zß-öø-ÿā-ž]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-Ž]?[a-zß-öø-ÿā-ž]+)?)re";
 
 }  // namespace
 
@@ -287,6 +291,14 @@ bool has_word_pair(std::string_view s) {
     return false;
 }
 
+// The word with its ASCII letters after the first lowered (ZHANG → Zhang), as the surname lists write it.
+std::string capitalised(std::string_view word) {
+    std::string w(word);
+    for (std::size_t i = 1; i < w.size(); ++i)
+        if (is_ascii_upper(w[i])) w[i] = static_cast<char>(w[i] - 'A' + 'a');
+    return w;
+}
+
 std::string lower(std::string_view word) {
     std::string w(word);
     for (char& ch : w)
@@ -365,7 +377,8 @@ void romanised(const CharText& t, Spans& out) {
             if (g3 && syllables.contains(lower(b)) && syllables.contains(lower(third)) &&
                 std::ranges::all_of(third, is_ascii_upper) == caps_b)
                 end = g3->end;  // LI XIAO MING
-        } else if (b_surname && !caps_a && is_pinyin_word(a) && (a.size() >= 4 || surnames.contains(b) || !caps_b)) {
+        } else if (b_surname && !caps_a && is_pinyin_word(a) &&
+                   (a.size() >= 4 || surnames.contains(capitalised(b)) || !caps_b)) {
             ok = true;  // given name first (Xiaoming Wang, Lin Ouyang)
         }
         if (!ok) return;
@@ -685,6 +698,12 @@ void detect(const CharText& t, std::vector<Span>& out) {
     pinyin_names::romanised(t, out);  // 4
     salutations::greeted(t, out);
     persons::cn_cue(t, out);  // 5
+    names_after_cues(t, out);
+    names_in_brackets(t, out);
+    signatures(t, out);
+    names_in_sentences(t, out);
+    names_in_columns(t, out);
+    extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     orgs::companies(t, out);     // 6
     orgs::courts(t, out);        // 7
