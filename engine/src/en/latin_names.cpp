@@ -99,6 +99,14 @@ Token read_token(std::string_view s, std::size_t i) {
         break;
     }
     if (letters == 0) return tok;
+    // A possessive 's is no part of the name (Troup's).
+    for (std::string_view possessive : {"'s", "’s"})
+        if (j - i > possessive.size() + 1 && s.substr(j - possessive.size(), possessive.size()) == possessive) {
+            j -= possessive.size();
+            --letters;
+            --lowers;
+            break;
+        }
     tok.end = j;
     const bool first_upper = latin_upper(char_at(s, i));
     if (letters == 1 && first_upper) {
@@ -156,7 +164,8 @@ NameRun read_name(std::string_view s, std::size_t i) {
         if (run.words >= 6) break;
         // The next word: after spaces on the same line, or after the slash of ZHANG/WEI.
         std::size_t next = tok.end;
-        if (next < s.size() && s[next] == '/' && tok.shape == Shape::Capitals) {
+        if (next + 1 < s.size() && s[next] == '/' && tok.shape == Shape::Capitals &&
+            read_token(s, next + 1).shape == Shape::Capitals) {
             ++next;
         } else {
             const std::size_t blank = next;
@@ -209,6 +218,8 @@ void names_after_cues(const CharText& t, Spans& out) {
             std::size_t i = cue;
             while (i > 0 && (s[i - 1] == ' ' || s[i - 1] == '\t')) --i;
             if (i < cue && i > 0 && is_ascii_alpha(s[i - 1])) return;
+            // …or joined to it (Upstream-Name:, file_name:).
+            if (cue > 0 && (s[cue - 1] == '-' || s[cue - 1] == '_' || s[cue - 1] == '.' || s[cue - 1] == '/')) return;
         }
         const NameRun run = read_name(s, at);
         if (run.rejected || run.words == 0) return;
@@ -272,7 +283,7 @@ void names_in_sentences(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;
     // A lower-case word, a known given name, a capitalised surname; the given name is tested below.
-    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ]([A-Z][a-z]+)[ ]([A-Z][a-z]+(?:[-'][A-Z]?[a-z]+)?)\b)re");
+    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ]([A-Z][a-z]+)[ ]([A-Z][a-z]+(?:-[A-Z]?[a-z]+)?)\b)re");
     r.for_each_captures(s, [&](const Captures& c) {
         const auto given = c.get(1), surname = c.get(2);
         if (!given || !surname) return;
