@@ -141,9 +141,21 @@ void labeled(const CharText& t, Spans& out) {
             {R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
              NAME_WORD, R"re((?:[ \t]+(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re(){1,2}))re"});
     });
-    r.for_each_captures(t.text, [&](const Captures& c) {
+    // The names of things: a product's, a company's or a file's name field holds no person.
+    static constexpr std::string_view THING_WORDS[] = {
+        "Product", "Company", "File", "Brand", "Model", "Item", "Project", "Course", "Program", "Programme",
+        "Event", "Hotel", "Bank", "Branch", "Domain", "User", "Host", "Device", "Team", "Group", "Store",
+        "Shop", "Vessel", "Ship", "Street", "Building", "Field", "Column", "Table", "Document", "App", "Goods"};
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
         auto g = c.get(1);
-        if (!g || has_stop_word(group_text(t.text, c, 1))) return;
+        if (!g || has_stop_word(group_text(s, c, 1)) || names_no_person(s, g->start, g->end)) return;
+        const std::size_t m = c.whole().start;
+        if (s.substr(m, 4) == "Name" && m >= 2 && s[m - 1] == ' ') {
+            std::size_t w = m - 1;
+            while (w > 0 && is_ascii_alpha(s[w - 1])) --w;
+            if (std::ranges::find(THING_WORDS, s.substr(w, m - 1 - w)) != std::end(THING_WORDS)) return;
+        }
         push(t, out, g->start, g->end, Kind::Person);
     });
 }
@@ -160,7 +172,7 @@ void cn_cue(const CharText& t, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& c) {
         std::size_t g = c.get(1) ? 1 : 2;
         auto m = c.get(g);
-        if (!m || has_stop_word(group_text(t.text, c, g))) return;
+        if (!m || has_stop_word(group_text(t.text, c, g)) || names_no_person(t.text, m->start, m->end)) return;
         push(t, out, m->start, m->end, Kind::Person);
     });
 }

@@ -379,7 +379,10 @@ void names_in_columns(const CharText& t, Spans& out) {
                 const NameRun run = read_name(s, a);
                 // The whole cell is the name.
                 if (run.rejected || run.words == 0 || run.end != b) continue;
-                if (table->plain_name && run.words == 1 && !is_english_given_name(s.substr(a, b - a))) continue;
+                // Under a column headed just Name, in a table of nothing else about people, only a known
+                // given name tells a person from a product or a place.
+                const std::string_view first = s.substr(a, b - a).substr(0, s.substr(a, b - a).find(' '));
+                if (table->plain_name && !is_english_given_name(first)) continue;
                 if (run.words == 1 && run.capitals == 1) continue;
                 push(t, out, a, b);
             }
@@ -410,6 +413,25 @@ void names_in_columns(const CharText& t, Spans& out) {
         }
         from = to + 1;
     }
+}
+
+bool names_no_person(std::string_view s, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        const Token tok = read_token(s, i);
+        if (tok.end <= i) {
+            ++i;
+            continue;
+        }
+        const std::string_view w = s.substr(tok.start, tok.end - tok.start);
+        if ((tok.shape == Shape::Capitalised || tok.shape == Shape::Capitals) &&
+            (listed(not_person_words(), w) || listed(ending_words(), w)))
+            return true;
+        i = tok.end;
+    }
+    const std::size_t j = skip_blanks(s, end);
+    const Token next = read_token(s, j);
+    return next.end > j && (next.shape == Shape::Capitalised || next.shape == Shape::Capitals) &&
+           listed(not_person_words(), s.substr(next.start, next.end - next.start));
 }
 
 void extend_names(const CharText& t, Spans& out, std::size_t first_person) {

@@ -47,6 +47,10 @@ void signatures(const CharText& t, std::vector<Span>& out);
 void names_in_sentences(const CharText& t, std::vector<Span>& out);
 // The cells of a column headed Name, Passenger, Guest, English name, 英文名 … in tab, bar and comma tables.
 void names_in_columns(const CharText& t, std::vector<Span>& out);
+// True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a
+// company's, an institution's, a street's, a place's or a country's name (United Kingdom, Accounts
+// Payable), or the capitalised word right after it is one of the latter (Marina Bay Sands Hotel).
+bool names_no_person(std::string_view s, std::size_t start, std::size_t end);
 // Every Person span of out[first_person, end) that is followed on its line by more words of the same
 // name is appended again over the whole name.
 void extend_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
