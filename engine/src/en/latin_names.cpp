@@ -269,6 +269,12 @@ void signatures(const CharText& t, Spans& out) {
             while (!before.empty() && (before.front() == ' ' || before.front() == '\t')) before.remove_prefix(1);
             if (before.starts_with(dash)) return;
         }
+        // So is one that opens the line after.
+        if (const std::size_t nl = s.find('\n', at); nl != std::string_view::npos) {
+            std::string_view after = s.substr(nl + 1);
+            while (!after.empty() && (after.front() == ' ' || after.front() == '\t')) after.remove_prefix(1);
+            if (after.starts_with(dash)) return;
+        }
         const NameRun run = read_name(s, at);
         if (run.rejected || run.words == 0) return;
         // The name ends its line, or a comma sets a title or a company after it.
