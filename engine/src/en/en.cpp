@@ -143,9 +143,10 @@ void labeled(const CharText& t, Spans& out) {
     });
     // The names of things: a product's, a company's or a file's name field holds no person.
     static constexpr std::string_view THING_WORDS[] = {
-        "Product", "Company", "File", "Brand", "Model", "Item", "Project", "Course", "Program", "Programme",
-        "Event", "Hotel", "Bank", "Branch", "Domain", "User", "Host", "Device", "Team", "Group", "Store",
-        "Shop", "Vessel", "Ship", "Street", "Building", "Field", "Column", "Table", "Document", "App", "Goods"};
+        "Product", "Company",   "File",  "Brand",  "Model", "Item",     "Project", "Course",
+        "Program", "Programme", "Event", "Hotel",  "Bank",  "Branch",   "Domain",  "User",
+        "Host",    "Device",    "Team",  "Group",  "Store", "Shop",     "Vessel",  "Ship",
+        "Street",  "Building",  "Field", "Column", "Table", "Document", "App",     "Goods"};
     const std::string_view s = t.text;
     r.for_each_captures(s, [&](const Captures& c) {
         auto g = c.get(1);

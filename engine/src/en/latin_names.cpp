@@ -148,8 +148,7 @@ NameRun read_name(std::string_view s, std::size_t i) {
                 run.rejected = true;
                 return run;
             }
-            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\''))))
-                break;
+            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\'')))) break;
             // A word before a colon is the next field's label.
             const char32_t after = char_at(s, tok.end);
             if (after == U':' || after == U'：') break;

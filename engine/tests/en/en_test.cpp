@@ -68,7 +68,8 @@ TEST(EnDetect, TitledAndLabelledNames) {
         {"Contact Person: Alice Wong", {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice Wong", P}}},
         {"Prepared by: Customer Service", {}},  // stop words
         {"Name: John Street", {}},              // a stop word for the label, a place word for the given name
-        {"Signed by: Peter K. Lam", {{"Peter K. Lam", P}, {"Peter K. Lam", P}}},  // "Peter" alone is followed by a letter
+        {"Signed by: Peter K. Lam",
+         {{"Peter K. Lam", P}, {"Peter K. Lam", P}}},  // "Peter" alone is followed by a letter
     });
 }
 
@@ -82,7 +83,7 @@ TEST(EnDetect, GivenNamesStandingApart) {
         {"Hi, John", {}},  // a comma before it
         {"John, please call back", {{"John", P}}},
         {"姓名\tJohn\t电话", {{"John", P}, {"John", P}}},  // the given-name pass, then the name field
-        {"Smith John", {}},  // a letter before it across the blank
+        {"Smith John", {}},                                // a letter before it across the blank
         {"1John", {}},
         // Quotation marks around a name glue nothing; particles may open the surname.
         {"收件人: 'Peter Walsh' <p.walsh@example.com>", {{"Peter Walsh", P}}},
