@@ -256,12 +256,14 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
             }
         }
         if (words.size() < 2) continue;
+        // A whole name of two words or more names the same person wherever it stands again, whatever
+        // its first word (Nguyen Thi Lan, Ahmad Faizal bin Rashid).
+        if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
         const std::string_view first = trim_name_punct(words.front().text);
         // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
         const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
         if (!given.contains(first) && !accented) continue;
         if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
-        if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
     }
     const std::string_view s = t.text;
     auto word_char = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '_' || c == '@'; };

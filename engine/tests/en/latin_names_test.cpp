@@ -1,7 +1,7 @@
 // Names in Latin letters found whole by the English-language detector: every word of a name after its
 // cue, in a name column, after a signature dash or beside a Chinese name, and nothing where the words
 // name a company, a place, a month or a form's field. Each case lists the person texts found, in the
-// order of their start; a name found by several passes is listed once.
+// order of their start; a name found at one place by several passes is listed once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,12 +28,13 @@ std::vector<std::string> persons(const std::string& text) {
     auto spans = pass_test::pass_spans(en::detect, t, pass_test::Order::Position);
     std::erase_if(spans, [](const Span& s) { return s.kind != Kind::Person; });
     std::vector<std::string> found;
-    for (const Span& s : spans) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
         const bool inside = std::ranges::any_of(spans, [&](const Span& o) {
             return o.start <= s.start && s.end <= o.end && (o.end - o.start) > (s.end - s.start);
         });
-        std::string covered = t.slice(s.start, s.end);
-        if (!inside && std::ranges::find(found, covered) == found.end()) found.push_back(covered);
+        const bool again = i > 0 && spans[i - 1].start == s.start && spans[i - 1].end == s.end;
+        if (!inside && !again) found.push_back(t.slice(s.start, s.end));
     }
     return found;
 }
@@ -88,6 +89,9 @@ TEST(LatinNames, WhereNamesStand) {
         {"Thanks again\n— Obinna Eze", {"Obinna Eze"}},
         {"受送达人：黄子谦（Chi Him WONG）", {"Chi Him WONG"}},
         {"we spoke to your colleague Jessica Fairbanks yesterday", {"Jessica Fairbanks"}},
+        // a whole name found once is found wherever it stands again
+        {"Applicant: Hafiz Iskandar bin Yusof\n签字确认：Hafiz Iskandar bin Yusof 已阅",
+         {"Hafiz Iskandar bin Yusof", "Hafiz Iskandar bin Yusof"}},
         // a one-word name after an address line's cue only when it is a known given name
         {"To: Olivia\nFrom: Purchasing", {"Olivia"}},
     });
