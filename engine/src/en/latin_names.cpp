@@ -138,7 +138,6 @@ struct NameRun {
 NameRun read_name(std::string_view s, std::size_t i) {
     NameRun run{i, i};
     std::size_t pos = i;
-    int pending = 0;  // particles and initials read since the last name word
     for (int n = 0; n < 8; ++n) {
         const Token tok = read_token(s, pos);
         if (tok.shape == Shape::None || tok.shape == Shape::Lower) break;
@@ -152,14 +151,11 @@ NameRun read_name(std::string_view s, std::size_t i) {
             // A word before a colon is the next field's label.
             const char32_t after = char_at(s, tok.end);
             if (after == U':' || after == U'：') break;
-            if (tok.shape == Shape::Capitals && std::ranges::none_of(w, is_ascii_lower) && w.size() < 2) break;
             ++run.words;
             if (tok.shape == Shape::Capitals) ++run.capitals;
             run.end = tok.end;
-            pending = 0;
-        } else {
-            ++pending;  // a particle or an initial, kept only when a name word follows
         }
+        // A particle or an initial counts only when a name word follows: the run ends at the last one.
         if (run.words >= 6) break;
         // The next word: after spaces on the same line, or after the slash of ZHANG/WEI.
         std::size_t next = tok.end;
@@ -173,7 +169,6 @@ NameRun read_name(std::string_view s, std::size_t i) {
         }
         pos = next;
     }
-    (void)pending;
     return run;
 }
 
@@ -346,6 +341,20 @@ std::pair<std::string, std::string> header_parts(std::string_view cell) {
     return {words, other};
 }
 
+// True when the line holds a stem of a name column's header, in any letter case: only such a line can
+// open a table of names, so the others are not cut into cells.
+bool may_head_names(std::string_view line) {
+    static constexpr std::string_view STEMS[] = {"name",     "passenger",   "guest",    "travel",  "contact",
+                                                 "attendee", "participant", "employee", "student", "applicant",
+                                                 "member",   "visitor",     "speaker",  "英文",    "外文",
+                                                 "拼音",     "护照",        "乘客",     "住客",    "旅客"};
+    return std::ranges::any_of(STEMS, [&](std::string_view stem) {
+        return std::ranges::search(line, stem, [](char a, char b) {
+                   return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               }).begin() != line.end();
+    });
+}
+
 bool in_list(std::span<const std::string_view> list, std::string_view w) {
     return !w.empty() && std::ranges::find(list, w) != list.end();
 }
@@ -391,7 +400,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                 if (run.words == 1 && run.capitals == 1) continue;
                 push(t, out, a, b);
             }
-        } else {
+        } else if (may_head_names(line)) {
             for (char sep : {'\t', '|', ','}) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
@@ -459,9 +468,7 @@ void extend_names(const CharText& t, Spans& out, std::size_t first_person) {
         // name itself ends in a word of capitals or the name is pinyin.
         const std::string_view last = s.substr(at, run.end - at);
         if (run.capitals == run.words && !is_pinyin_word(last.substr(0, last.find(' ')))) continue;
-        const std::size_t bs = t.byte_of(p.start);
         out.push_back(Span{p.start, t.ch(run.end), Kind::Person, Source::Rule});
-        (void)bs;
     }
 }
 
