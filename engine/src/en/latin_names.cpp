@@ -188,7 +188,7 @@ bool stands_apart(std::string_view s, std::size_t end) {
 
 // The titles that may stand between a cue and a name (Attn: Ms. Lim Siew Ling).
 constexpr std::string_view TITLE =
-    R"re((?:(?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu)\.?[ \t]+)?)re";
+    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu)\.?)[ \t]+)?)re";
 
 }  // namespace
 
@@ -196,16 +196,18 @@ void names_after_cues(const CharText& t, Spans& out) {
     static LazyRegex CUE;
     // Group 1: a cue that names a person by its own word (a name field), after which one word is a name
     // too (Name: Budi); group 2: a cue of an address line or a role, after which one word is a name only
-    // when it is a known given name (To: Anna).
+    // when it is a known given name (To: Anna); groups 3 and 4 the same of Chinese labels; group 5 a
+    // salutation, read here too because the romanised-name pass takes "Dear ZHANG" for a pair of words
+    // and misses ZHANG Wei after it; group 6 a title between the cue and the name.
     const Regex& r = rules::re_with(CUE, [] {
         return std::string(
-                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|Guest(?: Name)?|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Cardholder|Account Holder)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名|英文姓名|外文名|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|姓名|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:联系人|客户|收件人|寄件人|发件人|收货人|申请人|持卡人|学生|员工|患者|租客|房东|业主|访客|来访人|对接人|负责人|经办人|同事|签名|签字)[ \t]*[:：]))[ \t]*)re") +
+                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|Guest(?: Name)?|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Cardholder|Account Holder)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名|英文姓名|外文名|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|姓名|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:联系人|客户|收件人|寄件人|发件人|收货人|申请人|持卡人|学生|员工|患者|租客|房东|业主|访客|来访人|对接人|负责人|经办人|同事|签名|签字)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
                std::string(TITLE);
     });
     const std::string_view s = t.text;
     r.for_each_captures(s, [&](const Captures& c) {
         const std::size_t at = c.whole().end;
-        if (at >= s.size() || !latin_upper(char_at(s, at))) return;
+        if (at >= s.size() || (!latin_upper(char_at(s, at)) && read_token(s, at).shape != Shape::Particle)) return;
         // An English cue after another Latin word is part of another field's name (Company Name:, Ship To:).
         if (c.get(1) || c.get(2)) {
             const std::size_t cue = (c.get(1) ? c.get(1) : c.get(2))->start;
@@ -220,7 +222,8 @@ void names_after_cues(const CharText& t, Spans& out) {
         if (run.words == 1) {
             const std::string_view w = s.substr(run.start, run.end - run.start);
             if (w.size() < 2 || !stands_apart(s, run.end)) return;
-            const bool name_field = c.get(1) || c.get(3);
+            // After a title one word is a surname (Dear Ms. van der Berg).
+            const bool name_field = c.get(1) || c.get(3) || c.get(6);
             if (!name_field && !is_english_given_name(w)) return;
             // One word in capitals is a name only after a name field, and with a vowel (no acronym).
             if (run.capitals == 1 && (!name_field || w.size() < 3 || w.find_first_of("AEIOUY") == w.npos)) return;

@@ -76,7 +76,7 @@ TEST(EnDetect, TitledAndLabelledNames) {
 TEST(EnDetect, GivenNamesStandingApart) {
     check({
         {"Jennifer Lopez", {{"Jennifer Lopez", P}}},
-        {"Dear Jennifer,", {{"Jennifer", P}}},  // not by this pass (an English word before it): the salutation
+        {"Dear Jennifer,", {{"Jennifer", P}, {"Jennifer", P}}},  // not by this pass (a word before it): salutations
         {"Jennifer's", {}},
         {"Jennifer-Ann", {}},
         {"MaryJane", {}},
@@ -143,7 +143,7 @@ TEST(EnDetect, RomanisedNamesAndNamesInLetters) {
         {"LI XIAO MING 男", {{"LI XIAO MING", P}}},
         {"Regards, Lin Ouyang (欧阳琳)", {{"Lin Ouyang", P}, {"Lin Ouyang", P}}},  // closing, then pinyin
         {"Bao An District", {}},                                                   // a place written like a name
-        {"Dear Anna,\nthank you.", {{"Anna", P}}},
+        {"Dear Anna,\nthank you.", {{"Anna", P}, {"Anna", P}}},
         {"Best regards,\nMaria\n", {{"Maria", P}, {"Maria", P}}},  // closing, then a given name alone
         {"Thanks, Tom", {{"Tom", P}}},
         {"cc: Peter Schmidt", {{"Peter Schmidt", P}, {"Peter Schmidt", P}, {"Peter Schmidt", P}}},

@@ -61,6 +61,8 @@ TEST(LatinNames, WesternNamesWithLettersBeyondAsciiAndParticles) {
         {"Guest: Rafaela de los Santos", {"Rafaela de los Santos"}},
         {"Guest: Rafaela de la Vega", {"Rafaela de la Vega"}},
         {"Dear Mr. O'Donnell,", {"Mr. O'Donnell"}},
+        {"Dear Ms. ter Horst,", {"ter Horst"}},
+        {"Dear LIANG Qiuyu,", {"LIANG Qiuyu"}},
         {"Signed: Joost van der Wal", {"Joost van der Wal"}},
         {"Prof. Łucja Wróblewska", {"Prof. Łucja Wróblewska"}},
     });
@@ -125,6 +127,8 @@ TEST(LatinNames, WordsThatNameNoPerson) {
         {"Guest: None", {}},
         {"DEAR SIR / MADAM", {}},
         {"INVOICE TOTAL", {}},
+        {"Dear Board Members,", {}},
+        {"Hi Team, Dear Sales Team,", {}},
         {"Date: Monday, January 5", {}},
         {"客户：Huawei Technologies", {}},
         {"Name: Lucas Tower, 3 Kent Road", {}},
