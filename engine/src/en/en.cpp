@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "en.h"
+#include "latin_names.h"
 #include "detect/detectors.h"
 #include "detect/patterns.h"
 #include "quorl/utf8.h"
@@ -107,7 +108,10 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 // One capitalised word, optionally with one hyphenated or apostrophe part (Smith-Jones, Dell'Acqua).
 // A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
 // Letters of French, German, Spanish and Nordic names count as small letters (Chloé, Müller, Núñez).
-constexpr std::string_view NAME_WORD = R"re((?:Mc|Mac)?[A-Z][a-zß-öø-ÿ]+(?:[-'][A-Z]?[a-zß-öø-ÿ]+)?)re";
+// An Irish, Italian or French prefix with its apostrophe too (O'Brien, D'Angelo), and the capitals and
+// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák).
+constexpr std::string_view NAME_WORD =
+    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-Ž][a-zß-öø-ÿā-ž]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-Ž]?[a-zß-öø-ÿā-ž]+)?)re";
 
 }  // namespace
 
@@ -137,9 +141,22 @@ void labeled(const CharText& t, Spans& out) {
             {R"re((?:(?:Full |Legal |Contact |Client |Patient |Employee |Applicant |Customer )?Name|Contact(?: Person)?|Attn|Attention|Signed by|Signature|Prepared by|Approved by|Dear|From|To|CC|Cc|cc|Passenger|Insured|Beneficiary|Plaintiff|Defendant|Tenant|Landlord|Borrower|Lender)[ \t]*[:：,]?[ \t]+()re",
              NAME_WORD, R"re((?:[ \t]+(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re(){1,2}))re"});
     });
-    r.for_each_captures(t.text, [&](const Captures& c) {
+    // The names of things: a product's, a company's or a file's name field holds no person.
+    static constexpr std::string_view THING_WORDS[] = {
+        "Product", "Company",   "File",  "Brand",  "Model", "Item",     "Project", "Course",
+        "Program", "Programme", "Event", "Hotel",  "Bank",  "Branch",   "Domain",  "User",
+        "Host",    "Device",    "Team",  "Group",  "Store", "Shop",     "Vessel",  "Ship",
+        "Street",  "Building",  "Field", "Column", "Table", "Document", "App",     "Goods"};
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
         auto g = c.get(1);
-        if (!g || has_stop_word(group_text(t.text, c, 1))) return;
+        if (!g || has_stop_word(group_text(s, c, 1)) || names_no_person(s, g->start, g->end)) return;
+        const std::size_t m = c.whole().start;
+        if (s.substr(m, 4) == "Name" && m >= 2 && s[m - 1] == ' ') {
+            std::size_t w = m - 1;
+            while (w > 0 && is_ascii_alpha(s[w - 1])) --w;
+            if (std::ranges::find(THING_WORDS, s.substr(w, m - 1 - w)) != std::end(THING_WORDS)) return;
+        }
         push(t, out, g->start, g->end, Kind::Person);
     });
 }
@@ -156,7 +173,7 @@ void cn_cue(const CharText& t, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& c) {
         std::size_t g = c.get(1) ? 1 : 2;
         auto m = c.get(g);
-        if (!m || has_stop_word(group_text(t.text, c, g))) return;
+        if (!m || has_stop_word(group_text(t.text, c, g)) || names_no_person(t.text, m->start, m->end)) return;
         push(t, out, m->start, m->end, Kind::Person);
     });
 }
@@ -239,12 +256,14 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
             }
         }
         if (words.size() < 2) continue;
+        // A whole name of two words or more names the same person wherever it stands again, whatever
+        // its first word (Nguyen Thi Lan, Ahmad Faizal bin Rashid).
+        if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
         const std::string_view first = trim_name_punct(words.front().text);
         // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
         const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
         if (!given.contains(first) && !accented) continue;
         if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
-        if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
     }
     const std::string_view s = t.text;
     auto word_char = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '_' || c == '@'; };
@@ -285,6 +304,14 @@ bool has_word_pair(std::string_view s) {
             return true;
     }
     return false;
+}
+
+// The word with its ASCII letters after the first lowered (ZHANG → Zhang), as the surname lists write it.
+std::string capitalised(std::string_view word) {
+    std::string w(word);
+    for (std::size_t i = 1; i < w.size(); ++i)
+        if (is_ascii_upper(w[i])) w[i] = static_cast<char>(w[i] - 'A' + 'a');
+    return w;
 }
 
 std::string lower(std::string_view word) {
@@ -365,7 +392,8 @@ void romanised(const CharText& t, Spans& out) {
             if (g3 && syllables.contains(lower(b)) && syllables.contains(lower(third)) &&
                 std::ranges::all_of(third, is_ascii_upper) == caps_b)
                 end = g3->end;  // LI XIAO MING
-        } else if (b_surname && !caps_a && is_pinyin_word(a) && (a.size() >= 4 || surnames.contains(b) || !caps_b)) {
+        } else if (b_surname && !caps_a && is_pinyin_word(a) &&
+                   (a.size() >= 4 || surnames.contains(capitalised(b)) || !caps_b)) {
             ok = true;  // given name first (Xiaoming Wang, Lin Ouyang)
         }
         if (!ok) return;
@@ -685,6 +713,12 @@ void detect(const CharText& t, std::vector<Span>& out) {
     pinyin_names::romanised(t, out);  // 4
     salutations::greeted(t, out);
     persons::cn_cue(t, out);  // 5
+    names_after_cues(t, out);
+    names_in_brackets(t, out);
+    signatures(t, out);
+    names_in_sentences(t, out);
+    names_in_columns(t, out);
+    extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     orgs::companies(t, out);     // 6
     orgs::courts(t, out);        // 7

@@ -65,24 +65,25 @@ TEST(EnDetect, TitledAndLabelledNames) {
         {"Dr J. Smith", {{"Dr J. Smith", P}}},
         {"Mrs Smith-Jones", {{"Mrs Smith-Jones", P}}},
         {"Prof. Zoë Lindqvist", {{"Prof. Zoë Lindqvist", P}}},  // letters beyond ASCII in a name
-        {"Contact Person: Alice Wong", {{"Alice Wong", P}, {"Alice Wong", P}}},
+        {"Contact Person: Alice Wong", {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice Wong", P}}},
         {"Prepared by: Customer Service", {}},  // stop words
         {"Name: John Street", {}},              // a stop word for the label, a place word for the given name
-        {"Signed by: Peter K. Lam", {{"Peter K. Lam", P}}},  // "Peter" alone is followed by a letter
+        {"Signed by: Peter K. Lam",
+         {{"Peter K. Lam", P}, {"Peter K. Lam", P}}},  // "Peter" alone is followed by a letter
     });
 }
 
 TEST(EnDetect, GivenNamesStandingApart) {
     check({
         {"Jennifer Lopez", {{"Jennifer Lopez", P}}},
-        {"Dear Jennifer,", {{"Jennifer", P}}},  // not by this pass (an English word before it): the salutation
+        {"Dear Jennifer,", {{"Jennifer", P}, {"Jennifer", P}}},  // not by this pass (a word before it): salutations
         {"Jennifer's", {}},
         {"Jennifer-Ann", {}},
         {"MaryJane", {}},
         {"Hi, John", {}},  // a comma before it
         {"John, please call back", {{"John", P}}},
-        {"姓名\tJohn\t电话", {{"John", P}}},
-        {"Smith John", {}},  // a letter before it across the blank
+        {"姓名\tJohn\t电话", {{"John", P}, {"John", P}}},  // the given-name pass, then the name field
+        {"Smith John", {}},                                // a letter before it across the blank
         {"1John", {}},
         // Quotation marks around a name glue nothing; particles may open the surname.
         {"收件人: 'Peter Walsh' <p.walsh@example.com>", {{"Peter Walsh", P}}},
@@ -98,14 +99,15 @@ TEST(EnDetect, GivenNamesStandingApart) {
 TEST(EnDetect, AGivenNameOfAFoundNameEverywhere) {
     check({
         {"Cc: Linda Osei; 邢立伟\nIf anything changes, Linda in our office can help.",
-         {{"Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},  // the label and the given-name passes
+         {{"Linda Osei", P}, {"Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},  // label, given-name and cue passes
         {"Contact Person: Alice Wong\nplease ask Alice about it, not Alicea.",
-         {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice", P}}},
+         {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice Wong", P}, {"Alice", P}}},
         {"If anything changes, Linda in our office can help.", {}},
         // after a title, and a given name with a letter beyond ASCII that no list holds
-        {"To: Ms. Linda Osei\nLinda will call.", {{"Ms. Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},
+        {"To: Ms. Linda Osei\nLinda will call.",
+         {{"Ms. Linda Osei", P}, {"Linda Osei", P}, {"Linda Osei", P}, {"Linda", P}}},
         {"找 Mr. Whitmore 签字\nWhitmore 那边已确认", {{"Mr. Whitmore", P}, {"Whitmore", P}}},
-        {"Cc: Anaïs Dubreuil\nAnaïs and I will come.", {{"Anaïs Dubreuil", P}, {"Anaïs", P}}},
+        {"Cc: Anaïs Dubreuil\nAnaïs and I will come.", {{"Anaïs Dubreuil", P}, {"Anaïs Dubreuil", P}, {"Anaïs", P}}},
         // where the whole name stands again inside a sentence, it is taken whole, never its given name alone
         {"Worked with Mary Porter on the audit.\nMary Porter, mary.porter@example.com",
          {{"Mary Porter", P}, {"Mary Porter", P}}},
@@ -126,7 +128,7 @@ TEST(EnDetect, RomanisedChineseNames) {
         {"Smith Xiaoming", {}},
         // No word boundary between a Chinese character and a Latin letter.
         {"王先生Wang Xiaoming", {}},
-        {"联系人：Wang Xiaoming", {{"Wang Xiaoming", P}, {"Wang Xiaoming", P}}},
+        {"联系人：Wang Xiaoming", {{"Wang Xiaoming", P}, {"Wang Xiaoming", P}, {"Wang Xiaoming", P}}},
     });
 }
 
@@ -134,32 +136,33 @@ TEST(EnDetect, RomanisedChineseNames) {
 // salutation or a closing, and what only looks like one.
 TEST(EnDetect, RomanisedNamesAndNamesInLetters) {
     check({
-        {"Attn: Chen Jie, Tel 1", {{"Chen Jie", P}, {"Chen Jie", P}}},  // label pass, then pinyin
-        {"Name: ZHANG Wei (张伟)", {{"ZHANG Wei", P}}},
+        {"Attn: Chen Jie, Tel 1", {{"Chen Jie", P}, {"Chen Jie", P}, {"Chen Jie", P}}},  // label, pinyin, cue
+        {"Name: ZHANG Wei (张伟)", {{"ZHANG Wei", P}, {"ZHANG Wei", P}}},
         {"姓名 Name：岑嘉懿  CEN Jiayi", {{"CEN Jiayi", P}}},
-        {"拼音：HELIAN XIAOFENG", {{"HELIAN XIAOFENG", P}}},
+        {"拼音：HELIAN XIAOFENG", {{"HELIAN XIAOFENG", P}, {"HELIAN XIAOFENG", P}}},
         {"LI XIAO MING 男", {{"LI XIAO MING", P}}},
         {"Regards, Lin Ouyang (欧阳琳)", {{"Lin Ouyang", P}, {"Lin Ouyang", P}}},  // closing, then pinyin
         {"Bao An District", {}},                                                   // a place written like a name
-        {"Dear Anna,\nthank you.", {{"Anna", P}}},
+        {"Dear Anna,\nthank you.", {{"Anna", P}, {"Anna", P}}},
         {"Best regards,\nMaria\n", {{"Maria", P}, {"Maria", P}}},  // closing, then a given name alone
         {"Thanks, Tom", {{"Tom", P}}},
-        {"cc: Peter Schmidt", {{"Peter Schmidt", P}, {"Peter Schmidt", P}}},
+        {"cc: Peter Schmidt", {{"Peter Schmidt", P}, {"Peter Schmidt", P}, {"Peter Schmidt", P}}},
         {"Dear Customer,", {}},
         {"Dear Colleagues,", {}},
         {"Hi there", {}},
         // compound pinyin surnames, a surname in capitals after an English given name, a Scottish prefix
-        {"Name: WUMA Zixuan", {{"WUMA Zixuan", P}}},
-        {"英文名：Jason WUMA", {{"Jason WUMA", P}}},
+        {"Name: WUMA Zixuan", {{"WUMA Zixuan", P}, {"WUMA Zixuan", P}}},
+        {"英文名：Jason WUMA", {{"Jason WUMA", P}, {"Jason WUMA", P}}},
         {"Tom IT 部门", {}},
-        {"Supervisor: Prof. Helen McAllister", {{"Prof. Helen McAllister", P}, {"Helen McAllister", P}}},
+        {"Supervisor: Prof. Helen McAllister",
+         {{"Prof. Helen McAllister", P}, {"Helen McAllister", P}, {"Helen McAllister", P}}},
         {"合同在 Grace 那里", {{"Grace", P}}},
     });
 }
 
 TEST(EnDetect, NamesNextToChineseCueWords) {
     check({
-        {"联系人：John Smith", {{"John Smith", P}, {"John Smith", P}}},  // given-name pass, then cue pass
+        {"联系人：John Smith", {{"John Smith", P}, {"John Smith", P}, {"John Smith", P}}},  // given-name and cue passes
         {"John Smith先生", {{"John Smith", P}, {"John Smith", P}}},
         {"律师 Alan Ross Baker 代理", {{"Alan Ross Baker", P}}},
         {"联系人：Customer Service", {}},
@@ -198,8 +201,8 @@ TEST(EnDetect, Organisations) {
 TEST(EnDetect, CourtsFirmsAndBankBranches) {
     constexpr Kind O = Kind::Org;
     check({
-        // The label pass also reads the three capitalised words as a name; resolution settles it.
-        {"Contact Shanghai Maritime Court", {{"Shanghai Maritime Court", P}, {"Shanghai Maritime Court", O}}},
+        // A court's word makes the label pass's three capitalised words no name.
+        {"Contact Shanghai Maritime Court", {{"Shanghai Maritime Court", O}}},
         {"Shanghai Maritime Court", {{"Shanghai Maritime Court", O}}},
         {"The High Court", {}},
         {"Supreme People's Court", {}},

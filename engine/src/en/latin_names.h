@@ -1,0 +1,58 @@
+// Names in Latin letters taken whole: the passes of the English-language detector that find a name by
+// the cue before it (a form label, an e-mail header, a Chinese label, a column header, a signature
+// dash) and read the name itself word by word, so that every part of it is taken (Ahmad Faizal bin
+// Rashid, Nguyen Thi Lan, Maria de la Cruz, TSERING Dorje), and the pass that extends the names the
+// other passes found over the words that still belong to them (Ms. Lim Siew → Ms. Lim Siew Ling).
+//
+// A name is a run of name words on one line, set apart by spaces: capitalised words (Müller, O'Brien,
+// Anna-Lena, San-feng), family names in capitals (ZHANG, TSERING), initials (J.), and lower-case
+// particles between them (van der, de la, bin, binti, a/l). The run ends before anything else, before
+// a word that ends a name (a month, a job title, a form word) and before a word followed by a colon
+// (the next label); a word that makes the words before it a company's, a street's or a place's name
+// (Ltd, Hotel, Road, Tower) drops the run altogether.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "quorl/char_text.h"
+#include "quorl/kinds.h"
+
+namespace quorl::en {
+
+// Lower-case words inside names: Dutch, German, French, Spanish, Italian and Portuguese particles,
+// Arabic and Malay patronymic words (bin, binti, ibn) and Vietnamese middle names are capitalised
+// and need none. a/l, a/p, s/o and d/o are read as one word.
+extern const std::span<const std::string_view> NAME_PARTICLES;
+// Capitalised words that end a name where they stand: months, weekdays, job titles, departments, form
+// words, languages, greetings, acronyms of offices. Compared in capitalised form (JANUARY → January).
+extern const std::span<const std::string_view> NAME_ENDING_WORDS;
+// Words that make the name-like words before them a company's, an institution's, a street's or a
+// place's name, and country names: the words before them are no person.
+extern const std::span<const std::string_view> NOT_A_PERSON_WORDS;
+// Column headers of tables that list people by their names in Latin letters, lower case.
+extern const std::span<const std::string_view> NAME_COLUMN_HEADERS;
+// Column headers that tell a table lists people (beside a column headed just "Name"), lower case.
+extern const std::span<const std::string_view> PERSON_TABLE_HEADERS;
+
+// Names after an English or Chinese cue (Passenger:, Signed:, Nama:, 英文名：, 乘客：, 住客：).
+void names_after_cues(const CharText& t, std::vector<Span>& out);
+// A name with its family name in capitals in brackets right after a Chinese name (林嘉禾（Kaho LAM）).
+void names_in_brackets(const CharText& t, std::vector<Span>& out);
+// A signature: a name alone on its line after a long dash (— Ferdinand Oyelowo).
+void signatures(const CharText& t, std::vector<Span>& out);
+// A known given name and a surname inside an English sentence (with your colleague Sophie Turner last week).
+void names_in_sentences(const CharText& t, std::vector<Span>& out);
+// The cells of a column headed Name, Passenger, Guest, English name, 英文名 … in tab, bar and comma tables.
+void names_in_columns(const CharText& t, std::vector<Span>& out);
+// True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a
+// company's, an institution's, a street's, a place's or a country's name (United Kingdom, Accounts
+// Payable), or the capitalised word right after it is one of the latter (Marina Bay Sands Hotel).
+bool names_no_person(std::string_view s, std::size_t start, std::size_t end);
+// Every Person span of out[first_person, end) that is followed on its line by more words of the same
+// name is appended again over the whole name.
+void extend_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
+
+}  // namespace quorl::en

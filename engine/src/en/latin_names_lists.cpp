@@ -1,0 +1,114 @@
+// The word lists that tell where a name in Latin letters ends.
+#include "latin_names.h"
+
+namespace quorl::en {
+
+namespace {
+
+constexpr std::string_view NAME_PARTICLES_[] = {
+    "van", "von",   "der", "den", "de",  "del", "della", "los", "las", "delle", "dei", "di",  "da", "das",
+    "do",  "dos",   "du",  "la",  "le",  "les", "ter",   "ten", "te",  "zu",    "y",   "e",   "al", "el",
+    "bin", "binti", "bte", "bt",  "ibn", "ben", "bat",   "a/l", "a/p", "s/o",   "d/o", "mac", "ap", "st"};
+
+constexpr std::string_view NAME_ENDING_WORDS_[] = {
+    // months and weekdays
+    "January", "February", "March", "April", "June", "July", "August", "September", "October", "November", "December",
+    "Feb", "Mar", "Apr", "Jul", "Aug", "Sep", "Sept", "Oct", "Nov", "Dec", "Monday", "Tuesday", "Wednesday", "Thursday",
+    "Friday", "Saturday", "Sunday", "Mon", "Tue", "Tues", "Wed", "Thu", "Thur", "Thurs", "Fri", "Sat", "Today",
+    "Tomorrow", "Yesterday",
+    // job titles and offices
+    "Sales", "Director", "Manager", "Engineer", "Officer", "Assistant", "Head", "Lead", "Chief", "Senior", "Junior",
+    "President", "Vice", "Procurement", "Purchasing", "Finance", "Financial", "Marketing", "Operations", "Account",
+    "Accounts", "Partner", "Associate", "Consultant", "Representative", "Rep", "Coordinator", "Specialist",
+    "Supervisor", "Secretary", "Advisor", "Adviser", "Analyst", "Executive", "Administrator", "Admin", "Team", "Dept",
+    "Department", "Division", "Office", "Staff", "Support", "Reception", "Customer", "Service", "Services", "Legal",
+    "Counsel", "Accountant", "Auditor", "Buyer", "Seller", "Owner", "Founder", "Chairman", "Chairwoman", "Principal",
+    "Teacher", "Professor", "Lecturer", "Student", "Intern", "Trainee", "Doctor", "Nurse", "Driver", "Agent", "Broker",
+    "Clerk", "Designer", "Developer", "Programmer", "Architect", "Technician", "Operator", "Logistics", "Quality",
+    "Product", "Project", "Programme", "Program", "General", "Regional", "Country", "Global", "Business", "Development",
+    "Research", "Human", "Resources", "Engineering", "Technical", "Production", "Purchase", "Import", "Export", "Trade",
+    "Commercial",
+    // form and letter words
+    "Name", "Names", "Address", "Tel", "Telephone", "Phone", "Mobile", "Fax", "Email", "Mail", "Website", "Web", "Date",
+    "Time", "Subject", "Re", "Fw", "Fwd", "Ref", "Reference", "No", "Number", "Title", "Position", "Role", "Gender",
+    "Sex", "Male", "Female", "Age", "Nationality", "Passport", "Visa", "Signature", "Signed", "Sign", "Stamp", "Seal",
+    "Page", "Attachment", "Attached", "Please", "Kindly", "Note", "Notes", "Remark", "Remarks", "Adult", "Child",
+    "Children", "Infant", "None", "Nil", "Yes", "Required", "Optional", "Unknown", "Pending", "Confirmed", "Tbd", "Tba",
+    "Same", "Self", "Single", "Married", "Other", "Others", "Total", "Subtotal", "Amount", "Invoice", "Receipt",
+    "Order", "Quotation", "Contract", "Agreement", "Payment", "Price", "Qty", "Quantity", "Item", "Items",
+    "Description", "Details", "Detail", "Info", "Information", "Summary", "Status", "Dear", "Sir", "Sirs", "Madam",
+    "Hi", "Hello", "Thanks", "Thank", "Regards", "Best", "Sincerely", "Cheers", "Board", "Members", "Colleagues",
+    "Friends", "Parents", "Students", "Valued", "Customers", "Partners", "Guys", "Hiring", "Committee", "Shareholders",
+    "Investors", "There", "Welcome", "Congratulations", "Happy", "Good", "Morning", "Afternoon", "Evening", "Night",
+    "All", "Everyone", "The", "This", "That", "These", "Those", "And", "Or", "Of", "For", "With", "From", "To", "In",
+    "On", "At", "By", "Via", "Per", "Cc", "Bcc", "Attn", "Attention", "Sent", "Received", "Dated", "Mr", "Mrs", "Ms",
+    "Miss", "Dr", "Prof", "Mx", "Jr", "Sr",
+    // languages and peoples
+    "English", "Chinese", "Mandarin", "Cantonese", "German", "French", "Spanish", "Japanese", "Korean", "Russian",
+    "Arabic", "Malay", "Thai", "Vietnamese", "Indonesian", "Italian", "Portuguese", "Dutch", "Hindi",
+    // acronyms of offices, goods and trade
+    "IT", "HR", "PR", "QA", "QC", "AI", "ID", "PC", "TV", "CEO", "CFO", "CTO", "COO", "CMO", "VP", "GM", "MD", "PM",
+    "USB", "PDF", "VIP", "API", "APP", "OEM", "ODM", "ERP", "CRM", "SAP", "BOM", "MOQ", "FOB", "CIF", "EXW", "DDP",
+    "VAT", "GST", "ATM", "SIM", "GPS", "LED", "LCD", "SUV", "DHL", "UPS", "EMS", "SF", "FAQ", "KPI", "ETA", "ETD",
+    "TBD", "TBA", "OK", "NO", "N"};
+
+constexpr std::string_view NOT_A_PERSON_WORDS_[] = {
+    // company forms and institutions
+    "Co", "Company", "Ltd", "Limited", "Inc", "Incorporated", "Corp", "Corporation", "Group", "Holdings", "Llc", "LLC",
+    "LLP", "PLC", "Plc", "GmbH", "AG", "SA", "BV", "NV", "Pte", "Pty", "Bank", "Hotel", "Hotels", "Resort", "Inn",
+    "Hostel", "Airlines", "Airways", "Air", "University", "College", "School", "Academy", "Institute", "Hospital",
+    "Clinic", "Centre", "Center", "Foundation", "Association", "Society", "Club", "Council", "Ministry", "Bureau",
+    "Agency", "Authority", "Court", "Firm", "Partners", "Solicitors", "Studio", "Studios", "Technology", "Technologies",
+    "Tech", "Trading", "Industries", "Industrial", "Enterprises", "Enterprise", "Solutions", "Systems", "Logistic",
+    "Express", "Shipping", "Motors", "Electronics", "Pharma", "Pharmaceutical", "Capital", "Ventures", "Investments",
+    "Insurance", "Securities", "Media", "Network", "Networks", "Software", "Labs", "Restaurant", "Cafe", "Café", "Shop",
+    "Store", "Mall", "Market", "Supermarket", "Museum", "Gallery", "Theatre", "Theater", "Cinema", "Stadium", "Station",
+    "Airport", "Terminal", "Port", "Harbour", "Harbor",
+    // streets, buildings and places
+    "Road", "Rd", "Street", "St", "Avenue", "Ave", "Drive", "Boulevard", "Blvd", "Highway", "Square", "Plaza", "Tower",
+    "Towers", "Building", "Bldg", "Block", "Room", "Floor", "Suite", "Unit", "Flat", "Apartment", "Apartments",
+    "Mansion", "Villa", "Villas", "Garden", "Gardens", "Estate", "Zone", "District", "City", "Town", "Village",
+    "County", "Province", "State", "Island", "Islands", "Beach", "Lake", "River", "Hills", "Heights", "Mountain",
+    "Valley", "Campus", "New", "North", "South", "East", "West", "Central", "Upper", "Lower",
+    // countries and regions
+    "China", "Germany", "Japan", "Korea", "Singapore", "Malaysia", "Indonesia", "Thailand", "Vietnam", "Philippines",
+    "India", "France", "Italy", "Spain", "Russia", "Canada", "Australia", "America", "United", "Kingdom", "Britain",
+    "England", "Scotland", "Wales", "Ireland", "Netherlands", "Holland", "Sweden", "Norway", "Denmark", "Finland",
+    "Switzerland", "Austria", "Belgium", "Brazil", "Mexico", "Argentina", "Chile", "Peru", "Colombia", "Turkey",
+    "Egypt", "Israel", "Dubai", "Emirates", "Macau", "Macao", "Taiwan", "Mongolia", "Tibet", "Nepal", "Pakistan",
+    "Bangladesh", "Poland", "Portugal", "Greece", "Czech", "Hungary", "Ukraine", "Saudi", "Arabia", "Qatar", "Kuwait",
+    "Iran", "Iraq", "Africa", "Nigeria", "Kenya", "Zealand", "Europe", "Asia", "Cambodia", "Laos", "Myanmar", "Brunei",
+    "Sri", "Lanka", "Kazakhstan", "Uzbekistan", "USA", "UK", "UAE", "PRC", "EU", "HK", "SAR", "Beijing", "Shanghai",
+    "Shenzhen", "Guangzhou", "Hangzhou", "Chengdu", "Wuhan", "Nanjing", "Tianjin", "Suzhou", "Xiamen", "Qingdao",
+    "London", "Paris", "Berlin", "Munich", "Tokyo", "Seoul", "Bangkok", "Jakarta", "Manila", "Sydney", "Melbourne",
+    "Toronto", "Vancouver", "York"};
+
+constexpr std::string_view NAME_COLUMN_HEADERS_[] = {
+    "name",         "full name",      "english name",   "name in english",
+    "legal name",   "passenger",      "passenger name", "passengers",
+    "guest",        "guest name",     "guests",         "traveller",
+    "traveler",     "traveller name", "contact",        "contact person",
+    "contact name", "attendee",       "attendees",      "participant",
+    "participants", "employee",       "employee name",  "staff name",
+    "student",      "student name",   "customer name",  "client name",
+    "applicant",    "applicant name", "member",         "member name",
+    "visitor",      "visitor name",   "speaker",        "英文名",
+    "英文姓名",     "外文名",         "外文姓名",       "拼音",
+    "姓名拼音",     "拼音姓名",       "护照姓名",       "乘客",
+    "乘客姓名",     "住客",           "住客姓名",       "旅客姓名"};
+
+constexpr std::string_view PERSON_TABLE_HEADERS_[] = {
+    "email",         "e-mail", "phone",       "tel",    "mobile", "title",    "position",    "department",
+    "dept",          "role",   "nationality", "gender", "sex",    "passport", "passport no", "age",
+    "date of birth", "dob",    "company",     "电话",   "手机",   "邮箱",     "职位",        "部门",
+    "国籍",          "性别",   "护照",        "护照号", "职务",   "公司"};
+
+}  // namespace
+
+constinit const std::span<const std::string_view> NAME_PARTICLES{NAME_PARTICLES_};
+constinit const std::span<const std::string_view> NAME_ENDING_WORDS{NAME_ENDING_WORDS_};
+constinit const std::span<const std::string_view> NOT_A_PERSON_WORDS{NOT_A_PERSON_WORDS_};
+constinit const std::span<const std::string_view> NAME_COLUMN_HEADERS{NAME_COLUMN_HEADERS_};
+constinit const std::span<const std::string_view> PERSON_TABLE_HEADERS{PERSON_TABLE_HEADERS_};
+
+}  // namespace quorl::en

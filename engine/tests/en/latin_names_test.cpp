@@ -1,0 +1,142 @@
+// Names in Latin letters found whole by the English-language detector: every word of a name after its
+// cue, in a name column, after a signature dash or beside a Chinese name, and nothing where the words
+// name a company, a place, a month or a form's field. Each case lists the person texts found, in the
+// order of their start; a name found at one place by several passes is listed once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "en/en.h"
+#include "pass_test_support.h"
+#include "detect/detectors.h"
+
+namespace {
+
+using namespace quorl;
+
+struct Case {
+    std::string text;
+    std::vector<std::string> persons;
+};
+
+// The distinct texts of the Person spans en::detect appends, by position; a span inside a longer one
+// found at the same place is left out, as resolution drops it.
+std::vector<std::string> persons(const std::string& text) {
+    CharText t(text);
+    auto spans = pass_test::pass_spans(en::detect, t, pass_test::Order::Position);
+    std::erase_if(spans, [](const Span& s) { return s.kind != Kind::Person; });
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        const bool inside = std::ranges::any_of(spans, [&](const Span& o) {
+            return o.start <= s.start && s.end <= o.end && (o.end - o.start) > (s.end - s.start);
+        });
+        const bool again = i > 0 && spans[i - 1].start == s.start && spans[i - 1].end == s.end;
+        if (!inside && !again) found.push_back(t.slice(s.start, s.end));
+    }
+    return found;
+}
+
+void check(const std::vector<Case>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(persons(c.text), c.persons) << "text: " << c.text;
+}
+
+TEST(LatinNames, PinyinNamesInBothOrdersAndCases) {
+    check({
+        {"联系人：Qiao Yufan", {"Qiao Yufan"}},
+        {"Name: GUO Mingze", {"GUO Mingze"}},
+        {"Passenger: Hao ZHENG", {"Hao ZHENG"}},  // a short given name before a surname in capitals
+        {"客户：Shangguan Ruolan 13800000000", {"Shangguan Ruolan"}},
+        {"Attn: Zhou Xiao-long", {"Zhou Xiao-long"}},
+        {"乘客姓名：FENG/YUTONG", {"FENG/YUTONG"}},  // a ticket's SURNAME/GIVEN
+    });
+}
+
+TEST(LatinNames, WesternNamesWithLettersBeyondAsciiAndParticles) {
+    check({
+        {"Dear Görkem Ødegård,", {"Görkem Ødegård"}},
+        {"Contact: Lise-Marie Vögele", {"Lise-Marie Vögele"}},
+        {"Guest: Rafaela de los Santos", {"Rafaela de los Santos"}},
+        {"Guest: Rafaela de la Vega", {"Rafaela de la Vega"}},
+        {"Dear Mr. O'Donnell,", {"Mr. O'Donnell"}},
+        {"Dear Ms. ter Horst,", {"ter Horst"}},
+        {"Dear LIANG Qiuyu,", {"LIANG Qiuyu"}},
+        {"Signed: Joost van der Wal", {"Joost van der Wal"}},
+        {"Prof. Łucja Wróblewska", {"Prof. Łucja Wróblewska"}},
+    });
+}
+
+TEST(LatinNames, MultiPartNamesOfSoutheastAsiaTibetAndMongolia) {
+    check({
+        {"Name: Pham Thi Huong", {"Pham Thi Huong"}},
+        {"Applicant: Hafiz Iskandar bin Yusof", {"Hafiz Iskandar bin Yusof"}},
+        {"Name: Nurul Aina binti Kamal, Tel 012", {"Nurul Aina binti Kamal"}},
+        {"Name: Ravi Shankar a/l Muniandy", {"Ravi Shankar a/l Muniandy"}},
+        {"Name: Kavitha a/p Rajoo", {"Kavitha a/p Rajoo"}},
+        {"Nama: Sutrisno", {"Sutrisno"}},  // one word after a name field
+        {"英文名：LHAMO Pema", {"LHAMO Pema"}},
+        {"姓名：Oyuunbileg Ganbold", {"Oyuunbileg Ganbold"}},
+        {"住客：Vu Duc Thang", {"Vu Duc Thang"}},
+        // a name the title pass found in part is extended over its last word
+        {"Name: Ms. Tan Mei Ling\nTel: 1", {"Ms. Tan Mei Ling"}},
+    });
+}
+
+TEST(LatinNames, WhereNamesStand) {
+    check({
+        {"From: Dieter Brandt <d.brandt@example.com>", {"Dieter Brandt"}},
+        {"To: Anneke Visser; cc: Tomasz Kowal", {"Anneke Visser", "Tomasz Kowal"}},
+        {"Thanks again\n— Obinna Eze", {"Obinna Eze"}},
+        {"受送达人：黄子谦（Chi Him WONG）", {"Chi Him WONG"}},
+        {"we spoke to your colleague Jessica Fairbanks yesterday", {"Jessica Fairbanks"}},
+        // a whole name found once is found wherever it stands again
+        {"Applicant: Hafiz Iskandar bin Yusof\n签字确认：Hafiz Iskandar bin Yusof 已阅",
+         {"Hafiz Iskandar bin Yusof", "Hafiz Iskandar bin Yusof"}},
+        // a one-word name after an address line's cue only when it is a known given name
+        {"To: Olivia\nFrom: Purchasing", {"Olivia"}},
+    });
+}
+
+TEST(LatinNames, NameColumnsOfTables) {
+    check({
+        {"英文名\t部门\nBreeze\t销售部\nEcho\t财务部", {"Breeze", "Echo"}},
+        {"| Passenger | Seat |\n|---|---|\n| Nguyen Van Hai | 12A |\n| LEE Soo-min | 12B |",
+         {"Nguyen Van Hai", "LEE Soo-min"}},
+        {"Guest Name,Room,Nights\nIngrid Halvorsen,1203,2\nGarden View,1204,1", {"Ingrid Halvorsen"}},
+        // a column headed just Name in a table of goods: only known given names
+        {"Name\tPrice\nSilver Kettle\t30\nAnna\t1", {"Anna"}},
+        {"Name\tEmail\nHarriet Quist\th@example.com", {"Harriet Quist"}},
+    });
+}
+
+// Words that read like a name and are none: months, weekdays, companies, streets, countries, headings,
+// form values and fields of things.
+TEST(LatinNames, WordsThatNameNoPerson) {
+    check({
+        {"Name: United Kingdom", {}},
+        {"Name: Marina Bay Sands Hotel", {}},
+        {"Attn: Accounts Payable", {}},
+        {"Product Name: Apple Watch", {}},
+        {"Company Name: Acme Trading", {}},
+        {"Upstream-Name: AppStream", {}},
+        {"From: Finance Department", {}},
+        {"To: All Staff", {}},
+        {"Passenger: ADULT", {}},
+        {"Guest: None", {}},
+        {"DEAR SIR / MADAM", {}},
+        {"INVOICE TOTAL", {}},
+        {"Dear Board Members,", {}},
+        {"Hi Team, Dear Sales Team,", {}},
+        {"Date: Monday, January 5", {}},
+        {"客户：Huawei Technologies", {}},
+        {"Name: Lucas Tower, 3 Kent Road", {}},
+        {"- Item One\n— Project Plan", {}},
+        {"— Alder Bristow\n— Quince Harlow", {}},  // a list of dashes, not a signature
+        {"we visited Victoria Harbour twice", {}},
+        {"to James Troup's maintainership", {"James Troup"}},  // the possessive is no part of it
+    });
+}
+
+}  // namespace
