@@ -34,23 +34,28 @@ constexpr std::size_t kPlacingBudget = 50'000'000;
 // annotation's text apart takes a look at every annotation for each character).
 constexpr std::size_t kMaxPlacedAnnotations = 2'000;
 
-// A character of a page and where it is printed; of a blank the page prints, its own width.
+// A character of a page and where it is printed; of a blank the page prints, its own width; whether
+// it parts an annotation's text placed among the page's (no gap of the page's own).
 struct Glyph {
     char32_t c;
     std::optional<PageBox> box;
     float blank_width = 0;
+    bool placed = false;
 };
 
 // The library writes one blank for a gap of any width. A gap of about an em and more between two
 // printed characters of one line, and wider than a blank of the font, is a column gap (a tab stop, a
 // run of blanks that sets out a table or a form): it is read as a tab, as the typed text has it, so
-// that the rows of a table stay rows and their cells stay apart.
+// that the rows of a table stay rows and their cells stay apart. A heading set out letter by letter
+// (房 屋 租 赁) has gaps as wide between single characters: those stay blanks.
 void read_column_gaps(std::vector<Glyph>& glyphs) {
+    const auto word_char = [&](std::size_t i) { return i < glyphs.size() && !chars::is_white_space(glyphs[i].c); };
     for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
         Glyph& g = glyphs[i];
         const auto& a = glyphs[i - 1].box;
         const auto& b = glyphs[i + 1].box;
-        if (g.c != U' ' || g.box || !a || !b || a->page != b->page) continue;
+        if (g.c != U' ' || g.box || g.placed || !a || !b || a->page != b->page) continue;
+        if ((i < 2 || !word_char(i - 2)) && !word_char(i + 2)) continue;
         const float em = std::max(a->rect.y1 - a->rect.y0, b->rect.y1 - b->rect.y0);
         const float gap = b->rect.x0 - a->rect.x1;
         const bool same_line = std::min(a->rect.y1, b->rect.y1) > std::max(a->rect.y0, b->rect.y0);
@@ -172,7 +177,7 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     // white space.
     char32_t owed = 0;
     auto put = [&](const Glyph& g) {
-        if (owed && !is_white_space(g.c)) out.push_back({owed, std::nullopt});
+        if (owed && !is_white_space(g.c)) out.push_back({owed, std::nullopt, 0, true});
         owed = 0;
         out.push_back(g);
     };
@@ -180,8 +185,8 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     for (std::size_t i = 0; i <= page.size(); ++i) {
         for (; next < shown.size() && shown[next].before == i; ++next) {
             const char32_t sep = shown[next].own_line ? U'\n' : U' ';
-            if (owed) out.push_back({owed, std::nullopt}), owed = 0;
-            if (!out.empty() && !is_white_space(out.back().c)) out.push_back({sep, std::nullopt});
+            if (owed) out.push_back({owed, std::nullopt, 0, true}), owed = 0;
+            if (!out.empty() && !is_white_space(out.back().c)) out.push_back({sep, std::nullopt, 0, true});
             for (const Glyph& g : shown[next].glyphs) out.push_back(g);
             owed = sep;
         }

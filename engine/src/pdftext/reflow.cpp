@@ -148,7 +148,10 @@ std::vector<Join> join_chars(const std::vector<std::u32string>& lines) {
         const std::u32string& b = lines[i + 1];
         const bool ends_sentence = a.empty() || kBreakMarks.find(a.back()) != std::u32string_view::npos;
         const bool short_line = widths[i] * 100 < typical * 85;
-        if (ends_sentence || short_line || item[i + 1] || table[i] || table[i + 1] || label[i] || label[i + 1]) {
+        // A line that begins with a label stands alone unless it runs as wide as the page's lines: then
+        // the page ran out of room in its value or text (出险经过：… 已送往浙江大学医 over 学院附属第二医院).
+        const bool label_line = label[i] && widths[i] < typical;
+        if (ends_sentence || short_line || item[i + 1] || table[i] || table[i + 1] || label_line || label[i + 1]) {
             joins.push_back(Join::Break);
         } else if (!b.empty() && is_ascii_alnum(b.front()) &&
                    (is_ascii_alnum(a.back()) ||

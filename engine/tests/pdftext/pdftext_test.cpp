@@ -101,7 +101,8 @@ TEST(PdfText, JoinRules) {
         {"b starts 附件", L, "附件" + L, Join::Break},
         {"a is a table row", L + "  甲", L, Join::Break},
         {"b is a table row", L, L + "\t甲", Join::Break},
-        {"a starts with a label", "联系人：" + L, L, Join::Break},
+        {"a starts with a label", "联系人：" + L, L + "，其余内容", Join::Break},
+        {"a label line as wide as the page runs on", "联系人：" + L, L, Join::Concat},
         {"b starts with a label", L, "Email:" + L, Join::Break},
         {"one-letter label is no label", L, "甲：" + L, Join::Concat},
     };
