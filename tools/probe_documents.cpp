@@ -255,7 +255,7 @@ int cmd_export(const std::vector<std::string>& all_args) {
         std::cerr << "quorl-probe: " << doc.error().full() << '\n';
         return 1;
     }
-    // As in the window: an Office document's paragraphs and cells are never joined for detection.
+    // As in the window: a presentation's lines are never joined for detection.
     auto spans = hits_to_mask(*engine, doc->text, compact && doc->joins_wrapped_lines(), strict);
     if (!spans) return 1;
     std::optional<MappingFileLock> lock;

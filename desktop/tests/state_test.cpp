@@ -71,7 +71,7 @@ TEST(MakeState, StartsEmptyWithTheThreshold) {
     EXPECT_EQ(state->engine.lock()->disabled, std::vector<Kind>{Kind::Region});
 }
 
-TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenOfficeDocument) {
+TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenPresentation) {
     const std::string doc_text = "甲方：张三\n电话 138 1234 5678";
     auto open = [&](FileKind kind) {
         OfficeDoc doc;
@@ -87,10 +87,13 @@ TEST(CompactAllowed, OffOnlyForTheExactTextOfAnOpenOfficeDocument) {
     };
     const Case cases[] = {
         {std::nullopt, doc_text, true, "no document open"},
-        {open(FileKind::Word), doc_text, false, "exact text of a Word file"},
+        // A wrapped text pasted into a Word file or a sheet keeps its line ends as paragraphs and rows.
+        {open(FileKind::Word), doc_text, true, "exact text of a Word file"},
+        {open(FileKind::PowerPoint), doc_text, false, "exact text of a presentation"},
+        {open(FileKind::PowerPoint), doc_text + " ", true, "presentation text with one character more"},
         {open(FileKind::Word), doc_text + " ", true, "Word text with one character more"},
         {open(FileKind::Word), "乙方：张三\n电话 138 1234 5678", true, "Word text with one character changed"},
-        {open(FileKind::Excel), doc_text, false, "exact text of a workbook"},
+        {open(FileKind::Excel), doc_text, true, "exact text of a workbook"},
         // Lines of pages end where the page ran out of room, often inside a value.
         {open(FileKind::Pdf), doc_text, true, "exact text of a PDF"},
         {open(FileKind::Image), doc_text, true, "exact text of a scan"},

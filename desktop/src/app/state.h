@@ -136,9 +136,9 @@ nlohmann::ordered_json status(AppState& state);
 // The open document (null when none), held by the caller as long as it needs it.
 std::shared_ptr<const OpenDocument> open_document(AppState& state);
 
-// False only when a Word, Excel or PowerPoint document is open and `text` is exactly its text: its
-// paragraphs and cells must not be read as one (OfficeDoc::joins_wrapped_lines). The wrapped lines of
-// plain text and of a PDF's or a scan's pages are joined, as in any pasted text.
+// False only when a document whose lines must not be read as one is open (a presentation:
+// OfficeDoc::joins_wrapped_lines) and `text` is exactly its text. The wrapped lines of plain text, of
+// Word paragraphs and sheet rows, and of a PDF's or a scan's pages are joined, as in any pasted text.
 bool compact_allowed(const OpenDocument* doc, std::string_view text);
 
 // The one way the application runs detection on a text. The error is the engine error's outermost

@@ -86,10 +86,12 @@ struct OfficeDoc {
 
     // True when detection may join this document's wrapped lines (Engine::detect_with's compact
     // flag): a line of plain text or of a page ends where the page or the writer ran out of room,
-    // often inside a value; Word, Excel and PowerPoint texts break only between paragraphs and cells.
-    bool joins_wrapped_lines() const {
-        return kind == FileKind::Text || kind == FileKind::Pdf || kind == FileKind::Image;
-    }
+    // often inside a value, and a wrapped text pasted into a Word document or a sheet keeps its line
+    // ends as paragraphs and rows (a name, a phone or an address cut in two). The joining rules tell
+    // such a cut from a real end (a row of cells, a label, a numbered item, a sentence's end), as in
+    // pasted text. A slide's text boxes follow one another line by line with nothing between them
+    // (a title runs on into its body), so PowerPoint texts are not joined.
+    bool joins_wrapped_lines() const;
 
     // Called as pages are recognised: (pages done, pages in total).
     using Progress = ocr::Progress;

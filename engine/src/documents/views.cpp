@@ -1,6 +1,6 @@
 // What an opened document shows beside its text (its pictures, its pages and what is marked on them)
 // and its blacked-out copy, each asked of the road that holds the document: the package road
-// (quorl/package_road.h) or the paged roads (quorl/paged.h).
+// (quorl/package_road.h) or the paged roads (quorl/paged.h); and whether detection may join its lines.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -75,6 +75,8 @@ ocr::ScanData* OfficeDoc::scan() {
 }
 
 bool OfficeDoc::has_pages() const { return pdf() || scan(); }
+
+bool OfficeDoc::joins_wrapped_lines() const { return kind != FileKind::PowerPoint; }
 
 std::vector<pdfium::PageSize> OfficeDoc::page_sizes() const {
     const auto pages = pages_of(*this);

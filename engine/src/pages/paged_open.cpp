@@ -31,9 +31,11 @@ constexpr std::size_t kSampleMinChars = 4;
 constexpr float kSampleAgreement = 0.5f;
 
 // Full-width digits, Latin letters and the signs numbers and addresses are written with (＠．－＿＋) as
-// their ASCII forms, in place: each is one character either way, so every box and map entry stays with
-// its character. A page prints them full width where a writer typed them so; detection reads numbers
-// and e-mail addresses in ASCII. Full-width punctuation of Chinese text stays as it is.
+// their ASCII forms, in place: each is one character either way, so every map entry stays with its
+// character. Recognition reads a digit or letter at either width whatever the writer typed, so its
+// text takes one form. A text layer is not folded: it says which characters the writer typed, and the
+// masked copy must show those (detection reads numbers at either width). Full-width punctuation of
+// Chinese text stays as it is.
 void fold_width(std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -99,6 +101,7 @@ struct PagedText {
         scan.map.insert(scan.map.end(), flowed.boxes.size(), std::nullopt);
     }
     void add_recognised(ocr::PageRead read, std::size_t page) {
+        fold_width(read.text);
         layout.text += read.text;
         layout.boxes.insert(layout.boxes.end(), read.map.size(), std::nullopt);
         scan.map.insert(scan.map.end(), read.map.begin(), read.map.end());
@@ -137,7 +140,8 @@ Result<void> read_pictures(const pdfium::Pdf& pdf, std::size_t p, const std::vec
         if (!lines) return std::unexpected(std::move(lines.error()));
         std::erase_if(*lines, [](const ocr::TextLine& l) { return blank(l.text); });
         if (lines->empty()) continue;
-        const auto [text, map] = ocr::layout_mapped(*lines);
+        auto [text, map] = ocr::layout_mapped(*lines);
+        fold_width(text);
         if (!page.text.empty() && page.text.back() != '\n') {
             page.text += '\n';
             page.boxes.emplace_back();
@@ -198,11 +202,19 @@ void join_wrapped_cells(pdfium::Layout& page) {
     for (std::size_t i = 0; i < chars.size(); ++i)
         if (chars[i].c == U'\n') starts.push_back(i + 1);
     starts.push_back(chars.size() + 1);
-    // One line as a token: its characters (white space left out) and their boxes, or nothing.
+    // One line as a token: its characters (white space left out) and their boxes, or nothing. Blanks
+    // part the groups of a number (6222 0240 1380); words of letters parted by blanks are a line of
+    // prose or an address block (Mr. Daniel Whitfield over Procurement Manager), never one value.
     auto token = [&](std::size_t a, std::size_t b, std::u32string& t, pdfium::Rect& first, pdfium::Rect& last) {
         t.clear();
+        bool blank = false, letters = false;
         for (std::size_t i = a; i < b && i < chars.size(); ++i) {
-            if (chars[i].c == U'\n' || chars::is_white_space(chars[i].c)) continue;
+            if (chars[i].c == U'\n' || chars::is_white_space(chars[i].c)) {
+                blank = blank || !t.empty();
+                continue;
+            }
+            letters = letters || chars::is_ascii_alpha(chars[i].c);
+            if (blank && letters) return false;
             if (!token_char(chars[i].c) || !chars[i].box) return false;
             if (t.empty()) first = chars[i].box->rect;
             last = chars[i].box->rect;
@@ -444,7 +456,6 @@ Result<OpenedPages> pdf_road(std::string bytes, const ocr::Ocr* ocr, const ocr::
     OpenedPages opened;
     opened.converted_from = "pdf";
     opened.ocr = to_read > 0;
-    fold_width(out.layout.text);
     opened.text = out.layout.text;
     std::vector<pdfium::PageBox> read_pictures;
     for (std::size_t p = 0; p < n; ++p)
@@ -462,7 +473,6 @@ Result<OpenedPages> pdf_fallback_road(std::string bytes, const ocr::Ocr* ocr, co
     if (text) {
         OpenedPages opened;
         opened.text = std::move(*text);
-        fold_width(opened.text);
         opened.converted_from = "pdf";
         return opened;
     }

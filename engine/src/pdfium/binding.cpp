@@ -135,8 +135,8 @@ CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box) {
 }
 
 bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box) {
-    if (code == '\n' || code == 0x0002 || code == 0x000D || code == 0xFFFE || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF) || u_isUWhiteSpace(static_cast<UChar32>(code)))
+    if (code == '\n' || code == 0x000D || code == 0xFFFE || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        u_isUWhiteSpace(static_cast<UChar32>(code)))
         return false;
     return pdf.f.TextIsGenerated(text, k) != 1 && pdf.f.TextGetLooseCharBox(text, k, &box);
 }

@@ -84,7 +84,8 @@ CharKey char_key(unsigned int code, const fpdf::FS_RECTF& box);
 
 // True when character k of a text page, of code `code`, is printed: a character of the page's
 // content (not one the library generated), neither white space nor a line break, whose box (read
-// into `box`, page coordinates) the library gives.
+// into `box`, page coordinates) the library gives. The hyphen that ends a line and that the library
+// reports as U+0002 (it joins the word on the next line to it) is printed.
 bool printed(const Pdfium& pdf, fpdf::FPDF_TEXTPAGE text, int k, unsigned int code, fpdf::FS_RECTF& box);
 
 // The annotations of a page (form fields with their values, free text, stamps, notes' icons) as the

@@ -23,17 +23,45 @@ bool counts_as_text(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The least gap between two printed characters of a line that is a column gap: in ems of the taller,
+// and in widths of the blank the page prints there (two blanks of a half-width font are an em).
+constexpr float kColumnGap = 0.95f;
+constexpr float kColumnBlanks = 1.6f;
+
 // The most character comparisons placing a page's annotation texts may take.
 constexpr std::size_t kPlacingBudget = 50'000'000;
 // Pages with more annotations than this keep the library's order of their characters (telling each
 // annotation's text apart takes a look at every annotation for each character).
 constexpr std::size_t kMaxPlacedAnnotations = 2'000;
 
-// A character of a page and where it is printed.
+// A character of a page and where it is printed; of a blank the page prints, its own width; whether
+// it parts an annotation's text placed among the page's (no gap of the page's own).
 struct Glyph {
     char32_t c;
     std::optional<PageBox> box;
+    float blank_width = 0;
+    bool placed = false;
 };
+
+// The library writes one blank for a gap of any width. A gap of about an em and more between two
+// printed characters of one line, and wider than a blank of the font, is a column gap (a tab stop, a
+// run of blanks that sets out a table or a form): it is read as a tab, as the typed text has it, so
+// that the rows of a table stay rows and their cells stay apart. A heading set out letter by letter
+// (房 屋 租 赁) has gaps as wide between single characters: those stay blanks.
+void read_column_gaps(std::vector<Glyph>& glyphs) {
+    const auto word_char = [&](std::size_t i) { return i < glyphs.size() && !chars::is_white_space(glyphs[i].c); };
+    for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
+        Glyph& g = glyphs[i];
+        const auto& a = glyphs[i - 1].box;
+        const auto& b = glyphs[i + 1].box;
+        if (g.c != U' ' || g.box || g.placed || !a || !b || a->page != b->page) continue;
+        if ((i < 2 || !word_char(i - 2)) && !word_char(i + 2)) continue;
+        const float em = std::max(a->rect.y1 - a->rect.y0, b->rect.y1 - b->rect.y0);
+        const float gap = b->rect.x0 - a->rect.x1;
+        const bool same_line = std::min(a->rect.y1, b->rect.y1) > std::max(a->rect.y0, b->rect.y0);
+        if (same_line && em > 0 && gap >= kColumnGap * em && gap >= kColumnBlanks * g.blank_width) g.c = U'\t';
+    }
+}
 
 using chars::is_white_space;
 
@@ -149,7 +177,7 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     // white space.
     char32_t owed = 0;
     auto put = [&](const Glyph& g) {
-        if (owed && !is_white_space(g.c)) out.push_back({owed, std::nullopt});
+        if (owed && !is_white_space(g.c)) out.push_back({owed, std::nullopt, 0, true});
         owed = 0;
         out.push_back(g);
     };
@@ -157,8 +185,8 @@ std::vector<Glyph> read_in_place(std::vector<Glyph> page, const std::vector<Glyp
     for (std::size_t i = 0; i <= page.size(); ++i) {
         for (; next < shown.size() && shown[next].before == i; ++next) {
             const char32_t sep = shown[next].own_line ? U'\n' : U' ';
-            if (owed) out.push_back({owed, std::nullopt}), owed = 0;
-            if (!out.empty() && !is_white_space(out.back().c)) out.push_back({sep, std::nullopt});
+            if (owed) out.push_back({owed, std::nullopt, 0, true}), owed = 0;
+            if (!out.empty() && !is_white_space(out.back().c)) out.push_back({sep, std::nullopt, 0, true});
             for (const Glyph& g : shown[next].glyphs) out.push_back(g);
             owed = sep;
         }
@@ -251,15 +279,22 @@ Result<Layout> read_page(const Document& doc, int p) {
     std::vector<std::optional<CharKey>> keys;  // per character kept: its key when it is printed
     for (int k = 0; k < count; ++k) {
         const unsigned int u = pdf.f.TextGetUnicode(text, k);
-        if (!is_scalar(u) || u == 0x0002 || u == 0x000D || u == 0xFFFE) continue;
+        if (!is_scalar(u) || u == 0x000D || u == 0xFFFE) continue;
         fpdf::FS_RECTF r{};
         std::optional<PageBox> box;
-        keys.emplace_back();
-        if (printed(pdf, text, k, u, r)) {
+        if (printed(pdf, text, k, u, r))
             box = PageBox{static_cast<std::size_t>(p), placement.place(r.left, r.top, r.right, r.bottom)};
-            keys.back() = char_key(u, r);
-        }
-        glyphs.push_back({static_cast<char32_t>(u), box});
+        // A hyphen that ends a printed line comes as U+0002, the word of the next line joined to it.
+        // It is the hyphen the page prints, often inside a value (qiyun-tech.cn, 0571-8888…): it is
+        // kept. One the library made up is left out.
+        if (u == 0x0002 && !box) continue;
+        keys.emplace_back();
+        if (box) keys.back() = char_key(u, r);
+        glyphs.push_back({u == 0x0002 ? U'-' : static_cast<char32_t>(u), box});
+        // The width of a blank the page prints (one the library made up has none).
+        fpdf::FS_RECTF blank{};
+        if (u == U' ' && pdf.f.TextIsGenerated(text, k) != 1 && pdf.f.TextGetLooseCharBox(text, k, &blank))
+            glyphs.back().blank_width = std::fabs(blank.right - blank.left);
     }
     // With annotations merged in, the characters the page printed before are its own and the rest
     // are the annotations' texts, placed where they are shown.
@@ -271,6 +306,7 @@ Result<Layout> read_page(const Document& doc, int p) {
         for (const Annotation& a : annotations->shown) rects.push_back(a.rect);
         glyphs = read_in_place(std::move(glyphs), added, rects);
     }
+    read_column_gaps(glyphs);
     for (const Glyph& g : glyphs) {
         utf8::append(out.text, g.c);
         out.boxes.push_back(g.box);

@@ -25,6 +25,11 @@ constinit Pattern LABEL{R"re(^[\p{Han}（）()、/A-Za-z]{2,20}[：:])re"};
 
 // Characters after which a line always ends.
 constexpr std::u32string_view kBreakMarks = U"。！？；：…!?;:";
+// Latin marks that end a sentence, a clause or a name ("Ltd.", "Coventry,"): a line of Latin text that
+// ends in one and a next line that begins with a capital letter are two words, so a blank goes between
+// them. Before a small letter they may be inside a value (a domain wrapped after its dot) and are
+// joined directly.
+constexpr std::u32string_view kClauseEnds = U".,)";
 
 bool is_wide(char32_t c) {
     return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
@@ -143,9 +148,14 @@ std::vector<Join> join_chars(const std::vector<std::u32string>& lines) {
         const std::u32string& b = lines[i + 1];
         const bool ends_sentence = a.empty() || kBreakMarks.find(a.back()) != std::u32string_view::npos;
         const bool short_line = widths[i] * 100 < typical * 85;
-        if (ends_sentence || short_line || item[i + 1] || table[i] || table[i + 1] || label[i] || label[i + 1]) {
+        // A line that begins with a label stands alone unless it runs as wide as the page's lines: then
+        // the page ran out of room in its value or text (出险经过：… 已送往浙江大学医 over 学院附属第二医院).
+        const bool label_line = label[i] && widths[i] < typical;
+        if (ends_sentence || short_line || item[i + 1] || table[i] || table[i + 1] || label_line || label[i + 1]) {
             joins.push_back(Join::Break);
-        } else if (!b.empty() && is_ascii_alnum(a.back()) && is_ascii_alnum(b.front())) {
+        } else if (!b.empty() && is_ascii_alnum(b.front()) &&
+                   (is_ascii_alnum(a.back()) ||
+                    (kClauseEnds.find(a.back()) != std::u32string_view::npos && chars::is_ascii_upper(b.front())))) {
             joins.push_back(Join::Space);
         } else {
             joins.push_back(Join::Concat);

@@ -1,5 +1,6 @@
 // Opening documents: file kinds, XML text, Word/PowerPoint/Excel text extraction with the text map,
 // and the refusals of damaged and hostile input.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
 #include "quorl/files.h"
+#include "quorl/mapping.h"
 #include "quorl/office.h"
 #include "quorl/regex.h"
 #include "quorl/xml_escape.h"
@@ -1047,6 +1049,72 @@ TEST_F(OpenFile, ADocumentFindsWhatItsTextPastedFinds) {
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
         EXPECT_EQ(values(doc->text), values(pasted)) << doc->text;
         EXPECT_FALSE(values(pasted).empty());
+    }
+}
+
+// A wrapped text pasted into a Word document keeps its line ends as paragraph ends, and pasted into a
+// sheet as rows. A value cut by one of them is found whole, as in the pasted text, and the masked copy
+// leaves no piece of it; a line that ends in a whole number stays apart from a next line that begins
+// with a label.
+TEST_F(OpenFile, AValueWrappedOverParagraphsOrRowsIsFoundWholeAsPasted) {
+    struct Case {
+        const char* what;
+        std::string first, second;  // the two lines
+        std::string head, tail;     // the value's pieces: the end of the first line, the start of the second
+        bool joined;                // one span runs over the break
+    };
+    const Case cases[] = {
+        {"a name", "紧急联系人：覃", "雨桐（表姐），联系地址同上。", "覃", "雨桐", true},
+        {"a mobile number", "乙方如需变更付款方式，请提前致电财务专员1391234", "5678确认后办理。", "1391234", "5678",
+         true},
+        {"an identity number", "借款人的居民身份证号码为33010619900", "3071234，已核验原件。", "33010619900", "3071234",
+         true},
+        {"an address", "乙方现居住于浙江省杭州市西湖区文三", "路477号华星大厦1203室，租期一年。", "文三",
+         "路477号华星大厦1203室", true},
+        {"a number before a label", "联系电话：13905720138", "住址：杭州市西湖区文三路477号", "13905720138", "住址",
+         false},
+    };
+    Engine engine = Engine::create();
+    const auto spans_in = [&](const OfficeDoc& doc) {
+        auto spans = engine.detect_with(doc.text, doc.joins_wrapped_lines());
+        EXPECT_TRUE(spans.has_value()) << (spans ? "" : spans.error().full());
+        return spans.value_or(std::vector<Span>{});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pasted = c.first + "\n" + c.second + "\n";
+        auto text_spans = engine.detect_with(pasted, true);
+        ASSERT_TRUE(text_spans.has_value());
+        const std::string docx =
+            test_zip::package({{"word/document.xml", body(para(run(c.first)) + para(run(c.second)))}});
+        const std::string xlsx =
+            test_zip::package({{"xl/worksheets/sheet1.xml", sheet("<row><c t=\"inlineStr\"><is><t>" + c.first +
+                                                                  "</t></is></c></row><row><c t=\"inlineStr\"><is><t>" +
+                                                                  c.second + "</t></is></c></row>")}});
+        for (const auto& [name, bytes] : {std::pair{"wrapped.docx", docx}, {"wrapped.xlsx", xlsx}}) {
+            SCOPED_TRACE(name);
+            auto doc = OfficeDoc::open(write(name, bytes));
+            ASSERT_TRUE(doc.has_value()) << doc.error().full();
+            const CharText ct(doc->text);
+            const std::size_t line_feed = ct.ch(doc->text.find(c.first + "\n") + c.first.size());
+            const std::vector<Span> spans = spans_in(*doc);
+            const bool joined =
+                std::ranges::any_of(spans, [&](const Span& s) { return s.start < line_feed && s.end > line_feed + 1; });
+            EXPECT_EQ(joined, c.joined) << doc->text;
+            // The document finds what its text pasted finds, at the same places.
+            ASSERT_EQ(doc->text.substr(0, pasted.size()), pasted);
+            EXPECT_EQ(spans, *text_spans) << doc->text;
+
+            mask::Mapping mapping;
+            auto copy = doc->write_masked(spans, mapping);
+            ASSERT_TRUE(copy.has_value()) << copy.error().full();
+            if (c.joined) {
+                EXPECT_EQ(copy->text.find(c.first), std::string::npos) << copy->text;
+                EXPECT_EQ(copy->text.find(c.tail), std::string::npos) << copy->text;
+            } else {
+                EXPECT_NE(copy->text.find(c.tail), std::string::npos) << copy->text;
+            }
+        }
     }
 }
 

@@ -322,6 +322,67 @@ TEST_F(PdfPagesTest, AnAddressWrappedOverTwoLinesIsFoundWholeAndHiddenWhole) {
         EXPECT_EQ(read.find(v), std::string::npos) << v << " is readable in the blacked-out copy: " << read;
 }
 
+// ---- Values as the page prints them ---------------------------------------------------------------------
+
+// A value reads as the page prints it, and its masked copy leaves none of it: full-width digits and
+// letters stay full width, a hyphen that ends a line (which the library reports apart) stays inside
+// the value it belongs to, and the cells of a table row set apart by column gaps stay apart as tabs
+// (a gap of one typed blank stays a blank).
+TEST_F(PdfPagesTest, ValuesReadAsThePagePrintsThem) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    // One row of cells, each drawn at its own column.
+    const auto row = [](double y, const std::vector<std::pair<double, std::string>>& cells) {
+        std::string content;
+        for (const auto& [x, text] : cells)
+            content += "BT /F2 12 Tf " + testpdf::num(x) + " " + testpdf::num(y) + " Td " + testpdf::ucs2_hex(text) +
+                       " Tj ET\n";
+        return content;
+    };
+    struct Case {
+        const char* what;
+        std::string pdf;
+        std::string shown;                // in the document text
+        std::vector<std::string> values;  // found whole, and gone from the masked copy
+    };
+    const Case cases[] = {
+        {"full-width digits and letters",
+         PdfBuilder()
+             .text({"身份证号：３３０１０６１９９００３０７１２３４", "邮箱：ｚｈａｎｇｌｉ＠１６３．ｃｏｍ"})
+             .bytes(),
+         "身份证号：３３０１０６１９９００３０７１２３４",
+         {"３３０１０６１９９００３０７１２３４", "ｚｈａｎｇｌｉ＠１６３．ｃｏｍ"}},
+        {"a hyphen that ends a line",
+         PdfBuilder().text({"乙方联系人邮箱为daxr@qiyun-", "tech.cn，如有疑问请来函。"}).bytes(),
+         "daxr@qiyun-tech.cn",
+         {"daxr@qiyun-tech.cn"}},
+        {"a roster row set out in columns",
+         PdfBuilder()
+             .page(row(770, {{72, "序号"}, {130, "姓名"}, {210, "手机"}, {370, "住址"}}) +
+                       row(750, {{72, "1"}, {130, "覃秀英"}, {210, "13912345678"}, {370, "南宁市青秀区民族大道88号"}}) +
+                       row(730, {{72, "2"}, {130, "韦国强"}, {210, "13807712345"}, {370, "南宁市兴宁区朝阳路16号"}}),
+                   595, 842)
+             .bytes(),
+         "1\t覃秀英\t13912345678\t南宁市青秀区民族大道88号\n",
+         {"覃秀英", "13912345678", "韦国强", "13807712345"}},
+    };
+    Engine engine = Engine::create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = OfficeDoc::open(write("printed.pdf", c.pdf));
+        ASSERT_TRUE(doc) << doc.error().full();
+        EXPECT_NE(doc->text.find(c.shown), std::string::npos) << doc->text;
+        auto spans = engine.detect_with(doc->text, doc->joins_wrapped_lines());
+        ASSERT_TRUE(spans) << spans.error().full();
+        mask::Mapping mapping;
+        auto masked = doc->write_masked(*spans, mapping);
+        ASSERT_TRUE(masked) << masked.error().full();
+        for (const auto& v : c.values) {
+            EXPECT_TRUE(covered(texts_of(*doc, *spans), v)) << v << " in " << doc->text;
+            EXPECT_EQ(masked->text.find(v), std::string::npos) << v << " in " << masked->text;
+        }
+    }
+}
+
 // ---- Page sizes on every road --------------------------------------------------------------------------
 
 TEST_F(PdfPagesTest, BlackedOutCopiesKeepEveryPagesSizeAndCropBox) {
@@ -585,12 +646,14 @@ TEST_F(PdfPagesTest, NumbersAType3FontPrintsUnderLettersAreReadByRecognition) {
         const char* what;
         std::string content;
         bool recognised;
+        std::string number = "18612345678";  // as the document text reads it
     } cases[] = {
         {"a line of the font's digits", line(770, "手机：", letters("18612345678")) + prose, true},
         {"a number inside a long line of ideographs",
          line(770, "经双方确认，乙方联系人王建国的手机号码为", letters("18612345678")) + prose, true},
         {"full-width digits in the layer",
-         line(770, "经双方确认，乙方联系人王建国的手机号码为１８６１２３４５６７８", "") + prose, false},
+         line(770, "经双方确认，乙方联系人王建国的手机号码为１８６１２３４５６７８", "") + prose, false,
+         "１８６１２３４５６７８"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,8 +664,8 @@ TEST_F(PdfPagesTest, NumbersAType3FontPrintsUnderLettersAreReadByRecognition) {
         auto doc = open_with_models(write("type3.pdf", b.bytes()));
         ASSERT_TRUE(doc) << doc.error().full();
         EXPECT_EQ(doc->pdf()->is_recognised(0), c.recognised) << doc->text;
-        // Full-width digits of a layer are read as ASCII, the font's digits from the ink.
-        EXPECT_NE(flat(doc->text).find("18612345678"), std::string::npos) << doc->text;
+        // Full-width digits of a layer are read as the page has them, the font's digits from the ink.
+        EXPECT_NE(flat(doc->text).find(c.number), std::string::npos) << doc->text;
     }
 }
 

@@ -707,12 +707,13 @@ TEST_F(PdfiumTest, OpenARealChinesePdfThroughTheTextLayer) {
     ASSERT_TRUE(doc->pdf());
     EXPECT_EQ(doc->pdf()->layout.text, doc->text);
     EXPECT_EQ(doc->pdf()->bytes(), fixture("contract.pdf"));
-    // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart.
+    // The heading closed up, a wrapped sentence joined across its line end, table rows kept apart and
+    // their cells parted by tabs.
     EXPECT_EQ(doc->text.rfind("房屋租赁合同\n出租方（甲方）：北京市朝阳区", 0), 0u) << doc->text;
     EXPECT_NE(doc->text.find("世纪大道100号。双方经友好协商，就房屋租赁事宜达成如下协议，以资共同遵守。\n"),
               std::string::npos)
         << doc->text;
-    EXPECT_NE(doc->text.find("\n姓名 电话 地址\n王芳 13800138000 广州市天河区\n"), std::string::npos) << doc->text;
+    EXPECT_NE(doc->text.find("\n姓名\t电话\t地址\n王芳\t13800138000\t广州市天河区\n"), std::string::npos) << doc->text;
     // Every boxed character of the phone number lies on page 0, in one rectangle.
     const std::size_t at = doc->text.find("13912345678");
     ASSERT_NE(at, std::string::npos);

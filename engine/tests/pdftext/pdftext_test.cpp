@@ -81,6 +81,12 @@ TEST(PdfText, JoinRules) {
         {"ASCII on both sides", L + "ABC", "DEF" + L, Join::Space},
         {"ASCII digit and letter", L + "12", "km" + L, Join::Space},
         {"ASCII then Chinese", L + "AB", L, Join::Concat},
+        // A Latin sentence, clause or name that ends the line is parted from the capital that begins
+        // the next; before a small letter the mark may be inside a value (a domain cut after its dot).
+        {"a full stop before a capital", L + "Ardent Tooling Ltd.", "Unit 7" + L, Join::Space},
+        {"a comma before a capital", L + "Coventry,", "United Kingdom" + L, Join::Space},
+        {"a dot before a small letter", L + "qiyun-tech.", "cn" + L, Join::Concat},
+        {"a full stop before a Chinese line", L + "Ltd.", L, Join::Concat},
         {"a ends with 。", L + "。", L, Join::Break},
         {"a ends with :", L + ":", L, Join::Break},
         {"a ends with …", L + "…", L, Join::Break},
@@ -95,7 +101,8 @@ TEST(PdfText, JoinRules) {
         {"b starts 附件", L, "附件" + L, Join::Break},
         {"a is a table row", L + "  甲", L, Join::Break},
         {"b is a table row", L, L + "\t甲", Join::Break},
-        {"a starts with a label", "联系人：" + L, L, Join::Break},
+        {"a starts with a label", "联系人：" + L, L + "，其余内容", Join::Break},
+        {"a label line as wide as the page runs on", "联系人：" + L, L, Join::Concat},
         {"b starts with a label", L, "Email:" + L, Join::Break},
         {"one-letter label is no label", L, "甲：" + L, Join::Concat},
     };
