@@ -62,6 +62,7 @@ private:
     void split_run(const CharText& text, std::size_t start, std::size_t end, std::vector<Tok>& out) const;
 
     std::unordered_map<std::string, std::int64_t> vocab_;
+    std::size_t longest_ = 0;  // bytes of the longest token text: no longer piece is looked up
     std::int64_t unk_id_ = kMissingSpecialId;
 };
 

@@ -1,6 +1,8 @@
 // The recogniser's tokeniser: vocabulary, word pieces of ASCII runs, one token per other character.
 #include "ner_model.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -39,6 +41,7 @@ Tokenizer::Tokenizer(std::string_view vocab_text) {
         std::string_view line = vocab_text.substr(pos, last ? std::string_view::npos : nl - pos);
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         vocab_.insert_or_assign(std::string(line), line_no++);
+        longest_ = std::max(longest_, line.size());
         if (last) break;
         pos = nl + 1;
     }
@@ -54,6 +57,9 @@ std::optional<std::int64_t> Tokenizer::find(const std::string& token) const {
 std::vector<Tok> Tokenizer::tokenize(const CharText& text) const {
     std::vector<Tok> out;
     const auto& cs = text.chars;
+    // The id of each character already met: a long document uses a few thousand distinct ones, and
+    // lower-casing and looking one up costs far more than this table's lookup.
+    std::unordered_map<char32_t, std::int64_t> ids;
     std::size_t i = 0;
     while (i < cs.size()) {
         const char32_t c = cs[i];
@@ -65,7 +71,9 @@ std::vector<Tok> Tokenizer::tokenize(const CharText& text) const {
             split_run(text, i, end, out);
             i = end;
         } else {
-            out.push_back({find(lower_utf8(c)).value_or(unk_id_), i, i + 1});
+            auto [at, fresh] = ids.try_emplace(c, 0);
+            if (fresh) at->second = find(lower_utf8(c)).value_or(unk_id_);
+            out.push_back({at->second, i, i + 1});
             ++i;
         }
     }
@@ -79,11 +87,15 @@ void Tokenizer::split_run(const CharText& text, std::size_t start, std::size_t e
         const char32_t c = text.chars[k];
         run += static_cast<char>(chars::is_ascii_upper(c) ? c + 32 : c);
     }
-    // Greedy longest-first pieces; the run is ASCII, so byte offsets are character offsets.
+    // Greedy longest-first pieces; the run is ASCII, so byte offsets are character offsets. A piece
+    // longer than the longest token is in no vocabulary: an identity number's run of eighteen digits
+    // would otherwise build and look up every one of its 171 substrings.
     std::size_t p = 0;
     while (p < run.size()) {
         bool found = false;
-        for (std::size_t q = run.size(); q > p; --q) {
+        const std::size_t prefix = p > 0 ? 2 : 0;
+        const std::size_t reach = longest_ > prefix ? longest_ - prefix : 0;
+        for (std::size_t q = std::min(run.size(), p + reach); q > p; --q) {
             std::string candidate = p > 0 ? "##" + run.substr(p, q - p) : run.substr(p, q - p);
             if (auto id = find(candidate)) {
                 out.push_back({*id, start + p, start + q});

@@ -45,6 +45,11 @@ TEST(NerTokenizer, CutsTextIntoPiecesAndCharacters) {
         // A run whose rest has no piece: the pieces found, then one [UNK] to the end of the run.
         {"abq9z", "ab:0-2 [UNK]:2-5"},
         {"qqq", "[UNK]:0-3"},
+        // A run far longer than the longest token (an identity number) and a piece as long as it.
+        {"abc123123123123123",
+         "abc:0-3 ##12:3-5 ##3:5-6 ##12:6-8 ##3:8-9 ##12:9-11 ##3:11-12 ##12:12-14 ##3:14-15 ##12:15-17 ##3:17-18"},
+        {"HELLOabc", "hello:0-5 [UNK]:5-8"},
+        {"中国中ａ中", "中:0-1 国:1-2 中:2-3 ａ:3-4 中:4-5"},
         // Every other character is one token, looked up lower-cased (full-width A as full-width a;
         // U+0130 as its two-character lower case); full-width digits are not runs.
         {"中国", "中:0-1 国:1-2"},
