@@ -9,7 +9,7 @@ namespace {
 
 // A short text that leads every detector down each of its roads once: labels, numbers of every shape,
 // addresses, organisations, documents, quantities, dates, English names and addresses, spaced-out and
-// wrapped lines (the compacted pass), and a table.
+// wrapped lines (the compacted pass), a table and a signed letter.
 constexpr std::string_view WARM_UP_TEXT =
     "甲方：北京星河科技有限公司（统一社会信用代码：91110108MA01XXXX0X），法定代表人：王建国，"
     "联系电话：13812345678，座机：(010)62345678，010-62345678 转 8023，传真 0755-8888 6666。\n"
@@ -26,7 +26,8 @@ constexpr std::string_view WARM_UP_TEXT =
     "姓名\t电话\t地址\n吴十\t13912345678\t广州市天河区体育西路1号\n"
     "老王说：“小李和欧阳娜娜明天去杭州阿里巴巴集团开会，王总、刘经理也去。”该公司（以下简称“星河公司”）。\n"
     "Mr. John Smith, Attn: Mary Jones, 10 Downing Street, London SW1A 2AA, P.O. Box 1234, +852 9123 4567, "
-    "SSN 123-45-6789, Acme Holdings Ltd., High Court of Hong Kong, HCA 1234/2020, Case No. ABC-123 OF 2021, within 30 calendar days.\n";
+    "SSN 123-45-6789, Acme Holdings Ltd., High Court of Hong Kong, HCA 1234/2020, Case No. ABC-123 OF 2021, within 30 calendar days.\n"
+    "Best regards,\n— Peter Brown\n";
 
 }  // namespace
 
