@@ -258,20 +258,19 @@ void signatures(const CharText& t, Spans& out) {
         if (at >= s.size() || !latin_upper(char_at(s, at))) return;
         // A dash that opens the line before too is a list's, not a signature's.
         const std::string_view dash = s.substr(c.get(1)->start, c.get(1)->end - c.get(1)->start);
+        auto opens_with_dash = [&](std::string_view line) {
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            return line.starts_with(dash);
+        };
         const std::size_t line = c.whole().start;
         if (line > 0) {
             const std::size_t prev_end = line - 1;  // the line feed that ends the line before
             const std::size_t prev_start = prev_end == 0 ? 0 : s.rfind('\n', prev_end - 1) + 1;
-            std::string_view before = s.substr(prev_start, prev_end - prev_start);
-            while (!before.empty() && (before.front() == ' ' || before.front() == '\t')) before.remove_prefix(1);
-            if (before.starts_with(dash)) return;
+            if (opens_with_dash(s.substr(prev_start, prev_end - prev_start))) return;
         }
         // So is one that opens the line after.
-        if (const std::size_t nl = s.find('\n', at); nl != std::string_view::npos) {
-            std::string_view after = s.substr(nl + 1);
-            while (!after.empty() && (after.front() == ' ' || after.front() == '\t')) after.remove_prefix(1);
-            if (after.starts_with(dash)) return;
-        }
+        if (const std::size_t nl = s.find('\n', at); nl != std::string_view::npos && opens_with_dash(s.substr(nl + 1)))
+            return;
         const NameRun run = read_name(s, at);
         if (run.rejected || run.words == 0) return;
         // The name ends its line, or a comma sets a title or a company after it.
