@@ -49,6 +49,7 @@ SETS = {
     "dev3p": HERE / "dev3p",
     "fresh3": HERE / "fresh3",
     "fresh4": HERE / "fresh4",
+    "fresh5": HERE / "fresh5",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
