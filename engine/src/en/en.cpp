@@ -109,9 +109,9 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 // A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
 // Letters of French, German, Spanish and Nordic names count as small letters (Chloé, Müller, Núñez).
 // An Irish, Italian or French prefix with its apostrophe too (O'Brien, D'Angelo), and the capitals and
-// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák).
+// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák), and the letters of Vietnamese (Nguyễn).
 constexpr std::string_view NAME_WORD =
-    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-Ž][a-zß-öø-ÿā-ž]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-Ž]?[a-zß-öø-ÿā-ž]+)?)re";
+    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-ŽḀ-ỿ][a-zß-öø-ÿā-žḀ-ỿ]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-ŽḀ-ỿ]?[a-zß-öø-ÿā-žḀ-ỿ]+)?)re";
 
 }  // namespace
 
@@ -122,10 +122,10 @@ namespace persons {
 // A title, then an optional first name, an optional initial and a last name; the span holds the title
 // as 王先生 holds 先生 (a masked "Mr." before a placeholder would tell no more than the placeholder).
 void titled(const CharText& t, Spans& out) {
-    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx"})) return;
+    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx", "Herr", "Frau", "Mme"})) return;
     static LazyRegex TITLED;
     const Regex& r = rules::re_with(TITLED, [] {
-        return cat({R"re(\b(?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx)\.?[ \t]+((?:)re", NAME_WORD,
+        return cat({R"re(\b(?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx|Herr|Frau|Mme)\.?[ \t]+((?:)re", NAME_WORD,
                     R"re([ \t]+)?(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re())re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
@@ -187,7 +187,6 @@ namespace given_names {
 // word boundaries; the neighbour tests below decide instead.
 void known(const CharText& t, Spans& out) {
     static LazyRegex R;
-    static const WordSet given(GIVEN_NAMES);
     // The surname may open with particles in lower case (Frank van der Linden, Omar al Rashid).
     const Regex& r = rules::re_with(R, [] {
         return cat(
@@ -200,7 +199,7 @@ void known(const CharText& t, Spans& out) {
     auto glues = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '.' || c == '_'; };
     r.for_each_captures(s, [&](const Captures& c) {
         auto first = c.get(1);
-        if (!first || !given.contains(group_text(s, c, 1))) return;
+        if (!first || !given_name(group_text(s, c, 1), false)) return;
         std::size_t start = c.whole().start, end = first->end;
         if (auto second = c.get(2)) {
             std::string_view w = group_text(s, c, 2);
@@ -236,7 +235,6 @@ void known(const CharText& t, Spans& out) {
 // Only a known given name that leads a name of two or more words is taken, written as a word of its own;
 // where the whole name stands again (with Daniel Foster (APAC lead)), it is taken whole.
 void again(const CharText& t, Spans& out, std::size_t first_person) {
-    static const WordSet given(GIVEN_NAMES);
     std::vector<std::string> names, full_names;
     for (std::size_t i = first_person; i < out.size(); ++i) {
         const Span& p = out[i];
@@ -262,7 +260,7 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
         const std::string_view first = trim_name_punct(words.front().text);
         // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
         const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
-        if (!given.contains(first) && !accented) continue;
+        if (!given_name(first, false) && !accented) continue;
         if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
     }
     const std::string_view s = t.text;
@@ -454,21 +452,29 @@ namespace orgs {
 // boundary at the end, so 'Acme Groupware' gives 'Acme Group'.
 void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
-    if (!contains_any(t.text, {"Co",     "Inc",      "Limited", "Pte",  "Pty",        "Ltd",      "LLC",
-                               "L.L.C.", "LLP",      "PLC",     "plc",  "GmbH",       "AG",       "S.A.",
-                               "B.V.",   "Holdings", "Group",   "Bank", "University", "Hospital", "Law Firm",
-                               "AB",     "A/S",      "Oy",      "N.V.", "S.p.A.",     "S.r.l.",   "SARL"}))
+    if (!contains_any(t.text, {"Co",   "Inc",  "Limited", "Pte",  "Pty",   "Ltd",      "LLC",        "L.L.C.",
+                               "LLP",  "PLC",  "plc",     "GmbH", "AG",    "S.",       "s.",         "B.V.",
+                               "Bhd",  "Berhad", "Pvt",   "Private", "Holdings", "Group", "Bank",   "University",
+                               "Hospital", "Law Firm", "AB", "A/S", "ApS", "Oy",   "N.V.",       "SARL",
+                               "SAS",  "SpA",  "Srl",     "Sp.",  "Kft",   "Zrt",      "K.K.",       "Kaisha",
+                               "JSC",  "Ltda", "KG",      "College"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
+    // Words of a firm's name: capitalised, in capitals or with letters beyond ASCII (Müller, STÅL), and
+    // the small words that join them (Schäfer & Söhne, Banco de Oro, Van Dijk en Zonen).
+    // The legal forms of many countries, longest first where one begins another.
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ ]+){0,5}[A-Z][A-Za-z0-9&'\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|N\.V\.|S\.p\.A\.|S\.r\.l\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|AB|A/S|Oy))re");
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
+    // Forms that may begin a longer word: the match counts only where the form ends its word.
+    static constexpr std::string_view SHORT_FORMS[] = {"AB", "A/S", "Oy", "Oyj", "SARL", "SAS", "SpA", "Srl",
+                                                       "ApS", "JSC", "Bhd", "Kft", "Zrt", "Ltda", "KGaA"};
     r.for_each(t.text, [&](Match m) {
         // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
         if (m.end < t.text.size() && is_ascii_alpha(t.text[m.end]) &&
-            (found.ends_with("AB") || found.ends_with("A/S") || found.ends_with("Oy") || found.ends_with("SARL")))
+            std::ranges::any_of(SHORT_FORMS, [&](std::string_view f) { return found.ends_with(f); }))
             return;
         auto words = split_words(found);
         if (words.empty()) return;
@@ -481,6 +487,24 @@ void companies(const CharText& t, Spans& out) {
             if (first == "The" || first == "An" || first == "A") start += first.size() + 1;
         }
         push(t, out, start, m.end, Kind::Org);
+    });
+}
+
+// Indonesian firms, whose legal form stands in front (PT Sumber Alam Makmur Tbk, CV Karya Abadi): the
+// form and at least two capitalised words, maybe the listed company's Tbk after them.
+void front_forms(const CharText& t, Spans& out) {
+    if (!contains_any(t.text, {"PT", "CV"})) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:PT|CV)\.?[ ]+(\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*(?:[ ]+(?:&[ ]+)?\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*){1,5})(?:,?[ ]+Tbk\.?)?)re");
+    static constexpr std::string_view NOT_FIRMS[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                                                     "Saturday", "Sunday", "Session", "Sessions", "Time"};
+    r.for_each_captures(t.text, [&](const Captures& c) {
+        const std::string_view name = group_text(t.text, c, 1);
+        for (const auto& w : split_words(name))
+            if (std::ranges::find(NOT_FIRMS, w.text) != std::end(NOT_FIRMS)) return;
+        push(t, out, c.whole().start, c.whole().end, Kind::Org);
     });
 }
 
@@ -718,9 +742,13 @@ void detect(const CharText& t, std::vector<Span>& out) {
     signatures(t, out);
     names_in_sentences(t, out);
     names_in_columns(t, out);
+    surname_comma_given(t, out);
+    given_with_chinese_surname(t, out);
+    korean_japanese_names(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     orgs::companies(t, out);     // 6
+    orgs::front_forms(t, out);
     orgs::courts(t, out);        // 7
     addresses::streets(t, out);  // 8
     addresses::streets_after_units(t, out);
