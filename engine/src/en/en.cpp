@@ -548,7 +548,7 @@ void streets(const CharText& t, Spans& out) {
     static LazyRegex STREET;
     const Regex& r = rules::re(
         STREET,
-        R"re(\b(?:(?:No\.?|Plot|Lot|Lane)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)(?:[ \t]+[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)){0,3}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
+        R"re(\b(?:(?:No\.?|Plot|Lot|Lane|Blk\.?|Block)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St|Road|Rd|Avenue|Ave|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Parkway|Pkwy|Court|Ct|Place|Pl|Square|Sq|Terrace|Highway|Hwy)\b\.?(?:[ \t]+\d{1,3}[A-Z]?\b)?(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+)(?:[ \t]+[A-Z][A-Za-z'\-]*(?:[ \t]+[A-Z][A-Za-z'\-]*){0,3})?)?(?:,[ \t]*[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)(?:[ \t]+[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)){0,3}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
     // The flat, floor, block or tower parts written before the house number ("Room 1802, Tower 2, Times
     // Square": the number is the tower's), which the pattern takes only one of; a floor may be written
     // 23/F or 23rd Floor, and a building by its name (Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue).
@@ -596,15 +596,37 @@ void streets_after_units(const CharText& t, Spans& out) {
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
 }
 
+// The street and its house number alone, where the street word leaves no doubt (Industriestr. 42,
+// Hauptstraße 5, Rue de la Paix 12, Via Roma 3): the postal code and the town may follow on the next
+// line, which the address block takes.
+void street_only(const CharText& t, Spans& out, std::size_t first) {
+    static LazyRegex STREET_ONLY;
+    const Regex& street_only = rules::re(
+        STREET_ONLY,
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|gasse|allee|platz|weg|gracht|straat|laan|vej|gade|vägen|gatan)|(?:Rue|Via|Viale|Piazza|Corso|Calle|Avenida|Rua)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,3}[a-zA-Z]?\b)re");
+    street_only.for_each(t.text, [&](Match m) {
+        // A number that goes on after a dot or a slash (Platz 5.2, Weg 3/2024) is no house number.
+        if (m.end < t.text.size() && (t.text[m.end] == '.' || t.text[m.end] == '/') && m.end + 1 < t.text.size() &&
+            is_ascii_digit(t.text[m.end + 1]))
+            return;
+        // Where the whole address with its town was found, the street alone adds nothing.
+        const std::size_t cs = t.ch(m.start), ce = t.ch(m.end);
+        for (std::size_t k = first; k < out.size(); ++k)
+            if (out[k].kind == Kind::Address && out[k].start <= cs && ce <= out[k].end) return;
+        push(t, out, m.start, m.end, Kind::Address);
+    });
+}
+
 // A European address: the street (a street word at its end or its start), its house number after it,
 // the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen, Germany;
 // Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma).
 void house_number_after_street(const CharText& t, Spans& out) {
-    if (t.text.find(',') == std::string_view::npos) return;
+    const std::size_t first = out.size();
+    if (t.text.find(',') == std::string_view::npos) return street_only(t, out, first);
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
     // Without a postal code where the street word leaves no doubt (Av. Providencia 1208, Santiago, Chile):
     // the street, its number and the town, maybe the country.
@@ -613,6 +635,64 @@ void house_number_after_street(const CharText& t, Spans& out) {
         NO_CODE,
         R"re(\b(?:Av\.|Avda\.|Avenida|Calle|Rua|Rue)[ \t]+[A-Z][\p{L}'\-]*(?:[ \t]+[\p{L}'\-]+){0,3}[ \t]+\d{1,5}[a-zA-Z]?,[ \t]*[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     no_code.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
+    street_only(t, out, first);
+}
+
+// Streets of Malaysia (No. 8, Jalan SS 15/4, 47500 Subang Jaya, Selangor; Lot 5, Jalan Tun Razak, 50400
+// Kuala Lumpur): the lot or house number, the Jalan, Lorong or Persiaran and its name, maybe a garden
+// estate (Taman Desa), the postal code of five digits, the town and the state.
+void malay_streets(const CharText& t, Spans& out) {
+    if (!contains_any(t.text, {"Jalan", "Jln", "Lorong", "Lrg", "Persiaran", "Lebuh"})) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:(?:No\.?|Lot|Unit|Blk\.?|Block)[ \t]*[0-9A-Z][0-9A-Z\-/]*,?[ \t]*)?(?:Jalan|Jln\.?|Lorong|Lrg\.?|Persiaran|Lebuhraya|Lebuh)[ \t]+[\p{L}0-9][\p{L}0-9/\-]*(?:[ \t]+[\p{L}0-9/\-]+){0,4}(?:,[ \t]*(?:Taman|Bandar|Kampung|Seksyen|Section)[ \t]+[\p{L}0-9][\p{L}0-9 /\-]{0,30})?(?:,[ \t]*\d{5}[ \t]+\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,3}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){0,2})?)re");
+    r.for_each(t.text, [&](Match m) {
+        const std::string_view found = t.text.substr(m.start, m.end - m.start);
+        // A street's name alone is no address: it needs its number before it or its postal code after it.
+        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") && !found.starts_with("Lorong") &&
+                              !found.starts_with("Lrg") && !found.starts_with("Persiaran") && !found.starts_with("Lebuh");
+        static LazyRegex CODE;
+        if (!numbered && !rules::re(CODE, R"re(,[ \t]*\d{5}[ \t])re").find_at(found)) return;
+        push(t, out, m.start, m.end, Kind::Address);
+    });
+}
+
+// The lines after an address that still belong to it: the postal code and the town (73037 Göppingen;
+// London SW3 4RP; Austin, TX 78701; Singapore 560123), the country. The address is taken again over them.
+void address_blocks(const CharText& t, Spans& out, std::size_t first) {
+    const std::string_view s = t.text;
+    if (s.find('\n') == std::string_view::npos) return;
+    static LazyRegex LINE;
+    const Regex& line_re = rules::re(
+        LINE,
+        R"re(^[ \t]*(?:(?:[A-Z]{1,2}-)?\d{4,6}(?:[ ]?[A-Z]{2})?[ \t]+\p{Lu}[\p{L}\-]+(?:[ \t]+\p{Lu}[\p{L}\-]+){0,2}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2})?|\p{Lu}[\p{L}\-]+(?:[ \t]+\p{Lu}[\p{L}\-]+){0,2},?[ \t]+(?:[A-Z]{1,2}\d[A-Z\d]?[ ]\d[A-Z]{2}|[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|\d{4,6})|Singapore[ \t]+\d{6}|United Kingdom|United States(?: of America)?|USA|UK|Germany|Deutschland|France|Italy|Italia|Spain|España|Netherlands|The Netherlands|Belgium|Switzerland|Schweiz|Austria|Österreich|Sweden|Norway|Denmark|Finland|Poland|Czech Republic|Hungary|Portugal|Ireland|Canada|Australia|New Zealand|Singapore|Malaysia|Indonesia|Thailand|Vietnam|Philippines|Japan|South Korea|Korea|India|Turkey|Türkiye|Mexico|Brazil|Chile|United Arab Emirates|UAE)[ \t,.]*$)re");
+    const std::size_t n = out.size();
+    for (std::size_t k = first; k < n; ++k) {
+        if (out[k].kind != Kind::Address) continue;
+        std::size_t end = t.byte_of(out[k].end);
+        // The address ends its line.
+        std::size_t at = end;
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == ',')) ++at;
+        std::size_t grown = end;
+        for (int lines = 0; lines < 3; ++lines) {
+            if (at < s.size() && s[at] == '\r') ++at;
+            if (at >= s.size() || s[at] != '\n') break;
+            const std::size_t from = at + 1;
+            std::size_t to = s.find('\n', from);
+            if (to == std::string_view::npos) to = s.size();
+            std::size_t line_end = to;
+            if (line_end > from && s[line_end - 1] == '\r') --line_end;
+            const std::string_view line = s.substr(from, line_end - from);
+            if (line.empty() || !line_re.find_at(line)) break;
+            grown = line_end;
+            while (grown > from && (s[grown - 1] == ' ' || s[grown - 1] == '\t' || s[grown - 1] == ',' ||
+                                    s[grown - 1] == '.'))
+                --grown;
+            at = to;
+        }
+        if (grown > end) push(t, out, t.byte_of(out[k].start), grown, Kind::Address);
+    }
 }
 
 void po_boxes(const CharText& t, Spans& out) {
@@ -678,6 +758,30 @@ void labeled(const CharText& t, Spans& out) {
         for (char& ch : label)
             if (is_ascii_upper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
         push(t, out, value->start, value->end, label_kind(label));
+    });
+}
+
+// Numbers of hotel folios, tickets, bookings and memberships after their English label (Folio No.: 8812345,
+// Frequent Flyer No. XY 5520 8817 3, Conf. No. 83920174, Booking Ref: ABC123): the value only, with a digit.
+void travel_numbers(const CharText& t, Spans& out) {
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re((?i:\b(?:folio|guest|member(?:ship)?|loyalty(?:[ ](?:card|program(?:me)?|account))?|rewards?|frequent[ \-]?fl(?:y|i)er|ffp?|conf(?:irmation)?\.?|reservation|booking|ticket|e-?ticket|voucher|pnr|record[ ]locator)(?:(?:[ \t]*(?:no\.?|number|num\.?|#|ref(?:erence)?\.?|code|id))[ \t]*[:：#]?|[ \t]*[:：])[ \t]*)([A-Z0-9][A-Z0-9\-/ ]{2,30}[A-Z0-9]))re");
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
+        auto value = c.get(1);
+        if (!value) return;
+        std::size_t end = value->end;
+        // A capital that opens the next word (8812345 Room …) is no part of the value.
+        while (end < s.size() && is_ascii_alpha(s[end])) {
+            const std::size_t blank = s.rfind(' ', end);
+            if (blank == std::string_view::npos || blank <= value->start) return;
+            end = blank;
+        }
+        const std::string_view v = s.substr(value->start, end - value->start);
+        if (!has_ascii_digit(v) || v.size() < 4) return;
+        push(t, out, value->start, end, Kind::OtherId);
     });
 }
 
@@ -750,13 +854,17 @@ void detect(const CharText& t, std::vector<Span>& out) {
     orgs::companies(t, out);     // 6
     orgs::front_forms(t, out);
     orgs::courts(t, out);        // 7
+    const std::size_t first_address = out.size();
     addresses::streets(t, out);  // 8
     addresses::streets_after_units(t, out);
     addresses::house_number_after_street(t, out);
-    addresses::po_boxes(t, out);      // 9
+    addresses::malay_streets(t, out);
+    addresses::po_boxes(t, out);  // 9
+    addresses::address_blocks(t, out, first_address);
     numbers::international(t, out);   // 10
     numbers::ssn(t, out);             // 11
     numbers::labeled(t, out);         // 12
+    numbers::travel_numbers(t, out);
     case_numbers::hong_kong(t, out);  // 13
     case_numbers::citations(t, out);  // 14
     case_numbers::labeled(t, out);    // 15
