@@ -490,6 +490,39 @@ void companies(const CharText& t, Spans& out) {
     });
 }
 
+// Firms named without their legal form, by the trade word that ends the name (Blue Ocean Travel, Tessera
+// Metrology, Nordlicht Consulting): two to five capitalised words that stand apart from other Latin
+// words, as a firm's name stands in a list, a table or Chinese text; a phrase of job or form words
+// (Business Travel, Project Design) names no firm.
+void trade_names(const CharText& t, Spans& out, std::size_t first_org) {
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*[ ]+){1,4}(?:Travel|Tours|Consulting|Logistics|Trading|Engineering|Technologies|Technology|Solutions|Systems|Electronics|Industries|Ventures|Studio|Design|Pharma|Foods|Textiles|Motors|Metrology|Instruments|Robotics|Labs|Airlines|Airways|Shipping|Apparel)\b)re");
+    const std::string_view s = t.text;
+    r.for_each(s, [&](Match m) {
+        std::size_t start = m.start;
+        auto words = split_words(s.substr(m.start, m.end - m.start));
+        if (!words.empty() && (words[0].text == "The" || words[0].text == "Our" || words[0].text == "Your")) {
+            words.erase(words.begin());
+            start = m.start + words.front().at;
+        }
+        if (words.size() < 2) return;
+        if (has_name_ending_word(s, start, m.end)) return;
+        std::size_t i = start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',' || s[i - 1] == '.')) return;
+        std::size_t j = m.end;
+        while (j < s.size() && s[j] == ' ') ++j;
+        if (j < s.size() && (is_ascii_alnum(s[j]) || static_cast<unsigned char>(s[j]) == 0xC3)) return;
+        // Inside a firm's name with its legal form (Greenway Trading (Shenzhen) Co., Ltd.) it adds nothing.
+        const std::size_t cs = t.ch(start), ce = t.ch(m.end);
+        for (std::size_t k = first_org; k < out.size(); ++k)
+            if (out[k].kind == Kind::Org && out[k].start <= cs && ce <= out[k].end) return;
+        push(t, out, start, m.end, Kind::Org);
+    });
+}
+
 // Indonesian firms, whose legal form stands in front (PT Sumber Alam Makmur Tbk, CV Karya Abadi): the
 // form and at least two capitalised words, maybe the listed company's Tbk after them.
 void front_forms(const CharText& t, Spans& out) {
@@ -603,7 +636,7 @@ void street_only(const CharText& t, Spans& out, std::size_t first) {
     static LazyRegex STREET_ONLY;
     const Regex& street_only = rules::re(
         STREET_ONLY,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|gasse|allee|platz|weg|gracht|straat|laan|vej|gade|vägen|gatan)|(?:Rue|Via|Viale|Piazza|Corso|Calle|Avenida|Rua)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,3}[a-zA-Z]?\b)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|gasse|allee|platz|weg|gracht|straat|laan|vej|gade|vägen|gatan|katu|veien)|(?:Rue|Via|Viale|Piazza|Corso|Calle|Avenida|Rua)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,3}[a-zA-Z]?\b)re");
     street_only.for_each(t.text, [&](Match m) {
         // A number that goes on after a dot or a slash (Platz 5.2, Weg 3/2024) is no house number.
         if (m.end < t.text.size() && (t.text[m.end] == '.' || t.text[m.end] == '/') && m.end + 1 < t.text.size() &&
@@ -626,7 +659,7 @@ void house_number_after_street(const CharText& t, Spans& out) {
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad|katu|tie|kuja|väylä|polku|gate|gaten|veien|gränd|torget)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}(?:[ ]?[a-zA-Z](?:[ ]\d{1,3})?)?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
     // Without a postal code where the street word leaves no doubt (Av. Providencia 1208, Santiago, Chile):
     // the street, its number and the town, maybe the country.
@@ -851,8 +884,10 @@ void detect(const CharText& t, std::vector<Span>& out) {
     korean_japanese_names(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
+    const std::size_t first_org = out.size();
     orgs::companies(t, out);     // 6
     orgs::front_forms(t, out);
+    orgs::trade_names(t, out, first_org);
     orgs::courts(t, out);        // 7
     const std::size_t first_address = out.size();
     addresses::streets(t, out);  // 8

@@ -387,7 +387,9 @@ bool may_head_names(std::string_view line) {
                                                  "attendee", "participant", "employee", "student", "applicant",
                                                  "member",   "visitor",     "speaker",  "英文",    "外文",
                                                  "拼音",     "护照",        "乘客",     "住客",    "旅客",
-                                                 "姓名",     "名字",        "学员",     "成员",    "嘉宾"};
+                                                 "姓名",     "名字",        "学员",     "成员",    "嘉宾",
+                                                 "company",  "firm",        "employer", "organi",  "supplier",
+                                                 "vendor",   "单位",        "公司",     "供应商",  "机构"};
     return std::ranges::any_of(STEMS, [&](std::string_view stem) {
         return std::ranges::search(line, stem, [](char a, char b) {
                    return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
@@ -399,6 +401,41 @@ bool in_list(std::span<const std::string_view> list, std::string_view w) {
     return !w.empty() && std::ranges::find(list, w) != list.end();
 }
 
+// Column headers of the companies people in a table work for or come from.
+constexpr std::string_view FIRM_COLUMN_HEADERS[] = {
+    "company",  "company name", "firm",     "employer", "organisation", "organization", "supplier", "vendor",
+    "单位",     "公司",         "单位名称", "公司名称", "工作单位",     "来访单位",     "所属公司", "所在单位",
+    "供应商",   "客户单位",     "所属单位", "机构",     "就职单位",     "服务单位"};
+
+// True when a cell of a company column is a firm's name in Latin letters: one to six capitalised words
+// (the small words that join them allowed), no more than a line's phrase, no word for nobody (None, Self).
+bool firm_cell(std::string_view cell) {
+    if (cell.size() < 2 || cell.size() > 60 || !latin_upper(char_at(cell, 0))) return false;
+    static constexpr std::string_view JOINERS[] = {"&", "and", "of", "de", "der", "van", "von", "und", "y", "et"};
+    static constexpr std::string_view NOBODY[] = {"None", "Self", "Individual", "Personal", "Private", "Freelance",
+                                                  "Freelancer", "Nil", "Unemployed", "Retired", "Student", "N/A"};
+    int words = 0;
+    for (std::size_t i = 0; i < cell.size();) {
+        std::size_t j = cell.find(' ', i);
+        if (j == std::string_view::npos) j = cell.size();
+        const std::string_view w = cell.substr(i, j - i);
+        i = j + 1;
+        if (w.empty()) continue;
+        if (std::ranges::find(JOINERS, w) != std::end(JOINERS)) continue;
+        const char32_t c = char_at(w, 0);
+        if (!latin_upper(c) && !is_ascii_digit(w[0])) return false;
+        for (std::size_t k = 0; k < w.size(); k += std::max<std::size_t>(1, char_len(w, k))) {
+            const char32_t d = char_at(w, k);
+            if (!latin_letter(d) && !is_ascii_digit(static_cast<char>(d < 0x80 ? d : 0)) &&
+                std::u32string_view(U"&-'.,()").find(d) == std::u32string_view::npos)
+                return false;
+        }
+        if (std::ranges::find(NOBODY, w) != std::end(NOBODY)) return false;
+        ++words;
+    }
+    return words >= 1 && words <= 6;
+}
+
 }  // namespace
 
 void names_in_columns(const CharText& t, Spans& out) {
@@ -407,6 +444,7 @@ void names_in_columns(const CharText& t, Spans& out) {
     struct Table {
         char sep = 0;
         std::vector<std::size_t> columns;  // the name columns
+        std::vector<std::size_t> firms;    // the columns of the companies people work for
         bool plain_name = false;           // a column headed just "Name", with no other person column
     };
     std::optional<Table> table;
@@ -447,16 +485,27 @@ void names_in_columns(const CharText& t, Spans& out) {
                 if (run.words == 1 && run.capitals == 1) continue;
                 push(t, out, a, b);
             }
+            for (std::size_t col : table->firms) {
+                if (col >= cells.size()) continue;
+                std::size_t a = cells[col].first, b = cells[col].second;
+                while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '"')) ++a;
+                while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '"')) --b;
+                if (firm_cell(s.substr(a, b - a)))
+                    if (const std::size_t cs = t.ch(a), ce = t.ch(b); cs < ce)
+                        out.push_back(Span{cs, ce, Kind::Org, Source::Rule});
+            }
         } else if (may_head_names(line)) {
             for (char sep : {'\t', '|', ','}) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
                 if (cells.size() < 2) continue;
-                Table found{sep, {}, false};
+                Table found{sep, {}, {}, false};
                 bool name_only = false, person_table = false;
                 for (std::size_t i = 0; i < cells.size(); ++i) {
                     const auto [latin, chinese] =
                         header_parts(s.substr(cells[i].first, cells[i].second - cells[i].first));
+                    if (in_list(FIRM_COLUMN_HEADERS, latin) || in_list(FIRM_COLUMN_HEADERS, chinese))
+                        found.firms.push_back(i);
                     if (in_list(NAME_COLUMN_HEADERS, latin) || in_list(NAME_COLUMN_HEADERS, chinese)) {
                         if (latin == "name" && chinese.empty()) name_only = true;
                         else person_table = true;
@@ -466,7 +515,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                         person_table = true;
                     }
                 }
-                if (found.columns.empty()) continue;
+                if (found.columns.empty() && found.firms.empty()) continue;
                 found.plain_name = name_only && !person_table;
                 table = found;
                 break;
@@ -650,6 +699,21 @@ bool names_no_person(std::string_view s, std::size_t start, std::size_t end) {
     const Token next = read_token(s, j);
     return next.end > j && (next.shape == Shape::Capitalised || next.shape == Shape::Capitals) &&
            listed(not_person_words(), s.substr(next.start, next.end - next.start));
+}
+
+bool has_name_ending_word(std::string_view s, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        const Token tok = read_token(s, i);
+        if (tok.end <= i) {
+            ++i;
+            continue;
+        }
+        if ((tok.shape == Shape::Capitalised || tok.shape == Shape::Capitals) &&
+            listed(ending_words(), s.substr(tok.start, tok.end - tok.start)))
+            return true;
+        i = tok.end;
+    }
+    return false;
 }
 
 void extend_names(const CharText& t, Spans& out, std::size_t first_person) {

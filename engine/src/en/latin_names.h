@@ -69,6 +69,9 @@ void korean_japanese_names(const CharText& t, std::vector<Span>& out);
 // company's, an institution's, a street's, a place's or a country's name (United Kingdom, Accounts
 // Payable), or the capitalised word right after it is one of the latter (Marina Bay Sands Hotel).
 bool names_no_person(std::string_view s, std::size_t start, std::size_t end);
+// True when a word at bytes [start, end) of s is a word that ends a name: a month, a job title, a
+// department, a form word, a greeting (Business Travel, Project Design).
+bool has_name_ending_word(std::string_view s, std::size_t start, std::size_t end);
 // Every Person span of out[first_person, end) that is followed on its line by more words of the same
 // name is appended again over the whole name.
 void extend_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
