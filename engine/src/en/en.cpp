@@ -452,12 +452,12 @@ namespace orgs {
 // boundary at the end, so 'Acme Groupware' gives 'Acme Group'.
 void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
-    if (!contains_any(t.text, {"Co",   "Inc",  "Limited", "Pte",  "Pty",   "Ltd",      "LLC",        "L.L.C.",
-                               "LLP",  "PLC",  "plc",     "GmbH", "AG",    "S.",       "s.",         "B.V.",
-                               "Bhd",  "Berhad", "Pvt",   "Private", "Holdings", "Group", "Bank",   "University",
-                               "Hospital", "Law Firm", "AB", "A/S", "ApS", "Oy",   "N.V.",       "SARL",
-                               "SAS",  "SpA",  "Srl",     "Sp.",  "Kft",   "Zrt",      "K.K.",       "Kaisha",
-                               "JSC",  "Ltda", "KG",      "College"}))
+    if (!contains_any(t.text,
+                      {"Co",  "Inc",     "Limited",  "Pte",    "Pty",  "Ltd",        "LLC",      "L.L.C.",   "LLP",
+                       "PLC", "plc",     "GmbH",     "AG",     "S.",   "s.",         "B.V.",     "Bhd",      "Berhad",
+                       "Pvt", "Private", "Holdings", "Group",  "Bank", "University", "Hospital", "Law Firm", "AB",
+                       "A/S", "ApS",     "Oy",       "N.V.",   "SARL", "SAS",        "SpA",      "Srl",      "Sp.",
+                       "Kft", "Zrt",     "K.K.",     "Kaisha", "JSC",  "Ltda",       "KG",       "College"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
@@ -468,8 +468,8 @@ void companies(const CharText& t, Spans& out) {
         ORG,
         R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
     // Forms that may begin a longer word: the match counts only where the form ends its word.
-    static constexpr std::string_view SHORT_FORMS[] = {"AB", "A/S", "Oy", "Oyj", "SARL", "SAS", "SpA", "Srl",
-                                                       "ApS", "JSC", "Bhd", "Kft", "Zrt", "Ltda", "KGaA"};
+    static constexpr std::string_view SHORT_FORMS[] = {"AB",  "A/S", "Oy",  "Oyj", "SARL", "SAS",  "SpA", "Srl",
+                                                       "ApS", "JSC", "Bhd", "Kft", "Zrt",  "Ltda", "KGaA"};
     r.for_each(t.text, [&](Match m) {
         // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
@@ -531,8 +531,8 @@ void front_forms(const CharText& t, Spans& out) {
     const Regex& r = rules::re(
         R,
         R"re(\b(?:PT|CV)\.?[ ]+(\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*(?:[ ]+(?:&[ ]+)?\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*){1,5})(?:,?[ ]+Tbk\.?)?)re");
-    static constexpr std::string_view NOT_FIRMS[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                                     "Saturday", "Sunday", "Session", "Sessions", "Time"};
+    static constexpr std::string_view NOT_FIRMS[] = {"Monday",   "Tuesday", "Wednesday", "Thursday", "Friday",
+                                                     "Saturday", "Sunday",  "Session",   "Sessions", "Time"};
     r.for_each_captures(t.text, [&](const Captures& c) {
         const std::string_view name = group_text(t.text, c, 1);
         for (const auto& w : split_words(name))
@@ -683,8 +683,9 @@ void malay_streets(const CharText& t, Spans& out) {
     r.for_each(t.text, [&](Match m) {
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
         // A street's name alone is no address: it needs its number before it or its postal code after it.
-        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") && !found.starts_with("Lorong") &&
-                              !found.starts_with("Lrg") && !found.starts_with("Persiaran") && !found.starts_with("Lebuh");
+        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") &&
+                              !found.starts_with("Lorong") && !found.starts_with("Lrg") &&
+                              !found.starts_with("Persiaran") && !found.starts_with("Lebuh");
         static LazyRegex CODE;
         if (!numbered && !rules::re(CODE, R"re(,[ \t]*\d{5}[ \t])re").find_at(found)) return;
         push(t, out, m.start, m.end, Kind::Address);
@@ -719,8 +720,8 @@ void address_blocks(const CharText& t, Spans& out, std::size_t first) {
             const std::string_view line = s.substr(from, line_end - from);
             if (line.empty() || !line_re.find_at(line)) break;
             grown = line_end;
-            while (grown > from && (s[grown - 1] == ' ' || s[grown - 1] == '\t' || s[grown - 1] == ',' ||
-                                    s[grown - 1] == '.'))
+            while (grown > from &&
+                   (s[grown - 1] == ' ' || s[grown - 1] == '\t' || s[grown - 1] == ',' || s[grown - 1] == '.'))
                 --grown;
             at = to;
         }
@@ -885,10 +886,10 @@ void detect(const CharText& t, std::vector<Span>& out) {
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();
-    orgs::companies(t, out);     // 6
+    orgs::companies(t, out);  // 6
     orgs::front_forms(t, out);
     orgs::trade_names(t, out, first_org);
-    orgs::courts(t, out);        // 7
+    orgs::courts(t, out);  // 7
     const std::size_t first_address = out.size();
     addresses::streets(t, out);  // 8
     addresses::streets_after_units(t, out);
@@ -896,9 +897,9 @@ void detect(const CharText& t, std::vector<Span>& out) {
     addresses::malay_streets(t, out);
     addresses::po_boxes(t, out);  // 9
     addresses::address_blocks(t, out, first_address);
-    numbers::international(t, out);   // 10
-    numbers::ssn(t, out);             // 11
-    numbers::labeled(t, out);         // 12
+    numbers::international(t, out);  // 10
+    numbers::ssn(t, out);            // 11
+    numbers::labeled(t, out);        // 12
     numbers::travel_numbers(t, out);
     case_numbers::hong_kong(t, out);  // 13
     case_numbers::citations(t, out);  // 14

@@ -383,13 +383,11 @@ std::pair<std::string, std::string> header_parts(std::string_view cell) {
 // True when the line holds a stem of a name column's header, in any letter case: only such a line can
 // open a table of names, so the others are not cut into cells.
 bool may_head_names(std::string_view line) {
-    static constexpr std::string_view STEMS[] = {"name",     "passenger",   "guest",    "travel",  "contact",
-                                                 "attendee", "participant", "employee", "student", "applicant",
-                                                 "member",   "visitor",     "speaker",  "英文",    "外文",
-                                                 "拼音",     "护照",        "乘客",     "住客",    "旅客",
-                                                 "姓名",     "名字",        "学员",     "成员",    "嘉宾",
-                                                 "company",  "firm",        "employer", "organi",  "supplier",
-                                                 "vendor",   "单位",        "公司",     "供应商",  "机构"};
+    static constexpr std::string_view STEMS[] = {
+        "name",      "passenger", "guest",    "travel",  "contact", "attendee", "participant", "employee", "student",
+        "applicant", "member",    "visitor",  "speaker", "英文",    "外文",     "拼音",        "护照",     "乘客",
+        "住客",      "旅客",      "姓名",     "名字",    "学员",    "成员",     "嘉宾",        "company",  "firm",
+        "employer",  "organi",    "supplier", "vendor",  "单位",    "公司",     "供应商",      "机构"};
     return std::ranges::any_of(STEMS, [&](std::string_view stem) {
         return std::ranges::search(line, stem, [](char a, char b) {
                    return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
@@ -403,17 +401,18 @@ bool in_list(std::span<const std::string_view> list, std::string_view w) {
 
 // Column headers of the companies people in a table work for or come from.
 constexpr std::string_view FIRM_COLUMN_HEADERS[] = {
-    "company",  "company name", "firm",     "employer", "organisation", "organization", "supplier", "vendor",
-    "单位",     "公司",         "单位名称", "公司名称", "工作单位",     "来访单位",     "所属公司", "所在单位",
-    "供应商",   "客户单位",     "所属单位", "机构",     "就职单位",     "服务单位"};
+    "company", "company name", "firm",     "employer", "organisation", "organization", "supplier", "vendor",
+    "单位",    "公司",         "单位名称", "公司名称", "工作单位",     "来访单位",     "所属公司", "所在单位",
+    "供应商",  "客户单位",     "所属单位", "机构",     "就职单位",     "服务单位"};
 
 // True when a cell of a company column is a firm's name in Latin letters: one to six capitalised words
 // (the small words that join them allowed), no more than a line's phrase, no word for nobody (None, Self).
 bool firm_cell(std::string_view cell) {
     if (cell.size() < 2 || cell.size() > 60 || !latin_upper(char_at(cell, 0))) return false;
     static constexpr std::string_view JOINERS[] = {"&", "and", "of", "de", "der", "van", "von", "und", "y", "et"};
-    static constexpr std::string_view NOBODY[] = {"None", "Self", "Individual", "Personal", "Private", "Freelance",
-                                                  "Freelancer", "Nil", "Unemployed", "Retired", "Student", "N/A"};
+    static constexpr std::string_view NOBODY[] = {"None",       "Self",      "Individual", "Personal",
+                                                  "Private",    "Freelance", "Freelancer", "Nil",
+                                                  "Unemployed", "Retired",   "Student",    "N/A"};
     int words = 0;
     for (std::size_t i = 0; i < cell.size();) {
         std::size_t j = cell.find(' ', i);
@@ -525,14 +524,13 @@ void names_in_columns(const CharText& t, Spans& out) {
     }
 }
 
-
 namespace {
 
 // Family names of Vietnam, which forms write in capitals before the given names (NGUYEN, Van An).
-constexpr std::string_view VIETNAMESE_SURNAMES[] = {"Nguyen", "Nguyễn", "Tran",  "Trần", "Le",  "Lê",    "Pham", "Phạm",
-                                                    "Hoang",  "Hoàng",  "Huynh", "Phan", "Vu",  "Vũ",    "Vo",   "Võ",
-                                                    "Dang",   "Đặng",   "Bui",   "Bùi",  "Do",  "Đỗ",    "Ho",   "Hồ",
-                                                    "Ngo",    "Ngô",    "Duong", "Dương", "Ly", "Lý",    "Trinh", "Dinh"};
+constexpr std::string_view VIETNAMESE_SURNAMES[] = {"Nguyen", "Nguyễn", "Tran",  "Trần",  "Le", "Lê", "Pham",  "Phạm",
+                                                    "Hoang",  "Hoàng",  "Huynh", "Phan",  "Vu", "Vũ", "Vo",    "Võ",
+                                                    "Dang",   "Đặng",   "Bui",   "Bùi",   "Do", "Đỗ", "Ho",    "Hồ",
+                                                    "Ngo",    "Ngô",    "Duong", "Dương", "Ly", "Lý", "Trinh", "Dinh"};
 
 // True when the character at byte i joins a name to the word it stands in: a letter of any script but
 // the Chinese one, a digit, or one of _ ' - . @.
@@ -604,9 +602,12 @@ void surname_comma_given(const CharText& t, Spans& out) {
             std::size_t i = g->start;
             while (i > 0 && s[i - 1] != '\n') --i;
             const std::string_view lead = s.substr(i, g->start - i);
-            const bool list_item = std::ranges::all_of(lead, [](char ch) {
-                return ch == ' ' || ch == '\t' || ch == '.' || ch == ')' || ch == '-' || ch == '*' || is_ascii_digit(ch);
-            }) || lead.ends_with("\t") || lead.ends_with("、") || lead.ends_with("•");
+            const bool list_item = std::ranges::all_of(lead,
+                                                       [](char ch) {
+                                                           return ch == ' ' || ch == '\t' || ch == '.' || ch == ')' ||
+                                                                  ch == '-' || ch == '*' || is_ascii_digit(ch);
+                                                       }) ||
+                                   lead.ends_with("\t") || lead.ends_with("、") || lead.ends_with("•");
             if (!list_item || !(given_name(given, false) || beyond_ascii(given))) return;
         }
         push(t, out, g->start, end);
@@ -647,7 +648,8 @@ bool romanised_given(std::string_view w) {
     }
     if (lw.size() < 3 || lw.size() > 10) return false;
     static LazyRegex JA, KO;
-    const Regex& ja = rules::re(JA, R"re(^(?:(?:ky|gy|sh|ch|ny|hy|by|py|my|ry|ts|[kgsztdnhbpmyrwjf])?[aeiou]n?){2,5}$)re");
+    const Regex& ja =
+        rules::re(JA, R"re(^(?:(?:ky|gy|sh|ch|ny|hy|by|py|my|ry|ts|[kgsztdnhbpmyrwjf])?[aeiou]n?){2,5}$)re");
     const Regex& ko = rules::re(
         KO,
         R"re(^(?:(?:kk|tt|pp|ss|jj|ch|[gkndtrlmbpsjh])?(?:yae|yeo|wae|ae|ya|eo|ye|wa|oe|yo|wo|we|wi|yu|eu|ui|ee|oo|a|e|i|o|u)(?:ng|[knlmp])?){2,3}$)re");
