@@ -599,16 +599,18 @@ void surname_comma_given(const CharText& t, Spans& out) {
         } else {
             // A capitalised family name: a registration list's line (1. Hoffmann, Klaus), the name alone
             // after the item's number or a bullet, and a known given name or letters beyond ASCII after it.
+            if (!given_name(given, false) && !beyond_ascii(given)) return;
+            // The item's number or bullet is short: the walk back to the line's start stops after a few bytes.
             std::size_t i = g->start;
-            while (i > 0 && s[i - 1] != '\n') --i;
+            while (i > 0 && g->start - i < 16 && s[i - 1] != '\n') --i;
+            const bool line_start = i == 0 || s[i - 1] == '\n';
             const std::string_view lead = s.substr(i, g->start - i);
-            const bool list_item = std::ranges::all_of(lead,
-                                                       [](char ch) {
-                                                           return ch == ' ' || ch == '\t' || ch == '.' || ch == ')' ||
-                                                                  ch == '-' || ch == '*' || is_ascii_digit(ch);
-                                                       }) ||
-                                   lead.ends_with("\t") || lead.ends_with("、") || lead.ends_with("•");
-            if (!list_item || !(given_name(given, false) || beyond_ascii(given))) return;
+            const bool marker_only = std::ranges::all_of(lead, [](char ch) {
+                return ch == ' ' || ch == '\t' || ch == '.' || ch == ')' || ch == '-' || ch == '*' ||
+                       is_ascii_digit(ch);
+            });
+            if (!(line_start && marker_only) && !lead.ends_with("\t") && !lead.ends_with("、") && !lead.ends_with("•"))
+                return;
         }
         push(t, out, g->start, end);
     });
