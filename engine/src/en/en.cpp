@@ -190,7 +190,7 @@ void known(const CharText& t, Spans& out) {
     // The surname may open with particles in lower case (Frank van der Linden, Omar al Rashid).
     const Regex& r = rules::re_with(R, [] {
         return cat(
-            {R"re(([A-Z][a-z]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
+            {R"re(([A-Z][a-zß-öø-ÿā-ž]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
              NAME_WORD, R"re(|[A-Z]{2,12}))?)re"});
     });
     const std::string_view s = t.text;
@@ -883,6 +883,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     surname_comma_given(t, out);
     given_with_chinese_surname(t, out);
     korean_japanese_names(t, out);
+    vietnamese_names(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();

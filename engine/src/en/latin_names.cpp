@@ -132,6 +132,21 @@ Token read_token(std::string_view s, std::size_t i) {
     return tok;
 }
 
+// The short weekdays and months that are Vietnamese name words too.
+bool date_abbreviation(std::string_view w) {
+    static constexpr std::string_view WORDS[] = {"Thu", "Tue", "Mon", "Sat", "Mar", "Sep"};
+    return std::ranges::find(WORDS, w) != std::end(WORDS);
+}
+
+// True when a capitalised word that ends no name follows the word that ends at byte i, after one blank.
+bool name_word_follows(std::string_view s, std::size_t i) {
+    if (i + 1 >= s.size() || s[i] != ' ') return false;
+    const Token next = read_token(s, i + 1);
+    if (next.shape != Shape::Capitalised) return false;
+    const std::string_view w = s.substr(next.start, next.end - next.start);
+    return !listed(ending_words(), w) && !listed(not_person_words(), w);
+}
+
 struct NameRun {
     std::size_t start = 0, end = 0;
     int words = 0;          // capitalised words and words in capitals
@@ -154,7 +169,11 @@ NameRun read_name(std::string_view s, std::size_t i) {
                 run.rejected = true;
                 return run;
             }
-            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\'')))) break;
+            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\'')))) {
+                // A short weekday or month inside a name is a Vietnamese name word (Le Thu Ha, Dinh Thu Trang):
+                // it ends the name only where no name word follows it.
+                if (run.words == 0 || !date_abbreviation(w) || !name_word_follows(s, tok.end)) break;
+            }
             // A word before a colon is the next field's label.
             const char32_t after = char_at(s, tok.end);
             if (after == U':' || after == U'：') break;
@@ -266,6 +285,26 @@ void names_after_cues(const CharText& t, Spans& out) {
             if (run.capitals == 1 && (!name_field || w.size() < 3 || w.find_first_of("AEIOUY") == w.npos)) return;
         }
         push(t, out, run.start, run.end);
+        // The names listed after the cue on its line (参会人员：Hans Müller、Chloé Dubois、Sato Yuki): each of
+        // two words or more, or a known given name, after 、 ， , ; or /.
+        std::size_t end = run.end;
+        for (int more = 0; more < 30; ++more) {
+            std::size_t at = end;
+            while (at < s.size() && s[at] == ' ') ++at;
+            const std::string_view rest = s.substr(at);
+            std::size_t sep = 0;
+            for (std::string_view p : {"、", "，", ",", ";", "；", "/"})
+                if (rest.starts_with(p)) sep = p.size();
+            if (sep == 0) break;
+            at += sep;
+            while (at < s.size() && s[at] == ' ') ++at;
+            if (at >= s.size() || !latin_upper(char_at(s, at))) break;
+            const NameRun next = read_name(s, at);
+            if (next.rejected || next.words == 0) break;
+            if (next.words == 1 && !given_name(s.substr(next.start, next.end - next.start), true)) break;
+            push(t, out, next.start, next.end);
+            end = next.end;
+        }
     });
 }
 
@@ -683,6 +722,39 @@ void korean_japanese_names(const CharText& t, Spans& out) {
         if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',')) return;
         if (!stands_apart(s, b.end)) return;
         push(t, out, a->start, b.end);
+    });
+}
+
+void vietnamese_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:Nguyễn|Nguyen|Trần|Tran|Lê|Le|Phạm|Pham|Hoàng|Hoang|Huỳnh|Huynh|Phan|Vũ|Vu|Võ|Vo|Đặng|Dang|Bùi|Bui|Đỗ|Do|Hồ|Ho|Ngô|Ngo|Dương|Duong|Lý|Ly|Trịnh|Trinh|Đinh|Dinh|Đoàn|Doan|Trương|Truong|Lương|Luong|Lâm|Lam|Mai|Cao|Tạ|Ta|Châu|Chau|Quách|Quach)[ ]\p{Lu})re");
+    // Middle names that tell a Vietnamese name (Nguyen Van An, Le Thi Mai).
+    static constexpr std::string_view MIDDLE[] = {
+        "Van",  "Văn",    "Thi",    "Thị",  "Duc",   "Đức",   "Ngoc", "Ngọc", "Thanh", "Quang", "Huu",
+        "Hữu",  "Xuan",   "Xuân",   "Minh", "Hoang", "Hoàng", "Anh",  "Kim",  "Thu",   "Hong",  "Hồng",
+        "Gia",  "Bao",    "Bảo",    "Cong", "Công",  "Dinh",  "Đình", "Manh", "Mạnh",  "Trung", "Tuan",
+        "Tuấn", "Phuong", "Phương", "Hai",  "Hải",   "My",    "Mỹ",   "Quoc", "Quốc"};
+    // Family names too rare in English text to need a middle name (Nguyen Lan, Tran Hieu).
+    static constexpr std::string_view CLEAR[] = {"Nguyễn", "Nguyen", "Trần", "Tran", "Phạm", "Pham", "Huỳnh", "Huynh"};
+    r.for_each(s, [&](Match m) {
+        if (glued_before(s, m.start)) return;
+        std::size_t i = m.start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',')) return;
+        const NameRun run = read_name(s, m.start);
+        if (run.rejected || run.words < 2 || run.words > 4 || run.capitals == run.words) return;
+        const std::string_view surname = s.substr(m.start, s.find(' ', m.start) - m.start);
+        const std::size_t second_at = m.start + surname.size() + 1;
+        const Token second = read_token(s, second_at);
+        const std::string_view middle = s.substr(second.start, second.end - second.start);
+        const bool with_middle = run.words >= 3 && std::ranges::find(MIDDLE, middle) != std::end(MIDDLE);
+        const bool clear = std::ranges::find(CLEAR, surname) != std::end(CLEAR);
+        if (!with_middle && !clear) return;
+        if (!stands_apart(s, run.end)) return;
+        push(t, out, m.start, run.end);
     });
 }
 

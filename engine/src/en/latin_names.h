@@ -65,6 +65,8 @@ void surname_comma_given(const CharText& t, std::vector<Span>& out);
 void given_with_chinese_surname(const CharText& t, std::vector<Span>& out);
 // A Korean or Japanese name in Latin letters standing alone, family name first or last (Park Jiwoo, Yuki Sato).
 void korean_japanese_names(const CharText& t, std::vector<Span>& out);
+// A Vietnamese name standing alone: a family name, a middle name and the given names (Tran Van Minh).
+void vietnamese_names(const CharText& t, std::vector<Span>& out);
 // True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a
 // company's, an institution's, a street's, a place's or a country's name (United Kingdom, Accounts
 // Payable), or the capitalised word right after it is one of the latter (Marina Bay Sands Hotel).

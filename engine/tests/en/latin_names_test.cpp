@@ -128,6 +128,11 @@ TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
         {"Cathy吴 13900002222\nTony 乔总", {"Cathy吴", "Tony 乔"}},
         // Korean and Japanese names standing alone, family name first or last.
         {"1\tPark Seoyeon\t韩国\n2\tHaruka Morita\t日本", {"Park Seoyeon", "Haruka Morita"}},
+        // Vietnamese names standing alone, a short weekday among their words.
+        {"2\tDoan Van Khoa\t越南\n3\tNguyen Hieu\t越南", {"Doan Van Khoa", "Nguyen Hieu"}},
+        {"Name: Le Thu Ha", {"Le Thu Ha"}},
+        // Every name listed after one cue.
+        {"参会人员：Hans Brenner、Aurélie Dubois、Sato Yuki", {"Hans Brenner", "Aurélie Dubois", "Sato Yuki"}},
         // Given names that are English words: only where a person stands.
         {"To: May\nCc: Will", {"May", "Will"}},
         {"客户名单\n姓名\t电话\nRose\t13900003333", {"Rose"}},
@@ -145,6 +150,8 @@ TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {
         {"Colours: Rose Gold, Midnight", {}},
         {"Park Avenue, New York", {}},
         {"Chen 先生带了一台 Apple 电脑", {}},
+        {"Do Not Disturb\nHo Chi Minh City\nLe Monde Diplomatique", {}},
+        {"Meeting: Thu 5 Mar", {}},
     });
 }
 
