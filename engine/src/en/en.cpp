@@ -671,23 +671,23 @@ void house_number_after_street(const CharText& t, Spans& out) {
     street_only(t, out, first);
 }
 
-// Streets of Malaysia (No. 8, Jalan SS 15/4, 47500 Subang Jaya, Selangor; Lot 5, Jalan Tun Razak, 50400
+// Streets of Malaysia and Indonesia (No. 8, Jalan SS 15/4, 47500 Subang Jaya, Selangor; Lot 5, Jalan Tun Razak, 50400
 // Kuala Lumpur): the lot or house number, the Jalan, Lorong or Persiaran and its name, maybe a garden
 // estate (Taman Desa), the postal code of five digits, the town and the state.
 void malay_streets(const CharText& t, Spans& out) {
-    if (!contains_any(t.text, {"Jalan", "Jln", "Lorong", "Lrg", "Persiaran", "Lebuh"})) return;
+    if (!contains_any(t.text, {"Jalan", "Jln", "Jl.", "Lorong", "Lrg", "Persiaran", "Lebuh"})) return;
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:(?:No\.?|Lot|Unit|Blk\.?|Block)[ \t]*[0-9A-Z][0-9A-Z\-/]*,?[ \t]*)?(?:Jalan|Jln\.?|Lorong|Lrg\.?|Persiaran|Lebuhraya|Lebuh)[ \t]+[\p{L}0-9][\p{L}0-9/\-]*(?:[ \t]+[\p{L}0-9/\-]+){0,4}(?:,[ \t]*(?:Taman|Bandar|Kampung|Seksyen|Section)[ \t]+[\p{L}0-9][\p{L}0-9 /\-]{0,30})?(?:,[ \t]*\d{5}[ \t]+\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,3}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){0,2})?)re");
+        R"re(\b(?:(?:No\.?|Lot|Unit|Blk\.?|Block)[ \t]*[0-9A-Z][0-9A-Z\-/]*,?[ \t]*)?(?:Jalan|Jln\.?|Jl\.|Lorong|Lrg\.?|Persiaran|Lebuhraya|Lebuh)[ \t]+[\p{L}0-9][\p{L}0-9/\-.]*(?:[ \t]+[\p{L}0-9][\p{L}0-9/\-.]*){0,5}(?:,[ \t]*(?:Taman|Bandar|Kampung|Seksyen|Section|Kel\.|Kec\.)[ \t]+[\p{L}0-9][\p{L}0-9 /\-]{0,30})?(?:,[ \t]*\d{5}[ \t]+\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,3}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){0,2}|(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){1,3}[ \t]+\d{5}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2})?)?)re");
     r.for_each(t.text, [&](Match m) {
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
         // A street's name alone is no address: it needs its number before it or its postal code after it.
-        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") &&
+        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") && !found.starts_with("Jl.") &&
                               !found.starts_with("Lorong") && !found.starts_with("Lrg") &&
                               !found.starts_with("Persiaran") && !found.starts_with("Lebuh");
         static LazyRegex CODE;
-        if (!numbered && !rules::re(CODE, R"re(,[ \t]*\d{5}[ \t])re").find_at(found)) return;
+        if (!numbered && !rules::re(CODE, R"re(\b\d{5}\b)re").find_at(found)) return;
         push(t, out, m.start, m.end, Kind::Address);
     });
 }

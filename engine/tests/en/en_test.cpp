@@ -315,6 +315,7 @@ TEST(EnDetect, AddressesWrittenTheWaysOfTheirCountries) {
         {"Lot 12, Jalan Ampang Hilir, 55000 Kuala Lumpur, Malaysia",
          {{"Lot 12, Jalan Ampang Hilir, 55000 Kuala Lumpur, Malaysia", A}}},
         {"Jalan Ampang is busy", {}},
+        {"Jl. Jend. Gatot Subroto Kav. 18, Jakarta 12950", {{"Jl. Jend. Gatot Subroto Kav. 18, Jakarta 12950", A}}},
         // The lines of an address block as one.
         {"Lindenweg 8\n72070 Tübingen\nGermany\nTel 1",
          {{"Lindenweg 8", A}, {"Lindenweg 8\n72070 Tübingen\nGermany", A}}},
