@@ -884,6 +884,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     given_with_chinese_surname(t, out);
     korean_japanese_names(t, out);
     vietnamese_names(t, out);
+    names_before_phones(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();

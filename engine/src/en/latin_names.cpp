@@ -725,6 +725,21 @@ void korean_japanese_names(const CharText& t, Spans& out) {
     });
 }
 
+void names_before_phones(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // At a line's start, after an item's marker, or after a TAB or a list's separator: one capitalised
+    // word, maybe a colon or a dash, then a mobile, an international or a landline number.
+    const Regex& r = rules::re(
+        R,
+        R"re((?m)(?:^|[\t，；;、|])[ \t]*(?:[-*•·]|\d{1,3}[.)、])?[ \t]*([A-Z][a-z]+)[ \t]*[:：\-–]?[ \t]*(?:1[3-9]\d{9}|\+\d{1,3}[ \-]?\d|0\d{2,3}-\d{7,8}))re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto g = c.get(1);
+        if (!g || !given_name(s.substr(g->start, g->end - g->start), true)) return;
+        push(t, out, g->start, g->end);
+    });
+}
+
 void vietnamese_names(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;

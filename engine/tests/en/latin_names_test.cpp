@@ -135,6 +135,7 @@ TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
         {"参会人员：Hans Brenner、Aurélie Dubois、Sato Yuki", {"Hans Brenner", "Aurélie Dubois", "Sato Yuki"}},
         // Given names that are English words: only where a person stands.
         {"To: May\nCc: Will", {"May", "Will"}},
+        {"Will 13900001111\n2. Rose：13900002222\n王立\tHope\t+65 9123 4567", {"Will", "Rose", "Hope"}},
         {"客户名单\n姓名\t电话\nRose\t13900003333", {"Rose"}},
     });
 }
@@ -147,6 +148,7 @@ TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {
         {"Berlin, Germany", {}},
         {"Apple, Banana, Cherry", {}},
         {"May 2024 sales rose. Will it last?", {}},
+        {"May 2024 13900001111\nWill ship 13900002222\nMarch 13900003333", {}},
         {"Colours: Rose Gold, Midnight", {}},
         {"Park Avenue, New York", {}},
         {"Chen 先生带了一台 Apple 电脑", {}},
