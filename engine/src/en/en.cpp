@@ -109,9 +109,9 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> ne
 // A Scottish or Irish prefix may stand before the capital (McAllister, MacDonald).
 // Letters of French, German, Spanish and Nordic names count as small letters (Chloé, Müller, Núñez).
 // An Irish, Italian or French prefix with its apostrophe too (O'Brien, D'Angelo), and the capitals and
-// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák).
+// small letters of Latin Extended-A (Łukasz, Šimková, Dvořák), and the letters of Vietnamese (Nguyễn).
 constexpr std::string_view NAME_WORD =
-    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-Ž][a-zß-öø-ÿā-ž]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-Ž]?[a-zß-öø-ÿā-ž]+)?)re";
+    R"re((?:Mc|Mac|[DLNO]')?[A-ZÀ-ÖØ-ÞĀ-ŽḀ-ỿ][a-zß-öø-ÿā-žḀ-ỿ]+(?:[-'][A-ZÀ-ÖØ-ÞĀ-ŽḀ-ỿ]?[a-zß-öø-ÿā-žḀ-ỿ]+)?)re";
 
 }  // namespace
 
@@ -122,10 +122,10 @@ namespace persons {
 // A title, then an optional first name, an optional initial and a last name; the span holds the title
 // as 王先生 holds 先生 (a masked "Mr." before a placeholder would tell no more than the placeholder).
 void titled(const CharText& t, Spans& out) {
-    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx"})) return;
+    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx", "Herr", "Frau", "Mme"})) return;
     static LazyRegex TITLED;
     const Regex& r = rules::re_with(TITLED, [] {
-        return cat({R"re(\b(?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx)\.?[ \t]+((?:)re", NAME_WORD,
+        return cat({R"re(\b(?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx|Herr|Frau|Mme)\.?[ \t]+((?:)re", NAME_WORD,
                     R"re([ \t]+)?(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re())re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
@@ -187,11 +187,10 @@ namespace given_names {
 // word boundaries; the neighbour tests below decide instead.
 void known(const CharText& t, Spans& out) {
     static LazyRegex R;
-    static const WordSet given(GIVEN_NAMES);
     // The surname may open with particles in lower case (Frank van der Linden, Omar al Rashid).
     const Regex& r = rules::re_with(R, [] {
         return cat(
-            {R"re(([A-Z][a-z]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
+            {R"re(([A-Z][a-zß-öø-ÿā-ž]+)(?:[ \t]((?:(?:van|von|der|den|de|da|di|du|del|della|la|le|al|bin|ibn|ter|ten)[ \t]+){0,2})re",
              NAME_WORD, R"re(|[A-Z]{2,12}))?)re"});
     });
     const std::string_view s = t.text;
@@ -200,7 +199,7 @@ void known(const CharText& t, Spans& out) {
     auto glues = [](char c) { return is_ascii_alnum(c) || c == '\'' || c == '-' || c == '.' || c == '_'; };
     r.for_each_captures(s, [&](const Captures& c) {
         auto first = c.get(1);
-        if (!first || !given.contains(group_text(s, c, 1))) return;
+        if (!first || !given_name(group_text(s, c, 1), false)) return;
         std::size_t start = c.whole().start, end = first->end;
         if (auto second = c.get(2)) {
             std::string_view w = group_text(s, c, 2);
@@ -236,7 +235,6 @@ void known(const CharText& t, Spans& out) {
 // Only a known given name that leads a name of two or more words is taken, written as a word of its own;
 // where the whole name stands again (with Daniel Foster (APAC lead)), it is taken whole.
 void again(const CharText& t, Spans& out, std::size_t first_person) {
-    static const WordSet given(GIVEN_NAMES);
     std::vector<std::string> names, full_names;
     for (std::size_t i = first_person; i < out.size(); ++i) {
         const Span& p = out[i];
@@ -262,7 +260,7 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
         const std::string_view first = trim_name_punct(words.front().text);
         // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
         const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
-        if (!given.contains(first) && !accented) continue;
+        if (!given_name(first, false) && !accented) continue;
         if (std::ranges::find(names, first) == names.end()) names.emplace_back(first);
     }
     const std::string_view s = t.text;
@@ -454,21 +452,29 @@ namespace orgs {
 // boundary at the end, so 'Acme Groupware' gives 'Acme Group'.
 void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
-    if (!contains_any(t.text, {"Co",     "Inc",      "Limited", "Pte",  "Pty",        "Ltd",      "LLC",
-                               "L.L.C.", "LLP",      "PLC",     "plc",  "GmbH",       "AG",       "S.A.",
-                               "B.V.",   "Holdings", "Group",   "Bank", "University", "Hospital", "Law Firm",
-                               "AB",     "A/S",      "Oy",      "N.V.", "S.p.A.",     "S.r.l.",   "SARL"}))
+    if (!contains_any(t.text,
+                      {"Co",  "Inc",     "Limited",  "Pte",    "Pty",  "Ltd",        "LLC",      "L.L.C.",   "LLP",
+                       "PLC", "plc",     "GmbH",     "AG",     "S.",   "s.",         "B.V.",     "Bhd",      "Berhad",
+                       "Pvt", "Private", "Holdings", "Group",  "Bank", "University", "Hospital", "Law Firm", "AB",
+                       "A/S", "ApS",     "Oy",       "N.V.",   "SARL", "SAS",        "SpA",      "Srl",      "Sp.",
+                       "Kft", "Zrt",     "K.K.",     "Kaisha", "JSC",  "Ltda",       "KG",       "College"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
+    // Words of a firm's name: capitalised, in capitals or with letters beyond ASCII (Müller, STÅL), and
+    // the small words that join them (Schäfer & Söhne, Banco de Oro, Van Dijk en Zonen).
+    // The legal forms of many countries, longest first where one begins another.
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:[A-Z][A-Za-z0-9&'\-]*[ ]+){0,5}[A-Z][A-Za-z0-9&'\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Co\.,?[ \t]?Ltd\.?|Company Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Co\.|Ltd\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|GmbH|AG|S\.A\.|B\.V\.|N\.V\.|S\.p\.A\.|S\.r\.l\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|AB|A/S|Oy))re");
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
+    // Forms that may begin a longer word: the match counts only where the form ends its word.
+    static constexpr std::string_view SHORT_FORMS[] = {"AB",  "A/S", "Oy",  "Oyj", "SARL", "SAS",  "SpA", "Srl",
+                                                       "ApS", "JSC", "Bhd", "Kft", "Zrt",  "Ltda", "KGaA"};
     r.for_each(t.text, [&](Match m) {
         // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
         if (m.end < t.text.size() && is_ascii_alpha(t.text[m.end]) &&
-            (found.ends_with("AB") || found.ends_with("A/S") || found.ends_with("Oy") || found.ends_with("SARL")))
+            std::ranges::any_of(SHORT_FORMS, [&](std::string_view f) { return found.ends_with(f); }))
             return;
         auto words = split_words(found);
         if (words.empty()) return;
@@ -481,6 +487,57 @@ void companies(const CharText& t, Spans& out) {
             if (first == "The" || first == "An" || first == "A") start += first.size() + 1;
         }
         push(t, out, start, m.end, Kind::Org);
+    });
+}
+
+// Firms named without their legal form, by the trade word that ends the name (Blue Ocean Travel, Tessera
+// Metrology, Nordlicht Consulting): two to five capitalised words that stand apart from other Latin
+// words, as a firm's name stands in a list, a table or Chinese text; a phrase of job or form words
+// (Business Travel, Project Design) names no firm.
+void trade_names(const CharText& t, Spans& out, std::size_t first_org) {
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*[ ]+){1,4}(?:Travel|Tours|Consulting|Logistics|Trading|Engineering|Technologies|Technology|Solutions|Systems|Electronics|Industries|Ventures|Studio|Design|Pharma|Foods|Textiles|Motors|Metrology|Instruments|Robotics|Labs|Airlines|Airways|Shipping|Apparel)\b)re");
+    const std::string_view s = t.text;
+    r.for_each(s, [&](Match m) {
+        std::size_t start = m.start;
+        auto words = split_words(s.substr(m.start, m.end - m.start));
+        if (!words.empty() && (words[0].text == "The" || words[0].text == "Our" || words[0].text == "Your")) {
+            words.erase(words.begin());
+            start = m.start + words.front().at;
+        }
+        if (words.size() < 2) return;
+        if (has_name_ending_word(s, start, m.end)) return;
+        std::size_t i = start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',' || s[i - 1] == '.')) return;
+        std::size_t j = m.end;
+        while (j < s.size() && s[j] == ' ') ++j;
+        if (j < s.size() && (is_ascii_alnum(s[j]) || static_cast<unsigned char>(s[j]) == 0xC3)) return;
+        // Inside a firm's name with its legal form (Greenway Trading (Shenzhen) Co., Ltd.) it adds nothing.
+        const std::size_t cs = t.ch(start), ce = t.ch(m.end);
+        for (std::size_t k = first_org; k < out.size(); ++k)
+            if (out[k].kind == Kind::Org && out[k].start <= cs && ce <= out[k].end) return;
+        push(t, out, start, m.end, Kind::Org);
+    });
+}
+
+// Indonesian firms, whose legal form stands in front (PT Sumber Alam Makmur Tbk, CV Karya Abadi): the
+// form and at least two capitalised words, maybe the listed company's Tbk after them.
+void front_forms(const CharText& t, Spans& out) {
+    if (!contains_any(t.text, {"PT", "CV"})) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:PT|CV)\.?[ ]+(\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*(?:[ ]+(?:&[ ]+)?\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*){1,5})(?:,?[ ]+Tbk\.?)?)re");
+    static constexpr std::string_view NOT_FIRMS[] = {"Monday",   "Tuesday", "Wednesday", "Thursday", "Friday",
+                                                     "Saturday", "Sunday",  "Session",   "Sessions", "Time"};
+    r.for_each_captures(t.text, [&](const Captures& c) {
+        const std::string_view name = group_text(t.text, c, 1);
+        for (const auto& w : split_words(name))
+            if (std::ranges::find(NOT_FIRMS, w.text) != std::end(NOT_FIRMS)) return;
+        push(t, out, c.whole().start, c.whole().end, Kind::Org);
     });
 }
 
@@ -524,7 +581,7 @@ void streets(const CharText& t, Spans& out) {
     static LazyRegex STREET;
     const Regex& r = rules::re(
         STREET,
-        R"re(\b(?:(?:No\.?|Plot|Lot|Lane)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St\.?|Road|Rd\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Lane|Ln\.?|Drive|Dr\.?|Way|Parkway|Pkwy|Court|Ct\.?|Place|Pl\.?|Square|Sq\.?|Terrace|Highway|Hwy)\b(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+))?(?:,[ \t]*[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)(?:[ \t]+[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)){0,3}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
+        R"re(\b(?:(?:No\.?|Plot|Lot|Lane|Blk\.?|Block)[ \t]*)?(?:(?:Flat|Apt\.?|Suite|Unit|Room|Rm\.?)[ \t]*[0-9A-Z]+[,\s]+)?\d{1,6}[A-Z]?,?[ \t]+(?:(?:[A-Z][A-Za-z'\-]*|\d{1,3}(?:st|nd|rd|th))[ \t]+){1,4}(?:Street|St|Road|Rd|Avenue|Ave|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Parkway|Pkwy|Court|Ct|Place|Pl|Square|Sq|Terrace|Highway|Hwy)\b\.?(?:[ \t]+\d{1,3}[A-Z]?\b)?(?:[,\s]+(?:(?:Flat|Apt\.?|Suite|Unit|Floor|Fl\.?|Room|Rm\.?|#)[ \t]*[0-9A-Z\-]+)(?:[ \t]+[A-Z][A-Za-z'\-]*(?:[ \t]+[A-Z][A-Za-z'\-]*){0,3})?)?(?:,[ \t]*[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)(?:[ \t]+[A-Z](?:[a-z][A-Za-z'\-]*|[A-Z]+\b)){0,3}){0,4}(?:,?[ \t]*[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|,?[ \t]*[A-Z]{1,2}\d[A-Z\d]?[ \t]+\d[A-Z]{2}|,?[ \t]*\d{4,6})?)re");
     // The flat, floor, block or tower parts written before the house number ("Room 1802, Tower 2, Times
     // Square": the number is the tower's), which the pattern takes only one of; a floor may be written
     // 23/F or 23rd Floor, and a building by its name (Room 2305, 23/F, Jin Mao Tower, 88 Century Avenue).
@@ -572,15 +629,37 @@ void streets_after_units(const CharText& t, Spans& out) {
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
 }
 
+// The street and its house number alone, where the street word leaves no doubt (Industriestr. 42,
+// Hauptstraße 5, Rue de la Paix 12, Via Roma 3): the postal code and the town may follow on the next
+// line, which the address block takes.
+void street_only(const CharText& t, Spans& out, std::size_t first) {
+    static LazyRegex STREET_ONLY;
+    const Regex& street_only = rules::re(
+        STREET_ONLY,
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|gasse|allee|platz|weg|gracht|straat|laan|vej|gade|vägen|gatan|katu|veien)|(?:Rue|Via|Viale|Piazza|Corso|Calle|Avenida|Rua)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,3}[a-zA-Z]?\b)re");
+    street_only.for_each(t.text, [&](Match m) {
+        // A number that goes on after a dot or a slash (Platz 5.2, Weg 3/2024) is no house number.
+        if (m.end < t.text.size() && (t.text[m.end] == '.' || t.text[m.end] == '/') && m.end + 1 < t.text.size() &&
+            is_ascii_digit(t.text[m.end + 1]))
+            return;
+        // Where the whole address with its town was found, the street alone adds nothing.
+        const std::size_t cs = t.ch(m.start), ce = t.ch(m.end);
+        for (std::size_t k = first; k < out.size(); ++k)
+            if (out[k].kind == Kind::Address && out[k].start <= cs && ce <= out[k].end) return;
+        push(t, out, m.start, m.end, Kind::Address);
+    });
+}
+
 // A European address: the street (a street word at its end or its start), its house number after it,
 // the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen, Germany;
 // Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma).
 void house_number_after_street(const CharText& t, Spans& out) {
-    if (t.text.find(',') == std::string_view::npos) return;
+    const std::size_t first = out.size();
+    if (t.text.find(',') == std::string_view::npos) return street_only(t, out, first);
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}[a-zA-Z]?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad|katu|tie|kuja|väylä|polku|gate|gaten|veien|gränd|torget)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}(?:[ ]?[a-zA-Z](?:[ ]\d{1,3})?)?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
     // Without a postal code where the street word leaves no doubt (Av. Providencia 1208, Santiago, Chile):
     // the street, its number and the town, maybe the country.
@@ -589,6 +668,65 @@ void house_number_after_street(const CharText& t, Spans& out) {
         NO_CODE,
         R"re(\b(?:Av\.|Avda\.|Avenida|Calle|Rua|Rue)[ \t]+[A-Z][\p{L}'\-]*(?:[ \t]+[\p{L}'\-]+){0,3}[ \t]+\d{1,5}[a-zA-Z]?,[ \t]*[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     no_code.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
+    street_only(t, out, first);
+}
+
+// Streets of Malaysia and Indonesia (No. 8, Jalan SS 15/4, 47500 Subang Jaya, Selangor; Lot 5, Jalan Tun Razak, 50400
+// Kuala Lumpur): the lot or house number, the Jalan, Lorong or Persiaran and its name, maybe a garden
+// estate (Taman Desa), the postal code of five digits, the town and the state.
+void malay_streets(const CharText& t, Spans& out) {
+    if (!contains_any(t.text, {"Jalan", "Jln", "Jl.", "Lorong", "Lrg", "Persiaran", "Lebuh"})) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:(?:No\.?|Lot|Unit|Blk\.?|Block)[ \t]*[0-9A-Z][0-9A-Z\-/]*,?[ \t]*)?(?:Jalan|Jln\.?|Jl\.|Lorong|Lrg\.?|Persiaran|Lebuhraya|Lebuh)[ \t]+[\p{L}0-9][\p{L}0-9/\-.]*(?:[ \t]+[\p{L}0-9][\p{L}0-9/\-.]*){0,5}(?:,[ \t]*(?:Taman|Bandar|Kampung|Seksyen|Section|Kel\.|Kec\.)[ \t]+[\p{L}0-9][\p{L}0-9 /\-]{0,30})?(?:,[ \t]*\d{5}[ \t]+\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,3}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){0,2}|(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2}){1,3}[ \t]+\d{5}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2})?)?)re");
+    r.for_each(t.text, [&](Match m) {
+        const std::string_view found = t.text.substr(m.start, m.end - m.start);
+        // A street's name alone is no address: it needs its number before it or its postal code after it.
+        const bool numbered = !found.starts_with("Jalan") && !found.starts_with("Jln") && !found.starts_with("Jl.") &&
+                              !found.starts_with("Lorong") && !found.starts_with("Lrg") &&
+                              !found.starts_with("Persiaran") && !found.starts_with("Lebuh");
+        static LazyRegex CODE;
+        if (!numbered && !rules::re(CODE, R"re(\b\d{5}\b)re").find_at(found)) return;
+        push(t, out, m.start, m.end, Kind::Address);
+    });
+}
+
+// The lines after an address that still belong to it: the postal code and the town (73037 Göppingen;
+// London SW3 4RP; Austin, TX 78701; Singapore 560123), the country. The address is taken again over them.
+void address_blocks(const CharText& t, Spans& out, std::size_t first) {
+    const std::string_view s = t.text;
+    if (s.find('\n') == std::string_view::npos) return;
+    static LazyRegex LINE;
+    const Regex& line_re = rules::re(
+        LINE,
+        R"re(^[ \t]*(?:(?:[A-Z]{1,2}-)?\d{4,6}(?:[ ]?[A-Z]{2})?[ \t]+\p{Lu}[\p{L}\-]+(?:[ \t]+\p{Lu}[\p{L}\-]+){0,2}(?:,[ \t]*\p{Lu}\p{L}+(?:[ \t]+\p{Lu}\p{L}+){0,2})?|\p{Lu}[\p{L}\-]+(?:[ \t]+\p{Lu}[\p{L}\-]+){0,2},?[ \t]+(?:[A-Z]{1,2}\d[A-Z\d]?[ ]\d[A-Z]{2}|[A-Z]{2}[ \t]+\d{5}(?:-\d{4})?|\d{4,6})|Singapore[ \t]+\d{6}|United Kingdom|United States(?: of America)?|USA|UK|Germany|Deutschland|France|Italy|Italia|Spain|España|Netherlands|The Netherlands|Belgium|Switzerland|Schweiz|Austria|Österreich|Sweden|Norway|Denmark|Finland|Poland|Czech Republic|Hungary|Portugal|Ireland|Canada|Australia|New Zealand|Singapore|Malaysia|Indonesia|Thailand|Vietnam|Philippines|Japan|South Korea|Korea|India|Turkey|Türkiye|Mexico|Brazil|Chile|United Arab Emirates|UAE)[ \t,.]*$)re");
+    const std::size_t n = out.size();
+    for (std::size_t k = first; k < n; ++k) {
+        if (out[k].kind != Kind::Address) continue;
+        std::size_t end = t.byte_of(out[k].end);
+        // The address ends its line.
+        std::size_t at = end;
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == ',')) ++at;
+        std::size_t grown = end;
+        for (int lines = 0; lines < 3; ++lines) {
+            if (at < s.size() && s[at] == '\r') ++at;
+            if (at >= s.size() || s[at] != '\n') break;
+            const std::size_t from = at + 1;
+            std::size_t to = s.find('\n', from);
+            if (to == std::string_view::npos) to = s.size();
+            std::size_t line_end = to;
+            if (line_end > from && s[line_end - 1] == '\r') --line_end;
+            const std::string_view line = s.substr(from, line_end - from);
+            if (line.empty() || !line_re.find_at(line)) break;
+            grown = line_end;
+            while (grown > from &&
+                   (s[grown - 1] == ' ' || s[grown - 1] == '\t' || s[grown - 1] == ',' || s[grown - 1] == '.'))
+                --grown;
+            at = to;
+        }
+        if (grown > end) push(t, out, t.byte_of(out[k].start), grown, Kind::Address);
+    }
 }
 
 void po_boxes(const CharText& t, Spans& out) {
@@ -657,6 +795,30 @@ void labeled(const CharText& t, Spans& out) {
     });
 }
 
+// Numbers of hotel folios, tickets, bookings and memberships after their English label (Folio No.: 8812345,
+// Frequent Flyer No. XY 5520 8817 3, Conf. No. 83920174, Booking Ref: ABC123): the value only, with a digit.
+void travel_numbers(const CharText& t, Spans& out) {
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re((?i:\b(?:folio|guest|member(?:ship)?|loyalty(?:[ ](?:card|program(?:me)?|account))?|rewards?|frequent[ \-]?fl(?:y|i)er|ffp?|conf(?:irmation)?\.?|reservation|booking|ticket|e-?ticket|voucher|pnr|record[ ]locator)(?:(?:[ \t]*(?:no\.?|number|num\.?|#|ref(?:erence)?\.?|code|id))[ \t]*[:：#]?|[ \t]*[:：])[ \t]*)([A-Z0-9][A-Z0-9\-/ ]{2,30}[A-Z0-9]))re");
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
+        auto value = c.get(1);
+        if (!value) return;
+        std::size_t end = value->end;
+        // A capital that opens the next word (8812345 Room …) is no part of the value.
+        while (end < s.size() && is_ascii_alpha(s[end])) {
+            const std::size_t blank = s.rfind(' ', end);
+            if (blank == std::string_view::npos || blank <= value->start) return;
+            end = blank;
+        }
+        const std::string_view v = s.substr(value->start, end - value->start);
+        if (!has_ascii_digit(v) || v.size() < 4) return;
+        push(t, out, value->start, end, Kind::OtherId);
+    });
+}
+
 }  // namespace numbers
 
 // --- Case numbers ---
@@ -718,17 +880,29 @@ void detect(const CharText& t, std::vector<Span>& out) {
     signatures(t, out);
     names_in_sentences(t, out);
     names_in_columns(t, out);
+    surname_comma_given(t, out);
+    given_with_chinese_surname(t, out);
+    korean_japanese_names(t, out);
+    vietnamese_names(t, out);
+    names_before_phones(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
-    orgs::companies(t, out);     // 6
-    orgs::courts(t, out);        // 7
+    const std::size_t first_org = out.size();
+    orgs::companies(t, out);  // 6
+    orgs::front_forms(t, out);
+    orgs::trade_names(t, out, first_org);
+    orgs::courts(t, out);  // 7
+    const std::size_t first_address = out.size();
     addresses::streets(t, out);  // 8
     addresses::streets_after_units(t, out);
     addresses::house_number_after_street(t, out);
-    addresses::po_boxes(t, out);      // 9
-    numbers::international(t, out);   // 10
-    numbers::ssn(t, out);             // 11
-    numbers::labeled(t, out);         // 12
+    addresses::malay_streets(t, out);
+    addresses::po_boxes(t, out);  // 9
+    addresses::address_blocks(t, out, first_address);
+    numbers::international(t, out);  // 10
+    numbers::ssn(t, out);            // 11
+    numbers::labeled(t, out);        // 12
+    numbers::travel_numbers(t, out);
     case_numbers::hong_kong(t, out);  // 13
     case_numbers::citations(t, out);  // 14
     case_numbers::labeled(t, out);    // 15

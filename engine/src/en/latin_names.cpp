@@ -32,6 +32,8 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // A letter of the Latin script: ASCII, Latin-1 and Latin Extended-A and -B (ü, ß, ł, ș).
 bool latin_letter(char32_t c) {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    // Latin Extended Additional holds the letters of Vietnamese (ễ, ạ, ư with its tone marks).
+    if (c >= 0x1E00 && c <= 0x1EFF) return u_isalpha(static_cast<UChar32>(c));
     return c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7 && u_isalpha(static_cast<UChar32>(c));
 }
 bool latin_upper(char32_t c) { return latin_letter(c) && u_isupper(static_cast<UChar32>(c)); }
@@ -61,6 +63,11 @@ std::string capitalised(std::string_view w) {
 }
 
 bool listed(const WordSet& set, std::string_view w) { return set.contains(w) || set.contains(capitalised(w)); }
+
+const WordSet& surnames_kj() {
+    static const WordSet set(KOREAN_JAPANESE_SURNAMES);
+    return set;
+}
 
 enum class Shape { None, Capitalised, Capitals, Initial, Particle, Lower };
 
@@ -125,6 +132,21 @@ Token read_token(std::string_view s, std::size_t i) {
     return tok;
 }
 
+// The short weekdays and months that are Vietnamese name words too.
+bool date_abbreviation(std::string_view w) {
+    static constexpr std::string_view WORDS[] = {"Thu", "Tue", "Mon", "Sat", "Mar", "Sep"};
+    return std::ranges::find(WORDS, w) != std::end(WORDS);
+}
+
+// True when a capitalised word that ends no name follows the word that ends at byte i, after one blank.
+bool name_word_follows(std::string_view s, std::size_t i) {
+    if (i + 1 >= s.size() || s[i] != ' ') return false;
+    const Token next = read_token(s, i + 1);
+    if (next.shape != Shape::Capitalised) return false;
+    const std::string_view w = s.substr(next.start, next.end - next.start);
+    return !listed(ending_words(), w) && !listed(not_person_words(), w);
+}
+
 struct NameRun {
     std::size_t start = 0, end = 0;
     int words = 0;          // capitalised words and words in capitals
@@ -147,7 +169,11 @@ NameRun read_name(std::string_view s, std::size_t i) {
                 run.rejected = true;
                 return run;
             }
-            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\'')))) break;
+            if (listed(ending_words(), w) || listed(ending_words(), std::string_view(w).substr(0, w.find('\'')))) {
+                // A short weekday or month inside a name is a Vietnamese name word (Le Thu Ha, Dinh Thu Trang):
+                // it ends the name only where no name word follows it.
+                if (run.words == 0 || !date_abbreviation(w) || !name_word_follows(s, tok.end)) break;
+            }
             // A word before a colon is the next field's label.
             const char32_t after = char_at(s, tok.end);
             if (after == U':' || after == U'：') break;
@@ -188,7 +214,30 @@ bool stands_apart(std::string_view s, std::size_t end) {
 
 // The titles that may stand between a cue and a name (Attn: Ms. Lim Siew Ling).
 constexpr std::string_view TITLE =
-    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu)\.?)[ \t]+)?)re";
+    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
+
+}  // namespace
+
+bool given_name(std::string_view word, bool person_context) {
+    static const WordSet more(MORE_GIVEN_NAMES), words(WORD_GIVEN_NAMES);
+    if (is_english_given_name(word)) return true;
+    const std::string c = capitalised(word);
+    return more.contains(word) || more.contains(c) || (person_context && (words.contains(word) || words.contains(c)));
+}
+
+namespace {
+
+// The end of the given names after a family name and a comma (ÖZTÜRK, Ayşe Nur; Hoffmann, Klaus) that
+// ends at byte `end`, or `end` when no name follows the comma on the line.
+std::size_t given_after_comma(std::string_view s, std::size_t end) {
+    if (end + 2 >= s.size() || s[end] != ',' || s[end + 1] != ' ') return end;
+    std::size_t at = end + 1;
+    while (at < s.size() && s[at] == ' ') ++at;
+    if (at - end > 3 || !latin_upper(char_at(s, at))) return end;
+    const NameRun given = read_name(s, at);
+    if (given.rejected || given.words == 0 || given.words > 3) return end;
+    return given.end;
+}
 
 }  // namespace
 
@@ -201,7 +250,7 @@ void names_after_cues(const CharText& t, Spans& out) {
     // and misses ZHANG Wei after it; group 6 a title between the cue and the name.
     const Regex& r = rules::re_with(CUE, [] {
         return std::string(
-                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|Guest(?: Name)?|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Cardholder|Account Holder)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名|英文姓名|外文名|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|姓名|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:联系人|客户|收件人|寄件人|发件人|收货人|申请人|持卡人|学生|员工|患者|租客|房东|业主|访客|来访人|对接人|负责人|经办人|同事|签名|签字)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
+                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
                std::string(TITLE);
     });
     const std::string_view s = t.text;
@@ -217,18 +266,45 @@ void names_after_cues(const CharText& t, Spans& out) {
             // …or joined to it (Upstream-Name:, file_name:).
             if (cue > 0 && (s[cue - 1] == '-' || s[cue - 1] == '_' || s[cue - 1] == '.' || s[cue - 1] == '/')) return;
         }
-        const NameRun run = read_name(s, at);
+        NameRun run = read_name(s, at);
         if (run.rejected || run.words == 0) return;
+        // A family name, a comma and the given names (Guest: MÜLLER, Hans Peter) are one name.
+        if (run.words == 1) {
+            if (const std::size_t given = given_after_comma(s, run.end); given > run.end) {
+                push(t, out, run.start, given);
+                return;
+            }
+        }
         if (run.words == 1) {
             const std::string_view w = s.substr(run.start, run.end - run.start);
             if (w.size() < 2 || !stands_apart(s, run.end)) return;
             // After a title one word is a surname (Dear Ms. van der Berg).
             const bool name_field = c.get(1) || c.get(3) || c.get(6);
-            if (!name_field && !is_english_given_name(w)) return;
+            if (!name_field && !given_name(w, true)) return;
             // One word in capitals is a name only after a name field, and with a vowel (no acronym).
             if (run.capitals == 1 && (!name_field || w.size() < 3 || w.find_first_of("AEIOUY") == w.npos)) return;
         }
         push(t, out, run.start, run.end);
+        // The names listed after the cue on its line (参会人员：Hans Müller、Chloé Dubois、Sato Yuki): each of
+        // two words or more, or a known given name, after 、 ， , ; or /.
+        std::size_t end = run.end;
+        for (int more = 0; more < 30; ++more) {
+            std::size_t at = end;
+            while (at < s.size() && s[at] == ' ') ++at;
+            const std::string_view rest = s.substr(at);
+            std::size_t sep = 0;
+            for (std::string_view p : {"、", "，", ",", ";", "；", "/"})
+                if (rest.starts_with(p)) sep = p.size();
+            if (sep == 0) break;
+            at += sep;
+            while (at < s.size() && s[at] == ' ') ++at;
+            if (at >= s.size() || !latin_upper(char_at(s, at))) break;
+            const NameRun next = read_name(s, at);
+            if (next.rejected || next.words == 0) break;
+            if (next.words == 1 && !given_name(s.substr(next.start, next.end - next.start), true)) break;
+            push(t, out, next.start, next.end);
+            end = next.end;
+        }
     });
 }
 
@@ -276,7 +352,7 @@ void signatures(const CharText& t, Spans& out) {
         // The name ends its line, or a comma sets a title or a company after it.
         const std::size_t j = skip_blanks(s, run.end);
         if (j < s.size() && s[j] != '\n' && s[j] != '\r' && s[j] != ',') return;
-        if (run.words == 1 && !is_english_given_name(s.substr(run.start, run.end - run.start))) return;
+        if (run.words == 1 && !given_name(s.substr(run.start, run.end - run.start), true)) return;
         push(t, out, run.start, run.end);
     });
 }
@@ -289,7 +365,7 @@ void names_in_sentences(const CharText& t, Spans& out) {
     r.for_each_captures(s, [&](const Captures& c) {
         const auto given = c.get(1), surname = c.get(2);
         if (!given || !surname) return;
-        if (!is_english_given_name(s.substr(given->start, given->end - given->start))) return;
+        if (!given_name(s.substr(given->start, given->end - given->start), false)) return;
         const std::string_view w = s.substr(surname->start, surname->end - surname->start);
         if (listed(not_person_words(), w) || listed(ending_words(), w)) return;
         // Title-case words after it make a heading or a name of something else (Grace Period Notice).
@@ -346,10 +422,11 @@ std::pair<std::string, std::string> header_parts(std::string_view cell) {
 // True when the line holds a stem of a name column's header, in any letter case: only such a line can
 // open a table of names, so the others are not cut into cells.
 bool may_head_names(std::string_view line) {
-    static constexpr std::string_view STEMS[] = {"name",     "passenger",   "guest",    "travel",  "contact",
-                                                 "attendee", "participant", "employee", "student", "applicant",
-                                                 "member",   "visitor",     "speaker",  "英文",    "外文",
-                                                 "拼音",     "护照",        "乘客",     "住客",    "旅客"};
+    static constexpr std::string_view STEMS[] = {
+        "name",      "passenger", "guest",    "travel",  "contact", "attendee", "participant", "employee", "student",
+        "applicant", "member",    "visitor",  "speaker", "英文",    "外文",     "拼音",        "护照",     "乘客",
+        "住客",      "旅客",      "姓名",     "名字",    "学员",    "成员",     "嘉宾",        "company",  "firm",
+        "employer",  "organi",    "supplier", "vendor",  "单位",    "公司",     "供应商",      "机构"};
     return std::ranges::any_of(STEMS, [&](std::string_view stem) {
         return std::ranges::search(line, stem, [](char a, char b) {
                    return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
@@ -361,6 +438,42 @@ bool in_list(std::span<const std::string_view> list, std::string_view w) {
     return !w.empty() && std::ranges::find(list, w) != list.end();
 }
 
+// Column headers of the companies people in a table work for or come from.
+constexpr std::string_view FIRM_COLUMN_HEADERS[] = {
+    "company", "company name", "firm",     "employer", "organisation", "organization", "supplier", "vendor",
+    "单位",    "公司",         "单位名称", "公司名称", "工作单位",     "来访单位",     "所属公司", "所在单位",
+    "供应商",  "客户单位",     "所属单位", "机构",     "就职单位",     "服务单位"};
+
+// True when a cell of a company column is a firm's name in Latin letters: one to six capitalised words
+// (the small words that join them allowed), no more than a line's phrase, no word for nobody (None, Self).
+bool firm_cell(std::string_view cell) {
+    if (cell.size() < 2 || cell.size() > 60 || !latin_upper(char_at(cell, 0))) return false;
+    static constexpr std::string_view JOINERS[] = {"&", "and", "of", "de", "der", "van", "von", "und", "y", "et"};
+    static constexpr std::string_view NOBODY[] = {"None",       "Self",      "Individual", "Personal",
+                                                  "Private",    "Freelance", "Freelancer", "Nil",
+                                                  "Unemployed", "Retired",   "Student",    "N/A"};
+    int words = 0;
+    for (std::size_t i = 0; i < cell.size();) {
+        std::size_t j = cell.find(' ', i);
+        if (j == std::string_view::npos) j = cell.size();
+        const std::string_view w = cell.substr(i, j - i);
+        i = j + 1;
+        if (w.empty()) continue;
+        if (std::ranges::find(JOINERS, w) != std::end(JOINERS)) continue;
+        const char32_t c = char_at(w, 0);
+        if (!latin_upper(c) && !is_ascii_digit(w[0])) return false;
+        for (std::size_t k = 0; k < w.size(); k += std::max<std::size_t>(1, char_len(w, k))) {
+            const char32_t d = char_at(w, k);
+            if (!latin_letter(d) && !is_ascii_digit(static_cast<char>(d < 0x80 ? d : 0)) &&
+                std::u32string_view(U"&-'.,()").find(d) == std::u32string_view::npos)
+                return false;
+        }
+        if (std::ranges::find(NOBODY, w) != std::end(NOBODY)) return false;
+        ++words;
+    }
+    return words >= 1 && words <= 6;
+}
+
 }  // namespace
 
 void names_in_columns(const CharText& t, Spans& out) {
@@ -369,6 +482,7 @@ void names_in_columns(const CharText& t, Spans& out) {
     struct Table {
         char sep = 0;
         std::vector<std::size_t> columns;  // the name columns
+        std::vector<std::size_t> firms;    // the columns of the companies people work for
         bool plain_name = false;           // a column headed just "Name", with no other person column
     };
     std::optional<Table> table;
@@ -392,26 +506,44 @@ void names_in_columns(const CharText& t, Spans& out) {
                 while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '"')) ++a;
                 while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '"')) --b;
                 if (a >= b || !latin_upper(char_at(s, a))) continue;
-                const NameRun run = read_name(s, a);
+                NameRun run = read_name(s, a);
+                if (run.rejected || run.words == 0) continue;
+                // A family name, a comma and the given names (Hoffmann, Klaus) fill the cell as one name.
+                const std::size_t given = run.words == 1 ? given_after_comma(s, run.end) : run.end;
+                if (given > run.end) {
+                    run.end = given;
+                    ++run.words;
+                }
                 // The whole cell is the name.
-                if (run.rejected || run.words == 0 || run.end != b) continue;
+                if (run.end != b) continue;
                 // Under a column headed just Name, in a table of nothing else about people, only a known
                 // given name tells a person from a product or a place.
-                const std::string_view first = s.substr(a, b - a).substr(0, s.substr(a, b - a).find(' '));
-                if (table->plain_name && !is_english_given_name(first)) continue;
+                const std::string_view first = s.substr(a, b - a).substr(0, s.substr(a, b - a).find_first_of(" ,"));
+                if (table->plain_name && !given_name(first, true)) continue;
                 if (run.words == 1 && run.capitals == 1) continue;
                 push(t, out, a, b);
+            }
+            for (std::size_t col : table->firms) {
+                if (col >= cells.size()) continue;
+                std::size_t a = cells[col].first, b = cells[col].second;
+                while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '"')) ++a;
+                while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '"')) --b;
+                if (firm_cell(s.substr(a, b - a)))
+                    if (const std::size_t cs = t.ch(a), ce = t.ch(b); cs < ce)
+                        out.push_back(Span{cs, ce, Kind::Org, Source::Rule});
             }
         } else if (may_head_names(line)) {
             for (char sep : {'\t', '|', ','}) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
                 if (cells.size() < 2) continue;
-                Table found{sep, {}, false};
+                Table found{sep, {}, {}, false};
                 bool name_only = false, person_table = false;
                 for (std::size_t i = 0; i < cells.size(); ++i) {
                     const auto [latin, chinese] =
                         header_parts(s.substr(cells[i].first, cells[i].second - cells[i].first));
+                    if (in_list(FIRM_COLUMN_HEADERS, latin) || in_list(FIRM_COLUMN_HEADERS, chinese))
+                        found.firms.push_back(i);
                     if (in_list(NAME_COLUMN_HEADERS, latin) || in_list(NAME_COLUMN_HEADERS, chinese)) {
                         if (latin == "name" && chinese.empty()) name_only = true;
                         else person_table = true;
@@ -421,7 +553,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                         person_table = true;
                     }
                 }
-                if (found.columns.empty()) continue;
+                if (found.columns.empty() && found.firms.empty()) continue;
                 found.plain_name = name_only && !person_table;
                 table = found;
                 break;
@@ -429,6 +561,216 @@ void names_in_columns(const CharText& t, Spans& out) {
         }
         from = to + 1;
     }
+}
+
+namespace {
+
+// Family names of Vietnam, which forms write in capitals before the given names (NGUYEN, Van An).
+constexpr std::string_view VIETNAMESE_SURNAMES[] = {"Nguyen", "Nguyễn", "Tran",  "Trần",  "Le", "Lê", "Pham",  "Phạm",
+                                                    "Hoang",  "Hoàng",  "Huynh", "Phan",  "Vu", "Vũ", "Vo",    "Võ",
+                                                    "Dang",   "Đặng",   "Bui",   "Bùi",   "Do", "Đỗ", "Ho",    "Hồ",
+                                                    "Ngo",    "Ngô",    "Duong", "Dương", "Ly", "Lý", "Trinh", "Dinh"};
+
+// True when the character at byte i joins a name to the word it stands in: a letter of any script but
+// the Chinese one, a digit, or one of _ ' - . @.
+bool glued_char(std::string_view s, std::size_t i) {
+    const char32_t c = char_at(s, i);
+    if (c == U'_' || c == U'\'' || c == U'-' || c == U'.' || c == U'@' || c == U'’') return true;
+    if (c < 0x80) return is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c));
+    return latin_letter(c) || (c >= 0x300 && c < 0x370);
+}
+// The same test for the character that ends right before byte i.
+bool glued_before(std::string_view s, std::size_t i) {
+    if (i == 0) return false;
+    std::size_t j = i - 1;
+    while (j > 0 && utf8::is_continuation(s[j])) --j;
+    return glued_char(s, j);
+}
+// True when a capitalised word follows another after one blank somewhere in the text.
+bool has_pair_of_words(std::string_view s) {
+    for (std::size_t i = s.find(' '); i != std::string_view::npos; i = s.find(' ', i + 1))
+        if (i > 0 && i + 1 < s.size() && is_ascii_lower(s[i - 1]) && is_ascii_upper(s[i + 1])) return true;
+    return false;
+}
+
+bool known_surname(std::string_view w) {
+    const std::string c = capitalised(w);
+    return is_pinyin_surname(w) || surnames_kj().contains(c) ||
+           std::ranges::find(VIETNAMESE_SURNAMES, c) != std::end(VIETNAMESE_SURNAMES);
+}
+
+bool beyond_ascii(std::string_view w) {
+    return std::ranges::any_of(w, [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) != 0; });
+}
+
+// True when the word holds a vowel: a family name in capitals does, an acronym (HSBC, DHL) often not.
+bool has_vowel(std::string_view w) {
+    return beyond_ascii(w) || w.find_first_of("AEIOUaeiou") != std::string_view::npos;
+}
+
+}  // namespace
+
+void surname_comma_given(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    if (s.find(", ") == std::string_view::npos) return;
+    static LazyRegex R;
+    const Regex& r = rules::re(R, R"re((\p{Lu}[\p{L}'’\-]+),[ ]{1,2}\p{Lu})re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto g = c.get(1);
+        if (!g || glued_before(s, g->start)) return;
+        const Token tok = read_token(s, g->start);
+        if (tok.end != g->end || (tok.shape != Shape::Capitals && tok.shape != Shape::Capitalised)) return;
+        const std::string_view surname = s.substr(g->start, g->end - g->start);
+        if (listed(not_person_words(), surname) || listed(ending_words(), surname) || !has_vowel(surname)) return;
+        const std::size_t end = given_after_comma(s, g->end);
+        if (end == g->end || !stands_apart(s, end)) return;
+        std::size_t at = g->end + 1;
+        while (s[at] == ' ') ++at;
+        const Token first = read_token(s, at);
+        const std::string_view given = s.substr(first.start, first.end - first.start);
+        const bool named = given_name(given, true) || known_surname(surname) ||
+                           (beyond_ascii(given) && given.size() >= 4) || (beyond_ascii(surname) && surname.size() >= 4);
+        if (tok.shape == Shape::Capitals) {
+            // A family name in capitals before a given name: the passport's and the folio's way (ÖZTÜRK,
+            // Ayşe Nur); a heading in capitals before a place (SAMSUNG, Seoul) has no given name after it.
+            if (!named || (first.shape == Shape::Capitals && !given_name(given, false) && !is_pinyin_word(given)))
+                return;
+        } else {
+            // A capitalised family name: a registration list's line (1. Hoffmann, Klaus), the name alone
+            // after the item's number or a bullet, and a known given name or letters beyond ASCII after it.
+            if (!given_name(given, false) && !beyond_ascii(given)) return;
+            // The item's number or bullet is short: the walk back to the line's start stops after a few bytes.
+            std::size_t i = g->start;
+            while (i > 0 && g->start - i < 16 && s[i - 1] != '\n') --i;
+            const bool line_start = i == 0 || s[i - 1] == '\n';
+            const std::string_view lead = s.substr(i, g->start - i);
+            const bool marker_only = std::ranges::all_of(lead, [](char ch) {
+                return ch == ' ' || ch == '\t' || ch == '.' || ch == ')' || ch == '-' || ch == '*' ||
+                       is_ascii_digit(ch);
+            });
+            if (!(line_start && marker_only) && !lead.ends_with("\t") && !lead.ends_with("、") && !lead.ends_with("•"))
+                return;
+        }
+        push(t, out, g->start, end);
+    });
+}
+
+void given_with_chinese_surname(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // A given name, maybe a blank, one Chinese character; the name alone, not inside a Latin word.
+    const Regex& r = rules::re(R, R"re(([A-Z][a-z]+)[ ]?(\p{Han})(\p{Han})?)re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto given = c.get(1), han = c.get(2);
+        if (!given || !han || glued_before(s, given->start)) return;
+        if (!given_name(s.substr(given->start, given->end - given->start), true)) return;
+        const char32_t surname = utf8::decode_at(s, han->start).c;
+        if (!rules::is_common_surname(surname) && !rules::is_clear_surname(surname)) return;
+        // A Chinese character after the surname makes it the start of a word or of a full Chinese name;
+        // only a title may follow (Tony 黄总).
+        if (const auto next = c.get(3)) {
+            const char32_t n = utf8::decode_at(s, next->start).c;
+            if (n != U'总' && n != U'先' && n != U'女' && n != U'老' && n != U'经' && n != U'工') return;
+        }
+        push(t, out, given->start, han->end);
+    });
+}
+
+namespace {
+
+// A word of romanised Japanese (Yuki, Hiroshi, Haruto) or Korean (Jiwoo, Min-seo), lower case: a short
+// chain of the syllables either writes.
+bool romanised_given(std::string_view w) {
+    std::string lw;
+    for (char ch : w) {
+        if (ch == '-') continue;
+        if (!is_ascii_alpha(ch)) return false;
+        lw += is_ascii_upper(ch) ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    if (lw.size() < 3 || lw.size() > 10) return false;
+    static LazyRegex JA, KO;
+    const Regex& ja =
+        rules::re(JA, R"re(^(?:(?:ky|gy|sh|ch|ny|hy|by|py|my|ry|ts|[kgsztdnhbpmyrwjf])?[aeiou]n?){2,5}$)re");
+    const Regex& ko = rules::re(
+        KO,
+        R"re(^(?:(?:kk|tt|pp|ss|jj|ch|[gkndtrlmbpsjh])?(?:yae|yeo|wae|ae|ya|eo|ye|wa|oe|yo|wo|we|wi|yu|eu|ui|ee|oo|a|e|i|o|u)(?:ng|[knlmp])?){2,3}$)re");
+    return ja.find_at(lw).has_value() || ko.find_at(lw).has_value();
+}
+
+}  // namespace
+
+void korean_japanese_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    if (!has_pair_of_words(s)) return;
+    static LazyRegex R;
+    // Capitalised words; two of them one blank apart make a candidate pair.
+    const Regex& r = rules::re(R, R"re([A-Z][a-z]+(?:-[a-z]+)?)re");
+    std::optional<Match> prev;
+    r.for_each(s, [&](Match b) {
+        const std::optional<Match> a = prev;
+        prev = b;
+        if (!a || b.start != a->end + 1 || s[a->end] != ' ') return;
+        const std::string_view wa = s.substr(a->start, a->end - a->start), wb = s.substr(b.start, b.end - b.start);
+        const bool ok = (surnames_kj().contains(wa) && romanised_given(wb) && !surnames_kj().contains(wb)) ||
+                        (surnames_kj().contains(wb) && romanised_given(wa) && !surnames_kj().contains(wa));
+        if (!ok || glued_before(s, a->start) || (b.end < s.size() && glued_char(s, b.end))) return;
+        for (std::string_view w : {wa, wb})
+            if (listed(not_person_words(), w) || listed(ending_words(), w)) return;
+        // The name stands apart: no Latin word before it on the line (past blanks) and none after it.
+        std::size_t i = a->start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',')) return;
+        if (!stands_apart(s, b.end)) return;
+        push(t, out, a->start, b.end);
+    });
+}
+
+void names_before_phones(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // At a line's start, after an item's marker, or after a TAB or a list's separator: one capitalised
+    // word, maybe a colon or a dash, then a mobile, an international or a landline number.
+    const Regex& r = rules::re(
+        R,
+        R"re((?m)(?:^|[\t，；;、|])[ \t]*(?:[-*•·]|\d{1,3}[.)、])?[ \t]*([A-Z][a-z]+)[ \t]*[:：\-–]?[ \t]*(?:1[3-9]\d{9}|\+\d{1,3}[ \-]?\d|0\d{2,3}-\d{7,8}))re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto g = c.get(1);
+        if (!g || !given_name(s.substr(g->start, g->end - g->start), true)) return;
+        push(t, out, g->start, g->end);
+    });
+}
+
+void vietnamese_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    const Regex& r = rules::re(
+        R,
+        R"re(\b(?:Nguyễn|Nguyen|Trần|Tran|Lê|Le|Phạm|Pham|Hoàng|Hoang|Huỳnh|Huynh|Phan|Vũ|Vu|Võ|Vo|Đặng|Dang|Bùi|Bui|Đỗ|Do|Hồ|Ho|Ngô|Ngo|Dương|Duong|Lý|Ly|Trịnh|Trinh|Đinh|Dinh|Đoàn|Doan|Trương|Truong|Lương|Luong|Lâm|Lam|Mai|Cao|Tạ|Ta|Châu|Chau|Quách|Quach)[ ]\p{Lu})re");
+    // Middle names that tell a Vietnamese name (Nguyen Van An, Le Thi Mai).
+    static constexpr std::string_view MIDDLE[] = {
+        "Van",  "Văn",    "Thi",    "Thị",  "Duc",   "Đức",   "Ngoc", "Ngọc", "Thanh", "Quang", "Huu",
+        "Hữu",  "Xuan",   "Xuân",   "Minh", "Hoang", "Hoàng", "Anh",  "Kim",  "Thu",   "Hong",  "Hồng",
+        "Gia",  "Bao",    "Bảo",    "Cong", "Công",  "Dinh",  "Đình", "Manh", "Mạnh",  "Trung", "Tuan",
+        "Tuấn", "Phuong", "Phương", "Hai",  "Hải",   "My",    "Mỹ",   "Quoc", "Quốc"};
+    // Family names too rare in English text to need a middle name (Nguyen Lan, Tran Hieu).
+    static constexpr std::string_view CLEAR[] = {"Nguyễn", "Nguyen", "Trần", "Tran", "Phạm", "Pham", "Huỳnh", "Huynh"};
+    r.for_each(s, [&](Match m) {
+        if (glued_before(s, m.start)) return;
+        std::size_t i = m.start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',')) return;
+        const NameRun run = read_name(s, m.start);
+        if (run.rejected || run.words < 2 || run.words > 4 || run.capitals == run.words) return;
+        const std::string_view surname = s.substr(m.start, s.find(' ', m.start) - m.start);
+        const std::size_t second_at = m.start + surname.size() + 1;
+        const Token second = read_token(s, second_at);
+        const std::string_view middle = s.substr(second.start, second.end - second.start);
+        const bool with_middle = run.words >= 3 && std::ranges::find(MIDDLE, middle) != std::end(MIDDLE);
+        const bool clear = std::ranges::find(CLEAR, surname) != std::end(CLEAR);
+        if (!with_middle && !clear) return;
+        if (!stands_apart(s, run.end)) return;
+        push(t, out, m.start, run.end);
+    });
 }
 
 bool names_no_person(std::string_view s, std::size_t start, std::size_t end) {
@@ -448,6 +790,21 @@ bool names_no_person(std::string_view s, std::size_t start, std::size_t end) {
     const Token next = read_token(s, j);
     return next.end > j && (next.shape == Shape::Capitalised || next.shape == Shape::Capitals) &&
            listed(not_person_words(), s.substr(next.start, next.end - next.start));
+}
+
+bool has_name_ending_word(std::string_view s, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        const Token tok = read_token(s, i);
+        if (tok.end <= i) {
+            ++i;
+            continue;
+        }
+        if ((tok.shape == Shape::Capitalised || tok.shape == Shape::Capitals) &&
+            listed(ending_words(), s.substr(tok.start, tok.end - tok.start)))
+            return true;
+        i = tok.end;
+    }
+    return false;
 }
 
 void extend_names(const CharText& t, Spans& out, std::size_t first_person) {

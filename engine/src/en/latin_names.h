@@ -37,6 +37,17 @@ extern const std::span<const std::string_view> NAME_COLUMN_HEADERS;
 // Column headers that tell a table lists people (beside a column headed just "Name"), lower case.
 extern const std::span<const std::string_view> PERSON_TABLE_HEADERS;
 
+// Given names beyond the English list that name no English word (Cathy, Klaus, Søren, Minh, Jiwoo).
+extern const std::span<const std::string_view> MORE_GIVEN_NAMES;
+// Given names that are English words too (May, Grace, Will, Rose): names only where a person stands.
+extern const std::span<const std::string_view> WORD_GIVEN_NAMES;
+// Family names of Korea and Japan in Latin letters (Park, Kim, Sato, Tanaka).
+extern const std::span<const std::string_view> KOREAN_JAPANESE_SURNAMES;
+
+// True when the word, any letter case, is a given name of the English list or of MORE_GIVEN_NAMES, or,
+// when `person_context` says a person stands there, of WORD_GIVEN_NAMES.
+bool given_name(std::string_view word, bool person_context);
+
 // Names after an English or Chinese cue (Passenger:, Signed:, Nama:, 英文名：, 乘客：, 住客：).
 void names_after_cues(const CharText& t, std::vector<Span>& out);
 // A name with its family name in capitals in brackets right after a Chinese name (林嘉禾（Kaho LAM）).
@@ -47,10 +58,25 @@ void signatures(const CharText& t, std::vector<Span>& out);
 void names_in_sentences(const CharText& t, std::vector<Span>& out);
 // The cells of a column headed Name, Passenger, Guest, English name, 英文名 … in tab, bar and comma tables.
 void names_in_columns(const CharText& t, std::vector<Span>& out);
+// A family name in capitals, a comma and the given names, as passports and folios write them
+// (ÖZTÜRK, Ayşe Nur), and a family name and given names of a registration list (1. Hoffmann, Klaus).
+void surname_comma_given(const CharText& t, std::vector<Span>& out);
+// A given name in Latin letters with a Chinese surname after it (Leo 孙, Cathy吴), as contact lists write it.
+void given_with_chinese_surname(const CharText& t, std::vector<Span>& out);
+// A Korean or Japanese name in Latin letters standing alone, family name first or last (Park Jiwoo, Yuki Sato).
+void korean_japanese_names(const CharText& t, std::vector<Span>& out);
+// A given name alone before a phone number on a contact line (Will 13900001111; May：13900002222), the
+// given names that are English words included.
+void names_before_phones(const CharText& t, std::vector<Span>& out);
+// A Vietnamese name standing alone: a family name, a middle name and the given names (Tran Van Minh).
+void vietnamese_names(const CharText& t, std::vector<Span>& out);
 // True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a
 // company's, an institution's, a street's, a place's or a country's name (United Kingdom, Accounts
 // Payable), or the capitalised word right after it is one of the latter (Marina Bay Sands Hotel).
 bool names_no_person(std::string_view s, std::size_t start, std::size_t end);
+// True when a word at bytes [start, end) of s is a word that ends a name: a month, a job title, a
+// department, a form word, a greeting (Business Travel, Project Design).
+bool has_name_ending_word(std::string_view s, std::size_t start, std::size_t end);
 // Every Person span of out[first_person, end) that is followed on its line by more words of the same
 // name is appended again over the whole name.
 void extend_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);

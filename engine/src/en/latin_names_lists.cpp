@@ -55,14 +55,15 @@ constexpr std::string_view NAME_ENDING_WORDS_[] = {
 constexpr std::string_view NOT_A_PERSON_WORDS_[] = {
     // company forms and institutions
     "Co", "Company", "Ltd", "Limited", "Inc", "Incorporated", "Corp", "Corporation", "Group", "Holdings", "Llc", "LLC",
-    "LLP", "PLC", "Plc", "GmbH", "AG", "SA", "BV", "NV", "Pte", "Pty", "Bank", "Hotel", "Hotels", "Resort", "Inn",
-    "Hostel", "Airlines", "Airways", "Air", "University", "College", "School", "Academy", "Institute", "Hospital",
-    "Clinic", "Centre", "Center", "Foundation", "Association", "Society", "Club", "Council", "Ministry", "Bureau",
-    "Agency", "Authority", "Court", "Firm", "Partners", "Solicitors", "Studio", "Studios", "Technology", "Technologies",
-    "Tech", "Trading", "Industries", "Industrial", "Enterprises", "Enterprise", "Solutions", "Systems", "Logistic",
-    "Express", "Shipping", "Motors", "Electronics", "Pharma", "Pharmaceutical", "Capital", "Ventures", "Investments",
-    "Insurance", "Securities", "Media", "Network", "Networks", "Software", "Labs", "Restaurant", "Cafe", "Café", "Shop",
-    "Store", "Mall", "Market", "Supermarket", "Museum", "Gallery", "Theatre", "Theater", "Cinema", "Stadium", "Station",
+    "LLP", "PLC", "Plc", "GmbH", "AG", "SA", "BV", "NV", "Pte", "Pty", "PT", "Tbk", "Sdn", "Bhd", "Berhad", "Pvt", "KG",
+    "Oy", "AB", "ApS", "JSC", "Kft", "SARL", "SAS", "SpA", "Srl", "Bank", "Hotel", "Hotels", "Resort", "Inn", "Hostel",
+    "Airlines", "Airways", "Air", "University", "College", "School", "Academy", "Institute", "Hospital", "Clinic",
+    "Centre", "Center", "Foundation", "Association", "Society", "Club", "Council", "Ministry", "Bureau", "Agency",
+    "Authority", "Court", "Firm", "Partners", "Solicitors", "Studio", "Studios", "Technology", "Technologies", "Tech",
+    "Trading", "Industries", "Industrial", "Enterprises", "Enterprise", "Solutions", "Systems", "Logistic", "Express",
+    "Shipping", "Motors", "Electronics", "Pharma", "Pharmaceutical", "Capital", "Ventures", "Investments", "Insurance",
+    "Securities", "Media", "Network", "Networks", "Software", "Labs", "Restaurant", "Cafe", "Café", "Shop", "Store",
+    "Mall", "Market", "Supermarket", "Museum", "Gallery", "Theatre", "Theater", "Cinema", "Stadium", "Station",
     "Airport", "Terminal", "Port", "Harbour", "Harbor",
     // streets, buildings and places
     "Road", "Rd", "Street", "St", "Avenue", "Ave", "Drive", "Boulevard", "Blvd", "Highway", "Square", "Plaza", "Tower",
@@ -95,13 +96,61 @@ constexpr std::string_view NAME_COLUMN_HEADERS_[] = {
     "visitor",      "visitor name",   "speaker",        "英文名",
     "英文姓名",     "外文名",         "外文姓名",       "拼音",
     "姓名拼音",     "拼音姓名",       "护照姓名",       "乘客",
-    "乘客姓名",     "住客",           "住客姓名",       "旅客姓名"};
+    "乘客姓名",     "住客",           "住客姓名",       "旅客姓名",
+    "姓名",         "名字",           "学员",           "学员姓名",
+    "外籍学员",     "员工姓名",       "成员",           "嘉宾",
+    "参会人",       "联系人",         "客户姓名",       "会员姓名"};
 
 constexpr std::string_view PERSON_TABLE_HEADERS_[] = {
     "email",         "e-mail", "phone",       "tel",    "mobile", "title",    "position",    "department",
     "dept",          "role",   "nationality", "gender", "sex",    "passport", "passport no", "age",
     "date of birth", "dob",    "company",     "电话",   "手机",   "邮箱",     "职位",        "部门",
     "国籍",          "性别",   "护照",        "护照号", "职务",   "公司"};
+
+// Given names beyond the English list of en_lists.cpp that name no English word: the names offices in
+// China take (Cathy, Eason), and those of continental Europe, Vietnam, Korea and Japan that forms and
+// rosters write in Latin letters.
+constexpr std::string_view MORE_GIVEN_NAMES_[] = {
+    "Cathy",     "Katie",     "Flora",      "Hazel",   "Sylvia",   "Vera",      "Yoyo",       "Zora",      "Alina",
+    "Chloé",     "Zoey",      "Molly",      "Emmy",    "Lydia",    "Eason",     "Jacky",      "Felix",     "Hank",
+    "Kobe",      "Neil",      "Rex",        "Sid",     "Toby",     "Dean",      "Ray",        "Kris",      "Rick",
+    "Vince",     "Petra",     "Jörg",       "Jürgen",  "Günter",   "Uwe",       "Dieter",     "Wolfgang",  "Helmut",
+    "Heinz",     "Ute",       "Sabine",     "Birgit",  "Monika",   "Ursula",    "Anke",       "Silke",     "Heike",
+    "Tobias",    "Florian",   "Lukas",      "Jonas",   "Matthias", "Andreas",   "Thorsten",   "Sebastian", "Maximilian",
+    "Anneliese", "Gisela",    "Hannelore",  "Renate",  "François", "Jean",      "Jacques",    "Philippe",  "Nicolas",
+    "Sébastien", "Amélie",    "Céline",     "Hélène",  "Élodie",   "Sandrine",  "Isabelle",   "Nathalie",  "Giuseppe",
+    "Giovanni",  "Francesco", "Alessandro", "Lorenzo", "Chiara",   "Francesca", "Alessandra", "Javier",    "Alejandro",
+    "Pablo",     "Jorge",     "José",       "María",   "Carmen",   "Pilar",     "Søren",      "Bjørn",     "Jens",
+    "Mette",     "Sigrid",    "Björn",      "Åsa",     "Jukka",    "Mikko",     "Aino",       "Piotr",     "Katarzyna",
+    "Agnieszka", "Tomasz",    "Jan",        "Jiří",    "Petr",     "Tereza",    "Ayşe",       "Mehmet",    "Mustafa",
+    "Emre",      "Zeynep",    "Minh",       "Anh",     "Linh",     "Thanh",     "Huong",      "Tuan",      "Duc",
+    "Hoa",       "Jiwoo",     "Minseo",     "Seojun",  "Jiho",     "Minjun",    "Seoyeon",    "Jisoo",     "Haruto",
+    "Sota",      "Yuto",      "Haruka",     "Yui",     "Sakura",   "Takumi",    "Daiki",      "Kenta",     "Yusuke",
+    "Aiko",      "Emiko",     "Keiko",      "Naoko",   "Yoko",     "Takeshi",   "Satoshi",    "Kazuki",    "Ryota"};
+
+// Given names that are English words as well (May, Grace, Will, Rose): a name only where the text says a
+// person stands there (a name column, a label, a greeting, a contact line, a Chinese surname after it).
+constexpr std::string_view WORD_GIVEN_NAMES_[] = {
+    "May",     "Will",  "Rose",   "Joy",   "Hope",  "Faith", "June",    "April",  "Summer", "Autumn", "Dawn",
+    "Ivy",     "Amber", "Angel",  "Pearl", "Star",  "Sky",   "Rain",    "Bill",   "Mark",   "Pat",    "Art",
+    "Sue",     "Bob",   "Rob",    "Don",   "Gene",  "Grant", "Chase",   "Hunter", "Miles",  "Rocky",  "Lucky",
+    "Kitty",   "Candy", "Cherry", "Daisy", "Lily",  "Holly", "Heather", "Robin",  "Rosa",   "Grace",  "Jade",
+    "Crystal", "Penny", "Ruby",   "Sunny", "Frank", "Jack",  "Victor",  "Carol",  "Iris",   "Stella", "Echo"};
+
+// Family names of Korea and Japan as their owners write them in Latin letters.
+constexpr std::string_view KOREAN_JAPANESE_SURNAMES_[] = {
+    "Kim",      "Lee",      "Park",      "Choi",     "Jung",      "Jeong",     "Kang",      "Cho",      "Yoon",
+    "Jang",     "Lim",      "Oh",        "Seo",      "Shin",      "Kwon",      "Hwang",     "Ahn",      "Yoo",
+    "Jeon",     "Ko",       "Moon",      "Son",      "Bae",       "Baek",      "Heo",       "Nam",      "Noh",
+    "Kwak",     "Sung",     "Cha",       "Joo",      "Woo",       "Ryu",       "Chae",      "Chung",    "Hyun",
+    "Sato",     "Suzuki",   "Takahashi", "Tanaka",   "Watanabe",  "Ito",       "Yamamoto",  "Nakamura", "Kobayashi",
+    "Kato",     "Yoshida",  "Yamada",    "Sasaki",   "Yamaguchi", "Matsumoto", "Inoue",     "Kimura",   "Hayashi",
+    "Shimizu",  "Yamazaki", "Mori",      "Abe",      "Ikeda",     "Hashimoto", "Yamashita", "Ishikawa", "Nakajima",
+    "Maeda",    "Fujita",   "Ogawa",     "Goto",     "Okada",     "Hasegawa",  "Murakami",  "Kondo",    "Ishii",
+    "Saito",    "Sakamoto", "Endo",      "Aoki",     "Fujii",     "Nishimura", "Fukuda",    "Ota",      "Miura",
+    "Fujiwara", "Okamoto",  "Matsuda",   "Nakagawa", "Nakano",    "Harada",    "Ono",       "Tamura",   "Takeuchi",
+    "Kaneko",   "Wada",     "Nakayama",  "Ishida",   "Ueda",      "Morita",    "Hara",      "Shibata",  "Sakai",
+    "Kudo",     "Yokoyama", "Miyazaki",  "Miyamoto", "Uchida",    "Takagi",    "Ando"};
 
 }  // namespace
 
@@ -110,5 +159,8 @@ constinit const std::span<const std::string_view> NAME_ENDING_WORDS{NAME_ENDING_
 constinit const std::span<const std::string_view> NOT_A_PERSON_WORDS{NOT_A_PERSON_WORDS_};
 constinit const std::span<const std::string_view> NAME_COLUMN_HEADERS{NAME_COLUMN_HEADERS_};
 constinit const std::span<const std::string_view> PERSON_TABLE_HEADERS{PERSON_TABLE_HEADERS_};
+constinit const std::span<const std::string_view> MORE_GIVEN_NAMES{MORE_GIVEN_NAMES_};
+constinit const std::span<const std::string_view> WORD_GIVEN_NAMES{WORD_GIVEN_NAMES_};
+constinit const std::span<const std::string_view> KOREAN_JAPANESE_SURNAMES{KOREAN_JAPANESE_SURNAMES_};
 
 }  // namespace quorl::en

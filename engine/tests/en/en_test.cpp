@@ -198,6 +198,34 @@ TEST(EnDetect, Organisations) {
     });
 }
 
+TEST(EnDetect, FirmsWithTheLegalFormsOfManyCountries) {
+    constexpr Kind O = Kind::Org;
+    check({
+        {"供应商：Sinar Cahaya Sdn. Bhd.", {{"Sinar Cahaya Sdn. Bhd.", O}}},
+        {"客户：Keystone Digital Pvt. Ltd.", {{"Keystone Digital Pvt. Ltd.", O}}},
+        {"厂商：Köhler Präzisionstechnik GmbH & Co. KG", {{"Köhler Präzisionstechnik GmbH & Co. KG", O}}},
+        {"Grupo Merida S.A. de C.V.", {{"Grupo Merida S.A. de C.V.", O}}},
+        {"Maison Lefèvre S.A.S.", {{"Maison Lefèvre S.A.S.", O}}},
+        {"Torvalds Kone Oy", {{"Torvalds Kone Oy", O}}},
+        {"Skovgaard Rådgivning ApS", {{"Skovgaard Rådgivning ApS", O}}},
+        {"Hoshino Shoji K.K.", {{"Hoshino Shoji K.K.", O}}},
+        {"Mekong Cargo JSC", {{"Mekong Cargo JSC", O}}},
+        {"Tisza Trade Kft.", {{"Tisza Trade Kft.", O}}},
+        {"Wisła Transport Sp. z o.o.", {{"Wisła Transport Sp. z o.o.", O}}},
+        {"Stavby Dvořák s.r.o.", {{"Stavby Dvořák s.r.o.", O}}},
+        // The Indonesian form stands in front; a time zone or a session is no firm.
+        {"PT Bumi Karya Lestari Tbk", {{"PT Bumi Karya Lestari Tbk", O}}},
+        {"Call at 10:00 PT Monday Morning", {}},
+        // A firm named by its trade word, standing apart; a phrase of job words is none.
+        {"2105 Blue Lagoon Travel 领队", {{"Blue Lagoon Travel", O}}},
+        {"Business Travel 政策", {}},
+        {"our Blue Lagoon Travel plans", {}},
+        // A company column of a table.
+        {"姓名\t单位\t手机\n王立\tKestrel Optics\t13900004444\n李四\t个人\t13900005555", {{"Kestrel Optics", O}}},
+        {"Name\tCompany\nAnna Berg\tNone", {{"Anna Berg", P}, {"Anna Berg", P}}},
+    });
+}
+
 TEST(EnDetect, CourtsFirmsAndBankBranches) {
     constexpr Kind O = Kind::Org;
     check({
@@ -275,6 +303,22 @@ TEST(EnDetect, AddressesWrittenTheWaysOfTheirCountries) {
         {"Oficina: Av. Libertador 4420, Buenos Aires, Argentina",
          {{"Av. Libertador 4420, Buenos Aires, Argentina", A}}},
         {"Calle Mayor 15, Madrid", {{"Calle Mayor 15, Madrid", A}}},
+        // A street word that leaves no doubt, without its town; a Finnish street with its stair letter.
+        {"Lieferadresse: Gewerbestr. 17", {{"Gewerbestr. 17", A}}},
+        {"Büro Hafenstraße 5.2 Etage", {}},
+        {"NordHaus Oy, Satamakatu 9 B, 00160 Helsinki, Finland",
+         {{"NordHaus Oy", Kind::Org}, {"Satamakatu 9 B, 00160 Helsinki, Finland", A}}},
+        // English, Singaporean and Malaysian forms whole.
+        {"Suite 800, 41 Elm St., Denver, CO 80202", {{"Suite 800, 41 Elm St., Denver, CO 80202", A}}},
+        {"Blk 456 Bedok North Ave 2 #03-21 Singapore 460456",
+         {{"Blk 456 Bedok North Ave 2 #03-21 Singapore 460456", A}}},
+        {"Lot 12, Jalan Ampang Hilir, 55000 Kuala Lumpur, Malaysia",
+         {{"Lot 12, Jalan Ampang Hilir, 55000 Kuala Lumpur, Malaysia", A}}},
+        {"Jalan Ampang is busy", {}},
+        {"Jl. Jend. Gatot Subroto Kav. 18, Jakarta 12950", {{"Jl. Jend. Gatot Subroto Kav. 18, Jakarta 12950", A}}},
+        // The lines of an address block as one.
+        {"Lindenweg 8\n72070 Tübingen\nGermany\nTel 1",
+         {{"Lindenweg 8", A}, {"Lindenweg 8\n72070 Tübingen\nGermany", A}}},
         // No street of either kind.
         {"Am Montag 12, wir treffen uns", {}},
         {"see Chapter 12, Madrid edition", {}},
@@ -306,6 +350,21 @@ TEST(EnDetect, LabelledIdentifiersTakeTheirKindFromTheLabel) {
         {"Medical record 00123456", {{"00123456", Kind::MedicalNo}}},
         {"Employee ID: E1234567", {{"E1234567", Kind::OtherId}}},
         {"Acct: 12345678", {{"12345678", Kind::BankCard}}},
+    });
+}
+
+TEST(EnDetect, NumbersOfFoliosTicketsAndMemberships) {
+    constexpr Kind I = Kind::OtherId;
+    check({
+        {"Folio No.: 5531207", {{"5531207", I}}},
+        {"Conf. No. 40918822 Room 1208", {{"40918822", I}}},
+        {"Frequent Flyer No.: KQ 7710 2290 4", {{"KQ 7710 2290 4", I}}},
+        {"Loyalty Card: 6021 4455 8890", {{"6021 4455 8890", I}}},
+        {"Booking Ref: QX4T9B", {{"QX4T9B", I}}},
+        {"Guest No. 2024-88310", {{"2024-88310", I}}},
+        // A number of guests or a booking without a value is none.
+        {"Guest: 2 adults", {}},
+        {"Booking: CONFIRMED", {}},
     });
 }
 

@@ -111,6 +111,52 @@ TEST(LatinNames, NameColumnsOfTables) {
     });
 }
 
+TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
+    check({
+        // Vietnamese letters beyond Latin-1 and a label that names a group of people.
+        {"姓名：Phùng Thị Ngọc", {"Phùng Thị Ngọc"}},
+        {"外籍学员：Bjørk Østergård", {"Bjørk Østergård"}},
+        {"外籍学员：Doan Van Khoa", {"Doan Van Khoa"}},
+        // A family name in capitals, a comma and the given names, as passports and folios write them.
+        {"Guest Name: YILDIRIM, Elif Naz", {"YILDIRIM, Elif Naz"}},
+        {"持卡人 KOVAČ, Marija Ana，有效期至", {"KOVAČ, Marija Ana"}},
+        {"Name: Brandauer, Jürgen", {"Brandauer, Jürgen"}},
+        // A registration list: the same family twice, each line whole.
+        {"1. Lindemann, Klaus\n2. Lindemann, Petra", {"Lindemann, Klaus", "Lindemann, Petra"}},
+        // A given name with a Chinese surname after it, with or without a blank.
+        {"联系人：Leo 晏 13900001111", {"Leo 晏"}},
+        {"Cathy吴 13900002222\nTony 乔总", {"Cathy吴", "Tony 乔"}},
+        // Korean and Japanese names standing alone, family name first or last.
+        {"1\tPark Seoyeon\t韩国\n2\tHaruka Morita\t日本", {"Park Seoyeon", "Haruka Morita"}},
+        // Vietnamese names standing alone, a short weekday among their words.
+        {"2\tDoan Van Khoa\t越南\n3\tNguyen Hieu\t越南", {"Doan Van Khoa", "Nguyen Hieu"}},
+        {"Name: Le Thu Ha", {"Le Thu Ha"}},
+        // Every name listed after one cue.
+        {"参会人员：Hans Brenner、Aurélie Dubois、Sato Yuki", {"Hans Brenner", "Aurélie Dubois", "Sato Yuki"}},
+        // Given names that are English words: only where a person stands.
+        {"To: May\nCc: Will", {"May", "Will"}},
+        {"Will 13900001111\n2. Rose：13900002222\n王立\tHope\t+65 9123 4567", {"Will", "Rose", "Hope"}},
+        {"客户名单\n姓名\t电话\nRose\t13900003333", {"Rose"}},
+    });
+}
+
+TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {
+    check({
+        {"SAMSUNG, Seoul office", {}},
+        {"HSBC, Hong Kong", {}},
+        {"NOTE, Please sign", {}},
+        {"Berlin, Germany", {}},
+        {"Apple, Banana, Cherry", {}},
+        {"May 2024 sales rose. Will it last?", {}},
+        {"May 2024 13900001111\nWill ship 13900002222\nMarch 13900003333", {}},
+        {"Colours: Rose Gold, Midnight", {}},
+        {"Park Avenue, New York", {}},
+        {"Chen 先生带了一台 Apple 电脑", {}},
+        {"Do Not Disturb\nHo Chi Minh City\nLe Monde Diplomatique", {}},
+        {"Meeting: Thu 5 Mar", {}},
+    });
+}
+
 // Words that read like a name and are none: months, weekdays, companies, streets, countries, headings,
 // form values and fields of things.
 TEST(LatinNames, WordsThatNameNoPerson) {
