@@ -452,15 +452,17 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
 
 // Whether the char at `at`, right after the name [start, at) the recogniser read, goes on with that name
 // (卢思 of 卢思彤): the name is a surname and one given char, the char is a given-name char that ends no
-// word there, and the three chars begin no common word. Then either a title, a person word or no
-// Chinese char follows them (卢思彤同学, 卢思彤。), or the three chars must stand at every place of the
-// two, at two places or more, and have a word end after them at one place at least (卢思彤上课 and
-// 卢思彤的作业: a verb after a name changes, a name's third char does not).
+// word there, and the three chars begin no common word. Then either a title, a person word or the end
+// of a list's item follows them (卢思彤同学, 卢思彤 in a roster), or the three chars must stand at every
+// place of the two, at two places or more, and have a word end after them at one place at least
+// (卢思彤上课 and 卢思彤的作业: a verb after a name changes, a name's third char does not). A punctuation
+// mark alone says nothing: a one-char word ends before it as well (王娴以６８４环, 《红楼梦》).
 enum class GoesOn : std::uint8_t { No, Yes, IfEverywhere };
 
-// Whether a title, a person word or no Chinese char stands at `at`: a name ends right before it.
+// Whether a title, a person word, a blank, a TAB, a bar, a line's end or the text's end stands at `at`:
+// a name ends right before it.
 bool name_ends_before(const CharText& t, std::size_t at) {
-    if (at >= t.size() || !is_cjk(t.chars[at])) return true;
+    if (at >= t.size() || chars::in_set(t.chars[at], U" \u3000\t\r\n|｜")) return true;
     const auto starts_here = [&](Chars w) { return starts_at(t, at, w); };
     return std::ranges::any_of(SURNAME_TITLES, starts_here) || std::ranges::any_of(GIVEN_NAME_FOLLOWERS, starts_here);
 }
@@ -481,8 +483,11 @@ std::uint64_t pair_key(char32_t a, char32_t b) { return (std::uint64_t{a} << 32)
 // a name that lies inside a longer name found elsewhere in the text, at a place where that longer name
 // stands (卢思 where 卢思彤 stands, 思彤 of 卢思彤), becomes the longer name; a recogniser's name of a
 // surname and one given char that the next char goes on with (see continues_name) takes that char.
-// Only the whole name is then learned: a part spread to the other places would leave the rest of the
-// name readable at each of them (卢思 marked in every 卢思彤 shows 彤).
+// A part spread to the other places would leave the rest of the name readable at each of them (卢思
+// marked in every 卢思彤 shows 彤): the part inside a longer name found is not learned at all; the
+// recogniser's part that only the next char shows to go on is learned beside the whole name (which
+// is marked over it wherever it stands), so that it is still marked where it stands alone (钱飞 of a
+// roster that also lists 钱飞燕).
 std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settled) {
     std::set<std::u32string, std::less<>> longer;  // the found names of three and four chars
     for (const Span& s : settled) {
@@ -495,6 +500,7 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
     }
     std::vector<Span> out = settled;
     std::vector<std::size_t> pending;  // names that go on if their third char stands at every place
+    std::vector<Span> parts;           // the recogniser's names that were taken on by one char
     for (std::size_t i = 0; i < out.size(); ++i) {
         Span& s = out[i];
         if (s.kind != Kind::Person || !inside(s, t)) continue;
@@ -513,12 +519,18 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
         }
         if (widened || s.source != Source::Ner) continue;
         switch (continues_name(t, s.start, s.end)) {
-            case GoesOn::Yes: ++s.end; break;
+            case GoesOn::Yes:
+                parts.push_back(s);
+                ++s.end;
+                break;
             case GoesOn::IfEverywhere: pending.push_back(i); break;
             case GoesOn::No: break;
         }
     }
-    if (pending.empty()) return out;
+    if (pending.empty()) {
+        out.insert(out.end(), parts.begin(), parts.end());
+        return out;
+    }
     // One walk over the text counts, for each pending name, its places and those its third char follows.
     struct Places {
         char32_t third;
@@ -540,15 +552,18 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
                 continue;
             }
             ++places.with;
-            if (word_ends(t, p + 3) || name_ends_before(t, p + 3)) ++places.ended;
+            if (word_ends(t, p + 3) || name_ends_before(t, p + 3)) ++places.ended;  // 卢思彤的, 卢思彤。
         }
     }
     for (std::size_t i : pending) {
         const auto& c = t.chars;
         for (const Places& places : count.at(pair_key(c[out[i].start], c[out[i].start + 1])))
-            if (places.third == c[out[i].end] && places.with >= 2 && places.without == 0 && places.ended > 0)
+            if (places.third == c[out[i].end] && places.with >= 2 && places.without == 0 && places.ended > 0) {
+                parts.push_back(out[i]);
                 ++out[i].end;
+            }
     }
+    out.insert(out.end(), parts.begin(), parts.end());
     return out;
 }
 
@@ -663,8 +678,11 @@ private:
 // them at least once. `names` holds the word indices of the names (two to four Chinese chars each);
 // the result holds, per word index, the places as [start, end) in text order. Only the places around
 // the runs of blanks between Chinese chars are looked at: the names written closed up are WordPlaces'.
+// A place that a settled span runs into or out of is none: in a roster of names parted by one blank
+// (郭艳文 林立建) the last char of one name and the first of the next read as a name (文林) too.
 std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> spaced_places(
-    const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& names) {
+    const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& names,
+    const std::vector<Span>& settled) {
     std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> out;
     if (names.empty()) return out;
     const auto& c = t.chars;
@@ -715,7 +733,19 @@ std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>
                     found.emplace(it->second, at[a], at[e - 1] + 1);
         i = j - 1;
     }
-    for (const auto& [k, start, end] : found) out[k].emplace_back(start, end);
+    if (found.empty()) return out;
+    constexpr std::uint32_t NONE = UINT32_MAX;
+    std::vector<std::uint32_t> owner(t.size(), NONE);
+    for (std::size_t i = 0; i < settled.size(); ++i)
+        if (inside(settled[i], t))
+            std::fill(owner.begin() + static_cast<std::ptrdiff_t>(settled[i].start),
+                      owner.begin() + static_cast<std::ptrdiff_t>(settled[i].end), static_cast<std::uint32_t>(i));
+    for (const auto& [k, start, end] : found) {
+        bool crossed = false;
+        for (std::size_t p = start; p < end && !crossed; ++p)
+            crossed = owner[p] != NONE && (settled[owner[p]].start < start || settled[owner[p]].end > end);
+        if (!crossed) out[k].emplace_back(start, end);
+    }
     return out;
 }
 
@@ -723,7 +753,8 @@ std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>
 // are taken from the start of the text, the search going on after each one found, and are then
 // skipped when they run into a place name, sit inside a longer ASCII word or (a person's name) are
 // glued to the word before. A person's name is also found with blanks between its chars.
-void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, std::vector<Span>& out) {
+void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, const std::vector<Span>& settled,
+                 std::vector<Span>& out) {
     std::vector<std::u32string> words;
     words.reserve(map.size());
     std::vector<std::size_t> names;
@@ -735,7 +766,7 @@ void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, std
         words.emplace_back(cs.begin(), cs.end());
     }
     const WordPlaces index(t, words);
-    const auto spaced = spaced_places(t, words, names);
+    const auto spaced = spaced_places(t, words, names, settled);
 
     std::size_t k = 0;
     std::vector<std::pair<std::size_t, std::size_t>> places;
@@ -813,6 +844,33 @@ bool field_value(const CharText& t, std::size_t start) {
     return false;
 }
 
+// For each span of `out`, whether it is a person's name that lies inside a longer person's name of
+// `settled` or of `out` (林鑫 inside 林鑫峰). One sort and one sweep: a span lies inside a longer one when
+// a span that starts before it, or at its start and ends after it, ends at or after its end.
+std::vector<bool> inside_longer_names(const std::vector<Span>& settled, const std::vector<Span>& out) {
+    struct Place {
+        std::size_t start, end, index;  // index: into `out`, or SIZE_MAX for a settled span
+    };
+    std::vector<Place> places;
+    for (const Span& s : settled)
+        if (s.kind == Kind::Person && s.start < s.end) places.push_back({s.start, s.end, SIZE_MAX});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i].kind == Kind::Person && out[i].start < out[i].end) places.push_back({out[i].start, out[i].end, i});
+    std::ranges::sort(
+        places, [](const Place& a, const Place& b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
+    std::vector<bool> inner(out.size(), false);
+    std::size_t reach = 0;  // the furthest end of the places before the current group of equal places
+    for (std::size_t i = 0; i < places.size();) {
+        std::size_t j = i;
+        while (j < places.size() && places[j].start == places[i].start && places[j].end == places[i].end) ++j;
+        for (std::size_t k = i; k < j; ++k)
+            if (places[k].index != SIZE_MAX && reach >= places[k].end) inner[places[k].index] = true;
+        reach = std::max(reach, places[i].end);
+        i = j;
+    }
+    return inner;
+}
+
 // Drops the occurrences of each person's name, and of each of the recogniser's short organisations in
 // `org_words`, that the detectors found as such at fewer than one occurrence in three (see detect).
 // A person's name is counted closed up: found padded in a table (谭 晓雯) and marked closed up (谭晓雯) is
@@ -846,8 +904,13 @@ void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
              !closed_up_name(text_of(s, t)).empty()))
             by_rule.add(w);
     }
-    for (const Span& s : out)
-        if (judged(s)) seen[s.kind == Kind::Org].add(word_of(s));
+    // Seen are the names' places written closed up: a padded place is a table's cell, where a common word
+    // is hardly ever written padded, and counting it would judge a name by the layout of its table. Nor
+    // is a name seen inside a longer name (林鑫 of 林鑫峰): there it is no occurrence of that person.
+    const std::vector<bool> inner = inside_longer_names(settled, out);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (const Span& s = out[i]; judged(s) && !inner[i] && text_of(s, t).find_first_of(U" \u3000") == Chars::npos)
+            seen[s.kind == Kind::Org].add(word_of(s));
     std::erase_if(out, [&](const Span& s) {
         if (!judged(s)) return false;
         const bool org = s.kind == Kind::Org;
@@ -900,7 +963,7 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     const auto words = std::move(map).settle(recognised_orgs);
 
     std::vector<Span> out;
-    occurrences(text, words, out);
+    occurrences(text, words, settled, out);
     if (recogniser_read) drop_unsupported_names(text, named, recognised_orgs, out);
     other_forms_of_names(text, settled, out);
     if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);

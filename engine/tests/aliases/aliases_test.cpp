@@ -263,6 +263,13 @@ TEST(AliasesDetect, ANameIsMarkedWholeWhateverItsSpacing) {
             EXPECT_EQ(texts, c.marked) << c.text << (recogniser_read ? " (recogniser)" : "");
         }
     }
+    // In a roster of names parted by one blank, the last char of one found name and the first of the
+    // next are no padded name, though they read as one found elsewhere (文林).
+    const CharText roster("郭艳文 林立建 文林\n会上文林发言");
+    const std::vector<Span> found = {span_of(roster, "郭艳文", Kind::Person), span_of(roster, "林立建", Kind::Person),
+                                     span_of(roster, "文林", Kind::Person)};
+    for (const auto& s : aliases::detect(roster, found, false))
+        EXPECT_EQ(roster.slice(s.start, s.end).find(' '), std::string::npos) << roster.slice(s.start, s.end);
 }
 
 // The recogniser read only the given name of a padded name (晓 雯 of 谭  晓 雯): the whole name found
@@ -296,8 +303,13 @@ TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
         std::vector<std::string> marked;  // the texts of the Person spans, in order of start
     };
     const std::vector<Case> cases = {
-        // a title, a person word or no Chinese char after the three chars
+        // a title, a person word or an item's end after the three chars
         {"卢思彤同学本学期进步很大，卢思彤的作业按时完成", "卢思", Source::Ner, {"卢思彤", "卢思彤"}},
+        {"覃立军 钱飞\n覃立军签收，钱飞付款", "覃立", Source::Ner, {"覃立军", "覃立军"}},
+        // the part is still marked where it stands alone
+        {"钱飞燕 钱飞\n钱飞燕签收", "钱飞", Source::Ner, {"钱飞燕", "钱飞", "钱飞燕"}},
+        // a punctuation mark alone shows no name going on, a word end at one place of two does
+        {"经办：王娴以。", "王娴", Source::Ner, {"王娴"}},
         {"经办：覃立军。覃立军签收", "覃立", Source::Ner, {"覃立军", "覃立军"}},
         // the three chars at every place of the two, a word ending after them at one place
         {"邵一凡上课认真，邵一凡的作业很好", "邵一", Source::Ner, {"邵一凡", "邵一凡"}},
@@ -313,8 +325,14 @@ TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
         CharText t(c.text);
         Span name = span_of(t, c.found, Kind::Person);
         name.source = c.source;
+        // What is masked: the spans that lie inside no longer one (resolution marks the longer one).
+        const std::vector<Span> found = aliases::detect(t, {name}, false);
         std::vector<std::pair<std::size_t, std::string>> marked;
-        for (const auto& s : aliases::detect(t, {name}, false)) marked.emplace_back(s.start, t.slice(s.start, s.end));
+        for (const auto& s : found)
+            if (std::ranges::none_of(found, [&](const Span& o) {
+                    return o.start <= s.start && s.end <= o.end && o.end - o.start > s.end - s.start;
+                }))
+                marked.emplace_back(s.start, t.slice(s.start, s.end));
         std::ranges::sort(marked);
         std::vector<std::string> texts;
         for (const auto& m : marked) texts.push_back(m.second);
