@@ -678,8 +678,9 @@ private:
 // them at least once. `names` holds the word indices of the names (two to four Chinese chars each);
 // the result holds, per word index, the places as [start, end) in text order. Only the places around
 // the runs of blanks between Chinese chars are looked at: the names written closed up are WordPlaces'.
-// A place that a settled span runs into or out of is none: in a roster of names parted by one blank
-// (郭艳文 林立建) the last char of one name and the first of the next read as a name (文林) too.
+// A place that a settled span runs into or out of is none, nor is one glued to Chinese chars on both
+// sides: in a roster of names parted by one blank (郭艳文 林立建) the last char of one name and the first
+// of the next read as a name (文林) too, while a padded name is a cell or a field's value of its own.
 std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> spaced_places(
     const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& names,
     const std::vector<Span>& settled) {
@@ -741,6 +742,7 @@ std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>
             std::fill(owner.begin() + static_cast<std::ptrdiff_t>(settled[i].start),
                       owner.begin() + static_cast<std::ptrdiff_t>(settled[i].end), static_cast<std::uint32_t>(i));
     for (const auto& [k, start, end] : found) {
+        if (start > 0 && is_cjk(c[start - 1]) && end < t.size() && is_cjk(c[end])) continue;
         bool crossed = false;
         for (std::size_t p = start; p < end && !crossed; ++p)
             crossed = owner[p] != NONE && (settled[owner[p]].start < start || settled[owner[p]].end > end);

@@ -241,7 +241,7 @@ TEST(AliasesDetect, ANameIsMarkedWholeWhateverItsSpacing) {
         std::vector<std::string> marked;  // the texts of the Person spans, in order of start
     };
     const std::vector<Case> cases = {
-        {"姓名：谭晓雯\n谭 晓雯发言，谭  晓 雯记录，谭 晓 雯签字，谭\u3000晓雯复核",
+        {"姓名：谭晓雯\n谭 晓雯发言，谭  晓 雯记录，谭 晓 雯签字，复核\t谭\u3000晓雯",
          "谭晓雯",
          {"谭晓雯", "谭 晓雯", "谭  晓 雯", "谭 晓 雯", "谭\u3000晓雯"}},
         {"记录：谭 晓 雯\n会上谭晓雯发言，谭  晓雯签字", "谭 晓 雯", {"谭 晓 雯", "谭晓雯", "谭  晓雯"}},
@@ -263,9 +263,10 @@ TEST(AliasesDetect, ANameIsMarkedWholeWhateverItsSpacing) {
             EXPECT_EQ(texts, c.marked) << c.text << (recogniser_read ? " (recogniser)" : "");
         }
     }
-    // In a roster of names parted by one blank, the last char of one found name and the first of the
-    // next are no padded name, though they read as one found elsewhere (文林).
-    const CharText roster("郭艳文 林立建 文林\n会上文林发言");
+    // In a roster of names parted by one blank, the last char of one name and the first of the next are
+    // no padded name, though they read as one found elsewhere (文林): a found name runs across them, or
+    // Chinese chars stand on both sides.
+    const CharText roster("郭艳文 林立建 陈欣文 林桂 文林\n会上文林发言");
     const std::vector<Span> found = {span_of(roster, "郭艳文", Kind::Person), span_of(roster, "林立建", Kind::Person),
                                      span_of(roster, "文林", Kind::Person)};
     for (const auto& s : aliases::detect(roster, found, false))
@@ -276,7 +277,7 @@ TEST(AliasesDetect, ANameIsMarkedWholeWhateverItsSpacing) {
 // elsewhere is marked over it, so the surname is not left readable.
 TEST(AliasesEngine, APaddedNameIsMaskedWholeOverAGivenNameRead) {
     Engine e = Engine::create();
-    const std::string text = "联系人：谭晓雯\n会上谭  晓 雯发言。";
+    const std::string text = "联系人：谭晓雯\n签到：谭  晓 雯\n";
     auto spans = e.detect_with(text, true);
     ASSERT_TRUE(spans.has_value());
     CharText t(text);
@@ -285,9 +286,8 @@ TEST(AliasesEngine, APaddedNameIsMaskedWholeOverAGivenNameRead) {
         if (s.kind == Kind::Person) persons.push_back(t.slice(s.start, s.end));
     EXPECT_EQ(persons, (std::vector<std::string>{"谭晓雯", "谭  晓 雯"}));
     // A recogniser's given name inside it does not leave the surname out.
-    const std::vector<Span> settled = {
-        span_of(t, "谭晓雯", Kind::Person),
-        Span{t.ch(text.find("晓 雯")), t.ch(text.find("发言")), Kind::Person, Source::Ner}};
+    const std::vector<Span> settled = {span_of(t, "谭晓雯", Kind::Person),
+                                       Span{t.ch(text.find("晓 雯")), t.size() - 1, Kind::Person, Source::Ner}};
     std::vector<std::string> found;
     for (const auto& s : aliases::detect(t, settled, true)) found.push_back(t.slice(s.start, s.end));
     EXPECT_EQ(found, (std::vector<std::string>{"谭晓雯", "谭  晓 雯"}));
