@@ -678,12 +678,13 @@ private:
 // them at least once. `names` holds the word indices of the names (two to four Chinese chars each);
 // the result holds, per word index, the places as [start, end) in text order. Only the places around
 // the runs of blanks between Chinese chars are looked at: the names written closed up are WordPlaces'.
-// A place that a settled span runs into or out of is none, nor is one glued to Chinese chars on both
-// sides: in a roster of names parted by one blank (郭艳文 林立建) the last char of one name and the first
-// of the next read as a name (文林) too, while a padded name is a cell or a field's value of its own.
+// A place that one of the `taken` stretches (the settled spans, the names' places written closed up)
+// runs into or out of is none, nor is one glued to Chinese chars on both sides: in a roster of names
+// parted by one blank (郭艳文 林立建) the last char of one name and the first of the next read as a name
+// (文林) too, while a padded name is a cell or a field's value of its own.
 std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> spaced_places(
     const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& names,
-    const std::vector<Span>& settled) {
+    const std::vector<std::pair<std::size_t, std::size_t>>& taken) {
     std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> out;
     if (names.empty()) return out;
     const auto& c = t.chars;
@@ -735,17 +736,19 @@ std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>
         i = j - 1;
     }
     if (found.empty()) return out;
-    constexpr std::uint32_t NONE = UINT32_MAX;
-    std::vector<std::uint32_t> owner(t.size(), NONE);
-    for (std::size_t i = 0; i < settled.size(); ++i)
-        if (inside(settled[i], t))
-            std::fill(owner.begin() + static_cast<std::ptrdiff_t>(settled[i].start),
-                      owner.begin() + static_cast<std::ptrdiff_t>(settled[i].end), static_cast<std::uint32_t>(i));
+    // For each char, the first start and the last end of the taken stretches over it (32 bits: a text
+    // has fewer chars than that).
+    std::vector<std::uint32_t> first_start(t.size(), UINT32_MAX), last_end(t.size(), 0);
+    for (const auto& [a, b] : taken)
+        for (std::size_t p = a; p < b && p < t.size(); ++p) {
+            first_start[p] = std::min(first_start[p], static_cast<std::uint32_t>(a));
+            last_end[p] = std::max(last_end[p], static_cast<std::uint32_t>(b));
+        }
     for (const auto& [k, start, end] : found) {
         if (start > 0 && is_cjk(c[start - 1]) && end < t.size() && is_cjk(c[end])) continue;
         bool crossed = false;
         for (std::size_t p = start; p < end && !crossed; ++p)
-            crossed = owner[p] != NONE && (settled[owner[p]].start < start || settled[owner[p]].end > end);
+            crossed = last_end[p] != 0 && (first_start[p] < start || last_end[p] > end);
         if (!crossed) out[k].emplace_back(start, end);
     }
     return out;
@@ -768,7 +771,12 @@ void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, con
         words.emplace_back(cs.begin(), cs.end());
     }
     const WordPlaces index(t, words);
-    const auto spaced = spaced_places(t, words, names, settled);
+    std::vector<std::pair<std::size_t, std::size_t>> taken;
+    for (const Span& s : settled)
+        if (inside(s, t)) taken.emplace_back(s.start, s.end);
+    for (std::size_t k : names)
+        for (std::size_t p : index.places(k)) taken.emplace_back(p, p + words[k].size());
+    const auto spaced = spaced_places(t, words, names, taken);
 
     std::size_t k = 0;
     std::vector<std::pair<std::size_t, std::size_t>> places;
