@@ -5,6 +5,8 @@
 // where words can start.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <set>
@@ -276,16 +278,31 @@ Chars text_of(const Span& s, const CharText& t) { return Chars(t.chars.data() + 
 
 constexpr Chars NAME_DOTS = U"·•・";
 
-// The chars of a name padded with blanks between its surname and its given name (沈 国平, 王  芳): one or
-// two Chinese chars, one to four blanks, one or two Chinese chars, closed up; empty for any other text.
+bool is_blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+// The longest run of blanks a table or a form pads a name with (王    芳).
+constexpr std::size_t MAX_PADDING = 4;
+
+// The chars of a name padded with blanks as a table or a form aligns it (沈 国平, 王  芳, 谭 晓 雯, 欧阳 明辉):
+// Chinese chars parted by runs of one to four blanks, two to four chars in all, the piece before the
+// first run one or two chars (the surname), closed up; empty for any other text, one without blanks too.
 std::u32string closed_up_name(Chars name) {
     const std::size_t b = name.find_first_of(U" \u3000");
     if (b == Chars::npos || b == 0 || b > 2) return {};
-    std::size_t g = b;
-    while (g < name.size() && (name[g] == U' ' || name[g] == U'\u3000')) ++g;
-    const Chars surname = name.substr(0, b), given = name.substr(g);
-    if (g - b > 4 || given.empty() || given.size() > 2 || !all_cjk(surname) || !all_cjk(given)) return {};
-    return std::u32string(surname) + std::u32string(given);
+    std::u32string closed;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t j = i;
+        while (j < name.size() && is_blank(name[j])) ++j;
+        if (j > i) {
+            if (j - i > MAX_PADDING || j == name.size()) return {};
+            i = j;
+            continue;
+        }
+        if (!is_cjk(name[i])) return {};
+        closed.push_back(name[i++]);
+    }
+    if (closed.size() < 2 || closed.size() > 4) return {};
+    return closed;
 }
 
 // A Chinese person's name as found: two to four Chinese chars, or parts of two chars or more joined by
@@ -293,7 +310,7 @@ std::u32string closed_up_name(Chars name) {
 bool learnable_name(Chars name) {
     if (name.size() < 2 || name.size() > 16 || name.find(U'某') != Chars::npos) return false;
     if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) return false;
-    // A name padded with blanks as a table or a form aligns it (付 磊, 王  芳, 欧阳 明辉) is learned as written.
+    // A name padded with blanks as a table or a form aligns it (付 磊, 王  芳, 欧阳 明辉) is learned closed up.
     if (name.find_first_of(U" \u3000") != Chars::npos) return !closed_up_name(name).empty();
     if (name.find_first_of(NAME_DOTS) == Chars::npos) return name.size() <= 4 && all_cjk(name);
     std::size_t part = 0;
@@ -310,16 +327,21 @@ bool learnable_name(Chars name) {
     return part >= 2;
 }
 
+// Each person's name is learned closed up: its occurrences are then marked whatever blanks a table or a
+// form pads them with (see spaced_places).
 void person_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
     for (const Span& s : spans) {
         if (s.kind != Kind::Person || !inside(s, t) || !learnable_name(text_of(s, t))) continue;
-        // A name with a blank inside is learned only where a rule read it as one name (付 磊 after 记录：).
-        if (s.source != Source::Rule && text_of(s, t).find_first_of(U" \u3000") != Chars::npos) continue;
-        map.emplace(t.slice(s.start, s.end), Kind::Person);
-        // The same name written without the blanks elsewhere (沈 国平 in the roster, 沈国平 in the minutes)
-        // is the same person.
-        if (const std::u32string closed = closed_up_name(text_of(s, t));
-            !closed.empty() && !rules::starts_with_name_stop_word(closed.data(), closed.data() + closed.size()))
+        const Chars name = text_of(s, t);
+        if (name.find_first_of(U" \u3000") == Chars::npos) {
+            map.emplace(t.slice(s.start, s.end), Kind::Person);
+            continue;
+        }
+        // A name with a blank inside is learned only where a rule or the user's dictionary read it as one
+        // name (付 磊 after 记录：), never from a recogniser's stretch across two names.
+        if (s.source != Source::Rule && s.source != Source::User) continue;
+        if (const std::u32string closed = closed_up_name(name);
+            !rules::starts_with_name_stop_word(closed.data(), closed.data() + closed.size()))
             map.emplace(utf8::encode(closed.data(), closed.data() + closed.size()), Kind::Person);
     }
 }
@@ -424,6 +446,125 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
         if (followed || led) found[surname_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
     });
     for (auto& spans_of_word : found) out.insert(out.end(), spans_of_word.begin(), spans_of_word.end());
+}
+
+// --- Names cut short ---
+
+// Whether the char at `at`, right after the name [start, at) the recogniser read, goes on with that name
+// (卢思 of 卢思彤): the name is a surname and one given char, the char is a given-name char that ends no
+// word there, and the three chars begin no common word. Then either a title, a person word or the end
+// of a list's item follows them (卢思彤同学, 卢思彤 in a roster), or the three chars must stand at every
+// place of the two, at two places or more, and have a word end after them at one place at least
+// (卢思彤上课 and 卢思彤的作业: a verb after a name changes, a name's third char does not). A punctuation
+// mark alone says nothing: a one-char word ends before it as well (王娴以６８４环, 《红楼梦》).
+enum class GoesOn : std::uint8_t { No, Yes, IfEverywhere };
+
+// Whether a title, a person word, a blank, a TAB, a bar, a line's end or the text's end stands at `at`:
+// a name ends right before it.
+bool name_ends_before(const CharText& t, std::size_t at) {
+    if (at >= t.size() || chars::in_set(t.chars[at], U" \u3000\t\r\n|｜")) return true;
+    const auto starts_here = [&](Chars w) { return starts_at(t, at, w); };
+    return std::ranges::any_of(SURNAME_TITLES, starts_here) || std::ranges::any_of(GIVEN_NAME_FOLLOWERS, starts_here);
+}
+
+GoesOn continues_name(const CharText& t, std::size_t start, std::size_t at) {
+    const auto& c = t.chars;
+    if (at - start != 2 || at >= t.size() || !all_cjk(Chars(c.data() + start, 3))) return GoesOn::No;
+    const Chars name(c.data() + start, 3);
+    if (rules::leading_surname(name) != 1 || !rules::persons::is_given_char(c[at]) ||
+        WORD_ENDERS.find(c[at]) != Chars::npos || rules::starts_with_name_stop_word(name.data(), name.data() + 3))
+        return GoesOn::No;
+    return name_ends_before(t, at + 1) ? GoesOn::Yes : GoesOn::IfEverywhere;
+}
+
+std::uint64_t pair_key(char32_t a, char32_t b) { return (std::uint64_t{a} << 32) | b; }
+
+// The settled spans with every person's name taken whole where the detectors read only a part of it:
+// a name that lies inside a longer name found elsewhere in the text, at a place where that longer name
+// stands (卢思 where 卢思彤 stands, 思彤 of 卢思彤), becomes the longer name; a recogniser's name of a
+// surname and one given char that the next char goes on with (see continues_name) takes that char.
+// A part spread to the other places would leave the rest of the name readable at each of them (卢思
+// marked in every 卢思彤 shows 彤): the part inside a longer name found is not learned at all; the
+// recogniser's part that only the next char shows to go on is learned beside the whole name (which
+// is marked over it wherever it stands), so that it is still marked where it stands alone (钱飞 of a
+// roster that also lists 钱飞燕).
+std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settled) {
+    std::set<std::u32string, std::less<>> longer;  // the found names of three and four chars
+    for (const Span& s : settled) {
+        if (s.kind != Kind::Person || !inside(s, t)) continue;
+        const Chars name = text_of(s, t);
+        if (!learnable_name(name)) continue;
+        std::u32string closed =
+            name.find_first_of(U" \u3000") == Chars::npos ? std::u32string(name) : closed_up_name(name);
+        if (closed.size() >= 3 && closed.size() <= 4 && all_cjk(closed)) longer.insert(std::move(closed));
+    }
+    std::vector<Span> out = settled;
+    std::vector<std::size_t> pending;  // names that go on if their third char stands at every place
+    std::vector<Span> parts;           // the recogniser's names that were taken on by one char
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        Span& s = out[i];
+        if (s.kind != Kind::Person || !inside(s, t)) continue;
+        const Chars name = text_of(s, t);
+        if (name.size() < 2 || name.size() > 3 || !all_cjk(name)) continue;
+        bool widened = false;
+        for (std::size_t n = 4; n > name.size() && !widened; --n) {
+            const std::size_t lo = s.end >= n ? s.end - n : 0;
+            for (std::size_t q = lo; q <= s.start && q + n <= t.size(); ++q)
+                if (longer.contains(Chars(t.chars.data() + q, n))) {
+                    s.start = q;
+                    s.end = q + n;
+                    widened = true;
+                    break;
+                }
+        }
+        if (widened || s.source != Source::Ner) continue;
+        switch (continues_name(t, s.start, s.end)) {
+            case GoesOn::Yes:
+                parts.push_back(s);
+                ++s.end;
+                break;
+            case GoesOn::IfEverywhere: pending.push_back(i); break;
+            case GoesOn::No: break;
+        }
+    }
+    if (pending.empty()) {
+        out.insert(out.end(), parts.begin(), parts.end());
+        return out;
+    }
+    // One walk over the text counts, for each pending name, its places and those its third char follows.
+    struct Places {
+        char32_t third;
+        std::size_t with = 0, without = 0, ended = 0;  // ended: places with a word end after the three
+    };
+    std::unordered_map<std::uint64_t, std::vector<Places>> count;
+    for (std::size_t i : pending) {
+        const auto& c = t.chars;
+        auto& v = count[pair_key(c[out[i].start], c[out[i].start + 1])];
+        if (std::ranges::none_of(v, [&](const Places& p) { return p.third == c[out[i].end]; }))
+            v.push_back({c[out[i].end]});
+    }
+    for (std::size_t p = 0; p + 1 < t.size(); ++p) {
+        const auto it = count.find(pair_key(t.chars[p], t.chars[p + 1]));
+        if (it == count.end()) continue;
+        for (Places& places : it->second) {
+            if (p + 2 >= t.size() || t.chars[p + 2] != places.third) {
+                ++places.without;
+                continue;
+            }
+            ++places.with;
+            if (word_ends(t, p + 3) || name_ends_before(t, p + 3)) ++places.ended;  // 卢思彤的, 卢思彤。
+        }
+    }
+    for (std::size_t i : pending) {
+        const auto& c = t.chars;
+        for (const Places& places : count.at(pair_key(c[out[i].start], c[out[i].start + 1])))
+            if (places.third == c[out[i].end] && places.with >= 2 && places.without == 0 && places.ended > 0) {
+                parts.push_back(out[i]);
+                ++out[i].end;
+            }
+    }
+    out.insert(out.end(), parts.begin(), parts.end());
+    return out;
 }
 
 void trade_names(const CharText& t, const std::vector<Span>& spans, AliasMap& map) {
@@ -532,31 +673,128 @@ private:
     std::vector<std::vector<std::size_t>> places_;
 };
 
+// The places of persons' names written with blanks between their chars, as tables and forms pad them
+// (谭 晓雯, 谭  晓 雯 of 谭晓雯): the name's chars in order, a run of one to four blanks between two of
+// them at least once. `names` holds the word indices of the names (two to four Chinese chars each);
+// the result holds, per word index, the places as [start, end) in text order. Only the places around
+// the runs of blanks between Chinese chars are looked at: the names written closed up are WordPlaces'.
+// A place that one of the `taken` stretches (the settled spans, the names' places written closed up)
+// runs into or out of is none, nor is one glued to Chinese chars on both sides: in a roster of names
+// parted by one blank (郭艳文 林立建) the last char of one name and the first of the next read as a name
+// (文林) too, while a padded name is a cell or a field's value of its own.
+std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> spaced_places(
+    const CharText& t, const std::vector<std::u32string>& words, const std::vector<std::size_t>& names,
+    const std::vector<std::pair<std::size_t, std::size_t>>& taken) {
+    std::unordered_map<std::size_t, std::vector<std::pair<std::size_t, std::size_t>>> out;
+    if (names.empty()) return out;
+    const auto& c = t.chars;
+    // The end of the padding run that starts at i (i itself when there is none): blanks between two
+    // Chinese chars, at most MAX_PADDING of them.
+    auto padding_end = [&](std::size_t i) {
+        if (i == 0 || i >= t.size() || !is_blank(c[i]) || !is_cjk(c[i - 1])) return i;
+        std::size_t j = i;
+        while (j < t.size() && is_blank(c[j]) && j - i <= MAX_PADDING) ++j;
+        return j - i <= MAX_PADDING && j < t.size() && is_cjk(c[j]) ? j : i;
+    };
+    std::unordered_map<Chars, std::size_t> id_of;
+    for (std::size_t k : names) id_of.try_emplace(Chars(words[k]), k);
+    std::set<std::tuple<std::size_t, std::size_t, std::size_t>> found;  // (word, start, end)
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        const std::size_t j = padding_end(i);
+        if (j == i) continue;
+        // Up to three Chinese chars on either side of the run, across further runs: their positions.
+        std::vector<std::size_t> left, right;
+        for (std::size_t k = i; left.size() < 3 && k > 0;) {
+            if (is_cjk(c[k - 1])) {
+                left.push_back(--k);
+                continue;
+            }
+            std::size_t b = k;
+            while (b > 0 && is_blank(c[b - 1])) --b;
+            if (b == k || padding_end(b) != k) break;
+            k = b;
+        }
+        for (std::size_t k = j; right.size() < 3 && k < t.size();) {
+            if (is_cjk(c[k])) {
+                right.push_back(k++);
+                continue;
+            }
+            const std::size_t e = padding_end(k);
+            if (e == k) break;
+            k = e;
+        }
+        std::ranges::reverse(left);
+        std::vector<std::size_t> at(left);
+        at.insert(at.end(), right.begin(), right.end());
+        std::u32string closed;
+        for (std::size_t k : at) closed.push_back(c[k]);
+        // Every stretch of two to four of those chars with the run inside it.
+        for (std::size_t a = 0; a < left.size(); ++a)
+            for (std::size_t e = left.size() + 1; e <= at.size() && e - a <= 4; ++e)
+                if (auto it = id_of.find(Chars(closed).substr(a, e - a)); it != id_of.end())
+                    found.emplace(it->second, at[a], at[e - 1] + 1);
+        i = j - 1;
+    }
+    if (found.empty()) return out;
+    // For each char, the first start and the last end of the taken stretches over it (32 bits: a text
+    // has fewer chars than that).
+    std::vector<std::uint32_t> first_start(t.size(), UINT32_MAX), last_end(t.size(), 0);
+    for (const auto& [a, b] : taken)
+        for (std::size_t p = a; p < b && p < t.size(); ++p) {
+            first_start[p] = std::min(first_start[p], static_cast<std::uint32_t>(a));
+            last_end[p] = std::max(last_end[p], static_cast<std::uint32_t>(b));
+        }
+    for (const auto& [k, start, end] : found) {
+        if (start > 0 && is_cjk(c[start - 1]) && end < t.size() && is_cjk(c[end])) continue;
+        bool crossed = false;
+        for (std::size_t p = start; p < end && !crossed; ++p)
+            crossed = last_end[p] != 0 && (first_start[p] < start || last_end[p] > end);
+        if (!crossed) out[k].emplace_back(start, end);
+    }
+    return out;
+}
+
 // Appends a span at every occurrence of each word, word by word in map order: each word's occurrences
 // are taken from the start of the text, the search going on after each one found, and are then
 // skipped when they run into a place name, sit inside a longer ASCII word or (a person's name) are
-// glued to the word before.
-void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, std::vector<Span>& out) {
+// glued to the word before. A person's name is also found with blanks between its chars.
+void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, const std::vector<Span>& settled,
+                 std::vector<Span>& out) {
     std::vector<std::u32string> words;
     words.reserve(map.size());
+    std::vector<std::size_t> names;
     for (const auto& entry : map) {
+        if (entry.word.empty()) continue;
         auto cs = utf8::decode(entry.word);
+        if (entry.kind == Kind::Person && cs.size() >= 2 && cs.size() <= 4 && std::ranges::all_of(cs, is_cjk))
+            names.push_back(words.size());
         words.emplace_back(cs.begin(), cs.end());
     }
-    std::erase_if(words, [](const std::u32string& w) { return w.empty(); });
     const WordPlaces index(t, words);
+    std::vector<std::pair<std::size_t, std::size_t>> taken;
+    for (const Span& s : settled)
+        if (inside(s, t)) taken.emplace_back(s.start, s.end);
+    for (std::size_t k : names)
+        for (std::size_t p : index.places(k)) taken.emplace_back(p, p + words[k].size());
+    const auto spaced = spaced_places(t, words, names, taken);
 
     std::size_t k = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> places;
     for (const auto& [utf8, kind] : map) {
         if (utf8.empty()) continue;
         const std::u32string& w = words[k];
-        const std::vector<std::size_t>& places = index.places(k++);
-        const bool ascii = std::ranges::all_of(w, [](char32_t c) { return c < 0x80; });
         const std::size_t n = w.size();
+        places.clear();
+        for (std::size_t p : index.places(k)) places.emplace_back(p, p + n);
+        if (const auto it = spaced.find(k); it != spaced.end()) {
+            places.insert(places.end(), it->second.begin(), it->second.end());
+            std::ranges::sort(places);
+        }
+        ++k;
+        const bool ascii = std::ranges::all_of(w, [](char32_t c) { return c < 0x80; });
         std::size_t from = 0;
-        for (std::size_t p : places) {
+        for (const auto& [p, e] : places) {
             if (p < from) continue;
-            const std::size_t e = p + n;
             from = e;
             if (e < t.size() && lists::PLACE_TAIL_CHARS.find(t.chars[e]) != Chars::npos) continue;
             if (ascii && ((p > 0 && is_ascii_alnum(t.chars[p - 1])) || (e < t.size() && is_ascii_alnum(t.chars[e]))))
@@ -616,39 +854,78 @@ bool field_value(const CharText& t, std::size_t start) {
     return false;
 }
 
+// For each span of `out`, whether it is a person's name that lies inside a longer person's name of
+// `settled` or of `out` (林鑫 inside 林鑫峰). One sort and one sweep: a span lies inside a longer one when
+// a span that starts before it, or at its start and ends after it, ends at or after its end.
+std::vector<bool> inside_longer_names(const std::vector<Span>& settled, const std::vector<Span>& out) {
+    struct Place {
+        std::size_t start, end, index;  // index: into `out`, or SIZE_MAX for a settled span
+    };
+    std::vector<Place> places;
+    for (const Span& s : settled)
+        if (s.kind == Kind::Person && s.start < s.end) places.push_back({s.start, s.end, SIZE_MAX});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i].kind == Kind::Person && out[i].start < out[i].end) places.push_back({out[i].start, out[i].end, i});
+    std::ranges::sort(
+        places, [](const Place& a, const Place& b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
+    std::vector<bool> inner(out.size(), false);
+    std::size_t reach = 0;  // the furthest end of the places before the current group of equal places
+    for (std::size_t i = 0; i < places.size();) {
+        std::size_t j = i;
+        while (j < places.size() && places[j].start == places[i].start && places[j].end == places[i].end) ++j;
+        for (std::size_t k = i; k < j; ++k)
+            if (places[k].index != SIZE_MAX && reach >= places[k].end) inner[places[k].index] = true;
+        reach = std::max(reach, places[i].end);
+        i = j;
+    }
+    return inner;
+}
+
 // Drops the occurrences of each person's name, and of each of the recogniser's short organisations in
 // `org_words`, that the detectors found as such at fewer than one occurrence in three (see detect).
+// A person's name is counted closed up: found padded in a table (谭 晓雯) and marked closed up (谭晓雯) is
+// one name. `settled` holds the names taken whole (see whole_names).
 void drop_unsupported_names(const CharText& t, const std::vector<Span>& settled,
                             const std::unordered_set<std::string>& org_words, std::vector<Span>& out) {
-    auto word_of = [&](const Span& s) { return std::u32string_view(t.chars.data() + s.start, s.end - s.start); };
+    std::deque<std::u32string> closed_forms;  // the keys of padded names (ViewCounts keeps views)
+    auto word_of = [&](const Span& s) {
+        const std::u32string_view w(t.chars.data() + s.start, s.end - s.start);
+        if (s.kind != Kind::Person || w.find_first_of(U" \u3000") == Chars::npos) return w;
+        std::u32string closed;
+        std::ranges::copy_if(w, std::back_inserter(closed), [](char32_t c) { return !is_blank(c); });
+        if (closed.empty()) return w;
+        return std::u32string_view(closed_forms.emplace_back(std::move(closed)));
+    };
     auto judged = [&](const Span& s) {
         return s.kind == Kind::Person ||
                (s.kind == Kind::Org && !org_words.empty() && org_words.contains(t.slice(s.start, s.end)));
     };
     ViewCounts found[2], seen[2];  // [0] persons, [1] organisations
-    // A name a rule found as a form field's value or by its line's shape (a chat's speaker, a numbered
-    // item's head) is a name wherever it stands: the test is for readings of running text.
+    // A name a rule found as a form field's value, by its line's shape (a chat's speaker, a numbered
+    // item's head) or padded with blanks as a table aligns it is a name wherever it stands: the test
+    // is for readings of running text.
     ViewCounts by_rule;
-    // So is a name a rule found padded with blanks, as a table aligns it: its form without the blanks too.
-    std::set<std::u32string> padded_by_rule;
     for (const Span& s : settled) {
-        if ((s.kind == Kind::Person || s.kind == Kind::Org) && inside(s, t)) found[s.kind == Kind::Org].add(word_of(s));
-        if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t) &&
-            (field_value(t, s.start) || rules::named_by_its_line(t, s.start, s.end)))
-            by_rule.add(word_of(s));
-        if (s.kind == Kind::Person && s.source == Source::Rule && inside(s, t))
-            if (std::u32string closed = closed_up_name(word_of(s)); !closed.empty()) {
-                padded_by_rule.insert(std::u32string(word_of(s)));
-                padded_by_rule.insert(std::move(closed));
-            }
+        if (!inside(s, t) || (s.kind != Kind::Person && s.kind != Kind::Org)) continue;
+        const auto w = word_of(s);
+        found[s.kind == Kind::Org].add(w);
+        if (s.kind == Kind::Person && s.source == Source::Rule &&
+            (field_value(t, s.start) || rules::named_by_its_line(t, s.start, s.end) ||
+             !closed_up_name(text_of(s, t)).empty()))
+            by_rule.add(w);
     }
-    for (const Span& s : out)
-        if (judged(s)) seen[s.kind == Kind::Org].add(word_of(s));
+    // Seen are the names' places written closed up: a padded place is a table's cell, where a common word
+    // is hardly ever written padded, and counting it would judge a name by the layout of its table. Nor
+    // is a name seen inside a longer name (林鑫 of 林鑫峰): there it is no occurrence of that person.
+    const std::vector<bool> inner = inside_longer_names(settled, out);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (const Span& s = out[i]; judged(s) && !inner[i] && text_of(s, t).find_first_of(U" \u3000") == Chars::npos)
+            seen[s.kind == Kind::Org].add(word_of(s));
     std::erase_if(out, [&](const Span& s) {
         if (!judged(s)) return false;
         const bool org = s.kind == Kind::Org;
         const auto w = word_of(s);
-        if (!org && (by_rule.contains(w) || padded_by_rule.contains(std::u32string(w)))) return false;
+        if (!org && by_rule.contains(w)) return false;
         return 3 * found[org].count(w) < seen[org].count(w);
     });
 }
@@ -686,7 +963,8 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
         chinese_definitions(text, index, map);
         english_definitions(text, index, map);
     }
-    person_names(text, settled, map);
+    const std::vector<Span> named = whole_names(text, settled);
+    person_names(text, named, map);
     trade_names(text, settled, map);
     full_org_names(text, settled, map);
     recogniser_org_names(text, settled, map);
@@ -695,8 +973,8 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     const auto words = std::move(map).settle(recognised_orgs);
 
     std::vector<Span> out;
-    occurrences(text, words, out);
-    if (recogniser_read) drop_unsupported_names(text, settled, recognised_orgs, out);
+    occurrences(text, words, settled, out);
+    if (recogniser_read) drop_unsupported_names(text, named, recognised_orgs, out);
     other_forms_of_names(text, settled, out);
     if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);
     return out;

@@ -63,6 +63,10 @@ std::size_t leading_surname(std::u32string_view name);
 // Whether `word` is a job or post of a workshop, a shop or a household (小工, 普工, 门卫, 保洁员): the word
 // before a worker's name, never a name itself.
 bool is_job_word(std::u32string_view word);
+namespace persons {
+// Whether c may stand in a given name: a Han char that is no function, title, item or verb char.
+bool is_given_char(char32_t c);
+}  // namespace persons
 namespace addresses {
 // Whether `cell` is wholly one or more administrative divisions (广州市天河区, 郫都区, 凉山州西昌市).
 bool is_divisions(std::u32string_view cell);

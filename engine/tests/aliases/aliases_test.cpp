@@ -232,6 +232,134 @@ TEST(AliasesDetect, APaddedNameAndItsFormWithoutBlanks) {
     EXPECT_EQ(aliases::detect(t, recognised, false).size(), 0u);
 }
 
+// Once a name is found, each of its occurrences is marked whole whatever blanks a table or a form pads it
+// with, and a padded name a rule found is marked closed up: 谭 ▮▮ would leave the surname readable.
+TEST(AliasesDetect, ANameIsMarkedWholeWhateverItsSpacing) {
+    struct Case {
+        std::string text;
+        std::string found;                // the rule's name (its first occurrence)
+        std::vector<std::string> marked;  // the texts of the Person spans, in order of start
+    };
+    const std::vector<Case> cases = {
+        {"姓名：谭晓雯\n谭 晓雯发言，谭  晓 雯记录，谭 晓 雯签字，复核\t谭\u3000晓雯",
+         "谭晓雯",
+         {"谭晓雯", "谭 晓雯", "谭  晓 雯", "谭 晓 雯", "谭\u3000晓雯"}},
+        {"记录：谭 晓 雯\n会上谭晓雯发言，谭  晓雯签字", "谭 晓 雯", {"谭 晓 雯", "谭晓雯", "谭  晓雯"}},
+        {"1  欧阳 明辉  A01\n会上欧阳明辉发言", "欧阳 明辉", {"欧阳 明辉", "欧阳明辉"}},
+        // five blanks or a TAB part two cells
+        {"姓名：谭晓雯\n谭     晓雯，谭\t晓雯", "谭晓雯", {"谭晓雯"}},
+        // a padded name before a place char stays a place, as a closed one does
+        {"姓名：张伟\n张 伟路", "张伟", {"张伟"}},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        for (const bool recogniser_read : {false, true}) {
+            std::vector<std::pair<std::size_t, std::string>> marked;
+            for (const auto& s : aliases::detect(t, {span_of(t, c.found, Kind::Person)}, recogniser_read))
+                if (s.kind == Kind::Person) marked.emplace_back(s.start, t.slice(s.start, s.end));
+            std::ranges::sort(marked);
+            std::vector<std::string> texts;
+            for (const auto& m : marked) texts.push_back(m.second);
+            EXPECT_EQ(texts, c.marked) << c.text << (recogniser_read ? " (recogniser)" : "");
+        }
+    }
+    // In a roster of names parted by one blank, the last char of one name and the first of the next are
+    // no padded name, though they read as one found elsewhere (文林): a found name runs across them, or
+    // Chinese chars stand on both sides.
+    const CharText roster("郭艳文 林立建 陈欣文 林桂 文林\n会上文林发言");
+    const std::vector<Span> found = {span_of(roster, "郭艳文", Kind::Person), span_of(roster, "林立建", Kind::Person),
+                                     span_of(roster, "文林", Kind::Person)};
+    for (const auto& s : aliases::detect(roster, found, false))
+        EXPECT_EQ(roster.slice(s.start, s.end).find(' '), std::string::npos) << roster.slice(s.start, s.end);
+}
+
+// The recogniser read only the given name of a padded name (晓 雯 of 谭  晓 雯): the whole name found
+// elsewhere is marked over it, so the surname is not left readable.
+TEST(AliasesEngine, APaddedNameIsMaskedWholeOverAGivenNameRead) {
+    Engine e = Engine::create();
+    const std::string text = "联系人：谭晓雯\n签到：谭  晓 雯\n";
+    auto spans = e.detect_with(text, true);
+    ASSERT_TRUE(spans.has_value());
+    CharText t(text);
+    std::vector<std::string> persons;
+    for (const auto& s : *spans)
+        if (s.kind == Kind::Person) persons.push_back(t.slice(s.start, s.end));
+    EXPECT_EQ(persons, (std::vector<std::string>{"谭晓雯", "谭  晓 雯"}));
+    // A recogniser's given name inside it does not leave the surname out.
+    const std::vector<Span> settled = {span_of(t, "谭晓雯", Kind::Person),
+                                       Span{t.ch(text.find("晓 雯")), t.size() - 1, Kind::Person, Source::Ner}};
+    std::vector<std::string> found;
+    for (const auto& s : aliases::detect(t, settled, true)) found.push_back(t.slice(s.start, s.end));
+    EXPECT_EQ(found, (std::vector<std::string>{"谭晓雯", "谭  晓 雯"}));
+}
+
+// A name the detectors read short (卢思 of 卢思彤) is learned whole, never as the part: spread to the other
+// places, the part would leave the rest of the name readable at each of them (▮▮彤).
+TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
+    struct Case {
+        std::string text;
+        std::string found;  // a recogniser's name at its first occurrence
+        Source source;
+        std::vector<std::string> marked;  // the texts of the Person spans, in order of start
+    };
+    const std::vector<Case> cases = {
+        // a title, a person word or an item's end after the three chars
+        {"卢思彤同学本学期进步很大，卢思彤的作业按时完成", "卢思", Source::Ner, {"卢思彤", "卢思彤"}},
+        {"覃立军 钱飞\n覃立军签收，钱飞付款", "覃立", Source::Ner, {"覃立军", "覃立军"}},
+        // the part is still marked where it stands alone
+        {"钱飞燕 钱飞\n钱飞燕签收", "钱飞", Source::Ner, {"钱飞燕", "钱飞", "钱飞燕"}},
+        // a punctuation mark alone shows no name going on, a word end at one place of two does
+        {"经办：王娴以。", "王娴", Source::Ner, {"王娴"}},
+        {"经办：覃立军。覃立军签收", "覃立", Source::Ner, {"覃立军", "覃立军"}},
+        // the three chars at every place of the two, a word ending after them at one place
+        {"邵一凡上课认真，邵一凡的作业很好", "邵一", Source::Ner, {"邵一凡", "邵一凡"}},
+        // a verb after the name: it changes, or no word ends after the three chars
+        {"李娜认为可行，李娜说好", "李娜", Source::Ner, {"李娜", "李娜"}},
+        {"王芳上班，王芳上课", "王芳", Source::Ner, {"王芳", "王芳"}},
+        {"张伟签字，张伟签收", "张伟", Source::Ner, {"张伟", "张伟"}},      // 签 is no given-name char
+        {"张伟明天来，张伟明天走", "张伟", Source::Ner, {"张伟", "张伟"}},  // 明天 is a word
+        // a rule's name is taken as the rule read it
+        {"卢思彤同学，卢思彤的作业", "卢思", Source::Rule, {"卢思", "卢思"}},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        Span name = span_of(t, c.found, Kind::Person);
+        name.source = c.source;
+        // What is masked: the spans that lie inside no longer one (resolution marks the longer one).
+        const std::vector<Span> found = aliases::detect(t, {name}, false);
+        std::vector<std::pair<std::size_t, std::string>> marked;
+        for (const auto& s : found)
+            if (std::ranges::none_of(found, [&](const Span& o) {
+                    return o.start <= s.start && s.end <= o.end && o.end - o.start > s.end - s.start;
+                }))
+                marked.emplace_back(s.start, t.slice(s.start, s.end));
+        std::ranges::sort(marked);
+        std::vector<std::string> texts;
+        for (const auto& m : marked) texts.push_back(m.second);
+        EXPECT_EQ(texts, c.marked) << c.text;
+    }
+}
+
+// A part of a longer name found in the same text, read where that longer name stands (卢思 or 思彤 in
+// 卢思彤), is learned as the longer name, and counts as finding it for the recogniser's support test:
+// found twice in five, 卢思彤 is marked everywhere.
+TEST(AliasesDetect, APartOfALongerNameFoundIsLearnedAsIt) {
+    const CharText t("卢思彤在本学期，卢思彤上课认真，卢思彤的作业，卢思彤说，卢思彤走");
+    for (const std::string part : {"卢思", "思彤"}) {
+        std::vector<Span> settled = {span_of(t, "卢思彤", Kind::Person), span_of(t, part, Kind::Person, 1)};
+        for (Span& s : settled) s.source = Source::Ner;
+        std::vector<std::string> words;
+        for (const auto& s : aliases::detect(t, settled, true)) words.push_back(t.slice(s.start, s.end));
+        EXPECT_EQ(words, std::vector<std::string>(5, "卢思彤")) << part;
+    }
+    // Its own place in a longer name elsewhere than found: 卢思 alone stays a name of its own.
+    const CharText other("经办：卢思\n卢思付款，卢思彤收款");
+    const std::vector<Span> two = {span_of(other, "卢思", Kind::Person), span_of(other, "卢思彤", Kind::Person)};
+    std::vector<std::string> marked;
+    for (const auto& s : aliases::detect(other, two, false)) marked.push_back(other.slice(s.start, s.end));
+    EXPECT_EQ(marked, (std::vector<std::string>{"卢思", "卢思", "卢思", "卢思彤"}));
+}
+
 // Names that begin alike (张伟, 张伟华, 张伟明) are each marked at every place where they stand, a longer
 // one's places included in the shorter one's, word by word in the map's order.
 TEST(AliasesDetect, NamesThatBeginAlikeAreEachFoundWhereTheyStand) {
