@@ -78,9 +78,9 @@ constexpr Chars PLACE_WORDS[] = {U"临街商铺", U"工业园区", U"菜鸟驿�
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"单元", U"档口", U"摊位", U"号", U"室",
-                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档", U"铺",
-                                U"区",     U"期",   U"排",   U"组",   U"社",   U"队",   U"弄",   U"口"};
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"单元", U"档口", U"摊位", U"号", U"室",
+                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档",   U"铺", U"区",
+                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"口",   U"仓",   U"#",  U"＃"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
@@ -326,6 +326,8 @@ struct Reader {
             if (r < s.size() && in_set(s[r], U"室号房")) return r + 1;
             return floor_letter_at(r) ? r + 1 : r;
         }
+        // A unit named by its side of the building (东单元, 西单元).
+        if (p + 2 < s.size() && in_set(s[p], U"东西南北中") && s.substr(p + 1, 2) == U"单元") return p + 3;
         while (q < s.size() && (numeral(s[q]) || in_set(s[q], LETTERS_AND_STEMS) || chars::is_ascii_alnum(s[q]))) ++q;
         if (q == p || q - p > 6) return std::nullopt;
         if (size_t w = word_at(s, q, UNIT_WORDS)) return q + w;
