@@ -503,8 +503,10 @@ void walked_addresses(const CharText& t, Spans& out) {
             while (word < s.size() && word < i + 7 && name_at(s, word) &&
                    !in_set(s[word], U"省市区县旗州盟镇乡路街道巷"))
                 ++word;
-            if (word < s.size() && word < i + 7 && name_at(s, word))
-                while (from + 3 <= word && in_set(s[from], addresses::PROSE_CHARS)) ++from;
+            if (word < s.size() && word < i + 7 && name_at(s, word)) {
+                const size_t keep = s[word] == U'州' ? 1 : 2;  // 苏州, 杭州
+                while (from + 1 + keep <= word && in_set(s[from], addresses::PROSE_CHARS)) ++from;
+            }
             add_start(from);
             continue;
         }
