@@ -124,20 +124,42 @@ struct Row {
     bool rule = false;  // a markdown rule row (|---|:---:|)
 };
 
-// The separator of a line: a tab, a bar that opens the line, or two or more ASCII commas.
-char32_t separator_of(std::u32string_view line) {
+// A gap of a table aligned with blanks: two or more blanks, or an ideographic space.
+bool blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
+std::size_t gap_at(const std::vector<char32_t>& ch, std::size_t i, std::size_t to) {
+    std::size_t j = i;
+    while (j < to && blank(ch[j])) ++j;
+    return (j - i >= 2 || (j > i && ch[i] == U'\u3000')) ? j - i : 0;
+}
+
+// The separator of a line: a tab, a bar that opens the line, two or more ASCII commas, or (U' ') two or
+// more gaps of blanks between cells.
+char32_t separator_of(const std::vector<char32_t>& ch, std::size_t ls, std::size_t le) {
+    const std::u32string_view line(ch.data() + ls, le - ls);
     if (line.find(U'\t') != std::u32string_view::npos) return U'\t';
     const std::u32string_view trimmed = trim_white(line);
     if (!trimmed.empty() && trimmed.front() == U'|' && std::ranges::count(trimmed, U'|') >= 3) return U'|';
     if (std::ranges::count(line, U',') >= 2) return U',';
-    return 0;
+    std::size_t from = ls, to = le, gaps = 0;
+    while (from < to && chars::is_white_space(ch[from])) ++from;
+    while (to > from && chars::is_white_space(ch[to - 1])) --to;
+    for (std::size_t i = from; i < to;) {
+        const std::size_t g = gap_at(ch, i, to);
+        gaps += g > 0;
+        i += g > 0 ? g : 1;
+    }
+    return gaps >= 2 ? U' ' : 0;
 }
 
 Row read_row(const std::vector<char32_t>& ch, std::size_t ls, std::size_t le) {
     Row row;
-    row.sep = separator_of(std::u32string_view(ch.data() + ls, le - ls));
+    row.sep = separator_of(ch, ls, le);
     if (!row.sep) return row;
     std::size_t from = ls, to = le;
+    if (row.sep == U' ') {
+        while (from < to && chars::is_white_space(ch[from])) ++from;
+        while (to > from && chars::is_white_space(ch[to - 1])) --to;
+    }
     if (row.sep == U'|') {
         while (ch[from] != U'|') ++from;
         ++from;
@@ -153,6 +175,14 @@ Row read_row(const std::vector<char32_t>& ch, std::size_t ls, std::size_t le) {
     bool quoted = false;
     std::size_t a = from;
     for (std::size_t i = from; i < to; ++i) {
+        if (row.sep == U' ') {
+            if (const std::size_t g = gap_at(ch, i, to)) {
+                add(a, i);
+                a = i + g;
+                i += g - 1;
+            }
+            continue;
+        }
         if (row.sep == U',' && ch[i] == U'"') quoted = !quoted;
         if (ch[i] == row.sep && !quoted) {
             add(a, i);

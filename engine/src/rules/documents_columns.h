@@ -34,9 +34,9 @@ private:
 // 2026-12-15T10:21:44+08:00): nothing but a time or the end follows the date's last digit.
 bool starts_with_date(const std::vector<char32_t>& ch, std::size_t s, std::size_t e);
 
-// Every value of a keyed column (a CSV, tab or markdown table whose header names an identifier), of
-// a code-shaped column in a table of people (a letter prefix and six or more digits, one value per
-// row), of a JSON key and of a key=value key that names one.
+// Every value of a keyed column (a CSV, tab, markdown or blank-aligned table whose header names an
+// identifier), of a code-shaped column in a table of people (a letter prefix and six or more digits,
+// one value per row), of a JSON key and of a key=value key that names one.
 void keyed_values(const CharText& t, Spans& out);
 
 }  // namespace quorl::rules::docs

@@ -146,6 +146,7 @@ TEST(RulesDocuments, DatesAndGoodsCodesAreNoIds) {
         // Nor do codes in a column of goods; the same codes in an unnamed column are found.
         {"品名,货号,SKU,数量\n保温杯,BX-20231588,SKU100023456,2\n水壶,RS-20231601,SKU100023457,1\n", {}},
         {"品名,编码,数量\n保温杯,BX-20231588,2\n", {{Kind::OtherId, "BX-20231588"}}},
+        {"品名      货号           数量\n保温杯    BX-20231588    2\n", {}},
     });
 }
 
@@ -160,6 +161,11 @@ TEST(RulesDocuments, ValuesUnderKeyedColumnsAndKeys) {
         {"name,member_no,points\n\"Zhang Wei\",\"HY0099182\",3\n", {{Kind::OtherId, "HY0099182"}}},
         {"工号\t姓名\n1002\t王芳\n", {{Kind::OtherId, "1002"}}},
         {"| 姓名 | 学号 |\n|---|---|\n| 王芳 | 20230155 |\n", {{Kind::OtherId, "20230155"}}},
+        // Columns aligned with blanks, as a PDF's text layer gives them; a row that breaks the columns
+        // (a name spaced out) ends the table.
+        {"姓名    会员卡号     积分\n王芳    HY00123      320\n刘洋    HY00124      150\n",
+         {{Kind::OtherId, "HY00123"}, {Kind::OtherId, "HY00124"}}},
+        {"姓名    会员卡号     积分\n王  芳    HY00123      320\n", {}},
         // A value that is no code (a date, a word, a blank cell) stays.
         {"姓名,工号,入职\n王芳,2024-03-01,是\n刘洋,,否\n", {}},
         // A code-shaped column, one value to a row, in a table of people; not when a value repeats or
