@@ -108,6 +108,8 @@ std::optional<Kind> value_kind(const std::vector<char32_t>& ch, std::size_t s, s
         default:
             if (han || digits == 0 || n < 3 || starts_with_date(ch, s, e)) return std::nullopt;
             if (n == 18 && id_checksum_ok(ascii)) return Kind::IdNumber;
+            // A long run of digits (a bank card under card_no) is the digit pass's to classify.
+            if (digits == n && n >= 15) return std::nullopt;
             return Kind::OtherId;
     }
 }

@@ -188,6 +188,8 @@ TEST(RulesDocuments, ValuesUnderKeyedColumnsAndKeys) {
         // Keys that name no identifier, a key glued into a longer word and a mobile number under a
         // chat key (the digit pass's phone) give nothing.
         {"id=12345\nname=HY0099182\nmyqq=3815927746\nwx: 13912345678", {}},
+        // A long run of digits under a card key is left to the digit pass (a bank card's kind).
+        {"card_no=6222020200112233445", {}},
         // An e-bike's plate after its label.
         {"电动车牌号：南昌1234567，电瓶车牌照 杭州0012345",
          {{Kind::LicensePlate, "南昌1234567"}, {Kind::LicensePlate, "杭州0012345"}}},
