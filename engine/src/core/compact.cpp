@@ -132,6 +132,19 @@ bool holds_tab(const Chars& c, const Line& l) {
     return false;
 }
 
+// Two rows of one comma-separated table (a CSV export): both lines hold the same number, two or
+// more, of ASCII commas.
+template <class Chars>
+bool csv_rows(const Chars& c, const Line& l, const Line& m) {
+    auto commas = [&](const Line& x) {
+        std::size_t n = 0;
+        for (std::size_t i = x.begin; i < x.end; ++i) n += c[i] == U',';
+        return n;
+    };
+    const std::size_t n = commas(l);
+    return n >= 2 && commas(m) == n;
+}
+
 template <class Chars>
 bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
@@ -145,7 +158,7 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
         if (ends_in_whole_number(c, l) || starts_with_unit_number(c, m)) return true;
         // Rows of a table end where their line ends: the next row's first cell (its number) is no
         // part of the last cell of this one (…2栋603⏎2→LT0027).
-        if (holds_tab(c, l) || holds_tab(c, m)) return true;
+        if (holds_tab(c, l) || holds_tab(c, m) || csv_rows(c, l, m)) return true;
         std::size_t digits = 0;
         for (std::size_t i = l.end; i > l.begin; --i) {
             char32_t x = c[i - 1];
@@ -159,6 +172,7 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 4. Tables and word lists keep their lines. A blank between an ideograph and a Latin letter or
     //    digit is no gap between words: PDF text layers set one there in running text (身份证号
     //    440305…，手机 1867…).
+    if (csv_rows(c, l, m)) return true;
     if (!l_spaced) {
         std::size_t gaps = 0;
         for (std::size_t i = l.begin; i < l.end; ++i) {

@@ -338,9 +338,10 @@ constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
 
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
 
-constexpr std::u32string_view ROLE_HEADS_LIST[] = {U"托管", U"开户", U"收款", U"付款", U"合作", U"结算",
-                                                   U"监管", U"贷款", U"代理", U"承办", U"定点", U"就诊",
-                                                   U"经办", U"签约", U"指定", U"受托"};
+constexpr std::u32string_view ROLE_HEADS_LIST[] = {U"托管", U"开户", U"收款", U"付款", U"合作", U"结算", U"监管",
+                                                   U"贷款", U"代理", U"承办", U"定点", U"就诊", U"经办", U"签约",
+                                                   U"指定", U"受托", U"出生", U"接诊", U"转诊", U"分娩", U"答辩",
+                                                   U"发放", U"代发", U"甲方", U"乙方", U"丙方", U"丁方"};
 
 constexpr std::u32string_view WORDS_OVER_A_VERB_END_LIST[] = {U"设计", U"设备", U"设施"};
 

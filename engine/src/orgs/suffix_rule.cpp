@@ -483,6 +483,71 @@ bool rejected(const Candidate& c, const Vocab& v) {
     return contains(v.categories, cs.substr(0, size - n));
 }
 
+// A bracket after the name that holds only what kind of body it is (…中学（学校）, （单位）): the name
+// ends before it. A closing bracket that nothing in the name opened is no part of it (人力资源部）).
+void drop_kind_in_brackets(Candidate& c, const Vocab& v) {
+    Chars cs = c.chars();
+    if (cs.empty() || !in_set(cs.back(), U"）)")) return;
+    const std::size_t open = cs.find_last_of(U"（(");
+    if (open == Chars::npos) {
+        --c.end;
+        return;
+    }
+    if (std::ranges::any_of(lists::PARTNERSHIP_TAILS, [&](Chars w) { return cs.ends_with(w); })) return;
+    const Chars inner = cs.substr(open + 1, cs.size() - open - 2);
+    const std::u32string* suffix = suffix_of(inner);
+    if ((suffix && suffix->size() == inner.size()) || contains(v.generic_words, inner) || contains(v.categories, inner))
+        c.end = c.start + open;
+}
+
+// A party's role and a suffix joined to the name before it (a line ending in 中国建设银行 read on into the
+// next line's 乙方保险公司): the name ends before the role.
+void cut_party_after_name(Candidate& c, const Vocab& v) {
+    const Chars cs = c.chars();
+    for (Chars role : lists::ROLE_HEADS) {
+        const std::size_t p = cs.find(role);
+        if (p == Chars::npos || p == 0 || !ends_with_suffix(cs.substr(0, p)) || !cs.ends_with(c.suf)) continue;
+        // What follows the role is the suffix alone or a category with it (乙方保险公司).
+        const Chars kind = cs.substr(p + role.size(), cs.size() - p - role.size() - c.n);
+        if (!kind.empty() && !contains(v.categories, kind)) continue;
+        c.end = c.start + p;
+        while (c.end > c.start && chars::is_white_space(c.text[c.end - 1])) --c.end;
+        return;
+    }
+}
+
+// A head that ends in a role a body plays for someone (养老金发放银行, 工资卡开户行) and holds no place:
+// the form's word for whichever body it is.
+bool role_before_suffix(const Candidate& c) {
+    const Chars cs = c.chars();
+    const Chars head = cs.substr(0, cs.size() - c.n);
+    if (head.size() <= 2 || head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
+        rules::starts_with_place(c.bytes()))
+        return false;
+    return std::ranges::any_of(lists::ROLE_HEADS, [&](Chars w) { return head.ends_with(w); });
+}
+
+// A side part of a vehicle or a body (右前部, 左后部): a place on a thing, no department.
+bool side_part(const Candidate& c) {
+    const Chars cs = c.chars();
+    return c.suf == U"部" && cs.size() >= 3 && in_set(cs[cs.size() - 2], U"前后") && in_set(cs[cs.size() - 3], U"左右");
+}
+
+// The value of a department field (所在部门：华东大区/杭州办事处): the parts of one's own firm, named in the
+// form of an approval, no organisation of their own.
+bool in_department_field(const Candidate& c) {
+    const Chars cs = c.chars();
+    for (Chars firm : {Chars(U"公司"), Chars(U"集团"), Chars(U"有限")})
+        if (cs.find(firm) != Chars::npos) return false;
+    std::size_t p = c.start;
+    while (p > 0 && c.start - p <= 24 && (chars::is_cjk(c.text[p - 1]) || in_set(c.text[p - 1], U"/／、-—· ")) &&
+           !in_set(c.text[p - 1], U"：:"))
+        --p;
+    if (p == 0 || !in_set(c.text[p - 1], U"：:")) return false;
+    const Chars before(c.text + (p >= 5 ? p - 5 : 0), p >= 5 ? 4 : p - 1);
+    return before.ends_with(U"部门");
+}
+
 // One raw match [start, end) of R: trims, filters, and the spans it yields.
 void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<Span>& out) {
     const Vocab& v = vocab();
@@ -501,7 +566,10 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     split_at_he(c, out);
     skip_generic_head(c, v);
     skip_enumeration(c);
-    if (c.end <= c.start) return;
+    cut_party_after_name(c, v);
+    drop_kind_in_brackets(c, v);
+    if (c.end <= c.start || c.size() <= c.n) return;
+    if (role_before_suffix(c) || side_part(c) || in_department_field(c)) return;
     if (!fit_to_sentence(c, v) || rejected(c, v)) return;
     out.push_back(Span{c.start, c.end, Kind::Org, Source::Rule});
 }

@@ -99,6 +99,17 @@ void push_long_matches_near(const CharText& t, const Regex& anchor, std::size_t 
         // 一 and the measure word after it (去一趟海淀区…, 送一下朝阳区…) are the sentence's, not the
         // district's: no district name starts with them.
         if (t.chars[s] == U'一' && in_set(t.chars[s + 1], U"趟下次起直")) from = s + 2;
+        // The words of the sentence before the district's or the city's name (位于红谷滩区…, 地址为青山湖区…)
+        // are no part of it: the name starts after the last prose char that leaves two chars or more
+        // of it before its division word (于都县 and 位于于都县 keep 于都), one before 州.
+        std::size_t word = s + 1;
+        while (word < e && word < s + 7 && !in_set(t.chars[word], U"区县镇市州盟")) ++word;
+        if (word < e && word < s + 7) {
+            // A city named X州 has one char before its word (苏州, 杭州).
+            const std::size_t keep = t.chars[word] == U'州' ? 1 : 2;
+            for (std::size_t i = from; i + 1 + keep <= word; ++i)
+                if (in_set(t.chars[i], addresses::PROSE_CHARS)) from = i + 1;
+        }
         // `named` is in text order: only those that start inside the match are looked at.
         for (auto it = std::ranges::upper_bound(named, std::pair{s, SIZE_MAX}); it != named.end() && it->first < e;
              ++it) {

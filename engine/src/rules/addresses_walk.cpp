@@ -39,14 +39,11 @@ constexpr Chars UNNAMED_ZONES[] = {U"开发区", U"工业区",     U"保税区",
 constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级", U"区域", U"区别",
                                         U"区分", U"区间", U"区块", U"区委", U"区长", U"区级", U"省份", U"省委", U"省长",
                                         U"省级", U"县委", U"县长", U"县级", U"镇长", U"乡长", U"州长", U"旗下"};
-// Chars of a sentence that stand before a place but never inside a division's or a road's name after
-// its first char (房屋位于…, 甲方将…, 公司所在…): a name holding one starts after it.
-constexpr Chars PROSE_CHARS = U"于位将为对被把让向给以及而并且也就还又再才已曾很最更应须需可能会要想所该此其";
 // 一 and a measure word (去一趟海淀区…, 送一下朝阳区…) are the sentence's: no name starts with them.
 constexpr Chars MEASURES_AFTER_ONE = U"趟下次起直些点";
 bool holds_prose(Chars name) {
     if (name.size() > 1 && name[0] == U'一' && in_set(name[1], MEASURES_AFTER_ONE)) return true;
-    return name.size() > 1 && name.substr(1).find_first_of(PROSE_CHARS) != Chars::npos;
+    return name.size() > 1 && name.substr(1).find_first_of(addresses::PROSE_CHARS) != Chars::npos;
 }
 // Chars that make a one-char name before a division or road word a count, a scope word or a pronoun
 // (三县, 全市, 该路), not a name.
@@ -78,9 +75,9 @@ constexpr Chars PLACE_WORDS[] = {U"临街商铺", U"工业园区", U"菜鸟驿�
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"单元", U"档口", U"摊位", U"号", U"室",
-                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档", U"铺",
-                                U"区",     U"期",   U"排",   U"组",   U"社",   U"队",   U"弄",   U"口"};
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"单元", U"档口", U"摊位", U"号", U"室",
+                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档",   U"铺", U"区",
+                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"口",   U"仓",   U"#",  U"＃"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
@@ -326,6 +323,8 @@ struct Reader {
             if (r < s.size() && in_set(s[r], U"室号房")) return r + 1;
             return floor_letter_at(r) ? r + 1 : r;
         }
+        // A unit named by its side of the building (东单元, 西单元).
+        if (p + 2 < s.size() && in_set(s[p], U"东西南北中") && s.substr(p + 1, 2) == U"单元") return p + 3;
         while (q < s.size() && (numeral(s[q]) || in_set(s[q], LETTERS_AND_STEMS) || chars::is_ascii_alnum(s[q]))) ++q;
         if (q == p || q - p > 6) return std::nullopt;
         if (size_t w = word_at(s, q, UNIT_WORDS)) return q + w;
@@ -497,7 +496,18 @@ void walked_addresses(const CharText& t, Spans& out) {
         if (i > LOOK_BACK) walk_pending_before(i - LOOK_BACK);
         if (!name_at(s, i)) continue;
         if (i == 0 || !name_at(s, i - 1)) {
-            add_start(i);
+            // A run that a sentence's words lead into the place (为红谷滩区…, 位于于都县…): the name
+            // starts after the prose chars that leave two chars or more of it before its division or
+            // road word (于都县 and 向阳路 keep their first char).
+            size_t from = i, word = i + 1;
+            while (word < s.size() && word < i + 7 && name_at(s, word) &&
+                   !in_set(s[word], U"省市区县旗州盟镇乡路街道巷"))
+                ++word;
+            if (word < s.size() && word < i + 7 && name_at(s, word)) {
+                const size_t keep = s[word] == U'州' ? 1 : 2;  // 苏州, 杭州
+                while (from + 1 + keep <= word && in_set(s[from], addresses::PROSE_CHARS)) ++from;
+            }
+            add_start(from);
             continue;
         }
         // A division word deep in a run: up to five chars before it (the run's start is one already
@@ -509,7 +519,7 @@ void walked_addresses(const CharText& t, Spans& out) {
         }
         // A province or major city name inside a run (甲方将郑州市…), and the char after a char of a
         // sentence (房屋位于昌吉市…).
-        const bool after_prose = in_set(s[i - 1], PROSE_CHARS) && !in_set(s[i], PROSE_CHARS);
+        const bool after_prose = in_set(s[i - 1], addresses::PROSE_CHARS) && !in_set(s[i], addresses::PROSE_CHARS);
         const bool after_measure = i >= 2 && s[i - 2] == U'一' && in_set(s[i - 1], MEASURES_AFTER_ONE);
         if (place_name_at(s, i) || after_prose || after_measure) add_start(i);
     }

@@ -16,6 +16,11 @@
 
 namespace quorl::rules::addresses {
 
+// Chars of a sentence that stand before a place but never inside a division's or a road's name after
+// its first char (房屋位于…, 甲方将…, 公司所在…): a name holding one starts after it.
+inline constexpr std::u32string_view PROSE_CHARS =
+    U"于位将为对被把让向给以及而并且也就还又再才已曾很最更应须需可能会要想所该此其";
+
 struct Walked {
     std::size_t end = 0;     // where the walk stopped (== from when nothing was taken)
     std::size_t parts = 0;   // the parts taken

@@ -1,6 +1,6 @@
 // Case, document, contract and reference numbers (a pass of the rule hub).
 //
-// Sixteen passes, each one pattern over the whole text with a small filter, run in a fixed order and
+// Seventeen passes, each one pattern over the whole text with a small filter, run in a fixed order and
 // append to the hub's list. They overlap freely with each other and with the other detectors (an
 // order code after "单号" is found by the labelled pass and by the code pass, a card number by the
 // digit runs and by the long-number pass); span resolution settles them.
@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "documents_columns.h"
 #include "documents_lists.h"
 #include "detect/context.h"
 #include "passes.h"
@@ -82,10 +83,35 @@ void document_numbers_zi(const CharText& t, Spans& out) {
     });
 }
 
+// Whether a product's model or code label ends before `s`, give or take the maker's brand (品牌型号：比亚迪牌
+// BYD7005BEV, 型号 SVW7148NPD, 货号：BX-2023): a model names a kind of product, no one's thing; a
+// parking space's number (车位：A-027) names a place.
+bool after_model_label(const CharText& t, std::size_t s) {
+    static constexpr std::u32string_view LABELS[] = {
+        U"型号", U"车型",     U"机型",     U"规格",     U"Model",  U"MODEL",    U"货号", U"款号",
+        U"SKU",  U"商品编码", U"商品编号", U"物料编码", U"车位号", U"车位编号", U"车位", U"库位"};
+    const auto label_before = [&](std::size_t p) {
+        while (p > 0 && (chars::is_white_space(t.chars[p - 1]) || in_set(t.chars[p - 1], U"：:"))) --p;
+        return std::ranges::any_of(LABELS, [&](std::u32string_view w) {
+            return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
+        });
+    };
+    std::size_t p = s;
+    while (p > 0 && chars::is_white_space(t.chars[p - 1])) --p;
+    if (label_before(p)) return true;
+    // The make before the code: "比亚迪牌BYD…", or any word set apart by a blank ("比亚迪 BYD…").
+    if (p > 0 && (t.chars[p - 1] == U'牌' || (p < s && chars::is_cjk(t.chars[p - 1])))) {
+        std::size_t q = p - 1;
+        while (q > 0 && p - q <= 7 && chars::is_cjk(t.chars[q - 1]) && t.chars[q - 1] != U'：') --q;
+        return label_before(q);
+    }
+    return false;
+}
+
 // 4. Values after a reference label ("订单号：AB12345"); the label alone decides, even when it ends
 // another word (the "号码" of "电话号码"). A value is a code, digits written in blank-parted groups
 // ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317").
-void labelled_references(const CharText& t, Spans& out) {
+void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + spread_labels(docs::CTXID_LABELS) +
@@ -125,6 +151,9 @@ void labelled_references(const CharText& t, Spans& out) {
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
             std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
             return;
+        // A date (有效期 编号栏里的 2027-12-31), a product's code after its label (商品编码：…, 车位编号：…)
+        // or a code in a column of goods is no one's number.
+        if (docs::starts_with_date(t.chars, s, e) || after_model_label(t, s) || goods.covers(s, e)) return;
         push(out, s, e, Kind::OtherId);
     });
 }
@@ -146,12 +175,13 @@ void licence_numbers(const CharText& t, Spans& out) {
 }
 
 // 7. Long digit runs, unless they are part of a longer code or a decimal number.
-void long_numbers(const CharText& t, Spans& out) {
+void long_numbers(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex LONG_NUM;
     const Regex& r = re(LONG_NUM, R"re(\d{13,25})re");
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         if (glued_before(t, s) || glued_after(t, e)) return;
         if ((s > 0 && t.chars[s - 1] == U'.') || (e < t.size() && t.chars[e] == U'.')) return;
+        if (goods.covers(s, e) || after_model_label(t, s)) return;  // a bar code of goods
         // A number written as its document's serial (认定书第320303120250003147号) is taken with 第 and
         // 号, so that the mask leaves no frame of it readable.
         if (s > 0 && e < t.size() && t.chars[s - 1] == U'第' && t.chars[e] == U'号') --s, ++e;
@@ -213,31 +243,9 @@ void quoted_tails(const CharText& t, Spans& out) {
     });
 }
 
-// Whether a product's model label ends before `s`, give or take the maker's brand (品牌型号：比亚迪牌
-// BYD7005BEV, 型号 SVW7148NPD): a model names a kind of product, no one's thing.
-bool after_model_label(const CharText& t, std::size_t s) {
-    static constexpr std::u32string_view LABELS[] = {U"型号", U"车型", U"机型", U"规格", U"Model", U"MODEL"};
-    const auto label_before = [&](std::size_t p) {
-        while (p > 0 && (chars::is_white_space(t.chars[p - 1]) || in_set(t.chars[p - 1], U"：:"))) --p;
-        return std::ranges::any_of(LABELS, [&](std::u32string_view w) {
-            return w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w;
-        });
-    };
-    std::size_t p = s;
-    while (p > 0 && chars::is_white_space(t.chars[p - 1])) --p;
-    if (label_before(p)) return true;
-    // The make before the code: "比亚迪牌BYD…", or any word set apart by a blank ("比亚迪 BYD…").
-    if (p > 0 && (t.chars[p - 1] == U'牌' || (p < s && chars::is_cjk(t.chars[p - 1])))) {
-        std::size_t q = p - 1;
-        while (q > 0 && p - q <= 7 && chars::is_cjk(t.chars[q - 1]) && t.chars[q - 1] != U'：') --q;
-        return label_before(q);
-    }
-    return false;
-}
-
 // 12. Upper-case alphanumeric codes, widened to a province abbreviation just before them ("京AB123456"),
 // except a product's model after its label.
-void codes(const CharText& t, Spans& out) {
+void codes(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex CODE;
     const Regex& r = re(CODE, R"re([A-Z0-9]+(?:-[A-Z0-9]+)*)re");
     each_match(t, r, [&](std::size_t s, std::size_t e) {
@@ -248,6 +256,8 @@ void codes(const CharText& t, Spans& out) {
         }
         bool shaped = (n >= 8 && letters >= 2 && digits >= 4) || (n >= 10 && letters >= 1 && digits >= 8);
         if (!shaped || glued_before(t, s) || glued_after(t, e) || after_model_label(t, s)) return;
+        // A date with its time (2026-12-15T10:21:44) is a date; a code in a column of goods is a product's.
+        if (docs::starts_with_date(t.chars, s, e) || goods.covers(s, e)) return;
         std::size_t start = s;
         if (s > 0) {
             std::size_t p = t.chars[s - 1] == U' ' ? s - 1 : s;
@@ -379,22 +389,24 @@ void building_units(const CharText& t, Spans& out) {
 }  // namespace
 
 void documents(const CharText& t, Spans& out) {
-    case_numbers(t, out);           // 1
-    document_numbers(t, out);       // 2
-    document_numbers_zi(t, out);    // 3
-    labelled_references(t, out);    // 4
-    meeting_numbers(t, out);        // 5
-    licence_numbers(t, out);        // 6
-    long_numbers(t, out);           // 7
-    contract_numbers(t, out);       // 8
-    courier_numbers(t, out);        // 9
-    parenthesised_numbers(t, out);  // 10
-    quoted_tails(t, out);           // 11
-    codes(t, out);                  // 12
-    province_numbers(t, out);       // 13
-    web_addresses(t, out);          // 14
-    romanised_names(t, out);        // 15
-    building_units(t, out);         // 16
+    const docs::GoodsCells goods(t);
+    case_numbers(t, out);                // 1
+    document_numbers(t, out);            // 2
+    document_numbers_zi(t, out);         // 3
+    labelled_references(t, goods, out);  // 4
+    meeting_numbers(t, out);             // 5
+    licence_numbers(t, out);             // 6
+    long_numbers(t, goods, out);         // 7
+    contract_numbers(t, out);            // 8
+    courier_numbers(t, out);             // 9
+    parenthesised_numbers(t, out);       // 10
+    quoted_tails(t, out);                // 11
+    codes(t, goods, out);                // 12
+    province_numbers(t, out);            // 13
+    web_addresses(t, out);               // 14
+    romanised_names(t, out);             // 15
+    building_units(t, out);              // 16
+    docs::keyed_values(t, out);          // 17
 }
 
 }  // namespace quorl::rules

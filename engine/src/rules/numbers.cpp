@@ -227,6 +227,10 @@ std::optional<Kind> classify_digits(const std::vector<char32_t>& chars, std::siz
     const std::size_t L = d.size();
     if (pos > 0) {
         char32_t prev = chars[pos - 1];
+        // An identity number inside a file name or a token (zp360102…2317.jpg) is still one: its check
+        // char and its birth date say so whatever lower-case letters lead into it. After a capital it
+        // is the body of a code (G350102…, a student's registration number), found whole as one.
+        if (chars::is_ascii_lower(prev) && L == 18 && id_checksum_ok(d)) return Kind::IdNumber;
         // Part of a code such as AB1234567: nothing. After a lower-case letter ("tel13800000000")
         // only a mobile number stands on its own.
         if (chars::is_ascii_upper(prev)) return std::nullopt;

@@ -63,6 +63,10 @@ TEST(Compact, TableOfTexts) {
         // is not joined to a next field's label in Latin letters either.
         {"1\t南京市建邺区江东中路300号2栋603\n2\tLT0027", true, std::nullopt},
         {"手机 138000011\nQQ：12345", true, std::nullopt},
+        // Rows of a CSV export keep their breaks, also where a row ends in digits and the next
+        // starts with them.
+        {"序号,品名,单价\n1,保温杯,89.00\n2,水壶,159.00", true, std::nullopt},
+        {"姓名,编码,积分\n王芳,K2026031101,20\n刘洋,K2026031102,35", true, std::nullopt},
         {"住址：深圳市南山区科技园南路\n18 号海岸大厦 2501 室", true, "住址：深圳市南山区科技园南路18号海岸大厦2501室"},
         // A house or room number set apart from the ideographs around it, as PDF text layers write
         // them, is closed up; other blanks next to digits stay, and so does all without compact.

@@ -317,7 +317,9 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
         // A name right after a label.
         {"联系人：张三，手机 13812345678。", "Person:Rule:张三;Phone:Rule:13812345678;"},
         // A whole cell of a tab-separated table under its name column, compound surnames included.
-        {"工号\t姓名\t部门\n1002\t王芳\t财务部\n1003\t司马光明\t研发部\n", "Person:Rule:王芳;Person:Rule:司马光明;"},
+        // The staff numbers under 工号 are taken as well.
+        {"工号\t姓名\t部门\n1002\t王芳\t财务部\n1003\t司马光明\t研发部\n",
+         "OtherId:Rule:1002;Person:Rule:王芳;OtherId:Rule:1003;Person:Rule:司马光明;"},
         // Cells parted by ASCII commas or '|' (with spaces around) count as well.
         {"序号,姓名,性别,紧急联系人\n1,上官婉儿,女,上官明\n", "Person:Rule:上官婉儿;Person:Rule:上官明;"},
         {"| 序号 | 姓名 | 部门 |\n| 1 | 王芳 | 财务部 |\n", "Person:Rule:王芳;"},

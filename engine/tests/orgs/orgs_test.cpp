@@ -210,6 +210,30 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
     });
 }
 
+// Form words that end in a body's suffix, a side of a car, the parts of one's own firm in a department
+// field and a bracket that only says what kind of body it is: no name, or no part of one.
+TEST(OrgsSuffixRule, FormWordsSidesAndDepartmentFields) {
+    check({
+        {"出生医院：", {}},
+        {"接诊医院", {}},
+        {"答辩委员会意见：同意", {}},
+        {"养老金发放银行：", {}},
+        {"工资卡开户行：", {}},
+        {"乙方保险公司负责理赔", {}},
+        // A role inside a real name with its place stays a name.
+        {"南昌市住房公积金贷款中心", {"南昌市住房公积金贷款中心"}},
+        // A name joined on to the next line's party and body (a wrapped line) ends before the party.
+        {"中国建设银行乙方保险公司", {"中国建设银行"}},
+        {"车辆损坏右前部、左后部", {}},
+        {"销售部、售后部", {"销售部", "售后部"}},
+        {"所在部门：华东大区/杭州办事处", {}},
+        {"所在部门：青松科技有限公司研发部", {"青松科技有限公司研发部"}},
+        {"地址：杭州办事处", {"杭州办事处"}},
+        {"申请单位（学校）：南昌市第二中学（学校）", {"南昌市第二中学"}},
+        {"青松律师事务所（特殊普通合伙）", {"青松律师事务所（特殊普通合伙）"}},
+    });
+}
+
 // The words of a sentence before a bare body word (会配合学校, 是否开通网上银行), a date inside the
 // candidate, a body part before 部, generic words alone or a count of goods: no name.
 TEST(OrgsSuffixRule, SentenceWordsBeforeABodyWordAreNoName) {

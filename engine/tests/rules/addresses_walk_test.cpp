@@ -46,6 +46,22 @@ TEST(AddressWalk, CrossingsAreOneAddress) {
     });
 }
 
+TEST(AddressWalk, TailsAfterAnEstateAreTakenToTheirEnd) {
+    check({
+        // A unit named by its side, a warehouse after its number, a building written with #.
+        {"住址：南昌市青山湖区阳光小区9号楼东单元，电话", {"南昌市青山湖区阳光小区9号楼东单元"}},
+        {"仓储地址：九江市濂溪区物流园2号3号仓，联系人", {"九江市濂溪区物流园2号3号仓"}},
+        {"现住南昌县金山碧水11#1203，户籍地未变", {"南昌县金山碧水11#1203"}},
+        // The words of a sentence before a district or a road are no part of it; a place whose name
+        // starts with such a char keeps it.
+        {"地址为红谷滩区丽景路88号", {"红谷滩区丽景路88号"}},
+        {"房屋位于于都县贡江镇长征大道8号", {"于都县贡江镇长征大道8号"}},
+        {"向阳路12号3栋", {"向阳路12号3栋"}},
+        // A side that is no unit stays the side of the building.
+        {"住址：南昌市青山湖区阳光小区9号楼东侧空地", {"南昌市青山湖区阳光小区9号楼东侧"}},
+    });
+}
+
 TEST(AddressWalk, LandmarksAndSides) {
     check({
         {"家住城关区雁滩路菜市场旁安居巷12号附3号", {"城关区雁滩路菜市场旁安居巷12号附3号"}},

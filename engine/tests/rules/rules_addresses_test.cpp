@@ -83,6 +83,11 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
               // The courtyard of a house number is part of it.
               {"户籍：郑州市金水区经三路北段56号院\n", {"郑州市金水区经三路北段56号院"}},
               {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
+              // So do they before a district's name; one that starts with such a char keeps it.
+              {"公司位于红谷滩区凤凰中大道1000号", {"红谷滩区凤凰中大道1000号"}},
+              {"地址为青山湖区北京东路1号", {"青山湖区北京东路1号", "北京东路1号"}},
+              {"房屋位于于都县贡江镇长征大道8号", {"于都县贡江镇长征大道8号"}},
+              {"经营场所为苏州工业园区星湖街328号", {"苏州工业园区", "苏州工业园区星湖街328号"}},
               // 一 and a measure word before a district are the sentence's.
               {"下午去一趟海淀区中关村大街27号", {"海淀区中关村大街27号"}},
               {"一下朝阳区建国路88号", {"朝阳区建国路88号"}},

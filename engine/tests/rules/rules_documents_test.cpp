@@ -1,4 +1,4 @@
-// Case, document and reference numbers: the sixteen passes of rules::documents, called on their own.
+// Case, document and reference numbers: the seventeen passes of rules::documents, called on their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "pass_test_support.h"
 #include "quorl/char_text.h"
 #include "quorl/rules.h"
+#include "rules/documents_columns.h"
 #include "rules/documents_lists.h"
 #include "rules/passes.h"
 
@@ -129,6 +130,69 @@ TEST(RulesDocuments, CodesAndProvinceRuns) {
         {"京城市中心AB123456", {{Kind::OtherId, "AB123456"}}},  // 京 is more than 3 ideographs back
         {"粤123456789012", {{Kind::OtherId, "粤123456789012"}}},
         {"粤123456789012a", {}},
+    });
+}
+
+TEST(RulesDocuments, DatesAndGoodsCodesAreNoIds) {
+    check({
+        // A date with its time is no code, after a label neither.
+        {"签发时间 2026-12-15T10:21:44+08:00", {}},
+        {"编号：2027-12-31", {}},
+        // Codes after a product's or a parking space's label name no one.
+        {"货号：BX-20231588", {}},
+        {"商品编码：6901234567892", {}},
+        {"车位编号：A-0271", {}},
+        {"订单号：BX-20231588", {{Kind::OtherId, "BX-20231588"}, {Kind::OtherId, "BX-20231588"}}},
+        // Nor do codes in a column of goods; the same codes in an unnamed column are found.
+        {"品名,货号,SKU,数量\n保温杯,BX-20231588,SKU100023456,2\n水壶,RS-20231601,SKU100023457,1\n", {}},
+        {"品名,编码,数量\n保温杯,BX-20231588,2\n", {{Kind::OtherId, "BX-20231588"}}},
+        {"品名      货号           数量\n保温杯    BX-20231588    2\n", {}},
+    });
+}
+
+TEST(RulesDocuments, ValuesUnderKeyedColumnsAndKeys) {
+    const auto keyed = [](const std::vector<Case>& cases) {
+        pass_test::check_sorted(rules::docs::keyed_values, cases);
+    };
+    keyed({
+        // Every value of a column whose header names an identifier, in CSV, tab and markdown tables.
+        {"序号,姓名,会员编号,积分\n1,王芳,M20260311,320\n2,刘洋,M20260312,150\n",
+         {{Kind::OtherId, "M20260311"}, {Kind::OtherId, "M20260312"}}},
+        {"name,member_no,points\n\"Zhang Wei\",\"HY0099182\",3\n", {{Kind::OtherId, "HY0099182"}}},
+        {"工号\t姓名\n1002\t王芳\n", {{Kind::OtherId, "1002"}}},
+        {"| 姓名 | 学号 |\n|---|---|\n| 王芳 | 20230155 |\n", {{Kind::OtherId, "20230155"}}},
+        // Columns aligned with blanks, as a PDF's text layer gives them; a row that breaks the columns
+        // (a name spaced out) ends the table.
+        {"姓名    会员卡号     积分\n王芳    HY00123      320\n刘洋    HY00124      150\n",
+         {{Kind::OtherId, "HY00123"}, {Kind::OtherId, "HY00124"}}},
+        {"姓名    会员卡号     积分\n王  芳    HY00123      320\n", {}},
+        // A value that is no code (a date, a word, a blank cell) stays.
+        {"姓名,工号,入职\n王芳,2024-03-01,是\n刘洋,,否\n", {}},
+        // A code-shaped column, one value to a row, in a table of people; not when a value repeats or
+        // the table names no one.
+        {"姓名,编码,积分\n王芳,K2026031,20\n刘洋,K2026032,35\n",
+         {{Kind::OtherId, "K2026031"}, {Kind::OtherId, "K2026032"}}},
+        {"姓名,编码,积分\n王芳,K2026031,20\n刘洋,K2026031,35\n", {}},
+        {"品名,编码,数量\n杯子,K2026031,20\n水壶,K2026032,35\n", {}},
+        // JSON keys and key=value lines; the key picks the kind.
+        {R"({"member_id": "VIP00381245", "staffId": "E2024017", "wx": "zhou_lb88", "qq": "3815927746"})",
+         {{Kind::OtherId, "VIP00381245"},
+          {Kind::OtherId, "E2024017"},
+          {Kind::WeChat, "zhou_lb88"},
+          {Kind::QQ, "3815927746"}}},
+        {"memberNo=HY0099182\nstudent_no = 2021301122\n学号=20230155\n{\"准考证号\": \"3101260422\"}",
+         {{Kind::OtherId, "HY0099182"},
+          {Kind::OtherId, "2021301122"},
+          {Kind::OtherId, "20230155"},
+          {Kind::OtherId, "3101260422"}}},
+        // Keys that name no identifier, a key glued into a longer word and a mobile number under a
+        // chat key (the digit pass's phone) give nothing.
+        {"id=12345\nname=HY0099182\nmyqq=3815927746\nwx: 13912345678", {}},
+        // A long run of digits under a card key is left to the digit pass (a bank card's kind).
+        {"card_no=6222020200112233445", {}},
+        // An e-bike's plate after its label.
+        {"电动车牌号：南昌1234567，电瓶车牌照 杭州0012345",
+         {{Kind::LicensePlate, "南昌1234567"}, {Kind::LicensePlate, "杭州0012345"}}},
     });
 }
 

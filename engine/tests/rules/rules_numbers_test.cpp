@@ -149,6 +149,13 @@ TEST(DigitRuns, Classification) {
         {bad, {}},
         {"身份证号码：" + bad, {{Kind::IdNumber, bad}}},
         {"证件号 " + bad, {{Kind::IdNumber, bad}}},
+        // Inside a file name or a token a well-formed number is one whatever lower-case letters lead
+        // into it; a wrong check char there, or a capital before it (a code's prefix), makes it part
+        // of a code.
+        {"photo=p_" + ID + ".jpg", {{Kind::IdNumber, ID}}},
+        {"zp" + ID + ".jpg", {{Kind::IdNumber, ID}}},
+        {"zp" + bad + ".jpg", {}},
+        {"G" + ID, {}},
         // 15 digits (failing Luhn) need an identity word close before them.
         {"110101900307747", {}},
         {"身份证：110101900307747", {{Kind::IdNumber, "110101900307747"}}},
