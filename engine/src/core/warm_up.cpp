@@ -26,7 +26,7 @@ constexpr std::string_view WARM_UP_TEXT =
     "姓名\t电话\t地址\n吴十\t13912345678\t广州市天河区体育西路1号\n"
     "老王说：“小李和欧阳娜娜明天去杭州阿里巴巴集团开会，王总、刘经理也去。”该公司（以下简称“星河公司”）。\n"
     "Mr. John Smith, Attn: Mary Jones, 10 Downing Street, London SW1A 2AA, P.O. Box 1234, +852 9123 4567, "
-    "SSN 123-45-6789, Acme Holdings Ltd., High Court of Hong Kong, HCA 1234/2020, Case No. ABC-123 OF 2021, within 30 calendar days.\n"
+    "SSN 123-45-6789, Acme Holdings Ltd., PT Sinar Abadi Tbk, Leo 孙, High Court of Hong Kong, HCA 1234/2020, Case No. ABC-123 OF 2021, within 30 calendar days.\n"
     "Best regards,\n— Peter Brown\n";
 
 }  // namespace

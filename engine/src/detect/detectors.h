@@ -28,6 +28,10 @@ void detect(const CharText& t, std::vector<Span>& out);
 bool is_pinyin_word(std::string_view word);
 // Whether a word, any letter case, is a common English given name (JOHN, Anna).
 bool is_english_given_name(std::string_view word);
+// Appends the Person spans of a Latin given name with a Chinese surname after it (Leo 孙, Cathy吴), as
+// contact lists write it; `is_surname` says which chars are single surnames (the person rules' tables,
+// which the rule hub passes in).
+void given_with_chinese_surname(const CharText& t, std::vector<Span>& out, bool (*is_surname)(char32_t));
 }  // namespace quorl::en
 namespace quorl::quantities {
 void detect(const CharText& t, std::vector<Span>& out);

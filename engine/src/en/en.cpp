@@ -881,7 +881,6 @@ void detect(const CharText& t, std::vector<Span>& out) {
     names_in_sentences(t, out);
     names_in_columns(t, out);
     surname_comma_given(t, out);
-    given_with_chinese_surname(t, out);
     korean_japanese_names(t, out);
     vietnamese_names(t, out);
     names_before_phones(t, out);

@@ -655,7 +655,7 @@ void surname_comma_given(const CharText& t, Spans& out) {
     });
 }
 
-void given_with_chinese_surname(const CharText& t, Spans& out) {
+void given_with_chinese_surname(const CharText& t, Spans& out, bool (*is_surname)(char32_t)) {
     const std::string_view s = t.text;
     static LazyRegex R;
     // A given name, maybe a blank, one Chinese character; the name alone, not inside a Latin word.
@@ -665,7 +665,7 @@ void given_with_chinese_surname(const CharText& t, Spans& out) {
         if (!given || !han || glued_before(s, given->start)) return;
         if (!given_name(s.substr(given->start, given->end - given->start), true)) return;
         const char32_t surname = utf8::decode_at(s, han->start).c;
-        if (!rules::is_common_surname(surname) && !rules::is_clear_surname(surname)) return;
+        if (!is_surname(surname)) return;
         // A Chinese character after the surname makes it the start of a word or of a full Chinese name;
         // only a title may follow (Tony 黄总).
         if (const auto next = c.get(3)) {

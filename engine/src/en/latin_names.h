@@ -61,8 +61,6 @@ void names_in_columns(const CharText& t, std::vector<Span>& out);
 // A family name in capitals, a comma and the given names, as passports and folios write them
 // (ÖZTÜRK, Ayşe Nur), and a family name and given names of a registration list (1. Hoffmann, Klaus).
 void surname_comma_given(const CharText& t, std::vector<Span>& out);
-// A given name in Latin letters with a Chinese surname after it (Leo 孙, Cathy吴), as contact lists write it.
-void given_with_chinese_surname(const CharText& t, std::vector<Span>& out);
 // A Korean or Japanese name in Latin letters standing alone, family name first or last (Park Jiwoo, Yuki Sato).
 void korean_japanese_names(const CharText& t, std::vector<Span>& out);
 // A given name alone before a phone number on a contact line (Will 13900001111; May：13900002222), the

@@ -1,4 +1,5 @@
 // The rule hub: every rule pass in its fixed order over one text, appending to one list.
+#include <algorithm>
 #include <array>
 
 #include "passes.h"
@@ -9,9 +10,15 @@ namespace {
 
 using Pass = void (*)(const CharText&, Spans&);
 
+// A Latin given name with a Chinese surname after it (Leo 孙): the English pass with this folder's surnames.
+void latin_given_names(const CharText& t, Spans& out) {
+    if (std::ranges::none_of(t.text, [](char c) { return c >= 'A' && c <= 'Z'; })) return;
+    en::given_with_chinese_surname(t, out, [](char32_t c) { return is_common_surname(c) || is_clear_surname(c); });
+}
+
 // The passes in the order they run. The rule passes come first; then the four detector families,
 // identity numbers first and quantities last; the landline extensions run last of all.
-constexpr std::array<Pass, 23> PASSES = {
+constexpr std::array<Pass, 24> PASSES = {
     digit_runs,          parenthesised_landlines,
     simple_identifiers,  full_addresses,
     person_names,        documents,
@@ -22,7 +29,8 @@ constexpr std::array<Pass, 23> PASSES = {
     village_groups,      labeled_addresses,
     communities,         attendee_lists,
     ids::detect,         names::detect,
-    en::detect,          quantities::detect,
+    en::detect,          latin_given_names,
+    quantities::detect,
     landline_extensions,  // last, so it sees every Landline span
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "en/en.h"
+#include "quorl/rules.h"
 #include "pass_test_support.h"
 #include "detect/detectors.h"
 
@@ -123,9 +124,6 @@ TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
         {"Name: Brandauer, Jürgen", {"Brandauer, Jürgen"}},
         // A registration list: the same family twice, each line whole.
         {"1. Lindemann, Klaus\n2. Lindemann, Petra", {"Lindemann, Klaus", "Lindemann, Petra"}},
-        // A given name with a Chinese surname after it, with or without a blank.
-        {"联系人：Leo 晏 13900001111", {"Leo 晏"}},
-        {"Cathy吴 13900002222\nTony 乔总", {"Cathy吴", "Tony 乔"}},
         // Korean and Japanese names standing alone, family name first or last.
         {"1\tPark Seoyeon\t韩国\n2\tHaruka Morita\t日本", {"Park Seoyeon", "Haruka Morita"}},
         // Vietnamese names standing alone, a short weekday among their words.
@@ -138,6 +136,34 @@ TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
         {"Will 13900001111\n2. Rose：13900002222\n王立\tHope\t+65 9123 4567", {"Will", "Rose", "Hope"}},
         {"客户名单\n姓名\t电话\nRose\t13900003333", {"Rose"}},
     });
+}
+
+// A given name with a Chinese surname after it, with or without a blank: the rule hub runs this pass with
+// the person rules' surnames.
+TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"联系人：Leo 晏 13900001111", {"Leo 晏"}},
+        {"Cathy吴 13900002222\nTony 乔总", {"Cathy吴", "Tony 乔"}},
+        {"Monday 和 Friday 开会", {}},
+    };
+    for (const auto& c : cases) {
+        const CharText t(c.text);
+        std::vector<std::string> got;
+        for (const Span& s : rules::detect(t)) {
+            const std::string v(t.slice(s.start, s.end));
+            // The mixed spans only: a Latin given name that other passes take alone is no concern here.
+            const bool latin = v.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+            const bool han = std::ranges::any_of(v, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+            if (s.kind == Kind::Person && latin && han) got.push_back(v);
+        }
+        std::ranges::sort(got);
+        auto want = c.names;
+        std::ranges::sort(want);
+        EXPECT_EQ(got, want) << c.text;
+    }
 }
 
 TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {
