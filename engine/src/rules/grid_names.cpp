@@ -375,9 +375,24 @@ struct GridRow {
     std::vector<std::size_t> column;  // the grid column of each cell
 };
 
-// Whether cells read as names: two at least that surely do, twice as many as the cells that cannot be
-// names (a cell that may be one counts neither way).
-bool mostly_names(std::size_t names, std::size_t others) { return names >= 2 && names >= 2 * others; }
+// The tally of a column's or a row's cells: those that surely read as names, those of three chars or more
+// that may be names (尕藏才让 beside 乌兰其其格: a minority's names are many and no table holds them all),
+// and those that cannot be names. A cell of two chars that may be a name counts neither way, nor does a
+// mark of an empty place.
+struct Tally {
+    std::size_t sure = 0, long_maybe = 0, others = 0;
+    void add(std::u32string_view v) {
+        if (sure_name_cell(v)) ++sure;
+        else if (marker_cell(v)) return;
+        else if (!name_cell(v)) ++others;
+        else if (closed_up(v).size() >= 3) ++long_maybe;
+    }
+    // Most read as names: two at least, one of them surely, twice as many as the cells that cannot be.
+    bool mostly_names() const {
+        const std::size_t names = sure + long_maybe;
+        return sure >= 1 && names >= 2 && names >= 2 * others;
+    }
+};
 
 void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
     // Columns by the display column where their cells start, give or take two.
@@ -399,26 +414,20 @@ void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
     if (std::ranges::none_of(rows[0].cells, [&](const Piece& p) { return sure_name_cell(text_of(rows[0].line, p)); }))
         first = 1;
     if (rows.size() - first < 2) return;
-    std::vector<std::size_t> sure(starts.size(), 0), other(starts.size(), 0);
+    std::vector<Tally> columns(starts.size());
     for (std::size_t i = first; i < rows.size(); ++i)
-        for (std::size_t k = 0; k < rows[i].cells.size(); ++k) {
-            const std::u32string_view v = text_of(rows[i].line, rows[i].cells[k]);
-            if (sure_name_cell(v)) ++sure[rows[i].column[k]];
-            else if (!marker_cell(v) && !name_cell(v)) ++other[rows[i].column[k]];
-        }
+        for (std::size_t k = 0; k < rows[i].cells.size(); ++k)
+            columns[rows[i].column[k]].add(text_of(rows[i].line, rows[i].cells[k]));
     for (std::size_t i = first; i < rows.size(); ++i) {
         const GridRow& r = rows[i];
         // The row's cells between the first and the last that may be names (after its number or room,
         // before its class or amount).
-        std::size_t lo = r.cells.size(), hi = 0, names = 0, others = 0;
+        std::size_t lo = r.cells.size(), hi = 0;
         for (std::size_t k = 0; k < r.cells.size(); ++k)
             if (name_cell(text_of(r.line, r.cells[k]))) lo = std::min(lo, k), hi = k + 1;
-        for (std::size_t k = lo; k < hi; ++k) {
-            const std::u32string_view v = text_of(r.line, r.cells[k]);
-            if (sure_name_cell(v)) ++names;
-            else if (!marker_cell(v) && !name_cell(v)) ++others;
-        }
-        const bool row_of_names = mostly_names(names, others);
+        Tally row;
+        for (std::size_t k = lo; k < hi; ++k) row.add(text_of(r.line, r.cells[k]));
+        const bool row_of_names = row.mostly_names();
         for (std::size_t k = 0; k < r.cells.size(); ++k) {
             const std::size_t c = r.column[k];
             // At the row's edges only a sure name is taken on the row's word: there stand its number,
@@ -426,8 +435,7 @@ void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
             const bool edge = k == 0 || k + 1 == r.cells.size();
             const bool in_row =
                 row_of_names && k >= lo && k < hi && (!edge || sure_name_cell(text_of(r.line, r.cells[k])));
-            if ((in_row || mostly_names(sure[c], other[c])) && name_cell(text_of(r.line, r.cells[k])))
-                push(r, r.cells[k]);
+            if ((in_row || columns[c].mostly_names()) && name_cell(text_of(r.line, r.cells[k]))) push(r, r.cells[k]);
         }
     }
 }

@@ -72,6 +72,7 @@ bool starts_with_stop_word(std::string_view name) {
 bool latin_name(std::u32string_view t) {
     if (t.size() > 30 || std::count(t.begin(), t.end(), U' ') > 2) return false;
     const bool several = t.find(U' ') != std::u32string_view::npos;
+    if (!several && t.size() < 2) return false;  // a letter alone (X, a crossed-out cell) is no name
     std::size_t start = 0;
     while (true) {
         std::size_t sp = t.find(U' ', start);
