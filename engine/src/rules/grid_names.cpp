@@ -54,7 +54,11 @@ constexpr std::u32string_view NOT_NAME_CELLS[] = {
     U"缺勤",   U"迟到",   U"早退",   U"旷工",   U"待定",   U"空床",   U"空位",   U"空缺",   U"已满",     U"在岗",
     U"出勤",   U"房间",   U"房号",   U"宿舍",   U"床位",   U"床号",   U"桌号",   U"桌次",   U"座位",     U"座号",
     U"车位",   U"车位号", U"来宾",   U"嘉宾",   U"宾客",   U"客人",   U"值班员", U"值班人", U"带班领导", U"领导",
-    U"队员",   U"组员",   U"成员",   U"人员",   U"主持",   U"记录",   U"备用",   U"预留",   U"同上",     U"本人"};
+    U"队员",   U"组员",   U"成员",   U"人员",   U"主持",   U"记录",   U"备用",   U"预留",   U"同上",     U"本人",
+    U"父亲",   U"母亲",   U"爸爸",   U"妈妈",   U"爷爷",   U"奶奶",   U"外公",   U"外婆",   U"祖父",     U"祖母",
+    U"丈夫",   U"妻子",   U"配偶",   U"儿子",   U"女儿",   U"哥哥",   U"姐姐",   U"弟弟",   U"妹妹",     U"叔叔",
+    U"阿姨",   U"舅舅",   U"姑姑",   U"亲属",   U"朋友",   U"同事",   U"同学",   U"家长",   U"监护人",   U"曾用名",
+    U"英文名", U"别名",   U"昵称",   U"合格",   U"优秀",   U"良好",   U"及格",   U"不合格", U"通过",     U"已交"};
 
 bool in_words(std::u32string_view w, std::span<const std::u32string_view> words) {
     return std::ranges::find(words, w) != words.end();
@@ -321,7 +325,6 @@ bool names_a_thing(std::u32string_view closed) {
 // transliterated name (尕藏才让, 阿依古丽) or a Latin one.
 bool sure_name_cell(std::u32string_view v) {
     if (marker_cell(v)) return false;
-    if (latin_cell(v)) return true;
     if (spaced_name(v, true)) return true;
     if (names_a_thing(v) || grid_label_word(v)) return false;
     if (v.size() >= 2 && reads_as_transliterated_name(v)) return true;
@@ -331,10 +334,11 @@ bool sure_name_cell(std::u32string_view v) {
            !starts_with_name_stop_word(v.data(), v.data() + v.size());
 }
 
-// A cell that may be a name where its column or row says names stand: two to eight Chinese chars (maybe
-// spaced, maybe with the dot of a transliterated name), no digit, nothing that says what or where.
+// A cell that may be a name where its column or row says names stand: a Latin name (Anna Weber; also a
+// course or a post, so it never votes), two to eight Chinese chars (maybe spaced, maybe with the dot of
+// a transliterated name), no digit, nothing that says what or where.
 bool name_cell(std::u32string_view v) {
-    if (sure_name_cell(v)) return true;
+    if (sure_name_cell(v) || latin_cell(v)) return true;
     if (marker_cell(v)) return false;
     const std::u32string closed = closed_up(v);
     if (closed.size() < 2 || closed.size() > 8) return false;
@@ -356,7 +360,8 @@ bool name_cell(std::u32string_view v) {
 std::vector<Piece> grid_cells(std::u32string_view line) {
     std::vector<Piece> cells = join_spaced(line, split(line));
     auto latin_word = [&](const Piece& p) {
-        return std::ranges::all_of(text_of(line, p), [](char32_t c) { return chars::is_ascii_alpha(c) || c == U'-'; });
+        return std::ranges::all_of(text_of(line, p),
+                                   [](char32_t c) { return chars::is_ascii_alpha(c) || c == U'-' || c == U' '; });
     };
     std::vector<Piece> out;
     for (const Piece& p : cells) {
@@ -433,9 +438,15 @@ void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
             // At the row's edges only a sure name is taken on the row's word: there stand its number,
             // room or day, and its class or amount.
             const bool edge = k == 0 || k + 1 == r.cells.size();
+            // A cell of two chars that may be a name but need not (父亲, 文案, 合格) is taken on its
+            // column's word only.
+            const std::u32string_view v = text_of(r.line, r.cells[k]);
+            const bool sure = sure_name_cell(v);
+            // A Latin name beside two Chinese ones at least (巫马 俊  端木 青  Anna Weber) is one too.
             const bool in_row =
-                row_of_names && k >= lo && k < hi && (!edge || sure_name_cell(text_of(r.line, r.cells[k])));
-            if ((in_row || columns[c].mostly_names()) && name_cell(text_of(r.line, r.cells[k]))) push(r, r.cells[k]);
+                row_of_names && k >= lo && k < hi &&
+                (sure || (latin_cell(v) && row.sure >= 2) || (!edge && closed_up(v).size() >= 3 && !latin_cell(v)));
+            if ((in_row || columns[c].mostly_names()) && name_cell(v)) push(r, r.cells[k]);
         }
     }
 }
