@@ -317,7 +317,8 @@ bool plain_surname(char32_t c) {
 
 // Whether a cell says what or where rather than who: a class, a department, a place, a post or a job.
 bool names_a_thing(std::u32string_view closed) {
-    static constexpr std::u32string_view ENDS = U"班部科室组处院校系队局所厂店司会市区县省路街村楼号栋层乡镇州间";
+    static constexpr std::u32string_view ENDS =
+        U"班部科室组处院校系队局所厂店司会市区县省路街村楼号栋层乡镇州间片条款项";
     return in_set(closed.back(), ENDS) || is_job_word(closed);
 }
 
@@ -351,8 +352,19 @@ bool name_cell(std::u32string_view v) {
         return false;
     // A blank inside must be a name's padding, not two words.
     if (closed.size() != v.size() && !spaced_name(v, true)) return false;
-    return !starts_with_name_stop_word(closed.data(), closed.data() + closed.size()) ||
-           reads_as_transliterated_name(closed);
+    if (starts_with_name_stop_word(closed.data(), closed.data() + closed.size()) &&
+        !reads_as_transliterated_name(closed))
+        return false;
+    // A surname of any table, word-like ones too (付, 才), and one or two given-name chars.
+    const std::size_t k = leading_surname(closed);
+    if (k > 0 && closed.size() <= k + 2 &&
+        std::all_of(closed.begin() + static_cast<std::ptrdiff_t>(k), closed.end(), persons::is_given_char))
+        return true;
+    // A minority's or a foreign name, which no surname table holds (尕藏才让, 次仁央宗): chars typical of
+    // transliterations, half of them at least, or a first char that begins such names.
+    const auto known = static_cast<std::size_t>(std::ranges::count_if(closed, is_transliteration_char));
+    return closed.size() >= 3 &&
+           (2 * known >= closed.size() || (closed.size() >= 4 && in_set(closed[0], U"尕曲丹次格扎索洛阿卓")));
 }
 
 // The cells of a grid line: its pieces with the spaced words and names joined back, and the words of a

@@ -309,7 +309,7 @@ void labelled_name_lists(const CharText& t, Spans& out) {
                std::string(persons::COURT_ROLES) +
                // any word of a part ending in 人 or 员 (送达人, 收件员)
                "|\\p{Han}{2,5}[人员]"
-               ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
+               ")(?:[（(]?(签章|签字|签名)[）)]?)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
         return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +

@@ -166,6 +166,9 @@ TEST(GridNames, GridsWhoseHeaderNamesNoPersonColumn) {
         // grids of classes, departments, jobs and places: no names
         {"周一    财务部    保安      初二(3)班\n周二    技术部    厨师      初一(1)班\n", {}},
         {"早班    休息      请假\n中班    出差      —\n", {}},
+        // a row of names beside rows of clauses, posts and places: only the names
+        {"第三条    设备验收    品牌经理\n第四条    万达广场片  中国台湾\n龚 晨      欧阳 慧    父亲\n",
+         {"龚 晨", "欧阳 慧"}},
         // a header joined to its row by a wrapped line is no name
         {"早班        中班周一        汪  洁        卓 思 远\n周二        蔺晓东      苟  明\n",
          {"汪  洁", "卓 思 远", "蔺晓东", "苟  明"}},
@@ -177,6 +180,8 @@ TEST(GridNames, PaddedNamesInAListAfterALabel) {
         {"签到：丁  伟　蔡 嘉欣　司马 云\n", {"丁  伟", "蔡 嘉欣", "司马 云"}},
         {"值班人员：汪  洁、卓 思 远\n", {"汪  洁", "卓 思 远"}},
         {"出席：钮 文涛、贲  强、郗一凡\n", {"钮 文涛", "贲  强", "郗一凡"}},
+        // the signature word in brackets after the label
+        {"调解员（签名）：柯文静  巫立新\n", {"柯文静", "巫立新"}},
     });
 }
 
