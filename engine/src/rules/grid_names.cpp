@@ -455,8 +455,11 @@ void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
             const std::u32string_view v = text_of(r.line, r.cells[k]);
             const bool sure = sure_name_cell(v);
             // A Latin name beside two Chinese ones at least (巫马 俊  端木 青  Anna Weber) is one too.
+            // … unless its column is mostly of other things (a post among posts: 文案 beside 设计师).
+            const Tally& col = columns[c];
+            const bool column_against = col.others > col.sure + col.long_maybe;
             const bool in_row =
-                row_of_names && k >= lo && k < hi &&
+                row_of_names && !column_against && k >= lo && k < hi &&
                 (sure || (latin_cell(v) && row.sure >= 2) || (!edge && closed_up(v).size() >= 3 && !latin_cell(v)));
             if ((in_row || columns[c].mostly_names()) && name_cell(v)) push(r, r.cells[k]);
         }

@@ -117,13 +117,16 @@ TEST(NerStretches, GridCellsAreReadApartPaddedNamesStayWhole) {
         {"姓名：张三    性别：男", {"姓名：张三", "性别：男"}},
         {"张三 李四 王五", {"张三 李四 王五"}},  // single blanks part no cells
         {"我们今天在会议室开会。", {"我们今天在会议室开会。"}},
+        // a grid's row ends its last cell at the line's end; a wrapped line of prose goes on
+        {"姓名    澹台嘉禾\n证件号码    3502", {"姓名", "澹台嘉禾", "证件号码", "3502"}},
+        {"我们今天在\n会议室开会", {"我们今天在\n会议室开会"}},
     };
     for (const auto& c : cases) {
         const CharText text(c.text);
         // One token a char that is no white space.
         std::vector<Tok> toks;
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text.chars[i] != U' ' && text.chars[i] != U'\t' && text.chars[i] != U'\u3000')
+            if (text.chars[i] != U' ' && text.chars[i] != U'\t' && text.chars[i] != U'\u3000' && text.chars[i] != U'\n')
                 toks.push_back({1, i, i + 1});
         std::vector<std::string> got;
         for (auto [a, b] : stretches(text, toks)) got.push_back(text.slice(toks[a].start, toks[b - 1].end));
