@@ -197,7 +197,6 @@ bool cell_gap(const CharText& text, std::span<const Tok> tokens, std::size_t k) 
 std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t from = 0;
-    bool grid_line = false;  // the line read so far holds a gap between cells
     for (std::size_t k = 1; k < tokens.size(); ++k) {
         // Only white space lies between two tokens; count the line breaks there (CR LF is one).
         std::size_t breaks = 0;
@@ -210,14 +209,13 @@ std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text,
             if (cell_gap(text, tokens, k)) {
                 out.emplace_back(from, k);
                 from = k;
-                grid_line = true;
             }
             continue;
         }
-        // A row of a grid ends its last cell: the next line's first cell is no part of it.
+        // A line that ends no sentence goes on into the next (a wrapped line, a grid's row into the next
+        // row's first cell, which the model reads better with the row before it than alone).
         const std::size_t last = tokens[k - 1].end - 1;
-        const bool row_ends = std::exchange(grid_line, false);
-        if (row_ends || breaks >= 2 || (last < text.size() && ends_sentence(text.chars[last]))) {
+        if (breaks >= 2 || (last < text.size() && ends_sentence(text.chars[last]))) {
             out.emplace_back(from, k);
             from = k;
         }

@@ -117,8 +117,8 @@ TEST(NerStretches, GridCellsAreReadApartPaddedNamesStayWhole) {
         {"姓名：张三    性别：男", {"姓名：张三", "性别：男"}},
         {"张三 李四 王五", {"张三 李四 王五"}},  // single blanks part no cells
         {"我们今天在会议室开会。", {"我们今天在会议室开会。"}},
-        // a grid's row ends its last cell at the line's end; a wrapped line of prose goes on
-        {"姓名    澹台嘉禾\n证件号码    3502", {"姓名", "澹台嘉禾", "证件号码", "3502"}},
+        // a line that ends no sentence goes on into the next line's first cell
+        {"姓名    澹台嘉禾\n证件号码    3502", {"姓名", "澹台嘉禾\n证件号码", "3502"}},
         {"我们今天在\n会议室开会", {"我们今天在\n会议室开会"}},
     };
     for (const auto& c : cases) {
