@@ -446,22 +446,19 @@ void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
         for (std::size_t k = lo; k < hi; ++k) row.add(text_of(r.line, r.cells[k]));
         const bool row_of_names = row.mostly_names();
         for (std::size_t k = 0; k < r.cells.size(); ++k) {
-            const std::size_t c = r.column[k];
-            // At the row's edges only a sure name is taken on the row's word: there stand its number,
-            // room or day, and its class or amount.
-            const bool edge = k == 0 || k + 1 == r.cells.size();
-            // A cell of two chars that may be a name but need not (父亲, 文案, 合格) is taken on its
-            // column's word only.
+            // On the row's word a cell is taken when it surely reads as a name, when it is a Latin name
+            // beside two Chinese ones at least (巫马 俊  端木 青  Anna Weber), or when it may be a name of
+            // three chars or more away from the row's edges (there stand its number, room or day, and its
+            // class or amount); a cell of two chars that may be a name but need not (父亲, 文案, 合格) is
+            // taken on its column's word only. Never where the column is mostly of other things (a post
+            // among posts: 文案 beside 设计师).
             const std::u32string_view v = text_of(r.line, r.cells[k]);
-            const bool sure = sure_name_cell(v);
-            // A Latin name beside two Chinese ones at least (巫马 俊  端木 青  Anna Weber) is one too.
-            // … unless its column is mostly of other things (a post among posts: 文案 beside 设计师).
-            const Tally& col = columns[c];
-            const bool column_against = col.others > col.sure + col.long_maybe;
-            const bool in_row =
-                row_of_names && !column_against && k >= lo && k < hi &&
-                (sure || (latin_cell(v) && row.sure >= 2) || (!edge && closed_up(v).size() >= 3 && !latin_cell(v)));
-            if ((in_row || columns[c].mostly_names()) && name_cell(v)) push(r, r.cells[k]);
+            const Tally& col = columns[r.column[k]];
+            const bool edge = k == 0 || k + 1 == r.cells.size();
+            const bool in_row = row_of_names && col.others <= col.sure + col.long_maybe && k >= lo && k < hi &&
+                                (sure_name_cell(v) || (latin_cell(v) && row.sure >= 2) ||
+                                 (!edge && closed_up(v).size() >= 3 && !latin_cell(v)));
+            if ((in_row || col.mostly_names()) && name_cell(v)) push(r, r.cells[k]);
         }
     }
 }
