@@ -58,6 +58,17 @@ void trim_recognised_hits(std::vector<Span>& candidates, const CharText& t) {
         if (s.source != Source::Ner || s.start >= s.end) return s.source == Source::Ner;
         const std::u32string_view text(t.chars.data() + s.start, s.end - s.start);
         if (std::ranges::any_of(LABEL_ENDINGS, [&](std::u32string_view w) { return text.ends_with(w); })) return true;
+        // So is a hit that the label's last char or two would complete (证件号 of 证件号码, a cell read
+        // on its own).
+        std::size_t word_end = s.end;
+        while (word_end < t.size() && word_end - s.end < 2 && chars::is_cjk(t.chars[word_end])) ++word_end;
+        if (word_end > s.end && (word_end == t.size() || !chars::is_cjk(t.chars[word_end]))) {
+            const std::u32string_view word(t.chars.data() + s.start, word_end - s.start);
+            if (std::ranges::any_of(LABEL_ENDINGS, [&](std::u32string_view w) {
+                    return word.ends_with(w) && w.size() > word_end - s.end;
+                }))
+                return true;
+        }
         const bool cut_before =
             s.start > 0 && chars::is_ascii_alpha(t.chars[s.start - 1]) && chars::is_ascii_alpha(text.front());
         const bool cut_after =
@@ -286,6 +297,38 @@ void start_orgs_after_recognised_persons(std::vector<Span>& candidates, const Ch
 }
 
 }  // namespace
+
+bool pads_a_name(const CharText& t, std::size_t at) {
+    const auto& c = t.chars;
+    auto blank = [&](std::size_t p) { return c[p] == U' ' || c[p] == U'\u3000' || c[p] == U'\t'; };
+    auto width = [&](std::size_t a, std::size_t b) {
+        std::size_t w = 0;
+        for (std::size_t p = a; p < b; ++p) w += c[p] == U'\t' ? 8 : c[p] == U'\u3000' ? 2 : 1;
+        return w;
+    };
+    if (at >= c.size() || (c[at] != U' ' && c[at] != U'\u3000')) return false;
+    std::size_t a = at, b = at;
+    while (a > 0 && c[a - 1] == c[at]) --a;
+    while (b < c.size() && c[b] == c[at]) ++b;
+    if (a == 0 || b == c.size() || blank(a - 1) || blank(b) || width(a, b) > 4) return false;
+    // The pieces on either side, each one or two Chinese chars.
+    std::size_t l = a, r = b;
+    while (l > 0 && a - l < 3 && chars::is_cjk(c[l - 1])) --l;
+    while (r < c.size() && r - b < 3 && chars::is_cjk(c[r])) ++r;
+    if (a - l == 0 || a - l > 2 || r - b == 0 || r - b > 2) return false;
+    // The piece before the blanks is a surname, single or compound.
+    if (rules::leading_surname(std::u32string_view(c.data() + l, a - l)) != a - l) return false;
+    // Before the name a blank, a label's colon or the line's edge (姓名：王  芳); after it a blank or the
+    // line's edge, never a colon (甲方：陈思　　乙方：贺璐 parts two fields). A run of blanks beyond either
+    // piece is no narrower than this one.
+    auto edge = [&](std::size_t p) { return p >= c.size() || c[p] == U'\n' || c[p] == U'\r'; };
+    if (l > 0 && !blank(l - 1) && !edge(l - 1) && c[l - 1] != U'：' && c[l - 1] != U':') return false;
+    if (!edge(r) && !blank(r)) return false;
+    std::size_t before = l, after = r;
+    while (before > 0 && blank(before - 1)) --before;
+    while (after < c.size() && blank(after)) ++after;
+    return (before == l || width(before, l) >= width(a, b)) && (after == r || width(r, after) >= width(a, b));
+}
 
 void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t) {
     resolve_steps::part_recogniser_spans(hits, t, [&](std::size_t i, const Span& s) -> std::size_t {

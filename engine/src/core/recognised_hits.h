@@ -18,4 +18,10 @@ void refine(std::vector<Span>& candidates, std::vector<Span>& uncertain, const C
 // dropped, as any one-char name. A name spaced out char by char is found whole on the compacted copy.
 void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t);
 
+// Whether the run of blanks around `at` (a space or an ideographic space of one line) pads a name to
+// line it up in its column (王  芳, 欧阳  明辉) rather than parting two cells: one kind of blank, at most
+// four columns wide, one or two Chinese chars on each side, and no wider than the runs that part that
+// pair from the rest of the line.
+bool pads_a_name(const CharText& t, std::size_t at);
+
 }  // namespace quorl::recognised_hits

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "recognised_hits.h"
 #include "resolve_steps.h"
 #include "detect/detectors.h"
 
@@ -83,6 +84,8 @@ void cut_recogniser_spans_at_tabs(std::vector<Span>& spans, const CharText& text
         const char32_t c = text.chars[i];
         if (c == U'\t') return 1;
         if (c != U'\u3000' && c != U' ') return 0;
+        // The blanks that pad a name to line it up in a grid (王  芳) are no part between cells.
+        if (recognised_hits::pads_a_name(text, i)) return 0;
         std::size_t j = i;
         while (j < s.end && (text.chars[j] == U'\u3000' || text.chars[j] == U' ' || text.chars[j] == U'\t')) ++j;
         return c == U' ' && j - i < 2 ? 0 : j - i;

@@ -148,6 +148,50 @@ bool ends_sentence(char32_t c) {
     return kEnds.find(c) != std::u32string_view::npos;
 }
 
+// The width of the white space [from, to) of one line as a fixed-width screen shows it (an ideographic
+// space two columns, a TAB wider than any padding), or nothing when a line break lies in it.
+std::optional<std::size_t> blank_width(const CharText& text, std::size_t from, std::size_t to) {
+    std::size_t width = 0;
+    for (std::size_t p = from; p < to && p < text.size(); ++p) {
+        const char32_t c = text.chars[p];
+        if (is_line_break(c)) return std::nullopt;
+        width += c == U'\t' ? 8 : c == U'\u3000' ? 2 : 1;
+    }
+    return width;
+}
+
+// Whether the white space between tokens k - 1 and k of one line parts two cells of a grid: a TAB, or a
+// run of two columns or more that is no padding inside a name. A name is padded to line up (王  芳, 欧阳
+// 明辉): one or two Chinese chars on each side of a run of at most four columns, no wider than the runs
+// that part the pair from the rest of its line.
+bool cell_gap(const CharText& text, std::span<const Tok> tokens, std::size_t k) {
+    const auto width = blank_width(text, tokens[k - 1].end, tokens[k].start);
+    if (!width || *width < 2) return false;
+    if (*width > 4) return true;
+    // The pieces on either side of the run: the chars between it and the next white space.
+    const auto& c = text.chars;
+    auto blank = [&](std::size_t p) { return c[p] == U' ' || c[p] == U'\t' || c[p] == U'\u3000'; };
+    std::size_t a = tokens[k - 1].end, b = tokens[k].start;
+    while (a > 0 && !blank(a - 1) && !is_line_break(c[a - 1])) --a;
+    while (b < c.size() && !blank(b) && !is_line_break(c[b])) ++b;
+    const std::size_t left = tokens[k - 1].end - a, right = b - tokens[k].start;
+    auto chinese = [&](std::size_t from, std::size_t n) {
+        for (std::size_t p = from; p < from + n; ++p)
+            if (!chars::is_cjk(c[p])) return false;
+        return true;
+    };
+    if (left == 0 || left > 2 || right == 0 || right > 2 || !chinese(a, left) || !chinese(tokens[k].start, right))
+        return true;
+    // The runs beside the pair: up to the piece before it and after it (a line's edge is as wide as a TAB).
+    std::size_t before = a, after = b;
+    while (before > 0 && blank(before - 1)) --before;
+    while (after < c.size() && blank(after)) ++after;
+    const std::size_t wide = 8;
+    const std::size_t run_before = before == 0 || is_line_break(c[before - 1]) ? wide : *blank_width(text, before, a);
+    const std::size_t run_after = after == c.size() || is_line_break(c[after]) ? wide : *blank_width(text, b, after);
+    return *width > run_before || *width > run_after;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text, std::span<const Tok> tokens) {
@@ -160,7 +204,16 @@ std::vector<std::pair<std::size_t, std::size_t>> stretches(const CharText& text,
             const char32_t c = text.chars[p];
             if (is_line_break(c) && !(c == U'\n' && p > 0 && text.chars[p - 1] == U'\r')) ++breaks;
         }
-        if (breaks == 0) continue;
+        // The cells of a grid's line are read apart: a name in one cell is no part of the next.
+        if (breaks == 0) {
+            if (cell_gap(text, tokens, k)) {
+                out.emplace_back(from, k);
+                from = k;
+            }
+            continue;
+        }
+        // A line that ends no sentence goes on into the next (a wrapped line, a grid's row into the next
+        // row's first cell, which the model reads better with the row before it than alone).
         const std::size_t last = tokens[k - 1].end - 1;
         if (breaks >= 2 || (last < text.size() && ends_sentence(text.chars[last]))) {
             out.emplace_back(from, k);

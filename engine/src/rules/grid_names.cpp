@@ -43,6 +43,23 @@ constexpr std::u32string_view NAME_COLUMN_WORDS[] = {U"姓名",   U"名字",   U
 constexpr std::u32string_view SUMMARY_WORDS[] = {U"合计", U"小计", U"总计", U"共计", U"累计", U"平均",
                                                  U"备注", U"说明", U"空白", U"待定", U"以下", U"以上"};
 
+// Words that fill the cells of rotas, attendance grids and seating or bed lists beside the names: days,
+// shifts, the marks of an empty or absent place, and the headers of such grids. A surname char among them
+// (周 of 周一, 房 of 房间) starts no name there.
+constexpr std::u32string_view NOT_NAME_CELLS[] = {
+    U"周一",   U"周二",   U"周三",   U"周四",   U"周五",   U"周六",   U"周日",   U"周天",   U"周末",     U"星期一",
+    U"星期二", U"星期三", U"星期四", U"星期五", U"星期六", U"星期日", U"星期天", U"早班",   U"中班",     U"晚班",
+    U"夜班",   U"白班",   U"全天",   U"上午",   U"下午",   U"晚上",   U"休息",   U"轮休",   U"调休",     U"请假",
+    U"病假",   U"事假",   U"出差",   U"外出",   U"值班",   U"带班",   U"空",     U"无",     U"暂无",     U"缺",
+    U"缺勤",   U"迟到",   U"早退",   U"旷工",   U"待定",   U"空床",   U"空位",   U"空缺",   U"已满",     U"在岗",
+    U"出勤",   U"房间",   U"房号",   U"宿舍",   U"床位",   U"床号",   U"桌号",   U"桌次",   U"座位",     U"座号",
+    U"车位",   U"车位号", U"来宾",   U"嘉宾",   U"宾客",   U"客人",   U"值班员", U"值班人", U"带班领导", U"领导",
+    U"队员",   U"组员",   U"成员",   U"人员",   U"主持",   U"记录",   U"备用",   U"预留",   U"同上",     U"本人",
+    U"父亲",   U"母亲",   U"爸爸",   U"妈妈",   U"爷爷",   U"奶奶",   U"外公",   U"外婆",   U"祖父",     U"祖母",
+    U"丈夫",   U"妻子",   U"配偶",   U"儿子",   U"女儿",   U"哥哥",   U"姐姐",   U"弟弟",   U"妹妹",     U"叔叔",
+    U"阿姨",   U"舅舅",   U"姑姑",   U"亲属",   U"朋友",   U"同事",   U"同学",   U"家长",   U"监护人",   U"曾用名",
+    U"英文名", U"别名",   U"昵称",   U"合格",   U"优秀",   U"良好",   U"及格",   U"不合格", U"通过",     U"已交"};
+
 bool in_words(std::u32string_view w, std::span<const std::u32string_view> words) {
     return std::ranges::find(words, w) != words.end();
 }
@@ -263,6 +280,216 @@ void spaced_field_values(const CharText& t, std::vector<Span>& out) {
     }
 }
 
+// --- Grids whose header names no column of people ---
+//
+// Rotas (带班领导 值班员 早班 中班), attendance grids (a column a weekday), bed, seating, parking and gift
+// lists: the header, if there is one, says where or when, not who; the names stand in the cells. Such a
+// grid is read by its columns, lined up by the place where each cell starts on a fixed-width screen, and
+// by its rows: a column whose cells mostly read as names, or the cells of a row between its number or room
+// and its class or amount that mostly do, are names all of them, but for the marks of an empty place and
+// the words of a summary.
+
+// Whether a cell marks an empty or absent place, or sums up or heads a grid: （空）, 无, —, 合计, 备注, 周一.
+bool marker_cell(std::u32string_view v) {
+    const std::u32string closed = closed_up(v);
+    if (closed.empty()) return true;
+    if (std::ranges::any_of(SUMMARY_WORDS, [&](std::u32string_view w) { return closed.starts_with(w); })) return true;
+    if (in_words(closed, NOT_NAME_CELLS) || grid_label_word(closed)) return true;
+    return std::ranges::all_of(closed, [](char32_t c) { return in_set(c, U"—-－/／×√✓…·.。（）()空无缺休"); });
+}
+
+// A name in Latin letters in a cell, given name and family name (Anna Weber, TANAKA Yui).
+bool latin_cell(std::u32string_view v) {
+    return v.find(U' ') != std::u32string_view::npos && tab_tables::latin_name(v);
+}
+
+// Whether c is a single surname that is no common word char: of the main table (not 和, 后, 公 …) or of
+// the rare ones (苟, 谌, 蒉), not of the word-like ones (海, 才, 原).
+bool plain_surname(char32_t c) {
+    static const std::u32string wordlike = [] {
+        std::u32string out;
+        for (char32_t ch : utf8::decode(persons::WORDLIKE_SURNAMES))
+            if (ch != U'|') out.push_back(ch);
+        return out;
+    }();
+    return is_clear_surname(c) || (is_any_surname(c) && !is_surname(c) && !in_set(c, wordlike));
+}
+
+// Whether a cell says what or where rather than who: a class, a department, a place, a post or a job.
+bool names_a_thing(std::u32string_view closed) {
+    static constexpr std::u32string_view ENDS =
+        U"班部科室组处院校系队局所厂店司会市区县省路街村楼号栋层乡镇州间片条款项";
+    return in_set(closed.back(), ENDS) || is_job_word(closed);
+}
+
+// A cell that reads as a name on its own: a surname of the tables and its given name, spaced or not, a
+// transliterated name (尕藏才让, 阿依古丽) or a Latin one.
+bool sure_name_cell(std::u32string_view v) {
+    if (marker_cell(v)) return false;
+    if (spaced_name(v, true)) return true;
+    if (names_a_thing(v) || grid_label_word(v)) return false;
+    if (v.size() >= 2 && reads_as_transliterated_name(v)) return true;
+    const std::size_t k = leading_surname(v);
+    if (k == 0 || v.size() < k + 1 || v.size() > k + 2 || (k == 1 && !plain_surname(v[0]))) return false;
+    return std::all_of(v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), persons::is_given_char) &&
+           !starts_with_name_stop_word(v.data(), v.data() + v.size());
+}
+
+// A cell that may be a name where its column or row says names stand: a Latin name (Anna Weber; also a
+// course or a post, so it never votes), two to eight Chinese chars (maybe spaced, maybe with the dot of
+// a transliterated name), no digit, nothing that says what or where.
+bool name_cell(std::u32string_view v) {
+    if (sure_name_cell(v) || latin_cell(v)) return true;
+    if (marker_cell(v)) return false;
+    const std::u32string closed = closed_up(v);
+    if (closed.size() < 2 || closed.size() > 8) return false;
+    if (!std::ranges::all_of(closed, [](char32_t c) { return is_cjk(c) || in_set(c, NAME_DOTS); })) return false;
+    if (names_a_thing(closed)) return false;
+    // A longer cell that holds a day or a shift (中班周一, a header joined to its first row) is none.
+    if (closed.size() >= 4 && std::ranges::any_of(NOT_NAME_CELLS, [&](std::u32string_view w) {
+            return w.size() >= 2 && closed.find(w) != std::u32string::npos;
+        }))
+        return false;
+    // A blank inside must be a name's padding, not two words.
+    if (closed.size() != v.size() && !spaced_name(v, true)) return false;
+    if (starts_with_name_stop_word(closed.data(), closed.data() + closed.size()) &&
+        !reads_as_transliterated_name(closed))
+        return false;
+    // A surname of any table, word-like ones too (付, 才), and one or two given-name chars.
+    const std::size_t k = leading_surname(closed);
+    if (k > 0 && closed.size() <= k + 2 &&
+        std::all_of(closed.begin() + static_cast<std::ptrdiff_t>(k), closed.end(), persons::is_given_char))
+        return true;
+    // A minority's or a foreign name, which no surname table holds (尕藏才让, 次仁央宗): chars typical of
+    // transliterations, half of them at least, or a first char that begins such names.
+    const auto known = static_cast<std::size_t>(std::ranges::count_if(closed, is_transliteration_char));
+    return closed.size() >= 3 &&
+           (2 * known >= closed.size() || (closed.size() >= 4 && in_set(closed[0], U"尕曲丹次格扎索洛阿卓")));
+}
+
+// The cells of a grid line: its pieces with the spaced words and names joined back, and the words of a
+// Latin name parted by single blanks joined too (Anna Weber).
+std::vector<Piece> grid_cells(std::u32string_view line) {
+    std::vector<Piece> cells = join_spaced(line, split(line));
+    auto latin_word = [&](const Piece& p) {
+        return std::ranges::all_of(text_of(line, p),
+                                   [](char32_t c) { return chars::is_ascii_alpha(c) || c == U'-' || c == U' '; });
+    };
+    std::vector<Piece> out;
+    for (const Piece& p : cells) {
+        if (!out.empty() && latin_word(out.back()) && latin_word(p) &&
+            p.start == out.back().start + out.back().size + 1 && line[p.start - 1] == U' ')
+            out.back().size = p.start + p.size - out.back().start;
+        else out.push_back(p);
+    }
+    return out;
+}
+
+struct GridRow {
+    std::size_t offset;  // the line's first char in the text
+    std::u32string_view line;
+    std::vector<Piece> cells;
+    std::vector<std::size_t> column;  // the grid column of each cell
+};
+
+// The tally of a column's or a row's cells: those that surely read as names, those of three chars or more
+// that may be names (尕藏才让 beside 乌兰其其格: a minority's names are many and no table holds them all),
+// and those that cannot be names. A cell of two chars that may be a name counts neither way, nor does a
+// mark of an empty place.
+struct Tally {
+    std::size_t sure = 0, long_maybe = 0, others = 0;
+    void add(std::u32string_view v) {
+        if (sure_name_cell(v)) ++sure;
+        else if (marker_cell(v)) return;
+        else if (!name_cell(v)) ++others;
+        else if (closed_up(v).size() >= 3) ++long_maybe;
+    }
+    // Most read as names: two at least, one of them surely, twice as many as the cells that cannot be.
+    bool mostly_names() const {
+        const std::size_t names = sure + long_maybe;
+        return sure >= 1 && names >= 2 && names >= 2 * others;
+    }
+};
+
+void read_grid(std::vector<GridRow>& rows, std::vector<Span>& out) {
+    // Columns by the display column where their cells start, give or take two.
+    std::vector<std::size_t> starts;
+    for (GridRow& r : rows) {
+        const auto at = display_columns(r.line, r.cells);
+        for (const auto& [col, width] : at) {
+            std::size_t c = 0;
+            while (c < starts.size() && (starts[c] + 2 < col || col + 2 < starts[c])) ++c;
+            if (c == starts.size()) starts.push_back(col);
+            r.column.push_back(c);
+        }
+    }
+    auto push = [&](const GridRow& r, const Piece& p) {
+        out.push_back({r.offset + p.start, r.offset + p.start + p.size, Kind::Person, Source::Rule});
+    };
+    // A first row without a name is the grid's header.
+    std::size_t first = 0;
+    if (std::ranges::none_of(rows[0].cells, [&](const Piece& p) { return sure_name_cell(text_of(rows[0].line, p)); }))
+        first = 1;
+    if (rows.size() - first < 2) return;
+    std::vector<Tally> columns(starts.size());
+    for (std::size_t i = first; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < rows[i].cells.size(); ++k)
+            columns[rows[i].column[k]].add(text_of(rows[i].line, rows[i].cells[k]));
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        const GridRow& r = rows[i];
+        // The row's cells between the first and the last that may be names (after its number or room,
+        // before its class or amount).
+        std::size_t lo = r.cells.size(), hi = 0;
+        for (std::size_t k = 0; k < r.cells.size(); ++k)
+            if (name_cell(text_of(r.line, r.cells[k]))) lo = std::min(lo, k), hi = k + 1;
+        Tally row;
+        for (std::size_t k = lo; k < hi; ++k) row.add(text_of(r.line, r.cells[k]));
+        const bool row_of_names = row.mostly_names();
+        for (std::size_t k = 0; k < r.cells.size(); ++k) {
+            // On the row's word a cell is taken when it surely reads as a name, when it is a Latin name
+            // beside two Chinese ones at least (巫马 俊  端木 青  Anna Weber), or when it may be a name of
+            // three chars or more away from the row's edges (there stand its number, room or day, and its
+            // class or amount); a cell of two chars that may be a name but need not (父亲, 文案, 合格) is
+            // taken on its column's word only. Never where the column is mostly of other things (a post
+            // among posts: 文案 beside 设计师).
+            const std::u32string_view v = text_of(r.line, r.cells[k]);
+            const Tally& col = columns[r.column[k]];
+            const bool edge = k == 0 || k + 1 == r.cells.size();
+            const bool in_row = row_of_names && col.others <= col.sure + col.long_maybe && k >= lo && k < hi &&
+                                (sure_name_cell(v) || (latin_cell(v) && row.sure >= 2) ||
+                                 (!edge && closed_up(v).size() >= 3 && !latin_cell(v)));
+            if ((in_row || col.mostly_names()) && name_cell(v)) push(r, r.cells[k]);
+        }
+    }
+}
+
+// The grids of the text: runs of two lines or more, each of two cells or more parted by blanks or TABs
+// (not bars: a table of bars is the table passes' to read).
+void grids_without_name_headers(const CharText& t, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    std::vector<GridRow> rows;
+    auto close = [&] {
+        if (rows.size() >= 2) read_grid(rows, out);
+        rows.clear();
+    };
+    for (std::size_t a = 0; a <= c.size();) {
+        std::size_t b = a;
+        while (b < c.size() && c[b] != U'\n') ++b;
+        const std::u32string_view line(c.data() + a, b - a);
+        std::vector<Piece> cells;
+        if (line.find(U'|') == std::u32string_view::npos) cells = grid_cells(line);
+        // A summary row (合计, 备注 …) ends a grid.
+        const bool summary = !cells.empty() && std::ranges::any_of(SUMMARY_WORDS, [&](std::u32string_view w) {
+            return closed_up(text_of(line, cells[0])).starts_with(w);
+        });
+        if (cells.size() >= 2 && !summary) rows.push_back({a, line, std::move(cells), {}});
+        else close();
+        if (b == c.size()) break;
+        a = b + 1;
+    }
+    close();
+}
+
 }  // namespace
 
 bool is_grid_blank(char32_t c) { return c == U' ' || c == U'\u3000' || c == U'\t'; }
@@ -274,22 +501,41 @@ bool grid_label_word(std::u32string_view closed) {
 }
 
 bool spaced_name(std::u32string_view v, bool any_surname) {
-    const std::size_t b = v.find_first_of(U" \u3000");
-    if (b == std::u32string_view::npos || b == 0 || b > 2) return false;
-    std::size_t g = b;
-    while (g < v.size() && name_blank(v[g])) ++g;
-    if (g - b > 4) return false;
-    const std::u32string_view surname = v.substr(0, b), given = v.substr(g);
-    if (given.empty() || given.size() > 2) return false;
-    if (!std::ranges::all_of(surname, is_cjk)) return false;
-    if (b == 2) {
-        if (leading_surname(surname) != 2) return false;
-    } else if (!(any_surname ? is_any_surname(surname[0]) : is_clear_surname(surname[0]))) {
-        return false;
+    // The name's chars closed up, and the widths of the runs of blanks between them and where they stand.
+    std::u32string closed;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;  // (chars before the run, its width)
+    char32_t pad = 0;
+    for (std::size_t i = 0; i < v.size();) {
+        if (!name_blank(v[i])) {
+            if (!is_cjk(v[i])) return false;
+            closed.push_back(v[i++]);
+            continue;
+        }
+        // One kind of blank pads a name; its run is measured as a fixed-width screen shows it.
+        if (pad == 0) pad = v[i];
+        std::size_t j = i, width = 0;
+        while (j < v.size() && name_blank(v[j])) {
+            if (v[j] != pad) return false;
+            width += v[j++] == U' ' ? 1 : 2;
+        }
+        if (i == 0 || j == v.size() || width > 4) return false;
+        runs.emplace_back(closed.size(), width);
+        i = j;
     }
+    if (runs.empty() || closed.size() < 2 || closed.size() > 4) return false;
+    // A blank after the surname (王  芳, 欧阳 明辉, 令狐 安然), or one after every char (卓 思 远, 司 马 睿); a
+    // blank later in the name no wider than the first one (柏  雨 晴), else it parts two cells.
+    const std::size_t k = closed.size() >= 3 && leading_surname(closed) == 2 ? 2 : 1;
+    const bool every_char = runs.size() == closed.size() - 1;
+    if (runs.front().first != k && !(every_char && runs.front().first == 1)) return false;
+    for (const auto& r : runs)
+        if (r.second > runs.front().second) return false;
+    const std::u32string_view surname = std::u32string_view(closed).substr(0, k);
+    const std::u32string_view given = std::u32string_view(closed).substr(k);
+    if (given.empty() || given.size() > 2) return false;
+    if (k == 1 && !(any_surname ? is_any_surname(surname[0]) : is_clear_surname(surname[0]))) return false;
     if (!std::ranges::all_of(given, persons::is_given_char)) return false;
-    const std::u32string closed = std::u32string(surname) + std::u32string(given);
-    if (grid_label_word(closed)) return false;
+    if (grid_label_word(closed) || in_words(closed, NOT_NAME_CELLS)) return false;
     return !starts_with_name_stop_word(closed.data(), closed.data() + closed.size());
 }
 
@@ -334,17 +580,57 @@ std::vector<Piece> join_spaced(std::u32string_view line, const std::vector<Piece
             }
             if (joined) continue;
         }
-        // A lone surname and its given name (王  芳, 沈 国平, 欧阳 明辉); never across a TAB.
-        if (i + 1 < pieces.size() && pieces[i].size <= 2 && pieces[i + 1].size <= 2) {
-            const Piece whole = span_of(i, i + 1);
-            if (spaced_name(text_of(line, whole), true)) {
-                out.push_back(whole);
-                i += 2;
-                continue;
-            }
+        // A lone surname and its given name (王  芳, 沈 国平, 欧阳 明辉), or a name spaced out char by char
+        // (卓 思 远, 柏  雨 晴, 司 马 睿); never across a TAB. Of a run of single chars, a name of three is
+        // taken where the chars after it do not pair off into names better (王 芳 李 明 is two names).
+        auto joins = [&](std::size_t from, std::size_t count) {
+            if (from + count > pieces.size()) return false;
+            for (std::size_t k = from; k < from + count; ++k)
+                if (pieces[k].size > 2) return false;
+            return spaced_name(text_of(line, span_of(from, from + count - 1)), true);
+        };
+        auto gap = [&](std::size_t k) {
+            std::size_t width = 0;
+            for (std::size_t p = pieces[k].start + pieces[k].size; p < pieces[k + 1].start; ++p)
+                width += line[p] == U' ' ? 1 : 2;
+            return width;
+        };
+        const bool pair = joins(i, 2);
+        const bool pairs_after = pair && joins(i + 2, 2) && gap(i + 1) >= gap(i);
+        if (!pairs_after && joins(i, 3)) {
+            out.push_back(span_of(i, i + 2));
+            i += 3;
+            continue;
+        }
+        if (pair) {
+            out.push_back(span_of(i, i + 1));
+            i += 2;
+            continue;
         }
         out.push_back(pieces[i]);
         ++i;
+    }
+    return out;
+}
+
+std::vector<Piece> padded_names_of_list(std::u32string_view list) {
+    // The pieces between blanks and list marks; the joined ones that hold a blank are the padded names.
+    std::vector<Piece> pieces;
+    auto parts = [](char32_t c) { return is_grid_blank(c) || c == U'\r' || in_set(c, U"、，,；;"); };
+    for (std::size_t i = 0; i < list.size();) {
+        if (parts(list[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < list.size() && !parts(list[j])) ++j;
+        pieces.push_back({i, j - i});
+        i = j;
+    }
+    std::vector<Piece> out;
+    for (const Piece& p : join_spaced(list, pieces)) {
+        const std::u32string_view v = text_of(list, p);
+        if (v.find_first_of(U" \u3000") != std::u32string_view::npos && spaced_name(v, true)) out.push_back(p);
     }
     return out;
 }
@@ -402,6 +688,7 @@ void names_in_grids(const CharText& t, std::vector<Span>& out) {
         a = b + 1;
     }
     close_run();
+    grids_without_name_headers(t, out);
     spaced_field_values(t, out);
     // A row of a list under a name header is read both ways: each name is given once.
     std::set<std::pair<std::size_t, std::size_t>> seen;

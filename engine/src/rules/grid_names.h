@@ -43,6 +43,10 @@ bool spaced_name(std::u32string_view v, bool any_surname);
 // given-name chars that read as a name with it (王  芳, 沈 国平, 欧阳 明辉). Pieces must be in order.
 std::vector<Piece> join_spaced(std::u32string_view line, const std::vector<Piece>& pieces);
 
+// The names padded with blanks in a list of names (丁  伟　蔡 嘉欣　司马 云, 汪  洁、卓 思 远): the items
+// parted by blanks or by 、，,；; that are names with blanks inside, each whole, in order.
+std::vector<Piece> padded_names_of_list(std::u32string_view list);
+
 // The pass of names in grids without a header the table passes read: rows of names alone, or of names
 // and amounts (张建国　李秀英　王磊, 刘德福 500元  陈桂兰 300元); the cells of a name column under a
 // header of labels (姓  名 …, 签到); and a spaced name as a person field's value (姓  名：沈 国平).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "detect/span_helpers.h"
+#include "grid_names.h"
 #include "passes.h"
 #include "persons_lists.h"
 
@@ -301,14 +302,14 @@ void labelled_name_lists(const CharText& t, Spans& out) {
     static LazyRegex list_slot, name_slot;
     const auto& list_re = re_with(list_slot, [] {
         return "(?:(到会委员|到会人员|参会委员|出席委员|与会委员|出席人员|列席人员|参会人员|参会人|参会|与会人员|"
-               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员|"
+               "参加人员|出席|列席|缺席人员|缺席|请假人员|请假|委员|组员|成员|签到|"
                // a role or an honour that names a group of people (入党积极分子：, 发展对象：, 先进个人：)
                "\\p{Han}{0,6}?(?:积极分子|对象|同志|骨干|标兵|个人|选手|学员|干部|名单))|" +
                std::string(persons::LABELS) + "|" + std::string(persons::FIELD_LABELS) + "|" +
                std::string(persons::COURT_ROLES) +
                // any word of a part ending in 人 or 员 (送达人, 收件员)
                "|\\p{Han}{2,5}[人员]"
-               ")(签章|签字|签名)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
+               ")(?:[（(]?(签章|签字|签名)[）)]?)?(?:[ \\t\\u{3000}]*[:：]|(\\t|[ \\u{3000}]{2,}))([^\\n]+)";
     });
     const auto& name_re = re_with(name_slot, [] {
         return "(?:^|[ \\t\\u{3000}、，,）)])(" + alternation(persons::label_surnames()) +
@@ -322,12 +323,26 @@ void labelled_name_lists(const CharText& t, Spans& out) {
         // Without a colon the label may head a table's column (骑手	手机	片区): only a list of names
         // parted by 、 follows it.
         if (caps.get(3) && list.find("、") == std::string_view::npos) return;
+        // The names padded with blanks to line up (丁  伟　蔡 嘉欣　司马 云, 汪  洁、卓 思 远): each whole, blanks
+        // inside; the surname or the given name alone is no name of the list.
+        const std::size_t list_from = t.ch(g.start);
+        std::vector<std::pair<std::size_t, std::size_t>> padded;
+        for (const grid::Piece& p :
+             grid::padded_names_of_list(std::u32string_view(t.chars.data() + list_from, t.ch(g.end) - list_from))) {
+            padded.emplace_back(list_from + p.start, list_from + p.start + p.size);
+            out.push_back({padded.back().first, padded.back().second, Kind::Person, Source::Rule});
+        }
         Captures hit;
         std::size_t from = 0, last_end = 0;
         bool first = true, after_name = false;
         while (from <= list.size() && name_re.captures_at(list, from, hit)) {
             auto name = *hit.get(1);
             const std::size_t s = t.ch(g.start + name.start), e = t.ch(g.start + name.end);
+            if (std::ranges::any_of(padded, [&](const auto& r) { return s < r.second && r.first < e; })) {
+                first = false;
+                from = name.end;
+                continue;
+            }
             const bool leads = first && utf8::trim(list.substr(0, name.start)).empty();
             // Two chars led by a surname that is also a common word are mostly that word (后天, 全部), unless
             // the item right before it, parted by 、 alone, is a name (禹某某、解放).

@@ -67,6 +67,27 @@ bool starts_with_stop_word(std::string_view name) {
 
 }  // namespace
 
+// A name in Latin letters: one to three words, each a capital and small letters (Anna Weber) or, for the
+// family name of two words or more, all capitals (TANAKA Yui, PARK Ji-hoon); apostrophes and hyphens inside.
+bool latin_name(std::u32string_view t) {
+    if (t.size() > 30 || std::count(t.begin(), t.end(), U' ') > 2) return false;
+    const bool several = t.find(U' ') != std::u32string_view::npos;
+    if (!several && t.size() < 2) return false;  // a letter alone (X, a crossed-out cell) is no name
+    std::size_t start = 0;
+    while (true) {
+        std::size_t sp = t.find(U' ', start);
+        std::u32string_view word = t.substr(start, sp == std::u32string_view::npos ? t.npos : sp - start);
+        if (word.empty() || !chars::is_ascii_upper(word.front())) return false;
+        const bool capitals = several && word.size() >= 2 && std::ranges::all_of(word, [](char32_t c) {
+                                  return chars::is_ascii_upper(c) || c == U'-';
+                              });
+        for (char32_t c : word.substr(1))
+            if (!capitals && !chars::is_ascii_lower(c) && c != U'\'' && c != U'-') return false;
+        if (sp == std::u32string_view::npos) return true;
+        start = sp + 1;
+    }
+}
+
 std::optional<Kind> col_kind(std::string_view header_cell) {
     std::vector<char32_t> decoded = utf8::decode(header_cell);
     std::u32string_view trimmed = trim_white(std::u32string_view(decoded.data(), decoded.size()));
@@ -226,26 +247,6 @@ bool is_numeric_cell(std::u32string_view cell) {
     std::u32string_view t = trim_white(cell);
     return !t.empty() &&
            std::all_of(t.begin(), t.end(), [](char32_t c) { return is_ascii_digit(c) || in_set(c, U",-.，"); });
-}
-
-// A name in Latin letters: one to three words, each a capital and small letters (Anna Weber) or, for the
-// family name of two words or more, all capitals (TANAKA Yui, PARK Ji-hoon); apostrophes and hyphens inside.
-bool latin_name(std::u32string_view t) {
-    if (t.size() > 30 || std::count(t.begin(), t.end(), U' ') > 2) return false;
-    const bool several = t.find(U' ') != std::u32string_view::npos;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t sp = t.find(U' ', start);
-        std::u32string_view word = t.substr(start, sp == std::u32string_view::npos ? t.npos : sp - start);
-        if (word.empty() || !chars::is_ascii_upper(word.front())) return false;
-        const bool capitals = several && word.size() >= 2 && std::ranges::all_of(word, [](char32_t c) {
-                                  return chars::is_ascii_upper(c) || c == U'-';
-                              });
-        for (char32_t c : word.substr(1))
-            if (!capitals && !chars::is_ascii_lower(c) && c != U'\'' && c != U'-') return false;
-        if (sp == std::u32string_view::npos) return true;
-        start = sp + 1;
-    }
 }
 
 // The first cells of a table's summary and note rows (合计, 平均, 备注 …), which stand in its name column.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quorl/kinds.h"
@@ -14,6 +15,10 @@ namespace quorl::rules::tab_tables {
 // The kind of the values under a header cell, or nullopt for a column that is not read. The cell is
 // trimmed of white space first; an empty cell or one of more than 20 chars has no kind.
 std::optional<Kind> col_kind(std::string_view header_cell);
+
+// A name in Latin letters: one to three words, each a capital and small letters (Anna Weber) or, for the
+// family name of two words or more, all capitals (TANAKA Yui, PARK Ji-hoon); apostrophes and hyphens inside.
+bool latin_name(std::u32string_view t);
 
 // Header words of a column of person names (also used to recognise space-aligned person tables).
 extern const std::array<std::string_view, 38> PERSON_HEADER_WORDS;

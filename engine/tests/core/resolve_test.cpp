@@ -256,6 +256,10 @@ TEST(Resolve, RecogniserSpansCutAtTabs) {
         {"甲方：陈思\u3000\u3000乙方", {3, 8, P, Ner}, {{3, 5, P, Ner}}},  // the piece 乙 is one char: dropped
         {"陈思  贺璐明", {0, 7, P, Ner}, {{0, 2, P, Ner}, {4, 7, P, Ner}}},
         {"John Smith", {0, 10, P, Ner}, {{0, 10, P, Ner}}},
+        // the blanks that pad a name in a grid's column stay inside it; the gap to the next cell parts
+        {"王  芳", {0, 4, P, Ner}, {{0, 4, P, Ner}}},
+        {"欧阳  明辉", {0, 6, P, Ner}, {{0, 6, P, Ner}}},
+        {"一组    丁  宁       苏慧", {6, 19, P, Ner}, {{6, 10, P, Ner}, {17, 19, P, Ner}}},
     };
     for (const auto& c : cases) {
         Text form(c.text);

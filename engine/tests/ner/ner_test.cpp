@@ -102,6 +102,38 @@ struct Stretches {
     }
 };
 
+// The cells of a grid's line are stretches of their own, so that no entity runs from one cell into the
+// next; a name padded with blanks to line up (王  芳) stays one stretch, and so does running text.
+TEST(NerStretches, GridCellsAreReadApartPaddedNamesStayWhole) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> stretches;
+    } cases[] = {
+        {"一组    丁  宁       苏慧", {"一组", "丁  宁", "苏慧"}},
+        {"周一\t孙  伟\t钱小红", {"周一", "孙  伟", "钱小红"}},
+        {"三组    X           程  敏", {"三组", "X", "程  敏"}},
+        {"欧阳  明辉    市场部", {"欧阳  明辉", "市场部"}},
+        {"王  芳  李  明", {"王  芳  李  明"}},  // evenly spaced: no gap tells the cells apart
+        {"姓名：张三    性别：男", {"姓名：张三", "性别：男"}},
+        {"张三 李四 王五", {"张三 李四 王五"}},  // single blanks part no cells
+        {"我们今天在会议室开会。", {"我们今天在会议室开会。"}},
+        // a line that ends no sentence goes on into the next line's first cell
+        {"姓名    澹台嘉禾\n证件号码    3502", {"姓名", "澹台嘉禾\n证件号码", "3502"}},
+        {"我们今天在\n会议室开会", {"我们今天在\n会议室开会"}},
+    };
+    for (const auto& c : cases) {
+        const CharText text(c.text);
+        // One token a char that is no white space.
+        std::vector<Tok> toks;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text.chars[i] != U' ' && text.chars[i] != U'\t' && text.chars[i] != U'\u3000' && text.chars[i] != U'\n')
+                toks.push_back({1, i, i + 1});
+        std::vector<std::string> got;
+        for (auto [a, b] : stretches(text, toks)) got.push_back(text.slice(toks[a].start, toks[b - 1].end));
+        EXPECT_EQ(got, c.stretches) << c.text;
+    }
+}
+
 TEST(NerPacks, ShortStretchesShareAWindowWhileTheyFitWithTheirSeparators) {
     using P = std::vector<std::pair<std::size_t, std::size_t>>;
     // Two stretches of `half` and `rest` tokens and the separator between them fill a window exactly.

@@ -36,8 +36,16 @@ TEST(GridNames, SpacedNames) {
         {U"王 芳芳芳", true, false},  // three given chars
         {U"王     芳", true, false},  // more blanks than a column pads with
         {U"王\t芳", true, false},     // a TAB parts two cells
-        {U"王 男", true, false},      // no given-name char
-        {U"张三", true, false},       // no blank
+        // spaced out char by char, or the compound surname spaced inside
+        {U"卓 思 远", false, true},
+        {U"柏  雨 晴", false, true},  // the blank in the given name no wider than the first
+        {U"司 马 睿", false, true},
+        {U"令狐 安然", false, true},
+        {U"卓 思  远", true, false},       // a wider blank later parts a cell
+        {U"丁  伟\u3000蔡", true, false},  // two kinds of blank: two cells
+        {U"周 一", true, false},           // a day
+        {U"王 男", true, false},           // no given-name char
+        {U"张三", true, false},            // no blank
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules::grid::spaced_name(c.text, c.any_surname), c.expected)
@@ -79,6 +87,10 @@ TEST(GridNames, JoinSpacedWordsAndNames) {
         {U"王 芳 李 明", {"王 芳", "李 明"}},
         {U"王\t芳", {"王", "芳"}},          // never across a TAB
         {U"张三  李四", {"张三", "李四"}},  // whole names stay apart
+        {U"卓 思 远  王  芳", {"卓 思 远", "王  芳"}},
+        {U"柏  雨 晴  汪  洁", {"柏  雨 晴", "汪  洁"}},
+        {U"王 芳 李 明", {"王 芳", "李 明"}},  // four chars evenly spaced pair off
+        {U"丁  伟\u3000蔡 嘉欣\u3000司马 云", {"丁  伟", "蔡 嘉欣", "司马 云"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined_cells(c.line), c.expected) << utf8::encode(c.line.data(), c.line.data() + c.line.size());
@@ -133,6 +145,43 @@ TEST(GridNames, NameColumnsUnderAHeaderOfLabels) {
         {"性  别  男\n合  计  1000\n备  注  无\n签  字\n日  期  2024-01-01\n金  额  500元\n序 号  单 价  数 量\n", {}},
         // a TAB table is the table passes' to read
         {"签名\t备注\n\n\n邹  平\t无\n", {}},
+    });
+}
+
+TEST(GridNames, GridsWhoseHeaderNamesNoPersonColumn) {
+    expect_names({
+        // a duty rota: several names a row, padded every way, rare and compound surnames
+        {"日期    带班领导    值班员        早班\n"
+         "周一    汪  洁      卓 思 远      司 马 睿\n"
+         "周二    蔺晓东      苟  明        令狐 安然\n",
+         {"汪  洁", "卓 思 远", "司 马 睿", "蔺晓东", "苟  明", "令狐 安然"}},
+        // a bed list: minority names, an empty bed, the class after the names
+        {"房间  床位1     床位2       床位3     班级\n"
+         "301   尕藏才让  乌兰其其格  次仁央宗  高二(3)班\n"
+         "302   帕丽达    （空）      蒉 晨     高二(4)班\n",
+         {"尕藏才让", "乌兰其其格", "次仁央宗", "帕丽达", "蒉 晨"}},
+        // no header; a summary cell and a day are no names
+        {"1   巫马 俊   端木 青   Anna Weber\n2   濮阳 华   杞  宁    合计\n",
+         {"巫马 俊", "端木 青", "Anna Weber", "濮阳 华", "杞  宁"}},
+        // grids of classes, departments, jobs and places: no names
+        {"周一    财务部    保安      初二(3)班\n周二    技术部    厨师      初一(1)班\n", {}},
+        {"早班    休息      请假\n中班    出差      —\n", {}},
+        // a row of names beside rows of clauses, posts and places: only the names
+        {"第三条    设备验收    品牌经理\n第四条    万达广场片  中国台湾\n龚 晨      欧阳 慧    父亲\n",
+         {"龚 晨", "欧阳 慧"}},
+        // a header joined to its row by a wrapped line is no name
+        {"早班        中班周一        汪  洁        卓 思 远\n周二        蔺晓东      苟  明\n",
+         {"汪  洁", "卓 思 远", "蔺晓东", "苟  明"}},
+    });
+}
+
+TEST(GridNames, PaddedNamesInAListAfterALabel) {
+    expect_names({
+        {"签到：丁  伟　蔡 嘉欣　司马 云\n", {"丁  伟", "蔡 嘉欣", "司马 云"}},
+        {"值班人员：汪  洁、卓 思 远\n", {"汪  洁", "卓 思 远"}},
+        {"出席：钮 文涛、贲  强、郗一凡\n", {"钮 文涛", "贲  强", "郗一凡"}},
+        // the signature word in brackets after the label
+        {"调解员（签名）：柯文静  巫立新\n", {"柯文静", "巫立新"}},
     });
 }
 
