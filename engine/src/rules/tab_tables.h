@@ -4,13 +4,34 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorl/kinds.h"
 
 namespace quorl::rules::tab_tables {
+
+// A cell of a table's line: its first char within the line and its text.
+struct Cell {
+    std::size_t start;  // char offset within the line
+    std::u32string_view text;
+};
+
+// The cells of a line aligned with spaces: the pieces between runs of blanks. With `wide`, only a run
+// of two blanks or more, a TAB or an ideographic space parts cells (a name and a number set apart by
+// one blank stay one cell); otherwise every run does. A spaced header word or name is one cell.
+std::vector<Cell> split_at_blanks(std::u32string_view line, bool wide);
+// A cell's chars as UTF-8.
+std::string utf8(std::u32string_view s);
+// The count of white-space chars a line starts with.
+std::size_t leading_white(std::u32string_view s);
+// Whether a cell may hold a person's name (Chinese, Latin or masked), before the column's kind is known.
+bool person_value(std::u32string_view t);
+// The cells of a line parted by `sep` (a TAB, '|' or ','); quotes of CSV cells are taken off.
+std::vector<Cell> split_cells(std::u32string_view line, char32_t sep);
 
 // The kind of the values under a header cell, or nullopt for a column that is not read. The cell is
 // trimmed of white space first; an empty cell or one of more than 20 chars has no kind.
