@@ -595,6 +595,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
+    pass_forms_in_a_names_place(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each
@@ -782,6 +783,33 @@ const std::vector<std::u32string>& person_label_words() {
     return words;
 }
 }  // namespace
+
+bool is_person_word(std::u32string_view word) {
+    if (word.size() < 2) return false;
+    static const std::vector<std::u32string> titles = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view list : {persons::TITLES_BEFORE_NAME, persons::FIELD_LABELS})
+            for (std::string_view entry : split_bars(list))
+                if (const auto cs = utf8::decode(entry); !cs.empty()) w.emplace_back(cs.begin(), cs.end());
+        return w;
+    }();
+    // The words of a household register's or a family's relation column: kin words said twice (哥哥,
+    // 婆婆), a rank or a bond before a child or an in-law (长女, 次子, 之子, 养女), an elder by marriage or
+    // by blood (岳母, 祖父, 外婆), and the rest of the usual ones.
+    static constexpr std::u32string_view RELATIONS[] = {
+        U"配偶", U"夫妻",   U"子女", U"父母", U"兄弟", U"姐妹",   U"兄妹", U"姐弟", U"孙子", U"孙女",
+        U"外孙", U"外孙女", U"侄子", U"侄女", U"外甥", U"外甥女", U"嫂子", U"姐夫", U"妹夫", U"弟媳",
+        U"本人", U"户主",   U"继父", U"继母", U"养父", U"养母",   U"公婆", U"亲属"};
+    const bool relation =
+        (word.size() == 2 && word[0] == word[1] && in_set(word[0], U"哥姐弟妹爸妈爷奶公婆叔伯姑舅姥婶")) ||
+        (word.size() == 2 && in_set(word[0], U"长次三四五幼独养继之") && in_set(word[1], U"子女孙媳婿")) ||
+        (word.size() == 2 && word[0] == U'之' && in_set(word[1], U"妻夫父母兄弟姐妹")) ||
+        (word.size() == 2 && in_set(word[0], U"岳祖外") && in_set(word[1], U"父母公婆")) ||
+        std::ranges::find(RELATIONS, word) != std::end(RELATIONS);
+    if (relation || is_job_word(word)) return true;
+    const auto same = [&](const std::u32string& w) { return std::u32string_view(w) == word; };
+    return std::ranges::any_of(person_label_words(), same) || std::ranges::any_of(titles, same);
+}
 
 bool before_person_label(const CharText& t, std::size_t at) {
     return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {

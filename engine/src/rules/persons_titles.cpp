@@ -316,9 +316,10 @@ bool is_titled_name_of_any_surname(const CharText& t, std::size_t start, std::si
 
 bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
     if (start >= end || end > t.size()) return false;
-    return (is_titled_name(t, start, end) || is_familiar_name(t, start, end) ||
-            is_titled_name_of_any_surname(t, start, end)) &&
-           ends_a_word(t, end);
+    return ((is_titled_name(t, start, end) || is_familiar_name(t, start, end) ||
+             is_titled_name_of_any_surname(t, start, end)) &&
+            ends_a_word(t, end)) ||
+           stands_in_a_names_place(t, start, end);
 }
 
 }  // namespace quorl::rules

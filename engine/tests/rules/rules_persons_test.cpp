@@ -549,7 +549,7 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"09:30 祝文涛：好的\n", {"祝文涛"}},
         {"表哥-柏宇 20:15\n明天见\n", {"柏宇"}},
         {"物业-裘姐 2024/06/03 08:31\n收到\n", {"裘姐"}},
-        {"朵朵爸爸（庄立群）：\n我来\n", {"庄立群"}},
+        {"朵朵爸爸（庄立群）：\n我来\n", {"朵朵爸爸", "庄立群"}},
         {"备注：\n无\n", {}},     // a label alone on its line, no speaker
         {"高度：\n1.2米\n", {}},  // a measure's field, no speaker
         {"@靳涛 看一下", {"靳涛"}},
@@ -731,3 +731,66 @@ TEST(PersonNames, NamedByItsLineReadsTheClosingAbove) {
 }
 
 }  // namespace
+
+// The forms that point at one person where a name stands: a surname and a village, work or kinship title at
+// the head of a chat message or a list entry, a child's name with its parent's word, a nickname heading a
+// sign-up list's numbered entry, a surname and a sibling's rank, a given name and 姐 beside the full name,
+// a married woman's form and the forms of a funeral notice. Plain titles and kin words stay.
+TEST(PersonNames, FormsInANamesPlace) {
+    expect_names({
+        // speakers of a chat: a colon, a time stamp, a stamp in brackets before them
+        {"郜支书：周五开会\n邰老师：收到\n蒉阿姨：好\n", {"郜支书", "邰老师", "蒉阿姨"}},
+        {"[2025-03-02 08:15] 芮太：我家不去\n", {"芮太"}},
+        {"佟工 21:40\n图纸发了\n", {"佟工"}},
+        {"3. 卓老板 两箱\n", {"卓老板"}},
+        {"郜支书 周五开会\n", {}},  // an unnumbered line's head with text after a blank is no entry
+        {"班主任：通知\n各位老师：好\n", {}},
+        {"经理说老师们都到了\n", {}},
+        // a sibling's rank after the surname, wherever it stands; not after a common word
+        {"明天和蔺老三一起去，蔺老幺不来\n", {"蔺老三", "蔺老幺"}},
+        {"我家老三今年上学\n", {}},
+        // a given name with 姐, 哥 or 姨 where the full name is in the text
+        {"本周由向丹值班。\n丹姐：收到\n", {"丹姐"}},
+        {"请找芮晓丽。\n我和晓丽姐说了\n", {"芮晓丽", "晓丽姐"}},
+        {"丹姐：收到\n", {}},  // no full name to point at
+        {"向丹值班。\n大姐：好\n表哥说\n", {}},
+        // a married woman's form, a funeral notice's and a memorial tablet's
+        {"佘张氏  贰佰元\n", {"佘张氏"}},
+        {"先父阎公讳德厚，于三日病逝\n", {"阎公讳德厚"}},
+        {"故显考巩公讳长林之灵位\n", {"巩公讳长林"}},
+        {"先父巩长林生前为人忠厚\n", {"巩长林"}},
+        {"姓氏笔画排序\n", {}},
+        // a child's name and its parent's word at the head of a numbered entry or a speaker's line
+        {"1. 奕辰妈妈 已交\n2. 梓萱爸爸 已交\n3. 孩子妈妈 未交\n", {"奕辰妈妈", "梓萱爸爸"}},
+        {"朵朵爸爸：我来\n", {"朵朵爸爸"}},
+        {"宝宝爸爸：我来\n", {}},
+        // a nickname heading a numbered entry of a sign-up list, the emoji left out
+        {"草莓团购接龙\n1. 燕子 两盒\n5. 叶子🍃 三盒\n6. 2盒\n", {"燕子", "叶子"}},
+        {"采购清单\n1. 空调 9台\n2. 桌椅 5套\n", {}},  // no sign-up list: the entries are goods
+    });
+}
+
+// A rule's hit of one of those forms names a person on its own, so that resolution keeps it where the
+// recogniser saw nobody.
+TEST(PersonNames, FormsInANamesPlaceNameAPersonOnTheirOwn) {
+    struct Case {
+        std::string text, name;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {"郜支书：周五开会\n", "郜支书", true},
+        {"1. 奕辰妈妈 已交\n", "奕辰妈妈", true},
+        {"佘张氏  贰佰元\n", "佘张氏", true},
+        {"先父阎公讳德厚，于三日病逝\n", "阎公讳德厚", true},
+        {"本周由向丹值班。\n丹姐：收到\n", "丹姐", true},
+        {"郜支书说周五开会\n", "郜支书", false},  // running text, no head of a message
+        {"丹姐：收到\n", "丹姐", false},
+    };
+    for (const auto& c : cases) {
+        const CharText t(c.text);
+        const auto all = utf8::decode(c.text), part = utf8::decode(c.name);
+        const auto at =
+            static_cast<std::size_t>(std::search(all.begin(), all.end(), part.begin(), part.end()) - all.begin());
+        EXPECT_EQ(rules::is_form_of_address(t, at, at + part.size()), c.named) << c.name << " in " << c.text;
+    }
+}
