@@ -794,3 +794,15 @@ TEST(PersonNames, FormsInANamesPlaceNameAPersonOnTheirOwn) {
         EXPECT_EQ(rules::is_form_of_address(t, at, at + part.size()), c.named) << c.name << " in " << c.text;
     }
 }
+
+// A field's whole value after a person's label and its colon: the label may carry its number, in digits or
+// a Chinese numeral, and the value is no sentence, so 向 and 同 stand in the given name there.
+TEST(PersonNames, FieldValuesAfterNumberedLabels) {
+    expect_names({
+        {"审批人：郁向东\n", {"郁向东"}},
+        {"有限合伙人一：谯雅琴，身份证号码：3205\n", {"谯雅琴"}},
+        {"普通合伙人2：冼同舟\n", {"冼同舟"}},
+        {"负责人：同意\n", {}},
+        {"职务：车间主任\n", {}},
+    });
+}
