@@ -72,7 +72,8 @@ struct Candidate {
 // - a word of a person's part, post or relation, also spread out with blanks as forms align labels
 //   (承租人, 秘  书, 长女, 岳母);
 // - a card's or a copy's tier or colour (金卡, 普卡, 钻石卡, 红联, 白联);
-// - a word that ends like a vaccine or a record (卡介苗, 通讯录, 花名册, 考勤) with no surname before it
+// - a word that ends like a vaccine, a record or a form (卡介苗, 通讯录, 花名册, 考勤, 签到表) with no surname before
+// it
 //   that is no common word;
 // - the work a tradesman does (安装, 维修);
 // - a loanword of things and events that begins with a surname char (马拉松, 沙发).
@@ -89,7 +90,7 @@ bool not_a_name(const Candidate& c) {
     const char32_t first = own.empty() ? U' ' : own.front();
     const bool clear_surname =
         rules::leading_surname(own) == 2 || rules::is_clear_surname(first) || rules::is_common_surname(first);
-    if (own.size() >= 2 && in_set(own.back(), U"苗录册簿勤") && !clear_surname) return false;
+    if (own.size() >= 2 && in_set(own.back(), U"苗录册簿勤表单") && !clear_surname) return false;
     // The work a tradesman comes to do, before his title or as a service's name (安装师傅, 维修服务).
     static constexpr std::u32string_view SERVICES[] = {U"安装", U"维修", U"保养", U"送货", U"配送", U"搬家",
                                                        U"清洗", U"开锁", U"检修", U"装修", U"上门", U"售后"};

@@ -52,7 +52,7 @@ constexpr std::array<std::u32string_view, 16> NO_CHILD_NAMES = {U"孩子", U"宝
                                                                 U"大家", U"各位", U"全体", U"我们"};
 
 // Chars that open a kinship or a rank word before 姐, 哥 or 姨 (大姐, 表哥, 小姨), never a given name alone.
-constexpr std::u32string_view KIN_HEADS = U"大小老表堂亲干师学嫂姑舅二三四五六七八九十阿";
+constexpr std::u32string_view KIN_HEADS = U"大小老表堂亲干师学嫂姑舅姐哥姨妹弟二三四五六七八九十阿";
 
 // The words of a funeral notice or a memorial tablet before the deceased's full name.
 constexpr std::array<std::u32string_view, 22> MOURNING_CUES = {
@@ -178,6 +178,8 @@ bool surname_and_title(const CharText& t, std::size_t s, std::size_t e) {
     if (k == 0 || s + k >= e) return false;
     const std::u32string_view rest(t.chars.data() + s + k, e - s - k);
     if (rest.size() == 2 && rest[0] == U'老' && in_set(rest[1], RANK_CHARS)) return true;
+    if (rest.size() == 3 && rest[0] == U'家' && rest[1] == U'老' && in_set(rest[2], RANK_CHARS))
+        return true;  // 刘家老二
     return one_of(rest, HEAD_TITLES);
 }
 
@@ -304,6 +306,14 @@ bool stands_in_a_names_place(const CharText& t, std::size_t s, std::size_t e) {
         if (!word_starts_at(t, s) && !after_mourning_cue(t, s)) return false;
         return form_ends_at(t, e);
     }
+    // A given name after a mourning word and 讳 (先母讳秀英).
+    if (s >= 3 && t.chars[s - 1] == U'讳' && after_mourning_cue(t, s - 1) && e - s <= 2 &&
+        std::all_of(t.chars.begin() + static_cast<std::ptrdiff_t>(s), t.chars.begin() + static_cast<std::ptrdiff_t>(e),
+                    persons::is_given_char))
+        return true;
+    // A form mentioned with @ in a chat (@霍支书, @奕辰妈妈).
+    if (s > 0 && t.chars[s - 1] == U'@' && token_end(t, s) == e)
+        return surname_and_title(t, s, e) || child_and_parent(t, s, e);
     // Forms that need the head of a chat message or a list entry.
     const auto head = head_at(t, s);
     if (!head || token_end(t, s) != e) return false;
@@ -338,6 +348,7 @@ void pass_forms_in_a_names_place(const CharText& t, Spans& out) {
                 }
             }
         }
+        if (ch == U'@' && i + 1 < n) push(i + 1, token_end(t, i + 1));
         // Anchors of the forms that stand anywhere: 氏, 讳, a rank after 老, 姐 哥 姨, a mourning word.
         if (ch == U'氏' && i >= 2) {
             for (std::size_t back : {std::size_t{3}, std::size_t{2}})
@@ -345,12 +356,14 @@ void pass_forms_in_a_names_place(const CharText& t, Spans& out) {
         } else if (ch == U'讳' && i >= 2) {
             std::size_t g = i + 1;
             while (g < n && g - i <= 2 && persons::is_given_char(c[g]) && c[g] != U'之') ++g;
-            for (std::size_t back = 2; back <= 5 && back <= i; ++back) {
+            bool taken = false;
+            for (std::size_t back = 2; back <= 5 && back <= i && !taken; ++back) {
                 if (stands_in_a_names_place(t, i - back, g)) {
                     out.push_back({i - back, g, Kind::Person, Source::Rule});
-                    break;
+                    taken = true;
                 }
             }
+            if (!taken && g > i + 1) push(i + 1, g);
         } else if (ch == U'老' && i + 1 < n && in_set(c[i + 1], RANK_CHARS) && i >= 1) {
             for (std::size_t back : {std::size_t{2}, std::size_t{1}})
                 if (i >= back) push(i - back, i + 2);

@@ -749,21 +749,26 @@ TEST(PersonNames, FormsInANamesPlace) {
         // a sibling's rank after the surname, wherever it stands; not after a common word
         {"明天和蔺老三一起去，蔺老幺不来\n", {"蔺老三", "蔺老幺"}},
         {"我家老三今年上学\n", {}},
+        {"蔺家老二：我来\n", {"蔺家老二"}},
         // a given name with 姐, 哥 or 姨 where the full name is in the text
         {"本周由向丹值班。\n丹姐：收到\n", {"丹姐"}},
         {"请找芮晓丽。\n我和晓丽姐说了\n", {"芮晓丽", "晓丽姐"}},
         {"丹姐：收到\n", {}},  // no full name to point at
         {"向丹值班。\n大姐：好\n表哥说\n", {}},
+        {"梅姐：好\n姐姐：好\n", {"梅姐"}},  // 梅 and a title at a speaker's head; 姐姐 points at nobody
         // a married woman's form, a funeral notice's and a memorial tablet's
         {"佘张氏  贰佰元\n", {"佘张氏"}},
         {"先父阎公讳德厚，于三日病逝\n", {"阎公讳德厚"}},
         {"故显考巩公讳长林之灵位\n", {"巩公讳长林"}},
         {"先父巩长林生前为人忠厚\n", {"巩长林"}},
+        {"先母讳秀英，享年八十\n", {"秀英"}},
         {"姓氏笔画排序\n", {}},
         // a child's name and its parent's word at the head of a numbered entry or a speaker's line
         {"1. 奕辰妈妈 已交\n2. 梓萱爸爸 已交\n3. 孩子妈妈 未交\n", {"奕辰妈妈", "梓萱爸爸"}},
         {"朵朵爸爸：我来\n", {"朵朵爸爸"}},
         {"宝宝爸爸：我来\n", {}},
+        {"@郜支书 @奕辰妈妈 收到\n", {"郜支书", "奕辰妈妈"}},
+        {"@大家 好\n", {}},
         // a nickname heading a numbered entry of a sign-up list, the emoji left out
         {"草莓团购接龙\n1. 燕子 两盒\n5. 叶子🍃 三盒\n6. 2盒\n", {"燕子", "叶子"}},
         {"采购清单\n1. 空调 9台\n2. 桌椅 5套\n", {}},  // no sign-up list: the entries are goods
