@@ -811,3 +811,12 @@ TEST(PersonNames, FieldValuesAfterNumberedLabels) {
         {"职务：车间主任\n", {}},
     });
 }
+
+// A name before a kinsman's word in brackets, or after one, with the whole household's words.
+TEST(PersonNames, NamesBesideTheirKinship) {
+    expect_names({
+        {"家属：冷丽萍（女儿）  13885107342\n      冷俊（外孙）    18198365027\n", {"冷丽萍", "冷俊"}},
+        {"她外甥女宓晓岚明天到\n", {"宓晓岚"}},
+        {"外孙\t本人\t配偶\n", {}},
+    });
+}
