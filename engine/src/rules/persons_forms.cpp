@@ -168,6 +168,18 @@ After after_head(const CharText& t, std::size_t e) {
     return k < n && c[k] != U'\n' ? After::Entry : After::LineEnd;
 }
 
+// Whether the rest of the line after `e`, past blanks and a symbol, opens with a sum or a count: a digit,
+// a currency sign or a numeral (200元, ¥50, 贰佰元, 两盒).
+bool amount_follows(const CharText& t, std::size_t e) {
+    std::size_t k = e;
+    while (k < t.size() && t.chars[k] != U'\n' && !nickname_char(t.chars[k])) {
+        if (in_set(t.chars[k], U"¥￥")) return true;
+        ++k;
+    }
+    return k < t.size() && (chars::is_ascii_digit(t.chars[k]) ||
+                            in_set(t.chars[k], U"壹贰叁肆伍陆柒捌玖拾一二三四五六七八九十两百千万"));
+}
+
 bool one_of(std::u32string_view w, std::span<const std::u32string_view> list) {
     return std::ranges::find(list, w) != list.end();
 }
@@ -319,8 +331,12 @@ bool stands_in_a_names_place(const CharText& t, std::size_t s, std::size_t e) {
     if (!head || token_end(t, s) != e) return false;
     const After after = after_head(t, e);
     if (after == After::Text) return false;
-    if (surname_and_title(t, s, e) && !inside_common_word(t, s)) return after != After::Entry || head->numbered;
-    if (child_and_parent(t, s, e)) return after != After::LineEnd || head->numbered;
+    // An entry that is no numbered one still names its giver or its buyer when a sum or a count opens
+    // the rest of the line (a gift book's 霍支书  贰佰元, an order's 卢太 2盒).
+    const bool entry = after == After::Entry && (head->numbered || amount_follows(t, e));
+    if (surname_and_title(t, s, e) && !inside_common_word(t, s)) return after != After::Entry || entry;
+    if (child_and_parent(t, s, e))
+        return after == After::Colon || after == After::Stamp || entry || (after == After::LineEnd && head->numbered);
     return nickname_of_entry(t, s, e, *head, after);
 }
 

@@ -744,6 +744,7 @@ TEST(PersonNames, FormsInANamesPlace) {
         {"佟工 21:40\n图纸发了\n", {"佟工"}},
         {"3. 卓老板 两箱\n", {"卓老板"}},
         {"郜支书 周五开会\n", {}},  // an unnumbered line's head with text after a blank is no entry
+        {"礼簿\n郜支书  贰佰元\n邰阿姨  ¥200\n奕辰妈妈 2盒\n", {"郜支书", "邰阿姨", "奕辰妈妈"}},
         {"班主任：通知\n各位老师：好\n", {}},
         {"经理说老师们都到了\n", {}},
         // a sibling's rank after the surname, wherever it stands; not after a common word
@@ -764,7 +765,7 @@ TEST(PersonNames, FormsInANamesPlace) {
         {"先母讳秀英，享年八十\n", {"秀英"}},
         {"姓氏笔画排序\n", {}},
         // a child's name and its parent's word at the head of a numbered entry or a speaker's line
-        {"1. 奕辰妈妈 已交\n2. 梓萱爸爸 已交\n3. 孩子妈妈 未交\n", {"奕辰妈妈", "梓萱爸爸"}},
+        {"1. 奕辰妈妈 已交\n2. 梓萱爸爸\n3. 孩子妈妈 未交\n", {"奕辰妈妈", "梓萱爸爸"}},
         {"朵朵爸爸：我来\n", {"朵朵爸爸"}},
         {"宝宝爸爸：我来\n", {}},
         {"@郜支书 @奕辰妈妈 收到\n", {"郜支书", "奕辰妈妈"}},
