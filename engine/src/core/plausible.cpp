@@ -75,7 +75,7 @@ struct Candidate {
 // - a word that ends like a vaccine, a record or a form (卡介苗, 通讯录, 花名册, 考勤, 签到表) with no surname before
 // it
 //   that is no common word;
-// - the work a tradesman does (安装, 维修);
+// - the work a tradesman does (安装, 维修) and what a group chat does together (接龙, 团购);
 // - a loanword of things and events that begins with a surname char (马拉松, 沙发).
 // Returns false for such a word.
 bool not_a_name(const Candidate& c) {
@@ -92,8 +92,10 @@ bool not_a_name(const Candidate& c) {
         rules::leading_surname(own) == 2 || rules::is_clear_surname(first) || rules::is_common_surname(first);
     if (own.size() >= 2 && in_set(own.back(), U"苗录册簿勤表单") && !clear_surname) return false;
     // The work a tradesman comes to do, before his title or as a service's name (安装师傅, 维修服务).
-    static constexpr std::u32string_view SERVICES[] = {U"安装", U"维修", U"保养", U"送货", U"配送", U"搬家",
-                                                       U"清洗", U"开锁", U"检修", U"装修", U"上门", U"售后"};
+    static constexpr std::u32string_view SERVICES[] = {U"安装", U"维修", U"保养", U"送货", U"配送", U"搬家", U"清洗",
+                                                       U"开锁", U"检修", U"装修", U"上门", U"售后",
+                                                       // what a group chat does together
+                                                       U"接龙", U"团购", U"拼团", U"跟团", U"开团", U"群聊"};
     if (std::ranges::find(SERVICES, std::u32string_view(own)) != std::end(SERVICES)) return false;
     static constexpr std::u32string_view LOANWORDS[] = {U"马拉松", U"马赛克", U"马卡龙", U"高尔夫", U"沙拉",
                                                         U"沙发",   U"沙龙",   U"巴士",   U"吉他",   U"马达",

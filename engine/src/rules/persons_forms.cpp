@@ -223,23 +223,27 @@ bool form_ends_at(const CharText& t, std::size_t e) {
            in_set(t.chars[e], U"不没也都就还又才讳");
 }
 
-// Whether the text holds, somewhere other than right before `s`, a surname followed by the given name
-// [s, s + n): the full name of the person a 丹姐 points at.
-bool full_name_elsewhere(const CharText& t, std::size_t s, std::size_t n) {
+// The places where the text holds a surname followed by the given name [s, s + n), other than right
+// before `s`: the full name of the person a 丹姐 points at.
+std::vector<std::pair<std::size_t, std::size_t>> full_names_of(const CharText& t, std::size_t s, std::size_t n) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
     const std::u32string_view given(t.chars.data() + s, n);
     const std::u32string_view all(t.chars.data(), t.size());
     for (std::size_t p = all.find(given); p != std::u32string_view::npos; p = all.find(given, p + 1)) {
         if (p == 0 || p == s) continue;
-        if (is_any_surname(t.chars[p - 1]) && !in_set(t.chars[p - 1], AMBIGUOUS_SURNAMES)) return true;
-        if (p >= 2 && surname_len_at(t, p - 2) == 2) return true;
+        const char32_t before = t.chars[p - 1];
+        if (p >= 2 && surname_len_at(t, p - 2) == 2) found.emplace_back(p - 2, p + n);
+        else if (is_any_surname(before) && !in_set(before, AMBIGUOUS_SURNAMES)) found.emplace_back(p - 1, p + n);
         // 向 and the other surnames that are common words count only where a name's company shows them: a
         // word ends before the surname or after the name (由向丹值班, 向丹负责).
-        if (in_set(t.chars[p - 1], AMBIGUOUS_SURNAMES) &&
-            (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
-            return true;
+        else if (in_set(before, AMBIGUOUS_SURNAMES) &&
+                 (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
+            found.emplace_back(p - 1, p + n);
     }
-    return false;
+    return found;
 }
+
+bool full_name_elsewhere(const CharText& t, std::size_t s, std::size_t n) { return !full_names_of(t, s, n).empty(); }
 
 // Whether [s, e) is a given name of one or two chars and 姐, 哥 or 姨, whose full name the text holds.
 bool given_name_and_kin(const CharText& t, std::size_t s, std::size_t e) {
@@ -249,6 +253,25 @@ bool given_name_and_kin(const CharText& t, std::size_t s, std::size_t e) {
     if (!std::ranges::all_of(given, persons::is_given_char) || in_set(given[0], KIN_HEADS)) return false;
     if (given.size() == 2 && given[0] == given[1]) return false;  // 姐姐, 哥哥 said twice
     return full_name_elsewhere(t, s, n);
+}
+
+// Whether [s, e) is the full name that a given name with 姐, 哥 or 姨 elsewhere in the text points at
+// (向丹 of 向丹 … 丹姐).
+bool named_by_a_kin_form(const CharText& t, std::size_t s, std::size_t e) {
+    const std::u32string_view all(t.chars.data(), t.size());
+    for (std::size_t k : {std::size_t{2}, std::size_t{1}}) {
+        if (e - s <= k || e - s > k + 2) continue;
+        const std::u32string_view given(t.chars.data() + s + k, e - s - k);
+        for (std::size_t q = all.find(given); q != std::u32string_view::npos; q = all.find(given, q + 1)) {
+            const std::size_t f = q + given.size();
+            if (q == s + k || f >= t.size() || !in_set(t.chars[f], U"姐哥姨") || !word_starts_at(t, q) ||
+                !given_name_and_kin(t, q, f + 1))
+                continue;
+            const auto names = full_names_of(t, q, given.size());
+            if (std::ranges::find(names, std::pair{s, e}) != names.end()) return true;
+        }
+    }
+    return false;
 }
 
 // Whether [s, e) is a married woman's form: the husband's surname, her own, and 氏 (佘张氏).
@@ -310,7 +333,7 @@ std::size_t token_end(const CharText& t, std::size_t s) {
 bool stands_in_a_names_place(const CharText& t, std::size_t s, std::size_t e) {
     if (s >= e || e > t.size() || glued_surname(t, s)) return false;
     // Forms that name one person wherever they stand.
-    if (taboo_form(t, s, e)) return true;
+    if (taboo_form(t, s, e) || named_by_a_kin_form(t, s, e)) return true;
     if (married_form(t, s, e) || given_name_and_kin(t, s, e) ||
         (e - s >= 3 && t.chars[e - 2] == U'老' && surname_and_title(t, s, e)) ||
         (after_mourning_cue(t, s) && form_surname_len(t, s) > 0 && e - s <= form_surname_len(t, s) + 2)) {
@@ -388,7 +411,11 @@ void pass_forms_in_a_names_place(const CharText& t, Spans& out) {
                 if (i >= back && (i - back == 0 || word_starts_at(t, i - back))) {
                     const std::size_t before = out.size();
                     push(i - back, i + 1);
-                    if (out.size() > before) break;
+                    if (out.size() == before) continue;
+                    // The full name it points at is the same person's (向丹 … 丹姐).
+                    for (const auto& [fs, fe] : full_names_of(t, i - back, back))
+                        out.push_back({fs, fe, Kind::Person, Source::Rule});
+                    break;
                 }
         }
         // A full name after a mourning word (先父巩长林).

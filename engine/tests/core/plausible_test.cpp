@@ -127,6 +127,7 @@ TEST(Plausible, WordsTakenForNames) {
         {"检测方法：拉曼光谱", "拉曼", P, Ner, false},
         {"赣南脐橙十斤", "赣南", P, Ner, false},
         {"备注：安装师傅明天到", "安装", P, Rule, false},
+        {"三年二班家长群接龙", "接龙", P, Ner, false},
         // the same shapes with a surname in front are names
         {"联系人：王勤", "王勤", P, Rule, true},
         {"付勤签收", "付勤", P, Ner, true},

@@ -752,7 +752,7 @@ TEST(PersonNames, FormsInANamesPlace) {
         {"我家老三今年上学\n", {}},
         {"蔺家老二：我来\n", {"蔺家老二"}},
         // a given name with 姐, 哥 or 姨 where the full name is in the text
-        {"本周由向丹值班。\n丹姐：收到\n", {"丹姐"}},
+        {"本周由向丹值班。\n丹姐：收到\n", {"向丹", "丹姐"}},  // the full name it points at too
         {"请找芮晓丽。\n我和晓丽姐说了\n", {"芮晓丽", "晓丽姐"}},
         {"丹姐：收到\n", {}},  // no full name to point at
         {"向丹值班。\n大姐：好\n表哥说\n", {}},
@@ -789,6 +789,8 @@ TEST(PersonNames, FormsInANamesPlaceNameAPersonOnTheirOwn) {
         {"佘张氏  贰佰元\n", "佘张氏", true},
         {"先父阎公讳德厚，于三日病逝\n", "阎公讳德厚", true},
         {"本周由向丹值班。\n丹姐：收到\n", "丹姐", true},
+        {"本周由向丹值班。\n丹姐：收到\n", "向丹", true},
+        {"明天向丹麦出发\n", "向丹", false},
         {"郜支书说周五开会\n", "郜支书", false},  // running text, no head of a message
         {"丹姐：收到\n", "丹姐", false},
     };
