@@ -75,14 +75,15 @@ bool starts_with_at(const CharText& t, std::size_t at, std::u32string_view w) {
 // Whether `c` is a Han char, a letter or a digit of a nickname (燕子, Coco, 叶子2).
 bool nickname_char(char32_t c) { return chars::is_cjk(c) || chars::is_ascii_alnum(c); }
 
-// A surname at `s` that may start a form of address: a compound one, or a single one of any table that is
-// no common word char (和, 后, 公 …) except the common surnames among those (于, 付), and none that forms a
-// unit's name with a title (车队长, 党支书, 班主任).
+// A surname at `s` that may start a form of address: a compound one, or a single one of the surname table
+// or the rare ones that is no common word char (和, 后, 公 …; 木, 海 of the word-like ones) except the
+// common surnames among those (于, 付), and none that forms a unit's name with a title (车队长, 党支书,
+// 班主任).
 std::size_t form_surname_len(const CharText& t, std::size_t s) {
     if (s >= t.size()) return 0;
     if (surname_len_at(t, s) == 2) return 2;
     const char32_t c = t.chars[s];
-    if (!is_any_surname(c) || in_set(c, U"车党班")) return 0;
+    if (!(is_surname(c) || in_set(c, persons_internal::rare_surname_chars())) || in_set(c, U"车党班")) return 0;
     if (in_set(c, AMBIGUOUS_SURNAMES) && !is_common_surname(c)) return 0;
     return 1;
 }
@@ -357,7 +358,9 @@ bool stands_in_a_names_place(const CharText& t, std::size_t s, std::size_t e) {
     // An entry that is no numbered one still names its giver or its buyer when a sum or a count opens
     // the rest of the line (a gift book's 霍支书  贰佰元, an order's 卢太 2盒).
     const bool entry = after == After::Entry && (head->numbered || amount_follows(t, e));
-    if (surname_and_title(t, s, e) && !inside_common_word(t, s)) return after != After::Entry || entry;
+    if (surname_and_title(t, s, e) && !inside_common_word(t, s) &&
+        !is_job_word(std::u32string_view(t.chars.data() + s, e - s)))
+        return after != After::Entry || entry;
     if (child_and_parent(t, s, e))
         return after == After::Colon || after == After::Stamp || entry || (after == After::LineEnd && head->numbered);
     return nickname_of_entry(t, s, e, *head, after);

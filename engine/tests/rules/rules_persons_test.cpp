@@ -745,7 +745,7 @@ TEST(PersonNames, FormsInANamesPlace) {
         {"3. 卓老板 两箱\n", {"卓老板"}},
         {"郜支书 周五开会\n", {}},  // an unnumbered line's head with text after a blank is no entry
         {"礼簿\n郜支书  贰佰元\n邰阿姨  ¥200\n奕辰妈妈 2盒\n", {"郜支书", "邰阿姨", "奕辰妈妈"}},
-        {"班主任：通知\n各位老师：好\n", {}},
+        {"班主任：通知\n各位老师：好\n木工：两人\n海哥：到\n", {}},
         {"经理说老师们都到了\n", {}},
         // a sibling's rank after the surname, wherever it stands; not after a common word
         {"明天和蔺老三一起去，蔺老幺不来\n", {"蔺老三", "蔺老幺"}},
