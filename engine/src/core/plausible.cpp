@@ -72,8 +72,8 @@ struct Candidate {
 // - a word of a person's part, post or relation, also spread out with blanks as forms align labels
 //   (承租人, 秘  书, 长女, 岳母);
 // - a card's or a copy's tier or colour (金卡, 普卡, 钻石卡, 红联, 白联);
-// - a word that ends like a vaccine, a record or a form (卡介苗, 通讯录, 花名册, 考勤, 签到表) with no surname before
-// it
+// - a vaccine called by its diseases (百白破), a word that ends like a vaccine, a record or a form (卡介苗, 通讯录,
+// 花名册, 考勤, 签到表) with no surname before it
 //   that is no common word;
 // - the work a tradesman does (安装, 维修) and what a group chat does together (接龙, 团购);
 // - a loanword of things and events that begins with a surname char (马拉松, 沙发).
@@ -97,6 +97,10 @@ bool not_a_name(const Candidate& c) {
                                                        // what a group chat does together
                                                        U"接龙", U"团购", U"拼团", U"跟团", U"开团", U"群聊"};
     if (std::ranges::find(SERVICES, std::u32string_view(own)) != std::end(SERVICES)) return false;
+    // Vaccines called by the diseases they guard against (百白破, 麻腮风, 乙脑).
+    static constexpr std::u32string_view VACCINES[] = {U"百白破", U"白百破", U"白破", U"麻腮风", U"麻风", U"乙脑",
+                                                       U"流脑",   U"甲肝",   U"乙肝", U"水痘",   U"脊灰"};
+    if (std::ranges::find(VACCINES, std::u32string_view(own)) != std::end(VACCINES)) return false;
     static constexpr std::u32string_view LOANWORDS[] = {U"马拉松", U"马赛克", U"马卡龙", U"高尔夫", U"沙拉",
                                                         U"沙发",   U"沙龙",   U"巴士",   U"吉他",   U"马达",
                                                         U"卡拉",   U"雷达",   U"尼龙",   U"康乃馨"};

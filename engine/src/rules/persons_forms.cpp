@@ -224,13 +224,18 @@ bool form_ends_at(const CharText& t, std::size_t e) {
            in_set(t.chars[e], U"不没也都就还又才讳");
 }
 
+// How far from each other a full name and the given name with 姐, 哥 or 姨 that points at it are looked
+// for: one conversation's reach, which keeps the search linear in the text.
+constexpr std::size_t KIN_FORM_REACH = 4000;
+
 // The places where the text holds a surname followed by the given name [s, s + n), other than right
 // before `s`: the full name of the person a 丹姐 points at.
 std::vector<std::pair<std::size_t, std::size_t>> full_names_of(const CharText& t, std::size_t s, std::size_t n) {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     const std::u32string_view given(t.chars.data() + s, n);
-    const std::u32string_view all(t.chars.data(), t.size());
-    for (std::size_t p = all.find(given); p != std::u32string_view::npos; p = all.find(given, p + 1)) {
+    const std::size_t from = s > KIN_FORM_REACH ? s - KIN_FORM_REACH : 0;
+    const std::u32string_view all(t.chars.data(), std::min(t.size(), s + KIN_FORM_REACH));
+    for (std::size_t p = all.find(given, from); p != std::u32string_view::npos; p = all.find(given, p + 1)) {
         if (p == 0 || p == s) continue;
         const char32_t before = t.chars[p - 1];
         if (p >= 2 && surname_len_at(t, p - 2) == 2) found.emplace_back(p - 2, p + n);
@@ -259,11 +264,12 @@ bool given_name_and_kin(const CharText& t, std::size_t s, std::size_t e) {
 // Whether [s, e) is the full name that a given name with 姐, 哥 or 姨 elsewhere in the text points at
 // (向丹 of 向丹 … 丹姐).
 bool named_by_a_kin_form(const CharText& t, std::size_t s, std::size_t e) {
-    const std::u32string_view all(t.chars.data(), t.size());
+    const std::size_t from = s > KIN_FORM_REACH ? s - KIN_FORM_REACH : 0;
+    const std::u32string_view all(t.chars.data(), std::min(t.size(), e + KIN_FORM_REACH));
     for (std::size_t k : {std::size_t{2}, std::size_t{1}}) {
         if (e - s <= k || e - s > k + 2) continue;
         const std::u32string_view given(t.chars.data() + s + k, e - s - k);
-        for (std::size_t q = all.find(given); q != std::u32string_view::npos; q = all.find(given, q + 1)) {
+        for (std::size_t q = all.find(given, from); q != std::u32string_view::npos; q = all.find(given, q + 1)) {
             const std::size_t f = q + given.size();
             if (q == s + k || f >= t.size() || !in_set(t.chars[f], U"姐哥姨") || !word_starts_at(t, q) ||
                 !given_name_and_kin(t, q, f + 1))

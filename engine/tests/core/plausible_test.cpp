@@ -121,6 +121,7 @@ TEST(Plausible, WordsTakenForNames) {
         {"钻石卡会员", "钻石卡", P, Ner, false},
         {"红联客户联", "红联", P, Rule, false},
         {"已接种卡介苗", "卡介苗", P, Ner, false},
+        {"百白破\t第2剂", "百白破", P, Ner, false},
         {"通讯录见附件", "通讯录", P, Ner, false},
         {"考勤\t正常", "考勤", P, Ner, false},
         {"参加马拉松", "马拉松", P, Ner, false},
