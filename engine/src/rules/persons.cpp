@@ -376,7 +376,16 @@ void push_group1(const CharText& t, const Regex& r, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t start = t.ch(g.start);
+        const std::size_t before = out.size();
         push_person(t, out, start, end_before_request_verb(t, start, t.ch(g.end)));
+        // A candidate that is itself a label or a cue with a name after it (联系房东黎锦荣: 房东黎 is no name,
+        // the search went on past the name): the pattern is tried again where that word starts.
+        if (out.size() > before || !before_person_label(t, start)) return;
+        Captures again;
+        if (!r.captures_at(t.text, g.start, again) || again.whole().start != g.start) return;
+        const auto g2 = *again.get(1);
+        const std::size_t s2 = t.ch(g2.start);
+        push_person(t, out, s2, end_before_request_verb(t, s2, t.ch(g2.end)));
     });
 }
 

@@ -811,6 +811,10 @@ TEST(PersonNames, FieldValuesAfterNumberedLabels) {
         {"有限合伙人一：谯雅琴，身份证号码：3205\n", {"谯雅琴"}},
         {"普通合伙人2：冼同舟\n", {"冼同舟"}},
         {"负责人：同意\n", {}},
+        // a cue whose next word is a cue again: the name after the second
+        {"乙方负责联系房东黎锦荣于3月20日前修复\n", {"黎锦荣"}},
+        {"系本园中二班幼儿欧阳沐辰的父亲\n", {"欧阳沐辰"}},
+        {"幼儿园门口\n", {}},
         {"职务：车间主任\n", {}},
     });
 }
