@@ -29,6 +29,7 @@ namespace persons_internal {
 struct SurnameSets {
     std::u32string single;
     std::vector<std::u32string> compound;
+    std::u32string compound_firsts;  // the first chars of the compound ones, sorted
 };
 
 const SurnameSets& surname_sets() {
@@ -46,6 +47,8 @@ const SurnameSets& surname_sets() {
                 auto cs = utf8::decode(entry);
                 if (cs.size() == 2) s.compound.emplace_back(cs.begin(), cs.end());
             }
+        for (const auto& c : s.compound) s.compound_firsts.push_back(c[0]);
+        std::ranges::sort(s.compound_firsts);
         return s;
     }();
     return sets;
@@ -53,7 +56,10 @@ const SurnameSets& surname_sets() {
 
 // Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
 std::size_t surname_len_at(const CharText& t, std::size_t pos) {
-    for (const auto& c : surname_sets().compound)
+    const auto& sets = surname_sets();
+    // Most chars start no compound surname: one look at the first chars passes over them.
+    if (pos >= t.size() || !std::ranges::binary_search(sets.compound_firsts, t.chars[pos])) return 1;
+    for (const auto& c : sets.compound)
         if (pos + c.size() <= t.size() && std::equal(c.begin(), c.end(), t.chars.begin() + pos)) return c.size();
     return 1;
 }
@@ -670,14 +676,16 @@ std::size_t leading_surname(std::u32string_view name) {
 }
 
 bool is_any_surname(char32_t c) {
+    // Sorted once, searched by halves: the test runs on many chars of a text.
     static const std::u32string singles = [] {
         std::u32string out;
         for (std::string_view list : {persons::SURNAMES, persons::RARE_SURNAMES, persons::WORDLIKE_SURNAMES})
             for (std::string_view entry : split_bars(list))
                 if (const auto cs = utf8::decode(entry); cs.size() == 1) out.push_back(cs[0]);
+        std::ranges::sort(out);
         return out;
     }();
-    return in_set(c, singles);
+    return std::ranges::binary_search(singles, c);
 }
 
 const std::string& persons::given_char() {

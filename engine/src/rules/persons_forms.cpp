@@ -226,39 +226,54 @@ bool form_ends_at(const CharText& t, std::size_t e) {
 
 // How far from each other a full name and the given name with 姐, 哥 or 姨 that points at it are looked
 // for: one conversation's reach, which keeps the search linear in the text.
-constexpr std::size_t KIN_FORM_REACH = 4000;
+constexpr std::size_t KIN_FORM_REACH = 1500;
+// How many places of the given name are looked at, at most, for one form.
+constexpr std::size_t KIN_FORM_PLACES = 48;
 
-// The places where the text holds a surname followed by the given name [s, s + n), other than right
-// before `s`: the full name of the person a 丹姐 points at.
-std::vector<std::pair<std::size_t, std::size_t>> full_names_of(const CharText& t, std::size_t s, std::size_t n) {
+// Where the full name whose given name starts at `p` (n chars) starts, when a surname stands right before
+// that given name; npos when none does. 向 and the other surnames that are common words count only where
+// a name's company shows them: a word ends before the surname or after the name (由向丹值班, 向丹负责).
+std::size_t full_name_start(const CharText& t, std::size_t p, std::size_t n) {
+    if (p == 0) return std::u32string_view::npos;
+    const char32_t before = t.chars[p - 1];
+    if (p >= 2 && surname_len_at(t, p - 2) == 2) return p - 2;
+    if (is_any_surname(before) && !in_set(before, AMBIGUOUS_SURNAMES)) return p - 1;
+    if (in_set(before, AMBIGUOUS_SURNAMES) &&
+        (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
+        return p - 1;
+    return std::u32string_view::npos;
+}
+
+// The places within reach of `s` where the text holds a surname followed by the given name [s, s + n),
+// other than right before `s`: the full name of the person a 丹姐 points at. At most `most` of them.
+std::vector<std::pair<std::size_t, std::size_t>> full_names_of(const CharText& t, std::size_t s, std::size_t n,
+                                                               std::size_t most = 64) {
     std::vector<std::pair<std::size_t, std::size_t>> found;
     const std::u32string_view given(t.chars.data() + s, n);
     const std::size_t from = s > KIN_FORM_REACH ? s - KIN_FORM_REACH : 0;
     const std::u32string_view all(t.chars.data(), std::min(t.size(), s + KIN_FORM_REACH));
-    for (std::size_t p = all.find(given, from); p != std::u32string_view::npos; p = all.find(given, p + 1)) {
-        if (p == 0 || p == s) continue;
-        const char32_t before = t.chars[p - 1];
-        if (p >= 2 && surname_len_at(t, p - 2) == 2) found.emplace_back(p - 2, p + n);
-        else if (is_any_surname(before) && !in_set(before, AMBIGUOUS_SURNAMES)) found.emplace_back(p - 1, p + n);
-        // 向 and the other surnames that are common words count only where a name's company shows them: a
-        // word ends before the surname or after the name (由向丹值班, 向丹负责).
-        else if (in_set(before, AMBIGUOUS_SURNAMES) &&
-                 (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
-            found.emplace_back(p - 1, p + n);
+    std::size_t places = 0;
+    for (std::size_t p = all.find(given, from); p != std::u32string_view::npos && found.size() < most;
+         p = all.find(given, p + 1)) {
+        if (p == s) continue;
+        if (++places > KIN_FORM_PLACES) break;
+        if (const std::size_t start = full_name_start(t, p, n); start != std::u32string_view::npos)
+            found.emplace_back(start, p + n);
     }
     return found;
 }
 
-bool full_name_elsewhere(const CharText& t, std::size_t s, std::size_t n) { return !full_names_of(t, s, n).empty(); }
+// Whether [s, e) has the shape of a given name of one or two chars and 姐, 哥 or 姨.
+bool kin_form_shape(const CharText& t, std::size_t s, std::size_t e) {
+    if (e - s < 2 || e - s > 3 || !in_set(t.chars[e - 1], U"姐哥姨")) return false;
+    const std::u32string_view given(t.chars.data() + s, e - s - 1);
+    if (!std::ranges::all_of(given, persons::is_given_char) || in_set(given[0], KIN_HEADS)) return false;
+    return !(given.size() == 2 && given[0] == given[1]);  // 姐姐, 哥哥 said twice
+}
 
 // Whether [s, e) is a given name of one or two chars and 姐, 哥 or 姨, whose full name the text holds.
 bool given_name_and_kin(const CharText& t, std::size_t s, std::size_t e) {
-    if (e - s < 2 || e - s > 3 || !in_set(t.chars[e - 1], U"姐哥姨")) return false;
-    const std::size_t n = e - s - 1;
-    const std::u32string_view given(t.chars.data() + s, n);
-    if (!std::ranges::all_of(given, persons::is_given_char) || in_set(given[0], KIN_HEADS)) return false;
-    if (given.size() == 2 && given[0] == given[1]) return false;  // 姐姐, 哥哥 said twice
-    return full_name_elsewhere(t, s, n);
+    return kin_form_shape(t, s, e) && !full_names_of(t, s, e - s - 1, 1).empty();
 }
 
 // Whether [s, e) is the full name that a given name with 姐, 哥 or 姨 elsewhere in the text points at
@@ -267,15 +282,13 @@ bool named_by_a_kin_form(const CharText& t, std::size_t s, std::size_t e) {
     const std::size_t from = s > KIN_FORM_REACH ? s - KIN_FORM_REACH : 0;
     const std::u32string_view all(t.chars.data(), std::min(t.size(), e + KIN_FORM_REACH));
     for (std::size_t k : {std::size_t{2}, std::size_t{1}}) {
-        if (e - s <= k || e - s > k + 2) continue;
+        if (e - s <= k || e - s > k + 2 || full_name_start(t, s + k, e - s - k) != s) continue;
         const std::u32string_view given(t.chars.data() + s + k, e - s - k);
-        for (std::size_t q = all.find(given, from); q != std::u32string_view::npos; q = all.find(given, q + 1)) {
+        std::size_t places = 0;
+        for (std::size_t q = all.find(given, from); q != std::u32string_view::npos && places < KIN_FORM_PLACES;
+             q = all.find(given, q + 1), ++places) {
             const std::size_t f = q + given.size();
-            if (q == s + k || f >= t.size() || !in_set(t.chars[f], U"姐哥姨") || !word_starts_at(t, q) ||
-                !given_name_and_kin(t, q, f + 1))
-                continue;
-            const auto names = full_names_of(t, q, given.size());
-            if (std::ranges::find(names, std::pair{s, e}) != names.end()) return true;
+            if (q != s + k && f < t.size() && word_starts_at(t, q) && kin_form_shape(t, q, f + 1)) return true;
         }
     }
     return false;
@@ -304,6 +317,8 @@ bool taboo_form(const CharText& t, std::size_t s, std::size_t e) {
 
 // Whether a mourning word ends right before `s`.
 bool after_mourning_cue(const CharText& t, std::size_t s) {
+    // Every such word ends in one of these chars: one look passes over most places.
+    if (s == 0 || s > t.size() || !in_set(t.chars[s - 1], U"父母考妣夫妻室祖兄")) return false;
     return std::ranges::any_of(
         MOURNING_CUES, [&](std::u32string_view w) { return w.size() <= s && starts_with_at(t, s - w.size(), w); });
 }
