@@ -52,7 +52,7 @@ constexpr std::array<std::u32string_view, 16> NO_CHILD_NAMES = {U"孩子", U"宝
                                                                 U"大家", U"各位", U"全体", U"我们"};
 
 // Chars that open a kinship or a rank word before 姐, 哥 or 姨 (大姐, 表哥, 小姨), never a given name alone.
-constexpr std::u32string_view KIN_HEADS = U"大小老表堂亲干师学嫂姑舅姐哥姨妹弟二三四五六七八九十阿";
+constexpr std::u32string_view KIN_HEADS = U"大小老表堂亲干师学嫂姑舅姐哥姨妹弟一两几二三四五六七八九十阿";
 
 // The words of a funeral notice or a memorial tablet before the deceased's full name.
 constexpr std::array<std::u32string_view, 22> MOURNING_CUES = {
@@ -236,12 +236,23 @@ constexpr std::size_t KIN_FORM_PLACES = 48;
 std::size_t full_name_start(const CharText& t, std::size_t p, std::size_t n) {
     if (p == 0) return std::u32string_view::npos;
     const char32_t before = t.chars[p - 1];
-    if (p >= 2 && surname_len_at(t, p - 2) == 2) return p - 2;
-    if (is_any_surname(before) && !in_set(before, AMBIGUOUS_SURNAMES)) return p - 1;
-    if (in_set(before, AMBIGUOUS_SURNAMES) &&
-        (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
-        return p - 1;
-    return std::u32string_view::npos;
+    std::size_t start = std::u32string_view::npos;
+    if (p >= 2 && surname_len_at(t, p - 2) == 2) start = p - 2;
+    else if (is_any_surname(before) && !in_set(before, AMBIGUOUS_SURNAMES)) start = p - 1;
+    else if (in_set(before, AMBIGUOUS_SURNAMES) &&
+             (word_starts_at(t, p - 1) || (p + n < t.size() && (ends_a_word(t, p + n) || verb_at(t, p + n)))))
+        start = p - 1;
+    if (start == std::u32string_view::npos || glued_surname(t, start) || inside_common_word(t, start))
+        return std::u32string_view::npos;
+    // A surname and one char make many a word (越南, 程一): such a name counts only where a name's place
+    // vouches for it: after a label or a cue, as a message's speaker, before a verb of what a person did, or
+    // after a word that asks for or names someone (由向丹值班, 找向丹).
+    const bool speaker =
+        head_at(t, start) && (after_head(t, p + n) == After::Colon || after_head(t, p + n) == After::Stamp);
+    if (n == 1 && !after_person_label(t, start) && !speaker && !verb_at(t, p + n) &&
+        !(start > 0 && in_set(t.chars[start - 1], U"由找叫问请让跟给和与及@")))
+        return std::u32string_view::npos;
+    return start;
 }
 
 // The places within reach of `s` where the text holds a surname followed by the given name [s, s + n),

@@ -756,6 +756,8 @@ TEST(PersonNames, FormsInANamesPlace) {
         {"请找芮晓丽。\n我和晓丽姐说了\n", {"芮晓丽", "晓丽姐"}},
         {"丹姐：收到\n", {}},  // no full name to point at
         {"向丹值班。\n大姐：好\n表哥说\n", {}},
+        // a surname and one char that make a word are no full name a form points at
+        {"越南的货到了，南哥说明天卸\n他是一哥，水一样清\n", {}},
         {"梅姐：好\n姐姐：好\n", {"梅姐"}},  // 梅 and a title at a speaker's head; 姐姐 points at nobody
         // a married woman's form, a funeral notice's and a memorial tablet's
         {"佘张氏  贰佰元\n", {"佘张氏"}},
