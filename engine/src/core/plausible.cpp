@@ -102,8 +102,7 @@ bool not_a_name(const Candidate& c) {
                                                        U"流脑",   U"甲肝",   U"乙肝", U"水痘",   U"脊灰"};
     if (std::ranges::find(VACCINES, std::u32string_view(own)) != std::end(VACCINES)) return false;
     static constexpr std::u32string_view LOANWORDS[] = {U"马拉松", U"马赛克", U"马卡龙", U"高尔夫", U"沙拉",
-                                                        U"沙发",   U"沙龙",   U"巴士",   U"吉他",   U"马达",
-                                                        U"卡拉",   U"雷达",   U"尼龙",   U"康乃馨"};
+                                                        U"沙发",   U"巴士",   U"吉他",   U"尼龙",   U"康乃馨"};
     return std::ranges::none_of(LOANWORDS, [&](std::u32string_view w) {
         return std::u32string_view(own) == w || (w.size() >= 3 && std::u32string_view(own).starts_with(w));
     });
