@@ -145,8 +145,8 @@ const std::string_view persons::CUES =
 const std::string_view persons::KIN =
     "父亲|母亲|爸爸|妈妈|丈夫|妻子|老公|老婆|儿子|女儿|男朋友|女朋友|男友|女友|未婚夫|未婚妻|爷爷|奶奶|外公|外婆|哥哥|姐姐|弟弟|妹妹|"
     "女婿|儿媳|舅舅|姑姑|叔叔|阿姨|邻居|"
-    // the rest of a household and its in-laws
-    "外孙女|外孙|孙女|孙子|外甥女|外甥|侄女|侄子|岳父|岳母|公公|婆婆|继父|继母|姐夫|妹夫|嫂子|弟媳|表哥|表姐|表弟|表妹|堂哥|"
+    // the rest of a household and its in-laws (孙子 and 孙女 start many a name of the surname 孙)
+    "外孙女|外孙|外甥女|外甥|侄女|侄子|岳父|岳母|公公|婆婆|继父|继母|姐夫|妹夫|嫂子|弟媳|表哥|表姐|表弟|表妹|堂哥|"
     "堂姐|堂弟|堂妹|伯伯|姥姥|姥爷|配偶";
 
 const std::string_view persons::AFTER_NAME =
