@@ -68,6 +68,46 @@ struct Candidate {
 
 // --- Person ---
 
+// Words that stand where a name would and that no pass should take for one, by what they are:
+// - a word of a person's part, post or relation, also spread out with blanks as forms align labels
+//   (承租人, 秘  书, 长女, 岳母);
+// - a card's or a copy's tier or colour (金卡, 普卡, 钻石卡, 红联, 白联);
+// - a vaccine called by its diseases (百白破), a word that ends like a vaccine, a record or a form (卡介苗, 通讯录,
+// 花名册, 考勤, 签到表) with no surname before it
+//   that is no common word;
+// - the work a tradesman does (安装, 维修) and what a group chat does together (接龙, 团购);
+// - a loanword of things and events that begins with a surname char (马拉松, 沙发).
+// Returns false for such a word.
+bool not_a_name(const Candidate& c) {
+    std::u32string own;
+    for (char32_t ch : c.chars)
+        if (!chars::is_white_space(ch)) own.push_back(ch);
+    if (rules::is_person_word(own)) return false;
+    if (own.size() >= 2 && in_set(own.back(), U"卡联") &&
+        std::ranges::all_of(own.substr(0, own.size() - 1),
+                            [](char32_t ch) { return in_set(ch, U"金银铜铂钻石普通白黑红黄蓝绿紫橙灰粉至尊贵宾"); }))
+        return false;
+    const char32_t first = own.empty() ? U' ' : own.front();
+    const bool clear_surname =
+        rules::leading_surname(own) == 2 || rules::is_clear_surname(first) || rules::is_common_surname(first);
+    if (own.size() >= 2 && in_set(own.back(), U"苗录册簿勤表单") && !clear_surname) return false;
+    // The work a tradesman comes to do, before his title or as a service's name (安装师傅, 维修服务).
+    static constexpr std::u32string_view SERVICES[] = {U"安装", U"维修", U"保养", U"送货", U"配送", U"搬家", U"清洗",
+                                                       U"开锁", U"检修", U"装修", U"上门", U"售后",
+                                                       // what a group chat does together
+                                                       U"接龙", U"团购", U"拼团", U"跟团", U"开团", U"群聊"};
+    if (std::ranges::find(SERVICES, std::u32string_view(own)) != std::end(SERVICES)) return false;
+    // Vaccines called by the diseases they guard against (百白破, 麻腮风, 乙脑).
+    static constexpr std::u32string_view VACCINES[] = {U"百白破", U"白百破", U"白破", U"麻腮风", U"麻风", U"乙脑",
+                                                       U"流脑",   U"甲肝",   U"乙肝", U"水痘",   U"脊灰"};
+    if (std::ranges::find(VACCINES, std::u32string_view(own)) != std::end(VACCINES)) return false;
+    static constexpr std::u32string_view LOANWORDS[] = {U"马拉松", U"马赛克", U"马卡龙", U"高尔夫", U"沙拉",
+                                                        U"沙发",   U"巴士",   U"吉他",   U"尼龙",   U"康乃馨"};
+    return std::ranges::none_of(LOANWORDS, [&](std::u32string_view w) {
+        return std::u32string_view(own) == w || (w.size() >= 3 && std::u32string_view(own).starts_with(w));
+    });
+}
+
 bool plausible_person(const Candidate& c) {
     static constexpr std::string_view LABEL_WORDS[] = {
         "身份证",
@@ -118,6 +158,11 @@ bool plausible_person(const Candidate& c) {
         U"泡腾片", U"贴剂", U"护照", U"签证",
         // goods: a brand's mark, a coffee's process
         U"牌", U"水洗", U"日晒", U"生豆"};
+    // What follows a person's or a place's name when the name only qualifies a term of science or a kind
+    // of produce (拉曼光谱, 多普勒效应, 赣南脐橙, 五常大米): the name stands for the kind, not for anyone.
+    static constexpr std::u32string_view TERM_HEADS[] = {
+        U"光谱", U"效应", U"散射", U"定律", U"定理", U"方程", U"算法", U"常数", U"分布", U"检验", U"综合征", U"疫苗",
+        U"脐橙", U"蜜柚", U"大米", U"香米", U"贡米", U"苹果", U"蜜桔", U"柑橘", U"红茶", U"绿茶", U"茶叶",   U"特产"};
     // How a medicine is taken, between its name and its form (布地奈德福莫特罗吸入粉雾剂).
     static constexpr std::u32string_view ROUTES[] = {U"吸入", U"口服", U"外用"};
     // Words that stand where a name would and that the recogniser reads as one: the subjects of a school
@@ -139,6 +184,7 @@ bool plausible_person(const Candidate& c) {
     // A job word (门卫, 普工) stands where a name would, in a form's row or before a name.
     const std::u32string_view own(c.chars.data(), c.chars.size());
     if (rules::is_job_word(own) || std::ranges::find(NO_NAMES, own) != std::end(NO_NAMES)) return false;
+    if (!not_a_name(c)) return false;
     if (c.span.source == Source::Ner) {
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         std::u32string_view form = after;
@@ -148,6 +194,9 @@ bool plausible_person(const Candidate& c) {
                                 [&](std::u32string_view w) { return after.starts_with(w) || form.starts_with(w); }))
             return false;
         const bool surname_first = rules::leading_surname(own) > 0;
+        if (!surname_first &&
+            std::ranges::any_of(TERM_HEADS, [&](std::u32string_view w) { return after.starts_with(w); }))
+            return false;
         // A car's make right before its plate (白色比亚迪粤A·7K3M9).
         if (!surname_first && after.size() >= 2 && in_set(after[0], rules::docs::PROVINCE_ABBRS) &&
             chars::is_ascii_upper(after[1]))

@@ -67,6 +67,9 @@ std::size_t leading_surname(std::u32string_view name);
 // Whether `word` is a job or post of a workshop, a shop or a household (小工, 普工, 门卫, 保洁员): the word
 // before a worker's name, never a name itself.
 bool is_job_word(std::u32string_view word);
+// Whether `word` is a word of a person's part, post or relation (a label, a title, a job, a kinsman or a
+// household member: 承租人, 秘书, 门卫, 岳母, 长女), which stands where a name would and is none.
+bool is_person_word(std::u32string_view word);
 namespace persons {
 // Whether c may stand in a given name: a Han char that is no function, title, item or verb char.
 bool is_given_char(char32_t c);

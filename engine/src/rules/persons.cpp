@@ -29,6 +29,7 @@ namespace persons_internal {
 struct SurnameSets {
     std::u32string single;
     std::vector<std::u32string> compound;
+    std::u32string compound_firsts;  // the first chars of the compound ones, sorted
 };
 
 const SurnameSets& surname_sets() {
@@ -46,6 +47,8 @@ const SurnameSets& surname_sets() {
                 auto cs = utf8::decode(entry);
                 if (cs.size() == 2) s.compound.emplace_back(cs.begin(), cs.end());
             }
+        for (const auto& c : s.compound) s.compound_firsts.push_back(c[0]);
+        std::ranges::sort(s.compound_firsts);
         return s;
     }();
     return sets;
@@ -53,7 +56,10 @@ const SurnameSets& surname_sets() {
 
 // Length in chars of the surname that starts at `pos`: 2 for a compound surname (of any table), else 1.
 std::size_t surname_len_at(const CharText& t, std::size_t pos) {
-    for (const auto& c : surname_sets().compound)
+    const auto& sets = surname_sets();
+    // Most chars start no compound surname: one look at the first chars passes over them.
+    if (pos >= t.size() || !std::ranges::binary_search(sets.compound_firsts, t.chars[pos])) return 1;
+    for (const auto& c : sets.compound)
         if (pos + c.size() <= t.size() && std::equal(c.begin(), c.end(), t.chars.begin() + pos)) return c.size();
     return 1;
 }
@@ -376,7 +382,16 @@ void push_group1(const CharText& t, const Regex& r, Spans& out) {
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         const std::size_t start = t.ch(g.start);
+        const std::size_t before = out.size();
         push_person(t, out, start, end_before_request_verb(t, start, t.ch(g.end)));
+        // A candidate that is itself a label or a cue with a name after it (联系房东黎锦荣: 房东黎 is no name,
+        // the search went on past the name): the pattern is tried again where that word starts.
+        if (out.size() > before || !before_person_label(t, start)) return;
+        Captures again;
+        if (!r.captures_at(t.text, g.start, again) || again.whole().start != g.start) return;
+        const auto g2 = *again.get(1);
+        const std::size_t s2 = t.ch(g2.start);
+        push_person(t, out, s2, end_before_request_verb(t, s2, t.ch(g2.end)));
     });
 }
 
@@ -595,6 +610,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_q(t, out);
     pass_t2(t, out);
     pass_t(t, out);
+    pass_forms_in_a_names_place(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each
@@ -660,14 +676,16 @@ std::size_t leading_surname(std::u32string_view name) {
 }
 
 bool is_any_surname(char32_t c) {
+    // Sorted once, searched by halves: the test runs on many chars of a text.
     static const std::u32string singles = [] {
         std::u32string out;
         for (std::string_view list : {persons::SURNAMES, persons::RARE_SURNAMES, persons::WORDLIKE_SURNAMES})
             for (std::string_view entry : split_bars(list))
                 if (const auto cs = utf8::decode(entry); cs.size() == 1) out.push_back(cs[0]);
+        std::ranges::sort(out);
         return out;
     }();
-    return in_set(c, singles);
+    return std::ranges::binary_search(singles, c);
 }
 
 const std::string& persons::given_char() {
@@ -782,6 +800,33 @@ const std::vector<std::u32string>& person_label_words() {
     return words;
 }
 }  // namespace
+
+bool is_person_word(std::u32string_view word) {
+    if (word.size() < 2) return false;
+    static const std::vector<std::u32string> titles = [] {
+        std::vector<std::u32string> w;
+        for (std::string_view list : {persons::TITLES_BEFORE_NAME, persons::FIELD_LABELS})
+            for (std::string_view entry : split_bars(list))
+                if (const auto cs = utf8::decode(entry); !cs.empty()) w.emplace_back(cs.begin(), cs.end());
+        return w;
+    }();
+    // The words of a household register's or a family's relation column: kin words said twice (哥哥,
+    // 婆婆), a rank or a bond before a child or an in-law (长女, 次子, 之子, 养女), an elder by marriage or
+    // by blood (岳母, 祖父, 外婆), and the rest of the usual ones.
+    static constexpr std::u32string_view RELATIONS[] = {
+        U"配偶", U"夫妻",   U"子女", U"父母", U"兄弟", U"姐妹",   U"兄妹", U"姐弟", U"孙子", U"孙女",
+        U"外孙", U"外孙女", U"侄子", U"侄女", U"外甥", U"外甥女", U"嫂子", U"姐夫", U"妹夫", U"弟媳",
+        U"本人", U"户主",   U"继父", U"继母", U"养父", U"养母",   U"公婆", U"亲属"};
+    const bool relation =
+        (word.size() == 2 && word[0] == word[1] && in_set(word[0], U"哥姐弟妹爸妈爷奶公婆叔伯姑舅姥婶")) ||
+        (word.size() == 2 && in_set(word[0], U"长次三四五幼独养继之") && in_set(word[1], U"子女孙媳婿")) ||
+        (word.size() == 2 && word[0] == U'之' && in_set(word[1], U"妻夫父母兄弟姐妹")) ||
+        (word.size() == 2 && in_set(word[0], U"岳祖外") && in_set(word[1], U"父母公婆")) ||
+        std::ranges::find(RELATIONS, word) != std::end(RELATIONS);
+    if (relation || is_job_word(word)) return true;
+    const auto same = [&](const std::u32string& w) { return std::u32string_view(w) == word; };
+    return std::ranges::any_of(person_label_words(), same) || std::ranges::any_of(titles, same);
+}
 
 bool before_person_label(const CharText& t, std::size_t at) {
     return std::ranges::any_of(person_label_words(), [&](const std::u32string& w) {

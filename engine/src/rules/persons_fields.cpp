@@ -51,7 +51,10 @@ bool field_value_name(const CharText& t, std::size_t s, std::size_t e, bool name
     // also a common word does not start a name there.
     if (!colon && k == 1 && !is_clear_surname(v[0]) && !in_set(v[0], persons_internal::rare_surname_chars()))
         return false;
-    if (!std::all_of(v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), persons::is_given_char)) return false;
+    // A field's whole value after its colon is no sentence: 向 and 同, which the given-name chars leave out
+    // as a sentence's function words, are common in given names there (审批人：郁向东).
+    const auto given = [&](char32_t ch) { return persons::is_given_char(ch) || (colon && in_set(ch, U"向同")); };
+    if (!std::all_of(v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), given)) return false;
     // A single surname with three or four chars after it is a name only when half its chars read as a
     // transliteration (曲木阿呷, 尕藏才让): 王小二狗 is no name's shape.
     if (k == 1 && v.size() >= 4) {
@@ -100,6 +103,11 @@ void pass_field_values_after_role_words(const CharText& t, Spans& out) {
             if (q == 0 || label_end - q > 10) continue;
             label_end = q - 1;
         }
+        // The label's number before the colon, in digits or a Chinese numeral (联系人2：, 有限合伙人一：).
+        if (colon && label_end > 1 &&
+            (chars::is_ascii_digit(c[label_end - 1]) || in_set(c[label_end - 1], U"一二三四五六七八九十")) &&
+            chars::is_cjk(c[label_end - 2]) && !in_set(c[label_end - 2], U"一二三四五六七八九十第"))
+            --label_end;
         if (label_end == 0 || !chars::is_cjk(c[label_end - 1])) continue;
         // A TAB among the label's last chars parts two cells (收⇥件人): no label spans it.
         const bool tab_inside =

@@ -137,12 +137,17 @@ const std::string_view persons::JOB_WORDS =
 const std::string_view persons::CUES =
     "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友|"
     "兹证明|兹有|兹委托|兹授权|"
+    // a child in a nursery's or a class's papers (系本园幼儿欧阳沐辰的父亲)
+    "幼儿|学员|"
     // Words that say who a person turned out to be (后经派出所查实为张某).
     "查实为|查明为|经查为|核实为|证实为|名叫";
 
 const std::string_view persons::KIN =
     "父亲|母亲|爸爸|妈妈|丈夫|妻子|老公|老婆|儿子|女儿|男朋友|女朋友|男友|女友|未婚夫|未婚妻|爷爷|奶奶|外公|外婆|哥哥|姐姐|弟弟|妹妹|"
-    "女婿|儿媳|舅舅|姑姑|叔叔|阿姨|邻居";
+    "女婿|儿媳|舅舅|姑姑|叔叔|阿姨|邻居|"
+    // the rest of a household and its in-laws (孙子 and 孙女 start many a name of the surname 孙)
+    "外孙女|外孙|外甥女|外甥|侄女|侄子|岳父|岳母|公公|婆婆|继父|继母|姐夫|妹夫|嫂子|弟媳|表哥|表姐|表弟|表妹|堂哥|"
+    "堂姐|堂弟|堂妹|伯伯|姥姥|姥爷|配偶";
 
 const std::string_view persons::AFTER_NAME =
     "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|邮箱|卡号|在[^\\s，。]{0,8}?[路街道号]|的信息|案号|家长";

@@ -48,6 +48,11 @@ void pass_t2(const CharText& t, Spans& out);
 void pass_t(const CharText& t, Spans& out);
 void pass_names_before_titles(const CharText& t, Spans& out);
 void pass_field_forms_of_address(const CharText& t, Spans& out);
+// Whether the char at `pos` belongs to a common word that holds a surname char at one end (国家, 班主任).
+bool inside_common_word(const CharText& t, std::size_t pos);
+// The pass of persons_forms.cpp: the forms that point at one person where a name stands (霍支书：, 奕辰妈妈,
+// 刘老三, 丹姐 beside 向丹, 佘张氏, 阎公讳德厚, a nickname heading a sign-up list's entry).
+void pass_forms_in_a_names_place(const CharText& t, Spans& out);
 
 }  // namespace quorl::rules::persons_internal
 
@@ -56,4 +61,6 @@ namespace quorl::rules {
 // 官 or 岗 (受送达人, 收件员, 审核药师, 楼栋长, 受理岗), not 个人, 本人 or 成员; or a post of two chars ending in
 // 长, 官 or 师 where a field starts (校长, 法官).
 bool role_word_ends_at(const CharText& t, std::size_t p);
+// Whether [s, e) is one of the forms persons_forms.cpp finds, standing where that form names a person.
+bool stands_in_a_names_place(const CharText& t, std::size_t s, std::size_t e);
 }  // namespace quorl::rules

@@ -234,8 +234,8 @@ void pass_names_before_titles(const CharText& t, Spans& out) {
             if (k == 0 || n < k + 1 || n > k + 2) continue;
             if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(k), name.end(), persons::is_given_char))
                 continue;
-            // A unit of an organisation before its post is no name (支部书记, 车队队长, 分店店长).
-            if (in_set(name.back(), U"部处科室组队会办局院所站厂店司行社团委班")) continue;
+            // A unit of an organisation before its post is no name (支部书记, 车队队长, 分店店长, 车间主任).
+            if (in_set(name.back(), U"部处科室组队会办局院所站厂店司行社团委班间")) continue;
             const char32_t before = s > 0 ? c[s - 1] : U'\n';
             const bool open_edge = !chars::is_cjk(before);
             const bool word_edge = in_set(before, persons::FUNCTION_CHARS) || ends_in_department(t, s);
@@ -316,9 +316,10 @@ bool is_titled_name_of_any_surname(const CharText& t, std::size_t start, std::si
 
 bool is_form_of_address(const CharText& t, std::size_t start, std::size_t end) {
     if (start >= end || end > t.size()) return false;
-    return (is_titled_name(t, start, end) || is_familiar_name(t, start, end) ||
-            is_titled_name_of_any_surname(t, start, end)) &&
-           ends_a_word(t, end);
+    return ((is_titled_name(t, start, end) || is_familiar_name(t, start, end) ||
+             is_titled_name_of_any_surname(t, start, end)) &&
+            ends_a_word(t, end)) ||
+           stands_in_a_names_place(t, start, end);
 }
 
 }  // namespace quorl::rules

@@ -105,6 +105,40 @@ TEST(Plausible, Persons) {
     });
 }
 
+// Words that stand where a name would in tables and forms and are none, by their class: a household
+// member's relation, a party ending in 人, a post spread out with blanks, a card's tier or a copy's colour,
+// a vaccine or a record, a loanword; a term of science or a kind of produce after the recogniser's name.
+// Names of the same shapes led by a surname stay.
+TEST(Plausible, WordsTakenForNames) {
+    check({
+        {"2\t祁王芬\t之子\t迟到", "之子", P, Rule, false},
+        {"3\t祁小慧\t长女\t正常", "长女", P, Rule, false},
+        {"4\t邵丽华\t岳母\t正常", "岳母", P, Ner, false},
+        {"5\t包佳\t承租人\t正常", "承租人", P, Rule, false},
+        {"秘  书：", "秘  书", P, Rule, false},
+        {"会员等级：金卡", "金卡", P, Ner, false},
+        {"普卡用户", "普卡", P, Ner, false},
+        {"钻石卡会员", "钻石卡", P, Ner, false},
+        {"红联客户联", "红联", P, Rule, false},
+        {"已接种卡介苗", "卡介苗", P, Ner, false},
+        {"百白破\t第2剂", "百白破", P, Ner, false},
+        {"通讯录见附件", "通讯录", P, Ner, false},
+        {"考勤\t正常", "考勤", P, Ner, false},
+        {"参加马拉松", "马拉松", P, Ner, false},
+        {"检测方法：拉曼光谱", "拉曼", P, Ner, false},
+        {"赣南脐橙十斤", "赣南", P, Ner, false},
+        {"备注：安装师傅明天到", "安装", P, Rule, false},
+        {"三年二班家长群接龙", "接龙", P, Ner, false},
+        // the same shapes with a surname in front are names
+        {"联系人：王勤", "王勤", P, Rule, true},
+        {"付勤签收", "付勤", P, Ner, true},
+        {"李苗的电话", "李苗", P, Rule, true},
+        {"金凯卡号", "金凯", P, Rule, true},
+        {"马拉明天到", "马拉", P, Ner, true},
+        {"祁王芬\t之子", "祁王芬", P, Rule, true},
+    });
+}
+
 TEST(Plausible, Addresses) {
     check({
         {"浙江省杭州市", "浙江省杭州市", A, Rule, false},           // administrative names only

@@ -549,7 +549,7 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"09:30 祝文涛：好的\n", {"祝文涛"}},
         {"表哥-柏宇 20:15\n明天见\n", {"柏宇"}},
         {"物业-裘姐 2024/06/03 08:31\n收到\n", {"裘姐"}},
-        {"朵朵爸爸（庄立群）：\n我来\n", {"庄立群"}},
+        {"朵朵爸爸（庄立群）：\n我来\n", {"朵朵爸爸", "庄立群"}},
         {"备注：\n无\n", {}},     // a label alone on its line, no speaker
         {"高度：\n1.2米\n", {}},  // a measure's field, no speaker
         {"@靳涛 看一下", {"靳涛"}},
@@ -731,3 +731,101 @@ TEST(PersonNames, NamedByItsLineReadsTheClosingAbove) {
 }
 
 }  // namespace
+
+// The forms that point at one person where a name stands: a surname and a village, work or kinship title at
+// the head of a chat message or a list entry, a child's name with its parent's word, a nickname heading a
+// sign-up list's numbered entry, a surname and a sibling's rank, a given name and 姐 beside the full name,
+// a married woman's form and the forms of a funeral notice. Plain titles and kin words stay.
+TEST(PersonNames, FormsInANamesPlace) {
+    expect_names({
+        // speakers of a chat: a colon, a time stamp, a stamp in brackets before them
+        {"郜支书：周五开会\n邰老师：收到\n蒉阿姨：好\n", {"郜支书", "邰老师", "蒉阿姨"}},
+        {"[2025-03-02 08:15] 芮太：我家不去\n", {"芮太"}},
+        {"佟工 21:40\n图纸发了\n", {"佟工"}},
+        {"3. 卓老板 两箱\n", {"卓老板"}},
+        {"郜支书 周五开会\n", {}},  // an unnumbered line's head with text after a blank is no entry
+        {"礼簿\n郜支书  贰佰元\n邰阿姨  ¥200\n奕辰妈妈 2盒\n", {"郜支书", "邰阿姨", "奕辰妈妈"}},
+        {"班主任：通知\n各位老师：好\n木工：两人\n海哥：到\n", {}},
+        {"经理说老师们都到了\n", {}},
+        // a sibling's rank after the surname, wherever it stands; not after a common word
+        {"明天和蔺老三一起去，蔺老幺不来\n", {"蔺老三", "蔺老幺"}},
+        {"我家老三今年上学\n", {}},
+        {"蔺家老二：我来\n", {"蔺家老二"}},
+        // a given name with 姐, 哥 or 姨 where the full name is in the text
+        {"本周由向丹值班。\n丹姐：收到\n", {"向丹", "丹姐"}},  // the full name it points at too
+        {"请找芮晓丽。\n我和晓丽姐说了\n", {"芮晓丽", "晓丽姐"}},
+        {"丹姐：收到\n", {}},  // no full name to point at
+        {"向丹值班。\n大姐：好\n表哥说\n", {}},
+        // a surname and one char that make a word are no full name a form points at
+        {"越南的货到了，南哥说明天卸\n他是一哥，水一样清\n", {}},
+        {"梅姐：好\n姐姐：好\n", {"梅姐"}},  // 梅 and a title at a speaker's head; 姐姐 points at nobody
+        // a married woman's form, a funeral notice's and a memorial tablet's
+        {"佘张氏  贰佰元\n", {"佘张氏"}},
+        {"先父阎公讳德厚，于三日病逝\n", {"阎公讳德厚"}},
+        {"故显考巩公讳长林之灵位\n", {"巩公讳长林"}},
+        {"先父巩长林生前为人忠厚\n", {"巩长林"}},
+        {"先母讳秀英，享年八十\n", {"秀英"}},
+        {"姓氏笔画排序\n", {}},
+        // a child's name and its parent's word at the head of a numbered entry or a speaker's line
+        {"1. 奕辰妈妈 已交\n2. 梓萱爸爸\n3. 孩子妈妈 未交\n", {"奕辰妈妈", "梓萱爸爸"}},
+        {"朵朵爸爸：我来\n", {"朵朵爸爸"}},
+        {"宝宝爸爸：我来\n", {}},
+        {"@郜支书 @奕辰妈妈 收到\n", {"郜支书", "奕辰妈妈"}},
+        {"@大家 好\n", {}},
+        // a nickname heading a numbered entry of a sign-up list, the emoji left out
+        {"草莓团购接龙\n1. 燕子 两盒\n5. 叶子🍃 三盒\n6. 2盒\n", {"燕子", "叶子"}},
+        {"采购清单\n1. 空调 9台\n2. 桌椅 5套\n", {}},  // no sign-up list: the entries are goods
+    });
+}
+
+// A rule's hit of one of those forms names a person on its own, so that resolution keeps it where the
+// recogniser saw nobody.
+TEST(PersonNames, FormsInANamesPlaceNameAPersonOnTheirOwn) {
+    struct Case {
+        std::string text, name;
+        bool named;
+    };
+    const std::vector<Case> cases = {
+        {"郜支书：周五开会\n", "郜支书", true},
+        {"1. 奕辰妈妈 已交\n", "奕辰妈妈", true},
+        {"佘张氏  贰佰元\n", "佘张氏", true},
+        {"先父阎公讳德厚，于三日病逝\n", "阎公讳德厚", true},
+        {"本周由向丹值班。\n丹姐：收到\n", "丹姐", true},
+        {"本周由向丹值班。\n丹姐：收到\n", "向丹", true},
+        {"明天向丹麦出发\n", "向丹", false},
+        {"郜支书说周五开会\n", "郜支书", false},  // running text, no head of a message
+        {"丹姐：收到\n", "丹姐", false},
+    };
+    for (const auto& c : cases) {
+        const CharText t(c.text);
+        const auto all = utf8::decode(c.text), part = utf8::decode(c.name);
+        const auto at =
+            static_cast<std::size_t>(std::search(all.begin(), all.end(), part.begin(), part.end()) - all.begin());
+        EXPECT_EQ(rules::is_form_of_address(t, at, at + part.size()), c.named) << c.name << " in " << c.text;
+    }
+}
+
+// A field's whole value after a person's label and its colon: the label may carry its number, in digits or
+// a Chinese numeral, and the value is no sentence, so 向 and 同 stand in the given name there.
+TEST(PersonNames, FieldValuesAfterNumberedLabels) {
+    expect_names({
+        {"审批人：郁向东\n", {"郁向东"}},
+        {"有限合伙人一：谯雅琴，身份证号码：3205\n", {"谯雅琴"}},
+        {"普通合伙人2：冼同舟\n", {"冼同舟"}},
+        {"负责人：同意\n", {}},
+        // a cue whose next word is a cue again: the name after the second
+        {"乙方负责联系房东黎锦荣于3月20日前修复\n", {"黎锦荣"}},
+        {"系本园中二班幼儿欧阳沐辰的父亲\n", {"欧阳沐辰"}},
+        {"幼儿园门口\n", {}},
+        {"职务：车间主任\n", {}},
+    });
+}
+
+// A name before a kinsman's word in brackets, or after one, with the whole household's words.
+TEST(PersonNames, NamesBesideTheirKinship) {
+    expect_names({
+        {"家属：冷丽萍（女儿）  13885107342\n      冷俊（外孙）    18198365027\n", {"冷丽萍", "冷俊"}},
+        {"她外甥女宓晓岚明天到\n", {"宓晓岚"}},
+        {"外孙\t本人\t配偶\n", {}},
+    });
+}
