@@ -741,14 +741,29 @@ void po_boxes(const CharText& t, Spans& out) {
 
 namespace numbers {
 
-// International numbers outside mainland China (+86 is left to the Chinese digit-run pass).
+// International numbers outside mainland China (+86 is left to the Chinese digit-run pass). The number
+// is read as whole runs of digits (+91 98450 31726, +62 812-3456-7890): a run is never cut, so no
+// digit of it is left outside the span. Runs after the first are taken while the number stays within
+// 15 digits, which leaves a year or a count written after the number alone.
 void international(const CharText& t, Spans& out) {
     static LazyRegex INTL;
     const Regex& r = rules::re(
-        INTL, R"re(\+(?:[1-79]\d{0,2}|8[0-57-9]\d?)[\s\-.]?(?:\(\d{1,4}\)[\s\-.]?)?\d{1,4}(?:[\s\-.]?\d{2,4}){2,4})re");
+        INTL, R"re(\+(?:[1-79]\d{0,2}|8[0-57-9]\d?)[\s\-.]?(?:\(\d{1,4}\)[\s\-.]?)?\d+(?:[ \t\-.]\d+){0,5})re");
     r.for_each(t.text, [&](Match m) {
-        auto digits = std::ranges::count_if(t.text.substr(m.start, m.end - m.start), is_ascii_digit);
-        if (digits >= 8 && digits <= 15) push(t, out, m.start, m.end, Kind::Phone);
+        std::size_t digits = 0, end = m.start;
+        for (std::size_t i = m.start; i < m.end;) {
+            if (!is_ascii_digit(t.text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < m.end && is_ascii_digit(t.text[j])) ++j;
+            if (digits + (j - i) > 15) break;
+            digits += j - i;
+            end = j;
+            i = j;
+        }
+        if (digits >= 8 && digits <= 15) push(t, out, m.start, end, Kind::Phone);
     });
 }
 

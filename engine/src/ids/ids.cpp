@@ -111,6 +111,32 @@ void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
     }
 }
 
+// 2b. Hong Kong identity cards anywhere, with their check digit in brackets (A123456(3), Y281734（7）):
+// the letters, the six digits and the check digit must agree, so no label is needed; the brackets and
+// the check digit belong to the value. Macau cards (1234567(8)) carry no check we can test: they count
+// after a word naming the card or Macau a little before them.
+void regional_cards(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex HK, MO;
+    const Regex& hk = re(HK, R"re([A-Z]{1,2}[0-9]{6} ?[（(][0-9A][)）])re");
+    const Regex& mo = re(MO, R"re([1578][0-9]{6} ?[（(][0-9][)）])re");
+    auto loose = [&](std::size_t s, std::size_t e) { return glued_before(t, s) || glued_after(t, e); };
+    hk.for_each(t.text, [&](const Match& m) {
+        std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        if (loose(s, e) || !hk_card_ok(t.text.substr(m.start, m.end - m.start))) return;
+        push(out, s, e, Kind::IdNumber);
+    });
+    mo.for_each(t.text, [&](const Match& m) {
+        std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        if (loose(s, e)) return;
+        std::u32string_view before = chars_before(t, s, 24);
+        bool named = false;
+        for (std::u32string_view w :
+             {U"澳门", U"澳門", U"Macau", U"Macao", U"MACAU", U"MACAO", U"身份证", U"身份證", U"证件", U"證件", U"ID"})
+            named = named || before.find(w) != std::u32string_view::npos;
+        if (named) push(out, s, e, Kind::IdNumber);
+    });
+}
+
 // 3. Bare VINs that pass their check digit.
 void vins(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R;
@@ -313,10 +339,35 @@ bool vin_ok(std::string_view v) {
     return v[8] == check && letters >= 1 && digits >= 5;
 }
 
+bool hk_card_ok(std::string_view v) {
+    // Letters count 10..35 and the blank before a one-letter prefix 36; weights 9 down to 2 over the
+    // prefix (padded to two) and the six digits; the check is (11 - sum mod 11) mod 11, 10 written A.
+    std::string code;
+    for (char c : v)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) code += c;
+    if (code.size() != 8 && code.size() != 9) return false;
+    const char check = code.back();
+    code.pop_back();
+    if (code.size() == 7) code.insert(code.begin(), ' ');
+    int sum = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = code[i];
+        int value;
+        if (c == ' ') value = 36;
+        else if (c >= 'A' && c <= 'Z' && i < 2) value = c - 'A' + 10;
+        else if (c >= '0' && c <= '9' && i >= 2) value = c - '0';
+        else return false;
+        sum += value * static_cast<int>(9 - i);
+    }
+    const int want = (11 - sum % 11) % 11;
+    return check == (want == 10 ? 'A' : static_cast<char>('0' + want));
+}
+
 void detect(const CharText& t, std::vector<Span>& out) {
     invoice_lists(t, out);          // 1
     labelled_number_lists(t, out);  // 1b
     labelled_identifiers(t, out);   // 2
+    regional_cards(t, out);         // 2b
     vins(t, out);                   // 3
     property_certificates(t, out);  // 4
     officer_certificates(t, out);   // 4b

@@ -13,6 +13,10 @@ namespace quorl::ids {
 // ISO 3779 check digit in the 9th place, at least one letter and at least five digits.
 bool vin_ok(std::string_view candidate);
 
+// True for a Hong Kong identity card number (A123456(3), AB987654(1)): one or two capitals, six digits
+// and a check digit that agrees with them; brackets and blanks around the check digit are ignored.
+bool hk_card_ok(std::string_view candidate);
+
 namespace labeled {
 // One kind of identifier written after its label: the labels joined with '|', the value pattern
 // (alternatives allowed) and the kind pushed.

@@ -25,7 +25,7 @@ const Regex& R() {
 
 const Regex& RL() {
     static LazyRegex slot;
-    return re(slot, R"re([（(]0\d{2,3}[）)][ \-]?\d{3,4}[ \-]?\d{4})re");
+    return re(slot, R"re([（(]0\d{1,3}[）)][ \-]?\d{3,4}[ \-]?\d{4})re");
 }
 
 }  // namespace numbers

@@ -331,6 +331,13 @@ TEST(EnDetect, PhoneAndSocialSecurityNumbers) {
         {"Tel +86 138 0013 8000", {}},  // mainland numbers belong to the digit-run pass
         {"Tel +1 23 45 67", {}},        // seven digits
         {"Tel +44 (20) 7946 0958", {{"+44 (20) 7946 0958", Kind::Phone}}},
+        // Every run of digits is whole, whatever the grouping of the country.
+        {"Mobile +91 98450 31726.", {{"+91 98450 31726", Kind::Phone}}},
+        {"HP +60 12-345 6789", {{"+60 12-345 6789", Kind::Phone}}},
+        {"WA +62 812-3456-7890", {{"+62 812-3456-7890", Kind::Phone}}},
+        {"Tel +84 912 345 678 / +66 81 234 5678", {{"+84 912 345 678", Kind::Phone}, {"+66 81 234 5678", Kind::Phone}}},
+        {"Tel +91 98450 31726 2024", {{"+91 98450 31726", Kind::Phone}}},  // a year after it stays out
+        {"Ref +9198450317261234567", {}},                                  // too long to be one number
         {"SSN 123-45-6789", {{"123-45-6789", Kind::IdNumber}}},
         {"SSN 123-45-67890", {}},
     });

@@ -51,6 +51,18 @@ TEST(IdsLists, EveryItemAfterOneLabel) {
     });
 }
 
+// Hong Kong cards are taken anywhere their check digit agrees, with the bracketed check digit; Macau
+// cards only near a word naming the card.
+TEST(IdsRegionalCards, WholeWithTheBracketedCheckDigit) {
+    check({
+        {"持有人AB987654(3)已核实", {{Kind::IdNumber, "AB987654(3)"}}},
+        {"Hong Kong ID: Y281734（7）", {{Kind::IdNumber, "Y281734（7）"}}},
+        {"HKID No. A123456 (3)", {{Kind::IdNumber, "A123456 (3)"}}},
+        {"澳门居民身份证编号：1234567(8)", {{Kind::IdNumber, "1234567(8)"}}},
+    });
+    check_none(Kind::IdNumber, {"A123456(4)", "5A123456(3)", "A123456(3)B", "见第1234567(8)条"});
+}
+
 TEST(IdsLabelled, EachRowFindsItsValue) {
     check({
         {"纳税人识别号：91310000123456789X", {{Kind::TaxId, "91310000123456789X"}}},

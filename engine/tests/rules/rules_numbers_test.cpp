@@ -281,6 +281,9 @@ TEST(DigitRuns, ParenthesisedLandlines) {
         {"（021）12345678", {}, {{Kind::Landline, "（021）12345678"}}},
         {"(0755) 8765-4321", {}, {{Kind::Landline, "(0755) 8765-4321"}}},
         {"电话（021）12345678", {{Kind::Landline, "12345678"}}, {{Kind::Landline, "（021）12345678"}}},
+        // Two-digit area codes with a seven- or eight-digit number (Taiwan).
+        {"(03)425-7718", {}, {{Kind::Landline, "(03)425-7718"}}},
+        {"电话 (02)2712-3456", {{Kind::Landline, "2712-3456"}}, {{Kind::Landline, "(02)2712-3456"}}},
         {"（21）12345678", {}, {}},  // the area code starts with 0
     };
     for (const auto& c : cases) {
