@@ -4,7 +4,7 @@
 namespace quorl::ids {
 
 namespace labeled {
-const std::array<Row, 13> TABLE = {{
+const std::array<Row, 14> TABLE = {{
     {"纳税人识别号|税务登记号|税号", R"re([0-9A-Z]{15,20})re", Kind::TaxId},
     {"发票代码|发票号码|发票号|票据代码|票据号码|电子票据代码|电子票据号码", R"re(\d{8,20})re", Kind::Invoice},
     {"保单号|保险单号|投保单号|保单编号|保险合同号", R"re([0-9A-Za-z][0-9A-Za-z\-]{7,29})re", Kind::Policy},
@@ -20,6 +20,11 @@ const std::array<Row, 13> TABLE = {{
     {"邮编|邮政编码", R"re(\d{6})re", Kind::Postcode},
     {"执业证号|律师执业证号|执业证书号|执业证编号|律师证号", R"re(\d{17}|[0-9A-Za-z]{8,20})re", Kind::LawyerLicense},
     {"工商注册号|注册号", R"re(\d{15}|\d{13})re", Kind::BizRegNo},
+    // Taiwan registrations: the registry's number with its year and office ((105)北市经字第01726号), or
+    // the eight-digit unified business number.
+    {"营利事业登记证号|营利事业登记证|营利事业登记字号|商业登记证号|商业登记字号|工厂登记证号|工厂登记证|登记字号|"
+     "统一编号",
+     R"re([（(]\d{2,3}[）)] ?\p{Han}{1,10}?字第 ?\d{4,12} ?号|\d{8})re", Kind::BizRegNo},
     {"房产证号|房屋所有权证号|不动产权证号|不动产证号|土地证号",
      R"re([\p{Han}0-9A-Za-z（）()〔〕\-]{6,40}?号|[0-9A-Za-z\-]{6,30})re", Kind::PropertyCert},
     // A foreign passport may hold a blank after its series (75 1928374).

@@ -75,6 +75,9 @@ TEST(IdsLabelled, EachRowFindsItsValue) {
         {"邮编1000801", {}},  // glued to a seventh digit
         {"律师执业证号：11101201910123456", {{Kind::LawyerLicense, "11101201910123456"}}},
         {"注册号：1101080001234", {{Kind::BizRegNo, "1101080001234"}}},
+        {"营利事业登记证：(105)北市经字第01726号", {{Kind::BizRegNo, "(105)北市经字第01726号"}}},
+        {"登记字号 （98）府建商字第 3320456 号", {{Kind::BizRegNo, "（98）府建商字第 3320456 号"}}},
+        {"统一编号：24536806", {{Kind::BizRegNo, "24536806"}}},
         // A certificate number is kept even when a letter follows it.
         {"房产证号：京(2019)第0012345号A", {{Kind::PropertyCert, "京(2019)第0012345号"}}},
         // A foreign passport may hold a blank after its series.
@@ -226,9 +229,9 @@ TEST(IdsLists, AreComplete) {
     };
     EXPECT_EQ(count(ids::ethnicity::GROUPS), 56u);
     EXPECT_EQ(count(ids::health::ENDINGS), 18u);
-    const Kind kinds[] = {Kind::TaxId,    Kind::Invoice,      Kind::Policy,  Kind::MedicalNo, Kind::SocialCard,
-                          Kind::Vin,      Kind::EngineNo,     Kind::Permit,  Kind::Postcode,  Kind::LawyerLicense,
-                          Kind::BizRegNo, Kind::PropertyCert, Kind::Passport};
+    const Kind kinds[] = {Kind::TaxId,    Kind::Invoice,  Kind::Policy,       Kind::MedicalNo, Kind::SocialCard,
+                          Kind::Vin,      Kind::EngineNo, Kind::Permit,       Kind::Postcode,  Kind::LawyerLicense,
+                          Kind::BizRegNo, Kind::BizRegNo, Kind::PropertyCert, Kind::Passport};
     ASSERT_EQ(ids::labeled::TABLE.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(ids::labeled::TABLE[i].kind, kinds[i]) << i;
 }
