@@ -898,6 +898,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     surname_comma_given(t, out);
     korean_japanese_names(t, out);
     vietnamese_names(t, out);
+    patronymic_names(t, out);
     names_before_phones(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);

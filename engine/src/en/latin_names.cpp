@@ -128,6 +128,8 @@ Token read_token(std::string_view s, std::size_t i) {
         tok.shape = Shape::Capitalised;  // al-Rashid, d'Souza
     } else {
         tok.shape = particles().contains(s.substr(i, j - i)) ? Shape::Particle : Shape::Lower;
+        // A patronymic word may be cut short with a dot (bt. Ismail, b. Ahmad).
+        if (tok.shape == Shape::Particle && j < s.size() && s[j] == '.') tok.end = j + 1;
     }
     return tok;
 }
@@ -737,6 +739,37 @@ void names_before_phones(const CharText& t, Spans& out) {
         const auto g = c.get(1);
         if (!g || !given_name(s.substr(g->start, g->end - g->start), true)) return;
         push(t, out, g->start, g->end);
+    });
+}
+
+// A Malay or Indian name with its patronymic word between the person's own names and the father's
+// (Nurul Aini binti Hassan, Mohd Faizal b. Ahmad, Suresh a/l Muniandy, Kavitha d/o Ramasamy): the
+// word says a person is named wherever it stands, so no cue is needed. The names before it are read
+// back to the start of the phrase, those after it as any name is read.
+void patronymic_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    const Regex& r = rules::re(R, R"re( (?:binti|bin|bte|bt\.?|b\.|a/l|a/p|s/o|d/o) [A-Z])re");
+    r.for_each(s, [&](Match m) {
+        // The capitalised words (or words in capitals, or initials) right before the patronymic word.
+        std::size_t start = m.start + 1;  // the patronymic word
+        int before = 0;
+        while (before < 4 && start > 1 && s[start - 1] == ' ') {
+            const std::size_t blank = start - 1;
+            std::size_t b = blank;
+            while (b > 0 && (is_ascii_alpha(s[b - 1]) || s[b - 1] == '.' || s[b - 1] == '-' || s[b - 1] == '\'')) --b;
+            if (b == blank) break;
+            const Token tok = read_token(s, b);
+            if (tok.end != blank ||
+                (tok.shape != Shape::Capitalised && tok.shape != Shape::Capitals && tok.shape != Shape::Initial))
+                break;
+            start = b;
+            ++before;
+        }
+        if (before == 0 || (start > 0 && is_ascii_alpha(s[start - 1]))) return;
+        const NameRun run = read_name(s, start);
+        if (run.rejected || run.end <= m.end) return;
+        push(t, out, run.start, run.end);
     });
 }
 

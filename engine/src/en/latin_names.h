@@ -66,6 +66,8 @@ void korean_japanese_names(const CharText& t, std::vector<Span>& out);
 // A given name alone before a phone number on a contact line (Will 13900001111; May：13900002222), the
 // given names that are English words included.
 void names_before_phones(const CharText& t, std::vector<Span>& out);
+// A Malay or Indian name with a patronymic word (binti, bin, bt., a/l, d/o) standing anywhere.
+void patronymic_names(const CharText& t, std::vector<Span>& out);
 // A Vietnamese name standing alone: a family name, a middle name and the given names (Tran Van Minh).
 void vietnamese_names(const CharText& t, std::vector<Span>& out);
 // True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a

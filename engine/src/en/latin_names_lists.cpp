@@ -6,9 +6,9 @@ namespace quorl::en {
 namespace {
 
 constexpr std::string_view NAME_PARTICLES_[] = {
-    "van", "von",   "der", "den", "de",  "del", "della", "los", "las", "delle", "dei", "di",  "da", "das",
-    "do",  "dos",   "du",  "la",  "le",  "les", "ter",   "ten", "te",  "zu",    "y",   "e",   "al", "el",
-    "bin", "binti", "bte", "bt",  "ibn", "ben", "bat",   "a/l", "a/p", "s/o",   "d/o", "mac", "ap", "st"};
+    "van", "von", "der", "den", "de",  "del", "della", "los", "las", "delle", "dei", "di", "da", "das", "do",
+    "dos", "du",  "la",  "le",  "les", "ter", "ten",   "te",  "zu",  "y",     "e",   "al", "el", "bin", "binti",
+    "bte", "bt",  "b",   "ibn", "ben", "bat", "a/l",   "a/p", "s/o", "d/o",   "mac", "ap", "st"};
 
 constexpr std::string_view NAME_ENDING_WORDS_[] = {
     // months and weekdays

@@ -325,6 +325,19 @@ TEST(EnDetect, AddressesWrittenTheWaysOfTheirCountries) {
     });
 }
 
+// A patronymic word between names says a person is named, with no cue and glued to Chinese text; a
+// dot may cut it short.
+TEST(EnDetect, MalayAndIndianNamesByTheirPatronymicWord) {
+    check({
+        {"本项目由Ahmad Faiz bin Abdullah负责", {{"Ahmad Faiz bin Abdullah", P}}},
+        {"Suresh a/l Muniandy\nKavitha d/o Ramasamy 签字", {{"Suresh a/l Muniandy", P}, {"Kavitha d/o Ramasamy", P}}},
+        {"由Siti Nur Aisyah bt. Ismail与Mohd Faizal b. Ahmad签署",
+         {{"Siti Nur Aisyah bt. Ismail", P}, {"Mohd Faizal b. Ahmad", P}}},
+        {"Empty the Recycle bin Tomorrow.", {}},
+        {"Page 3 b. Notes", {}},
+    });
+}
+
 TEST(EnDetect, PhoneAndSocialSecurityNumbers) {
     check({
         {"Tel +852 9123 4567", {{"+852 9123 4567", Kind::Phone}}},
