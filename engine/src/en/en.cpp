@@ -692,6 +692,43 @@ void malay_streets(const CharText& t, Spans& out) {
     });
 }
 
+// An address of a Chinese place written in English, which often names no street (4F, Bldg 3, Honghualing
+// Industrial Park, Xili, Nanshan, Shenzhen): a flat, floor, building or house-number part first, then
+// parts set apart by commas up to the last one that names a city or a province, maybe with its postal
+// code and the country.
+void chinese_places(const CharText& t, Spans& out) {
+    static constexpr std::string_view CITIES =
+        "Beijing|Shanghai|Tianjin|Chongqing|Shenzhen|Guangzhou|Hangzhou|Nanjing|Suzhou|Wuhan|Chengdu|Xi'an|Xian|"
+        "Xiamen|Qingdao|Dalian|Shenyang|Changsha|Zhengzhou|Jinan|Hefei|Fuzhou|Ningbo|Wuxi|Dongguan|Foshan|Zhuhai|"
+        "Kunming|Nanning|Harbin|Changchun|Shijiazhuang|Taiyuan|Nanchang|Guiyang|Lanzhou|Urumqi|Hohhot|Haikou|Sanya|"
+        "Zhongshan|Huizhou|Changzhou|Yantai|Wenzhou|Shaoxing|Jiaxing|Nantong|Xuzhou|Tangshan|Baoding|Guangdong|"
+        "Jiangsu|Zhejiang|Shandong|Fujian|Sichuan|Hubei|Hunan|Henan|Hebei|Anhui|Jiangxi|Liaoning|Jilin|Heilongjiang|"
+        "Shaanxi|Shanxi|Yunnan|Guizhou|Guangxi|Hainan|Gansu|Qinghai|Ningxia|Xinjiang|Inner Mongolia";
+    if (t.text.find(',') == std::string_view::npos) return;
+    static LazyRegex R;
+    const Regex& r = rules::re_with(R, [] {
+        return std::string(
+                   R"re(\b(?:\d{1,3}/?F|\d{1,3}(?:st|nd|rd|th)[ \t]+Floor|(?:Room|Rm|Unit|Suite|Flat|Floor|Fl|Bldg|Building|Block|Blk|Tower)\.?[ \t]*[0-9A-Z][0-9A-Z\-]*)(?:,?[ \t]+[A-Za-z0-9][A-Za-z0-9'\-.]*){0,6}(?:,[ \t]*[A-Za-z0-9][A-Za-z0-9'\-.]*(?:[ \t]+[A-Za-z0-9][A-Za-z0-9'\-.]*){0,6}){0,8}?,[ \t]*(?:)re") +
+               std::string(CITIES) + R"re()(?:[ \t]+(?:City|Province|Municipality))?\b(?:,[ \t]*(?:)re" +
+               std::string(CITIES) +
+               R"re()(?:[ \t]+Province)?)?(?:,?[ \t]*\d{6})?(?:,?[ \t]*(?:P\.?[ \t]?R\.?[ \t]?|People's Republic of )?China)?)re";
+    });
+    const std::size_t first = out.size();
+    r.for_each(t.text, [&](Match m) {
+        // The city ends the address: a word after it makes it part of a phrase (Shanghai edition).
+        std::size_t j = m.end;
+        while (j < t.text.size() && (t.text[j] == ' ' || t.text[j] == '\t')) ++j;
+        if (j < t.text.size() &&
+            (is_ascii_upper(t.text[j]) || chars::is_ascii_lower(t.text[j]) || is_ascii_digit(t.text[j])))
+            return;
+        // Where a street pass took the same address, it is not taken twice.
+        const std::size_t cs = t.ch(m.start), ce = t.ch(m.end);
+        for (std::size_t k = 0; k < first; ++k)
+            if (out[k].kind == Kind::Address && out[k].start <= cs && ce <= out[k].end) return;
+        push(t, out, m.start, m.end, Kind::Address);
+    });
+}
+
 // The lines after an address that still belong to it: the postal code and the town (73037 Göppingen;
 // London SW3 4RP; Austin, TX 78701; Singapore 560123), the country. The address is taken again over them.
 void address_blocks(const CharText& t, Spans& out, std::size_t first) {
@@ -912,6 +949,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     addresses::streets_after_units(t, out);
     addresses::house_number_after_street(t, out);
     addresses::malay_streets(t, out);
+    addresses::chinese_places(t, out);
     addresses::po_boxes(t, out);  // 9
     addresses::address_blocks(t, out, first_address);
     numbers::international(t, out);  // 10

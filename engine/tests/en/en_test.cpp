@@ -292,6 +292,12 @@ TEST(EnDetect, AddressesWrittenTheWaysOfTheirCountries) {
          {{"Room 702, Building 3, Lane 1199 Fangdian Road, Pudong", A}}},
         {"7F, Block A, Keji Park, No. 9 Gaoxin Road, Shenzhen 518057",
          {{"7F, Block A, Keji Park, No. 9 Gaoxin Road, Shenzhen 518057", A}}},
+        // A Chinese place with no street: the parts up to the city, its province, postal code and country.
+        {"Address: 4F, Bldg 6, Honglin Industrial Park, Xili, Nanshan, Shenzhen",
+         {{"4F, Bldg 6, Honglin Industrial Park, Xili, Nanshan, Shenzhen", A}}},
+        {"12/F, Block C, Tianyu Science Park, Futian District, Shenzhen, Guangdong Province, P.R. China 。",
+         {{"12/F, Block C, Tianyu Science Park, Futian District, Shenzhen, Guangdong Province, P.R. China", A}}},
+        {"Unit 3, Table 2, Shanghai edition", {}},  // no comma before the city: a phrase, no address
         // A British postal code after the town, whole.
         {"Flat 3, 27 Ashgrove Road, Bristol BS7 9LL.", {{"Flat 3, 27 Ashgrove Road, Bristol BS7 9LL", A}}},
         {"Flat 9, 18 Kent Road, Sydney NSW 2000.", {{"Flat 9, 18 Kent Road, Sydney NSW 2000", A}}},
