@@ -325,6 +325,7 @@ TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
         {"贲丽华\n贲丽华签收", "丽华", Source::Ner, {"贲丽华", "贲丽华"}},
         // a char inside a sentence before the name is no surname of it
         {"我们的丽华老师", "丽华", Source::Ner, {"丽华"}},
+        {"“谭盾”和丽华的照片", "丽华", Source::Ner, {"丽华"}},  // 和 here is a function word
     };
     for (const auto& c : cases) {
         CharText t(c.text);
