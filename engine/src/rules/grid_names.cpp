@@ -335,10 +335,13 @@ void padded_names_after_posts(const CharText& t, std::vector<Span>& out) {
     }
 }
 
-// A padded name that heads a line before a colon, as a chat's speaker (向  丹：收到): its closed form no
-// label, post or role word (秘  书：, 单  位：, 经  理：).
+// Padded names that head lines before a colon, as a chat's speakers (向  丹：收到 / 龙  腾：好的): their
+// closed forms no label, post or role word (秘  书：, 单  位：, 经  理：). A form pads its labels the same
+// way (路  线：, 姓  名：), so they are taken only where two lines or more are headed so and every padded
+// head of the text reads as a name.
 void padded_speakers(const CharText& t, std::vector<Span>& out) {
     const auto& c = t.chars;
+    std::vector<Span> heads;
     for (std::size_t a = 0; a < c.size();) {
         std::size_t s = a;
         while (s < c.size() && name_blank(c[s])) ++s;
@@ -349,13 +352,17 @@ void padded_speakers(const CharText& t, std::vector<Span>& out) {
         if (e < c.size() && (c[e] == U'：' || c[e] == U':') && end > s) {
             const std::u32string_view v(c.data() + s, end - s);
             const std::u32string closed = closed_up(v);
-            if (v.size() != closed.size() && spaced_name(v, true) && !is_person_word(closed) && !is_job_word(closed) &&
-                !in_words(closed, POST_WORDS))
-                out.push_back({s, end, Kind::Person, Source::Rule});
+            if (v.size() != closed.size()) {
+                if (!spaced_name(v, true) || is_person_word(closed) || is_job_word(closed) ||
+                    in_words(closed, POST_WORDS))
+                    return;
+                heads.push_back({s, end, Kind::Person, Source::Rule});
+            }
         }
         while (a < c.size() && c[a] != U'\n') ++a;
         ++a;
     }
+    if (heads.size() >= 2) out.insert(out.end(), heads.begin(), heads.end());
 }
 
 // --- Grids whose header names no column of people ---

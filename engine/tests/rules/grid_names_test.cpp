@@ -209,6 +209,9 @@ TEST(GridNames, PaddedNamesAfterPostsAndAsSpeakers) {
         // spaced labels and posts stay labels, unpadded words are no names here
         {"秘  书：\n单  位：财务部\n时  间：上午\n经  理：好的\n", {}},
         {"主席：致辞\n", {}},
+        // a form's padded labels: a lone padded head, or one beside a label, is no speaker
+        {"路  线：甲\n", {}},
+        {"备  注：无\n向  丹：收到\n", {}},
     });
 }
 
