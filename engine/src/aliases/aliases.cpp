@@ -477,6 +477,25 @@ GoesOn continues_name(const CharText& t, std::size_t start, std::size_t at) {
     return name_ends_before(t, at + 1) ? GoesOn::Yes : GoesOn::IfEverywhere;
 }
 
+// The place of a surname the recogniser left before its name of two given chars (贲丽华 read as 丽华): a
+// single surname of any of the tables (the rare ones the recogniser seldom saw included) right before the
+// name, that opens its line or its cell (after a blank, a colon or a punctuation mark) and begins no
+// common word with it, and is no function word. The mask would leave the surname readable. (A padded name, 贲  丽华, is
+// the grid pass's to read whole.)
+std::optional<std::size_t> surname_before(const CharText& t, std::size_t start) {
+    const auto& c = t.chars;
+    if (start == 0 || start + 2 > t.size()) return std::nullopt;
+    const std::size_t at = start - 1;
+    if (at > 0 && (is_cjk(c[at - 1]) || is_ascii_alnum(c[at - 1]))) return std::nullopt;
+    const std::u32string closed{c[at], c[start], c[start + 1]};
+    // A surname that is also a function word (和, 向, 与) leads into the name from the sentence.
+    if (WORD_ENDERS.find(c[at]) != Chars::npos || GIVEN_NAME_LEADS.find(c[at]) != Chars::npos ||
+        rules::leading_surname(Chars(closed).substr(0, 1)) != 1 ||
+        rules::starts_with_name_stop_word(closed.data(), closed.data() + closed.size()))
+        return std::nullopt;
+    return at;
+}
+
 std::uint64_t pair_key(char32_t a, char32_t b) { return (std::uint64_t{a} << 32) | b; }
 
 // The settled spans with every person's name taken whole where the detectors read only a part of it:
@@ -518,6 +537,12 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
                 }
         }
         if (widened || s.source != Source::Ner) continue;
+        if (name.size() == 2) {
+            if (const std::optional<std::size_t> q = surname_before(t, s.start)) {
+                s.start = *q;
+                continue;
+            }
+        }
         switch (continues_name(t, s.start, s.end)) {
             case GoesOn::Yes:
                 parts.push_back(s);

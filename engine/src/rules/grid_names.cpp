@@ -267,17 +267,102 @@ void spaced_field_values(const CharText& t, std::vector<Span>& out) {
         std::size_t e = g;
         while (e < c.size() && e - g < 3 && is_cjk(c[e])) ++e;
         if (e == g || e - g > 2 || (e < c.size() && is_cjk(c[e]))) continue;
-        for (std::size_t k = 1; k <= 2 && k <= p; ++k) {
-            const std::size_t s = p - k;
-            if (!spaced_name(std::u32string_view(c.data() + s, e - s), true)) continue;
-            // After the label and its separator, or right after a kinsman or a role (母亲程 璐（电话…）).
-            if ((label_end_before(t, s) < s && after_person_label(t, s)) ||
-                persons_internal::person_label_word_ends_at(t, s)) {
-                out.push_back({s, e, Kind::Person, Source::Rule});
-                break;
+        // A name spaced out char by char (佟  广 才, 贲 丽 华): its last char after one more blank belongs to it,
+        // or the mask would leave it readable. The longer reading is tried first.
+        std::size_t ends[2] = {e, e};
+        if (e - g == 1) {
+            std::size_t h = e;
+            while (h < c.size() && name_blank(c[h])) ++h;
+            if (h > e && h < c.size() && is_cjk(c[h]) && !in_set(c[h], U"男女") &&
+                (h + 1 == c.size() || !is_cjk(c[h + 1])))
+                ends[0] = h + 1;
+        }
+        bool taken = false;
+        for (std::size_t end : ends) {
+            for (std::size_t k = 1; k <= 2 && k <= p && !taken; ++k) {
+                const std::size_t s = p - k;
+                if (!spaced_name(std::u32string_view(c.data() + s, end - s), true)) continue;
+                // After the label and its separator, or right after a kinsman or a role (母亲程 璐（电话…）).
+                if ((label_end_before(t, s) < s && after_person_label(t, s)) ||
+                    persons_internal::person_label_word_ends_at(t, s)) {
+                    out.push_back({s, end, Kind::Person, Source::Rule});
+                    taken = true;
+                }
             }
+            if (taken) break;
         }
     }
+}
+
+// The posts of a committee, a meeting or a household that head its members' names in minutes, lists and
+// registers (主  席：伍  德明, 秘书：戚  晓, 副主席：柴 晓 慧、郦  思 远). Taken only before a padded name,
+// which no word is.
+constexpr std::u32string_view POST_WORDS[] = {
+    U"主席",   U"副主席", U"秘书",   U"秘书长", U"委员",   U"常委",   U"主任", U"副主任", U"组长", U"副组长",
+    U"书记",   U"副书记", U"会长",   U"副会长", U"理事",   U"理事长", U"监事", U"董事",   U"主持", U"主持人",
+    U"记录",   U"记录人", U"成员",   U"组员",   U"户主",   U"顾问",   U"院长", U"校长",   U"所长", U"部长",
+    U"局长",   U"处长",   U"科长",   U"队长",   U"班长",   U"社长",   U"馆长", U"站长",   U"村长", U"镇长",
+    U"审批人", U"批准人", U"发起人", U"负责人", U"联络员", U"召集人", U"列席", U"出席",   U"缺席", U"参会人员"};
+
+// Whether a post word, maybe spaced out (主  席), ends right before the colon at `colon`, as a whole cell or
+// the end of a longer label (学生会主席).
+bool post_label_before(const CharText& t, std::size_t colon) {
+    const auto& c = t.chars;
+    std::u32string closed;
+    for (std::size_t i = colon; i > 0 && closed.size() < 5;) {
+        std::size_t j = i;
+        while (j > 0 && name_blank(c[j - 1]) && i - j < 2) --j;
+        if (j == 0 || !is_cjk(c[j - 1]) || (j < i && closed.empty())) break;
+        closed.insert(closed.begin(), c[j - 1]);
+        i = j - 1;
+    }
+    for (std::u32string_view w : POST_WORDS)
+        if (closed.size() >= w.size() && std::u32string_view(closed).substr(closed.size() - w.size()) == w) return true;
+    return false;
+}
+
+// Padded names after a post and its colon (主  席：伍  德明 教授, 委员：蓝 心、谈 一鸣), each whole.
+void padded_names_after_posts(const CharText& t, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    for (std::size_t p = 1; p < c.size(); ++p) {
+        if ((c[p] != U'：' && c[p] != U':') || !post_label_before(t, p)) continue;
+        std::size_t v = p + 1;
+        while (v < c.size() && name_blank(c[v])) ++v;
+        std::size_t e = v;
+        while (e < c.size() && (is_cjk(c[e]) || name_blank(c[e]) || in_set(c[e], U"、，,；;"))) ++e;
+        for (const Piece& piece : padded_names_of_list(std::u32string_view(c.data() + v, e - v)))
+            out.push_back({v + piece.start, v + piece.start + piece.size, Kind::Person, Source::Rule});
+    }
+}
+
+// Padded names that head lines before a colon, as a chat's speakers (向  丹：收到 / 龙  腾：好的): their
+// closed forms no label, post or role word (秘  书：, 单  位：, 经  理：). A form pads its labels the same
+// way (路  线：, 姓  名：), so they are taken only where two lines or more are headed so and every padded
+// head of the text reads as a name.
+void padded_speakers(const CharText& t, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    std::vector<Span> heads;
+    for (std::size_t a = 0; a < c.size();) {
+        std::size_t s = a;
+        while (s < c.size() && name_blank(c[s])) ++s;
+        std::size_t e = s;
+        while (e < c.size() && e - s <= 8 && (is_cjk(c[e]) || name_blank(c[e]))) ++e;
+        std::size_t end = e;
+        while (end > s && name_blank(c[end - 1])) --end;
+        if (e < c.size() && (c[e] == U'：' || c[e] == U':') && end > s) {
+            const std::u32string_view v(c.data() + s, end - s);
+            const std::u32string closed = closed_up(v);
+            if (v.size() != closed.size()) {
+                if (!spaced_name(v, true) || is_person_word(closed) || is_job_word(closed) ||
+                    in_words(closed, POST_WORDS))
+                    return;
+                heads.push_back({s, end, Kind::Person, Source::Rule});
+            }
+        }
+        while (a < c.size() && c[a] != U'\n') ++a;
+        ++a;
+    }
+    if (heads.size() >= 2) out.insert(out.end(), heads.begin(), heads.end());
 }
 
 // --- Grids whose header names no column of people ---
@@ -690,6 +775,8 @@ void names_in_grids(const CharText& t, std::vector<Span>& out) {
     close_run();
     grids_without_name_headers(t, out);
     spaced_field_values(t, out);
+    padded_names_after_posts(t, out);
+    padded_speakers(t, out);
     // A row of a list under a name header is read both ways: each name is given once.
     std::set<std::pair<std::size_t, std::size_t>> seen;
     const auto kept = std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),

@@ -128,8 +128,10 @@ void pass_field_values_after_role_words(const CharText& t, Spans& out) {
         std::size_t e = v;
         while (e < n && (chars::is_cjk(c[e]) || in_set(c[e], NAME_DOTS))) ++e;
         if (e == v) continue;
-        // A surname and a one-char given name set apart by a blank (付 磊), then the field's end.
-        if (e == v + 1 && e + 2 <= n && c[e] == U' ' && chars::is_cjk(c[e + 1]) &&
+        // A surname and a one-char given name set apart by a blank (付 磊), then the field's end; not the
+        // first two chars of a name spaced out char by char (贲 丽 华), which the grid pass reads whole.
+        const bool third_char = e + 4 <= n && c[e + 2] == U' ' && chars::is_cjk(c[e + 3]) && !in_set(c[e + 3], U"男女");
+        if (e == v + 1 && e + 2 <= n && c[e] == U' ' && chars::is_cjk(c[e + 1]) && !third_char &&
             (e + 2 == n || !chars::is_cjk(c[e + 2])) && is_any_surname(c[v]) && persons::is_given_char(c[e + 1])) {
             out.push_back({v, e + 2, Kind::Person, Source::Rule});
             continue;

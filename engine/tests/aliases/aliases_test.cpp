@@ -320,6 +320,12 @@ TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
         {"张伟明天来，张伟明天走", "张伟", Source::Ner, {"张伟", "张伟"}},  // 明天 is a word
         // a rule's name is taken as the rule read it
         {"卢思彤同学，卢思彤的作业", "卢思", Source::Rule, {"卢思", "卢思"}},
+        // a rare surname the recogniser left before the given name, opening its field or its line
+        {"申请人：贲丽华，电话待补", "丽华", Source::Ner, {"贲丽华"}},
+        {"贲丽华\n贲丽华签收", "丽华", Source::Ner, {"贲丽华", "贲丽华"}},
+        // a char inside a sentence before the name is no surname of it
+        {"我们的丽华老师", "丽华", Source::Ner, {"丽华"}},
+        {"“谭盾”和丽华的照片", "丽华", Source::Ner, {"丽华"}},  // 和 here is a function word
     };
     for (const auto& c : cases) {
         CharText t(c.text);

@@ -193,6 +193,25 @@ TEST(GridNames, SpacedNamesAsFieldValues) {
         {"孩子母亲程 璐（电话：18011426609）", {"程 璐"}},
         {"金  额：单 价\n", {}},
         {"我们 王 芳菲 一起", {}},  // no label before it
+        // a name spaced out char by char keeps its last char, whatever follows it
+        {"户主姓名  佟  广 才    户号  000123\n", {"佟  广 才"}},
+        {"户主：贲 丽 华，与户主关系：本人\n", {"贲 丽 华"}},
+        {"姓名：王  芳 男\n", {"王  芳"}},  // the sex after the name is no given-name char
+    });
+}
+
+TEST(GridNames, PaddedNamesAfterPostsAndAsSpeakers) {
+    expect_names({
+        {"秘  书：戚  晓（博士）\n", {"戚  晓"}},
+        {"主  席：伍  德明 教授\n", {"伍  德明"}},
+        {"副主席：柴 晓 慧、郦  思 远\n", {"柴 晓 慧", "郦  思 远"}},
+        {"向  丹：收到\n龙  腾：好的，马上到\n", {"向  丹", "龙  腾"}},
+        // spaced labels and posts stay labels, unpadded words are no names here
+        {"秘  书：\n单  位：财务部\n时  间：上午\n经  理：好的\n", {}},
+        {"主席：致辞\n", {}},
+        // a form's padded labels: a lone padded head, or one beside a label, is no speaker
+        {"路  线：甲\n", {}},
+        {"备  注：无\n向  丹：收到\n", {}},
     });
 }
 
