@@ -534,7 +534,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                     if (const std::size_t cs = t.ch(a), ce = t.ch(b); cs < ce)
                         out.push_back(Span{cs, ce, Kind::Org, Source::Rule});
             }
-        } else if (may_head_names(line)) {
+        } else if (line.find_first_of("\t|,") != std::string_view::npos && may_head_names(line)) {
             for (char sep : {'\t', '|', ','}) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
