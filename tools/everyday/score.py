@@ -50,6 +50,7 @@ SETS = {
     "fresh3": HERE / "fresh3",
     "fresh4": HERE / "fresh4",
     "fresh5": HERE / "fresh5",
+    "fresh6": HERE / "fresh6",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
