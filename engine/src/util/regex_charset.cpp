@@ -45,7 +45,7 @@ std::string word_class() { return "[" + std::string(WORD_ITEMS) + "]"; }
 CharSet set_union(const CharSet& a, const CharSet& b) {
     if (a.all || b.all) return CharSet::unknown();
     CharSet c = a;
-    c.set.addAll(b.set);
+    c.set.edit().addAll(*b.set);
     c.exact = a.exact && b.exact;
     return c;
 }
@@ -56,7 +56,7 @@ void unite(CharSet& a, const CharSet& b) {
         a = CharSet::unknown();
         return;
     }
-    a.set.addAll(b.set);
+    a.set.edit().addAll(*b.set);
     a.exact = a.exact && b.exact;
 }
 
@@ -78,7 +78,7 @@ CharSet set_intersection(const CharSet& a, const CharSet& b) {
     if (a.all) return b.all ? CharSet::unknown() : CharSet{false, false, b.set};
     if (b.all) return CharSet{false, false, a.set};
     CharSet c = a;
-    c.set.retainAll(b.set);
+    c.set.edit().retainAll(*b.set);
     c.exact = a.exact && b.exact;
     return c;
 }
@@ -87,14 +87,14 @@ CharSet set_difference(const CharSet& a, const CharSet& b) {
     if (a.all) return CharSet::unknown();
     if (b.all || !b.exact) return CharSet{false, false, a.set};  // a superset of the difference
     CharSet c = a;
-    c.set.removeAll(b.set);
+    c.set.edit().removeAll(*b.set);
     return c;
 }
 
 CharSet set_complement(const CharSet& a) {
     if (a.all || !a.exact) return CharSet::unknown();
     CharSet c = a;
-    c.set.complement();
+    c.set.edit().complement();
     return c;
 }
 
@@ -106,8 +106,8 @@ CharSet set_symmetric(const CharSet& a, const CharSet& b) {
 // Under case-insensitive matching a character also matches its other cases.
 CharSet caseless(CharSet c) {
     if (c.all) return c;
-    c.set.closeOver(USET_CASE_INSENSITIVE);
-    c.set.removeAllStrings();
+    c.set.edit().closeOver(USET_CASE_INSENSITIVE);
+    c.set.edit().removeAllStrings();
     return c;
 }
 
@@ -115,7 +115,7 @@ const CharSet& decimal_digits() {
     static const CharSet digits = [] {
         CharSet c = CharSet::empty();
         UErrorCode e = U_ZERO_ERROR;
-        c.set.applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_ND_MASK, e);
+        c.set.edit().applyIntPropertyValue(UCHAR_GENERAL_CATEGORY_MASK, U_GC_ND_MASK, e);
         if (U_FAILURE(e)) return CharSet::unknown();
         return c;
     }();
@@ -157,8 +157,8 @@ CharSet pcre2_class_chars(const std::string& items) {
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
             std::size_t last = ov[1] - 1;
             while (utf8::is_continuation(text[last])) --last;
-            found.set.add(static_cast<UChar32>(utf8::decode_at(text, ov[0]).c),
-                          static_cast<UChar32>(utf8::decode_at(text, last).c));
+            found.set.edit().add(static_cast<UChar32>(utf8::decode_at(text, ov[0]).c),
+                                 static_cast<UChar32>(utf8::decode_at(text, last).c));
             at = ov[1];
         }
     }
@@ -171,7 +171,7 @@ const CharSet& white_space() {
     static const CharSet space = [] {
         CharSet c = CharSet::empty();
         for (const chars::Range& r : chars::WHITE_SPACE)
-            c.set.add(static_cast<UChar32>(r.lo), static_cast<UChar32>(r.hi));
+            c.set.edit().add(static_cast<UChar32>(r.lo), static_cast<UChar32>(r.hi));
         return c;
     }();
     return space;

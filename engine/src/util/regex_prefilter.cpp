@@ -18,8 +18,8 @@ namespace {
 double weight(const CharSet& s) {
     if (s.all) return std::numeric_limits<double>::infinity();
     double w = 0;
-    for (int32_t r = 0; r < s.set.getRangeCount(); ++r) {
-        auto lo = static_cast<char32_t>(s.set.getRangeStart(r)), hi = static_cast<char32_t>(s.set.getRangeEnd(r));
+    for (int32_t r = 0; r < s.set->getRangeCount(); ++r) {
+        auto lo = static_cast<char32_t>(s.set->getRangeStart(r)), hi = static_cast<char32_t>(s.set->getRangeEnd(r));
         auto overlap = [&](char32_t a, char32_t b) -> double {
             char32_t x = std::max(lo, a), y = std::min(hi, b);
             return y >= x ? static_cast<double>(y - x + 1) : 0.0;
@@ -73,7 +73,7 @@ std::size_t mul_len(std::size_t a, std::size_t b) {
 // a small set of characters.
 bool walkable(std::size_t reach, const CharSet& alphabet) {
     return reach <= MULTI_MAX_CHARS ||
-           (!alphabet.all && static_cast<std::size_t>(alphabet.set.size()) <= MULTI_SMALL_ALPHABET);
+           (!alphabet.all && static_cast<std::size_t>(alphabet.set->size()) <= MULTI_SMALL_ALPHABET);
 }
 
 // A zero-width leaf that changes the flags for the rest of its group: (?i), (?m-s) …
@@ -316,12 +316,12 @@ void describe(const Node& tree, Translation& t) {
     }
     const bool walk_back = info.factor && info.factor->before == INF && info.factor->lead;
     if (info.factor && effective_cost(*info.factor) <= MAX_FACTOR_COST &&
-        (info.factor->before <= MAX_FACTOR_DISTANCE || walk_back) && !info.factor->chars.set.isEmpty()) {
+        (info.factor->before <= MAX_FACTOR_DISTANCE || walk_back) && !info.factor->chars.set->isEmpty()) {
         Prefilter pf;
-        pf.ranges = ranges_of(info.factor->chars.set);
+        pf.ranges = ranges_of(*info.factor->chars.set);
         if (walk_back) {
             pf.before = INF;
-            pf.lead = ranges_of(info.factor->lead->set);
+            pf.lead = ranges_of(*info.factor->lead->set);
         } else {
             pf.before = info.factor->before;
         }
@@ -332,10 +332,10 @@ void describe(const Node& tree, Translation& t) {
         h.pcre2 = std::move(info.head->text);
         h.min_chars = info.head->min;
         h.reach = info.head->reach;
-        if (!info.head->alphabet.all) h.alphabet = ranges_of(info.head->alphabet.set);
+        if (!info.head->alphabet.all) h.alphabet = ranges_of(*info.head->alphabet.set);
         t.head = std::move(h);
     }
-    if (!info.alphabet.all) t.alphabet = ranges_of(info.alphabet.set);
+    if (!info.alphabet.all) t.alphabet = ranges_of(*info.alphabet.set);
 }
 
 }  // namespace regex_syntax

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,19 +33,41 @@ struct ParseError {
 
 // --- Character sets for the prefilter ------------------------------------------------------------
 
+// An ICU set shared between copies until one of them changes it. The analysis copies the sets of the
+// pieces of every pattern many times and changes few of the copies; copying an ICU set each time was
+// the largest cost of compiling the patterns at start-up.
+class SharedSet {
+public:
+    SharedSet() : set_(empty_set()) {}
+    const icu::UnicodeSet& operator*() const { return *set_; }
+    const icu::UnicodeSet* operator->() const { return set_.get(); }
+    // The set to change: this copy's own (copied first if another copy shares it).
+    icu::UnicodeSet& edit() {
+        if (set_.use_count() != 1) set_ = std::make_shared<icu::UnicodeSet>(*set_);
+        return *set_;
+    }
+
+private:
+    static const std::shared_ptr<icu::UnicodeSet>& empty_set() {
+        static const auto* empty = new std::shared_ptr<icu::UnicodeSet>(std::make_shared<icu::UnicodeSet>());
+        return *empty;
+    }
+    std::shared_ptr<icu::UnicodeSet> set_;
+};
+
 // The characters a piece of a pattern can match: exactly, or as a superset. `all` means unknown (any
 // character may match there).
 struct CharSet {
     bool all = true;
     bool exact = false;
-    icu::UnicodeSet set;
+    SharedSet set;
 
     static CharSet unknown() { return {}; }
     static CharSet range(char32_t lo, char32_t hi) {
         CharSet c;
         c.all = false;
         c.exact = true;
-        c.set.add(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
+        c.set.edit().add(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
         return c;
     }
     static CharSet empty() {
