@@ -575,6 +575,126 @@ void grids_without_name_headers(const CharText& t, std::vector<Span>& out) {
     close();
 }
 
+// --- Names that their neighbours vouch for ---
+//
+// A name with a phone or identity number right after it (佘宇航 370203…, 钭晓东 0574-8731 6620, 霍  东
+// 139…) is a person wherever it stands; a padded name with a note in brackets after it (马  蓉（女儿）,
+// 黎  帆（工程师）) or alone in brackets (二狗（邹  健）) is one too, as no word is written padded so; and a
+// full name in brackets after a form of address of the same surname (晋师傅（晋永强）, 宁伯（宁德厚）,
+// 小笪（笪一凡，…）) is that person's name.
+
+// Whether a phone, mobile or identity number starts at `at` after at most four blanks: seven to eighteen
+// digits, parted by single blanks or hyphens at most (0574-8731 6620, 138 1234 5678), maybe an X at the
+// end, and no digit, letter or Chinese char glued after it.
+bool number_after(const std::vector<char32_t>& c, std::size_t at) {
+    std::size_t i = at;
+    while (i < c.size() && i - at < 4 && name_blank(c[i])) ++i;
+    if (i >= c.size() || !is_ascii_digit(c[i])) return false;
+    std::size_t digits = 0;
+    while (i < c.size()) {
+        if (is_ascii_digit(c[i])) ++digits, ++i;
+        // A blank after eleven digits or more parts two numbers (an identity number, then a mobile).
+        else if ((c[i] == U'-' || (c[i] == U' ' && digits < 11)) && i + 1 < c.size() && is_ascii_digit(c[i + 1])) ++i;
+        else break;
+    }
+    if (i < c.size() && (c[i] == U'X' || c[i] == U'x') && digits == 17) ++digits, ++i;
+    if (i < c.size() && (chars::is_ascii_alnum(c[i]) || is_cjk(c[i]) || in_set(c[i], U".,，．"))) return false;
+    return digits >= 7 && digits <= 18;
+}
+
+// Whether a cell or a value may start at `s`: the text's start, a blank, a bar, a colon, an open bracket
+// or a list mark before it.
+bool cell_starts_at(const std::vector<char32_t>& c, std::size_t s) {
+    return s == 0 || is_grid_blank(c[s - 1]) || in_set(c[s - 1], U"\n|｜：:（(、，,；;");
+}
+
+// A name closed up, as a cell of its own holds it: a surname of the tables that is no common word char
+// (any one where `any_surname`) and one or two given-name chars, no label, post, job or common word.
+bool closed_name(std::u32string_view v, bool any_surname) {
+    const std::size_t k = leading_surname(v);
+    if (k == 0 || v.size() < k + 1 || v.size() > k + 2) return false;
+    if (k == 1 && !any_surname && !plain_surname(v[0])) return false;
+    if (!std::all_of(v.begin() + static_cast<std::ptrdiff_t>(k), v.end(), persons::is_given_char)) return false;
+    if (marker_cell(v) || names_a_thing(v) || is_person_word(v)) return false;
+    if (starts_with_place(utf8::encode(v.data(), v.data() + v.size()))) return false;
+    return !starts_with_name_stop_word(v.data(), v.data() + v.size());
+}
+
+// Whether [s, e) with its note in brackets is a title spaced out on a line of its own (章  程（草案）, 范  本
+// （试行）): only blanks before it on its line, nothing but blanks after the bracket.
+bool spaced_heading(const CharText& t, std::size_t s, std::size_t e) {
+    const auto& c = t.chars;
+    std::size_t b = s;
+    while (b > 0 && name_blank(c[b - 1])) --b;
+    if (b > 0 && c[b - 1] != U'\n') return false;
+    std::size_t close = e;
+    while (close < c.size() && c[close] != U'\n' && c[close] != U'）' && c[close] != U')') ++close;
+    if (close == c.size() || c[close] == U'\n') return false;
+    for (++close; close < c.size() && c[close] != U'\n'; ++close)
+        if (!is_grid_blank(c[close]) && c[close] != U'\r') return false;
+    return true;
+}
+
+// Whether a label of a grid that names no person (学  历：, 车型：, 职务：) and its colon stand right before `s`.
+bool after_other_label(const CharText& t, std::size_t s) {
+    const auto& c = t.chars;
+    const std::size_t p = label_end_before(t, s);
+    if (p == s || !in_set(c[p], U"：:")) return false;
+    std::u32string closed;
+    for (std::size_t i = p; i > 0 && closed.size() < 4 && (is_cjk(c[i - 1]) || name_blank(c[i - 1])); --i)
+        if (is_cjk(c[i - 1])) closed.insert(closed.begin(), c[i - 1]);
+    for (std::size_t k = 2; k <= closed.size(); ++k) {
+        const std::u32string_view w = std::u32string_view(closed).substr(closed.size() - k);
+        if (grid_label_word(w) && !in_words(w, NAME_COLUMN_WORDS) &&
+            tab_tables::col_kind(utf8::encode(w.data(), w.data() + w.size())) != Kind::Person)
+            return true;
+    }
+    return false;
+}
+
+void neighbours_pass(const CharText& t, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    for (std::size_t s = 0; s < c.size(); ++s) {
+        if (!is_cjk(c[s]) || !cell_starts_at(c, s)) continue;
+        // The chars and padding of a name from s: up to eight, the longest reading first.
+        std::size_t limit = s;
+        while (limit < c.size() && limit - s < 8 && (is_cjk(c[limit]) || name_blank(c[limit]))) ++limit;
+        for (std::size_t e = limit; e >= s + 2; --e) {
+            if (!is_cjk(c[e - 1]) || (e < c.size() && is_cjk(c[e]))) continue;
+            const std::u32string_view v(c.data() + s, e - s);
+            const bool padded = v.find_first_of(U" \u3000") != std::u32string_view::npos;
+            if (padded ? !spaced_name(v, true) : !closed_name(v, false)) continue;
+            const bool bracketed = s > 0 && in_set(c[s - 1], U"（(") && e < c.size() && in_set(c[e], U"）)");
+            const bool noted =
+                padded && e < c.size() && c[e] == U'（' && !spaced_heading(t, s, e) && !after_other_label(t, s);
+            // A closed name glued to its digits may be a place's code (武汉0263518): a blank must part them.
+            const bool numbered = number_after(c, e) && (padded || (e < c.size() && name_blank(c[e])));
+            if (numbered || noted || (padded && bracketed)) {
+                out.push_back({s, e, Kind::Person, Source::Rule});
+                s = e;
+            }
+            break;
+        }
+    }
+    // 晋师傅（晋永强）: the surname within the four chars before the bracket, the name ending at the close or a
+    // comma.
+    for (std::size_t b = 1; b + 3 < c.size(); ++b) {
+        if (c[b] != U'（' && c[b] != U'(') continue;
+        const std::size_t s = b + 1;
+        for (std::size_t e = std::min(c.size() - 1, s + 4); e >= s + 2; --e) {
+            if (!in_set(c[e], U"）)，,")) continue;
+            const std::u32string_view v(c.data() + s, e - s);
+            if (!closed_name(v, true)) continue;
+            const std::size_t k = leading_surname(v);
+            bool same = false;
+            for (std::size_t q = b; q > 0 && b - q < 4 && is_cjk(c[q - 1]) && !same; --q)
+                same = std::u32string_view(c.data() + q - 1, std::min(k, b - q + 1)) == v.substr(0, k);
+            if (same) out.push_back({s, e, Kind::Person, Source::Rule});
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 bool is_grid_blank(char32_t c) { return c == U' ' || c == U'\u3000' || c == U'\t'; }
@@ -720,6 +840,8 @@ std::vector<Piece> padded_names_of_list(std::u32string_view list) {
     return out;
 }
 
+void names_by_their_neighbours(const CharText& t, std::vector<Span>& out) { neighbours_pass(t, out); }
+
 void names_in_grids(const CharText& t, std::vector<Span>& out) {
     const std::size_t first = out.size();
     const auto& c = t.chars;
@@ -777,6 +899,7 @@ void names_in_grids(const CharText& t, std::vector<Span>& out) {
     spaced_field_values(t, out);
     padded_names_after_posts(t, out);
     padded_speakers(t, out);
+    neighbours_pass(t, out);
     // A row of a list under a name header is read both ways: each name is given once.
     std::set<std::pair<std::size_t, std::size_t>> seen;
     const auto kept = std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),

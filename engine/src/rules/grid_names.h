@@ -47,6 +47,11 @@ std::vector<Piece> join_spaced(std::u32string_view line, const std::vector<Piece
 // parted by blanks or by 、，,；; that are names with blanks inside, each whole, in order.
 std::vector<Piece> padded_names_of_list(std::u32string_view list);
 
+// Names that their neighbours vouch for: a name before its phone or identity number (佘宇航 370203…), a
+// padded name before a note in brackets or alone in them (马  蓉（女儿）, 二狗（邹  健）), a full name in
+// brackets after a form of address of its surname (晋师傅（晋永强）). names_in_grids runs it too.
+void names_by_their_neighbours(const CharText& t, std::vector<Span>& out);
+
 // The pass of names in grids without a header the table passes read: rows of names alone, or of names
 // and amounts (张建国　李秀英　王磊, 刘德福 500元  陈桂兰 300元); the cells of a name column under a
 // header of labels (姓  名 …, 签到); and a spaced name as a person field's value (姓  名：沈 国平).

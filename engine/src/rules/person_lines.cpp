@@ -668,6 +668,8 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     const CharText line(std::string_view(t.text).substr(from, to - from));
     Spans found;
     person_lines(line, found);
+    // A name beside its own number or in brackets after its form of address is as sure as those.
+    grid::names_by_their_neighbours(line, found);
     if (std::ranges::any_of(
             found, [&](const Span& s) { return s.kind == Kind::Person && s.start + a == start && s.end + a == end; }))
         return true;

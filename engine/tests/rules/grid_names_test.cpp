@@ -120,7 +120,7 @@ TEST(GridNames, RowsOfNamesAndAmounts) {
         {"郝建平 1000元\n", {}},                       // a single row
         {"410184199706220000  毋晨曦\n", {"毋晨曦"}},  // a name beside its identity number
         {"13800001111 石家庄\n", {}},
-        {"王芳 李明 13800001111\n", {}},  // the number is one person's, the row no list
+        {"王芳 李明 13800001111\n", {"李明"}},  // the number is one person's, the row no list: only the name beside it
         // rows that are no list of names
         {"张家港 石家庄 王府井\n", {}},
         {"今天 明天 后天\n", {}},
@@ -212,6 +212,30 @@ TEST(GridNames, PaddedNamesAfterPostsAndAsSpeakers) {
         // a form's padded labels: a lone padded head, or one beside a label, is no speaker
         {"路  线：甲\n", {}},
         {"备  注：无\n向  丹：收到\n", {}},
+    });
+}
+
+TEST(GridNames, NamesThatTheirNeighboursVouchFor) {
+    expect_names({
+        // a name before its identity number, its mobile or a landline, whatever heads the line
+        {"3. 追风少年 靳宇航 370203200302231657 15002829174\n", {"靳宇航"}},
+        {"| 宁波某某租赁有限公司 | 钭建东 0574-8731 6620\n", {"钭建东"}},
+        {"     妻 疏  岚  340104199001180323  18055130093\n", {"疏  岚"}},
+        {"领队：野狼（霍  刚 13981025517） 收队：阿飞\n", {"霍  刚"}},
+        // a padded name with a note in brackets after it, or alone in brackets
+        {"翻译：邬  刚（汉语—英语）\n", {"邬  刚"}},
+        {"           柴  蓉（女儿）    电话：略\n", {"柴  蓉"}},
+        {"我朋友大壮（邹  凯）也想要\n", {"邹  凯"}},
+        // a full name in brackets after a form of address of its surname
+        {"宁伯（宁德茂）\t和平里小区1号楼\n", {"宁德茂"}},
+        {"学生：小笪（笪一航，一鸣弟弟）\n", {"笪一航"}},
+        // titles spaced out on their own line, labels, words and numbers that are no one's
+        {"              章  程（草案）\n范  本（试行）\n方  案（一）\n", {}},
+        {"学  历：高  中（含中专）\n合  计（元）\n", {}},
+        {"套餐A 680元 房东 13800001111\n编号 1234567 总价 1,286,400.00\n", {}},
+        {"车型（宝马） 职务（高管） 单位（盖章）\n", {}},
+        {"张伟 1380000111122223333\n", {}},                       // too many digits for one number
+        {"电动自行车 武汉0263518\n车籍 武汉 13800001111\n", {}},  // a place before a code or a number
     });
 }
 
