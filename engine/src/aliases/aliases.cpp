@@ -37,7 +37,9 @@ using names::inside;
 using names::is_blank;
 using names::learnable_name;
 using names::MAX_PADDING;
+using names::nicknames;
 using names::other_forms_of_names;
+using names::service_handles;
 using names::text_of;
 using names::whole_names;
 using rules::trim_white;
@@ -710,6 +712,8 @@ std::vector<Span> detect(const CharText& text, const std::vector<Span>& settled,
     occurrences(text, words, settled, out);
     if (recogniser_read) drop_unsupported_names(text, named, recognised_orgs, out);
     other_forms_of_names(text, settled, out);
+    nicknames(text, named, out);
+    service_handles(text, out);
     if (!recognised_orgs.empty()) keep_new_places_of_recognised_orgs(text, settled, recognised_orgs, out);
     return out;
 }

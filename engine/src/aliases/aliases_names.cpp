@@ -13,6 +13,7 @@
 #include "detect/span_helpers.h"
 #include "detect/vocabulary.h"
 #include "detect/wordtests.h"
+#include "quorl/utf8.h"
 
 namespace quorl::aliases::names {
 namespace {
@@ -77,8 +78,8 @@ constexpr Chars WORD_ENDERS =
 // Chars before 老 or 小 that make a word with it (养老, 从小): no familiar form starts there.
 constexpr Chars LAO_XIAO_HEADS = U"养敬古元长年衰到大从最缩减很较变弱矮短细微渺";
 // Words after a given name that show it names a person (语桐同学, 浩宇妈妈), and chars before one (让子健).
-constexpr Chars GIVEN_NAME_FOLLOWERS[] = {U"同学", U"妈妈", U"爸爸", U"家长",  U"你好",
-                                          U"同志", U"哥哥", U"姐姐", U"小朋友"};
+constexpr Chars GIVEN_NAME_FOLLOWERS[] = {U"同学", U"妈妈", U"爸爸", U"家长", U"你好", U"同志",  U"哥哥",
+                                          U"姐姐", U"弟弟", U"妹妹", U"爷爷", U"奶奶", U"小朋友"};
 constexpr Chars GIVEN_NAME_LEADS = U"@＠让叫请跟和与给";
 
 bool word_ends(const CharText& t, std::size_t at) {
@@ -304,4 +305,145 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
     out.insert(out.end(), parts.begin(), parts.end());
     return out;
 }
+namespace {
+
+// --- Nicknames ---
+
+// The words after a surname or a Latin name that call a person by title or as kin (陳Sir, Linda姐, 常师傅).
+constexpr Chars NICKNAME_TITLES[] = {U"师傅", U"老师", U"阿姨", U"经理", U"主任", U"老板", U"Sir", U"sir", U"哥",
+                                     U"姐",   U"总",   U"工",   U"叔",   U"姨",   U"仔",   U"妹",  U"嫂",  U"伯"};
+// The chars before one char that make a familiar name (阿雄, 小笪, 老周, 大头, 二狗).
+constexpr Chars NICKNAME_HEADS = U"阿小老大二三";
+constexpr Chars OPENING_QUOTES = U"“\"「『‘'";
+constexpr Chars CLOSING_QUOTES = U"”\"」』’'";
+
+bool is_ascii_letter(char32_t c) { return c < 0x80 && chars::is_ascii_alpha(c); }
+
+// Whether w is a capitalised Latin name of two to twelve letters (Linda, May), no English word.
+bool latin_name(Chars w) {
+    if (w.size() < 2 || w.size() > 12 || !std::ranges::all_of(w, is_ascii_letter) || !chars::is_ascii_upper(w[0]))
+        return false;
+    if (std::ranges::any_of(NICKNAME_TITLES, [&](Chars title) { return w == title; })) return false;
+    return !english_non_name(utf8::encode(w.data(), w.data() + w.size()), Source::Dict);
+}
+
+bool person_or_job_word(Chars w) { return rules::is_person_word(w) || rules::is_job_word(w); }
+
+// Whether w, a word beside the full name `name` (Chinese chars, closed up), is a nickname of it: a head
+// and one char that is no word of a person's part or post; the name's surname and a title; a Latin name
+// and perhaps a title after it. `quoted`: any word of two to four Chinese chars that names no post.
+bool nickname_of(Chars w, Chars name, bool quoted) {
+    if (w.empty() || w.size() > 14 || person_or_job_word(w)) return false;
+    if (quoted && w.size() >= 2 && w.size() <= 4 && all_cjk(w)) return true;
+    if (w.size() == 2 && all_cjk(w) && NICKNAME_HEADS.find(w[0]) != Chars::npos)
+        return !rules::starts_with_name_stop_word(w.data(), w.data() + 2) || name.find(w[1]) != Chars::npos;
+    for (Chars title : NICKNAME_TITLES) {
+        if (!w.ends_with(title) || w.size() == title.size()) continue;
+        const Chars head = w.substr(0, w.size() - title.size());
+        // A surname the tables lack (陳 of 陳國樑) is the name's first char.
+        const std::size_t k = std::max<std::size_t>(rules::leading_surname(name), 1);
+        if (head == name.substr(0, k) || latin_name(head)) return true;
+    }
+    return latin_name(w);
+}
+
+// The start of the nickname that ends at `end` (a bracket's opening) beside `name`, or `end` when none
+// does: a Latin name with or without a title, or two or three Chinese chars.
+std::size_t nickname_start(const CharText& t, std::size_t end, Chars name) {
+    const auto& c = t.chars;
+    std::size_t b = end;
+    for (Chars title : NICKNAME_TITLES)
+        if (end >= title.size() && starts_at(t, end - title.size(), title)) {
+            b = end - title.size();
+            break;
+        }
+    std::size_t a = b;
+    while (a > 0 && is_ascii_letter(c[a - 1])) --a;
+    if (a < b) {
+        const bool whole_word = a == 0 || !chars::is_ascii_alnum(c[a - 1]);
+        return whole_word && nickname_of(Chars(c.data() + a, end - a), name, false) ? a : end;
+    }
+    // A surname of one or two chars before the title (陳Sir, 欧阳姐), or a familiar name (小笪, 阿May).
+    for (std::size_t n = b < end ? 1 : 2; n <= 3; ++n)
+        if (b >= n && b - n < end && nickname_of(Chars(c.data() + b - n, end - b + n), name, false)) return b - n;
+    return end;
+}
+
+// Whether the chars [a, e) after 客服 are a handle: no word of a person's post, no common word at its start,
+// no word of the service itself (客服热线, 客服中心, 客服小组).
+bool agent_handle(const CharText& t, std::size_t a, std::size_t e) {
+    static constexpr Chars SERVICE_WORDS[] = {U"电话", U"热线", U"中心", U"邮箱", U"工号", U"服务", U"专线", U"号码",
+                                              U"微信", U"人员", U"窗口", U"部",   U"组",   U"台",   U"室"};
+    const Chars w(t.chars.data() + a, e - a);
+    return !person_or_job_word(w) && !rules::starts_with_name_stop_word(w.data(), w.data() + w.size()) &&
+           std::ranges::none_of(SERVICE_WORDS, [&](Chars s) { return w.find(s) != Chars::npos; });
+}
+
+}  // namespace
+
+void service_handles(const CharText& t, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    const auto ends_handle = [&](std::size_t at) {
+        return at >= t.size() || chars::in_set(c[at], U"：:\"”，, \t\r\n\u3000");
+    };
+    for (std::size_t p = 0; p + 4 <= t.size(); ++p) {
+        if (c[p] != U'客' || c[p + 1] != U'服') continue;
+        std::size_t a = p + 2;
+        if (chars::in_set(c[a], U"-－·_")) {
+            ++a;
+            std::size_t e = a;
+            while (e < t.size() && e - a < 7 && (is_cjk(c[e]) || is_ascii_letter(c[e]))) ++e;
+            if (e - a >= 2 && e - a <= 6 && ends_handle(e) && agent_handle(t, a, e))
+                out.push_back(Span{a, e, Kind::Person, Source::Dict});
+        } else if (a + 2 < t.size() && NICKNAME_HEADS.find(c[a]) != Chars::npos && is_cjk(c[a + 1]) &&
+                   (c[a + 2] == U'：' || c[a + 2] == U':') && agent_handle(t, a, a + 2)) {
+            out.push_back(Span{a, a + 2, Kind::Person, Source::Dict});
+        }
+    }
+}
+
+void nicknames(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out) {
+    const auto& c = t.chars;
+    std::set<std::u32string> words;
+    for (const Span& s : spans) {
+        if (s.kind != Kind::Person || !inside(s, t)) continue;
+        const Chars found = text_of(s, t);
+        std::u32string closed =
+            found.find_first_of(U" \u3000") == Chars::npos ? std::u32string(found) : closed_up_name(found);
+        if (closed.size() < 2 || closed.size() > 4 || !all_cjk(closed)) continue;
+        // The nickname after the name, in its own bracket: 陈志雄（阿雄）, 苏勇（“大头”）.
+        if (s.end + 3 < t.size() && (c[s.end] == U'（' || c[s.end] == U'(')) {
+            std::size_t a = s.end + 1;
+            const bool quoted = OPENING_QUOTES.find(c[a]) != Chars::npos;
+            if (quoted) ++a;
+            std::size_t e = a;
+            while (e < t.size() && e - a <= 14 && (is_cjk(c[e]) || is_ascii_letter(c[e]))) ++e;
+            std::size_t close = e;
+            if (quoted && close < t.size() && CLOSING_QUOTES.find(c[close]) != Chars::npos) ++close;
+            if (close < t.size() && (c[close] == U'）' || c[close] == U')') && e > a &&
+                nickname_of(Chars(c.data() + a, e - a), closed, quoted))
+                words.emplace(c.data() + a, e - a);
+        }
+        // The nickname before the bracket the name opens: 小笪（笪一凡）, Linda姐（钟丽娜）.
+        if (s.start >= 3 && (c[s.start - 1] == U'（' || c[s.start - 1] == U'(')) {
+            const std::size_t end = s.start - 1;
+            if (const std::size_t a = nickname_start(t, end, closed); a < end) words.emplace(c.data() + a, end - a);
+        }
+    }
+    if (words.empty()) return;
+    // The places another form of the name marked already (小濮 is also the surname after 小).
+    std::set<std::pair<std::size_t, std::size_t>> marked;
+    for (const Span& s : out)
+        if (s.kind == Kind::Person) marked.emplace(s.start, s.end);
+    const std::vector<Chars> list(words.begin(), words.end());
+    for_each_place_of(t, list, [&](std::size_t w, std::size_t p) {
+        const std::size_t e = p + list[w].size();
+        // A Latin name is a whole word (May of Mayor is none).
+        if ((p > 0 && chars::is_ascii_alnum(c[p - 1]) && is_ascii_letter(c[p])) ||
+            (e < t.size() && chars::is_ascii_alnum(c[e]) && is_ascii_letter(c[e - 1])))
+            return;
+        if (!marked.contains({p, e})) out.push_back(Span{p, e, Kind::Person, Source::Dict});
+    });
+}
+
 }  // namespace quorl::aliases::names

@@ -49,4 +49,16 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
 // a person (语桐同学, 浩宇妈妈, 让子健带身份证). Each such occurrence becomes a Person span.
 void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out);
 
+// The nicknames a text gives a person it names in full, in a bracket right beside the full name: before
+// it (阿雄 of 陈志雄（阿雄）, 大头 of 苏勇（“大头”）) or with the full name in the bracket after it (小笪（笪一凡）,
+// 陳Sir（陳國樑）, Linda姐（钟丽娜）). A nickname has a familiar shape: 阿, 小, 老, 大 or a numeral and one char,
+// the full name's surname and a title or a kinsman's word, a Latin name (with such a word after it), or
+// any short word in quotes. Each nickname becomes a Person span at every place where it stands.
+void nicknames(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out);
+
+// The handles of customer-service agents, which chats and ticket exports write after the word 客服: after
+// a hyphen (客服-阿May, "客服-一一"), or a familiar name before a chat line's colon (客服小安：). Each becomes
+// a Person span.
+void service_handles(const CharText& t, std::vector<Span>& out);
+
 }  // namespace quorl::aliases::names
