@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "narrow.h"
 #include "resolve_steps.h"
 #include "quorl/resolve.h"
 #include "detect/detectors.h"
@@ -79,10 +80,24 @@ struct Candidate {
 // - a loanword of things and events that begins with a surname char (马拉松, 沙发).
 // Returns false for such a word.
 bool not_a_name(const Candidate& c) {
+    // Read in simplified chars: a form of Hong Kong or Taiwan writes its words in traditional ones (申請人).
     std::u32string own;
     for (char32_t ch : c.chars)
-        if (!chars::is_white_space(ch)) own.push_back(ch);
+        if (!chars::is_white_space(ch)) own.push_back(simplified_of(ch));
     if (rules::is_person_word(own)) return false;
+    // A role described by the words before 人 or a person word (奠仪人, 退休教师同仁, 肯尼亚留学生): no
+    // surname starts it, and a name of five chars or more holds a dot.
+    static constexpr std::u32string_view GROUPS[] = {U"同仁", U"同事", U"同学", U"学生", U"职工", U"员工", U"家属"};
+    const auto ends_with_person_word = [&] {
+        const std::u32string_view w(own);
+        return rules::is_person_word(w.substr(w.size() - 2)) || rules::is_person_word(w.substr(w.size() - 3)) ||
+               std::ranges::any_of(GROUPS, [&](std::u32string_view g) { return w.ends_with(g); });
+    };
+    if (own.size() >= 3 && rules::leading_surname(own) == 0 &&
+        (own.back() == U'人' || (own.size() >= 5 && ends_with_person_word())))
+        return false;
+    // A banquet or a station (谢师宴, 乐坡站): a name of three chars or more never ends so.
+    if (own.size() >= 3 && in_set(own.back(), U"宴站")) return false;
     if (own.size() >= 2 && in_set(own.back(), U"卡联") &&
         std::ranges::all_of(own.substr(0, own.size() - 1),
                             [](char32_t ch) { return in_set(ch, U"金银铜铂钻石普通白黑红黄蓝绿紫橙灰粉至尊贵宾"); }))
@@ -93,7 +108,7 @@ bool not_a_name(const Candidate& c) {
     if (own.size() >= 2 && in_set(own.back(), U"苗录册簿勤表单") && !clear_surname) return false;
     // The work a tradesman comes to do, before his title or as a service's name (安装师傅, 维修服务).
     static constexpr std::u32string_view SERVICES[] = {U"安装", U"维修", U"保养", U"送货", U"配送", U"搬家", U"清洗",
-                                                       U"开锁", U"检修", U"装修", U"上门", U"售后",
+                                                       U"开锁", U"检修", U"装修", U"上门", U"售后", U"包工", U"包料",
                                                        // what a group chat does together
                                                        U"接龙", U"团购", U"拼团", U"跟团", U"开团", U"群聊"};
     if (std::ranges::find(SERVICES, std::u32string_view(own)) != std::end(SERVICES)) return false;
@@ -106,6 +121,37 @@ bool not_a_name(const Candidate& c) {
     return std::ranges::none_of(LOANWORDS, [&](std::u32string_view w) {
         return std::u32string_view(own) == w || (w.size() >= 3 && std::u32string_view(own).starts_with(w));
     });
+}
+
+// Whether a recogniser's person is a thing by the words around it: goods after a count and a measure word
+// (两盒布洛芬, 3瓶碘伏), a car's model after its maker (大众帕萨特, 丰田卡罗拉), an eponym before 氏 (乳酸林格氏液),
+// or the first chars of a medicine's name that runs on into its form (阿托伐他汀钙片).
+bool names_a_thing(const Candidate& c, std::u32string_view own) {
+    const std::size_t s = c.span.start;
+    const auto& t = c.text.chars;
+    if (s >= 2 && in_set(t[s - 1], U"盒瓶袋包支粒箱罐桶件条双套斤片贴") &&
+        in_set(t[s - 2], U"一二两三四五六七八九十几半0123456789０１２３４５６７８９"))
+        return true;
+    static constexpr std::u32string_view CAR_MAKERS[] = {
+        U"大众", U"丰田",   U"本田",   U"日产",     U"别克",     U"雪佛兰", U"福特", U"现代",
+        U"起亚", U"奥迪",   U"宝马",   U"奔驰",     U"比亚迪",   U"吉利",   U"长安", U"哈弗",
+        U"五菱", U"马自达", U"斯柯达", U"雪铁龙",   U"标致",     U"荣威",   U"红旗", U"奇瑞",
+        U"传祺", U"领克",   U"沃尔沃", U"凯迪拉克", U"雷克萨斯", U"三菱",   U"铃木"};
+    const std::u32string_view before(t.data(), s);
+    if (std::ranges::any_of(CAR_MAKERS, [&](std::u32string_view m) { return before.ends_with(m); })) return true;
+    const std::u32string_view after(t.data() + c.span.end, c.text.size() - c.span.end);
+    if (own.size() >= 2 && after.size() >= 2 && after[0] == U'氏' && chars::is_cjk(after[1])) return true;
+    if (rules::leading_surname(own) > 0) return false;
+    // The run of Chinese chars after it, with no function char (阿芳的照片 is a sentence's words).
+    std::size_t k = 0;
+    while (k < after.size() && k < 7 && chars::is_cjk(after[k]) && !in_set(after[k], U"的了和与在是把给被向从对")) ++k;
+    if (k == 7 || k == 0 || (k < after.size() && chars::is_cjk(after[k]))) return false;
+    const std::u32string_view run = after.substr(0, k);
+    // A common word that ends in 片 (照片, 名片, 芯片) is no medicine's form.
+    if (run.size() >= 2 && run.back() == U'片' && in_set(run[run.size() - 2], U"照图名卡影芯唱刀切相")) return false;
+    static constexpr std::u32string_view FORMS[] = {U"片",   U"胶囊",   U"注射液", U"颗粒", U"口服液", U"软膏",
+                                                    U"乳膏", U"滴眼液", U"丸",     U"栓",   U"喷雾剂", U"混悬液"};
+    return std::ranges::any_of(FORMS, [&](std::u32string_view f) { return run.size() > f.size() && run.ends_with(f); });
 }
 
 bool plausible_person(const Candidate& c) {
@@ -166,12 +212,13 @@ bool plausible_person(const Candidate& c) {
     // How a medicine is taken, between its name and its form (布地奈德福莫特罗吸入粉雾剂).
     static constexpr std::u32string_view ROUTES[] = {U"吸入", U"口服", U"外用"};
     // Words that stand where a name would and that the recogniser reads as one: the subjects of a school
-    // report's rows (道德与法治, 体育), and the roles in a household, a wedding or a building (户主, 新郎,
-    // 楼栋长).
+    // report's rows (道德与法治, 体育), the roles in a household, a wedding, a building or a firm (户主,
+    // 新郎, 楼栋长, 高管), and what a roster's or a sign-in sheet's status cell holds (请假, 代签, 匿名).
     static constexpr std::u32string_view NO_NAMES[] = {
-        U"语文", U"数学", U"英语", U"物理",   U"化学", U"生物",   U"历史",   U"地理",  U"政治", U"道德",
-        U"品德", U"体育", U"音乐", U"美术",   U"科学", U"信息",   U"劳动",   U"书法",  U"户主", U"新郎",
-        U"新娘", U"伴郎", U"伴娘", U"楼栋长", U"楼长", U"单元长", U"网格员", U"网格长"};
+        U"语文", U"数学", U"英语", U"物理", U"化学", U"生物", U"历史",   U"地理",   U"政治",   U"道德",  U"品德",
+        U"体育", U"音乐", U"美术", U"科学", U"信息", U"劳动", U"书法",   U"户主",   U"新郎",   U"新娘",  U"伴郎",
+        U"伴娘", U"高管", U"楼长", U"正常", U"请假", U"病假", U"事假",   U"代签",   U"补签",   U"匿名",  U"缺席",
+        U"迟到", U"早退", U"旷工", U"未到", U"已到", U"出勤", U"网格员", U"网格长", U"楼栋长", U"单元长"};
 
     if (resolve_steps::is_leader_name(resolve_steps::national_leaders(), c.span, c.text, c.name)) return false;
     // The parties of a contract by their role (乙方, 买方): the place of a name, which the recogniser
@@ -186,6 +233,7 @@ bool plausible_person(const Candidate& c) {
     if (rules::is_job_word(own) || std::ranges::find(NO_NAMES, own) != std::end(NO_NAMES)) return false;
     if (!not_a_name(c)) return false;
     if (c.span.source == Source::Ner) {
+        if (names_a_thing(c, own) || is_public_platform(c.name)) return false;
         const std::u32string_view after(c.text.chars.data() + c.span.end, c.text.size() - c.span.end);
         std::u32string_view form = after;
         for (std::u32string_view route : ROUTES)
@@ -208,7 +256,10 @@ bool plausible_person(const Candidate& c) {
             std::ranges::any_of(ESTATE_WORDS, [&](std::u32string_view w) { return after.starts_with(w); }))
             return false;
         // Two chars that are a word no name starts with (周四, 成绩): the recogniser read the word as a name.
-        if (c.count() == 2 && rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + 2)) return false;
+        if (c.count() == 2) {
+            const std::array<char32_t, 2> word{simplified_of(c.chars[0]), simplified_of(c.chars[1])};
+            if (rules::starts_with_name_stop_word(word.data(), word.data() + 2)) return false;
+        }
         // Chars inside a medicine's name, a dose right after it (替格瑞洛90mg, 替格瑞洛 90mg): a Chinese
         // char before it, then up to three more, blanks, and the dose's digits and unit.
         if (c.prev && chars::is_cjk(*c.prev) &&
@@ -223,7 +274,9 @@ bool plausible_person(const Candidate& c) {
     }
     // A fee or a payment the recogniser reads as a name (加盟费, 物业费, 首付款): a name never ends so
     // unless its first char is a surname.
-    if (c.span.source == Source::Ner && c.count() >= 2 && in_set(c.chars.back(), U"费税款") &&
+    // So does a fund of three chars or more (功德金, 保证金).
+    if (c.span.source == Source::Ner && c.count() >= 2 &&
+        (in_set(c.chars.back(), U"费税款") || (c.count() >= 3 && c.chars.back() == U'金')) &&
         rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0)
         return false;
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });

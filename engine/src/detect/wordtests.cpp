@@ -94,6 +94,12 @@ bool english_non_name(std::string_view name, Source source) {
         i = j;
     }
     if (!any_word) return true;
+    // A pronoun alone (She, They) opens a sentence where a name would; as a word of a longer name it is a
+    // surname's spelling (He Wei, She Jianhua).
+    static constexpr std::string_view PRONOUNS[] = {"she", "he", "her", "his", "him", "they", "we", "you", "it", "i"};
+    std::string lower;
+    for (char b : utf8::trim(name)) lower.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+    if (is_one_of(lower, PRONOUNS)) return true;
     if (source != Source::Ner) return false;
     if (std::ranges::none_of(cs, chars::is_ascii_upper)) return true;
     // A short all-capital word is an acronym ("IBM"), not a name.

@@ -395,6 +395,7 @@ TEST(AliasesDetect, OtherFormsOfAFoundName) {
         {"男朋友阚浩。欢迎小阚！", "阚浩", {"小阚"}},
         {"姓名：温雨桐。雨桐同学很文静，让雨桐带书", "温雨桐", {"雨桐", "雨桐"}},
         {"家长：黎海燕（浩宇妈妈）。学生黎浩宇", "黎浩宇", {"浩宇"}},
+        {"学生：宓若琳。宓若航（若琳弟弟）", "宓若琳", {"若琳"}},
         {"学生：甘若溪\n若溪在本学期进步很大", "甘若溪", {"若溪"}},  // opening its line, a word ending after it
         {"姓名：冉国庆\n国庆节放假", "冉国庆", {}},
         // not a word that only starts like one
@@ -411,6 +412,62 @@ TEST(AliasesDetect, OtherFormsOfAFoundName) {
         for (const auto& [text, kind, start] : aliases_of(t, {name}))
             if (kind == Kind::Person && start != name.start) marked.push_back(text);
         EXPECT_EQ(marked, c.marked) << c.text;
+    }
+}
+
+TEST(AliasesDetect, NicknamesInABracketBesideAFullName) {
+    struct Case {
+        std::string text;
+        std::string name;
+        std::vector<std::string> marked;  // the texts of the Person spans that are not the name itself
+    };
+    const std::vector<Case> cases = {
+        // after the name, and at every other place
+        {"庞建雄（阿雄）来了。找阿雄", "庞建雄", {"阿雄", "阿雄"}},
+        {"祁丽（“胖丫”）在家", "祁丽", {"胖丫"}},
+        {"戚志强（Kevin）在吗？Kevin说好", "戚志强", {"Kevin", "Kevin"}},
+        // before a bracket the name opens: a familiar name, surname and title, Latin name and kin word
+        {"小濮（濮雨晴）到了", "濮雨晴", {"小濮"}},
+        {"职员 龚Sir（龚家辉）卡号", "龚家辉", {"龚Sir"}},
+        {"红娘 Tracy姐（柏丽萍）已联系", "柏丽萍", {"Tracy姐"}},
+        {"常工（常有福）到了，常工说", "常有福", {"常工", "常工"}},
+        // a word of a part or a post, a note, another surname's title, a word inside a longer one: none
+        {"联系人（柏丽萍）", "柏丽萍", {}},
+        {"柏丽萍（组长）", "柏丽萍", {}},
+        {"柏丽萍（女）", "柏丽萍", {}},
+        {"龚家辉（已离职）", "龚家辉", {}},
+        {"陆Sir（龚家辉）", "龚家辉", {}},
+        {"戚志强（Kevin）是Kevins的", "戚志强", {"Kevin"}},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        const Span name = span_of(t, c.name, Kind::Person);
+        std::vector<std::string> marked;
+        for (const auto& [text, kind, start] : aliases_of(t, {name}))
+            if (kind == Kind::Person && start != name.start) marked.push_back(text);
+        EXPECT_EQ(marked, c.marked) << c.text;
+    }
+}
+
+TEST(AliasesDetect, HandlesOfServiceAgents) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"客服-小禾：亲在的", {"小禾"}},
+        {"\"agent\": \"客服-Amy\",", {"Amy"}},
+        {"[09:12] 物业客服小芸：已登记", {"小芸"}},
+        {"客服-阿Ken：好的", {"阿Ken"}},
+        // the service's number, centre or staff, and a handle too long to be one
+        {"客服-热线：95500", {}},
+        {"客服电话：95500", {}},
+        {"客服人员：稍等", {}},
+        {"客服小组：稍等", {}},
+        {"客服-售后服务中心处理", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        CharText t(text);
+        std::vector<std::string> marked;
+        for (const auto& [word, kind, start] : aliases_of(t, {}))
+            if (kind == Kind::Person) marked.push_back(word);
+        EXPECT_EQ(marked, expected) << text;
     }
 }
 

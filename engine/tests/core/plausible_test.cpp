@@ -129,6 +129,11 @@ TEST(Plausible, WordsTakenForNames) {
         {"赣南脐橙十斤", "赣南", P, Ner, false},
         {"备注：安装师傅明天到", "安装", P, Rule, false},
         {"三年二班家长群接龙", "接龙", P, Ner, false},
+        {"乙方包工包料", "包工", P, Rule, false},
+        {"套餐B（高管）", "高管", P, Rule, false},
+        {"7\t请假\t", "请假", P, Rule, false},
+        {"8\t代签\t", "代签", P, Rule, false},
+        {"捐款人：匿名", "匿名", P, Rule, false},
         // the same shapes with a surname in front are names
         {"联系人：王勤", "王勤", P, Rule, true},
         {"付勤签收", "付勤", P, Ner, true},
@@ -136,6 +141,40 @@ TEST(Plausible, WordsTakenForNames) {
         {"金凯卡号", "金凯", P, Rule, true},
         {"马拉明天到", "马拉", P, Ner, true},
         {"祁王芬\t之子", "祁王芬", P, Rule, true},
+    });
+}
+
+// The recogniser's names that are things by the words around them (goods after a count, a car's model
+// after its maker, an eponym, a medicine's name running on into its form, a courier, a fund), roles
+// described before 人 or a person word, banquets and stations, traditional chars of form words, and
+// an English pronoun alone; names of the same shapes stay.
+TEST(Plausible, ThingsRolesAndPronounsTakenForNames) {
+    check({
+        {"他也要三盒诺必酮", "诺必酮", P, Ner, false},
+        {"领了2瓶碘伏", "碘伏", P, Ner, false},
+        {"品牌：别克君威 1.5T", "君威", P, Ner, false},
+        {"白色丰田凯美瑞", "凯美", P, Ner, false},
+        {"静滴复方哈特氏液 500ml", "哈特", P, Ner, false},
+        {"4  奥美拉唑肠溶胶囊", "奥美", P, Ner, false},
+        {"已寄圆通 YT99", "圆通", P, Ner, false},
+        {"随喜保证金（元）", "保证金", P, Ner, false},
+        {"3  奠礼人", "奠礼人", P, Ner, false},
+        {"南湖中学退休职工同仁", "退休职工同仁", P, Rule, false},
+        {"□ 升学宴 □", "升学宴", P, Ner, false},
+        {"西安坡站", "安坡站", P, Ner, false},
+        {"申請人姓名", "申請人", P, Rule, false},
+        {"She tutored", "She", P, Ner, false},
+        {"She Jianhua", "She Jianhua", P, Ner, true},
+        // the same places with a name
+        {"给了三个郑凡", "郑凡", P, Ner, true},
+        {"患者郑凡输液 500ml", "郑凡", P, Ner, true},
+        {"郑凡胶囊", "郑凡", P, Rule, true},
+        {"郑凡片区", "郑凡", P, Ner, true},
+        {"和阿芳的照片", "阿芳", P, Ner, true},
+        {"寄给阿芳名片", "阿芳", P, Ner, true},
+        {"郑凡金", "郑凡金", P, Ner, true},
+        {"郑凡收", "郑凡", P, Ner, true},
+        {"委会主任", "委会主任", P, Rule, true},  // four chars: a post the resolution may still need
     });
 }
 
