@@ -404,6 +404,9 @@ void romanised(const CharText& t, Spans& out) {
         if (place_words().contains(s.substr(i, j - i))) return;
         const std::string_view whole = s.substr(start, end - start);
         if (std::ranges::find(NOT_NAMES, whole) != std::end(NOT_NAMES)) return;
+        // Nor is the start of a place of Hong Kong written the same way (LAI CHI KOK, Ma On Shan).
+        static const WordSet hk_places(CANTONESE_PLACE_NAMES);
+        if (hk_places.contains(capitalised(a) + " " + capitalised(b) + " " + capitalised(s.substr(i, j - i)))) return;
         if (start > 0 && (is_ascii_alnum(s[start - 1]) || s[start - 1] == '_')) return;
         if (end < s.size() && (is_ascii_alnum(s[end]) || s[end] == '_')) return;
         push(t, out, start, end, Kind::Person);
@@ -821,6 +824,7 @@ Kind label_kind(std::string_view label) {
         return std::ranges::any_of(ps, [&](std::string_view p) { return label.find(p) != std::string_view::npos; });
     };
     if (begins({"passport"})) return Kind::Passport;
+    if (contains({"permit"})) return Kind::Permit;
     if (contains({"id card", "identity", "national", "licen"})) return Kind::IdNumber;
     if (begins({"account", "acct", "iban", "swift"})) return Kind::BankCard;
     if (begins({"policy"})) return Kind::Policy;
@@ -830,13 +834,13 @@ Kind label_kind(std::string_view label) {
     return Kind::OtherId;
 }
 
-// A value with at least one digit after an English label; the label picks the kind and the span
-// covers the value only.
+// A value with at least one digit after an English label (the label's "No." may open the next line, as
+// a wrapped sentence leaves it); the label picks the kind and the span covers the value only.
 void labeled(const CharText& t, Spans& out) {
     static LazyRegex LABELED;
     const Regex& r = rules::re(
         LABELED,
-        R"re((?i:(passport|id card|identity card|national id|driver'?s licen[cs]e|licen[cs]e|account|acct|iban|swift|policy|invoice|employee id|staff id|member(?:ship)? id|customer id|patient id|medical record|mrn|case|contract|order)[ \t]*(?:no\.?|number|#|id)?[ \t]*[:：#]?[ \t]*)([A-Z0-9][A-Z0-9\-/ ]{4,32}[A-Z0-9]))re");
+        R"re((?i:(passport|id card|identity card|national id|driver'?s licen[cs]e|licen[cs]e|(?:work |residence |employment )?permit|account|acct|iban|swift|policy|invoice|employee id|staff id|member(?:ship)? id|customer id|patient id|medical record|mrn|case|contract|order)[ \t]*(?:\n[ \t]*(?:no\.?|number)|(?:no\.?|number|#|id)?)[ \t]*(?:[:：#]|is)?[ \t]*)([A-Z0-9][A-Z0-9\-/ ]{4,32}[A-Z0-9]))re");
     r.for_each_captures(t.text, [&](const Captures& c) {
         auto value = c.get(2);
         if (!value || !has_ascii_digit(group_text(t.text, c, 2))) return;
@@ -935,6 +939,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     surname_comma_given(t, out);
     korean_japanese_names(t, out);
     vietnamese_names(t, out);
+    cantonese_names(t, out);
     patronymic_names(t, out);
     names_before_phones(t, out);
     extend_names(t, out, first_person);

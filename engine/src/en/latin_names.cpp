@@ -595,9 +595,14 @@ bool has_pair_of_words(std::string_view s) {
     return false;
 }
 
+const WordSet& surnames_hk() {
+    static const WordSet set(CANTONESE_SURNAMES);
+    return set;
+}
+
 bool known_surname(std::string_view w) {
     const std::string c = capitalised(w);
-    return is_pinyin_surname(w) || surnames_kj().contains(c) ||
+    return is_pinyin_surname(w) || surnames_kj().contains(c) || surnames_hk().contains(c) ||
            std::ranges::find(VIETNAMESE_SURNAMES, c) != std::end(VIETNAMESE_SURNAMES);
 }
 
@@ -770,6 +775,62 @@ void patronymic_names(const CharText& t, Spans& out) {
         const NameRun run = read_name(s, start);
         if (run.rejected || run.end <= m.end) return;
         push(t, out, run.start, run.end);
+    });
+}
+
+namespace {
+
+// True when the word, any letter case, is one syllable of Cantonese as Hong Kong and Macau romanise it
+// (Ka, Yan, Weng, Cheuk, Ieong): an initial, one to three vowels and a final.
+bool cantonese_syllable(std::string_view w) {
+    std::string lw;
+    for (char ch : w) {
+        if (!is_ascii_alpha(ch)) return false;
+        lw += is_ascii_upper(ch) ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    if (lw.size() < 2 || lw.size() > 6) return false;
+    static LazyRegex R;
+    const Regex& r = rules::re(R, R"re(^(?:ch|ts|sh|kw|ng|[bdfghjklmnpstwy])?[aeiouy]{1,3}(?:ng|[mnptk])?$)re");
+    return r.find_at(lw).has_value();
+}
+
+}  // namespace
+
+void cantonese_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // A word in capitals, then two syllables, capitalised or in capitals, apart or joined by a hyphen.
+    const Regex& r = rules::re(
+        R,
+        R"re(\b([A-Z]{2,7})[ ]{1,2}([A-Z][a-z]{1,5}|[A-Z]{2,6})(?:[ \-]([A-Z][a-z]{1,5}|[A-Z]{2,6}|[a-z]{1,5}))\b)re");
+    static const WordSet places(CANTONESE_PLACE_NAMES);
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto sur = c.get(1), first = c.get(2), second = c.get(3);
+        if (!sur || !first || !second) return;
+        const std::string_view surname = s.substr(sur->start, sur->end - sur->start);
+        const std::string_view a = s.substr(first->start, first->end - first->start);
+        const std::string_view b = s.substr(second->start, second->end - second->start);
+        if (!surnames_hk().contains(capitalised(surname)) || !cantonese_syllable(a) || !cantonese_syllable(b)) return;
+        // The syllables keep one way of writing: both capitalised, both in capitals, or Tai-man.
+        const bool caps_a = std::ranges::all_of(a, is_ascii_upper), caps_b = std::ranges::all_of(b, is_ascii_upper);
+        const bool hyphened = s[first->end] == '-';
+        if (hyphened ? (caps_a || !is_ascii_lower(b[0])) : (caps_a != caps_b || is_ascii_lower(b[0]))) return;
+        if (glued_before(s, sur->start) || (second->end < s.size() && (s[second->end] == '-' || s[second->end] == '_')))
+            return;
+        // A place (LAI CHI KOK) or a word of a heading in capitals before or after (SHAM SHUI PO ESTATE).
+        const std::string phrase = capitalised(surname) + " " + capitalised(a) + " " + capitalised(b);
+        if (places.contains(phrase)) return;
+        for (std::string_view w : {surname, a, b})
+            if (listed(not_person_words(), w) || listed(ending_words(), w)) return;
+        std::size_t i = sur->start;
+        while (i > 0 && s[i - 1] == ' ') --i;
+        if (i > 0 && i < sur->start && is_ascii_upper(s[i - 1])) return;
+        const std::size_t j = skip_blanks(s, second->end);
+        if (caps_a && j < s.size() && j > second->end && is_ascii_upper(s[j]) && j + 1 < s.size() &&
+            is_ascii_upper(s[j + 1]))
+            return;
+        if (names_no_person(s, sur->start, second->end)) return;
+        push(t, out, sur->start, second->end);
     });
 }
 

@@ -44,6 +44,11 @@ extern const std::span<const std::string_view> WORD_GIVEN_NAMES;
 // Family names of Korea and Japan in Latin letters (Park, Kim, Sato, Tanaka).
 extern const std::span<const std::string_view> KOREAN_JAPANESE_SURNAMES;
 
+// Family names of Hong Kong and Macau in their romanisations (Chan, Szeto, Leong), capitalised.
+extern const std::span<const std::string_view> CANTONESE_SURNAMES;
+// Places of Hong Kong and Macau that read like such a name (Lai Chi Kok), each word capitalised.
+extern const std::span<const std::string_view> CANTONESE_PLACE_NAMES;
+
 // True when the word, any letter case, is a given name of the English list or of MORE_GIVEN_NAMES, or,
 // when `person_context` says a person stands there, of WORD_GIVEN_NAMES.
 bool given_name(std::string_view word, bool person_context);
@@ -68,6 +73,9 @@ void korean_japanese_names(const CharText& t, std::vector<Span>& out);
 void names_before_phones(const CharText& t, std::vector<Span>& out);
 // A Malay or Indian name with a patronymic word (binti, bin, bt., a/l, d/o) standing anywhere.
 void patronymic_names(const CharText& t, std::vector<Span>& out);
+// A Hong Kong or Macau name standing alone: the family name in capitals and the given name's two
+// syllables, capitalised, in capitals or joined by a hyphen (MAK Ka Yan, LEONG WENG SI, CHAN Tai-man).
+void cantonese_names(const CharText& t, std::vector<Span>& out);
 // A Vietnamese name standing alone: a family name, a middle name and the given names (Tran Van Minh).
 void vietnamese_names(const CharText& t, std::vector<Span>& out);
 // True when a word of the name at bytes [start, end) of s is a word that ends a name or a word of a

@@ -126,7 +126,10 @@ constexpr std::string_view MORE_GIVEN_NAMES_[] = {
     "Emre",      "Zeynep",    "Minh",       "Anh",     "Linh",     "Thanh",     "Huong",      "Tuan",      "Duc",
     "Hoa",       "Jiwoo",     "Minseo",     "Seojun",  "Jiho",     "Minjun",    "Seoyeon",    "Jisoo",     "Haruto",
     "Sota",      "Yuto",      "Haruka",     "Yui",     "Sakura",   "Takumi",    "Daiki",      "Kenta",     "Yusuke",
-    "Aiko",      "Emiko",     "Keiko",      "Naoko",   "Yoko",     "Takeshi",   "Satoshi",    "Kazuki",    "Ryota"};
+    "Aiko",      "Emiko",     "Keiko",      "Naoko",   "Yoko",     "Takeshi",   "Satoshi",    "Kazuki",    "Ryota",
+    "Esther",    "Elias",     "Théo",       "Theo",    "Rajesh",   "Sipho",     "Marites",    "Henrik",    "Oskar",
+    "Priya",     "Anil",      "Sanjay",     "Ravi",    "Arjun",    "Deepa",     "Lakshmi",    "Fatma",     "Aisha",
+    "Omar",      "Tariq",     "Youssef",    "Layla",   "Noura",    "Kwame",     "Amara",      "Chidi",     "Thabo"};
 
 // Given names that are English words as well (May, Grace, Will, Rose): a name only where the text says a
 // person stands there (a name column, a label, a greeting, a contact line, a Chinese surname after it).
@@ -152,8 +155,31 @@ constexpr std::string_view KOREAN_JAPANESE_SURNAMES_[] = {
     "Kaneko",   "Wada",     "Nakayama",  "Ishida",   "Ueda",      "Morita",    "Hara",      "Shibata",  "Sakai",
     "Kudo",     "Yokoyama", "Miyazaki",  "Miyamoto", "Uchida",    "Takagi",    "Ando"};
 
+// Family names of Hong Kong and Macau as their official romanisations write them (CHAN 陈, SZETO 司徒,
+// LEONG 梁, IEONG 杨), in capitals. The English words among them (SO, TO, OR, MAN, TAI) are left out.
+constexpr std::string_view CANTONESE_SURNAMES_[] = {
+    "Au",   "Auyeung", "Chan",  "Chang", "Chau", "Cheang", "Chen", "Cheng", "Cheong", "Cheuk", "Cheung", "Chio", "Chiu",
+    "Choi", "Chong",   "Chow",  "Chu",   "Chui", "Chung",  "Fok",  "Fong",  "Fung",   "Hau",   "Heung",  "Ho",   "Hon",
+    "Hui",  "Hung",    "Ieong", "Iek",   "Ip",   "Kam",    "Kan",  "Ko",    "Kong",   "Koo",   "Ku",     "Kuan", "Kuok",
+    "Kwan", "Kwok",    "Kwong", "Lai",   "Lam",  "Lau",    "Law",  "Lei",   "Leong",  "Leung", "Li",     "Liu",  "Lo",
+    "Lok",  "Lou",     "Lui",   "Luk",   "Lum",  "Ma",     "Mak",  "Mok",   "Mui",    "Ng",    "Ngai",   "Ngan", "Pang",
+    "Poon", "Sham",    "Shek",  "Shum",  "Sin",  "Sit",    "Siu",  "Sou",   "Suen",   "Sze",   "Szeto",  "Tam",  "Tang",
+    "Tin",  "Tong",    "Tsang", "Tse",   "Tsoi", "Tsui",   "Tung", "Vong",  "Wan",    "Wong",  "Woo",    "Wu",   "Yam",
+    "Yau",  "Yee",     "Yeung", "Yim",   "Yip",  "Yiu",    "Yu",   "Yuen",  "Yung"};
+
+// Places of Hong Kong and Macau that read like a family name in capitals and its given syllables.
+constexpr std::string_view CANTONESE_PLACE_NAMES_[] = {
+    "Sham Shui Po", "Lai Chi Kok", "Ho Man Tin",   "Wong Tai Sin",  "Cheung Sha Wan", "Shek Kip Mei", "Siu Sai Wan",
+    "Ma On Shan",   "Lei Yue Mun", "Tin Shui Wai", "Tsim Sha Tsui", "Kwun Tong",      "Sai Wan Ho",   "Shau Kei Wan",
+    "Lam Tin",      "Sheung Wan",  "Wan Chai",     "Lok Fu",        "Tin Hau",        "Ho Chung",     "Yau Ma Tei",
+    "Tung Chung",   "Ma Wan",      "Sai Kung",     "Kam Tin",       "Lau Fau Shan",   "Wu Kai Sha",   "Ma Tau Wai",
+    "Ho Lap",       "Mong Kok",    "Kai Tak",      "Fo Tan",        "Yuen Long",      "Hung Hom",     "Ngau Tau Kok",
+    "Ma Liu Shui",  "Chai Wan",    "Lo Wu",        "Lok Ma Chau",   "Kwai Chung",     "Tsing Yi",     "Ap Lei Chau"};
+
 }  // namespace
 
+constinit const std::span<const std::string_view> CANTONESE_SURNAMES{CANTONESE_SURNAMES_};
+constinit const std::span<const std::string_view> CANTONESE_PLACE_NAMES{CANTONESE_PLACE_NAMES_};
 constinit const std::span<const std::string_view> NAME_PARTICLES{NAME_PARTICLES_};
 constinit const std::span<const std::string_view> NAME_ENDING_WORDS{NAME_ENDING_WORDS_};
 constinit const std::span<const std::string_view> NOT_A_PERSON_WORDS{NOT_A_PERSON_WORDS_};

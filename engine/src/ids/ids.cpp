@@ -120,20 +120,27 @@ void regional_cards(const CharText& t, std::vector<Span>& out) {
     const Regex& hk = re(HK, R"re([A-Z]{1,2}[0-9]{6} ?[（(][0-9A][)）])re");
     const Regex& mo = re(MO, R"re([1578][0-9]{6} ?[（(][0-9][)）])re");
     auto loose = [&](std::size_t s, std::size_t e) { return glued_before(t, s) || glued_after(t, e); };
+    // A word naming the card a little before the number.
+    auto named = [&](std::size_t s, std::initializer_list<std::u32string_view> words) {
+        const std::u32string_view before = chars_before(t, s, 24);
+        return std::ranges::any_of(words, [&](std::u32string_view w) { return before.find(w) != before.npos; });
+    };
+    // A number whose check digit disagrees is still a card's after a word naming one (a card mistyped, or
+    // one of a form's invented examples): taken whole, brackets and check digit with it, never cut.
     hk.for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
-        if (loose(s, e) || !hk_card_ok(t.text.substr(m.start, m.end - m.start))) return;
+        if (loose(s, e)) return;
+        if (!hk_card_ok(t.text.substr(m.start, m.end - m.start)) &&
+            !named(s, {U"HKID", U"身份证", U"身份證", U"Identity Card", U"ID Card", U"ID No"}))
+            return;
         push(out, s, e, Kind::IdNumber);
     });
     mo.for_each(t.text, [&](const Match& m) {
         std::size_t s = t.ch(m.start), e = t.ch(m.end);
         if (loose(s, e)) return;
-        std::u32string_view before = chars_before(t, s, 24);
-        bool named = false;
-        for (std::u32string_view w :
-             {U"澳门", U"澳門", U"Macau", U"Macao", U"MACAU", U"MACAO", U"身份证", U"身份證", U"证件", U"證件", U"ID"})
-            named = named || before.find(w) != std::u32string_view::npos;
-        if (named) push(out, s, e, Kind::IdNumber);
+        if (named(s, {U"澳门", U"澳門", U"Macau", U"Macao", U"MACAU", U"MACAO", U"身份证", U"身份證", U"证件", U"證件",
+                      U"ID"}))
+            push(out, s, e, Kind::IdNumber);
     });
 }
 

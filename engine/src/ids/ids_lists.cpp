@@ -25,7 +25,9 @@ const std::array<Row, 14> TABLE = {{
     {"营利事业登记证号|营利事业登记证|营利事业登记字号|商业登记证号|商业登记字号|工厂登记证号|工厂登记证|登记字号|"
      "统一编号",
      R"re([（(]\d{2,3}[）)] ?\p{Han}{1,10}?字第 ?\d{4,12} ?号|\d{8})re", Kind::BizRegNo},
-    {"房产证号|房屋所有权证号|不动产权证号|不动产证号|土地证号",
+    // Certificates of rights in land of any use: houses, land, contracted grassland, forest and homesteads.
+    {"房产证号|房屋所有权证号|不动产权证号|不动产证号|土地证号|承包经营权证号|经营权证号|使用权证号|林权证号|"
+     "承包权证号|权证编号|权证号",
      R"re([\p{Han}0-9A-Za-z（）()〔〕\-]{6,40}?号|[0-9A-Za-z\-]{6,30})re", Kind::PropertyCert},
     // A foreign passport may hold a blank after its series (75 1928374).
     {"护照号码|护照号|护照编号|护照", R"re([A-Z]{0,2}[0-9]{2} [0-9]{6,8}|[A-Z]{1,2}[0-9]{6,9})re", Kind::Passport},

@@ -3,6 +3,9 @@
 #include <array>
 
 #include "passes.h"
+#include "detect/span_helpers.h"
+#include "persons_lists.h"
+#include "quorl/utf8.h"
 #include "quorl/rules.h"
 
 namespace quorl::rules {
@@ -10,10 +13,24 @@ namespace {
 
 using Pass = void (*)(const CharText&, Spans&);
 
-// A Latin given name with a Chinese surname after it (Leo 孙): the English pass with this folder's surnames.
+// True when c is one of the rare single surnames (谌, 麦, 冼): no word of the language starts with them.
+bool is_rare_surname(char32_t c) {
+    static const std::u32string rare = [] {
+        std::u32string out;
+        for (std::string_view entry : split_bars(persons::RARE_SURNAMES))
+            if (const auto cs = utf8::decode(entry); cs.size() == 1) out.push_back(cs[0]);
+        std::ranges::sort(out);
+        return out;
+    }();
+    return std::ranges::binary_search(rare, c);
+}
+
+// A Latin given name with a Chinese surname after it (Leo 孙, Lily 谌): the English pass with this
+// folder's surnames.
 void latin_given_names(const CharText& t, Spans& out) {
     if (std::ranges::none_of(t.text, [](char c) { return c >= 'A' && c <= 'Z'; })) return;
-    en::given_with_chinese_surname(t, out, [](char32_t c) { return is_common_surname(c) || is_clear_surname(c); });
+    en::given_with_chinese_surname(
+        t, out, [](char32_t c) { return is_common_surname(c) || is_clear_surname(c) || is_rare_surname(c); });
 }
 
 // The passes in the order they run. The rule passes come first; then the four detector families,

@@ -3,6 +3,7 @@
 // Each pattern is followed by at most a few tests on the match and the chars next to it.
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "addresses_lists.h"
 #include "numbers.h"
@@ -17,7 +18,7 @@ constinit Pattern EMAIL{R"re([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]
 constinit Pattern CREDIT{R"re([0-9A-HJ-NPQRTUWXY]{2}[0-9]{6}[0-9A-HJ-NPQRTUWXY]{10})re"};
 constinit Pattern PASSPORT{R"re((?:[EeGg][0-9]{8}|[Ee][A-HJ-NP-Za-hj-np-z][0-9]{7}|[DSPdsp][0-9]{7}))re"};
 constinit Pattern PLATE{
-    R"re([京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼] ?[A-Za-zＡ-Ｚ][·•\s]?(?:[A-Z0-9]{4} ?[挂学警]|[A-Z0-9]{5} ?挂|[A-Z0-9]{5,6}|[A-Z0-9０-９]{0,4}[×*＊xX]{1,5}[A-Z0-9]{0,3}))re"};
+    R"re([京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼] ?[A-Za-zＡ-Ｚ][·•\s]?(?:[A-Z0-9]{4} ?[挂学警]|[A-Z0-9]{5} ?挂|[A-Z0-9]{5,6}|[A-Z0-9] [A-Z0-9]{4,5}|[A-Z0-9０-９]{0,4}[×*＊xX]{1,5}[A-Z0-9]{0,3}))re"};
 constinit Pattern OLD_PLATE{R"re(老协\s?\d{3,6})re"};
 constinit Pattern IP{R"re((?:\d{1,3}\.){3}\d{1,3})re"};
 // After the label of a WeChat id or a QQ number, a few words may ask to be reached there (微信发我
@@ -104,7 +105,7 @@ void plates(const CharText& t, Spans& out) {
     });
     const Regex& labelled = re(
         labelled_slot,
-        R"re((?:车牌号码|车牌号|车牌|号牌号码|号牌|牌照号码|牌照号|牌照)[ \t　]*[：:]?[ \t　]*(\p{Han}{2,3}[ ]?[A-Z][·•]?[0-9]{5,6}))re");
+        R"re((?:车牌号码|车牌号|车牌|号牌号码|号牌|牌照号码|牌照号|牌照)[ \t　]*[：:]?[ \t　]*(\p{Han}{2,3}[ ]?[A-Z][·•]?[0-9]{5,6}|[A-Z]{1,2} ?[0-9]{1,4}))re");
     const std::size_t first = out.size();
     auto push_local = [&](Range r) {
         if (after_is(t, r, is_ascii_alnum)) return;
@@ -115,6 +116,7 @@ void plates(const CharText& t, Spans& out) {
         push(out, r, Kind::LicensePlate);
     };
     city.for_each(t.text, [&](const Match& m) { push_local(char_range(t, m)); });
+    // After the label a plate of Hong Kong or Macau too: one or two letters and up to four digits (RZ 8816).
     labelled.for_each_captures(t.text, [&](const Captures& caps) {
         auto value = caps.get(1);
         Range r = char_range(t, *value);
@@ -151,9 +153,22 @@ void ips(const CharText& t, Spans& out) {
 }
 
 void wechat_ids(const CharText& t, Spans& out) {
+    // An id the service made itself (wxid_ and its letters and digits) is one wherever it stands, and
+    // whole: the label pattern below would read its "wx" as a label and keep only the rest.
+    static LazyRegex own_slot;
+    const Regex& own = re(own_slot, R"re(wxid_[A-Za-z0-9_\-]{4,24})re");
+    std::vector<Range> own_ids;
+    own.for_each(t.text, [&](const Match& m) {
+        Range r = char_range(t, m);
+        if (before_is(t, r, is_ascii_alnum) || after_is(t, r, is_ascii_alnum)) return;
+        push(out, r, Kind::WeChat);
+        own_ids.push_back(r);
+    });
     simple::WX().for_each_captures(t.text, [&](const Captures& caps) {
         auto id = caps.get(2);
         if (!id) return;
+        const Range r = char_range(t, *id);
+        if (std::ranges::any_of(own_ids, [&](Range o) { return r.start < o.end && o.start < r.end; })) return;
         // After words of reaching (微信发我 …) the id must look like one: a plain word there is the
         // sentence going on (微信联系我 Thanks).
         const std::string_view v = t.text.substr(id->start, id->end - id->start);
@@ -177,6 +192,57 @@ void service_accounts(const CharText& t, Spans& out) {
         const std::string_view v = t.text.substr(value->start, value->end - value->start);
         if (v.size() < 4 || std::ranges::none_of(v, [](char c) { return chars::is_ascii_alpha(c); })) return;
         push(out, char_range(t, *value), Kind::Account);
+    });
+}
+
+// The handle of a messenger or a social network after its label (LINE：lin_yating, Telegram: @kw_chan,
+// IG：ann.li_88): the value runs to its end. A handle without a digit, an underscore or a dot may be a
+// word of the sentence, and counts only after a colon.
+void handles(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(
+        slot,
+        R"re((?:LINE|Line|LINE ID|Line ID|Telegram|TG|Instagram|IG|Twitter|Skype|Signal|WhatsApp|Snapchat|Threads|抖音号|快手号|小红书号|微博)[ \t]*([:：])?[ \t]*@?([A-Za-z][A-Za-z0-9_.]{2,30}[A-Za-z0-9]))re");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        auto value = caps.get(2);
+        if (!value) return;
+        const std::string_view v = t.text.substr(value->start, value->end - value->start);
+        if (v.find_first_of("0123456789_.") == std::string_view::npos && !caps.get(1)) return;
+        Range range = char_range(t, *value);
+        // The label is a word of its own (no "deadline:"), the value ends where the handle does.
+        if (before_is(t, char_range(t, caps.whole()), chars::is_ascii_alpha)) return;
+        if (after_is(t, range, [](char32_t c) { return c == U'@' || c == U'-'; })) return;
+        push(out, range, Kind::OtherId);
+    });
+}
+
+// Numbers whose shape alone tells a region's phone: a Taiwan landline with its two-digit area code
+// (03-8331427, 02-27208889), which no mainland number writes that way, and, in a text about Hong Kong or
+// Macau, a local number of eight digits in two fours (6388 2051) as those places print them.
+void regional_phones(const CharText& t, Spans& out) {
+    static LazyRegex tw_slot, hk_slot;
+    auto joined = [](char32_t c) { return is_ascii_alnum(c) || c == U'-' || c == U'.' || c == U'/'; };
+    const Regex& tw = re(tw_slot, R"re(0[2-9]-[0-9]{7,8})re");
+    tw.for_each(t.text, [&](const Match& m) {
+        Range r = char_range(t, m);
+        if (before_is(t, r, joined) || after_is(t, r, joined)) return;
+        push(out, r, Kind::Landline);
+    });
+    const std::string_view s = t.text;
+    const bool regional = std::ranges::any_of(
+        std::initializer_list<std::string_view>{"香港", "澳門", "澳门", "HKID", "Hong Kong", "Macau", "+852", "+853"},
+        [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+    if (!regional) return;
+    const Regex& hk = re(hk_slot, R"re([2-9][0-9]{3} [0-9]{4})re");
+    hk.for_each(s, [&](const Match& m) {
+        Range r = char_range(t, m);
+        auto stuck = [](char32_t c) { return is_ascii_alnum(c) || chars::in_set(c, U".,:-/%"); };
+        if (before_is(t, r, stuck) || after_is(t, r, stuck)) return;
+        // A number of a longer spaced run (an account or a card in fours) is no phone.
+        if (r.start >= 1 && t.chars[r.start - 1] == U' ' && r.start >= 2 && chars::is_ascii_digit(t.chars[r.start - 2]))
+            return;
+        if (r.end + 1 < t.size() && t.chars[r.end] == U' ' && chars::is_ascii_digit(t.chars[r.end + 1])) return;
+        push(out, r, Kind::Phone);
     });
 }
 
@@ -208,7 +274,7 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// The eight passes in their fixed order, then the accounts of services.
+// The eight passes in their fixed order, then the accounts of services, messenger handles and regional phones.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);
@@ -218,6 +284,8 @@ void simple_identifiers(const CharText& t, Spans& out) {
     wechat_ids(t, out);
     qq_numbers(t, out);
     service_accounts(t, out);
+    handles(t, out);
+    regional_phones(t, out);
 }
 
 }  // namespace quorl::rules

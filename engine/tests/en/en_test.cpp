@@ -376,6 +376,10 @@ TEST(EnDetect, LabelledIdentifiersTakeTheirKindFromTheLabel) {
         {"Medical record 00123456", {{"00123456", Kind::MedicalNo}}},
         {"Employee ID: E1234567", {{"E1234567", Kind::OtherId}}},
         {"Acct: 12345678", {{"12345678", Kind::BankCard}}},
+        // A label whose "No." a wrapped sentence put on the next line; a permit's number in groups, whole.
+        {"holder of Danish passport\nNo. 80416273, works", {{"80416273", Kind::Passport}}},
+        {"His Work Permit No. is 2210000 2023 0517 0446 and", {{"2210000 2023 0517 0446", Kind::Permit}}},
+        {"Residence permit: R4410 2291", {{"R4410 2291", Kind::Permit}}},
     });
 }
 

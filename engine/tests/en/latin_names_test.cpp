@@ -148,6 +148,8 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         {"联系人：Leo 晏 13900001111", {"Leo 晏"}},
         {"Cathy吴 13900002222\nTony 乔总", {"Cathy吴", "Tony 乔"}},
         {"Monday 和 Friday 开会", {}},
+        // A rare surname standing alone after the given name, and a given name of another language.
+        {"服务顾问：Lily 谌\n组员：Esther 骆  申  磊", {"Lily 谌", "Esther 骆"}},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
@@ -164,6 +166,23 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         std::ranges::sort(want);
         EXPECT_EQ(got, want) << c.text;
     }
+}
+
+// Hong Kong and Macau names: the family name in capitals and both syllables of the given name, in either
+// letter case, hyphened, or after a comma with an English name; places and headings that read the same
+// way are no names.
+TEST(LatinNames, HongKongAndMacauRomanisations) {
+    check({
+        {"申請人（英文）：TSOI Wing Kei", {"TSOI Wing Kei"}},
+        {"  3. 何綺雯 HO Yee Man   女兒", {"HO Yee Man"}},
+        {"姓名（葡文／英文）：IEONG CHON HOU", {"IEONG CHON HOU"}},
+        {"Landlord CHAN Tai-man signed.", {"CHAN Tai-man"}},
+        {"Name (English)：KWOK, Pui Shan Joyce", {"KWOK, Pui Shan Joyce"}},
+        {"Office: 12 Shek Kip Mei Street, SHAM SHUI PO", {}},
+        {"LAI CHI KOK ROAD", {}},
+        {"WONG TAI SIN DISTRICT COUNCIL", {}},
+        {"THE SO KIT CLUB", {}},
+    });
 }
 
 TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {

@@ -59,6 +59,9 @@ TEST(IdsRegionalCards, WholeWithTheBracketedCheckDigit) {
         {"Hong Kong ID: Y281734（7）", {{Kind::IdNumber, "Y281734（7）"}}},
         {"HKID No. A123456 (3)", {{Kind::IdNumber, "A123456 (3)"}}},
         {"澳门居民身份证编号：1234567(8)", {{Kind::IdNumber, "1234567(8)"}}},
+        // A check digit that disagrees after a word naming the card: still the card's, whole.
+        {"香港身份證號碼 HKID No.：C668201(7)", {{Kind::IdNumber, "C668201(7)"}}},
+        {"Identity Card M402715（9）", {{Kind::IdNumber, "M402715（9）"}}},
     });
     check_none(Kind::IdNumber, {"A123456(4)", "5A123456(3)", "A123456(3)B", "见第1234567(8)条"});
 }
@@ -132,6 +135,9 @@ TEST(IdsPropertyCertificates, OldAndNewFormats) {
     check({
         {"沪房权证浦字第012345号", {{Kind::PropertyCert, "沪房权证浦字第012345号"}}},
         {"证号为京（2019）朝阳区不动产权第0012345号。", {{Kind::PropertyCert, "京（2019）朝阳区不动产权第0012345号"}}},
+        // Certificates of contracted land, grassland and forest after their label.
+        {"草原承包经营权证号：阿牧承字（2021）第0355号", {{Kind::PropertyCert, "阿牧承字（2021）第0355号"}}},
+        {"林权证号：林证字（2018）第2207号", {{Kind::PropertyCert, "林证字（2018）第2207号"}}},
     });
 }
 

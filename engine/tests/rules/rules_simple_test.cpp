@@ -1,4 +1,4 @@
-// Simple identifiers: e-mail, credit code, passport, plates, IP, WeChat and QQ.
+// Simple identifiers: e-mail, credit code, passport, plates, IP, WeChat, QQ, handles and regional phones.
 #include <string>
 #include <vector>
 
@@ -176,6 +176,27 @@ TEST(SimpleIdentifiers, Table) {
         {"杭州A5507", {}},     // four digits
         {"杭州A5507219", {}},  // glued to more digits
         {"临安B20931", {}},    // a place of no table, without a label
+        // A plate with a blank after its second letter; after a label, a plate of Hong Kong or Macau.
+        {"车辆：白色轿车 沪AF 20931", {{Kind::LicensePlate, "沪AF 20931"}}},
+        {"車位：B1-08  车牌：KT 5120", {{Kind::LicensePlate, "KT 5120"}}},
+        {"车牌：KT 51203", {}},
+        // An id WeChat made itself, whole wherever it stands.
+        {"转账备注 wxid_q3n8xk20ab（郑）", {{Kind::WeChat, "wxid_q3n8xk20ab"}}},
+        // Messenger handles after their label; a plain word only after a colon, no label inside a word.
+        {"LINE：mei_ting88 手机：略", {{Kind::OtherId, "mei_ting88"}}},
+        {"IG @sunny.day_07", {{Kind::OtherId, "sunny.day_07"}}},
+        {"Line up early", {}},
+        {"deadline: abc_12", {}},
+        // A Taiwan landline with its two-digit area code, whole; a date or a longer code is none.
+        {"電話：04-22583106 傳真", {{Kind::Landline, "04-22583106"}}},
+        {"2024-05-12", {}},
+        {"A1-02-2258310", {}},
+        // Eight digits in two fours are a phone in a text about Hong Kong or Macau only, and never a
+        // piece of a longer spaced run.
+        {"香港聯絡人 9123 4567", {{Kind::Phone, "9123 4567"}}},
+        {"联系人 9123 4567", {}},
+        {"香港 卡号 6222 0210 0112 3456", {}},
+        {"香港 金額 9,123 4567", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
 }
