@@ -138,33 +138,48 @@ bool header_names(std::optional<Kind> header, Kind kind) {
     return *header == kind;
 }
 
-}  // namespace
+// The spans by start, to find what covers or touches a cell.
+class SpanIndex {
+public:
+    explicit SpanIndex(const std::vector<Span>& spans) : spans_(spans), order_(spans.size()) {
+        for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        std::ranges::stable_sort(order_, {}, [&](std::size_t i) { return spans_[i].start; });
+        for (const Span& s : spans_) longest_ = std::max(longest_, s.end - std::min(s.start, s.end));
+    }
 
-void fill_columns(std::vector<Span>& spans, const CharText& t) {
-    if (t.chars.empty() || spans.size() < 2) return;
-    // The spans by start, to find what covers or touches a cell.
-    std::vector<std::size_t> order(spans.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return spans[i].start; });
-    std::size_t longest = 0;
-    for (const Span& s : spans) longest = std::max(longest, s.end - std::min(s.start, s.end));
     // Calls f(i) for the index of every span that overlaps [a, b).
-    auto each_overlapping = [&](std::size_t a, std::size_t b, auto&& f) {
-        auto it = std::ranges::lower_bound(order, a > longest ? a - longest : 0, {},
-                                           [&](std::size_t i) { return spans[i].start; });
-        for (; it != order.end() && spans[*it].start < b; ++it)
-            if (spans[*it].end > a) f(*it);
-    };
+    template <class F>
+    void each_overlapping(std::size_t a, std::size_t b, F&& f) const {
+        auto it = std::ranges::lower_bound(order_, a > longest_ ? a - longest_ : 0, {},
+                                           [&](std::size_t i) { return spans_[i].start; });
+        for (; it != order_.end() && spans_[*it].start < b; ++it)
+            if (spans_[*it].end > a) f(*it);
+    }
+
     // The kind of the span that covers [a, b) whole, if any, and whether any span touches it.
-    auto cover = [&](std::size_t a, std::size_t b, bool& touched) {
+    std::optional<Kind> cover(std::size_t a, std::size_t b, bool& touched) const {
         std::optional<Kind> kind;
         touched = false;
         each_overlapping(a, b, [&](std::size_t i) {
             touched = true;
-            if (spans[i].start <= a && spans[i].end >= b) kind = spans[i].kind;
+            if (spans_[i].start <= a && spans_[i].end >= b) kind = spans_[i].kind;
         });
         return kind;
-    };
+    }
+
+private:
+    const std::vector<Span>& spans_;
+    std::vector<std::size_t> order_;
+    std::size_t longest_ = 0;
+};
+
+}  // namespace
+
+void fill_columns(std::vector<Span>& spans, const CharText& t) {
+    if (t.chars.empty() || spans.size() < 2) return;
+    const SpanIndex index(spans);
+    auto each_overlapping = [&](std::size_t a, std::size_t b, auto&& f) { index.each_overlapping(a, b, f); };
+    auto cover = [&](std::size_t a, std::size_t b, bool& touched) { return index.cover(a, b, touched); };
 
     // Per column of a table: how many cells each kind covers, and, for the kind of the column, the
     // least and most ASCII letters and digits of its values, whether they differ, and its header cell.
