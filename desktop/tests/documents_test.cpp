@@ -1,6 +1,7 @@
 // The document commands with real files: opening each kind, the reader's failures, output names,
 // the overwrite guard (same path, other spellings, links), masked and restored copies, and the page
 // commands on documents without pages.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -458,14 +459,17 @@ TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
     setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
     const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
     app.state().ocr_load.begin();  // as start-up does before the loader runs
+    std::atomic<bool> waited{false};
     {
         std::jthread loader([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The models come only once the opening waits for them.
+            waited = testing::eventually([&] { return app.state().ocr_load.waiting() > 0; });
             ::testing::internal::CaptureStderr();
             load_models(app, dir.path() / "no-recogniser");
             ::testing::internal::GetCapturedStderr();
         });
         auto info = open(scan);
+        EXPECT_TRUE(waited) << "the opening did not wait for the models";
         ASSERT_TRUE(info) << page_text(info.error());
         EXPECT_EQ((*info)["ocr"], true);
         EXPECT_NE((*info)["text"].get<std::string>().find("13812345678"), std::string::npos) << (*info)["text"];
