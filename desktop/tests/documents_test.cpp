@@ -450,6 +450,13 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
     ASSERT_TRUE(painted) << painted.error().full();
     EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
     EXPECT_EQ(painted->at(170, 50)[0], 90) << "the second is kept";
+    // The chosen extension is compared without regard to case: nothing is added to it.
+    const fs::path upper = dir.path() / "照片（涂黑）.PNG";
+    app.answer_next_dialog(upper);
+    auto saved_upper = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}});
+    ASSERT_TRUE(saved_upper) << page_text(saved_upper.error());
+    EXPECT_EQ((*saved_upper)["path"], display_path(upper));
+    EXPECT_TRUE(image::decode(read_file(upper)));
 }
 
 // A scan opened in the first moments after start, before the model loader has the OCR models, waits
