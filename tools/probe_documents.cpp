@@ -2,7 +2,6 @@
 // usage is at the top of quorl_probe.cpp). Files are opened as the window opens them; scans and
 // pictures are recognised with the development build's OCR models.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -334,10 +333,9 @@ int cmd_redact(const std::vector<std::string>& all_args) {
     // The copy's format follows the name chosen: out.pdf is a PDF, out.png a picture.
     quorl::RedactOptions options;
     options.read_back = &check;
-    std::string wanted = std::filesystem::path(paths[1]).extension().string();
-    std::ranges::transform(wanted, wanted.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (wanted == ".pdf") options.format = quorl::RedactedFormat::Pdf;
-    else if (wanted == ".png") options.format = quorl::RedactedFormat::Png;
+    const std::string wanted = quorl::office::lower_extension(paths[1]);
+    if (wanted == "pdf") options.format = quorl::RedactedFormat::Pdf;
+    else if (wanted == "png") options.format = quorl::RedactedFormat::Png;
     else {
         std::cerr << "quorl-probe: 涂黑版只能保存为 .pdf 或 .png\n";
         return 1;

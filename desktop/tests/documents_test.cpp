@@ -1,6 +1,7 @@
 // The document commands with real files: opening each kind, the reader's failures, output names,
 // the overwrite guard (same path, other spellings, links), masked and restored copies, and the page
 // commands on documents without pages.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -449,6 +450,13 @@ TEST_F(Documents, UnreadBoxesAreListedAndPaintedUnlessKept) {
     ASSERT_TRUE(painted) << painted.error().full();
     EXPECT_EQ(painted->at(70, 50)[0], 0) << "the first box is painted";
     EXPECT_EQ(painted->at(170, 50)[0], 90) << "the second is kept";
+    // The chosen extension is compared without regard to case: nothing is added to it.
+    const fs::path upper = dir.path() / "照片（涂黑）.PNG";
+    app.answer_next_dialog(upper);
+    auto saved_upper = call_command(app, "export_redacted", {{"spans", json::array()}, {"keep", {1}}});
+    ASSERT_TRUE(saved_upper) << page_text(saved_upper.error());
+    EXPECT_EQ((*saved_upper)["path"], display_path(upper));
+    EXPECT_TRUE(image::decode(read_file(upper)));
 }
 
 // A scan opened in the first moments after start, before the model loader has the OCR models, waits
@@ -458,14 +466,17 @@ TEST_F(Documents, AScanOpenedWhileTheModelsLoadWaitsForThem) {
     setenv("ORT_DYLIB_PATH", QUORL_ORT_LIBRARY, 0);
     const fs::path scan = copy_fixture("../ocr/line.png", "照片.png");
     app.state().ocr_load.begin();  // as start-up does before the loader runs
+    std::atomic<bool> waited{false};
     {
         std::jthread loader([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The models come only once the opening waits for them.
+            waited = testing::eventually([&] { return app.state().ocr_load.waiting() > 0; });
             ::testing::internal::CaptureStderr();
             load_models(app, dir.path() / "no-recogniser");
             ::testing::internal::GetCapturedStderr();
         });
         auto info = open(scan);
+        EXPECT_TRUE(waited) << "the opening did not wait for the models";
         ASSERT_TRUE(info) << page_text(info.error());
         EXPECT_EQ((*info)["ocr"], true);
         EXPECT_NE((*info)["text"].get<std::string>().find("13812345678"), std::string::npos) << (*info)["text"];

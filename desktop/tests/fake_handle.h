@@ -29,6 +29,18 @@
 
 namespace quorl::desktop::testing {
 
+// Polls until test() holds or `seconds` have passed; answers whether it held. Generous by default: the
+// suite must pass while another build loads the same cores, and a condition that holds ends the wait.
+template <class Test>
+bool eventually(Test&& test, int seconds = 60) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class FakeHandle : public AppHandle {
 public:
     explicit FakeHandle(std::filesystem::path root, std::vector<std::string> args = {"quorl"})

@@ -108,8 +108,9 @@ TEST_F(ModelLoader, AScanOpenedWhileTheOcrModelsLoadIsReadOnceTheyAre) {
 
     app.state().ocr_load.begin();  // as the set-up hook does before it starts the loader
     auto opened = std::async(std::launch::async, [&] { return testing::call_command(app, "open_path", args); });
-    EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+    EXPECT_TRUE(testing::eventually([&] { return app.state().ocr_load.waiting() > 0; }))
         << "the scan did not wait for the models";
+    EXPECT_EQ(opened.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "it went on without them";
     const std::string log = load(app, QUORL_NER_TEST_MODEL);
     ASSERT_NE(log.find("文字识别模型已加载"), std::string::npos) << log;
     const Answer answer = opened.get();

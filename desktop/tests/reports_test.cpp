@@ -1,5 +1,6 @@
 // The log, the panic and crash hooks, the report client against a loopback stand-in for the service,
 // the queue upload and its timer, and the five log and report commands through the command table.
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/applog.h"
 #include "app/errq.h"
 #include "app/models.h"
+#include "app/opener.h"
 #include "app/panic_hook.h"
 #include "app/reports.h"
 #include "app/settings.h"
@@ -284,10 +286,21 @@ TEST(PayJson, BaseComesFromTheEnvironmentUnchanged) {
     EXPECT_EQ(pay_base() + "/api/errors", "http://127.0.0.1:9/pay//api/errors");
 }
 
+// A handle that counts how often its data folder is asked for: every read of the settings asks.
+class CountingHandle : public FakeHandle {
+public:
+    using FakeHandle::FakeHandle;
+    std::optional<fs::path> app_data_dir() const override {
+        ++data_dir_asked;
+        return FakeHandle::app_data_dir();
+    }
+    mutable std::atomic<std::size_t> data_dir_asked{0};
+};
+
 class Upload : public ::testing::Test {
 protected:
     TempDir tmp;
-    FakeHandle app{tmp.path()};
+    CountingHandle app{tmp.path()};
     LoopbackServer server;
     EnvVar base{"QUORL_PAY_URL", server.base() + "/pay"};
     report::ErrorQueue queue{tmp.path() / "data" / "logs" / "pending-errors.json"};
@@ -373,8 +386,10 @@ TEST_F(Upload, TimerUploadsOnlyWhileAutoReportIsOnAndStopsWhenAsked) {
 
     auto_report(false);
     {
+        // Each round with something queued reads the setting: three rounds have found it off.
+        const std::size_t before = app.data_dir_asked;
         std::jthread timer([this](std::stop_token stop) { flush_timer(app, stop, 1ms, 5ms); });
-        std::this_thread::sleep_for(150ms);
+        EXPECT_TRUE(testing::eventually([&] { return app.data_dir_asked >= before + 3; }));
     }  // stopped and joined
     EXPECT_EQ(server.requests().size(), 0u);
     EXPECT_EQ(errq()->pending().size(), 1u);
@@ -415,10 +430,10 @@ protected:
         errq()->clear();
     }
     // What the stand-in opener was started with (it runs on its own; wait for it).
+    // It writes one line per start; a line is whole once it ends.
     std::string wait_opened() {
-        for (int i = 0; i < 200 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return read_file(opened);
+        testing::eventually([&] { return fs::exists(opened) && read_file(opened).ends_with('\n'); });
+        return fs::exists(opened) ? read_file(opened) : "";
     }
     json ok(std::string_view name, const json& args = json::object()) {
         const Answer a = call_command(app, name, args);
@@ -487,11 +502,11 @@ TEST_F(Commands, LogInfoNamesTheFolderAndTheLastLines) {
 }
 
 TEST_F(Commands, OpenSiteOpensOnlyTheMakersAddresses) {
+    const std::size_t started = openers_started();
     for (const char* url : {"https://example.com/", "http://quorl.app/", "https://quorl.app.evil.com/",
                             "https://quorl.app", "javascript:alert(1)"})
         EXPECT_EQ(error("open_site", {{"url", url}}), "不支持的地址") << url;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(opened));
+    EXPECT_EQ(openers_started(), started);
     EXPECT_EQ(ok("open_site", {{"url", std::string(SITE_ROOT) + "help?a=1&b=2"}}), json());
     EXPECT_EQ(wait_opened(), std::string(SITE_ROOT) + "help?a=1&b=2\n");
 }

@@ -15,6 +15,7 @@
 
 #include "app/curl_util.h"
 #include "app/minisign.h"
+#include "app/opener.h"
 #include "app/state.h"
 #include "app/updater.h"
 #include "fake_handle.h"
@@ -466,20 +467,22 @@ protected:
     }
 
     // What the opener stand-in was asked to open, once `lines` requests have come (it runs on its own).
-    std::string opened(std::size_t lines = 0) {
+    std::string opened(std::size_t lines) {
         const fs::path log = tmp.path() / "bin" / "xdg-open.log";
-        for (int i = 0; i < 500; ++i) {
+        testing::eventually([&] {
             const std::string text = read_file(log);
-            if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+        });
         return read_file(log);
     }
+    // True when this test has started no opener (known at once: starting one is not left to a thread).
+    bool none_opened() const { return openers_started() == openers_before; }
 
     TempDir tmp;
     LoopbackServer server;
     KeyPair key;
     FakeHandle app{tmp.path() / "home"};
+    const std::size_t openers_before = openers_started();
     fs::path app_dir;
     json feed;
     std::unique_ptr<EnvVar> path;
@@ -523,7 +526,7 @@ TEST_F(UpdateCommands, ACheckOffersTheNewerVersionAndAGoodPackageInstallsAndRest
     // The new version's start removes the old one.
     update::remove_leftovers(app_dir);
     EXPECT_EQ(beside(), (std::vector<std::string>{"quorl"}));
-    EXPECT_EQ(opened(), "");
+    EXPECT_TRUE(none_opened());
 }
 
 TEST_F(UpdateCommands, ANewVersionThatCannotStartIsSwappedBack) {
@@ -600,7 +603,7 @@ TEST_F(UpdateCommands, RefusedPackagesInstallNothingAndLeaveNoDownload) {
         EXPECT_TRUE(app.restarts.empty());
         EXPECT_EQ(call_command(app, "install_update").error().message(), NO_UPDATE);
     }
-    EXPECT_EQ(opened(), "");
+    EXPECT_TRUE(none_opened());
 }
 
 TEST_F(UpdateCommands, ProgressWithoutAnnouncedSizeCarriesNull) {

@@ -2,6 +2,7 @@
 // address in the browser.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "quorl/error.h"
@@ -12,5 +13,9 @@ namespace quorl::desktop {
 // does not wait for it; a watcher thread collects its exit. The error is the system's text for why
 // the program could not be started.
 Result<void> start_opener(const std::string& target);
+
+// How many openers this process has started so far: a caller that must start none (an address it
+// refuses) can be held to it at once, without waiting to see whether a program turns up.
+std::size_t openers_started();
 
 }  // namespace quorl::desktop

@@ -133,8 +133,15 @@ void OcrLoad::end() {
 bool OcrLoad::wait(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     if (!loading_) return false;
+    ++waiting_;
     ended_.wait_for(lock, limit, [this] { return !loading_; });
+    --waiting_;
     return true;
+}
+
+std::size_t OcrLoad::waiting() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 }  // namespace quorl::desktop

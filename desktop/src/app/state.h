@@ -81,11 +81,14 @@ public:
     void end();
     // Waits while a load is under way, at most `limit`; true when one was waited for.
     bool wait(std::chrono::milliseconds limit);
+    // How many callers are waiting in wait() now (a test waits for a waiter before it ends the load).
+    std::size_t waiting();
 
 private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool loading_ = false;
+    std::size_t waiting_ = 0;
 };
 
 struct AppState {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cstdlib>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -577,10 +576,7 @@ Answer export_redacted(AppHandle& app, const Args& args) {
     auto chosen = app.save_file(options);
     if (!chosen || chosen->empty()) return nullptr;
     // The name follows the copy's kind: a PDF is never saved under a picture's name, nor the reverse.
-    std::string chosen_ext = utf8_text(chosen->extension()).value_or("");
-    std::ranges::transform(chosen_ext, chosen_ext.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (chosen_ext != "." + *ext) *chosen += "." + *ext;
+    if (office::lower_extension(*chosen) != *ext) *chosen += "." + *ext;
     if (would_replace(*chosen, source)) return refuse(WOULD_OVERWRITE);
     if (auto written = spool->save(*chosen, 0644); !written) return save_failed(written.error());
     return file_result(*chosen, spans->size());

@@ -12,17 +12,6 @@
 
 namespace quorl::office {
 
-namespace {
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 // `target` read from the folder `folder` ("" or ending in "/"): "/" starts at the package root,
 // "." and ".." segments are resolved; none when ".." would leave the package.
 std::optional<std::string> resolve_part(std::string_view folder, std::string target) {
@@ -113,14 +102,14 @@ std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, co
         // counted as unreached.
         const auto xml = xml_text(data[i]);
         if (!xml || !each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) {
-                reached.insert(lower_ascii(path));
+                reached.insert(ascii_lower(path));
             }))
             return std::vector<bool>(names.size(), false);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (name == "[Content_Types].xml" || name.ends_with(".rels") || name.ends_with("/")) continue;
-        out[i] = !reached.count(lower_ascii(name));
+        out[i] = !reached.count(ascii_lower(name));
     }
     return out;
 }
@@ -128,13 +117,13 @@ std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, co
 std::string drop_content_types(std::string_view xml, const std::vector<std::string>& dropped) {
     if (dropped.empty()) return std::string(xml);
     std::set<std::string> gone;
-    for (const std::string& name : dropped) gone.insert("/" + lower_ascii(name));
+    for (const std::string& name : dropped) gone.insert("/" + ascii_lower(name));
     const NsNames c = PartNs(xml).names(Ns::ContentTypes);
     const auto override_tag = ns_rx(R"re(<{c}Override\b[^>]*/>)re", {{'c', &c}});
     return replace_all(xml, *override_tag, [&](const Captures& caps, std::string& o) {
         const std::string_view tag = group_text(xml, caps, 0);
         const auto part = tag_attribute(tag, "PartName");
-        if (!part || !gone.count(lower_ascii(*part))) o += tag;
+        if (!part || !gone.count(ascii_lower(*part))) o += tag;
     });
 }
 
@@ -142,10 +131,10 @@ std::string drop_relationships(std::string_view rels_name, std::string_view rels
                                const std::vector<std::string>& dropped) {
     if (dropped.empty() || !is_rels(rels_name)) return std::string(rels);
     std::set<std::string> gone;
-    for (const std::string& name : dropped) gone.insert(lower_ascii(name));
+    for (const std::string& name : dropped) gone.insert(ascii_lower(name));
     std::vector<std::pair<std::size_t, std::size_t>> cut;
     each_internal_target(rels_name, rels, [&](const Match& m, const std::string& path) {
-        if (!gone.count(lower_ascii(path))) return;
+        if (!gone.count(ascii_lower(path))) return;
         // A relationship written with an end tag goes with it.
         std::size_t end = m.end;
         if (m.end >= 2 && rels[m.end - 2] != '/') {
@@ -170,24 +159,24 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
     if (entries.empty()) return {};
     std::set<std::size_t> out(entries.begin(), entries.end());
     std::map<std::string, std::size_t> index;  // lower-case name to entry
-    for (std::size_t i = 0; i < names.size(); ++i) index.emplace(lower_ascii(names[i]), i);
+    for (std::size_t i = 0; i < names.size(); ++i) index.emplace(ascii_lower(names[i]), i);
     // The relationships parts of the entries, and what they point at.
     std::set<std::string> own_rels, targets;
     for (std::size_t e : entries) {
-        const auto rels = index.find(lower_ascii(rels_of(names[e])));
+        const auto rels = index.find(ascii_lower(rels_of(names[e])));
         if (rels == index.end()) continue;
         own_rels.insert(rels->first);
         out.insert(rels->second);
         if (const auto xml = xml_text(data[rels->second]))
             each_internal_target(names[rels->second], xml->utf8,
-                                 [&](const Match&, const std::string& path) { targets.insert(lower_ascii(path)); });
+                                 [&](const Match&, const std::string& path) { targets.insert(ascii_lower(path)); });
     }
     // Those targets that another part's relationships reach too are not theirs alone.
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!is_rels(names[i]) || own_rels.count(lower_ascii(names[i]))) continue;
+        if (!is_rels(names[i]) || own_rels.count(ascii_lower(names[i]))) continue;
         if (const auto xml = xml_text(data[i]))
             each_internal_target(names[i], xml->utf8,
-                                 [&](const Match&, const std::string& path) { targets.erase(lower_ascii(path)); });
+                                 [&](const Match&, const std::string& path) { targets.erase(ascii_lower(path)); });
     }
     for (const std::string& t : targets)
         if (const auto at = index.find(t); at != index.end()) out.insert(at->second);
@@ -315,7 +304,7 @@ std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
     std::map<std::string, std::size_t> exact, folded;
     for (std::size_t i = 0; i < road.names.size(); ++i) {
         exact.emplace(road.names[i], i);
-        folded.emplace(lower_ascii(road.names[i]), i);
+        folded.emplace(ascii_lower(road.names[i]), i);
     }
     std::vector<std::set<std::string>> reached_as(road.names.size());
     for (std::size_t i = 0; i < road.names.size() && i < road.data.size(); ++i) {
@@ -326,7 +315,7 @@ std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
         (void)each_internal_target(road.names[i], text, [&](const Match& m, const std::string& path) {
             std::optional<std::size_t> entry;
             if (const auto at = exact.find(path); at != exact.end()) entry = at->second;
-            else if (const auto near = folded.find(lower_ascii(path)); near != folded.end()) entry = near->second;
+            else if (const auto near = folded.find(ascii_lower(path)); near != folded.end()) entry = near->second;
             if (!entry) return;
             if (const auto type = tag_attribute(text.substr(m.start, m.end - m.start), "Type"))
                 reached_as[*entry].insert(std::string(type_name(*type)));
