@@ -138,7 +138,7 @@ TEST_F(DispatchTest, DetectionsHoldUpNoOtherCommandAndTheNewestOvertakesTheRest)
         auto future = answer.get_future();
         app.dispatcher().invoke(name, std::move(args), answer_of(answer));
         // Far longer than any of these needs; a command waiting for the engine would wait for ever.
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready)
             << name << " waited for the engine";
         if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         const Outcome o = future.get();

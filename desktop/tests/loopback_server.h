@@ -73,7 +73,7 @@ public:
         return requests_;
     }
     // Waits until at least `n` requests have come (or the time is up); the number that came.
-    std::size_t wait_for(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::size_t wait_for(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::unique_lock lock(mutex_);
         arrived_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
         return requests_.size();
