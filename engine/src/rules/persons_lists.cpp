@@ -30,7 +30,7 @@ const std::string_view persons::RARE_COMPOUND_SURNAMES =
 const std::string_view persons::RARE_SURNAMES =
     "肖|冼|麦|邝|庹|亓|綦|仉|卿|苟|芶|揭|粟|雒|禤|檀|栗|谌|凃|涂|俸|郇|隋|矫|泮|琚|睢|蹇|斛|苌|菅|尉|酆|湛|昝|贲|钮|於|麴|"
     "羿|钭|郤|郄|郏|汝|鄢|岳|缑|亢|牟|佴|墨|谯|笪|佟|禚|芦|闭|眭|鹿|漆|苑|朴|茆|甯|郅|邗|丛|尧|弥|隽|佀|俎|翦|邳|芈|淦|"
-    "嬴|蒿|厙|邶|骞|鄞|卯|弋|郈|杞|蒉|疏";
+    "嬴|蒿|厙|邶|骞|鄞|卯|弋|郈|杞|蒉|疏|拓";
 
 const std::string_view persons::WORDLIKE_COMPOUND_SURNAMES =
     "司空|第五|百里|东门|西门|南门|左丘|梁丘|公西|公羊|乐正|单于|濮阳";

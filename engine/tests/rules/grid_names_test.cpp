@@ -196,7 +196,8 @@ TEST(GridNames, SpacedNamesAsFieldValues) {
         // a name spaced out char by char keeps its last char, whatever follows it
         {"户主姓名  佟  广 才    户号  000123\n", {"佟  广 才"}},
         {"户主：贲 丽 华，与户主关系：本人\n", {"贲 丽 华"}},
-        {"姓名：王  芳 男\n", {"王  芳"}},  // the sex after the name is no given-name char
+        {"姓名：王  芳 男\n", {"王  芳"}},                         // the sex after the name is no given-name char
+        {"发件人: \"贲  丽华\" <x@example.com>\n", {"贲  丽华"}},  // in quotes after the label
     });
 }
 
