@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "narrow.h"
 #include "resolve_steps.h"
 #include "detect/detectors.h"
 #include "quorl/rules.h"
@@ -247,7 +249,12 @@ bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
 // stands only where the recogniser saw a person on at least one of its chars: the rules take any char
 // of the surname list for a surname, and on running text most of their finds that the recogniser does
 // not share are ordinary words (任主任, 明显的车).
-void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
+void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& text) {
+    // The labels, lines and forms of address are read as the rules read them: traditional characters as
+    // simplified (兒子 何樂軒 as 儿子 何乐轩), on a copy whose chars are the text's one for one.
+    const std::optional<std::string> folded = folded_text(text.chars);
+    const std::optional<CharText> folded_copy = folded ? std::optional<CharText>(std::in_place, *folded) : std::nullopt;
+    const CharText& t = folded_copy ? *folded_copy : text;
     std::vector<bool> seen(t.size() + 1, false);
     for (const Span& s : candidates)
         if (s.kind == Kind::Person && s.source == Source::Ner && s.start < s.end && s.end <= t.size())
