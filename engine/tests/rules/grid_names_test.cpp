@@ -28,7 +28,12 @@ TEST(GridNames, SpacedNames) {
         {U"李\u3000\u3000娜", false, true},  // ideographic spaces
         {U"付 磊", true, true},              // a surname that is also a word, where a column vouches for it
         {U"付 磊", false, false},            // … and nowhere else
-        {U"金  额", true, false},            // spaced header words are labels
+        {U"刀  玉罕", true, true},           // surnames of minorities that are words too (刀, 赛)
+        {U"赛  娜", true, true},
+        {U"刀  玉罕", false, false},
+        {U"疏  岚", true, true},  // rare surnames (疏, 拓)
+        {U"拓 雨萱", true, true},
+        {U"金  额", true, false},  // spaced header words are labels
         {U"单  价", true, false},
         {U"籍  贯", true, false},
         {U"时  间", true, false},
