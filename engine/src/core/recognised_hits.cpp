@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "narrow.h"
 #include "resolve_steps.h"
 #include "detect/detectors.h"
 #include "quorl/rules.h"
@@ -167,6 +169,27 @@ void complete_recognised_names(std::vector<Span>& candidates, const CharText& t)
 //   the name does not start with a common surname of its own (then it is a whole name already), and
 // - a word ends before that char: the text's or the line's start, no Chinese char, a label or role
 //   word (登记人：, 当事人), or a role char (服务员, 顾客, 保安).
+// Where the lone surname of a padded name starts, when [start, end) is the given name after its padding:
+// one or two Chinese chars after one to four blanks of one kind, and before them a surname of one or two
+// chars standing alone (after the text's or the line's start, a blank, a colon, a quote or a bracket).
+// `start` when there is none.
+std::size_t surname_before_padding(const CharText& t, std::size_t start, std::size_t end) {
+    const auto& c = t.chars;
+    if (end - start > 2 || end > c.size() || (end < c.size() && chars::is_cjk(c[end]))) return start;
+    if (!std::all_of(c.begin() + static_cast<std::ptrdiff_t>(start), c.begin() + static_cast<std::ptrdiff_t>(end),
+                     chars::is_cjk))
+        return start;
+    std::size_t a = start;
+    while (a > 0 && start - a < 4 && (c[a - 1] == U' ' || c[a - 1] == U'\u3000') && c[a - 1] == c[start - 1]) --a;
+    if (a == start || a == 0 || c[a - 1] == U' ' || c[a - 1] == U'\u3000') return start;
+    std::size_t l = a;
+    while (l > 0 && a - l < 3 && chars::is_cjk(c[l - 1])) --l;
+    if (a - l == 0 || a - l > 2 || rules::leading_surname(std::u32string_view(c.data() + l, a - l)) != a - l)
+        return start;
+    if (l > 0 && chars::is_cjk(c[l - 1])) return start;
+    return l;
+}
+
 void extend_recognised_names_over_their_surname(std::vector<Span>& candidates, const CharText& t) {
     static constexpr std::u32string_view ROLE_ENDS = U"员人长师客者生官警工姐哥爷嫂友";
     for (Span& s : candidates) {
@@ -181,6 +204,11 @@ void extend_recognised_names_over_their_surname(std::vector<Span>& candidates, c
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
         if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) continue;
         const char32_t before = t.chars[s.start - 1];
+        // A padded name (郝 明远, "段  巧云") read from its given name on: the surname before the padding.
+        if (const std::size_t at = surname_before_padding(t, s.start, s.end); at < s.start) {
+            s.start = at;
+            continue;
+        }
         if (!chars::is_cjk(before)) continue;
         const bool compound = rules::leading_surname(std::u32string_view(t.chars.data() + s.start - 1, 2)) == 2 &&
                               rules::leading_surname(std::u32string_view(t.chars.data() + s.start, n)) < 2;
@@ -221,7 +249,12 @@ bool is_table_cell(const CharText& t, std::size_t start, std::size_t end) {
 // stands only where the recogniser saw a person on at least one of its chars: the rules take any char
 // of the surname list for a surname, and on running text most of their finds that the recogniser does
 // not share are ordinary words (任主任, 明显的车).
-void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& t) {
+void drop_rule_persons_the_recogniser_does_not_share(std::vector<Span>& candidates, const CharText& text) {
+    // The labels, lines and forms of address are read as the rules read them: traditional characters as
+    // simplified (兒子 何樂軒 as 儿子 何乐轩), on a copy whose chars are the text's one for one.
+    const std::optional<std::string> folded = folded_text(text.chars);
+    const std::optional<CharText> folded_copy = folded ? std::optional<CharText>(std::in_place, *folded) : std::nullopt;
+    const CharText& t = folded_copy ? *folded_copy : text;
     std::vector<bool> seen(t.size() + 1, false);
     for (const Span& s : candidates)
         if (s.kind == Kind::Person && s.source == Source::Ner && s.start < s.end && s.end <= t.size())
@@ -322,8 +355,11 @@ bool pads_a_name(const CharText& t, std::size_t at) {
     // line's edge, never a colon (甲方：陈思　　乙方：贺璐 parts two fields). A run of blanks beyond either
     // piece is no narrower than this one.
     auto edge = [&](std::size_t p) { return p >= c.size() || c[p] == U'\n' || c[p] == U'\r'; };
-    if (l > 0 && !blank(l - 1) && !edge(l - 1) && c[l - 1] != U'：' && c[l - 1] != U':') return false;
-    if (!edge(r) && !blank(r)) return false;
+    // A quote or a bracket may enclose the name ("贲  丽华", 【段  巧云】).
+    auto opens = [&](std::size_t p) { return chars::in_set(c[p], U"：:\"“'‘「『【（([<《"); };
+    auto closes = [&](std::size_t p) { return chars::in_set(c[p], U"\"”'’」』】）)]>》"); };
+    if (l > 0 && !blank(l - 1) && !edge(l - 1) && !opens(l - 1)) return false;
+    if (!edge(r) && !blank(r) && !closes(r)) return false;
     std::size_t before = l, after = r;
     while (before > 0 && blank(before - 1)) --before;
     while (after < c.size() && blank(after)) ++after;

@@ -283,7 +283,9 @@ void spaced_field_values(const CharText& t, std::vector<Span>& out) {
                 const std::size_t s = p - k;
                 if (!spaced_name(std::u32string_view(c.data() + s, end - s), true)) continue;
                 // After the label and its separator, or right after a kinsman or a role (母亲程 璐（电话…）).
-                if ((label_end_before(t, s) < s && after_person_label(t, s)) ||
+                // The name may stand in quotes after the label (发件人: "贲  丽华" <…>).
+                const std::size_t v = s > 0 && in_set(c[s - 1], U"\"“'‘「『") ? s - 1 : s;
+                if ((label_end_before(t, v) < v && after_person_label(t, v)) ||
                     persons_internal::person_label_word_ends_at(t, s)) {
                     out.push_back({s, end, Kind::Person, Source::Rule});
                     taken = true;

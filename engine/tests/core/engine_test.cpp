@@ -339,6 +339,11 @@ TEST(Engine, RulePersonsStandWhereTheRecogniserSeesAPersonToo) {
          "Date:Rule:2024-05-06 10:12;Person:Rule:俞倩;Person:Rule:钭立群;"},
         // A name after a field label with its colon, after a label with its number.
         {"经办：贲瑞\n联系人1：公孙国强\n", "Person:Rule:贲瑞;Person:Rule:公孙国强;"},
+        // The same written in traditional characters: a kinsman before the name, a numbered item.
+        {"兒子 何樂軒\n1. 鄭志偉完成了驗收。\n", "Person:Rule:何樂軒;Person:Rule:鄭志偉;"},
+        // A name before its own number, a padded one before a note in brackets.
+        {"報名：追風 靳宇航 13981025517\n翻譯：邬  刚（英語）\n",
+         "Person:Rule:靳宇航;Phone:Rule:13981025517;Person:Rule:邬  刚;"},
     };
     for (const Case& c : cases) {
         auto found = labelled.detect_with(c.text, true);
@@ -448,6 +453,10 @@ TEST(Engine, RecognisedPersonsTakeTheSurnameBeforeThem) {
         {"他和晓梅一起去", "晓梅", "Person:Ner:晓梅;"},       // 和 of a sentence
         {"院长孙嘉懿讲话", "孙嘉懿", "Person:Rule:孙嘉懿;"},  // 院长, not 长孙
         {"员工向李明道歉", "李明", "Person:Ner:李明;"},       // a whole name already
+        // a padded name read from its given name on: the lone surname before the padding, also in quotes
+        {"  郝 明远  已到\n", "明远", "Person:Ner:郝 明远;"},
+        {"{\"name\": \"奚 梦瑶\", \"id\": 7}", "梦瑶", "Person:Ner:奚 梦瑶;"},
+        {"已交王 明远", "明远", "Person:Ner:明远;"},  // the char before the blank ends no lone surname
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();

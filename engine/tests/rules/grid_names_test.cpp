@@ -28,7 +28,12 @@ TEST(GridNames, SpacedNames) {
         {U"李\u3000\u3000娜", false, true},  // ideographic spaces
         {U"付 磊", true, true},              // a surname that is also a word, where a column vouches for it
         {U"付 磊", false, false},            // … and nowhere else
-        {U"金  额", true, false},            // spaced header words are labels
+        {U"刀  玉罕", true, true},           // surnames of minorities that are words too (刀, 赛)
+        {U"赛  娜", true, true},
+        {U"刀  玉罕", false, false},
+        {U"疏  岚", true, true},  // rare surnames (疏, 拓)
+        {U"拓 雨萱", true, true},
+        {U"金  额", true, false},  // spaced header words are labels
         {U"单  价", true, false},
         {U"籍  贯", true, false},
         {U"时  间", true, false},
@@ -196,7 +201,8 @@ TEST(GridNames, SpacedNamesAsFieldValues) {
         // a name spaced out char by char keeps its last char, whatever follows it
         {"户主姓名  佟  广 才    户号  000123\n", {"佟  广 才"}},
         {"户主：贲 丽 华，与户主关系：本人\n", {"贲 丽 华"}},
-        {"姓名：王  芳 男\n", {"王  芳"}},  // the sex after the name is no given-name char
+        {"姓名：王  芳 男\n", {"王  芳"}},                         // the sex after the name is no given-name char
+        {"发件人: \"贲  丽华\" <x@example.com>\n", {"贲  丽华"}},  // in quotes after the label
     });
 }
 
