@@ -119,24 +119,38 @@ void for_each_place_of(const CharText& t, const std::vector<Chars>& words, At&& 
 }  // namespace
 
 void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out) {
-    std::set<std::u32string> surnames, given;
+    std::set<std::u32string> surnames, given, kin;
     for (const Span& s : spans) {
         if (s.kind != Kind::Person || s.source != Source::Rule || !inside(s, t) || !named_surely(t, s)) continue;
-        const Chars name = text_of(s, t);
+        const Chars found = text_of(s, t);
+        // A name padded as a table or a chat's speaker aligns it (向  丹) is read closed up.
+        const std::u32string closed =
+            found.find_first_of(U" \u3000") == Chars::npos ? std::u32string(found) : closed_up_name(found);
+        const Chars name(closed);
         if (name.size() < 2 || name.size() > 4 || !all_cjk(name)) continue;
         if (rules::starts_with_name_stop_word(name.data(), name.data() + name.size())) continue;
         const std::size_t k = rules::leading_surname(name);
         if (k == 0 || k >= name.size()) continue;
         surnames.emplace(name.substr(0, k));
         if (name.size() - k == 2) given.emplace(name.substr(k));
+        // The given name called as an elder sister's or brother's (丹姐 of 向丹, 晓晴姐), unless it makes a
+        // word of its own (大哥, 小姐).
+        for (Chars elder : {Chars(U"姐"), Chars(U"哥")}) {
+            std::u32string word = std::u32string(name.substr(k)) + std::u32string(elder);
+            if (Chars(U"大小老阿二三").find(word[0]) == Chars::npos && !rules::is_person_word(word) &&
+                !rules::starts_with_name_stop_word(word.data(), word.data() + word.size()))
+                kin.insert(std::move(word));
+        }
     }
     if (surnames.empty()) return;
     const auto& c = t.chars;
-    // Each surname's forms in text order, the surnames in their sorted order, then each given name's:
-    // the places come from one walk over the text for all of them (a long text names hundreds).
-    std::vector<std::vector<Span>> found(surnames.size() + given.size());
+    // Each surname's forms in text order, the surnames in their sorted order, then each given name's,
+    // then each kinsman's form: the places come from one walk over the text for all of them (a long
+    // text names hundreds).
+    std::vector<std::vector<Span>> found(surnames.size() + given.size() + kin.size());
     const std::vector<Chars> surname_list(surnames.begin(), surnames.end());
     const std::vector<Chars> given_list(given.begin(), given.end());
+    const std::vector<Chars> kin_list(kin.begin(), kin.end());
     for_each_place_of(t, surname_list, [&](std::size_t w, std::size_t p) {
         const Chars surname = surname_list[w];
         const std::size_t e = p + surname.size();
@@ -163,6 +177,13 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
         const bool led =
             (p == 0 || c[p - 1] == U'\n' || GIVEN_NAME_LEADS.find(c[p - 1]) != Chars::npos) && word_ends(t, e);
         if (followed || led) found[surname_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
+    });
+    for_each_place_of(t, kin_list, [&](std::size_t w, std::size_t p) {
+        const std::size_t e = p + kin_list[w].size();
+        // Not inside the full name and the word after it (向丹姐 is the full name's).
+        if (p > 0 && is_cjk(c[p - 1]) && WORD_ENDERS.find(c[p - 1]) == Chars::npos) return;
+        if (word_ends(t, e))
+            found[surname_list.size() + given_list.size() + w].push_back(Span{p, e, Kind::Person, Source::Dict});
     });
     for (auto& spans_of_word : found) out.insert(out.end(), spans_of_word.begin(), spans_of_word.end());
 }
@@ -341,8 +362,10 @@ bool nickname_of(Chars w, Chars name, bool quoted) {
         if (!w.ends_with(title) || w.size() == title.size()) continue;
         const Chars head = w.substr(0, w.size() - title.size());
         // A surname the tables lack (陳 of 陳國樑) is the name's first char.
+        // Beside no name (after a phone number) the head must be a surname of the tables.
         const std::size_t k = std::max<std::size_t>(rules::leading_surname(name), 1);
-        if (head == name.substr(0, k) || latin_name(head)) return true;
+        if ((!name.empty() && head == name.substr(0, k)) || latin_name(head)) return true;
+        if (name.empty() && rules::leading_surname(head) == head.size()) return true;
     }
     return latin_name(w);
 }
@@ -405,25 +428,33 @@ void service_handles(const CharText& t, std::vector<Span>& out) {
 void nicknames(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out) {
     const auto& c = t.chars;
     std::set<std::u32string> words;
+    // The nickname in a bracket right at `end`: 陈志雄（阿雄）, 苏勇（“大头”）, 0932-660-518（阿雄）.
+    const auto in_bracket_at = [&](std::size_t end, Chars name) {
+        if (end + 3 >= t.size() || (c[end] != U'（' && c[end] != U'(')) return;
+        std::size_t a = end + 1;
+        const bool quoted = OPENING_QUOTES.find(c[a]) != Chars::npos;
+        if (quoted) ++a;
+        std::size_t e = a;
+        while (e < t.size() && e - a <= 14 && (is_cjk(c[e]) || is_ascii_letter(c[e]))) ++e;
+        std::size_t close = e;
+        if (quoted && close < t.size() && CLOSING_QUOTES.find(c[close]) != Chars::npos) ++close;
+        if (close < t.size() && (c[close] == U'）' || c[close] == U')') && e > a &&
+            nickname_of(Chars(c.data() + a, e - a), name, quoted))
+            words.emplace(c.data() + a, e - a);
+    };
     for (const Span& s : spans) {
-        if (s.kind != Kind::Person || !inside(s, t)) continue;
+        if (!inside(s, t)) continue;
+        // A phone number with the name of whom it reaches after it.
+        if (s.kind == Kind::Phone || s.kind == Kind::Landline) in_bracket_at(s.end, Chars());
+        if (s.kind != Kind::Person) continue;
         const Chars found = text_of(s, t);
+        // A Latin name called as kin (Joshua哥, Amy姐): the kinsman's word is the name's.
+        if (latin_name(found) && s.end < t.size() && chars::in_set(c[s.end], U"哥姐仔叔姨妹弟"))
+            out.push_back(Span{s.start, s.end + 1, Kind::Person, Source::Dict});
         std::u32string closed =
             found.find_first_of(U" \u3000") == Chars::npos ? std::u32string(found) : closed_up_name(found);
         if (closed.size() < 2 || closed.size() > 4 || !all_cjk(closed)) continue;
-        // The nickname after the name, in its own bracket: 陈志雄（阿雄）, 苏勇（“大头”）.
-        if (s.end + 3 < t.size() && (c[s.end] == U'（' || c[s.end] == U'(')) {
-            std::size_t a = s.end + 1;
-            const bool quoted = OPENING_QUOTES.find(c[a]) != Chars::npos;
-            if (quoted) ++a;
-            std::size_t e = a;
-            while (e < t.size() && e - a <= 14 && (is_cjk(c[e]) || is_ascii_letter(c[e]))) ++e;
-            std::size_t close = e;
-            if (quoted && close < t.size() && CLOSING_QUOTES.find(c[close]) != Chars::npos) ++close;
-            if (close < t.size() && (c[close] == U'）' || c[close] == U')') && e > a &&
-                nickname_of(Chars(c.data() + a, e - a), closed, quoted))
-                words.emplace(c.data() + a, e - a);
-        }
+        in_bracket_at(s.end, closed);
         // The nickname before the bracket the name opens: 小笪（笪一凡）, Linda姐（钟丽娜）.
         if (s.start >= 3 && (c[s.start - 1] == U'（' || c[s.start - 1] == U'(')) {
             const std::size_t end = s.start - 1;

@@ -53,7 +53,9 @@ void other_forms_of_names(const CharText& t, const std::vector<Span>& spans, std
 // it (阿雄 of 陈志雄（阿雄）, 大头 of 苏勇（“大头”）) or with the full name in the bracket after it (小笪（笪一凡）,
 // 陳Sir（陳國樑）, Linda姐（钟丽娜）). A nickname has a familiar shape: 阿, 小, 老, 大 or a numeral and one char,
 // the full name's surname and a title or a kinsman's word, a Latin name (with such a word after it), or
-// any short word in quotes. Each nickname becomes a Person span at every place where it stands.
+// any short word in quotes. Each nickname becomes a Person span at every place where it stands; so does one
+// in a bracket after a phone number (0932-660-518（阿雄）). A Latin name found with a kinsman's word right
+// after it (Joshua哥) is marked with that word.
 void nicknames(const CharText& t, const std::vector<Span>& spans, std::vector<Span>& out);
 
 // The handles of customer-service agents, which chats and ticket exports write after the word 客服: after

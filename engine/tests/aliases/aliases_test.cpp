@@ -396,6 +396,10 @@ TEST(AliasesDetect, OtherFormsOfAFoundName) {
         {"姓名：温雨桐。雨桐同学很文静，让雨桐带书", "温雨桐", {"雨桐", "雨桐"}},
         {"家长：黎海燕（浩宇妈妈）。学生黎浩宇", "黎浩宇", {"浩宇"}},
         {"学生：宓若琳。宓若航（若琳弟弟）", "宓若琳", {"若琳"}},
+        // the given name called as an elder sister or brother, also of a padded name; not a word's part
+        {"经办人：冼  岚\n小白：好的 岚姐", "冼  岚", {"岚姐"}},
+        {"联系人：冼晓岚。晓岚姐你好，晓岚姐夫", "冼晓岚", {"晓岚姐"}},
+        {"联系人：冼大。大哥你好", "冼大", {}},
         {"学生：甘若溪\n若溪在本学期进步很大", "甘若溪", {"若溪"}},  // opening its line, a word ending after it
         {"姓名：冉国庆\n国庆节放假", "冉国庆", {}},
         // not a word that only starts like one
@@ -446,6 +450,30 @@ TEST(AliasesDetect, NicknamesInABracketBesideAFullName) {
         for (const auto& [text, kind, start] : aliases_of(t, {name}))
             if (kind == Kind::Person && start != name.start) marked.push_back(text);
         EXPECT_EQ(marked, c.marked) << c.text;
+    }
+}
+
+TEST(AliasesDetect, NicknamesAfterAPhoneAndLatinNamesCalledAsKin) {
+    struct Case {
+        std::string text;
+        std::string found;
+        Kind kind;
+        std::vector<std::string> persons;  // the texts of the Person spans found
+    };
+    const std::vector<Case> cases = {
+        {"故障请拨 0932-660-518（阿坤），阿坤会来", "0932-660-518", Kind::Phone, {"阿坤", "阿坤"}},
+        {"电话 13800001111（蒲师傅）", "13800001111", Kind::Phone, {"蒲师傅"}},
+        {"电话 13800001111（白天）", "13800001111", Kind::Phone, {}},
+        {"电话 13800001111（师傅）", "13800001111", Kind::Phone, {}},
+        {"名单发给 Joshua哥 核对", "Joshua", Kind::Person, {"Joshua哥"}},
+        {"Joshua和我", "Joshua", Kind::Person, {}},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        std::vector<std::string> persons;
+        for (const auto& [text, kind, start] : aliases_of(t, {span_of(t, c.found, c.kind)}))
+            if (kind == Kind::Person) persons.push_back(text);
+        EXPECT_EQ(persons, c.persons) << c.text;
     }
 }
 
