@@ -747,6 +747,35 @@ void names_before_phones(const CharText& t, Spans& out) {
     });
 }
 
+void names_in_cells(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // A capitalised word where a cell starts: the line's start, a TAB, two blanks, a circled number, a
+    // Chinese character or a colon before it.
+    const Regex& r = rules::re(R, R"re((?m)(?:^|\t|[ ]{2}|[①-⑳]|\p{Han}|[：:])[ ]?(\p{Lu}\p{Ll}+))re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto g = c.get(1);
+        if (!g || !given_name(s.substr(g->start, g->end - g->start), false)) return;
+        const NameRun run = read_name(s, g->start);
+        if (run.rejected || run.words < 2 || run.words > 4 || run.capitals > 0) return;
+        // The name fills its cell: what follows is the line's end, two blanks, a TAB, Chinese or a
+        // separator of names, never another Latin word of a sentence.
+        const std::size_t j = skip_blanks(s, run.end);
+        if (j < s.size() && j - run.end < 2 && s[j] != '\n' && s[j] != '\r') {
+            const char32_t next = char_at(s, j);
+            if (next < 0x2E80 && std::u32string_view(U"+/,;(（，、").find(next) == std::u32string_view::npos) return;
+        }
+        // A place word right after it names a place (Victoria Harbour Hotel); the next cell's word does not.
+        if (j - run.end < 2 && names_no_person(s, run.start, run.end)) return;
+        // A name another pass found here already is not found again.
+        const std::size_t cs = t.ch(run.start), ce = t.ch(run.end);
+        if (std::ranges::any_of(out,
+                                [&](const Span& o) { return o.kind == Kind::Person && o.start == cs && o.end == ce; }))
+            return;
+        push(t, out, run.start, run.end);
+    });
+}
+
 // A Malay or Indian name with its patronymic word between the person's own names and the father's
 // (Nurul Aini binti Hassan, Mohd Faizal b. Ahmad, Suresh a/l Muniandy, Kavitha d/o Ramasamy): the
 // word says a person is named wherever it stands, so no cue is needed. The names before it are read

@@ -185,6 +185,21 @@ TEST(LatinNames, HongKongAndMacauRomanisations) {
     });
 }
 
+// A name alone in its cell, led by a given name no English word spells; in a sentence, before a place
+// word or a job title, or in capitals, it is left to the other passes.
+TEST(LatinNames, NamesFillingTheirCells) {
+    check({
+        {"102   Théo Marchand           France       21FK30672", {"Théo Marchand"}},
+        {"② Priya Raman Iyer\n③ 张伟", {"Priya Raman Iyer"}},
+        {"2024301188      Anil Kumar  软件工程2401", {"Anil Kumar"}},
+        {"  Maria da Graça Lopes   会员编号 MC-2019-0418", {"Maria da Graça Lopes"}},
+        {"Margaret Whitfield 王女士", {"Margaret Whitfield"}},
+        {"  Emily Manager", {}},
+        {"  Victoria Harbour Hotel", {}},
+        {"  Priya Raman said hello", {}},
+    });
+}
+
 TEST(LatinNames, CommasAndWordNamesWithoutAPerson) {
     check({
         {"SAMSUNG, Seoul office", {}},
