@@ -681,6 +681,16 @@ void given_with_chinese_surname(const CharText& t, Spans& out, bool (*is_surname
         }
         push(t, out, given->start, han->end);
     });
+    // A given name with the word of kin a group chat calls a friend by glued to it (Linda姐, Joshua哥):
+    // the word goes with the name, or the masked copy keeps a telling half of it.
+    static LazyRegex KIN;
+    const Regex& kin = rules::re(KIN, R"re(([A-Z][a-z]+)(?:哥|姐)(\p{Han})?)re");
+    kin.for_each_captures(s, [&](const Captures& c) {
+        const auto given = c.get(1);
+        if (!given || c.get(2) || glued_before(s, given->start)) return;
+        if (!given_name(s.substr(given->start, given->end - given->start), true)) return;
+        push(t, out, given->start, c.whole().end);
+    });
 }
 
 namespace {

@@ -150,6 +150,9 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         {"Monday 和 Friday 开会", {}},
         // A rare surname standing alone after the given name, and a given name of another language.
         {"服务顾问：Lily 谌\n组员：Esther 骆  申  磊", {"Lily 谌", "Esther 骆"}},
+        // A word of kin glued to the given name goes with it; one that opens a longer word does not.
+        {"[09:12] Joanna姐：收到\n谢谢Kevin哥", {"Joanna姐", "Kevin哥"}},
+        {"Kevin哥们儿", {}},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
