@@ -455,12 +455,12 @@ namespace orgs {
 // boundary at the end, so 'Acme Groupware' gives 'Acme Group'.
 void companies(const CharText& t, Spans& out) {
     // Every company form and institution word contains one of these.
-    if (!contains_any(t.text,
-                      {"Co",  "Inc",     "Limited",  "Pte",    "Pty",  "Ltd",        "LLC",      "L.L.C.",   "LLP",
-                       "PLC", "plc",     "GmbH",     "AG",     "S.",   "s.",         "B.V.",     "Bhd",      "Berhad",
-                       "Pvt", "Private", "Holdings", "Group",  "Bank", "University", "Hospital", "Law Firm", "AB",
-                       "A/S", "ApS",     "Oy",       "N.V.",   "SARL", "SAS",        "SpA",      "Srl",      "Sp.",
-                       "Kft", "Zrt",     "K.K.",     "Kaisha", "JSC",  "Ltda",       "KG",       "College"}))
+    if (!contains_any(t.text, {"Co",       "Inc",      "Limited", "Pte",     "Pty",      "Ltd",    "LLC",  "L.L.C.",
+                               "LLP",      "PLC",      "plc",     "GmbH",    "AG",       "S.",     "s.",   "B.V.",
+                               "Bhd",      "Berhad",   "Pvt",     "Private", "Holdings", "Group",  "Bank", "University",
+                               "Hospital", "Law Firm", "AB",      "A/S",     "ApS",      "Oy",     "N.V.", "SARL",
+                               "SAS",      "SpA",      "Srl",     "Sp.",     "Kft",      "Zrt",    "K.K.", "Kaisha",
+                               "JSC",      "Ltda",     "KG",      "College", "LTD",      "LIMITED"}))
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
@@ -469,7 +469,7 @@ void companies(const CharText& t, Spans& out) {
     // The legal forms of many countries, longest first where one begins another.
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|CO\.,?[ \t]?LTD\.?|COMPANY LIMITED|LIMITED|LTD\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
     // Forms that may begin a longer word: the match counts only where the form ends its word.
     static constexpr std::string_view SHORT_FORMS[] = {"AB",  "A/S", "Oy",  "Oyj", "SARL", "SAS",  "SpA", "Srl",
                                                        "ApS", "JSC", "Bhd", "Kft", "Zrt",  "Ltda", "KGaA"};
@@ -493,15 +493,15 @@ void companies(const CharText& t, Spans& out) {
     });
 }
 
-// Firms named without their legal form, by the trade word that ends the name (Blue Ocean Travel, Tessera
-// Metrology, Nordlicht Consulting): two to five capitalised words that stand apart from other Latin
-// words, as a firm's name stands in a list, a table or Chinese text; a phrase of job or form words
-// (Business Travel, Project Design) names no firm.
+// Firms and schools named without their legal form, by the trade word that ends the name (Blue Ocean
+// Travel, Tessera Metrology, Harbourview International School, Old Mill Inn): two to six capitalised words that stand
+// apart from other Latin words, as a firm's name stands in a list, a table or Chinese text; a phrase of job or form
+// words (Business Travel, Project Design) names no firm.
 void trade_names(const CharText& t, Spans& out, std::size_t first_org) {
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*[ ]+){1,4}(?:Travel|Tours|Consulting|Logistics|Trading|Engineering|Technologies|Technology|Solutions|Systems|Electronics|Industries|Ventures|Studio|Design|Pharma|Foods|Textiles|Motors|Metrology|Instruments|Robotics|Labs|Airlines|Airways|Shipping|Apparel)\b)re");
+        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}0-9&'\-]*[ ]+){1,5}(?:School|Academy|Institute|Kindergarten|Inn|Hostel|Guesthouse|Travel|Tours|Consulting|Logistics|Trading|Engineering|Technologies|Technology|Solutions|Systems|Electronics|Industries|Ventures|Studio|Design|Pharma|Foods|Textiles|Motors|Metrology|Instruments|Robotics|Labs|Airlines|Airways|Shipping|Apparel)\b)re");
     const std::string_view s = t.text;
     r.for_each(s, [&](Match m) {
         std::size_t start = m.start;
@@ -514,7 +514,14 @@ void trade_names(const CharText& t, Spans& out, std::size_t first_org) {
         if (has_name_ending_word(s, start, m.end)) return;
         std::size_t i = start;
         while (i > 0 && s[i - 1] == ' ') --i;
-        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',' || s[i - 1] == '.')) return;
+        // A school's or an inn's name may stand in a sentence (who attends Harbourview International School).
+        const std::string_view last = words.back().text;
+        const bool institution = last == "School" || last == "Academy" || last == "Institute" ||
+                                 last == "Kindergarten" || last == "Inn" || last == "Hostel" || last == "Guesthouse";
+        const bool after_lower_word = i > 0 && i < start && s[i - 1] >= 'a' && s[i - 1] <= 'z';
+        if (i > 0 && (is_ascii_alpha(s[i - 1]) || s[i - 1] == ',' || s[i - 1] == '.') &&
+            !(institution && after_lower_word))
+            return;
         std::size_t j = m.end;
         while (j < s.size() && s[j] == ' ') ++j;
         if (j < s.size() && (is_ascii_alnum(s[j]) || static_cast<unsigned char>(s[j]) == 0xC3)) return;
@@ -942,6 +949,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     cantonese_names(t, out);
     patronymic_names(t, out);
     names_before_phones(t, out);
+    names_in_cells(t, out);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();

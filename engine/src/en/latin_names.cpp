@@ -681,6 +681,16 @@ void given_with_chinese_surname(const CharText& t, Spans& out, bool (*is_surname
         }
         push(t, out, given->start, han->end);
     });
+    // A given name with the word of kin a group chat calls a friend by glued to it (Linda姐, Joshua哥):
+    // the word goes with the name, or the masked copy keeps a telling half of it.
+    static LazyRegex KIN;
+    const Regex& kin = rules::re(KIN, R"re(([A-Z][a-z]+)(?:哥|姐)(\p{Han})?)re");
+    kin.for_each_captures(s, [&](const Captures& c) {
+        const auto given = c.get(1);
+        if (!given || c.get(2) || glued_before(s, given->start)) return;
+        if (!given_name(s.substr(given->start, given->end - given->start), true)) return;
+        push(t, out, given->start, c.whole().end);
+    });
 }
 
 namespace {
@@ -744,6 +754,35 @@ void names_before_phones(const CharText& t, Spans& out) {
         const auto g = c.get(1);
         if (!g || !given_name(s.substr(g->start, g->end - g->start), true)) return;
         push(t, out, g->start, g->end);
+    });
+}
+
+void names_in_cells(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // A capitalised word where a cell starts: the line's start, a TAB, two blanks, a circled number, a
+    // Chinese character or a colon before it.
+    const Regex& r = rules::re(R, R"re((?m)(?:^|\t|[ ]{2}|[①-⑳]|\p{Han}|[：:])[ ]?(\p{Lu}\p{Ll}+))re");
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto g = c.get(1);
+        if (!g || !given_name(s.substr(g->start, g->end - g->start), false)) return;
+        const NameRun run = read_name(s, g->start);
+        if (run.rejected || run.words < 2 || run.words > 4 || run.capitals > 0) return;
+        // The name fills its cell: what follows is the line's end, two blanks, a TAB, Chinese or a
+        // separator of names, never another Latin word of a sentence.
+        const std::size_t j = skip_blanks(s, run.end);
+        if (j < s.size() && j - run.end < 2 && s[j] != '\n' && s[j] != '\r') {
+            const char32_t next = char_at(s, j);
+            if (next < 0x2E80 && std::u32string_view(U"+/,;(（，、").find(next) == std::u32string_view::npos) return;
+        }
+        // A place word right after it names a place (Victoria Harbour Hotel); the next cell's word does not.
+        if (j - run.end < 2 && names_no_person(s, run.start, run.end)) return;
+        // A name another pass found here already is not found again.
+        const std::size_t cs = t.ch(run.start), ce = t.ch(run.end);
+        if (std::ranges::any_of(out,
+                                [&](const Span& o) { return o.kind == Kind::Person && o.start == cs && o.end == ce; }))
+            return;
+        push(t, out, run.start, run.end);
     });
 }
 

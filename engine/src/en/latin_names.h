@@ -71,6 +71,9 @@ void korean_japanese_names(const CharText& t, std::vector<Span>& out);
 // A given name alone before a phone number on a contact line (Will 13900001111; May：13900002222), the
 // given names that are English words included.
 void names_before_phones(const CharText& t, std::vector<Span>& out);
+// A name that fills a cell of a table or a list by itself, its first word a given name that is no English
+// word (101  Léa Martin  France; ② Priya Raman Iyer; 2024301  Anil Kumar  软件工程).
+void names_in_cells(const CharText& t, std::vector<Span>& out);
 // A Malay or Indian name with a patronymic word (binti, bin, bt., a/l, d/o) standing anywhere.
 void patronymic_names(const CharText& t, std::vector<Span>& out);
 // A Hong Kong or Macau name standing alone: the family name in capitals and the given name's two

@@ -25,7 +25,7 @@ struct Row {
     std::string_view value;
     Kind kind;
 };
-extern const std::array<Row, 14> TABLE;
+extern const std::array<Row, 17> TABLE;
 // Identity cards of Hong Kong, Macau and Taiwan after their labels, read like the rows of TABLE.
 extern const Row REGIONAL_ID;
 }  // namespace labeled

@@ -4,7 +4,7 @@
 namespace quorl::ids {
 
 namespace labeled {
-const std::array<Row, 14> TABLE = {{
+const std::array<Row, 17> TABLE = {{
     {"纳税人识别号|税务登记号|税号", R"re([0-9A-Z]{15,20})re", Kind::TaxId},
     {"发票代码|发票号码|发票号|票据代码|票据号码|电子票据代码|电子票据号码", R"re(\d{8,20})re", Kind::Invoice},
     {"保单号|保险单号|投保单号|保单编号|保险合同号", R"re([0-9A-Za-z][0-9A-Za-z\-]{7,29})re", Kind::Policy},
@@ -29,6 +29,14 @@ const std::array<Row, 14> TABLE = {{
     {"房产证号|房屋所有权证号|不动产权证号|不动产证号|土地证号|承包经营权证号|经营权证号|使用权证号|林权证号|"
      "承包权证号|权证编号|权证号",
      R"re([\p{Han}0-9A-Za-z（）()〔〕\-]{6,40}?号|[0-9A-Za-z\-]{6,30})re", Kind::PropertyCert},
+    // A pet's microchip: fifteen digits, whole or in groups of three (900 164 …).
+    {"芯片号码|芯片编号|芯片号|宠物芯片号|电子芯片号", R"re(\d{3}(?: \d{3}){4}|\d{15})re", Kind::OtherId},
+    // A frequent flyer's card: the airline's two letters and the digits, whole with their blanks.
+    {"常旅客卡号|常旅客号码|常旅客号|常旅客会员号|里程卡号|里程会员号",
+     R"re([A-Z0-9]{2} ?[0-9]{3,4}(?: [0-9]{2,4}){1,4}|[A-Z0-9]{2} ?[0-9]{6,14})re", Kind::OtherId},
+    // A birth certificate's number, with the slashes and dashes of its register.
+    {"出生证明书编号|出生证明书|出生证明编号|出生医学证明编号|出生医学证明|出生证编号|出生证号",
+     R"re([A-Z0-9][A-Z0-9/\-]{5,24}[0-9])re", Kind::OtherId},
     // A foreign passport may hold a blank after its series (75 1928374).
     {"护照号码|护照号|护照编号|护照", R"re([A-Z]{0,2}[0-9]{2} [0-9]{6,8}|[A-Z]{1,2}[0-9]{6,9})re", Kind::Passport},
 }};

@@ -216,6 +216,21 @@ void handles(const CharText& t, Spans& out) {
     });
 }
 
+// The waybill of a courier that prints its letters before the digits (SF 1428 6630 9125, JDVA01234567890):
+// the letters and twelve to fifteen digits, whole with the blanks of their groups or not at all.
+void waybills(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot, R"re((?:SF|JDV[A-Z]|JD|YT|JT|ZTO|EMS)[ ]?[0-9]{3,5}(?:[ ]?[0-9]{3,5}){2,4})re");
+    r.for_each(t.text, [&](const Match& m) {
+        const std::string_view v = t.text.substr(m.start, m.end - m.start);
+        const auto digits = std::ranges::count_if(v, [](char c) { return c >= '0' && c <= '9'; });
+        Range range = char_range(t, m);
+        if (digits < 12 || digits > 15 || before_is(t, range, is_ascii_alnum) || after_is(t, range, is_ascii_alnum))
+            return;
+        push(out, range, Kind::OtherId);
+    });
+}
+
 // Numbers whose shape alone tells a region's phone: a Taiwan landline with its two-digit area code
 // (03-8331427, 02-27208889), which no mainland number writes that way, and, in a text about Hong Kong or
 // Macau, a local number of eight digits in two fours (6388 2051) as those places print them.
@@ -274,7 +289,8 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// The eight passes in their fixed order, then the accounts of services, messenger handles and regional phones.
+// The eight passes in their fixed order, then the accounts of services, messenger handles, waybills and regional
+// phones.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);
@@ -285,6 +301,7 @@ void simple_identifiers(const CharText& t, Spans& out) {
     qq_numbers(t, out);
     service_accounts(t, out);
     handles(t, out);
+    waybills(t, out);
     regional_phones(t, out);
 }
 

@@ -195,6 +195,13 @@ TEST(EnDetect, Organisations) {
         {"来访单位 Lindqvist Marine AB", {{"Lindqvist Marine AB", O}}},
         {"Nordic ABCD", {}},
         {"Passport\tBaltic Marine AB", {{"Baltic Marine AB", O}}},  // not across a TAB
+        // A firm's name in capitals with its form in capitals; schools and inns named by their last word.
+        {"Shipper: NINGBO EASTERN HARBOUR TRADING CO., LTD.", {{"NINGBO EASTERN HARBOUR TRADING CO., LTD.", O}}},
+        {"孩子就读于 Harbourview International School。", {{"Harbourview International School", O}}},
+        {"住宿：Dali Erhai Lakeside Stone Bridge Inn 洱海客栈", {{"Dali Erhai Lakeside Stone Bridge Inn", O}}},
+        {"The School", {}},
+        {"Her son attends Maple Grove Academy.", {{"Maple Grove Academy", O}}},
+        {"our Business Travel", {}},
     });
 }
 

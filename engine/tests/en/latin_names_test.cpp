@@ -150,6 +150,9 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         {"Monday 和 Friday 开会", {}},
         // A rare surname standing alone after the given name, and a given name of another language.
         {"服务顾问：Lily 谌\n组员：Esther 骆  申  磊", {"Lily 谌", "Esther 骆"}},
+        // A word of kin glued to the given name goes with it; one that opens a longer word does not.
+        {"[09:12] Joanna姐：收到\n谢谢Kevin哥", {"Joanna姐", "Kevin哥"}},
+        {"Kevin哥们儿", {}},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
@@ -182,6 +185,21 @@ TEST(LatinNames, HongKongAndMacauRomanisations) {
         {"LAI CHI KOK ROAD", {}},
         {"WONG TAI SIN DISTRICT COUNCIL", {}},
         {"THE SO KIT CLUB", {}},
+    });
+}
+
+// A name alone in its cell, led by a given name no English word spells; in a sentence, before a place
+// word or a job title, or in capitals, it is left to the other passes.
+TEST(LatinNames, NamesFillingTheirCells) {
+    check({
+        {"102   Théo Marchand           France       21FK30672", {"Théo Marchand"}},
+        {"② Priya Raman Iyer\n③ 张伟", {"Priya Raman Iyer"}},
+        {"2024301188      Anil Kumar  软件工程2401", {"Anil Kumar"}},
+        {"  Maria da Graça Lopes   会员编号 MC-2019-0418", {"Maria da Graça Lopes"}},
+        {"Margaret Whitfield 王女士", {"Margaret Whitfield"}},
+        {"  Emily Manager", {}},
+        {"  Victoria Harbour Hotel", {}},
+        {"  Priya Raman said hello", {}},
     });
 }
 

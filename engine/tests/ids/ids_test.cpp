@@ -87,6 +87,11 @@ TEST(IdsLabelled, EachRowFindsItsValue) {
         {"护照号码 75 1928374，电话", {{Kind::Passport, "75 1928374"}}},
         {"护照号：E98765432", {{Kind::Passport, "E98765432"}}},
         {"护照号码 75 19283", {}},
+        // A microchip's fifteen digits, a frequent flyer's card and a birth certificate, whole.
+        {"芯片号：941 000 027 318 604", {{Kind::OtherId, "941 000 027 318 604"}}},
+        {"芯片号：941 000 027 318", {}},
+        {"常旅客卡号：MU 662 904 117 08", {{Kind::OtherId, "MU 662 904 117 08"}}},
+        {"出生证明书 B/2021/118305", {{Kind::OtherId, "B/2021/118305"}}},
     });
 }
 
@@ -237,7 +242,8 @@ TEST(IdsLists, AreComplete) {
     EXPECT_EQ(count(ids::health::ENDINGS), 18u);
     const Kind kinds[] = {Kind::TaxId,    Kind::Invoice,  Kind::Policy,       Kind::MedicalNo, Kind::SocialCard,
                           Kind::Vin,      Kind::EngineNo, Kind::Permit,       Kind::Postcode,  Kind::LawyerLicense,
-                          Kind::BizRegNo, Kind::BizRegNo, Kind::PropertyCert, Kind::Passport};
+                          Kind::BizRegNo, Kind::BizRegNo, Kind::PropertyCert, Kind::OtherId,   Kind::OtherId,
+                          Kind::OtherId,  Kind::Passport};
     ASSERT_EQ(ids::labeled::TABLE.size(), std::size(kinds));
     for (std::size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(ids::labeled::TABLE[i].kind, kinds[i]) << i;
 }

@@ -187,6 +187,10 @@ TEST(SimpleIdentifiers, Table) {
         {"IG @sunny.day_07", {{Kind::OtherId, "sunny.day_07"}}},
         {"Line up early", {}},
         {"deadline: abc_12", {}},
+        // A courier's waybill with its letters, whole with its blanks; too few digits is none.
+        {"已发货 顺丰 SF 2207 4418 0356", {{Kind::OtherId, "SF 2207 4418 0356"}}},
+        {"京东 JDVB033186275041 已签收", {{Kind::OtherId, "JDVB033186275041"}}},
+        {"SF 2207 4418", {}},
         // A Taiwan landline with its two-digit area code, whole; a date or a longer code is none.
         {"電話：04-22583106 傳真", {{Kind::Landline, "04-22583106"}}},
         {"2024-05-12", {}},
