@@ -326,6 +326,17 @@ void start_at_department(Candidate& c) {
         // A generic body of one's own (支部委员会, 支部) counts as a department here.
         if (!internal_department(tail) && !generic_org_core(tail) && !contains(vocab().generic_words, cs.substr(k)))
             continue;
+        // A verb right before the department (具体事宜联系人力资源部) ends the sentence glued before it,
+        // whether or not the verb makes a department with the ending too (联系部); the body test may
+        // have taken the verb's last char for a function char of its own (系 of 联系).
+        for (const std::size_t j : {k, k + 1}) {
+            if (std::ranges::any_of(vocab().leading, [&](const std::u32string& w) {
+                    return w.size() >= 2 && cs.substr(0, j).ends_with(w);
+                })) {
+                c.start += j;
+                return;
+            }
+        }
         // Two departments in one (人事行政部, 财务审计部): a stem before the word that makes a department
         // with its ending belongs to it.
         while (k >= 2) {
@@ -440,6 +451,12 @@ bool rejected(const Candidate& c, const Vocab& v) {
     const std::string_view bytes = c.bytes();
     if (YEAR().is_match(bytes) || DAY().is_match(bytes)) return true;
     if (c.suf == U"局" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_JU)) return true;
+    // A public body named by a division word alone (区应急局, 市公安局, 县法院): the writer's own
+    // district's, no name of one.
+    static constexpr Chars PUBLIC_BODIES[] = {U"局", U"厅", U"委员会", U"办", U"法院", U"检察院", U"派出所", U"政府"};
+    if (size - n <= 4 && in_set(cs[0], U"省市区县") &&
+        std::ranges::find(PUBLIC_BODIES, c.suf) != std::end(PUBLIC_BODIES))
+        return true;
     std::size_t i = 0;
     while (i < size && in_set(cs[i], lists::COUNT_CHARS)) ++i;
     if (i < size && cs[i] == U'家') return true;
@@ -591,10 +608,36 @@ bool person_in_trade_name(std::u32string_view name, std::size_t at) {
     return std::ranges::none_of(name.substr(divisions), [](char32_t c) { return chars::in_set(c, U"和与及同、，,"); });
 }
 
+namespace {
+
+// Whether the words before a body word are the role it plays for a party (贷款银行, 答辩委员会, 乙方保险公司)
+// or for a sum paid through it (养老金发放银行, 工资卡开户行): a form's label for whichever body it is.
+bool role_head(Chars head, const Vocab& v) {
+    for (std::size_t cut = 1; cut + 1 < head.size(); ++cut)
+        if (contains(v.categories, head.substr(cut))) {
+            head = head.substr(0, cut);
+            break;
+        }
+    for (Chars role : lists::ROLE_HEADS) {
+        if (!head.ends_with(role)) continue;
+        const Chars before = head.substr(0, head.size() - role.size());
+        if (before.empty() || (before.size() <= 3 && in_set(before.back(), U"金卡资款费"))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool is_description(std::u32string_view name) {
+    const Vocab& v = vocab();
     const std::u32string* suffix = suffix_of(name, 2);
-    return suffix && name.size() > suffix->size() &&
-           contains(vocab().categories, name.substr(0, name.size() - suffix->size()));
+    if (suffix && name.size() > suffix->size() && contains(v.categories, name.substr(0, name.size() - suffix->size())))
+        return true;
+    // A bank named by what it does for the party (开户行, 代发行) is no suffix of the list.
+    const std::size_t body = suffix ? suffix->size() : (name.size() > 1 && name.back() == U'行' ? 1 : 0);
+    if (body == 0 || name.size() <= body) return false;
+    const Chars head = name.substr(0, name.size() - body);
+    return head.find_first_of(lists::PLACE_UNITS) == Chars::npos && role_head(head, v);
 }
 
 // A match of R holds only name-class chars and suffix chars, so it lies inside one stretch of text
