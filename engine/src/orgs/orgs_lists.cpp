@@ -385,7 +385,7 @@ const std::span<const std::string_view> SHOP_SUFFIXES{SHOP_SUFFIXES_LIST};
 const std::span<const std::string_view> GENERIC_WORDS{GENERIC_WORDS_LIST};
 const std::span<const std::string_view> CATEGORY_WORDS{CATEGORY_WORDS_LIST};
 
-const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位品门下里外内署面案口子";
+const std::u32string_view WORD_AFTER_ONE_CHAR_SUFFIX = U"长员任分属件位品门下里外内署面案口子房";
 const std::u32string_view PLACE_AFTER_SUFFIX = U"路街道巷弄镇乡村区县";
 const std::span<const std::u32string_view> PARTNERSHIP_TAILS{PARTNERSHIP_TAILS_LIST};
 const std::u32string_view ROLE_BEFORE_REN = U"请告诉理表任系件货款保护";

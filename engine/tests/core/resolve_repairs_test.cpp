@@ -393,6 +393,23 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
     for (const Case& c : cases) expect_resolved(c);
 }
 
+// What names the unit after its number: a shop's block letter before its number, a works building or a
+// store after it, a flat's letter after its floor; a letter that starts a word stays out.
+TEST(ResolveTails, UnitLettersAndBuildingsAfterTheNumber) {
+    const Cand addr{"文三路", A};
+    const Case cases[] = {
+        {"住在文三路商业街B-17号", {addr}, {"Address 文三路商业街B-17号"}},
+        {"住在文三路579号7号厂房，", {addr}, {"Address 文三路579号7号厂房"}},
+        {"住在文三路8号仓库", {addr}, {"Address 文三路8号仓库"}},
+        {"住在文三路8号车间主任", {addr}, {"Address 文三路8号车间"}},
+        {"住在文三路22楼D 邮编", {addr}, {"Address 文三路22楼D"}},
+        {"住在文三路8號12樓D室", {addr}, {"Address 文三路8號12樓D室"}},
+        {"住在文三路22楼Dior专柜", {addr}, {"Address 文三路22楼"}},
+        {"住在文三路22楼D2", {addr}, {"Address 文三路22楼D2"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
 TEST(ResolveTails, ATailWrappedOverALineBreakIsTakenWhole) {
     const Cand addr{"文三路18号", A};
     const Case cases[] = {

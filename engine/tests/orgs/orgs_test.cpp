@@ -178,6 +178,9 @@ TEST(OrgsSuffixRule, BranchesAndBuildings) {
         // A name right after a house number with a side or gate of it after it is the address's place.
         {"文昌路12号江城师范学院北门", {}},
         {"文昌路12号江城师范学院的老师", {"江城师范学院"}},
+        // A works building (厂房) is the unit of an address, no works.
+        {"昆山市前进东路579号7号厂房", {}},
+        {"昆山市前进东路579号宏达五金厂", {"宏达五金厂"}},
     });
 }
 
