@@ -431,6 +431,19 @@ bool landmark_of_an_address(const Candidate& c) {
     return d > 0 && d < after.size() && in_set(after[d], U"门侧角面");
 }
 
+// Whether the candidate is the first words of the text, set apart from what follows (碧波游泳馆 2026年冬季
+//会员名单, 康宁大药房（健康路店）): the shop or club whose own paper or chat it is, named at its head.
+// A hall named by what it is after a verb (参观图书馆) names none; a branch in brackets goes with the name.
+bool heads_the_text(const Candidate& c) {
+    for (std::size_t p = 0; p < c.start; ++p)
+        if (!chars::is_white_space(c.text[p])) return false;
+    const Chars cs = c.chars();
+    for (std::size_t k = 1; k + 2 <= cs.size(); ++k)
+        if (generic_org_core(utf8::encode(cs.data() + k, cs.data() + cs.size()))) return false;
+    if (c.end >= c.len) return false;
+    return chars::is_white_space(c.text[c.end]) || in_set(c.text[c.end], U"·•（(") || in_set(cs.back(), U"）)");
+}
+
 // The final filters on the settled candidate: true when it names no organisation (a generic reference,
 // a court or government word cut short, a year, a quantity, a shop without a place, a category …).
 bool rejected(const Candidate& c, const Vocab& v) {
@@ -472,7 +485,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
                             (before > 0 && in_set(c.text[before - 1], lists::PLACE_PART_ENDS));
         const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
                             in_set(c.text[c.end], lists::CLOSING_QUOTES);
-        if (!placed && !quoted) return true;
+        if (!placed && !quoted && !heads_the_text(c)) return true;
     }
     for (const auto& w : v.leading)
         if (w.size() >= 2 && cs.starts_with(w)) return true;
