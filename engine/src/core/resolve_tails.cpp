@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "resolve_steps.h"
+#include "detect/detectors.h"
+#include "detect/vocabulary.h"
 #include "detect/wordtests.h"
 
 namespace quorl::resolve_steps {
@@ -463,6 +465,27 @@ bool names_a_platform(std::string_view name) {
     return false;
 }
 
+// A thing the recogniser reads as a body: a kind of vehicle (小型轿车, 机动车), or a railway station named
+// by its city (武汉站) or read without its 站 (纺织城 of 纺织城站).
+bool names_a_thing(const Span& s, const CharText& text) {
+    static constexpr std::u32string_view VEHICLES[] = {U"轿车",     U"机动车",   U"客车",     U"货车",     U"摩托车",
+                                                       U"电动车",   U"小型轿车", U"中型轿车", U"小型客车", U"中型客车",
+                                                       U"大型客车", U"轻型货车", U"中型货车", U"重型货车"};
+    if (s.source == Source::User) return false;
+    const std::u32string_view name(text.chars.data() + s.start, s.end - s.start);
+    // The vehicle word may run on past the span (新能源小 of 新能源小型轿车), but it starts inside it: a firm
+    // before 机动车交通事故 stays.
+    for (std::size_t more = 0; more <= 3 && s.end + more <= text.size(); ++more) {
+        const std::u32string_view read(text.chars.data() + s.start, s.end - s.start + more);
+        if (std::ranges::any_of(VEHICLES, [&](std::u32string_view w) { return read.ends_with(w) && w.size() > more; }))
+            return true;
+    }
+    if (name.size() <= 4 && name.ends_with(U"站") && rules::starts_with_place(text.slice(s.start, s.end)) &&
+        rules::addresses::is_divisions(name.substr(0, name.size() - 1)))
+        return true;
+    return s.source == Source::Ner && s.end < text.size() && text.chars[s.end] == U'站';
+}
+
 }  // namespace
 
 void final_org_filter(std::vector<Span>& spans, const CharText& text) {
@@ -487,7 +510,7 @@ void final_org_filter(std::vector<Span>& spans, const CharText& text) {
             if (platform && platform_as_employer(s, text, person_after(s))) {
                 keep = true;
             } else if (std::ranges::find(NATIONAL_BODIES, name) != NATIONAL_BODIES.end() || is_internal_college(name) ||
-                       is_provincial_body(name)) {
+                       is_provincial_body(name) || names_a_thing(s, text)) {
                 keep = false;
             } else {
                 keep = !platform;

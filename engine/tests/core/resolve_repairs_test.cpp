@@ -570,6 +570,28 @@ TEST(ResolveOrgFilter, PublicBodiesCollegesAndPlatforms) {
     }
 }
 
+// Things the recogniser reads as bodies: kinds of vehicles, and stations named by their city or read
+// without their 站; a body named so stays, and so does what the user's own rule finds.
+TEST(ResolveOrgFilter, VehiclesAndStationsAreNoBodies) {
+    const Case cases[] = {
+        {"车型：新能源小型轿车", {{"新能源小型轿车", O, Ner}}, {}},
+        {"机动车交通事故", {{"机动车", O, Ner}}, {}},
+        {"车型：新能源小型轿车", {{"新能源小", O, Ner}}, {}},  // the vehicle word runs on past the span
+        {"被告青松物流有限公司机动车交通事故", {{"青松物流有限公司", O, Ner}}, {"Org 青松物流有限公司"}},
+        {"07F号,武汉站14:26开", {{"武汉站", O, Ner}}, {}},
+        {"纺织城站 兄妹同乘", {{"纺织城", O, Ner}}, {}},
+        {"流浪动物救助站领养", {{"流浪动物救助站", O, Ner}}, {"Org 流浪动物救助站"}},
+        {"武汉客车制造有限公司", {{"武汉客车制造有限公司", O, Ner}}, {"Org 武汉客车制造有限公司"}},
+        {"武汉站", {{"武汉站", O, User}}, {"Org 武汉站"}},
+    };
+    for (const auto& c : cases) {
+        const Text t(c.text);
+        std::vector<Span> spans = t.spans(c.cands);
+        steps::final_org_filter(spans, t.ct);
+        EXPECT_EQ(t.show(spans), c.expected) << c.text;
+    }
+}
+
 TEST(ResolveOrgFilter, ThroughResolve) {
     const Case cases[] = {
         {"他入职百度三年，后来用百度", {{"百度", O, Dict, 0}, {"百度", O, Dict, 1}}, {"Org 百度"}},
