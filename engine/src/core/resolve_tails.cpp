@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "resolve_steps.h"
+#include "detect/detectors.h"
+#include "detect/vocabulary.h"
 #include "detect/wordtests.h"
 
 namespace quorl::resolve_steps {
@@ -19,7 +21,7 @@ namespace {
 const Regex& unit_pattern() {
     static LazyRegex UNIT;
     return UNIT.get(
-        R"(^[ \u{3000}]?(?:[\p{Han}·]{0,16}?)(?:[ \u{3000}]?(?:[A-Za-z]?[0-9]+[A-Za-z]?(?:[-－][0-9A-Za-z]+){0,3}(?:[ \u{3000}]?(?:号楼|号院|栋|幢|座|区|单元|层|楼|室|号|铺|房|户))?|[A-Za-z](?:区|座|栋)|[一二三四五六七八九十]{1,2}(?:楼|层)))+)");
+        R"(^[ \u{3000}]?(?:[\p{Han}·]{0,16}?)(?:[ \u{3000}]?(?:(?:[A-Za-z][-－])?[A-Za-z]?[0-9]+[A-Za-z]?(?:[-－][0-9A-Za-z]+){0,3}(?:[ \u{3000}]?(?:号楼|號樓|号院|栋|棟|幢|座|区|區|单元|單元|层|層|楼|樓|室|号|號|铺|舖|房|户|戶))?|[A-Za-z](?:区|座|栋)|[一二三四五六七八九十]{1,2}(?:楼|层)))+)");
 }
 
 // Punctuation and function chars that no building name before a number holds.
@@ -34,9 +36,10 @@ static_assert(QUANTITY_FOLLOWERS.size() == 23);
 constexpr std::u32string_view CLAUSE_BREAKS = U"，,。；;";
 static_assert(CLAUSE_BREAKS.size() == 5);
 
-// Last chars of a unit part ("号", "楼", "单元", "室", ...).
-constexpr std::u32string_view UNIT_ENDINGS = U"号楼栋幢座区元层室铺房户";
-static_assert(UNIT_ENDINGS.size() == 12);
+// Last chars of a unit part ("号", "楼", "单元", "室", ...); traditional forms too (號, 樓, 層 of Hong Kong and Taiwan
+// addresses).
+constexpr std::u32string_view UNIT_ENDINGS = U"号楼栋幢座区元层室铺房户號樓棟區層舖戶";
+static_assert(UNIT_ENDINGS.size() == 19);
 
 constexpr std::u32string_view CHINESE_NUMERALS = U"一二三四五六七八九十";
 static_assert(CHINESE_NUMERALS.size() == 10);
@@ -166,6 +169,27 @@ std::size_t latin_tail_end(std::size_t end, const CharText& text, Blocked& block
     return e;
 }
 
+// The end of what names the unit itself after an address that ends in its number: a works building or a
+// store (…579号7号厂房, …8号仓库), or a flat's letter after its floor (…22楼D, …12樓D室). `end` when there
+// is none.
+template <class Blocked>
+std::size_t unit_word_end(std::size_t end, const CharText& text, Blocked& blocked) {
+    static constexpr std::u32string_view BUILDINGS[] = {U"厂房", U"仓库", U"库房", U"车间"};
+    const std::size_t n = text.size();
+    if (end == 0 || end >= n) return end;
+    const std::u32string_view after(text.chars.data() + end, n - end);
+    std::size_t e = end;
+    if (text.chars[end - 1] == U'号') {
+        for (std::u32string_view w : BUILDINGS)
+            if (after.starts_with(w)) e = end + w.size();
+    } else if (in_set(text.chars[end - 1], U"楼层樓層") && chars::is_ascii_alpha(after[0]) &&
+               (after.size() == 1 || !chars::is_ascii_alnum(after[1]))) {
+        e = end + 1;
+        if (e < n && text.chars[e] == U'室') ++e;
+    }
+    return e > end && !blocked(end, e) ? e : end;
+}
+
 // The end of the unit tail after an address ending at `end`, or `end` itself when there is none.
 // `blocked(lo, hi)` tells whether a span of a hard kind overlaps the chars [lo, hi).
 template <class Blocked>
@@ -193,6 +217,7 @@ std::size_t tail_end(std::size_t end, const CharText& text, Blocked&& blocked) {
         }
         e += len;
     }
+    e = unit_word_end(e, text, blocked);
     return latin_tail_end(e, text, blocked);
 }
 
@@ -440,6 +465,27 @@ bool names_a_platform(std::string_view name) {
     return false;
 }
 
+// A thing the recogniser reads as a body: a kind of vehicle (小型轿车, 机动车), or a railway station named
+// by its city (武汉站) or read without its 站 (纺织城 of 纺织城站).
+bool names_a_thing(const Span& s, const CharText& text) {
+    static constexpr std::u32string_view VEHICLES[] = {U"轿车",     U"机动车",   U"客车",     U"货车",     U"摩托车",
+                                                       U"电动车",   U"小型轿车", U"中型轿车", U"小型客车", U"中型客车",
+                                                       U"大型客车", U"轻型货车", U"中型货车", U"重型货车"};
+    if (s.source == Source::User) return false;
+    const std::u32string_view name(text.chars.data() + s.start, s.end - s.start);
+    // The vehicle word may run on past the span (新能源小 of 新能源小型轿车), but it starts inside it: a firm
+    // before 机动车交通事故 stays.
+    for (std::size_t more = 0; more <= 3 && s.end + more <= text.size(); ++more) {
+        const std::u32string_view read(text.chars.data() + s.start, s.end - s.start + more);
+        if (std::ranges::any_of(VEHICLES, [&](std::u32string_view w) { return read.ends_with(w) && w.size() > more; }))
+            return true;
+    }
+    if (name.size() <= 4 && name.ends_with(U"站") && rules::starts_with_place(text.slice(s.start, s.end)) &&
+        rules::addresses::is_divisions(name.substr(0, name.size() - 1)))
+        return true;
+    return s.source == Source::Ner && s.end < text.size() && text.chars[s.end] == U'站';
+}
+
 }  // namespace
 
 void final_org_filter(std::vector<Span>& spans, const CharText& text) {
@@ -464,7 +510,7 @@ void final_org_filter(std::vector<Span>& spans, const CharText& text) {
             if (platform && platform_as_employer(s, text, person_after(s))) {
                 keep = true;
             } else if (std::ranges::find(NATIONAL_BODIES, name) != NATIONAL_BODIES.end() || is_internal_college(name) ||
-                       is_provincial_body(name)) {
+                       is_provincial_body(name) || names_a_thing(s, text)) {
                 keep = false;
             } else {
                 keep = !platform;

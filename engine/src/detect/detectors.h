@@ -106,7 +106,8 @@ std::size_t description_before_name(std::u32string_view name);
 // (曲靖沾益区马龙源种苗经营部 with 龙 at 6; not 南昌市交警支队杨子进支队). The whole name stands then.
 bool person_in_trade_name(std::u32string_view name, std::size_t at);
 // Whether a name is only such a description: a category of firms with an organisation suffix of two
-// chars or more ("维修公司", "科技公司"; not "文化部", a ministry).
+// chars or more ("维修公司", "科技公司"; not "文化部", a ministry), or the role a body plays for a
+// party or a sum, as a form's label names it ("贷款银行", "工资卡开户行").
 bool is_description(std::u32string_view name);
 }  // namespace quorl::orgs
 namespace quorl::aliases {

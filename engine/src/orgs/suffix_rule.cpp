@@ -326,6 +326,17 @@ void start_at_department(Candidate& c) {
         // A generic body of one's own (支部委员会, 支部) counts as a department here.
         if (!internal_department(tail) && !generic_org_core(tail) && !contains(vocab().generic_words, cs.substr(k)))
             continue;
+        // A verb right before the department (具体事宜联系人力资源部) ends the sentence glued before it,
+        // whether or not the verb makes a department with the ending too (联系部); the body test may
+        // have taken the verb's last char for a function char of its own (系 of 联系).
+        for (const std::size_t j : {k, k + 1}) {
+            if (std::ranges::any_of(vocab().leading, [&](const std::u32string& w) {
+                    return w.size() >= 2 && cs.substr(0, j).ends_with(w);
+                })) {
+                c.start += j;
+                return;
+            }
+        }
         // Two departments in one (人事行政部, 财务审计部): a stem before the word that makes a department
         // with its ending belongs to it.
         while (k >= 2) {
@@ -420,6 +431,19 @@ bool landmark_of_an_address(const Candidate& c) {
     return d > 0 && d < after.size() && in_set(after[d], U"门侧角面");
 }
 
+// Whether the candidate is the first words of the text, set apart from what follows (碧波游泳馆 2026年冬季
+//会员名单, 康宁大药房（健康路店）): the shop or club whose own paper or chat it is, named at its head.
+// A hall named by what it is after a verb (参观图书馆) names none; a branch in brackets goes with the name.
+bool heads_the_text(const Candidate& c) {
+    for (std::size_t p = 0; p < c.start; ++p)
+        if (!chars::is_white_space(c.text[p])) return false;
+    const Chars cs = c.chars();
+    for (std::size_t k = 1; k + 2 <= cs.size(); ++k)
+        if (generic_org_core(utf8::encode(cs.data() + k, cs.data() + cs.size()))) return false;
+    if (c.end >= c.len) return false;
+    return chars::is_white_space(c.text[c.end]) || in_set(c.text[c.end], U"·•（(") || in_set(cs.back(), U"）)");
+}
+
 // The final filters on the settled candidate: true when it names no organisation (a generic reference,
 // a court or government word cut short, a year, a quantity, a shop without a place, a category …).
 bool rejected(const Candidate& c, const Vocab& v) {
@@ -440,6 +464,12 @@ bool rejected(const Candidate& c, const Vocab& v) {
     const std::string_view bytes = c.bytes();
     if (YEAR().is_match(bytes) || DAY().is_match(bytes)) return true;
     if (c.suf == U"局" && size >= 2 && in_set(cs[size - 2], lists::WORD_BEFORE_JU)) return true;
+    // A public body named by a division word alone (区应急局, 市公安局, 县法院): the writer's own
+    // district's, no name of one.
+    static constexpr Chars PUBLIC_BODIES[] = {U"局", U"厅", U"委员会", U"办", U"法院", U"检察院", U"派出所", U"政府"};
+    if (size - n <= 4 && in_set(cs[0], U"省市区县") &&
+        std::ranges::find(PUBLIC_BODIES, c.suf) != std::end(PUBLIC_BODIES))
+        return true;
     std::size_t i = 0;
     while (i < size && in_set(cs[i], lists::COUNT_CHARS)) ++i;
     if (i < size && cs[i] == U'家') return true;
@@ -455,7 +485,7 @@ bool rejected(const Candidate& c, const Vocab& v) {
                             (before > 0 && in_set(c.text[before - 1], lists::PLACE_PART_ENDS));
         const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
                             in_set(c.text[c.end], lists::CLOSING_QUOTES);
-        if (!placed && !quoted) return true;
+        if (!placed && !quoted && !heads_the_text(c)) return true;
     }
     for (const auto& w : v.leading)
         if (w.size() >= 2 && cs.starts_with(w)) return true;
@@ -591,10 +621,36 @@ bool person_in_trade_name(std::u32string_view name, std::size_t at) {
     return std::ranges::none_of(name.substr(divisions), [](char32_t c) { return chars::in_set(c, U"和与及同、，,"); });
 }
 
+namespace {
+
+// Whether the words before a body word are the role it plays for a party (贷款银行, 答辩委员会, 乙方保险公司)
+// or for a sum paid through it (养老金发放银行, 工资卡开户行): a form's label for whichever body it is.
+bool role_head(Chars head, const Vocab& v) {
+    for (std::size_t cut = 1; cut + 1 < head.size(); ++cut)
+        if (contains(v.categories, head.substr(cut))) {
+            head = head.substr(0, cut);
+            break;
+        }
+    for (Chars role : lists::ROLE_HEADS) {
+        if (!head.ends_with(role)) continue;
+        const Chars before = head.substr(0, head.size() - role.size());
+        if (before.empty() || (before.size() <= 3 && in_set(before.back(), U"金卡资款费"))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool is_description(std::u32string_view name) {
+    const Vocab& v = vocab();
     const std::u32string* suffix = suffix_of(name, 2);
-    return suffix && name.size() > suffix->size() &&
-           contains(vocab().categories, name.substr(0, name.size() - suffix->size()));
+    if (suffix && name.size() > suffix->size() && contains(v.categories, name.substr(0, name.size() - suffix->size())))
+        return true;
+    // A bank named by what it does for the party (开户行, 代发行) is no suffix of the list.
+    const std::size_t body = suffix ? suffix->size() : (name.size() > 1 && name.back() == U'行' ? 1 : 0);
+    if (body == 0 || name.size() <= body) return false;
+    const Chars head = name.substr(0, name.size() - body);
+    return head.find_first_of(lists::PLACE_UNITS) == Chars::npos && role_head(head, v);
 }
 
 // A match of R holds only name-class chars and suffix chars, so it lies inside one stretch of text

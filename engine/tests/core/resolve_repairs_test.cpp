@@ -393,6 +393,23 @@ TEST(ResolveTails, AddressTakesInBuildingUnitAndRoom) {
     for (const Case& c : cases) expect_resolved(c);
 }
 
+// What names the unit after its number: a shop's block letter before its number, a works building or a
+// store after it, a flat's letter after its floor; a letter that starts a word stays out.
+TEST(ResolveTails, UnitLettersAndBuildingsAfterTheNumber) {
+    const Cand addr{"文三路", A};
+    const Case cases[] = {
+        {"住在文三路商业街B-17号", {addr}, {"Address 文三路商业街B-17号"}},
+        {"住在文三路579号7号厂房，", {addr}, {"Address 文三路579号7号厂房"}},
+        {"住在文三路8号仓库", {addr}, {"Address 文三路8号仓库"}},
+        {"住在文三路8号车间主任", {addr}, {"Address 文三路8号车间"}},
+        {"住在文三路22楼D 邮编", {addr}, {"Address 文三路22楼D"}},
+        {"住在文三路8號12樓D室", {addr}, {"Address 文三路8號12樓D室"}},
+        {"住在文三路22楼Dior专柜", {addr}, {"Address 文三路22楼"}},
+        {"住在文三路22楼D2", {addr}, {"Address 文三路22楼D2"}},
+    };
+    for (const Case& c : cases) expect_resolved(c);
+}
+
 TEST(ResolveTails, ATailWrappedOverALineBreakIsTakenWhole) {
     const Cand addr{"文三路18号", A};
     const Case cases[] = {
@@ -550,6 +567,28 @@ TEST(ResolveOrgFilter, PublicBodiesCollegesAndPlatforms) {
         std::vector<Span> spans = t.spans(c.cands);
         steps::final_org_filter(spans, t.ct);
         EXPECT_EQ(t.show(spans), c.kept) << c.text;
+    }
+}
+
+// Things the recogniser reads as bodies: kinds of vehicles, and stations named by their city or read
+// without their 站; a body named so stays, and so does what the user's own rule finds.
+TEST(ResolveOrgFilter, VehiclesAndStationsAreNoBodies) {
+    const Case cases[] = {
+        {"车型：新能源小型轿车", {{"新能源小型轿车", O, Ner}}, {}},
+        {"机动车交通事故", {{"机动车", O, Ner}}, {}},
+        {"车型：新能源小型轿车", {{"新能源小", O, Ner}}, {}},  // the vehicle word runs on past the span
+        {"被告青松物流有限公司机动车交通事故", {{"青松物流有限公司", O, Ner}}, {"Org 青松物流有限公司"}},
+        {"07F号,武汉站14:26开", {{"武汉站", O, Ner}}, {}},
+        {"纺织城站 兄妹同乘", {{"纺织城", O, Ner}}, {}},
+        {"流浪动物救助站领养", {{"流浪动物救助站", O, Ner}}, {"Org 流浪动物救助站"}},
+        {"武汉客车制造有限公司", {{"武汉客车制造有限公司", O, Ner}}, {"Org 武汉客车制造有限公司"}},
+        {"武汉站", {{"武汉站", O, User}}, {"Org 武汉站"}},
+    };
+    for (const auto& c : cases) {
+        const Text t(c.text);
+        std::vector<Span> spans = t.spans(c.cands);
+        steps::final_org_filter(spans, t.ct);
+        EXPECT_EQ(t.show(spans), c.expected) << c.text;
     }
 }
 

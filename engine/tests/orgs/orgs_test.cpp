@@ -72,6 +72,15 @@ TEST(OrgsDescriptions, BeforeANameAndAlone) {
         {U"中国银行上海分行", 0, false},
         {U"文化研究所和北京国林风图书中心", 0, false},
         {U"华信科技", 0, false},
+        // The role a body plays for a party or a sum, as a form's label names it.
+        {U"贷款银行", 0, true},
+        {U"答辩委员会", 0, true},
+        {U"乙方保险公司", 0, true},
+        {U"养老金发放银行", 0, true},
+        {U"工资卡开户行", 0, true},
+        {U"华夏合作银行", 0, false},  // a name before the role word
+        {U"招商银行开户行", 0, false},
+        {U"宁波鄞州农村合作银行", 0, false},
     };
     for (const Case& c : cases) {
         const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
@@ -105,7 +114,7 @@ TEST(OrgsTradeNames, APersonRightAfterTheDivisionsIsTheShopsName) {
 TEST(OrgsSuffixRule, SplitsTwoNamesAndCutsAfterAVerb) {
     check({
         {"北京青松软件有限公司和上海白杨贸易有限公司", {"北京青松软件有限公司", "上海白杨贸易有限公司"}},
-        {"张三和市教育局", {"市教育局"}},
+        {"张三和市第一人民医院", {"市第一人民医院"}},
         {"张三和市场监督管理局", {"张三和市场监督管理局"}},  // 市场 is not 市
         {"青松软件有限公司委托白杨贸易有限公司办理", {"青松软件有限公司"}},
         {"发票抬头写北京星河文化传媒有限公司", {"北京星河文化传媒有限公司"}},
@@ -129,6 +138,12 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"路口的老李修车铺", {"老李修车铺"}},
         {"桂林市象山区阿婆米粉档", {"桂林市象山区阿婆米粉档"}},
         {"老李修车铺", {}},
+        // The shop whose own paper it is, named at the head of the text.
+        {"碧波游泳馆 2026年冬季会员名单", {"碧波游泳馆"}},
+        {"康宁大药房（健康路店）送药群", {"康宁大药房（健康路店）"}},  // its branch with it
+        {"\n  青松餐厅·点菜单", {"青松餐厅"}},
+        {"会员名单\n碧波游泳馆 冬季", {}},  // not the text's first words
+        {"参观图书馆 2026年", {}},
         {"资料已归档", {}},
         {"开了一家店铺", {}},
     });
@@ -169,6 +184,9 @@ TEST(OrgsSuffixRule, BranchesAndBuildings) {
         // A name right after a house number with a side or gate of it after it is the address's place.
         {"文昌路12号江城师范学院北门", {}},
         {"文昌路12号江城师范学院的老师", {"江城师范学院"}},
+        // A works building (厂房) is the unit of an address, no works.
+        {"昆山市前进东路579号7号厂房", {}},
+        {"昆山市前进东路579号宏达五金厂", {"宏达五金厂"}},
     });
 }
 
@@ -292,6 +310,27 @@ TEST(OrgsSuffixRule, DepartmentsStartAtTheDepartmentWord) {
         {"党支部2025年第二季度支部委员会会议记录", {}},
         {"我在楼下超市门口被撞", {}},
         {"隔壁饭店的老板", {}},
+    });
+}
+
+// The words of a sentence glued before a body's name or a generic body (a verb, a party's role, a
+// standard a charge follows) are no part of it; a body named by a division word alone is nobody's name.
+TEST(OrgsSuffixRule, SentenceWordsAndDivisionWordsBeforeABody) {
+    check({
+        {"具体事宜联系人力资源部王芳", {"人力资源部"}},  // 联系 makes 联系部 with the ending too
+        {"换班须经办公室同意", {}},
+        {"西南财经学院", {"西南财经学院"}},  // 经 of 财经 is no glue
+        {"如有变更将及时书面告知法院。", {}},
+        {"感谢公司这几年的培养", {}},
+        {"感谢青松软件有限公司的支持", {"青松软件有限公司"}},
+        {"其余按商场标准收费", {}},
+        {"中午送到乘客公司楼下", {}},
+        {"9  新郎大学室友", {}},
+        {"被执行人白杨贸易有限公司", {"白杨贸易有限公司"}},
+        {"申请执行人白杨贸易有限公司", {"白杨贸易有限公司"}},
+        {"并报区应急局总值班室", {}},
+        {"由市公安局负责", {}},
+        {"朝阳区应急管理局", {"朝阳区应急管理局"}},
     });
 }
 
