@@ -46,6 +46,16 @@ std::vector<std::string> words_of(const CharText& t, const std::vector<Span>& se
     return out;
 }
 
+// The texts of the Person spans learned from the found name `name`, other than the name itself.
+std::vector<std::string> other_persons(const std::string& text, const std::string& name) {
+    const CharText t(text);
+    const Span found = span_of(t, name, Kind::Person);
+    std::vector<std::string> out;
+    for (const auto& [word, kind, start] : aliases_of(t, {found}))
+        if (kind == Kind::Person && start != found.start) out.push_back(word);
+    return out;
+}
+
 TEST(AliasesTradeName, StripsFormPlacesBracketsAndIndustry) {
     struct Case {
         std::string name;
@@ -409,14 +419,7 @@ TEST(AliasesDetect, OtherFormsOfAFoundName) {
         // a dotted name is learned whole and marked at its other occurrence
         {"监护人：买买提·吐尔逊。买买提·吐尔逊签字", "买买提·吐尔逊", {"买买提·吐尔逊"}},
     };
-    for (const auto& c : cases) {
-        CharText t(c.text);
-        const Span name = span_of(t, c.name, Kind::Person);
-        std::vector<std::string> marked;
-        for (const auto& [text, kind, start] : aliases_of(t, {name}))
-            if (kind == Kind::Person && start != name.start) marked.push_back(text);
-        EXPECT_EQ(marked, c.marked) << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(other_persons(c.text, c.name), c.marked) << c.text;
 }
 
 TEST(AliasesDetect, NicknamesInABracketBesideAFullName) {
@@ -443,14 +446,7 @@ TEST(AliasesDetect, NicknamesInABracketBesideAFullName) {
         {"陆Sir（龚家辉）", "龚家辉", {}},
         {"戚志强（Kevin）是Kevins的", "戚志强", {"Kevin"}},
     };
-    for (const auto& c : cases) {
-        CharText t(c.text);
-        const Span name = span_of(t, c.name, Kind::Person);
-        std::vector<std::string> marked;
-        for (const auto& [text, kind, start] : aliases_of(t, {name}))
-            if (kind == Kind::Person && start != name.start) marked.push_back(text);
-        EXPECT_EQ(marked, c.marked) << c.text;
-    }
+    for (const auto& c : cases) EXPECT_EQ(other_persons(c.text, c.name), c.marked) << c.text;
 }
 
 TEST(AliasesDetect, NicknamesAfterAPhoneAndLatinNamesCalledAsKin) {
