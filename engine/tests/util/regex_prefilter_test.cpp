@@ -17,6 +17,22 @@
 
 namespace {
 
+// clang names AddressSanitizer through __has_feature, gcc through __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORL_TEST_ASAN 1
+#endif
+#endif
+
+// The corpora the equivalence tests compare on. Under the sanitizers, which check every access and
+// run several times slower, a quarter of it: the same patterns and code paths are walked, over fewer
+// repetitions of the same generated sentences.
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORL_TEST_ASAN)
+constexpr std::size_t CORPUS_SCALE = 4;
+#else
+constexpr std::size_t CORPUS_SCALE = 1;
+#endif
+
 using quorl::Regex;
 
 std::string describe(const quorl::Captures& caps) {
@@ -53,7 +69,7 @@ std::string scrambled(const std::string& corpus, std::uint32_t seed) {
 }
 
 TEST(RegexPrefilter, BuiltInPatternsGiveTheSameMatchesWithoutIt) {
-    const std::string corpus = quorl::bench::generate_corpus(200'000, 7);
+    const std::string corpus = quorl::bench::generate_corpus(200'000 / CORPUS_SCALE, 7);
     // Running the whole pipeline compiles every built-in pattern.
     auto engine = quorl::Engine::create();
     ASSERT_TRUE(engine.detect_with(corpus, true));
@@ -249,7 +265,7 @@ bool pass_in_place() {
 }
 
 TEST(MultiPatternPass, BuiltInPatternsGiveTheSameMatchesThroughIt) {
-    const std::string corpus = quorl::bench::generate_corpus(200'000, 7);
+    const std::string corpus = quorl::bench::generate_corpus(200'000 / CORPUS_SCALE, 7);
     quorl::Engine::warm_up();
     auto engine = quorl::Engine::create();
     engine.disabled.clear();
@@ -300,7 +316,7 @@ TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
     auto engine = quorl::Engine::create();
     engine.disabled.clear();
     for (std::uint32_t seed : {20261214u, 9u}) {
-        const std::string corpus = quorl::bench::generate_corpus(400'000, seed);
+        const std::string corpus = quorl::bench::generate_corpus(400'000 / CORPUS_SCALE, seed);
         for (bool compact : {true, false}) {
             auto fast = engine.detect_with(corpus, compact);
             quorl::ScopedNoMultiPatternPass off;
