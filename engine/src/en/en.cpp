@@ -950,6 +950,9 @@ void detect(const CharText& t, std::vector<Span>& out) {
     patronymic_names(t, out);
     names_before_phones(t, out);
     names_in_cells(t, out);
+    names_after_bare_cues(t, out);
+    names_in_chinese_text(t, out);
+    names_listed_after_names(t, out, first_person);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();

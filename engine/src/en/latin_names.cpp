@@ -964,4 +964,12 @@ void extend_names(const CharText& t, Spans& out, std::size_t first_person) {
     }
 }
 
+NameWords name_words_at(std::string_view s, std::size_t i) {
+    const NameRun run = read_name(s, i);
+    if (run.rejected || run.words == 0) return {i, 0, 0};
+    return {run.end, run.words, run.capitals};
+}
+
+bool known_family_name(std::string_view w) { return known_surname(w); }
+
 }  // namespace quorl::en

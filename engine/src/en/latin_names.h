@@ -92,4 +92,24 @@ bool has_name_ending_word(std::string_view s, std::size_t start, std::size_t end
 // name is appended again over the whole name.
 void extend_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
 
+// The name read word by word from byte i of s, as the passes above read it: its end, its words and its
+// words in capitals; no words when none starts there or the words name a company, a street or a place.
+struct NameWords {
+    std::size_t end = 0;
+    int words = 0, capitals = 0;
+};
+NameWords name_words_at(std::string_view s, std::size_t i);
+// True when the word, any letter case, is a family name of the pinyin, Korean, Japanese, Hong Kong or
+// Vietnamese lists.
+bool known_family_name(std::string_view w);
+
+// The passes of latin_names_more.cpp.
+// A name after a cue written without its colon (Consignee Fatima Al-Rashid, Attn Tina Rao).
+void names_after_bare_cues(const CharText& t, std::vector<Span>& out);
+// The names listed after a found name, set apart by commas, "and", "&" or "+" (Dr. Jürgen Brennauer,
+// Sabine Kettler; Oliver Grant + Emily Grant).
+void names_listed_after_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
+// A given name and a family name written into Chinese text without a blank (跟May Chan确认, Tina Rao说).
+void names_in_chinese_text(const CharText& t, std::vector<Span>& out);
+
 }  // namespace quorl::en

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
+#include "quorl/char_text.h"
 #include "quorl/kinds.h"
 
 namespace quorl::ids {
@@ -16,6 +18,9 @@ bool vin_ok(std::string_view candidate);
 // True for a Hong Kong identity card number (A123456(3), AB987654(1)): one or two capitals, six digits
 // and a check digit that agrees with them; brackets and blanks around the check digit are ignored.
 bool hk_card_ok(std::string_view candidate);
+
+// Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
+void passport_columns(const CharText& t, std::vector<Span>& out);
 
 namespace labeled {
 // One kind of identifier written after its label: the labels joined with '|', the value pattern

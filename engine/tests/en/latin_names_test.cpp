@@ -248,4 +248,27 @@ TEST(LatinNames, WordsThatNameNoPerson) {
     });
 }
 
+// Names where nothing but their place announces them: after a cue written without its colon, in a list
+// after a name already found, and written into Chinese text; and the words in those places that are no
+// person's name.
+TEST(LatinNames, NamesAfterBareCuesInListsAndInChineseText) {
+    check({
+        {"Consignee Sarah Al-Mansouri, Unit 5, Deira", {"Sarah Al-Mansouri"}},
+        {"Attn Ms. Grace Whitcombe", {"Ms. Grace Whitcombe"}},
+        {"cc Oscar Lindgren", {"Oscar Lindgren"}},
+        {"Contact Sales Team", {}},
+        {"Emergency Contact Number", {}},
+        {"Recipient Hotel Lobby", {}},
+        {"Managing Directors: Dr. Karl Vossberg, Ingrid Halvorsen, Petra Lindau",
+         {"Dr. Karl Vossberg", "Ingrid Halvorsen", "Petra Lindau"}},
+        {"301  Owen Hartley + Emily Hartley  UK", {"Owen Hartley", "Emily Hartley"}},
+        {"Dr. Karl Vossberg, Munich Branch", {"Dr. Karl Vossberg"}},
+        {"Dr. Karl Vossberg, Bavaria", {"Dr. Karl Vossberg"}},
+        {"明天跟May Chan确认报价", {"May Chan"}},
+        {"Oliver Pratt说他下周到", {"Oliver Pratt"}},
+        {"用Rose Gold配色", {}},
+        {"在Apple Store买的", {}},
+    });
+}
+
 }  // namespace

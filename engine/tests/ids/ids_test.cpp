@@ -162,6 +162,27 @@ TEST(IdsOfficerCertificates, LabelledAndBare) {
     });
 }
 
+// Passport numbers under a header cell that names the passport in a table aligned with blanks: the
+// cell under the header, or the cell in its place in a row of as many cells; other columns, other
+// shapes and rows after a blank line are left.
+TEST(IdsPassportColumns, CellsUnderTheHeader) {
+    const std::string table =
+        "Room  Guest            Booking      Passport / ID       Notes\n"
+        "11    Anna Berg        483920175    K47201938           late\n"
+        "12    Tom Reyes        483920176    —                   none\n"
+        "14    Ian Cole + Ada Cole  483920177    730194826 / 730194827  early\n"
+        "15    Mia Lund         483920178    P 1234              none\n"
+        "\n"
+        "16    Eva Holm         483920179    S92013744           none\n";
+    check({
+        {table, {{Kind::Passport, "K47201938"}, {Kind::Passport, "730194826"}, {Kind::Passport, "730194827"}}},
+        {"序号  姓名        护照号        国籍\n1     Lars Oberg  EK2203917     瑞典\n2     Hana Novak  31AC64027     捷克\n",
+         {{Kind::Passport, "EK2203917"}, {Kind::Passport, "31AC64027"}}},
+    });
+    check_none(Kind::Passport, {"Room  Guest        Booking\n11    Anna Berg    483920175\n", "Passport  K47201938\n",
+                                "Guest        Passport Expiry    Room\nAnna Berg    20300514           11\n"});
+}
+
 TEST(IdsAges, AcceptedAges) {
     check({
         {"年龄：35岁", {{Kind::Age, "35岁"}, {Kind::Age, "35岁"}}},

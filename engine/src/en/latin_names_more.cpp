@@ -1,0 +1,135 @@
+// Names in Latin letters where no colon and no table announces them: after a cue word written without
+// its colon, in a list after a name already found, and written into Chinese text (see latin_names.h).
+#include <string_view>
+
+#include <unicode/uchar.h>
+
+#include "detect/detectors.h"
+#include "detect/patterns.h"
+#include "latin_names.h"
+#include "quorl/utf8.h"
+
+namespace quorl::en {
+
+namespace {
+
+using Spans = std::vector<Span>;
+
+// Appends the name at bytes [bs, be) unless another pass found it already.
+void push(const CharText& t, Spans& out, std::size_t bs, std::size_t be) {
+    const std::size_t start = t.ch(bs), end = t.ch(be);
+    if (start >= end) return;
+    for (const Span& o : out)
+        if (o.kind == Kind::Person && o.start == start && o.end == end) return;
+    out.push_back(Span{start, end, Kind::Person, Source::Rule});
+}
+
+char32_t char_at(std::string_view s, std::size_t i) { return i < s.size() ? utf8::decode_at(s, i).c : 0; }
+
+// The character that ends right before byte i, or 0 at the start.
+char32_t char_before(std::string_view s, std::size_t i) {
+    if (i == 0) return 0;
+    std::size_t j = i - 1;
+    while (j > 0 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) --j;
+    return utf8::decode_at(s, j).c;
+}
+
+// A letter of the Latin script, as latin_names.cpp reads it (ü, ß, ł, and the Vietnamese ễ, ạ, ư).
+bool latin_letter(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (c >= 0x1E00 && c <= 0x1EFF) return u_isalpha(static_cast<UChar32>(c));
+    return c >= 0xC0 && c < 0x250 && c != 0xD7 && c != 0xF7 && u_isalpha(static_cast<UChar32>(c));
+}
+
+bool latin_upper(char32_t c) { return latin_letter(c) && u_isupper(static_cast<UChar32>(c)); }
+
+// The first word of the name that starts at byte i.
+std::string_view first_word(std::string_view s, std::size_t i, std::size_t end) {
+    const std::string_view name = s.substr(i, end - i);
+    return name.substr(0, name.find(' '));
+}
+
+// The last word of the name at bytes [i, end).
+std::string_view last_word(std::string_view s, std::size_t i, std::size_t end) {
+    const std::string_view name = s.substr(i, end - i);
+    const std::size_t blank = name.rfind(' ');
+    return blank == name.npos ? name : name.substr(blank + 1);
+}
+
+// True when the name at bytes [i, end) is one of a person: two to four capitalised words led by a known
+// given name (the given names that are English words too only before a known family name), none of
+// them a word of a company, a place or a heading.
+bool person_name(std::string_view s, std::size_t i, const NameWords& run) {
+    if (run.words < 2 || run.words > 4 || run.capitals == run.words) return false;
+    const std::string_view given = first_word(s, i, run.end);
+    if (!given_name(given, known_family_name(last_word(s, i, run.end)))) return false;
+    return !names_no_person(s, i, run.end);
+}
+
+}  // namespace
+
+void names_after_bare_cues(const CharText& t, Spans& out) {
+    static LazyRegex CUE;
+    // A cue of a slip or a mail that names the person right after it, the colon left out; a title may
+    // stand between them.
+    const Regex& r = rules::re(
+        CUE,
+        R"re(\b(?:Attn\.?|Attention|Consignee|Shipper|Recipient|Receiver|Addressee|Contact|Cc|CC|cc)[ \t]+(?:(?:Mr|Mrs|Ms|Miss|Dr|Prof)\.?[ \t]+)?)re");
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
+        const std::size_t at = c.whole().end;
+        if (at >= s.size() || !latin_upper(char_at(s, at))) return;
+        // A cue after another Latin word is part of a phrase (Emergency Contact Number).
+        if (latin_letter(char_before(s, c.whole().start))) return;
+        const NameWords run = name_words_at(s, at);
+        if (!person_name(s, at, run)) return;
+        push(t, out, at, run.end);
+    });
+}
+
+void names_listed_after_names(const CharText& t, Spans& out, std::size_t first_person) {
+    const std::string_view s = t.text;
+    const std::size_t n = out.size();
+    for (std::size_t k = first_person; k < n; ++k) {
+        if (out[k].kind != Kind::Person) continue;
+        std::size_t end = t.byte_of(out[k].end);
+        // A found name may end inside a word (Hans Müllerstraße): only a name ending its word leads a list.
+        if (latin_letter(char_at(s, end))) continue;
+        for (int more = 0; more < 20; ++more) {
+            std::size_t at = end;
+            std::size_t sep = 0;
+            for (std::string_view p : {", ", "、", "，", "; ", " + ", " & ", " and "})
+                if (s.substr(at).starts_with(p)) sep = p.size();
+            if (sep == 0) break;
+            at += sep;
+            while (at < s.size() && s[at] == ' ') ++at;
+            if (at >= s.size() || !latin_upper(char_at(s, at))) break;
+            // The name ends its cell: a tab or a second blank ends the words read (Emily Grant  UK).
+            std::size_t cell = at;
+            while (cell < s.size() && s[cell] != '\t' && s[cell] != '\n' && s.substr(cell, 2) != "  ") ++cell;
+            const std::string_view line = s.substr(0, cell);
+            const NameWords run = name_words_at(line, at);
+            if (!person_name(line, at, run) || latin_letter(char_at(s, run.end))) break;
+            push(t, out, at, run.end);
+            end = run.end;
+        }
+    }
+}
+
+void names_in_chinese_text(const CharText& t, Spans& out) {
+    static LazyRegex R;
+    const Regex& r = rules::re(R, R"re([A-Z][a-z]+ [A-Z])re");
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
+        const std::size_t at = c.whole().start;
+        const char32_t before = char_before(s, at);
+        if (latin_letter(before) || (before >= U'0' && before <= U'9')) return;
+        const NameWords run = name_words_at(s, at);
+        if (run.words != 2 || !person_name(s, at, run)) return;
+        // Chinese text right before or right after the name, no blank between them.
+        if (!chars::is_cjk(before) && !chars::is_cjk(char_at(s, run.end))) return;
+        push(t, out, at, run.end);
+    });
+}
+
+}  // namespace quorl::en
