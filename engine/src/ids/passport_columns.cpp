@@ -37,8 +37,8 @@ std::vector<Cell> cells_of(const CharText& t, std::size_t from, std::size_t to) 
 bool names_passport(const CharText& t, const Cell& c) {
     const std::u32string_view cell(t.chars.data() + c.start, c.end - c.start);
     if (!cell.starts_with(U"Passport") && !cell.starts_with(U"PASSPORT") && !cell.starts_with(U"护照")) return false;
-    for (std::u32string_view w : {U"xp", U"XP", U"ssue", U"SSUE", U"ate", U"ATE", U"alid", U"ALID", U"ountry", U"OUNTRY",
-                                  U"ame", U"AME", U"有效", U"签发", U"日期", U"国", U"姓名", U"到期"})
+    for (std::u32string_view w : {U"xp", U"XP", U"ssue", U"SSUE", U"ate", U"ATE", U"alid", U"ALID", U"ountry",
+                                  U"OUNTRY", U"ame", U"AME", U"有效", U"签发", U"日期", U"国", U"姓名", U"到期"})
         if (cell.find(w) != cell.npos) return false;
     return true;
 }
