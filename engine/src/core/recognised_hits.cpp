@@ -373,10 +373,33 @@ void part_persons_at_spaces(std::vector<Span>& hits, const CharText& t) {
     });
 }
 
+// A recogniser person that a line holds alone but for one given-name char after it (欧阳晓 of a line
+// 欧阳晓蕾, as a directory heads each entry with its name): the name is the whole line, a surname of the
+// tables and two given-name chars, so that no char of it stays readable.
+void complete_names_alone_on_their_line(std::vector<Span>& candidates, const CharText& t) {
+    auto blank = [](char32_t c) { return c == U' ' || c == U'\u3000' || c == U'\t' || c == U'\r'; };
+    for (Span& s : candidates) {
+        if (s.kind != Kind::Person || s.source != Source::Ner || s.end >= t.size() || s.end <= s.start) continue;
+        std::size_t a = s.start;
+        while (a > 0 && blank(t.chars[a - 1])) --a;
+        if (a > 0 && t.chars[a - 1] != U'\n') continue;
+        std::size_t b = s.end + 1;
+        while (b < t.size() && blank(t.chars[b])) ++b;
+        if (b < t.size() && t.chars[b] != U'\n') continue;
+        const char32_t last = t.chars[s.end];
+        if (!chars::is_cjk(last) || !rules::persons::is_given_char(last)) continue;
+        const std::u32string_view whole(t.chars.data() + s.start, s.end + 1 - s.start);
+        const std::size_t k = rules::leading_surname(whole);
+        if (k == 0 || whole.size() != k + 2 || !std::ranges::all_of(whole, chars::is_cjk)) continue;
+        s.end += 1;
+    }
+}
+
 void refine(std::vector<Span>& candidates, std::vector<Span>& uncertain, const CharText& t) {
     trim_recognised_hits(candidates, t);
     drop_recognised_persons_in_product_fields(candidates, t);
     complete_recognised_names(candidates, t);
+    complete_names_alone_on_their_line(candidates, t);
     extend_recognised_names_over_their_surname(candidates, t);
     drop_rule_persons_the_recogniser_does_not_share(candidates, t);
     start_orgs_after_recognised_persons(candidates, t);

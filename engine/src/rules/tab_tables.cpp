@@ -263,6 +263,27 @@ constexpr std::u32string_view SUMMARY_WORDS[] = {U"合计", U"小计", U"总计"
 
 }  // namespace
 
+namespace {
+
+bool padded_han(std::u32string_view t) {
+    std::u32string closed;
+    std::size_t part = 0, parts = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (is_blank(t[i])) {
+            if (parts == 0) return false;
+            part = 0;
+            continue;
+        }
+        if (!is_cjk(t[i]) || ++part > 2) return false;
+        if (part == 1) ++parts;
+        closed.push_back(t[i]);
+    }
+    if (parts < 2 || part == 0 || closed.size() < 2 || closed.size() > 4) return false;
+    return !starts_with_stop_word(utf8(closed)) && !grid::grid_label_word(closed) && !is_blank(t.front());
+}
+
+}  // namespace
+
 bool person_value(std::u32string_view t) {
     std::size_t n = t.size();
     if (std::ranges::any_of(SUMMARY_WORDS, [&](std::u32string_view w) { return t.starts_with(w); })) return false;
@@ -275,6 +296,9 @@ bool person_value(std::u32string_view t) {
     // A surname and its given name set apart by blanks, as a table aligns names of two, three and four
     // chars (黄 兰, 王  芳, 沈 国平, 欧阳 明辉).
     if (grid::spaced_name(t, true)) return true;
+    // A name with no surname of the tables padded the same way (玉  香, 阿依 莎, 吉克 阿木): the header vouches
+    // for two to four Han chars in parts of one or two, closed up no word.
+    if (padded_han(t)) return true;
     // A Chinese surname before a Latin given name (林 Su-ming).
     if (const std::size_t sp = t.find(U' '); sp != std::u32string_view::npos && sp >= 1 && sp <= 2) {
         const std::u32string_view surname = t.substr(0, sp), rest = t.substr(sp + 1);
@@ -667,8 +691,33 @@ void join_spaced_tokens(const CharText& t, std::vector<Token>& tokens) {
     for (const grid::Piece& p : joined) tokens.push_back(Token{from + p.start, line.substr(p.start, p.size)});
 }
 
+// Whether two tokens side by side under a name column are one name the row's blank parted, as a row one
+// token longer than its header shows (吉克 阿木, 阿说 阿呷: a minority name with no surname of the tables,
+// padded as the other names are): both short Han runs, three or four chars together, no word.
+bool parted_name(std::u32string_view a, std::u32string_view b) {
+    auto han = [](std::u32string_view v) { return !v.empty() && v.size() <= 2 && std::ranges::all_of(v, is_cjk); };
+    if (!han(a) || !han(b) || a.size() + b.size() < 3) return false;
+    const std::u32string whole = std::u32string(a) + std::u32string(b);
+    return !starts_with_stop_word(utf8(whole)) && !grid::grid_label_word(whole);
+}
+
+// The display column where the char at `at` stands in its line, a Chinese char counted as two columns as a
+// fixed-width font shows it.
+std::size_t display_col(const CharText& t, std::size_t at) {
+    std::size_t from = at;
+    while (from > 0 && t.chars[from - 1] != U'\n') --from;
+    std::size_t col = 0;
+    for (std::size_t i = from; i < at; ++i) {
+        const char32_t c = t.chars[i];
+        col += is_cjk(c) || c == U'\u3000' ? 2 : c == U'\t' ? 4 : 1;
+    }
+    return col;
+}
+
 void person_tables(const CharText& t, Spans& out) {
     std::vector<std::size_t> person_cols;  // empty = no table open
+    std::vector<std::size_t> header_cols;  // the display column of each header word
+    std::size_t header_end = 0;            // and where its last word ends
     bool id_first = false;
     std::vector<Token> tokens;
     std::size_t tok_start = 0;
@@ -709,6 +758,9 @@ void person_tables(const CharText& t, Spans& out) {
         if (tokens.size() >= 3 && !cols.empty() && (seq_column || first_is_id)) {
             person_cols = std::move(cols);
             id_first = first_is_id;
+            header_cols.clear();
+            for (const Token& tk : tokens) header_cols.push_back(display_col(t, tk.start));
+            header_end = display_col(t, tokens.back().start + tokens.back().text.size());
         } else if (!person_cols.empty() && !tokens.empty() &&
                    std::all_of(tokens.front().text.begin(), tokens.front().text.end(), is_ascii_digit)) {
             const Token& first = tokens.front();
@@ -717,6 +769,20 @@ void person_tables(const CharText& t, Spans& out) {
             for (std::size_t k : person_cols) {
                 if (k >= tokens.size()) continue;
                 const Token& tk = tokens[k];
+                // The row one token longer than its header, the token after the pair under the header's
+                // next word and its last token under the header's last: the pair is the name column's one
+                // cell, not a note after the row's last cell.
+                const bool one_longer = tokens.size() == header_cols.size() + 1 && k + 2 < tokens.size() &&
+                                        display_col(t, tokens.back().start) + 2 >= header_cols.back() &&
+                                        display_col(t, tokens.back().start) < header_end;
+                if (one_longer && parted_name(tk.text, tokens[k + 1].text) &&
+                    display_col(t, tokens[k + 1].start) < header_cols[k + 1] &&
+                    display_col(t, tokens[k + 2].start) + 2 >= header_cols[k + 1] &&
+                    display_col(t, tokens[k + 2].start) <= header_cols[k + 1] + 2) {
+                    const Token& next = tokens[k + 1];
+                    out.push_back(Span{tk.start, next.start + next.text.size(), Kind::Person, Source::Rule});
+                    continue;
+                }
                 if (table_person(tk.text))
                     out.push_back(Span{tk.start, tk.start + tk.text.size(), Kind::Person, Source::Rule});
             }

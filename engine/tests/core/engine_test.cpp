@@ -418,6 +418,11 @@ TEST(Engine, RecognisedPersonsTakeTheNameFoundAtOtherPlaces) {
         {"此前甲乙两人汤晨与被告人争执", {{0, "汤晨与"}}, "Person:Ner:汤晨;"},
         {"此前甲乙两人张和与李四争执", {{0, "张和"}}, "Person:Ner:张和;"},
         {"此前甲乙两人汤晨与路人争执", {{0, "汤晨与"}}, "Person:Ner:汤晨与;"},
+        // A name cut one char short of the end of the line it stands alone on takes that char; with more
+        // on its line it keeps what it was given.
+        {"校友名录\n上官明哲\n现居杭州\n", {{0, "上官明"}}, "Person:Ner:上官明哲;"},
+        {"校友名录\n  宁子墨 \n现居杭州\n", {{0, "宁子"}}, "Person:Ner:宁子墨;"},
+        {"校友名录\n上官明哲等人\n", {{0, "上官明"}}, "Person:Ner:上官明;"},
     };
     for (const auto& c : cases) {
         auto ner = std::make_unique<ScriptedNer>();

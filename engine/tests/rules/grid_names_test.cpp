@@ -265,4 +265,32 @@ TEST(GridNames, TablesReadPaddedNamesWhole) {
     EXPECT_EQ(found("姓名\t电话\n财务部 沈 国平\t13800002222\n"), (std::vector<std::string>{"沈 国平"}));
 }
 
+// A name column vouches for a padded name that no surname table holds (a Tibetan, Dai or Yi name): the
+// whole cell, blanks inside; a blank that parts such a name in a space-aligned row makes the row one token
+// longer than its header, its next cell still under the header's next word.
+TEST(GridNames, NameColumnsVouchForPaddedNamesWithoutASurname) {
+    const auto found = [](const std::string& text) {
+        std::vector<std::string> persons;
+        for (const auto& [kind, value] :
+             pass_test::run_pass(rules::tab_tables::detect, text, pass_test::Order::Position))
+            if (kind == Kind::Person) persons.push_back(value);
+        return persons;
+    };
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"卡号,姓名,性别,手机\nK01,岩  帕,男,13800001111\nK02,尼  玛,女,13800002222\n"
+         "K03,阿依 古,女,13800003333\nK04,合  计,,\n",
+         {"岩  帕", "尼  玛", "阿依 古"}},
+        {"序号 姓名      工种    电话\n1    邵 安平   木工    13800001111\n2    吉克 曲布  钢筋工  13800002222\n"
+         "3    阿说 木呷  普工    13800003333\n",
+         {"邵 安平", "吉克 曲布", "阿说 木呷"}},
+        // a row one token longer for a note at its end: its next cell stands under no header word
+        {"序号 姓名 工种 电话\n1 娜娜 普工 13800001111 请假\n", {"娜娜"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(found(c.text), c.expected) << c.text;
+}
+
 }  // namespace
