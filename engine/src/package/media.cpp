@@ -59,9 +59,10 @@ std::optional<std::string> strip_id3(std::string_view b) {
         changed = true;
         if (body.size() >= 227 && body.substr(body.size() - 227, 4) == "TAG+") body.remove_suffix(227);
     }
-    // An APE tag before the end.
+    // An APE tag before the end: its footer (32 bytes, the tag's size at byte 12) ends the file. A
+    // footer cut shorter than its size field is no tag.
     const std::size_t ape = body.rfind("APETAGEX");
-    if (ape != std::string_view::npos && body.size() - ape <= 32 + 0) {
+    if (ape != std::string_view::npos && body.size() - ape >= 16 && body.size() - ape <= 32) {
         const std::uint32_t size = le32(body, ape + 12);  // items and footer
         if (size <= ape + 32 && size >= 32) {
             const std::size_t start = ape + 32 - size;
