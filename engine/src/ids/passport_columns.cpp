@@ -1,6 +1,7 @@
 // Passport numbers in a column of a table aligned with blanks, under a header cell that names the
 // passport (Passport, Passport / ID, 护照号): the rows give no label of their own.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,10 @@ void push_numbers(const CharText& t, const Cell& c, std::vector<Span>& out) {
 }  // namespace
 
 void passport_columns(const CharText& t, std::vector<Span>& out) {
+    // Most texts name no passport at all: then no line needs to be cut into cells.
+    if (t.text.find("assport") == std::string::npos && t.text.find("ASSPORT") == std::string::npos &&
+        t.text.find("护照") == std::string::npos)
+        return;
     const std::size_t n = t.size();
     std::size_t line = 0;
     while (line < n) {
