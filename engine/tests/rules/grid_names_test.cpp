@@ -245,16 +245,18 @@ TEST(GridNames, NamesThatTheirNeighboursVouchFor) {
     });
 }
 
+// The texts of the Person spans the table passes find, in text order.
+std::vector<std::string> table_persons(const std::string& text) {
+    std::vector<std::string> persons;
+    for (const auto& [kind, value] : pass_test::run_pass(rules::tab_tables::detect, text, pass_test::Order::Position))
+        if (kind == Kind::Person) persons.push_back(value);
+    return persons;
+}
+
 // Through the table passes: a padded name is one cell, never cut after its surname; a spaced header word
 // names its column.
 TEST(GridNames, TablesReadPaddedNamesWhole) {
-    const auto found = [](const std::string& text) {
-        std::vector<std::string> persons;
-        for (const auto& [kind, value] :
-             pass_test::run_pass(rules::tab_tables::detect, text, pass_test::Order::Position))
-            if (kind == Kind::Person) persons.push_back(value);
-        return persons;
-    };
+    const auto found = table_persons;
     EXPECT_EQ(found("序号  姓名      工号\n3     沈 国平   A0103\n4     欧阳 明辉 A0104\n"),
               (std::vector<std::string>{"沈 国平", "欧阳 明辉"}));
     EXPECT_EQ(found("序号  姓  名    部门      电话\n1     王  芳    财务部    13800001111\n"
@@ -269,13 +271,7 @@ TEST(GridNames, TablesReadPaddedNamesWhole) {
 // whole cell, blanks inside; a blank that parts such a name in a space-aligned row makes the row one token
 // longer than its header, its next cell still under the header's next word.
 TEST(GridNames, NameColumnsVouchForPaddedNamesWithoutASurname) {
-    const auto found = [](const std::string& text) {
-        std::vector<std::string> persons;
-        for (const auto& [kind, value] :
-             pass_test::run_pass(rules::tab_tables::detect, text, pass_test::Order::Position))
-            if (kind == Kind::Person) persons.push_back(value);
-        return persons;
-    };
+    const auto found = table_persons;
     struct Case {
         std::string text;
         std::vector<std::string> expected;
