@@ -51,6 +51,7 @@ SETS = {
     "fresh4": HERE / "fresh4",
     "fresh5": HERE / "fresh5",
     "fresh6": HERE / "fresh6",
+    "fresh7": HERE / "fresh7",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
