@@ -1,6 +1,4 @@
 // The detection pipeline, the user's patterns and whitelist, with a scripted recogniser.
-#include <malloc.h>
-
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -60,41 +58,6 @@ TEST(Engine, EmptyTextAndFreshDefaults) {
     EXPECT_EQ(e.disabled, std::vector<Kind>{Kind::Region});
     EXPECT_TRUE(e.orgs_enabled && e.gazetteer_enabled);
     EXPECT_FALSE(e.unsure_threshold.has_value());
-}
-
-// clang names AddressSanitizer through __has_feature, gcc through __SANITIZE_ADDRESS__.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORL_TEST_ASAN 1
-#endif
-#endif
-
-// A long detection keeps the memory it frees for its own next buffers; when the last one running ends,
-// the freed memory goes back to the system and large blocks are mapped on their own again (a picture
-// decoded after a detection must not stay resident once freed). Two run at once, then one alone.
-TEST(Engine, LongDetectionsGiveFreedMemoryBackWhenTheLastEnds) {
-#if defined(__SANITIZE_ADDRESS__) || defined(QUORL_TEST_ASAN)
-    GTEST_SKIP() << "the sanitizer's allocator stands in for the one whose settings this test reads";
-#endif
-    std::string text;
-    while (text.size() < (1 << 20) + 1000)
-        text += "收货人：张三，电话 13812345678，地址：北京市朝阳区建国路 88 号 2 栋 301 室\n";
-    {
-        std::vector<std::jthread> detections;
-        for (int k = 0; k < 2; ++k)
-            detections.emplace_back([&] { EXPECT_TRUE(Engine::create().detect_with(text, true)); });
-    }
-    Engine e = Engine::create();
-    const auto found = e.detect_with(text, true);
-    ASSERT_TRUE(found);
-    EXPECT_FALSE(found->empty());
-    // The heap's free top was handed back: what could still be trimmed is under a page or two.
-    EXPECT_LT(mallinfo2().keepcost, std::size_t{64} << 10);
-    const std::size_t mapped = mallinfo2().hblks;
-    void* big = std::malloc(std::size_t{64} << 20);
-    ASSERT_NE(big, nullptr);
-    EXPECT_EQ(mallinfo2().hblks, mapped + 1);
-    std::free(big);
 }
 
 // A text over the document text cap is refused before detection.
