@@ -25,10 +25,10 @@ namespace {
 #endif
 
 // The corpora the equivalence tests compare on. Under the sanitizers, which check every access and
-// run several times slower, a quarter of it: the same patterns and code paths are walked, over fewer
-// repetitions of the same generated sentences.
+// run some twenty times slower here, a sixteenth of it: the same patterns and code paths are walked,
+// over fewer repetitions of the same generated sentences (the normal build compares the whole).
 #if defined(__SANITIZE_ADDRESS__) || defined(QUORL_TEST_ASAN)
-constexpr std::size_t CORPUS_SCALE = 4;
+constexpr std::size_t CORPUS_SCALE = 16;
 #else
 constexpr std::size_t CORPUS_SCALE = 1;
 #endif
