@@ -170,7 +170,9 @@ const std::string_view NAME_STOP_WORDS =
     "本人|待定|暂无|平静|养活|养育|养老|董事|通报|全体|全员|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
-    "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
+    "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必|"
+    // Services and fees of a bill or a reimbursement that start with a surname (包车 ￥600, 包月, 包邮).
+    "包车|包月|包年|包邮|包间|包厢|包装|包含";
 
 const std::u32string_view VERB_CHARS =
     U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";
