@@ -5,6 +5,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/utf8.h"
+#include "detect/detectors.h"
 
 namespace quorl {
 namespace {
@@ -125,6 +126,49 @@ bool blank_in_address_number(const Chars& c, const Line& l, std::size_t i) {
     return false;
 }
 
+// Is the blank at `i` part of the run that pads a name to line it up (令狐  斌, 姜 慧, 邱  晨老师)? The
+// run is of one kind of blank, at most two columns wide (a label is spread wider: 籍    贯); before it a
+// surname stands alone (a single or a compound one, opening its piece), after it a char a given name may
+// hold. Closed up, the name reads as the detectors and the recogniser know names, and what they find on
+// the copy covers the blanks.
+template <class Chars>
+bool blank_padding_a_name(const Chars& c, const Line& l, std::size_t i) {
+    std::size_t b = i, e = i;
+    while (b > l.begin && c[b - 1] == c[i]) --b;
+    while (e < l.end && c[e] == c[i]) ++e;
+    if ((e - b) * (c[i] == U'\u3000' ? 2 : 1) > 2 || e >= l.end || !is_cjk(c[e]) ||
+        !rules::persons::is_given_char(c[e]))
+        return false;
+    // The given name is the piece after the blanks, one or two chars, or those before a polite title
+    // (邱  晨老师); a longer piece is a word of its own (岳    财务审核 parts two fields).
+    std::size_t g = e;
+    while (g < l.end && is_cjk(c[g])) ++g;
+    if (g - e > 2) {
+        static constexpr std::u32string_view TITLES[] = {U"老师", U"先生", U"女士", U"小姐", U"同学",
+                                                         U"医生", U"经理", U"主任", U"师傅", U"阿姨"};
+        const bool titled = g - e <= 4 && std::ranges::any_of(TITLES, [&](std::u32string_view w) {
+                                return g - e - w.size() >= 1 && c[g - 2] == w[0] && c[g - 1] == w[1];
+                            });
+        if (!titled) return false;
+        g -= 2;
+    }
+    std::size_t s = b;
+    while (s > l.begin && b - s < 3 && is_cjk(c[s - 1])) --s;
+    // The surname opens its piece: the line's start, a blank, a TAB, a label's colon, a quote, an opening
+    // bracket or a list mark before it (初二（4）班 期中 is no name: the bracket closes a word's part).
+    if (s == b || b - s > 2 ||
+        (s > l.begin && !is_white_space(c[s - 1]) && !chars::in_set(c[s - 1], U"：:=\"“'‘「『【（([<《、，,；;-—")))
+        return false;
+    // A given name padded from its own surname is no surname of the next piece (马  福 包车).
+    if (s > l.begin && is_blank(c[s - 1]) && blank_padding_a_name(c, l, s - 1)) return false;
+    const std::u32string surname = b - s == 2 ? std::u32string{c[s], c[s + 1]} : std::u32string{c[s]};
+    if (rules::leading_surname(surname) != surname.size()) return false;
+    // A label word spread to the width of a longer one (籍    贯, 单  位) is no name.
+    std::u32string closed = surname;
+    for (std::size_t k = e; k < g; ++k) closed.push_back(c[k]);
+    return !rules::is_grid_label_word(closed) && !rules::is_person_word(closed);
+}
+
 template <class Chars>
 bool holds_tab(const Chars& c, const Line& l) {
     for (std::size_t i = l.begin; i < l.end; ++i)
@@ -232,6 +276,10 @@ std::optional<CompactMap> map_inner(const Chars& c, bool aggressive) {
             const bool spaced = is_spaced(c, l);
             for (std::size_t i = l.begin; i < l.end; ++i) {
                 if (aggressive && !spaced && is_blank(c[i]) && blank_in_address_number(c, l, i)) {
+                    changed = true;
+                    continue;
+                }
+                if (!spaced && is_blank(c[i]) && blank_padding_a_name(c, l, i)) {
                     changed = true;
                     continue;
                 }

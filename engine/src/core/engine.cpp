@@ -527,6 +527,12 @@ void Detection::CompactedCopy::add_found(const Span& s, std::size_t at) {
     const auto range = settle_joined_hit(s.kind, s.start + at, s.end + at, map_, d_.ct_.chars, *first_pass_);
     if (!range) return;
     const auto [start, end] = *range;
+    // An organisation read over blanks the copy closed, whose first char the first pass gave to another
+    // hit (the padded name of 章  楠（人力资源部）), is that hit and a note after it.
+    if (s.kind == Kind::Org && first_pass_->other_overlaps(map_[start], map_[start] + 1, Kind::Org)) {
+        for (std::size_t j = start + 1; j < end; ++j)
+            if (map_[j] > map_[j - 1] + 1 && d_.ct_.chars[map_[j] - 1] != U'\n') return;
+    }
     d_.candidates.push_back({map_[start], map_[end - 1] + 1, s.kind, s.source});
 }
 
@@ -595,6 +601,8 @@ Result<void> Detection::CompactedCopy::recognise_group(const std::vector<std::pa
         const std::size_t a = windows[from + w].first;
         auto hits = ner.detect(texts[w]);
         if (!hits) return std::unexpected(hits.error());
+        // A blank the copy still holds parts its persons as it parts the first pass's.
+        recognised_hits::part_persons_at_spaces(*hits, texts[w]);
         for (const Span& s : *hits) add_found(s, a);
         for (const Span& s : std::exchange(ner.unsure, {})) {
             if (s.end <= s.start || s.end + a > n_) continue;

@@ -200,9 +200,14 @@ void extend_recognised_names_over_their_surname(std::vector<Span>& candidates, c
         if (s.source != Source::Ner &&
             (s.source != Source::Rule || rules::leading_surname(std::u32string_view(t.chars.data() + s.start, n)) > 0))
             continue;
-        if (n < 2 || n > 4) continue;
         const auto from = t.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
-        if (!std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk)) continue;
+        // A name padded inside (狐  斌 of 令狐  斌, read on the closed-up copy) counts its chars alone.
+        const auto cjk = static_cast<std::size_t>(
+            std::count_if(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end), chars::is_cjk));
+        if (cjk < 2 || cjk > 4 || !chars::is_cjk(t.chars[s.start]) || !chars::is_cjk(t.chars[s.end - 1])) continue;
+        if (cjk != n && !std::all_of(from, t.chars.begin() + static_cast<std::ptrdiff_t>(s.end),
+                                     [](char32_t c) { return chars::is_cjk(c) || c == U' ' || c == U'\u3000'; }))
+            continue;
         const char32_t before = t.chars[s.start - 1];
         // A padded name (郝 明远, "段  巧云") read from its given name on: the surname before the padding.
         if (const std::size_t at = surname_before_padding(t, s.start, s.end); at < s.start) {
@@ -359,7 +364,8 @@ bool pads_a_name(const CharText& t, std::size_t at) {
     auto opens = [&](std::size_t p) { return chars::in_set(c[p], U"：:\"“'‘「『【（([<《"); };
     auto closes = [&](std::size_t p) { return chars::in_set(c[p], U"\"”'’」』】）)]>》"); };
     if (l > 0 && !blank(l - 1) && !edge(l - 1) && !opens(l - 1)) return false;
-    if (!edge(r) && !blank(r) && !closes(r)) return false;
+    // A comma, a stop or a bracket that opens a note may end the name too (苏  勇（…）, 姜 慧，1982年…).
+    if (!edge(r) && !blank(r) && !closes(r) && !chars::in_set(c[r], U"，,、；;。（(")) return false;
     std::size_t before = l, after = r;
     while (before > 0 && blank(before - 1)) --before;
     while (after < c.size() && blank(after)) ++after;

@@ -70,6 +70,9 @@ bool is_job_word(std::u32string_view word);
 // Whether `word` is a word of a person's part, post or relation (a label, a title, a job, a kinsman or a
 // household member: 承租人, 秘书, 门卫, 岳母, 长女), which stands where a name would and is none.
 bool is_person_word(std::u32string_view word);
+// Whether `closed` (a word without blanks) is a word of a grid's header or summary rows (姓名, 籍贯, 单位,
+// 合计 …): a label, never a name, whatever surname its first char is.
+bool is_grid_label_word(std::u32string_view closed);
 namespace persons {
 // Whether c may stand in a given name: a Han char that is no function, title, item or verb char.
 bool is_given_char(char32_t c);

@@ -707,6 +707,14 @@ bool grid_label_word(std::u32string_view closed) {
     return tab_tables::col_kind(utf8::encode(closed.data(), closed.data() + closed.size())).has_value();
 }
 
+}  // namespace quorl::rules::grid
+
+namespace quorl::rules {
+bool is_grid_label_word(std::u32string_view closed) { return grid::grid_label_word(closed); }
+}  // namespace quorl::rules
+
+namespace quorl::rules::grid {
+
 bool spaced_name(std::u32string_view v, bool any_surname) {
     // The name's chars closed up, and the widths of the runs of blanks between them and where they stand.
     std::u32string closed;

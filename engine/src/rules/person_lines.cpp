@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "detect/detectors.h"
 #include "detect/span_helpers.h"
 #include "grid_names.h"
 #include "passes.h"
 #include "persons_lists.h"
+#include "persons_shared.h"
 
 namespace quorl::rules {
 namespace {
@@ -206,6 +208,84 @@ void unstamped_chat_speakers(const CharText& t, Spans& out) {
     const bool chat = named_and_repeated >= 2 || parents >= 2;
     for (auto [s, e] : speakers)
         if (chat || parent(s, e)) push_display_name(t, out, s, e);
+}
+
+// The speakers of a chat by a nickname (山城小面：在吗？, [22:31] 不吃香菜的猫：到了): where two speakers or
+// more speak on two lines each and take turns, each speaker who speaks twice is a person's handle, whatever
+// the handle says, unless it is the writer's own word, a part or a label (我：, 司机：, 客服：, 备注：). A
+// form's repeated fields take no turns with words (包装：纸箱 twice, then 备注：…) and say no sentences.
+bool chat_part_word(std::u32string_view name) {
+    static constexpr std::u32string_view PARTS[] = {
+        U"我",   U"我们", U"你",   U"对方", U"系统", U"系统消息", U"客服", U"管理员", U"群主", U"机器人", U"助手",
+        U"问",   U"答",   U"买家", U"卖家", U"商家", U"店家",     U"乘客", U"司机",   U"骑手", U"用户",   U"顾客",
+        U"医生", U"患者", U"老师", U"家长", U"嘉宾", U"旁白",     U"主持", U"记者",   U"甲",   U"乙",     U"本人"};
+    if (std::ranges::find(PARTS, name) != std::end(PARTS)) return true;
+    // A part ends like one (坐席, 来电人, 工作人员); a field's label like one (名称, 地址, 下次会议时间).
+    if (in_set(name.back(), U"员席人方者家主长师生") ||
+        in_set(name.back(), U"称名号址期间码型额数量况注式类别因由话箱点位题史查"))
+        return true;
+    return is_person_word(name) || is_job_word(name) || is_grid_label_word(name);
+}
+
+void nickname_speakers(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const auto& r = re_with(slot, [] {
+        // The writer's own turns (我：) count among the turns: a display name of one char here.
+        return "(?m)^[ \\t]*(?:[\\[【]?" + std::string(STAMP) + "[\\]】]?[ \\t]*)?([^\\s：:\\[\\]【】@]{1,20}?)" +
+               "[：:][ \\t]*([^\\n]*)";
+    });
+    struct Turn {
+        std::size_t s, e, line;
+        std::u32string name;
+        bool sentence;
+    };
+    std::vector<Turn> turns;
+    std::size_t line = 0, counted = 0;  // the line of char `counted`
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        const std::size_t s = t.ch(caps.get(1)->start), e = t.ch(caps.get(1)->end);
+        const std::size_t ms = t.ch(caps.get(2)->start), me = t.ch(caps.get(2)->end);
+        line += static_cast<std::size_t>(std::count(t.chars.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                    t.chars.begin() + static_cast<std::ptrdiff_t>(s), U'\n'));
+        counted = s;
+        const std::u32string_view said(t.chars.data() + ms, me - ms);
+        const bool sentence = said.size() >= 8 || said.find_first_of(U"，。？！?!…~、") != std::u32string_view::npos;
+        turns.push_back({s, e, line, std::u32string(t.chars.data() + s, e - s), sentence});
+    });
+    // A chat is a run of turns with at most one other line between two of them (a blank line, a message
+    // that wraps); each run is read on its own.
+    for (std::size_t a = 0; a < turns.size();) {
+        std::size_t b = a + 1;
+        while (b < turns.size() && turns[b].line - turns[b - 1].line <= 2) ++b;
+        std::map<std::u32string, int> lines_of;
+        std::size_t switches = 0, sentences = 0, returns = 0;
+        for (std::size_t k = a; k < b; ++k) {
+            ++lines_of[turns[k].name];
+            sentences += turns[k].sentence;
+            if (k > a && turns[k].name != turns[k - 1].name) ++switches;
+            // A speaker speaks again at once or after one other: a form's records go through all their
+            // fields before a field comes again (主诉, 现病史 … 诊断, 处理, then 主诉 of the next record).
+            if (k >= a + 2 && (turns[k].name == turns[k - 1].name || turns[k].name == turns[k - 2].name)) ++returns;
+        }
+        const auto speakers = std::ranges::count_if(lines_of, [](const auto& entry) { return entry.second >= 2; });
+        const std::size_t n = b - a;
+        const bool chat = n >= 4 && speakers >= 2 && switches >= 3 && 2 * sentences >= n && 2 * lines_of.size() <= n &&
+                          3 * returns >= 2 * (n - 2);
+        for (std::size_t k = a; chat && k < b; ++k) {
+            const Turn& turn = turns[k];
+            const std::u32string_view name = turn.name;
+            if (lines_of[turn.name] < 2 || name.size() < 2 || name.size() > 12 || chat_part_word(name)) continue;
+            // A handle holds a Chinese char and no mark of a key or a header ("lead_id", From, Re: …).
+            if (!std::ranges::any_of(name, chars::is_cjk) ||
+                std::ranges::any_of(name, [](char32_t c) { return in_set(c, U"\"'_<>=/\\{}()（）"); }))
+                continue;
+            // A display name that holds a name is given by that name (大姑-汤淑芬); the others whole.
+            const std::size_t before = out.size();
+            push_display_name(t, out, turn.s, turn.e);
+            if (out.size() == before && !std::ranges::any_of(name, chars::is_ascii_digit))
+                out.push_back({turn.s, turn.e, Kind::Person, Source::Rule});
+        }
+        a = b;
+    }
 }
 
 // @蒯勇, @项目经理-龚磊: the display name runs to a blank or a punctuation mark.
@@ -640,6 +720,8 @@ void person_lines(const CharText& t, Spans& out) {
     names_before_their_roles(t, out);
     chat_speakers(t, out);
     unstamped_chat_speakers(t, out);
+    nickname_speakers(t, out);
+    persons_internal::pass_nickname_fields(t, out);
     mentions(t, out);
     numbered_items(t, out);
     labelled_name_lists(t, out);
@@ -692,6 +774,7 @@ bool named_by_its_line(const CharText& t, std::size_t start, std::size_t end) {
     const CharText around(std::string_view(t.text).substr(lo, hi - lo));
     Spans speakers;
     unstamped_chat_speakers(around, speakers);
+    nickname_speakers(around, speakers);
     return std::ranges::any_of(speakers, [&](const Span& s) {
         return s.kind == Kind::Person && s.start + from_char == start && s.end + from_char == end;
     });

@@ -611,6 +611,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_t2(t, out);
     pass_t(t, out);
     pass_forms_in_a_names_place(t, out);
+    pass_keyed_values(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each

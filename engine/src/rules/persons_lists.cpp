@@ -106,6 +106,9 @@ const std::string_view persons::FIELD_LABELS =
     "讲师|股东|监事|厂长|经理|主管|站长|组长|队长|班长|律师|法官|警官|教练|工程师|设计师|HRBP|HR|"
     // A hotel's and a shop's desks and shifts (前台：, 夜审：).
     "前台|夜审|收银|"
+    // A wedding's couple at the head of its gift book (新郎 龚某某  新娘 卢某), a worker sent to a job
+    // (维修师傅：鞠某; 师傅 alone is as often a speaker's form of address: 蒲师傅：麻烦…).
+    "新郎|新娘|维修师傅|安装师傅|送货师傅|搬家师傅|"
     // An express label's parties (收：, 寄：).
     "收|寄";
 
@@ -120,6 +123,8 @@ const std::string_view persons::COURT_ROLES =
 const std::string_view persons::PARTY_LABELS =
     "甲方|乙方|丙方|丁方|出租方|承租方|出租人|承租人|委托方|受托方|委托人|受托人|借款方|借款人|出借方|出借人|贷款人|"
     "担保方|担保人|保证人|抵押人|买方|卖方|买受人|出卖人|转让方|受让方|"
+    // The spouses of a marriage's or a divorce's papers (女方（签名）：).
+    "男方|女方|"
     // The person a firm sends to act for it (委派代表：), and the third party of an accident's claim.
     "委派代表|授权代表|第三者|"
     // The parties of an accident or a dispute named by a single char, with their colon (甲：, 乙：).
@@ -170,7 +175,9 @@ const std::string_view NAME_STOP_WORDS =
     "本人|待定|暂无|平静|养活|养育|养老|董事|通报|全体|全员|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
-    "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必";
+    "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必|"
+    // Services and fees of a bill or a reimbursement that start with a surname (包车 ￥600, 包月, 包邮).
+    "包车|包月|包年|包邮|包间|包厢|包装|包含|麻烦";
 
 const std::u32string_view VERB_CHARS =
     U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";

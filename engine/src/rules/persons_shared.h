@@ -48,6 +48,11 @@ void pass_t2(const CharText& t, Spans& out);
 void pass_t(const CharText& t, Spans& out);
 void pass_names_before_titles(const CharText& t, Spans& out);
 void pass_field_forms_of_address(const CharText& t, Spans& out);
+// The pass of persons_keys.cpp: a name as the value of a person's key in an export (JSON, key=value,
+// YAML, XML, vCard: "name": "王建国", contact_name=王  芳, <name>王建国</name>).
+void pass_keyed_values(const CharText& t, Spans& out);
+// Also there: the value of a nickname's field (昵称：不吃香菜的猫, 微信昵称：Lily), a handle whatever it says.
+void pass_nickname_fields(const CharText& t, Spans& out);
 // Whether the char at `pos` belongs to a common word that holds a surname char at one end (国家, 班主任).
 bool inside_common_word(const CharText& t, std::size_t pos);
 // The pass of persons_forms.cpp: the forms that point at one person where a name stands (霍支书：, 奕辰妈妈,

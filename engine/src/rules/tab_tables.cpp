@@ -432,6 +432,8 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
                 if (n >= 5 && a >= 3) push = k;
                 break;
             case Kind::Phone:
+                // A date with separators (2033-06-01 of the column beside the phones) is no number.
+                if (n == 10 && a == 8 && in_set(t[4], U"-/.") && t[7] == t[4] && (t[0] == U'1' || t[0] == U'2')) break;
                 if (a >= 5) push = (a == 11 && t.front() == U'1') ? Kind::Phone : Kind::Landline;
                 break;
             case Kind::IdNumber:

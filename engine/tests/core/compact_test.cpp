@@ -51,7 +51,8 @@ TEST(Compact, TableOfTexts) {
         {"没有空格也没有换行。", true, std::nullopt},
         {"第一行。\n第二行。\n", true, std::nullopt},
         {"张 三 的 电 话", true, "张三的电话"},
-        {"张 三 的", true, std::nullopt},                             // three ideographs: not a spaced line
+        {"的 电 话", true, std::nullopt},                             // three ideographs: not a spaced line
+        {"张 三 的", true, "张三 的"},                                // but a lone surname's padding closes up
         {"联 系 人 Zhang San 电 话", true, "联系人 Zhang San 电话"},  // blanks next to Latin stay
         {"的 电 话 是 1 3 8 1 2", true, "的电话是13812"},
         {"我们在会议上讨论了\n合同的条款", true, "我们在会议上讨论了合同的条款"},
@@ -96,6 +97,18 @@ TEST(Compact, TableOfTexts) {
         {"共计12\n3号楼", true, std::nullopt},
         {"共计12\n3月", true, std::nullopt},
         {"电话1381234567\n8", true, "电话13812345678"},  // ten digits: the number goes on
+        // The blanks that pad a name after its lone surname close up, with or without compact; a wider
+        // run, a surname inside a word, a label word spread out or a long piece after the blanks stays.
+        {"客户：令狐  斌    电话：138", false, "客户：令狐斌    电话：138"},
+        {"女方：莘 慧，1990年生", true, "女方：莘慧，1990年生"},
+        {"辅导员：邱  晨老师  151", true, "辅导员：邱晨老师  151"},
+        {"name=\"佴  岚\"", true, "name=\"佴岚\""},
+        {"部门负责人：戴  岳    财务审核：闵  霞", true, "部门负责人：戴岳    财务审核：闵霞"},
+        {"籍    贯：新疆", true, std::nullopt},
+        {"单  位：某某", true, std::nullopt},
+        {"初二（4）班 期中家长会", true, std::nullopt},
+        {"色觉 正常", true, std::nullopt},
+        {"审核人：邱  晨晨晨晨", true, std::nullopt},
     };
     for (const auto& c : cases) {
         auto r = run(c.in, c.compact);

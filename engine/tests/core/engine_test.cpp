@@ -423,7 +423,7 @@ TEST(Engine, RecognisedPersonsTakeTheSurnameBeforeThem) {
         {"员工向李明道歉", "李明", "Person:Ner:李明;"},       // a whole name already
         // a padded name read from its given name on: the lone surname before the padding, also in quotes
         {"  郝 明远  已到\n", "明远", "Person:Ner:郝 明远;"},
-        {"{\"name\": \"奚 梦瑶\", \"id\": 7}", "梦瑶", "Person:Ner:奚 梦瑶;"},
+        {"{\"memo\": \"奚 梦瑶\", \"id\": 7}", "梦瑶", "Person:Ner:奚 梦瑶;"},
         {"已交王 明远", "明远", "Person:Ner:明远;"},  // the char before the blank ends no lone surname
     };
     for (const auto& c : cases) {

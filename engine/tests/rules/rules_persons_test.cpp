@@ -426,6 +426,11 @@ TEST(PersonNames, TheLabelsOfEveryField) {
         {"见证人：焦文海", {"焦文海"}},
         {"共有人：程丽", {"程丽"}},
         {"出卖人：严俊峰，身份证号", {"严俊峰"}},
+        {"男方（签名）：巫振东      女方（签名）：濮晓岚\n", {"巫振东", "濮晓岚"}},
+        {"女方应于三日内搬离\n", {}},
+        {"新郎 巫振东  新娘 濮晓岚    新婚之喜\n", {"巫振东", "濮晓岚"}},
+        {"维修师傅：鞠永康    工号 GX0101\n", {"鞠永康"}},
+        {"师傅：好的，马上到\n蒲师傅：麻烦给个好评\n", {"蒲师傅"}},
         // courts and police
         {"委托诉讼代理人：骆晨，某律师事务所律师", {"骆晨"}},
         {"询问人：伍强、耿文\n", {"伍强", "耿文"}},
@@ -658,6 +663,25 @@ TEST(PersonNames, SpeakersOfAChatWithoutTimeStamps) {
     });
 }
 
+// A chat's speakers by a nickname: where two speakers or more take turns, each who speaks twice is a
+// handle, whatever it says; the writer's own turns, parts and labels are none, and a form's repeated
+// fields take no turns. A nickname's field gives its value whatever it says.
+TEST(PersonNames, NicknamesOfAChatAndTheirFields) {
+    expect_names({
+        {"河畔老猫：还在吗？\n我：在的，九成新\n河畔老猫：最低多少，今天能拍\n我：八百吧，包邮\n河畔老猫：行。\n",
+         {"河畔老猫", "河畔老猫", "河畔老猫"}},
+        {"[20:01] 爱吃辣的兔：到了吗？\n[20:02] 司机：马上到，等一下\n[20:05] 爱吃辣的兔：好的，门口等你\n"
+         "[20:06] 司机：看到你了\n",
+         {"爱吃辣的兔", "爱吃辣的兔"}},
+        {"坐席：您好，请问有什么可以帮您？\n客户：卡丢了，要挂失\n坐席：好的，请报一下卡号\n客户：稍等，我找一下\n",
+         {}},
+        {"名称：某某公司，地址在城南\n税号：9144，开户在城北\n名称：另一家公司，在城东\n税号：9133，开户在城西\n", {}},
+        {"包装：纸箱\n包装：木箱\n备注：易碎\n", {}},
+        {"河畔老猫：还在吗？\n\n今天天气不错。\n\n\n我：在的\n", {}},  // one turn each: no chat
+        {"乘客昵称：爱吃辣的兔    乘客手机：139****0000\n微信昵称: Lily_07\n昵称：无\n", {"爱吃辣的兔", "Lily_07"}},
+    });
+}
+
 // Every item of a list beside a name found there is a person when it reads as a name, whole: a list holds
 // one kind of thing. The last item may run on into its sentence; two items alone need one that can be
 // nothing but a name.
@@ -827,5 +851,28 @@ TEST(PersonNames, NamesBesideTheirKinship) {
         {"家属：冷丽萍（女儿）  13885107342\n      冷俊（外孙）    18198365027\n", {"冷丽萍", "冷俊"}},
         {"她外甥女宓晓岚明天到\n", {"宓晓岚"}},
         {"外孙\t本人\t配偶\n", {}},
+    });
+}
+
+// A name as the value of a person's key in an export: JSON, key=value, YAML, XML and vCard lines, the
+// key in any case, the value quoted or not, closed up or padded; no other key, and no value that reads
+// as no name.
+TEST(PersonNames, NamesAsTheValuesOfKeys) {
+    expect_names({
+        {"{\"id\": 7, \"name\": \"戚雨桐\", \"mobile\": \"13700001111\"}", {"戚雨桐"}},
+        {"{\"contactName\":\"邝  岚\",\"tel\":\"0571-1234\"}", {"邝  岚"}},
+        {"[row 3]\nname=闻人 思远\ngender=F\n", {"闻人 思远"}},
+        {"receiver_name: '隗晓'\n", {"隗晓"}},
+        {"<Name>郦振宇</Name>\n", {"郦振宇"}},
+        {"FN:郦振宇\nTEL:13700001111\n", {"郦振宇"}},
+        {"\"姓名\": \"郦振宇\",\n", {"郦振宇"}},
+        {"name: 阿依努尔·吐尔逊\n", {"阿依努尔·吐尔逊"}},
+        // no key of a person, or the key inside a longer word
+        {"\"shop_name\": \"郦记面馆\", \"username\": \"郦振宇\"\n", {}},
+        {"hostname=郦振宇\n", {}},
+        // a value that is no name: a plan, a word, too long to be one
+        {"\"name\": \"高级套餐\", \"name\": \"王府井百货大楼东区\"\n", {}},
+        // only a tag's name ends at '>'
+        {"name>郦振宇\n", {}},
     });
 }

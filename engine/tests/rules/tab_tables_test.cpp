@@ -132,11 +132,12 @@ TEST(TabTablesSeparators, BarTabAndCommaTables) {
 
 TEST(TabTablesSeparators, CellChecksPerKind) {
     check({
-        {"phone column: mobile, landline, too short",
-         "姓名\t电话\n甲乙\t13812345678\n丙丁\t010-88888888\n戊己\t1234\n",
+        {"phone column: mobile, landline, too short, a date with separators",
+         "姓名\t电话\n甲乙\t13812345678\n丙丁\t010-88888888\n戊己\t1234\n庚辛\t2031-09-30\n",
          {{Kind::Person, "甲乙"},
           {Kind::Person, "丙丁"},
           {Kind::Person, "戊己"},
+          {Kind::Person, "庚辛"},
           {Kind::Phone, "13812345678"},
           {Kind::Landline, "010-88888888"}}},
         {"person column: the summary rows under the names are no names",
