@@ -107,6 +107,53 @@ TEST(IdsLabelled, SpreadLabels) {
     });
 }
 
+// Accounts, user names, members' cards, household numbers and messenger ids after their label are read to
+// the end of the value whatever its shape, blanks between a card's short groups included, and every item
+// of a list after one label is taken. Pieces of a sentence, amounts and dates after such a label are not.
+TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
+    auto only = [](Kind kind) {
+        return [kind](const CharText& t, std::vector<Span>& out) {
+            ids::labelled_values(t, out);
+            std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+        };
+    };
+    struct Row {
+        Kind kind;
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const std::vector<Row> rows = {
+        {Kind::Account, "户    号：4102 7731 0958          户名：某某", {"4102 7731 0958"}},
+        {Kind::Account, "缴费户号 0071829304，请核对", {"0071829304"}},
+        {Kind::Account, "用户名：苏小禾_2004 密码另行告知", {"苏小禾_2004"}},
+        {Kind::Account, "登录账号：qiu.mh-77@corp", {"qiu.mh-77@corp"}},
+        {Kind::Account, "账号：dgw_0931；bk-2215", {"dgw_0931", "bk-2215"}},
+        {Kind::Account, "Username: fernhill_k", {"fernhill_k"}},
+        {Kind::Account, "户籍编号：F10389652", {"F10389652"}},
+        {Kind::OtherId, "会员号：GLD 3305 1172 08", {"GLD 3305 1172 08"}},
+        {Kind::OtherId, "Membership : Harbour Club Silver HC 4417 2093 6", {"HC 4417 2093 6"}},
+        {Kind::OtherId, "Member No. 0088-3312-77", {"0088-3312-77"}},
+        {Kind::OtherId, "车位编号：B3-052     车牌：粤B12345", {"B3-052"}},
+        {Kind::OtherId, "线上 腾讯会议 731 226 580", {"731 226 580"}},
+        {Kind::WeChat, "微信：tian.mu93、wx_kexin2011", {"tian.mu93", "wx_kexin2011"}},
+        {Kind::WeChat, "WeChat: qiaoyu-88 / qy_0302", {"qiaoyu-88", "qy_0302"}},
+        {Kind::QQ, "QQ号：30217788、4410296", {"30217788", "4410296"}},
+        {Kind::OtherId, "昵称：青禾_88，微博：@柳岸_Rain", {"青禾_88", "柳岸_Rain"}},
+        {Kind::OtherId, "昵称：青禾", {}},
+        // The groups after the value end it: a date, a word and a long number are no part of it.
+        {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
+        {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
+        {Kind::Account, "账号：tuesday_q admin", {"tuesday_q"}},
+        // No value: an amount, a sentence, a Chinese name alone, a tier without a number.
+        {Kind::WeChat, "微信 19.80", {}},
+        {Kind::WeChat, "微信支付宝均可", {}},
+        {Kind::Account, "用户名：苏小禾", {}},
+        {Kind::OtherId, "Membership: Gold", {}},
+        {Kind::Account, "账号密码错误", {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
+}
+
 TEST(IdsVin, CheckDigit) {
     struct VinCase {
         std::string vin;

@@ -185,6 +185,7 @@ TEST(SimpleIdentifiers, Table) {
         // Messenger handles after their label; a plain word only after a colon, no label inside a word.
         {"LINE：mei_ting88 手机：略", {{Kind::OtherId, "mei_ting88"}}},
         {"IG @sunny.day_07", {{Kind::OtherId, "sunny.day_07"}}},
+        {"Skype: live:.cid.7d30be12 (evenings)", {{Kind::OtherId, "live:.cid.7d30be12"}}},
         {"Line up early", {}},
         {"deadline: abc_12", {}},
         // A courier's waybill with its letters, whole with its blanks; too few digits is none.
