@@ -221,10 +221,11 @@ constexpr std::string_view TITLE =
 }  // namespace
 
 bool given_name(std::string_view word, bool person_context) {
-    static const WordSet more(MORE_GIVEN_NAMES), words(WORD_GIVEN_NAMES);
+    static const WordSet more(MORE_GIVEN_NAMES), broad(BROAD_GIVEN_NAMES), words(WORD_GIVEN_NAMES);
     if (is_english_given_name(word)) return true;
     const std::string c = capitalised(word);
-    return more.contains(word) || more.contains(c) || (person_context && (words.contains(word) || words.contains(c)));
+    return more.contains(word) || more.contains(c) || broad.contains(word) || broad.contains(c) ||
+           (person_context && (words.contains(word) || words.contains(c)));
 }
 
 namespace {

@@ -126,8 +126,12 @@ void names_in_chinese_text(const CharText& t, Spans& out) {
         if (latin_letter(before) || (before >= U'0' && before <= U'9')) return;
         const NameWords run = name_words_at(s, at);
         if (run.words != 2 || !person_name(s, at, run)) return;
-        // Chinese text right before or right after the name, no blank between them.
-        if (!chars::is_cjk(before) && !chars::is_cjk(char_at(s, run.end))) return;
+        // Chinese text right before or right after the name, no blank or one between them (外请主持 May Chan 报价).
+        const char32_t after = char_at(s, run.end);
+        const bool cjk_before =
+            chars::is_cjk(before) || (before == U' ' && at >= 2 && chars::is_cjk(char_before(s, at - 1)));
+        const bool cjk_after = chars::is_cjk(after) || (after == U' ' && chars::is_cjk(char_at(s, run.end + 1)));
+        if (!cjk_before && !cjk_after) return;
         push(t, out, at, run.end);
     });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "en/en.h"
+#include "en/latin_names.h"
 #include "quorl/rules.h"
 #include "pass_test_support.h"
 #include "detect/detectors.h"
@@ -268,6 +269,60 @@ TEST(LatinNames, NamesAfterBareCuesInListsAndInChineseText) {
         {"Oliver Pratt说他下周到", {"Oliver Pratt"}},
         {"用Rose Gold配色", {}},
         {"在Apple Store买的", {}},
+    });
+}
+
+// Names vouched for by their place rather than a list: before a name found in a list, beside a Chinese
+// name on the line, in a blank-aligned column headed Name, and a romanised given name alone after its
+// full name; and what stands in those places but names no person.
+TEST(LatinNames, NamesVouchedForByTheirPlace) {
+    check({
+        {"mentored two interns, Tran Thi Hoa and Farid bin Osman, last term", {"Tran Thi Hoa", "Farid bin Osman"}},
+        {"Attendees: Wiebke Sandvoss, Ruth Lomax", {"Wiebke Sandvoss", "Ruth Lomax"}},
+        {"Grand Marlow and Sophie Turner", {"Sophie Turner"}},
+        {"  Name              Date of Birth   Passport No.\n  DOLMA Yangzom      04.09.1991      EK1234567\n"
+         "  Oyelaran Tunde    12.02.1985      A02345678",
+         {"DOLMA Yangzom", "Oyelaran Tunde"}},
+        // Under a lone Name column of goods only a known given name is a person.
+        {"  Name            Price    Qty\n  Silver Kettle   30       2\n  Imogen Clarke   12       1",
+         {"Imogen Clarke"}},
+        {"Reference for Mr. Jiang Haoran. Haoran led the study.", {"Mr. Jiang Haoran", "Haoran"}},
+        {"外请主持 Leila Haddad 报价 8000", {"Leila Haddad"}},
+    });
+}
+
+// A Latin name a blank before a Chinese name the rules found on the line is that person's, whatever list
+// holds its words; a word that names no person there is not.
+TEST(LatinNames, NamesBesideAChineseName) {
+    const struct {
+        const char* text;
+        const char* latin;  // the Latin person found, or "" for none
+    } cases[] = {
+        {"3. Nina Nina Vogt 柏雨桐 13800001111", "Nina Nina Vogt"},
+        {"领队：Hamish Rao 阮书瑶", "Hamish Rao"},
+        {"4. Manager 柏雨桐 13800001111", ""},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        std::string found;
+        for (const Span& s : rules::detect(t))
+            if (s.kind == Kind::Person && t.chars[s.start] < 0x80 && t.slice(s.start, s.end).size() > found.size())
+                found = t.slice(s.start, s.end);
+        EXPECT_EQ(found, c.latin) << c.text;
+    }
+}
+
+// Common given names of many origins are known without a surname list (From: Declan; Leila's in Cc).
+TEST(LatinNames, BroadGivenNames) {
+    for (const char* name : {"Clara", "Leila", "Declan", "Aurélie", "Oksana", "Kavya", "Chinedu", "Minji", "Joaquín"})
+        EXPECT_TRUE(en::given_name(name, false)) << name;
+    // English words, places and brands are not, out of a person's place.
+    for (const char* word : {"Basil", "Warren", "Florence", "Zara", "Summer", "Will"})
+        EXPECT_FALSE(en::given_name(word, false)) << word;
+    check({
+        {"From: Declan\nTo: Purchasing", {"Declan"}},
+        {"cc: Oksana", {"Oksana"}},
+        {"Dear Colleague,", {}},
     });
 }
 
