@@ -963,6 +963,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     names_after_bare_cues(t, out);
     names_in_chinese_text(t, out);
     names_in_aligned_columns(t, out);
+    names_opening_sentences(t, out);
     names_beside_chinese_names(t, out);
     names_listed_after_names(t, out, first_person);
     names_listed_before_names(t, out, first_person);

@@ -216,7 +216,7 @@ bool stands_apart(std::string_view s, std::size_t end) {
 
 // The titles that may stand between a cue and a name (Attn: Ms. Lim Siew Ling).
 constexpr std::string_view TITLE =
-    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
+    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|MR|MRS|MS|MISS|DR|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
 
 }  // namespace
 
@@ -363,8 +363,9 @@ void signatures(const CharText& t, Spans& out) {
 void names_in_sentences(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;
-    // A lower-case word, a known given name, a capitalised surname; the given name is tested below.
-    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ]([A-Z][a-z]+)[ ]([A-Z][a-z]+(?:-[A-Z]?[a-z]+)?)\b)re");
+    // A lower-case word, a known given name, a capitalised surname, letters beyond ASCII too (Aurélie
+    // Fontaine); the given name is tested below.
+    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ](\p{Lu}\p{Ll}+)[ ](\p{Lu}\p{Ll}+(?:-\p{Lu}?\p{Ll}+)?))re");
     r.for_each_captures(s, [&](const Captures& c) {
         const auto given = c.get(1), surname = c.get(2);
         if (!given || !surname) return;
@@ -373,6 +374,7 @@ void names_in_sentences(const CharText& t, Spans& out) {
         if (listed(not_person_words(), w) || listed(ending_words(), w)) return;
         // Title-case words after it make a heading or a name of something else (Grace Period Notice).
         const std::size_t j = surname->end;
+        if (j < s.size() && is_ascii_alpha(s[j])) return;  // a word of mixed case (McDonald, iPhone)
         if (j + 1 < s.size() && s[j] == ' ' && is_ascii_upper(s[j + 1])) return;
         push(t, out, given->start, surname->end);
     });

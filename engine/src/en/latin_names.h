@@ -121,6 +121,9 @@ void names_in_chinese_text(const CharText& t, std::vector<Span>& out);
 void names_listed_before_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
 // A Latin name of one to three words a blank or two before a Chinese name found on its line (Tina Rao 饶婷).
 void names_beside_chinese_names(const CharText& t, std::vector<Span>& out);
+// A known given name and a surname opening a line or a sentence, a lower-case word after them (Clara
+// Weiss will attend).
+void names_opening_sentences(const CharText& t, std::vector<Span>& out);
 // The cells under a column headed Name, Passenger, Guest … of a table whose columns are lined up with
 // blanks (TSERING Dorje     02.05.1992     EJ5410879).
 void names_in_aligned_columns(const CharText& t, std::vector<Span>& out);

@@ -109,7 +109,12 @@ void names_listed_after_names(const CharText& t, Spans& out, std::size_t first_p
             while (cell < s.size() && s[cell] != '\t' && s[cell] != '\n' && s.substr(cell, 2) != "  ") ++cell;
             const std::string_view line = s.substr(0, cell);
             const NameWords run = name_words_at(line, at);
-            if (!person_name(line, at, run) || latin_letter(char_at(s, run.end))) break;
+            // After a name of one word, one word that is a known given name is the next (Hi Chinedu and Minji).
+            const bool one_given =
+                run.words == 1 && out[k].end - out[k].start < 20 &&
+                s.substr(t.byte_of(out[k].start), end - t.byte_of(out[k].start)).find(' ') == std::string_view::npos &&
+                given_name(s.substr(at, run.end - at), false);
+            if ((!one_given && !person_name(line, at, run)) || latin_letter(char_at(s, run.end))) break;
             push(t, out, at, run.end);
             end = run.end;
         }

@@ -9,6 +9,8 @@
 #include <unicode/uchar.h>
 
 #include "detect/detectors.h"
+#include "detect/patterns.h"
+#include "en.h"
 #include "latin_names.h"
 #include "quorl/utf8.h"
 
@@ -124,6 +126,25 @@ void names_beside_chinese_names(const CharText& t, Spans& out) {
         if (blanks == 0 || blanks > 2 || b == 0) continue;
         if (const auto at = name_ending_at(s, b, 1, 3)) push(t, out, *at, b);
     }
+}
+
+void names_opening_sentences(const CharText& t, Spans& out) {
+    static LazyRegex R;
+    // A capitalised given name and surname at the start of a line or a sentence, a lower-case word after
+    // them (Clara Weiss will attend …; … today. Kavya Iyer signed it).
+    const Regex& r =
+        rules::re(R, R"re((?:^|[.!?][ ]+)(\p{Lu}\p{Ll}+)[ ](\p{Lu}\p{Ll}+(?:-\p{Lu}?\p{Ll}+)?)[ ][a-z]{2,})re");
+    const std::string_view s = t.text;
+    r.for_each_captures(s, [&](const Captures& c) {
+        const auto given = c.get(1), surname = c.get(2);
+        if (!given || !surname) return;
+        const std::string_view first = s.substr(given->start, given->end - given->start);
+        // A given name that is an English word too opens a heading as often (Grace Period applies).
+        static const WordSet words(WORD_GIVEN_NAMES);
+        if (!given_name(first, false) || words.contains(first)) return;
+        if (names_no_person(s, given->start, surname->end)) return;
+        push(t, out, given->start, surname->end);
+    });
 }
 
 namespace {

@@ -291,6 +291,20 @@ TEST(LatinNames, NamesVouchedForByTheirPlace) {
     });
 }
 
+// Names in running English: opening a sentence, after a lower-case word with letters beyond ASCII, one
+// given name after another after a greeting, a title in capitals; and headings that open a sentence.
+TEST(LatinNames, NamesInRunningText) {
+    check({
+        {"Clara Weiss will attend on Friday.", {"Clara Weiss"}},
+        {"Thanks. Declan Moore signed it today.", {"Declan Moore"}},
+        {"drafted by Aurélie Fontaine, reviewed by Kavya Iyer.", {"Aurélie Fontaine", "Kavya Iyer"}},
+        {"Hi Chinedu and Minji,", {"Chinedu", "Minji"}},
+        {"Passenger: MS IMOGEN FARRANT", {"IMOGEN FARRANT"}},
+        {"Victoria Harbour is busy.", {}},
+        {"Grace Period applies here.", {}},
+    });
+}
+
 // A Latin name a blank before a Chinese name the rules found on the line is that person's, whatever list
 // holds its words; a word that names no person there is not.
 TEST(LatinNames, NamesBesideAChineseName) {
