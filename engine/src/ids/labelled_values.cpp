@@ -42,7 +42,7 @@ constexpr LabelRow ROWS[] = {
 // The English labels of the same values; a membership's programme and tier may stand between the label
 // and the number (Membership: Lantern Circle Gold LC 5520 8817 3).
 constexpr std::string_view ENGLISH_LABELS =
-    R"re(\b(?:(?:Member(?:ship)?|Frequent Flyer|Frequent Flier|Loyalty|Customer|Client|Reward)[ ]?(?:No\.?|Number|ID|#|Card No\.?)|Membership|User ?[Nn]ame|User ID|Login(?: ID)?|Account Name|WeChat ID|WeChat|Wechat))re";
+    R"re(\b(?:(?:Member(?:ship)?|Frequent Flyer|Frequent Flier|Loyalty|Customer|Client|Reward)[ ]?(?:No\.?|Number|ID|#|Card No\.?)|Membership|User ?[Nn]ame|User ID|Login(?: ID)?|WeChat ID|WeChat|Wechat))re";
 
 bool ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -143,6 +143,12 @@ void take_values(const CharText& t, std::vector<Span>& out, std::size_t at, Kind
     if (!v.ok) return;
     // A value that runs into Latin letters or digits it could not take is some other text.
     if (v.end < s.size() && ascii_alnum(utf8::decode_at(s, v.end).c)) return;
+    // A word of letters alone with another word after it is a name written out (账号：Chen Jing, User
+    // name: Lily Wang), for the name passes to take whole: its first word alone would leave the rest.
+    const std::string_view first = s.substr(at, v.end - at);
+    if (first.find_first_of("0123456789_@.") == std::string_view::npos && v.end + 1 < s.size() && s[v.end] == ' ' &&
+        ascii_alnum(static_cast<unsigned char>(s[v.end + 1])))
+        return;
     if (need_digit) {
         // Where no colon says a value follows, it stands apart (no 会议 2024年) and a number of digits alone is a
         // long one (腾讯会议 731 226 580), not a count.
@@ -177,6 +183,81 @@ std::string spread_wide(std::string_view labels) {
     return out;
 }
 
+// A business's registration number after its English label (Business Registration No.: 3318 7762 0001,
+// BR No. 61234567-000-03-24-A), read like the values above; a postcode after its label in the shapes of
+// the UK (SW1A 1AA), Canada (K1A 0B1) and the countries of digits (94105, 94105-1234, 100080).
+void english_registrations(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex REG, POST;
+    const std::string_view s = t.text;
+    const Regex& reg = rules::re(
+        REG,
+        R"re(\b(?:(?:Business|Company|Commercial|Corporate) Registration (?:No\.?|Number)|BR No\.?|CR No\.?|Reg(?:istration)?\.? No\.?)[ \t]*([:：])?[ \t]*)re");
+    reg.for_each_captures(s,
+                          [&](const Captures& c) { take_values(t, out, c.whole().end, Kind::BizRegNo, false, true); });
+    const Regex& post = rules::re(
+        POST,
+        R"re(\b(?:Post ?[Cc]ode|Postal [Cc]ode|ZIP(?: [Cc]ode)?|Zip(?: [Cc]ode)?)[ \t]*[:：]?[ \t]*([A-Z]{1,2}[0-9][A-Z0-9]? ?[0-9][A-Z]{2}|[A-Z][0-9][A-Z] ?[0-9][A-Z][0-9]|[0-9]{4,6}(?:-[0-9]{4})?))re");
+    post.for_each_captures(s, [&](const Captures& c) {
+        const Match g = *c.get(1);
+        if (g.end < s.size() && ascii_alnum(static_cast<unsigned char>(s[g.end]))) return;  // part of a longer code
+        rules::push(out, t.ch(g.start), t.ch(g.end), Kind::Postcode);
+    });
+}
+
+// The values of the keys of JSON, key=value and form exports that name an identifier ("member_no": "GM 2291
+// 0043", user_id=u_8812903, "wechat":"clara_w88"): the quoted value whole, or the bare one to its
+// delimiter. A number of a key of members or customers holds a digit; a user's name may be letters.
+void keyed_values(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex KEY;
+    const std::string_view s = t.text;
+    if (s.find_first_of("=:") == std::string_view::npos) return;
+    const Regex& key = rules::re(
+        KEY,
+        R"re((?i)(?:^|[\s{,;&?])["']?(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|login_?(?:name|id)?|account_?(?:no|id)?|wechat_?(?:id)?|wx_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?)["']?[ \t]*[:=][ \t]*(["']?))re");
+    key.for_each_captures(s, [&](const Captures& c) {
+        const Match k = *c.get(1), q = *c.get(2);
+        std::string name;
+        for (char ch : s.substr(k.start, k.end - k.start))
+            if (ch != '_') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        const bool quoted = q.end > q.start;
+        const char quote = quoted ? s[q.start] : 0;
+        std::size_t a = c.whole().end, b = a;
+        while (b < s.size() && s[b] != '\n' && s[b] != '\r' &&
+               (quoted ? s[b] != quote : !(s[b] == ',' || s[b] == '&' || s[b] == ';' || s[b] == ' ' || s[b] == '\t')))
+            ++b;
+        if (quoted && (b >= s.size() || s[b] != quote)) return;
+        const std::string_view v = s.substr(a, b - a);
+        if (v.size() < 4 || v.size() > 40) return;
+        bool digit = false, letter = false;
+        for (char ch : v) {
+            if (ch >= '0' && ch <= '9') digit = true;
+            else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letter = true;
+            else if (ch != ' ' && !inner_mark(static_cast<unsigned char>(ch)) && ch != '/') return;
+        }
+        Kind kind = Kind::OtherId;
+        bool names_ok = false;  // letters alone count
+        if (name.starts_with("user") || name.starts_with("login") || name.starts_with("account")) {
+            kind = Kind::Account;
+            names_ok = true;
+        } else if (name.starts_with("we") || name.starts_with("wx")) {
+            kind = Kind::WeChat;
+            names_ok = true;
+        } else if (name.starts_with("qq")) {
+            kind = Kind::QQ;
+            if (letter) return;
+        } else if (name.starts_with("passport")) {
+            kind = Kind::Passport;
+        }
+        if (!digit && !(names_ok && letter)) return;
+        // Letters alone in words are a name written out, the name passes' to take whole.
+        if (!digit && v.find(' ') != std::string_view::npos) return;
+        const std::size_t cs = t.ch(a), ce = t.ch(b);
+        // A key that is a label too (WeChat: …) was read with the labels already.
+        if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
+        rules::push(out, cs, ce, kind);
+    });
+}
+
 }  // namespace
 
 void labelled_values(const CharText& t, std::vector<Span>& out) {
@@ -199,11 +280,10 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
         const std::string_view label = s.substr(c.whole().start, c.whole().end - c.whole().start);
         const bool wechat = label.starts_with("We");
         // A user's name may be letters alone; a membership's number holds a digit (Membership: Gold is a tier).
-        const bool named = wechat || label.find("ser") != label.npos || label.find("ogin") != label.npos ||
-                           label.find("ccount") != label.npos;
+        const bool named = wechat || label.find("ser") != label.npos || label.find("ogin") != label.npos;
         std::size_t at = c.whole().end;
         // A programme's and a tier's names in title case before the number (Lantern Circle Gold LC 5520).
-        if (colon && !wechat) {
+        if (colon && !named) {
             for (int words = 0; words < 4 && at + 1 < s.size(); ++words) {
                 if (!(s[at] >= 'A' && s[at] <= 'Z') || !(s[at + 1] >= 'a' && s[at + 1] <= 'z')) break;
                 std::size_t k = at;
@@ -215,6 +295,8 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
         // Without a colon the value must hold a digit.
         take_values(t, out, at, wechat ? Kind::WeChat : named ? Kind::Account : Kind::OtherId, false, !colon || !named);
     });
+    english_registrations(t, out);
+    keyed_values(t, out);
 }
 
 }  // namespace quorl::ids

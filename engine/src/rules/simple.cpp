@@ -191,7 +191,13 @@ void service_accounts(const CharText& t, Spans& out) {
         if (!value) return;
         const std::string_view v = t.text.substr(value->start, value->end - value->start);
         if (v.size() < 4 || std::ranges::none_of(v, [](char c) { return chars::is_ascii_alpha(c); })) return;
-        push(out, char_range(t, *value), Kind::Account);
+        // Letters alone with another word after them are a name written out (账号：Chen Jing), the name
+        // passes' to take whole.
+        const Range r = char_range(t, *value);
+        if (v.find_first_of("0123456789_.@-") == std::string_view::npos && r.end + 1 < t.size() &&
+            t.chars[r.end] == U' ' && is_ascii_alnum(t.chars[r.end + 1]))
+            return;
+        push(out, r, Kind::Account);
     });
 }
 

@@ -140,6 +140,21 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::QQ, "QQ号：30217788、4410296", {"30217788", "4410296"}},
         {Kind::OtherId, "昵称：青禾_88，微博：@柳岸_Rain", {"青禾_88", "柳岸_Rain"}},
         {Kind::OtherId, "昵称：青禾", {}},
+        {Kind::BizRegNo, "Business Registration No.: 4471 0932 0001", {"4471 0932 0001"}},
+        {Kind::BizRegNo, "BR No. 70214455-000-06-23-8 (valid)", {"70214455-000-06-23-8"}},
+        {Kind::Postcode, "Postcode: EC2R 8AH, London", {"EC2R 8AH"}},
+        {Kind::Postcode, "ZIP: 02139-4307", {"02139-4307"}},
+        {Kind::Postcode, "Postal Code M5V 2T6", {"M5V 2T6"}},
+        {Kind::Postcode, "ZIP: 0213", {"0213"}},
+        {Kind::Postcode, "ZIP: 021", {}},
+        // The values of keys of JSON and key=value exports, the quoted value whole.
+        {Kind::OtherId, R"({"member_no": "GM 2291 0043", "tier": "gold"})", {"GM 2291 0043"}},
+        {Kind::Account, "user_id=u_8812903&lang=zh", {"u_8812903"}},
+        {Kind::Account, R"("userName":"cweiss")", {"cweiss"}},
+        {Kind::WeChat, "wechat: tian-mu_93", {"tian-mu_93"}},
+        {Kind::Account, R"("username": "Lily Wang")", {}},
+        {Kind::OtherId, R"("member_no": null)", {}},
+        {Kind::Account, "user_id=12", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
@@ -150,6 +165,9 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "用户名：苏小禾", {}},
         {Kind::OtherId, "Membership: Gold", {}},
         {Kind::Account, "账号密码错误", {}},
+        // A name written out after such a label is the name passes' to take whole, never its first word.
+        {Kind::Account, "账号：Chen Jing", {}},
+        {Kind::Account, "User name: Lily Wang", {}},
     };
     for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
 }

@@ -121,6 +121,7 @@ TEST(SimpleIdentifiers, Table) {
         {"宽带账号：dg0769a2281937", {{Kind::Account, "dg0769a2281937"}}},
         {"用户名 zhang_wei88。", {{Kind::Account, "zhang_wei88"}}},
         {"账号：6222021001123456", {}},
+        {"账号：Chen Jing", {}},  // a name written out, whole for the name passes
         // A WeChat id after its English label.
         {"WeChat: kevin_2019", {{Kind::WeChat, "kevin_2019"}}},
         // E-mail: no neighbour tests.
