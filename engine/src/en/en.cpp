@@ -964,6 +964,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
     names_in_chinese_text(t, out);
     names_in_aligned_columns(t, out);
     names_opening_sentences(t, out);
+    chat_speakers(t, out);
+    mail_header_names(t, out);
     names_beside_chinese_names(t, out);
     names_listed_after_names(t, out, first_person);
     names_listed_before_names(t, out, first_person);

@@ -124,6 +124,12 @@ void names_beside_chinese_names(const CharText& t, std::vector<Span>& out);
 // A known given name and a surname opening a line or a sentence, a lower-case word after them (Clara
 // Weiss will attend).
 void names_opening_sentences(const CharText& t, std::vector<Span>& out);
+// The speaker of a chat line in Latin letters, after the line's time stamp and before a colon, or alone
+// before the time stamp ([10:02] Tsegaye: …; Tsegaye Bekele 10:05).
+void chat_speakers(const CharText& t, std::vector<Span>& out);
+// Each one-word item of the From, To and Cc lines of a mail's header that names no department, group or
+// place (Cc: Tsegaye; Dolkar).
+void mail_header_names(const CharText& t, std::vector<Span>& out);
 // The cells under a column headed Name, Passenger, Guest … of a table whose columns are lined up with
 // blanks (TSERING Dorje     02.05.1992     EJ5410879).
 void names_in_aligned_columns(const CharText& t, std::vector<Span>& out);

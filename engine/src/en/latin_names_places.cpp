@@ -147,6 +147,72 @@ void names_opening_sentences(const CharText& t, Spans& out) {
     });
 }
 
+void chat_speakers(const CharText& t, Spans& out) {
+    static LazyRegex AFTER_TIME, BEFORE_TIME;
+    // The speaker of a chat line: after its time stamp and before a colon ([10:02] Tsegaye: …), or alone
+    // on the line before its time stamp (Tsegaye Bekele 10:05). Up to three capitalised words.
+    const Regex& after_time = rules::re(
+        AFTER_TIME,
+        R"re((?m)^[ \t]*\[?[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?\]?[ \t]+(\p{Lu}[\p{Latin}'\-]+(?:[ ]\p{Lu}[\p{Latin}'\-]+){0,2})[ \t]*[:：])re");
+    const Regex& before_time = rules::re(
+        BEFORE_TIME,
+        R"re((?m)^[ \t]*(\p{Lu}[\p{Latin}'\-]+(?:[ ]\p{Lu}[\p{Latin}'\-]+){0,2})[ \t]+[0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?[ \t]*$)re");
+    // Speakers that are the service's, not a person.
+    static constexpr std::string_view SERVICE[] = {"System", "Notice", "Reminder", "Bot",  "Robot",   "Server",
+                                                   "Auto",   "Group",  "Alert",    "Info", "Warning", "Error"};
+    const std::string_view s = t.text;
+    auto take = [&](const Captures& c) {
+        const Match g = *c.get(1);
+        const std::string_view name = s.substr(g.start, g.end - g.start);
+        if (std::ranges::find(SERVICE, first_word(s, g.start, g.end)) != std::end(SERVICE)) return;
+        if (names_no_person(s, g.start, g.end)) return;
+        // A word in capitals alone is an acronym's (IT:, HR:), not a speaker's.
+        if (name.find(' ') == std::string_view::npos &&
+            std::ranges::none_of(name, [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+            return;
+        push(t, out, g.start, g.end);
+    };
+    after_time.for_each_captures(s, take);
+    before_time.for_each_captures(s, take);
+}
+
+void mail_header_names(const CharText& t, Spans& out) {
+    const std::string_view s = t.text;
+    static LazyRegex R;
+    // The items of a From, To or Cc line: each a word no list holds is still a name there (Cc: Tsegaye;
+    // Dolkar), unless it names a department, a group or a place.
+    const Regex& r =
+        rules::re(R, R"re((?m)^[ \t]*(?:From|To|Cc|CC|cc|Bcc|发件人|收件人|抄送)[ \t]*[:：][ \t]*([^\n]+))re");
+    // Only the header of a mail: a subject or a sending time stands in the text too.
+    if (s.find("Subject:") == std::string_view::npos && s.find("Sent:") == std::string_view::npos &&
+        s.find("主题：") == std::string_view::npos && s.find("主题:") == std::string_view::npos)
+        return;
+    r.for_each_captures(s, [&](const Captures& c) {
+        const Match g = *c.get(1);
+        std::size_t i = g.start;
+        while (i < g.end) {
+            std::size_t j = i;
+            while (j < g.end && s[j] != ';' && s[j] != ',' && s.substr(j, 3) != "；" && s.substr(j, 3) != "，") ++j;
+            std::size_t a = i, b = j;
+            while (a < b && s[a] == ' ') ++a;
+            // The item's address in angle brackets after the name is no part of it.
+            if (const std::size_t lt = s.substr(a, b - a).find('<'); lt != std::string_view::npos) b = a + lt;
+            while (b > a && s[b - 1] == ' ') --b;
+            const std::string_view item = s.substr(a, b - a);
+            const bool one_word = !item.empty() && item.find(' ') == std::string_view::npos && item.size() >= 3;
+            if (one_word && latin_upper(char_at(s, a)) &&
+                std::ranges::all_of(item,
+                                    [](char ch) {
+                                        return (ch & 0x80) || ch == '-' || ch == '\'' || (ch >= 'a' && ch <= 'z') ||
+                                               (ch >= 'A' && ch <= 'Z');
+                                    }) &&
+                std::ranges::any_of(item, [](char ch) { return ch >= 'a' && ch <= 'z'; }) && !names_no_person(s, a, b))
+                push(t, out, a, b);
+            i = j < g.end ? j + (static_cast<unsigned char>(s[j]) >= 0x80 ? 3 : 1) : j;
+        }
+    });
+}
+
 namespace {
 
 // The width of the text from byte `from` to byte `to` as a terminal shows it: Chinese chars count two.

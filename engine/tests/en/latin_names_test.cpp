@@ -305,6 +305,27 @@ TEST(LatinNames, NamesInRunningText) {
     });
 }
 
+// An item of a mail header's From, To or Cc line is a name though no list holds it; a department is not.
+TEST(LatinNames, MailHeaderItems) {
+    check({
+        {"From: Tsegaye <t@example.com>\nTo: Dolkar; Management\nSubject: visit", {"Tsegaye", "Dolkar"}},
+        {"收件人：Oyelaran，Warehouse\n主题：报价", {"Oyelaran"}},
+        {"To: Tsegaye\nPlease reply", {}},  // no mail header around it
+    });
+}
+
+// The speaker of a chat line vouches for a name no list holds; the service's own lines and acronyms are none.
+TEST(LatinNames, ChatSpeakers) {
+    check({
+        {"[10:02] Tsegaye: 明天见", {"Tsegaye"}},
+        {"09:15 Dolkar Wangmo：收到", {"Dolkar Wangmo"}},
+        {"Tsegaye Bekele 10:05\n好的", {"Tsegaye Bekele"}},
+        {"[10:03] System: 群公告已更新", {}},
+        {"[10:04] IT: 服务器重启", {}},
+        {"Meeting Room 10:30", {}},
+    });
+}
+
 // A Latin name a blank before a Chinese name the rules found on the line is that person's, whatever list
 // holds its words; a word that names no person there is not.
 TEST(LatinNames, NamesBesideAChineseName) {
