@@ -28,10 +28,11 @@ struct LabelRow {
 // members' cards (a frequent flyer's is a row of the labelled table); parking spaces and meeting rooms' numbers;
 // messenger ids.
 constexpr LabelRow ROWS[] = {
-    {"户号|用户号|用户编号|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号", Kind::Account, false,
-     true},
-    {"用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
-    {"会员卡号|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号|会议ID|腾讯会议", Kind::OtherId, false, true},
+    {"户号码|户号|用户号码|用户号|用户编号|客户号码|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号",
+     Kind::Account, false, true},
+    {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
+    {"会员卡号码|会员卡号|会员号码|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号码|会议号|会议ID|腾讯会议",
+     Kind::OtherId, false, true},
     {"微信号|微信ID|微信", Kind::WeChat, false, false},
     {"QQ号码|QQ号|QQ", Kind::QQ, false, true},
     // Nicknames and handles glued to digits or marks (小鱼儿_88, @林小雨_Rain); a nickname of words alone is a

@@ -130,6 +130,7 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "账号：dgw_0931；bk-2215", {"dgw_0931", "bk-2215"}},
         {Kind::Account, "Username: fernhill_k", {"fernhill_k"}},
         {Kind::Account, "户籍编号：F10389652", {"F10389652"}},
+        {Kind::OtherId, "会员号码：H 7720 1893", {"H 7720 1893"}},
         {Kind::OtherId, "会员号：GLD 3305 1172 08", {"GLD 3305 1172 08"}},
         {Kind::OtherId, "Membership : Harbour Club Silver HC 4417 2093 6", {"HC 4417 2093 6"}},
         {Kind::OtherId, "Member No. 0088-3312-77", {"0088-3312-77"}},
