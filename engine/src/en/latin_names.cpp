@@ -289,7 +289,7 @@ void names_after_cues(const CharText& t, Spans& out) {
         }
         push(t, out, run.start, run.end);
         // The names listed after the cue on its line (参会人员：Hans Müller、Chloé Dubois、Sato Yuki): each of
-        // two words or more, or a known given name, after 、 ， , ; or /.
+        // two words or more, a known given name, or any name word after a name field, after 、 ， , ; or /.
         std::size_t end = run.end;
         for (int more = 0; more < 30; ++more) {
             std::size_t at = end;
@@ -304,7 +304,9 @@ void names_after_cues(const CharText& t, Spans& out) {
             if (at >= s.size() || !latin_upper(char_at(s, at))) break;
             const NameRun next = read_name(s, at);
             if (next.rejected || next.words == 0) break;
-            if (next.words == 1 && !given_name(s.substr(next.start, next.end - next.start), true)) break;
+            // After a name field a capitalised word alone is the next name as the first was (姓名：Tsegaye、Dolkar).
+            const bool field_word = (c.get(1) || c.get(3)) && next.capitals == 0 && stands_apart(s, next.end);
+            if (next.words == 1 && !field_word && !given_name(s.substr(next.start, next.end - next.start), true)) break;
             push(t, out, next.start, next.end);
             end = next.end;
         }

@@ -133,7 +133,7 @@ void names_opening_sentences(const CharText& t, Spans& out) {
     // A capitalised given name and surname at the start of a line or a sentence, a lower-case word after
     // them (Clara Weiss will attend …; … today. Kavya Iyer signed it).
     const Regex& r =
-        rules::re(R, R"re((?:^|[.!?][ ]+)(\p{Lu}\p{Ll}+)[ ](\p{Lu}\p{Ll}+(?:-\p{Lu}?\p{Ll}+)?)[ ][a-z]{2,})re");
+        rules::re(R, R"re((?m)(?:^|[.!?][ ]+)(\p{Lu}\p{Ll}+)[ ](\p{Lu}\p{Ll}+(?:-\p{Lu}?\p{Ll}+)?)[ ][a-z]{2,})re");
     const std::string_view s = t.text;
     r.for_each_captures(s, [&](const Captures& c) {
         const auto given = c.get(1), surname = c.get(2);
@@ -161,19 +161,29 @@ void chat_speakers(const CharText& t, Spans& out) {
     static constexpr std::string_view SERVICE[] = {"System", "Notice", "Reminder", "Bot",  "Robot",   "Server",
                                                    "Auto",   "Group",  "Alert",    "Info", "Warning", "Error"};
     const std::string_view s = t.text;
-    auto take = [&](const Captures& c) {
-        const Match g = *c.get(1);
-        const std::string_view name = s.substr(g.start, g.end - g.start);
-        if (std::ranges::find(SERVICE, first_word(s, g.start, g.end)) != std::end(SERVICE)) return;
-        if (names_no_person(s, g.start, g.end)) return;
-        // A word in capitals alone is an acronym's (IT:, HR:), not a speaker's.
-        if (name.find(' ') == std::string_view::npos &&
-            std::ranges::none_of(name, [](char ch) { return ch >= 'a' && ch <= 'z'; }))
-            return;
-        push(t, out, g.start, g.end);
-    };
-    after_time.for_each_captures(s, take);
-    before_time.for_each_captures(s, take);
+    // The speakers of the lines of one form; a chat's speakers speak again, an agenda's items do not
+    // (09:30 Keynote: …; Lunch Break 12:00): a speaker counts when named on two lines or more, or when
+    // its first word is a known given name.
+    for (const Regex* r : {&after_time, &before_time}) {
+        std::vector<std::pair<std::size_t, std::size_t>> speakers;
+        r->for_each_captures(s, [&](const Captures& c) {
+            const Match g = *c.get(1);
+            const std::string_view name = s.substr(g.start, g.end - g.start);
+            if (std::ranges::find(SERVICE, first_word(s, g.start, g.end)) != std::end(SERVICE)) return;
+            if (names_no_person(s, g.start, g.end)) return;
+            // A word in capitals alone is an acronym's (IT:, HR:), not a speaker's.
+            if (name.find(' ') == std::string_view::npos &&
+                std::ranges::none_of(name, [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+                return;
+            speakers.emplace_back(g.start, g.end);
+        });
+        for (const auto& [a, b] : speakers) {
+            const std::string_view name = s.substr(a, b - a);
+            const auto again = std::ranges::count_if(
+                speakers, [&](const auto& o) { return s.substr(o.first, o.second - o.first) == name; });
+            if (again >= 2 || given_name(first_word(s, a, b), true)) push(t, out, a, b);
+        }
+    }
 }
 
 void mail_header_names(const CharText& t, Spans& out) {

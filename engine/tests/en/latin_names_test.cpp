@@ -288,6 +288,9 @@ TEST(LatinNames, NamesVouchedForByTheirPlace) {
          {"Imogen Clarke"}},
         {"Reference for Mr. Jiang Haoran. Haoran led the study.", {"Mr. Jiang Haoran", "Haoran"}},
         {"外请主持 Leila Haddad 报价 8000", {"Leila Haddad"}},
+        // Every item of a list after a name field, one word or more; a word of a place ends the list.
+        {"姓名：Tsegaye、Dolkar / Pemba Lhamo", {"Tsegaye", "Dolkar", "Pemba Lhamo"}},
+        {"Name: Tsegaye, Hotel Lobby", {"Tsegaye"}},
     });
 }
 
@@ -302,6 +305,7 @@ TEST(LatinNames, NamesInRunningText) {
         {"Passenger: MS IMOGEN FARRANT", {"IMOGEN FARRANT"}},
         {"Victoria Harbour is busy.", {}},
         {"Grace Period applies here.", {}},
+        {"Project Overview\nClara Weiss will lead it.", {"Clara Weiss"}},
     });
 }
 
@@ -317,12 +321,13 @@ TEST(LatinNames, MailHeaderItems) {
 // The speaker of a chat line vouches for a name no list holds; the service's own lines and acronyms are none.
 TEST(LatinNames, ChatSpeakers) {
     check({
-        {"[10:02] Tsegaye: 明天见", {"Tsegaye"}},
-        {"09:15 Dolkar Wangmo：收到", {"Dolkar Wangmo"}},
-        {"Tsegaye Bekele 10:05\n好的", {"Tsegaye Bekele"}},
-        {"[10:03] System: 群公告已更新", {}},
-        {"[10:04] IT: 服务器重启", {}},
-        {"Meeting Room 10:30", {}},
+        {"[10:02] Tsegaye: 明天见\n[10:03] Leila: 好\n[10:04] Tsegaye: 嗯", {"Tsegaye", "Leila", "Tsegaye"}},
+        {"09:15 Dolkar Wangmo：收到\n09:16 Dolkar Wangmo：好的", {"Dolkar Wangmo", "Dolkar Wangmo"}},
+        {"Tsegaye Bekele 10:05\n好的\nTsegaye Bekele 10:06\n嗯", {"Tsegaye Bekele", "Tsegaye Bekele"}},
+        {"[10:03] System: 群公告已更新\n[10:04] IT: 服务器重启\n[10:05] IT: 完成", {}},
+        // An agenda's items stand once each.
+        {"09:00 Registration: lobby\n09:30 Keynote: trends", {}},
+        {"Coffee Break 10:30\nLunch Break 12:00", {}},
     });
 }
 
