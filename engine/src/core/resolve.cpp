@@ -27,6 +27,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     trim_white_space(candidates, text);
     start_org_after_rule_person(candidates, text);
     drop_titles_off_recognised_names(candidates, text);
+    drop_numbers_inside_identifiers(candidates, text);
     keep_plausible(candidates, text);
     sort_by_priority(candidates);
     Claims claims = claim_chars(candidates, text);
@@ -179,6 +180,42 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
             break;
         }
     }
+}
+
+// --- Step 4c: numbers inside an identifier read whole ---
+
+void drop_numbers_inside_identifiers(std::vector<Span>& spans, const CharText& text) {
+    // The identifiers a label names and the rules read to the end of their value, letters with digits.
+    auto whole_id = [&](const Span& s) {
+        if (s.source != Source::Rule || !in_text(s, text)) return false;
+        if (s.kind != Kind::OtherId && s.kind != Kind::Account && s.kind != Kind::WeChat) return false;
+        const auto first = text.chars.begin() + static_cast<std::ptrdiff_t>(s.start);
+        const auto last = text.chars.begin() + static_cast<std::ptrdiff_t>(s.end);
+        // One value on one line: a span across a line break or a tab joins two cells.
+        if (std::any_of(first, last, [](char32_t c) { return c != U' ' && chars::is_white_space(c); })) return false;
+        return std::any_of(first, last, chars::is_ascii_alpha);
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> ids;
+    for (const Span& s : spans)
+        if (whole_id(s)) ids.emplace_back(s.start, s.end);
+    if (ids.empty()) return;
+    std::ranges::sort(ids);
+    // The number kinds the digit runs read from a value's shape alone.
+    auto shape_read = [](const Span& s) {
+        return s.source == Source::Rule && (s.kind == Kind::BankCard || s.kind == Kind::Phone ||
+                                            s.kind == Kind::IdNumber || s.kind == Kind::Landline);
+    };
+    // A card or phone number read inside such an identifier (the digits of CA 008 762 331 45 after
+    // 常旅客卡号) is a piece of it: ranked above it, it would win its digits and leave the letters readable.
+    std::erase_if(spans, [&](const Span& s) {
+        if (!shape_read(s)) return false;
+        auto it = std::ranges::upper_bound(ids, std::pair{s.start, text.size()});
+        for (int k = 0; k < 8 && it != ids.begin(); ++k) {
+            --it;
+            if (it->first <= s.start && s.end <= it->second && it->second - it->first > s.end - s.start) return true;
+        }
+        return false;
+    });
 }
 
 // --- Step 5: plausibility ---

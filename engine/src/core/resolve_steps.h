@@ -66,6 +66,10 @@ void start_org_after_rule_person(std::vector<Span>& spans, const CharText& text)
 // (张君秋先生) or 老 or 小 before it (老张三), or both, becomes that name: the title is no part of it.
 // A surname alone with its title (王总, 老李) stays whole: a one-char name would not survive claiming.
 void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& text);
+// Step 4c: a card, phone or identity number the rules read by its shape inside a longer identifier of
+// letters and digits they read after its label (an account, a member's card, a messenger id) is dropped:
+// the identifier is masked whole.
+void drop_numbers_inside_identifiers(std::vector<Span>& spans, const CharText& text);
 // Step 5: only non-empty, plausible spans stay.
 void keep_plausible(std::vector<Span>& spans, const CharText& text);
 // Step 6: the priority of a span, 5 (identity numbers) down to 0 (numbers, regions), and the stable

@@ -257,6 +257,14 @@ void again(const CharText& t, Spans& out, std::size_t first_person) {
         // A whole name of two words or more names the same person wherever it stands again, whatever
         // its first word (Nguyen Thi Lan, Ahmad Faizal bin Rashid).
         if (std::ranges::find(full_names, text) == full_names.end()) full_names.push_back(text);
+        // A romanised Chinese name, either order (Tang Yiran, Yiran Tang), names its owner by the given
+        // name of two syllables alone too (I have known Yiran for years).
+        for (std::size_t g = 0; words.size() == 2 && g < 2; ++g) {
+            const std::string_view given = trim_name_punct(words[g].text), family = trim_name_punct(words[1 - g].text);
+            if (given.size() >= 5 && is_pinyin_given(given) && !is_pinyin_surname(given) && is_pinyin_surname(family) &&
+                std::ranges::find(names, given) == names.end())
+                names.emplace_back(given);
+        }
         const std::string_view first = trim_name_punct(words.front().text);
         // A given name with a letter beyond ASCII (Chloé, Jürgen) is no English word either.
         const bool accented = first.size() >= 4 && std::ranges::any_of(first, [](char c) { return (c & 0x80) != 0; });
@@ -418,9 +426,11 @@ void romanised(const CharText& t, Spans& out) {
 namespace salutations {
 
 // Words after a salutation that greet a group or a role, not a person.
-constexpr std::string_view GROUP_WORDS[] = {"Colleagues", "Friends",  "Members",  "Parents", "Students", "Valued",
-                                            "Customers",  "Partners", "Everyone", "Sirs",    "Both",     "Guys",
-                                            "Mr",         "Mrs",      "Ms",       "Miss",    "Dr",       "Prof"};
+constexpr std::string_view GROUP_WORDS[] = {"Colleagues",  "Friends",  "Members",  "Parents", "Students",  "Valued",
+                                            "Customers",   "Partners", "Everyone", "Sirs",    "Both",      "Guys",
+                                            "Mr",          "Mrs",      "Ms",       "Miss",    "Dr",        "Prof",
+                                            "Colleague",   "Friend",   "Member",   "Guest",   "Applicant", "Candidate",
+                                            "Participant", "Reader",   "User",     "Client",  "Customer",  "Sir"};
 
 // A name after a salutation (Dear Anna, Hi Tom) or a closing (Regards, Maria; Best regards,⏎Maria): one
 // or two capitalised words, the first no stop word and no word for a group.
@@ -952,7 +962,13 @@ void detect(const CharText& t, std::vector<Span>& out) {
     names_in_cells(t, out);
     names_after_bare_cues(t, out);
     names_in_chinese_text(t, out);
+    names_in_aligned_columns(t, out);
+    names_opening_sentences(t, out);
+    chat_speakers(t, out);
+    mail_header_names(t, out);
+    names_beside_chinese_names(t, out);
     names_listed_after_names(t, out, first_person);
+    names_listed_before_names(t, out, first_person);
     extend_names(t, out, first_person);
     given_names::again(t, out, first_person);
     const std::size_t first_org = out.size();

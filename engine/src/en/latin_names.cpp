@@ -216,15 +216,16 @@ bool stands_apart(std::string_view s, std::size_t end) {
 
 // The titles that may stand between a cue and a name (Attn: Ms. Lim Siew Ling).
 constexpr std::string_view TITLE =
-    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
+    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|MR|MRS|MS|MISS|DR|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
 
 }  // namespace
 
 bool given_name(std::string_view word, bool person_context) {
-    static const WordSet more(MORE_GIVEN_NAMES), words(WORD_GIVEN_NAMES);
+    static const WordSet more(MORE_GIVEN_NAMES), broad(BROAD_GIVEN_NAMES), words(WORD_GIVEN_NAMES);
     if (is_english_given_name(word)) return true;
     const std::string c = capitalised(word);
-    return more.contains(word) || more.contains(c) || (person_context && (words.contains(word) || words.contains(c)));
+    return more.contains(word) || more.contains(c) || broad.contains(word) || broad.contains(c) ||
+           (person_context && (words.contains(word) || words.contains(c)));
 }
 
 namespace {
@@ -288,7 +289,7 @@ void names_after_cues(const CharText& t, Spans& out) {
         }
         push(t, out, run.start, run.end);
         // The names listed after the cue on its line (参会人员：Hans Müller、Chloé Dubois、Sato Yuki): each of
-        // two words or more, or a known given name, after 、 ， , ; or /.
+        // two words or more, a known given name, or any name word after a name field, after 、 ， , ; or /.
         std::size_t end = run.end;
         for (int more = 0; more < 30; ++more) {
             std::size_t at = end;
@@ -303,7 +304,9 @@ void names_after_cues(const CharText& t, Spans& out) {
             if (at >= s.size() || !latin_upper(char_at(s, at))) break;
             const NameRun next = read_name(s, at);
             if (next.rejected || next.words == 0) break;
-            if (next.words == 1 && !given_name(s.substr(next.start, next.end - next.start), true)) break;
+            // After a name field a capitalised word alone is the next name as the first was (姓名：Tsegaye、Dolkar).
+            const bool field_word = (c.get(1) || c.get(3)) && next.capitals == 0 && stands_apart(s, next.end);
+            if (next.words == 1 && !field_word && !given_name(s.substr(next.start, next.end - next.start), true)) break;
             push(t, out, next.start, next.end);
             end = next.end;
         }
@@ -362,8 +365,9 @@ void signatures(const CharText& t, Spans& out) {
 void names_in_sentences(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;
-    // A lower-case word, a known given name, a capitalised surname; the given name is tested below.
-    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ]([A-Z][a-z]+)[ ]([A-Z][a-z]+(?:-[A-Z]?[a-z]+)?)\b)re");
+    // A lower-case word, a known given name, a capitalised surname, letters beyond ASCII too (Aurélie
+    // Fontaine); the given name is tested below.
+    const Regex& r = rules::re(R, R"re(\b[a-z]{2,}[ ](\p{Lu}\p{Ll}+)[ ](\p{Lu}\p{Ll}+(?:-\p{Lu}?\p{Ll}+)?))re");
     r.for_each_captures(s, [&](const Captures& c) {
         const auto given = c.get(1), surname = c.get(2);
         if (!given || !surname) return;
@@ -372,6 +376,7 @@ void names_in_sentences(const CharText& t, Spans& out) {
         if (listed(not_person_words(), w) || listed(ending_words(), w)) return;
         // Title-case words after it make a heading or a name of something else (Grace Period Notice).
         const std::size_t j = surname->end;
+        if (j < s.size() && is_ascii_alpha(s[j])) return;  // a word of mixed case (McDonald, iPhone)
         if (j + 1 < s.size() && s[j] == ' ' && is_ascii_upper(s[j + 1])) return;
         push(t, out, given->start, surname->end);
     });

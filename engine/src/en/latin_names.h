@@ -39,6 +39,9 @@ extern const std::span<const std::string_view> PERSON_TABLE_HEADERS;
 
 // Given names beyond the English list that name no English word (Cathy, Klaus, Søren, Minh, Jiwoo).
 extern const std::span<const std::string_view> MORE_GIVEN_NAMES;
+// Several hundred common given names of many origins beyond those two lists (Clara, Leila, Declan,
+// Aurélie, Oksana, Kavya, Chinedu, Minji), none an English word, a place or a brand.
+extern const std::span<const std::string_view> BROAD_GIVEN_NAMES;
 // Given names that are English words too (May, Grace, Will, Rose): names only where a person stands.
 extern const std::span<const std::string_view> WORD_GIVEN_NAMES;
 // Family names of Korea and Japan in Latin letters (Park, Kim, Sato, Tanaka).
@@ -111,5 +114,24 @@ void names_after_bare_cues(const CharText& t, std::vector<Span>& out);
 void names_listed_after_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
 // A given name and a family name written into Chinese text without a blank (跟May Chan确认, Tina Rao说).
 void names_in_chinese_text(const CharText& t, std::vector<Span>& out);
+
+// The passes of latin_names_places.cpp.
+// A name of two to four words before a Latin name found in a list, set apart by a comma, "and" or "&"
+// (Nguyen Thi Lan and Ahmad Faizal bin Rashid), led by a given name or holding a known family name.
+void names_listed_before_names(const CharText& t, std::vector<Span>& out, std::size_t first_person);
+// A Latin name of one to three words a blank or two before a Chinese name found on its line (Tina Rao 饶婷).
+void names_beside_chinese_names(const CharText& t, std::vector<Span>& out);
+// A known given name and a surname opening a line or a sentence, a lower-case word after them (Clara
+// Weiss will attend).
+void names_opening_sentences(const CharText& t, std::vector<Span>& out);
+// The speaker of a chat line in Latin letters, after the line's time stamp and before a colon, or alone
+// before the time stamp ([10:02] Tsegaye: …; Tsegaye Bekele 10:05).
+void chat_speakers(const CharText& t, std::vector<Span>& out);
+// Each one-word item of the From, To and Cc lines of a mail's header that names no department, group or
+// place (Cc: Tsegaye; Dolkar).
+void mail_header_names(const CharText& t, std::vector<Span>& out);
+// The cells under a column headed Name, Passenger, Guest … of a table whose columns are lined up with
+// blanks (TSERING Dorje     02.05.1992     EJ5410879).
+void names_in_aligned_columns(const CharText& t, std::vector<Span>& out);
 
 }  // namespace quorl::en

@@ -27,7 +27,8 @@ constexpr std::string_view NAME_ENDING_WORDS_[] = {
     "Clerk", "Designer", "Developer", "Programmer", "Architect", "Technician", "Operator", "Logistics", "Quality",
     "Product", "Project", "Programme", "Program", "General", "Regional", "Country", "Global", "Business", "Development",
     "Research", "Human", "Resources", "Engineering", "Technical", "Production", "Purchase", "Import", "Export", "Trade",
-    "Commercial",
+    "Commercial", "Management", "Warehouse", "Facilities", "Payroll", "Treasury", "Compliance", "Security", "Billing",
+    "Helpdesk", "Recruitment", "Training", "Maintenance", "Accounting",
     // form and letter words
     "Name", "Names", "Address", "Tel", "Telephone", "Phone", "Mobile", "Fax", "Email", "Mail", "Website", "Web", "Date",
     "Time", "Subject", "Re", "Fw", "Fwd", "Ref", "Reference", "No", "Number", "Title", "Position", "Role", "Gender",

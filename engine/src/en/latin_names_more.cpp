@@ -109,7 +109,12 @@ void names_listed_after_names(const CharText& t, Spans& out, std::size_t first_p
             while (cell < s.size() && s[cell] != '\t' && s[cell] != '\n' && s.substr(cell, 2) != "  ") ++cell;
             const std::string_view line = s.substr(0, cell);
             const NameWords run = name_words_at(line, at);
-            if (!person_name(line, at, run) || latin_letter(char_at(s, run.end))) break;
+            // After a name of one word, one word that is a known given name is the next (Hi Chinedu and Minji).
+            const bool one_given =
+                run.words == 1 && out[k].end - out[k].start < 20 &&
+                s.substr(t.byte_of(out[k].start), end - t.byte_of(out[k].start)).find(' ') == std::string_view::npos &&
+                given_name(s.substr(at, run.end - at), false);
+            if ((!one_given && !person_name(line, at, run)) || latin_letter(char_at(s, run.end))) break;
             push(t, out, at, run.end);
             end = run.end;
         }
@@ -126,8 +131,12 @@ void names_in_chinese_text(const CharText& t, Spans& out) {
         if (latin_letter(before) || (before >= U'0' && before <= U'9')) return;
         const NameWords run = name_words_at(s, at);
         if (run.words != 2 || !person_name(s, at, run)) return;
-        // Chinese text right before or right after the name, no blank between them.
-        if (!chars::is_cjk(before) && !chars::is_cjk(char_at(s, run.end))) return;
+        // Chinese text right before or right after the name, no blank or one between them (外请主持 May Chan 报价).
+        const char32_t after = char_at(s, run.end);
+        const bool cjk_before =
+            chars::is_cjk(before) || (before == U' ' && at >= 2 && chars::is_cjk(char_before(s, at - 1)));
+        const bool cjk_after = chars::is_cjk(after) || (after == U' ' && chars::is_cjk(char_at(s, run.end + 1)));
+        if (!cjk_before && !cjk_after) return;
         push(t, out, at, run.end);
     });
 }

@@ -379,6 +379,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     property_certificates(t, out);  // 4
     officer_certificates(t, out);   // 4b
     passport_columns(t, out);       // 4c
+    labelled_values(t, out);        // 4d
     ages(t, out);                   // 5
     labelled_ages(t, out);          // 6
     ethnic_groups(t, out);          // 7

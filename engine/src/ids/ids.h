@@ -19,6 +19,11 @@ bool vin_ok(std::string_view candidate);
 // and a check digit that agrees with them; brackets and blanks around the check digit are ignored.
 bool hk_card_ok(std::string_view candidate);
 
+// Accounts, user names, members' and frequent flyers' cards, household and customer numbers and messenger
+// ids after their label, each read to the end of its value, every item of a list after one label
+// (labelled_values.cpp).
+void labelled_values(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

@@ -191,18 +191,24 @@ void service_accounts(const CharText& t, Spans& out) {
         if (!value) return;
         const std::string_view v = t.text.substr(value->start, value->end - value->start);
         if (v.size() < 4 || std::ranges::none_of(v, [](char c) { return chars::is_ascii_alpha(c); })) return;
-        push(out, char_range(t, *value), Kind::Account);
+        // Letters alone with another word after them are a name written out (账号：Chen Jing), the name
+        // passes' to take whole.
+        const Range r = char_range(t, *value);
+        if (v.find_first_of("0123456789_.@-") == std::string_view::npos && r.end + 1 < t.size() &&
+            t.chars[r.end] == U' ' && is_ascii_alnum(t.chars[r.end + 1]))
+            return;
+        push(out, r, Kind::Account);
     });
 }
 
 // The handle of a messenger or a social network after its label (LINE：lin_yating, Telegram: @kw_chan,
-// IG：ann.li_88): the value runs to its end. A handle without a digit, an underscore or a dot may be a
-// word of the sentence, and counts only after a colon.
+// IG：ann.li_88, Skype: live:.cid.3f2a): the value runs to its end. A handle without a digit, an underscore or a dot
+// may be a word of the sentence, and counts only after a colon.
 void handles(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const Regex& r = re(
         slot,
-        R"re((?:LINE|Line|LINE ID|Line ID|Telegram|TG|Instagram|IG|Twitter|Skype|Signal|WhatsApp|Snapchat|Threads|抖音号|快手号|小红书号|微博)[ \t]*([:：])?[ \t]*@?([A-Za-z][A-Za-z0-9_.]{2,30}[A-Za-z0-9]))re");
+        R"re((?:LINE|Line|LINE ID|Line ID|Telegram|TG|Instagram|IG|Twitter|Skype|Signal|WhatsApp|Snapchat|Threads|抖音号|快手号|小红书号|微博)[ \t]*([:：])?[ \t]*@?((?:live:\.?)?[A-Za-z][A-Za-z0-9_.]{2,30}[A-Za-z0-9]))re");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto value = caps.get(2);
         if (!value) return;

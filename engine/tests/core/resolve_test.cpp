@@ -108,6 +108,40 @@ TEST(Resolve, TheLabelsKindWinsAValueOfEqualRankAndLength) {
     EXPECT_EQ(resolve({part, card}, longer.ct), std::vector<Span>{card});
 }
 
+// A card or phone number read by its shape inside a longer identifier of letters and digits read after its
+// label gives way to it: the identifier is masked whole, its letters with its digits. Where the identifier
+// crosses a line or holds no letter, or the number is as long as it, the number's rank still wins.
+TEST(Resolve, ANumberInsideAnIdentifierReadWholeGivesWay) {
+    struct Case {
+        const char* text;
+        const char* id;
+        Kind id_kind;
+        const char* number;
+        Kind number_kind;
+        bool id_wins;
+    };
+    const Case cases[] = {
+        {"常旅客卡号：MU 662 904 117 08", "MU 662 904 117 08", Kind::OtherId, "662 904 117 08", Kind::BankCard, true},
+        {"会员号：VIP 6222 0202 0011 2233", "VIP 6222 0202 0011 2233", Kind::OtherId, "6222 0202 0011 2233",
+         Kind::BankCard, true},
+        {"微信：wx13800001111", "wx13800001111", Kind::WeChat, "13800001111", Kind::Phone, true},
+        {"13800001111\nH0582", "13800001111\nH0582", Kind::OtherId, "13800001111", Kind::Phone, false},
+        {"户号：6222 0202 0011 2233", "6222 0202 0011 2233", Kind::Account, "6222 0202 0011 2233", Kind::BankCard,
+         false},
+        {"编号：62220202001122331", "62220202001122331", Kind::OtherId, "6222020200112233", Kind::BankCard, false},
+    };
+    for (const Case& c : cases) {
+        Text t(c.text);
+        const Span id = t.at(c.id, c.id_kind, Rule), number = t.at(c.number, c.number_kind, Rule);
+        const std::vector<Span> got = resolve({number, id}, t.ct);
+        ASSERT_FALSE(got.empty()) << c.text;
+        EXPECT_EQ(got.front().kind, c.id_wins ? c.id_kind : c.number_kind) << c.text;
+        if (c.id_wins) {
+            EXPECT_EQ(got, std::vector<Span>{id}) << c.text;
+        }
+    }
+}
+
 // A value of a table column headed as an address stands as the header says, also when it holds only
 // administrative names; the same words elsewhere do not.
 TEST(Resolve, AddressColumnValuesStand) {

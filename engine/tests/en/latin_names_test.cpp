@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "en/en.h"
+#include "en/latin_names.h"
 #include "quorl/rules.h"
 #include "pass_test_support.h"
 #include "detect/detectors.h"
@@ -268,6 +269,100 @@ TEST(LatinNames, NamesAfterBareCuesInListsAndInChineseText) {
         {"Oliver Pratt说他下周到", {"Oliver Pratt"}},
         {"用Rose Gold配色", {}},
         {"在Apple Store买的", {}},
+    });
+}
+
+// Names vouched for by their place rather than a list: before a name found in a list, beside a Chinese
+// name on the line, in a blank-aligned column headed Name, and a romanised given name alone after its
+// full name; and what stands in those places but names no person.
+TEST(LatinNames, NamesVouchedForByTheirPlace) {
+    check({
+        {"mentored two interns, Tran Thi Hoa and Farid bin Osman, last term", {"Tran Thi Hoa", "Farid bin Osman"}},
+        {"Attendees: Wiebke Sandvoss, Ruth Lomax", {"Wiebke Sandvoss", "Ruth Lomax"}},
+        {"Grand Marlow and Sophie Turner", {"Sophie Turner"}},
+        {"  Name              Date of Birth   Passport No.\n  DOLMA Yangzom      04.09.1991      EK1234567\n"
+         "  Oyelaran Tunde    12.02.1985      A02345678",
+         {"DOLMA Yangzom", "Oyelaran Tunde"}},
+        // Under a lone Name column of goods only a known given name is a person.
+        {"  Name            Price    Qty\n  Silver Kettle   30       2\n  Imogen Clarke   12       1",
+         {"Imogen Clarke"}},
+        {"Reference for Mr. Jiang Haoran. Haoran led the study.", {"Mr. Jiang Haoran", "Haoran"}},
+        {"外请主持 Leila Haddad 报价 8000", {"Leila Haddad"}},
+        // Every item of a list after a name field, one word or more; a word of a place ends the list.
+        {"姓名：Tsegaye、Dolkar / Pemba Lhamo", {"Tsegaye", "Dolkar", "Pemba Lhamo"}},
+        {"Name: Tsegaye, Hotel Lobby", {"Tsegaye"}},
+    });
+}
+
+// Names in running English: opening a sentence, after a lower-case word with letters beyond ASCII, one
+// given name after another after a greeting, a title in capitals; and headings that open a sentence.
+TEST(LatinNames, NamesInRunningText) {
+    check({
+        {"Clara Weiss will attend on Friday.", {"Clara Weiss"}},
+        {"Thanks. Declan Moore signed it today.", {"Declan Moore"}},
+        {"drafted by Aurélie Fontaine, reviewed by Kavya Iyer.", {"Aurélie Fontaine", "Kavya Iyer"}},
+        {"Hi Chinedu and Minji,", {"Chinedu", "Minji"}},
+        {"Passenger: MS IMOGEN FARRANT", {"IMOGEN FARRANT"}},
+        {"Victoria Harbour is busy.", {}},
+        {"Grace Period applies here.", {}},
+        {"Project Overview\nClara Weiss will lead it.", {"Clara Weiss"}},
+    });
+}
+
+// An item of a mail header's From, To or Cc line is a name though no list holds it; a department is not.
+TEST(LatinNames, MailHeaderItems) {
+    check({
+        {"From: Tsegaye <t@example.com>\nTo: Dolkar; Management\nSubject: visit", {"Tsegaye", "Dolkar"}},
+        {"收件人：Oyelaran，Warehouse\n主题：报价", {"Oyelaran"}},
+        {"To: Tsegaye\nPlease reply", {}},  // no mail header around it
+    });
+}
+
+// The speaker of a chat line vouches for a name no list holds; the service's own lines and acronyms are none.
+TEST(LatinNames, ChatSpeakers) {
+    check({
+        {"[10:02] Tsegaye: 明天见\n[10:03] Leila: 好\n[10:04] Tsegaye: 嗯", {"Tsegaye", "Leila", "Tsegaye"}},
+        {"09:15 Dolkar Wangmo：收到\n09:16 Dolkar Wangmo：好的", {"Dolkar Wangmo", "Dolkar Wangmo"}},
+        {"Tsegaye Bekele 10:05\n好的\nTsegaye Bekele 10:06\n嗯", {"Tsegaye Bekele", "Tsegaye Bekele"}},
+        {"[10:03] System: 群公告已更新\n[10:04] IT: 服务器重启\n[10:05] IT: 完成", {}},
+        // An agenda's items stand once each.
+        {"09:00 Registration: lobby\n09:30 Keynote: trends", {}},
+        {"Coffee Break 10:30\nLunch Break 12:00", {}},
+    });
+}
+
+// A Latin name a blank before a Chinese name the rules found on the line is that person's, whatever list
+// holds its words; a word that names no person there is not.
+TEST(LatinNames, NamesBesideAChineseName) {
+    const struct {
+        const char* text;
+        const char* latin;  // the Latin person found, or "" for none
+    } cases[] = {
+        {"3. Nina Nina Vogt 柏雨桐 13800001111", "Nina Nina Vogt"},
+        {"领队：Hamish Rao 阮书瑶", "Hamish Rao"},
+        {"4. Manager 柏雨桐 13800001111", ""},
+    };
+    for (const auto& c : cases) {
+        CharText t(c.text);
+        std::string found;
+        for (const Span& s : rules::detect(t))
+            if (s.kind == Kind::Person && t.chars[s.start] < 0x80 && t.slice(s.start, s.end).size() > found.size())
+                found = t.slice(s.start, s.end);
+        EXPECT_EQ(found, c.latin) << c.text;
+    }
+}
+
+// Common given names of many origins are known without a surname list (From: Declan; Leila's in Cc).
+TEST(LatinNames, BroadGivenNames) {
+    for (const char* name : {"Clara", "Leila", "Declan", "Aurélie", "Oksana", "Kavya", "Chinedu", "Minji", "Joaquín"})
+        EXPECT_TRUE(en::given_name(name, false)) << name;
+    // English words, places and brands are not, out of a person's place.
+    for (const char* word : {"Basil", "Warren", "Florence", "Zara", "Summer", "Will"})
+        EXPECT_FALSE(en::given_name(word, false)) << word;
+    check({
+        {"From: Declan\nTo: Purchasing", {"Declan"}},
+        {"cc: Oksana", {"Oksana"}},
+        {"Dear Colleague,", {}},
     });
 }
 

@@ -107,6 +107,72 @@ TEST(IdsLabelled, SpreadLabels) {
     });
 }
 
+// Accounts, user names, members' cards, household numbers and messenger ids after their label are read to
+// the end of the value whatever its shape, blanks between a card's short groups included, and every item
+// of a list after one label is taken. Pieces of a sentence, amounts and dates after such a label are not.
+TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
+    auto only = [](Kind kind) {
+        return [kind](const CharText& t, std::vector<Span>& out) {
+            ids::labelled_values(t, out);
+            std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+        };
+    };
+    struct Row {
+        Kind kind;
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const std::vector<Row> rows = {
+        {Kind::Account, "户    号：4102 7731 0958          户名：某某", {"4102 7731 0958"}},
+        {Kind::Account, "缴费户号 0071829304，请核对", {"0071829304"}},
+        {Kind::Account, "用户名：苏小禾_2004 密码另行告知", {"苏小禾_2004"}},
+        {Kind::Account, "登录账号：qiu.mh-77@corp", {"qiu.mh-77@corp"}},
+        {Kind::Account, "账号：dgw_0931；bk-2215", {"dgw_0931", "bk-2215"}},
+        {Kind::Account, "Username: fernhill_k", {"fernhill_k"}},
+        {Kind::Account, "户籍编号：F10389652", {"F10389652"}},
+        {Kind::OtherId, "会员号码：H 7720 1893", {"H 7720 1893"}},
+        {Kind::OtherId, "会员号：GLD 3305 1172 08", {"GLD 3305 1172 08"}},
+        {Kind::OtherId, "Membership : Harbour Club Silver HC 4417 2093 6", {"HC 4417 2093 6"}},
+        {Kind::OtherId, "Member No. 0088-3312-77", {"0088-3312-77"}},
+        {Kind::OtherId, "车位编号：B3-052     车牌：粤B12345", {"B3-052"}},
+        {Kind::OtherId, "线上 腾讯会议 731 226 580", {"731 226 580"}},
+        {Kind::WeChat, "微信：tian.mu93、wx_kexin2011", {"tian.mu93", "wx_kexin2011"}},
+        {Kind::WeChat, "WeChat: qiaoyu-88 / qy_0302", {"qiaoyu-88", "qy_0302"}},
+        {Kind::QQ, "QQ号：30217788、4410296", {"30217788", "4410296"}},
+        {Kind::OtherId, "昵称：青禾_88，微博：@柳岸_Rain", {"青禾_88", "柳岸_Rain"}},
+        {Kind::OtherId, "昵称：青禾", {}},
+        {Kind::BizRegNo, "Business Registration No.: 4471 0932 0001", {"4471 0932 0001"}},
+        {Kind::BizRegNo, "BR No. 70214455-000-06-23-8 (valid)", {"70214455-000-06-23-8"}},
+        {Kind::Postcode, "Postcode: EC2R 8AH, London", {"EC2R 8AH"}},
+        {Kind::Postcode, "ZIP: 02139-4307", {"02139-4307"}},
+        {Kind::Postcode, "Postal Code M5V 2T6", {"M5V 2T6"}},
+        {Kind::Postcode, "ZIP: 0213", {"0213"}},
+        {Kind::Postcode, "ZIP: 021", {}},
+        // The values of keys of JSON and key=value exports, the quoted value whole.
+        {Kind::OtherId, R"({"member_no": "GM 2291 0043", "tier": "gold"})", {"GM 2291 0043"}},
+        {Kind::Account, "user_id=u_8812903&lang=zh", {"u_8812903"}},
+        {Kind::Account, R"("userName":"cweiss")", {"cweiss"}},
+        {Kind::WeChat, "wechat: tian-mu_93", {"tian-mu_93"}},
+        {Kind::Account, R"("username": "Lily Wang")", {}},
+        {Kind::OtherId, R"("member_no": null)", {}},
+        {Kind::Account, "user_id=12", {}},
+        // The groups after the value end it: a date, a word and a long number are no part of it.
+        {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
+        {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
+        {Kind::Account, "账号：tuesday_q admin", {"tuesday_q"}},
+        // No value: an amount, a sentence, a Chinese name alone, a tier without a number.
+        {Kind::WeChat, "微信 19.80", {}},
+        {Kind::WeChat, "微信支付宝均可", {}},
+        {Kind::Account, "用户名：苏小禾", {}},
+        {Kind::OtherId, "Membership: Gold", {}},
+        {Kind::Account, "账号密码错误", {}},
+        // A name written out after such a label is the name passes' to take whole, never its first word.
+        {Kind::Account, "账号：Chen Jing", {}},
+        {Kind::Account, "User name: Lily Wang", {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
+}
+
 TEST(IdsVin, CheckDigit) {
     struct VinCase {
         std::string vin;

@@ -121,6 +121,7 @@ TEST(SimpleIdentifiers, Table) {
         {"宽带账号：dg0769a2281937", {{Kind::Account, "dg0769a2281937"}}},
         {"用户名 zhang_wei88。", {{Kind::Account, "zhang_wei88"}}},
         {"账号：6222021001123456", {}},
+        {"账号：Chen Jing", {}},  // a name written out, whole for the name passes
         // A WeChat id after its English label.
         {"WeChat: kevin_2019", {{Kind::WeChat, "kevin_2019"}}},
         // E-mail: no neighbour tests.
@@ -185,6 +186,7 @@ TEST(SimpleIdentifiers, Table) {
         // Messenger handles after their label; a plain word only after a colon, no label inside a word.
         {"LINE：mei_ting88 手机：略", {{Kind::OtherId, "mei_ting88"}}},
         {"IG @sunny.day_07", {{Kind::OtherId, "sunny.day_07"}}},
+        {"Skype: live:.cid.7d30be12 (evenings)", {{Kind::OtherId, "live:.cid.7d30be12"}}},
         {"Line up early", {}},
         {"deadline: abc_12", {}},
         // A courier's waybill with its letters, whole with its blanks; too few digits is none.
