@@ -19,6 +19,18 @@ bool ascii_alnum_byte(char c) { return chars::is_ascii_alnum(static_cast<unsigne
 // an organisation.
 constexpr std::u32string_view LANDMARK_AFTER = U"门旁号楼侧面内口角院栋座下路街道巷弄村区";
 
+// Whether what follows a listed name at `e` makes it a product's make rather than a party: a service
+// of the maker (腾讯会议, 百度地图) or a model of one or two chars and Latin capitals (比亚迪汉EV, 宋PRO).
+bool names_a_product_after(const CharText& t, std::size_t e) {
+    static constexpr std::u32string_view SERVICES[] = {U"会议", U"地图", U"文档", U"网盘", U"视频", U"音乐"};
+    const std::u32string_view after(t.chars.data() + e, t.size() - e);
+    if (std::ranges::any_of(SERVICES, [&](std::u32string_view w) { return after.starts_with(w); })) return true;
+    std::size_t k = 0;
+    while (k < after.size() && k < 3 && chars::is_cjk(after[k])) ++k;
+    return k >= 1 && k <= 2 && k + 1 < after.size() && chars::is_ascii_upper(after[k]) &&
+           chars::is_ascii_upper(after[k + 1]);
+}
+
 }  // namespace
 
 bool ends_as_no_body(std::u32string_view name) {
@@ -84,6 +96,7 @@ std::vector<Span> detect(const CharText& text, bool use_list) {
         // A bank's card or account (招商银行卡, 建设银行账户) is the thing, not the party, as the suffix
         // rule reads it too.
         if (e < text.size() && chars::in_set(text.chars[e], U"卡账") && list.names[h.word].ends_with("银行")) return;
+        if (names_a_product_after(text, e)) return;
         out.push_back(Span{s, e, Kind::Org, Source::Dict});
     });
     return out;

@@ -438,6 +438,18 @@ TEST(OrgsDetect, AListedBankBeforeItsCardIsNoParty) {
     EXPECT_EQ(orgs::detect(t, true).size(), 2u);  // the rule's and the list's
 }
 
+// A listed maker before a service of its own or a model of its cars is the product's make, not a party.
+TEST(OrgsDetect, AListedMakerBeforeItsProductIsNoParty) {
+    for (const char* text : {"线上用腾讯会议 862", "白色比亚迪秦PLUS 京A", "比亚迪汉EV一辆归女方"}) {
+        CharText t(text);
+        EXPECT_TRUE(orgs::detect(t, true).empty()) << text;
+    }
+    for (const char* text : {"入职腾讯三年", "比亚迪汽车工业有限公司"}) {
+        CharText t(text);
+        EXPECT_FALSE(orgs::detect(t, true).empty()) << text;
+    }
+}
+
 TEST(OrgsDetect, ANameFoundByBothIsReportedTwice) {
     CharText t("开户行为北京银行");
     const std::vector<Span> expected = {{4, 8, Kind::Org, Source::Rule}, {4, 8, Kind::Org, Source::Dict}};
