@@ -568,10 +568,13 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view PREMISES[] = {"商铺", "店铺", "铺面", "门面"};
     if (source != Source::User && ends_with_any(c.name, PREMISES)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
-    // An office named only by the city it is in, after the firm it belongs to or not (上海办公室,
-    // 贵司天津办公室): one of a firm's sites, no body of its own.
-    if (source != Source::User && c.name.ends_with("办公室")) {
+    // An office named only by the city or the region it is in, after the firm it belongs to or not
+    // (上海办公室, 贵司天津办公室, 华南办事处): one of a firm's sites, no body of its own.
+    if (source != Source::User && (c.name.ends_with("办公室") || c.name.ends_with("办事处"))) {
+        static constexpr std::u32string_view REGIONS[] = {U"华东", U"华南", U"华北", U"华中",
+                                                          U"西南", U"西北", U"东北"};
         std::u32string_view head(c.chars.data(), c.count() - 3);
+        if (std::ranges::find(REGIONS, head) != std::end(REGIONS)) return false;
         for (std::u32string_view firm : {U"贵公司", U"贵司", U"我司", U"本公司", U"公司"})
             if (head.starts_with(firm)) {
                 head.remove_prefix(firm.size());

@@ -268,6 +268,10 @@ TEST(Plausible, OrganisationsWords) {
         {"我周四在贵司天津办公室", "贵司天津办公室", O, Ner, false},
         {"青松软件有限公司上海办公室", "青松软件有限公司上海办公室", O, Rule, true},
         {"上海青松办公室", "上海青松办公室", O, Rule, true},
+        // So is an office named by its city or its region of the country.
+        {"调往华南办事处，办公地点", "华南办事处", O, Ner, false},
+        {"部门：华东大区/杭州办事处", "杭州办事处", O, Dict, false},
+        {"青松软件有限公司杭州办事处", "青松软件有限公司杭州办事处", O, Rule, true},
         {"翠岗社区人民调解委员会", "翠岗社区人民调解委员会", O, Rule, true},
         {"公司", "公司", O, Rule, false},                // a generic core
         {"公司", "公司", O, User, false},                // a generic word, from a user rule too
