@@ -323,6 +323,15 @@ void start_at_department(Candidate& c) {
     if (rules::starts_with_place(c.bytes())) return;  // 上海市第一中级人民法院 is one name
     for (std::size_t p = 2; p + 2 <= cs.size(); ++p)
         if (ends_with_suffix(cs.substr(0, p), 2)) return;
+    // A local body named by its suffix alone (村委会, 派出所) right after a verb that brings a matter to it
+    // (本合同经村委会见证, 已报居委会): the sentence's body of its own; the hit is the suffix alone, which
+    // names no one.
+    static constexpr Chars LOCAL_BODIES[] = {U"村委会", U"居委会", U"管委会", U"派出所", U"街道办", U"街道办事处"};
+    if (cs.size() > c.n + 1 && in_set(cs[cs.size() - c.n - 1], U"经报交找问到往送请由") &&
+        std::ranges::find(LOCAL_BODIES, c.suf) != std::end(LOCAL_BODIES)) {
+        c.start = c.end - c.n;
+        return;
+    }
     for (std::size_t k = 1; k + 2 <= cs.size() && cs.size() - k > c.n; ++k) {
         const std::string tail = utf8::encode(cs.data() + k, cs.data() + cs.size());
         // A generic body of one's own (支部委员会, 支部) counts as a department here.

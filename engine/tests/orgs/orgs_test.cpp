@@ -357,6 +357,9 @@ TEST(OrgsSuffixRule, DepartmentsStartAtTheDepartmentWord) {
         // the speaker, name nobody.
         {"月底前报支部书记审核", {}},
         {"党支部2025年第二季度支部委员会会议记录", {}},
+        {"五、本合同经村委会见证", {}},
+        {"已报居委会备案", {}},
+        {"青石村村委会", {"青石村村委会"}},
         {"我在楼下超市门口被撞", {}},
         {"隔壁饭店的老板", {}},
     });
