@@ -363,6 +363,11 @@ bool plausible_address(const Candidate& c) {
 
     if (is_admin_only(c.name)) return false;
     if (c.count() == 3 && is_one_of(c.name, ROOMS)) return false;
+    // The label of a number (航班号, 证件号, 工资卡号): 号 with no numeral anywhere before it.
+    if (source != Source::User && c.name.ends_with("号") && std::ranges::none_of(c.chars, [](char32_t ch) {
+            return chars::is_ascii_digit(ch) || in_set(ch, U"一二三四五六七八九十百零〇甲乙丙丁");
+        }))
+        return false;
     // A room on a floor of the building where one works (12楼报告厅, B1层多功能厅, 3F会议室): no street,
     // no house, nobody's address.
     if (const auto room = std::ranges::find_if(
@@ -517,6 +522,16 @@ bool plausible_recogniser_org(const Candidate& c) {
     if (chars::is_ascii_digit(c.chars[0])) return false;
     if (p == U'以' && (c.chars[0] == U'上' || c.chars[0] == U'下')) return false;
     if (in_set(last, U"的基快")) return false;
+    if (orgs::ends_as_no_body(std::u32string_view(c.chars.data(), c.chars.size()))) return false;
+    // A piece of one char beside a blank (检 团, 屋 / 大学城): chars of a heading or a table, no name.
+    for (std::size_t i = 0; i < cnt; ++i) {
+        if (!chars::is_white_space(c.chars[i])) continue;
+        const bool lone_before = i == 1 || (i >= 2 && !chars::is_cjk(c.chars[i - 2]));
+        const bool lone_after = i + 2 == cnt || (i + 2 < cnt && !chars::is_cjk(c.chars[i + 2]));
+        if ((i >= 1 && chars::is_cjk(c.chars[i - 1]) && lone_before) ||
+            (i + 1 < cnt && chars::is_cjk(c.chars[i + 1]) && lone_after))
+            return false;
+    }
     // The name of a hall before its hall word (三楼金兰厅): a room of a hotel, no body.
     if (cnt == 2 && c.next == U'厅') return false;
     return !is_recognised_fragment(c);
@@ -538,6 +553,8 @@ bool plausible_org(const Candidate& c) {
     if (source != Source::User && (!brackets_pair_up(c.chars) || names_a_place_or_a_brand(c))) return false;
     if (contains_any(c.name, VAGUE_WORDS)) return false;
     if (is_one_of(c.name, ROLE_BODIES)) return false;
+    if (source != Source::User && orgs::is_suffix_word(std::u32string_view(c.chars.data(), c.chars.size())))
+        return false;
     // Only a category and a body word (调解委员会, 科技公司, 社区医院), whichever pass found it: a kind of
     // body, no name of one (a line joined to the next can leave one behind after a person's name).
     if (source != Source::User && orgs::is_description(std::u32string_view(c.chars.data(), c.chars.size())))
@@ -551,10 +568,13 @@ bool plausible_org(const Candidate& c) {
     static constexpr std::string_view PREMISES[] = {"商铺", "店铺", "铺面", "门面"};
     if (source != Source::User && ends_with_any(c.name, PREMISES)) return false;
     if (c.name.ends_with("中心") && c.next == U'组') return false;
-    // An office named only by the city it is in, after the firm it belongs to or not (上海办公室,
-    // 贵司天津办公室): one of a firm's sites, no body of its own.
-    if (source != Source::User && c.name.ends_with("办公室")) {
+    // An office named only by the city or the region it is in, after the firm it belongs to or not
+    // (上海办公室, 贵司天津办公室, 华南办事处): one of a firm's sites, no body of its own.
+    if (source != Source::User && (c.name.ends_with("办公室") || c.name.ends_with("办事处"))) {
+        static constexpr std::u32string_view REGIONS[] = {U"华东", U"华南", U"华北", U"华中",
+                                                          U"西南", U"西北", U"东北"};
         std::u32string_view head(c.chars.data(), c.count() - 3);
+        if (std::ranges::find(REGIONS, head) != std::end(REGIONS)) return false;
         for (std::u32string_view firm : {U"贵公司", U"贵司", U"我司", U"本公司", U"公司"})
             if (head.starts_with(firm)) {
                 head.remove_prefix(firm.size());

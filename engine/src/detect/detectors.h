@@ -112,6 +112,13 @@ bool person_in_trade_name(std::u32string_view name, std::size_t at);
 // chars or more ("维修公司", "科技公司"; not "文化部", a ministry), or the role a body plays for a
 // party or a sum, as a form's label names it ("贷款银行", "工资卡开户行").
 bool is_description(std::u32string_view name);
+// Whether a name the recogniser reads as an organisation is by its ending a word of another class: the
+// label of a number (订单号, 机构代码), a post (大区总监, 店长), a kind of person (留学生, 乘客) or a
+// thing, a document or a charge (计算机, 电子客票, 登记表, 服务费). No body's name ends so.
+bool ends_as_no_body(std::u32string_view name);
+// Whether a name is one of the organisation suffixes alone (公司, 大区, 事业部, 店): a word of every body's
+// name, no name of one.
+bool is_suffix_word(std::u32string_view name);
 }  // namespace quorl::orgs
 namespace quorl::aliases {
 // Spans (source Dict) at every occurrence of an alias learned from the settled spans: ordered by the

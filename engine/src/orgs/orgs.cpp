@@ -1,6 +1,8 @@
 // The organisation pass: the suffix rule's spans, then the built-in list's hits.
 #include "orgs.h"
 
+#include <algorithm>
+
 #include "orgs_lists.h"
 #include "quorl/error.h"
 #include "detect/span_helpers.h"
@@ -17,7 +19,32 @@ bool ascii_alnum_byte(char c) { return chars::is_ascii_alnum(static_cast<unsigne
 // an organisation.
 constexpr std::u32string_view LANDMARK_AFTER = U"门旁号楼侧面内口角院栋座下路街道巷弄村区";
 
+// Whether what follows a listed name at `e` makes it a product's make rather than a party: a service
+// of the maker (腾讯会议, 百度地图) or a model of one or two chars and Latin capitals (比亚迪汉EV, 宋PRO).
+bool names_a_product_after(const CharText& t, std::size_t e) {
+    static constexpr std::u32string_view SERVICES[] = {U"会议", U"地图", U"文档", U"网盘", U"视频", U"音乐"};
+    const std::u32string_view after(t.chars.data() + e, t.size() - e);
+    if (std::ranges::any_of(SERVICES, [&](std::u32string_view w) { return after.starts_with(w); })) return true;
+    std::size_t k = 0;
+    while (k < after.size() && k < 3 && chars::is_cjk(after[k])) ++k;
+    return k >= 1 && k <= 2 && k + 1 < after.size() && chars::is_ascii_upper(after[k]) &&
+           chars::is_ascii_upper(after[k + 1]);
+}
+
 }  // namespace
+
+bool ends_as_no_body(std::u32string_view name) {
+    if (name.empty()) return false;
+    // A number's label ends in 号 or 码 after no numeral (工号, 机构代码; not 三号 of a ship or a stall).
+    if (name.size() >= 2 && chars::in_set(name.back(), U"号码") &&
+        !chars::in_set(name[name.size() - 2], U"0123456789一二三四五六七八九十百零〇"))
+        return true;
+    // Posts, people and things: words a name of a body never ends with (长 of 局长 and 校长 included).
+    static constexpr std::u32string_view WORD_ENDS[] = {U"总监", U"经理", U"主管", U"主任", U"助理", U"秘书",
+                                                        U"专员", U"总裁", U"董事", U"顾问", U"老师", U"师傅"};
+    if (std::ranges::any_of(WORD_ENDS, [&](std::u32string_view w) { return name.ends_with(w); })) return true;
+    return chars::in_set(name.back(), U"长生客们机票卡证单表税费");
+}
 
 std::string_view gazetteer_text() { return lists::GAZETTEER; }
 
@@ -66,6 +93,10 @@ std::vector<Span> detect(const CharText& text, bool use_list) {
         // Right after a house number and read on by more of a name (…路80号某某大学南校区), the list name
         // is the start of the place the address is given by.
         if (s > 0 && text.chars[s - 1] == U'号' && e < text.size() && chars::is_cjk(text.chars[e])) return;
+        // A bank's card or account (招商银行卡, 建设银行账户) is the thing, not the party, as the suffix
+        // rule reads it too.
+        if (e < text.size() && chars::in_set(text.chars[e], U"卡账") && list.names[h.word].ends_with("银行")) return;
+        if (names_a_product_after(text, e)) return;
         out.push_back(Span{s, e, Kind::Org, Source::Dict});
     });
     return out;

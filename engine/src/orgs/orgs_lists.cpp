@@ -142,6 +142,31 @@ constexpr std::string_view SHOP_SUFFIXES_LIST[] = {
     // Workshops and stalls of one keeper (修车铺, 水产档).
     "铺",
     "档",
+    // Clubs, salons, lodgings and hire shops, named by what they do (健身会所, 萧山跑团, 野狐户外, 机车出租行,
+    // 坊众互助会, 茶庄, 民宿): a word of many groups' names, so a place, quotes or the text's head must
+    // stand with it as with a shop's.
+    "会所",
+    "会馆",
+    "山庄",
+    "茶庄",
+    "民宿",
+    "客栈",
+    "农家乐",
+    "驾校",
+    "琴行",
+    "出租行",
+    "租赁行",
+    "跑团",
+    "骑行团",
+    "车友会",
+    "户外",
+    "合唱团",
+    "艺术团",
+    "互助会",
+    "联谊会",
+    "同乡会",
+    "校友会",
+    "读书会",
 };
 
 constexpr std::string_view GENERIC_WORDS_LIST[] = {
@@ -194,6 +219,12 @@ constexpr std::string_view CATEGORY_WORDS_LIST[] = {
     "人力资源外包",
     "科研",
     "高等",
+    // Kinds of school (高级中学, 初级中学, 民办小学): an exam's or a form's category.
+    "高级",
+    "初级",
+    "完全",
+    "民办",
+    "公办",
     "重点",
     "私立",
     "公立",
@@ -343,9 +374,35 @@ constexpr std::u32string_view INNER_NAME_WORDS_LIST[] = {U"人才", U"英才", U
                                                          U"俊才", U"华为", U"有为", U"大为", U"再生"};
 
 constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
-    U"派遣单位", U"用工单位", U"用人单位", U"委托单位", U"建设单位", U"施工单位", U"监理单位", U"设计单位",
-    U"工作单位", U"所在单位", U"发证单位", U"承办单位", U"主办单位", U"协办单位", U"申报单位", U"实施单位",
-    U"供货单位", U"收货单位", U"付款单位", U"收款单位", U"开票单位", U"投保单位", U"参保单位", U"接收单位",
+    U"派遣单位",
+    U"用工单位",
+    U"用人单位",
+    U"委托单位",
+    U"建设单位",
+    U"施工单位",
+    U"监理单位",
+    U"设计单位",
+    U"工作单位",
+    U"所在单位",
+    U"发证单位",
+    U"承办单位",
+    U"主办单位",
+    U"协办单位",
+    U"申报单位",
+    U"实施单位",
+    U"供货单位",
+    U"收货单位",
+    U"付款单位",
+    U"收款单位",
+    U"开票单位",
+    U"投保单位",
+    U"参保单位",
+    U"接收单位",
+    // Any unit word, and the bank an account is kept at, before a name (上家单位, 工资卡开户行): a form's
+    // label, never a part of the name after it.
+    U"单位",
+    U"开户行",
+    U"开户银行",
 };
 
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};
@@ -373,6 +430,8 @@ const std::string_view SUFFIXES =
     "合伙企业|个人独资企业|合作社|协会|学会|商会|基金会|联合会|工作室|出版社|报社|电视台|杂志社|"
     "酒店|宾馆|超市|交易市场|批发市场|农贸市场|商场|火葬场|殡仪馆|餐厅|饭店|酒楼|服饰店|专卖店|"
     "便利店|商店|药店|药房|商贸行|报关行|商行|经营部|烘焙坊|工作坊|坊|网咖|网吧|影楼|茶楼|车行|校区|分校|分所|分院|家庭农场|农场|店|馆|厂|铺|档|中心|"
+    "会所|会馆|山庄|茶庄|民宿|客栈|农家乐|驾校|琴行|出租行|租赁行|跑团|骑行团|车友会|户外|合唱团|艺术团|互助会|联谊会|同乡会|"
+    "校友会|读书会|"
     "大区|事业部|办公室|总局|总署|支队|大队|纪委|监委|发改委|卫健委|教委|"
     "政法委|党委|街道办|政府办|信访办|办公厅|教育厅|公安厅|财政厅|司法厅|"
     "商务厅|民政厅|人社厅|住建厅|水利厅|审计厅|部|局";
@@ -405,8 +464,8 @@ const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS{NAME_WORDS
 const std::span<const std::u32string_view> INNER_NAME_WORDS{INNER_NAME_WORDS_LIST};
 const std::span<const std::u32string_view> ROLE_UNIT_WORDS{ROLE_UNIT_WORDS_LIST};
 const std::u32string_view NAME_WORD_STOP_CHARS = U"向为对给及才再";
-const std::u32string_view OPENING_QUOTES = U"“「『\"";
-const std::u32string_view CLOSING_QUOTES = U"”」』\"";
+const std::u32string_view OPENING_QUOTES = U"“「『【\"";
+const std::u32string_view CLOSING_QUOTES = U"”」』】\"";
 const std::span<const std::u32string_view> SCOPE_WORDS{SCOPE_WORDS_LIST};
 
 }  // namespace quorl::orgs::lists

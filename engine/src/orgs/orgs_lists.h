@@ -66,7 +66,8 @@ extern const std::span<const std::u32string_view> NAME_WORDS_WITH_STOP_CHARS;
 extern const std::u32string_view NAME_WORD_STOP_CHARS;
 // Words of names that end in a stop char (人才, 育才, 华为): the char is the name's wherever they stand.
 extern const std::span<const std::u32string_view> INNER_NAME_WORDS;
-// Roles of a party named by its unit (派遣单位, 用工单位, 建设单位): the name starts after the role.
+// Roles of a party named by its unit (派遣单位, 用工单位, 上家单位) or its bank (工资卡开户行): the name starts
+// after the role.
 extern const std::span<const std::u32string_view> ROLE_UNIT_WORDS;
 
 // The built-in organisation list as text: '#' comment lines, other lines names separated by '|'.

@@ -162,6 +162,8 @@ bool word_goes_on(const Candidate& c) {
     if (c.n == 1 && in_set(c.next, lists::WORD_AFTER_ONE_CHAR_SUFFIX)) return true;
     if (in_set(c.next, lists::PLACE_AFTER_SUFFIX)) return true;
     if (c.suf == U"证券" && c.next == U'交') return true;
+    // 户外 reads on into what is done outside (户外活动, 户外徒步): a group's name ends with it.
+    if (c.suf == U"户外" && chars::is_cjk(c.next)) return true;
     return c.suf == U"银行" && (c.next == U'卡' || c.next == U'账');
 }
 
@@ -321,6 +323,15 @@ void start_at_department(Candidate& c) {
     if (rules::starts_with_place(c.bytes())) return;  // 上海市第一中级人民法院 is one name
     for (std::size_t p = 2; p + 2 <= cs.size(); ++p)
         if (ends_with_suffix(cs.substr(0, p), 2)) return;
+    // A local body named by its suffix alone (村委会, 派出所) right after a verb that brings a matter to it
+    // (本合同经村委会见证, 已报居委会): the sentence's body of its own; the hit is the suffix alone, which
+    // names no one.
+    static constexpr Chars LOCAL_BODIES[] = {U"村委会", U"居委会", U"管委会", U"派出所", U"街道办", U"街道办事处"};
+    if (cs.size() > c.n + 1 && in_set(cs[cs.size() - c.n - 1], U"经报交找问到往送请由") &&
+        std::ranges::find(LOCAL_BODIES, c.suf) != std::end(LOCAL_BODIES)) {
+        c.start = c.end - c.n;
+        return;
+    }
     for (std::size_t k = 1; k + 2 <= cs.size() && cs.size() - k > c.n; ++k) {
         const std::string tail = utf8::encode(cs.data() + k, cs.data() + cs.size());
         // A generic body of one's own (支部委员会, 支部) counts as a department here.
@@ -350,7 +361,8 @@ void start_at_department(Candidate& c) {
     }
 }
 
-// Two names joined by 和 (the left one is a span of its own), or a person and a name (张三和市教育局).
+// Two names joined by 和 (the left one is a span of its own), or a person and a name (张三和市教育局). One
+// char before 和 is no person: 和 is then a char of the place (泰和县, 永和区).
 void split_at_he(Candidate& c, std::vector<Span>& out) {
     const Chars cs = c.chars();
     const std::size_t m = cs.size();
@@ -366,7 +378,7 @@ void split_at_he(Candidate& c, std::vector<Span>& out) {
     if (j >= 3 && ends_with_suffix(cs.substr(0, j))) {
         out.push_back(Span{c.start, c.start + j, Kind::Org, Source::Rule});
         c.start += j + 1;
-    } else if (in_set(cs[j + 1], lists::PLACE_AFTER_HE) && !(j + 2 < m && cs[j + 2] == U'场') &&
+    } else if (j >= 2 && in_set(cs[j + 1], lists::PLACE_AFTER_HE) && !(j + 2 < m && cs[j + 2] == U'场') &&
                !(cs[j + 1] == U'中' && !(j + 2 < m && in_set(cs[j + 2], U"国央共")))) {
         // 中 after 和 starts a place only as 中国, 中央 or 中共: 仁和中医诊所 is one name.
         c.start += j + 1;
@@ -526,8 +538,20 @@ void drop_kind_in_brackets(Candidate& c, const Vocab& v) {
     if (std::ranges::any_of(lists::PARTNERSHIP_TAILS, [&](Chars w) { return cs.ends_with(w); })) return;
     const Chars inner = cs.substr(open + 1, cs.size() - open - 2);
     const std::u32string* suffix = suffix_of(inner);
-    if ((suffix && suffix->size() == inner.size()) || contains(v.generic_words, inner) || contains(v.categories, inner))
+    if ((suffix && suffix->size() == inner.size()) || contains(v.generic_words, inner) ||
+        contains(v.categories, inner)) {
         c.end = c.start + open;
+        return;
+    }
+    // A person's or a number's note in brackets (章楠（人力资源部）, 0598（招商银行）): the head names no
+    // body, the bracket does; the name is what the bracket holds. A shop's branch in brackets goes with
+    // the brand before it (某某鸡（万达店）).
+    const Chars head = cs.substr(0, open);
+    if (suffix && !contains(v.shop, *suffix) && !head.empty() && !ends_with_suffix(head) &&
+        head.find_first_of(U"（()") == Chars::npos) {
+        c.start += open + 1;
+        --c.end;
+    }
 }
 
 // A party's role and a suffix joined to the name before it (a line ending in 中国建设银行 read on into the
@@ -611,6 +635,11 @@ std::size_t description_before_name(std::u32string_view name) {
     return suffix ? generic_head(name, suffix->size() + 2, vocab()) : 0;
 }
 
+bool is_suffix_word(std::u32string_view name) {
+    const std::u32string* suffix = suffix_of(name);
+    return suffix && suffix->size() == name.size();
+}
+
 bool person_in_trade_name(std::u32string_view name, std::size_t at) {
     // The longest run of divisions the name starts with (曲靖沾益区), of two chars or more.
     std::size_t divisions = 0;
@@ -678,6 +707,12 @@ std::optional<std::vector<char32_t>> with_name_words_opened(const CharText& t) {
             (*opened)[i] = OPENED;
             continue;
         }
+        // A stop char that is a surname between 老 or 小 and 家 (老向家鲜鱼馆): the family a shop is named by.
+        if (i > 0 && in_set(chars[i - 1], U"老小") && chars[i + 1] == U'家') {
+            if (!opened) opened.emplace(t.chars);
+            (*opened)[i] = OPENED;
+            continue;
+        }
         const bool starts = i == 0 || !chars::is_cjk(chars[i - 1]) || in_set(chars[i - 1], U"于在是到");
         if (!starts) continue;
         if (std::ranges::none_of(lists::NAME_WORDS_WITH_STOP_CHARS,
@@ -703,6 +738,41 @@ std::vector<Span> suffix_rule(const CharText& text) {
 }
 
 namespace {
+
+// A department, ward or faculty set after its body's name with a blank or two (武汉某某大学 服装学院,
+// 市第二人民医院 住院部): one name, so that neither part is read alone (a bare department names no one,
+// and the body's name would keep the department beside it readable). The body ends in a suffix of two
+// chars or more, the part after it is short, holds no place and ends in a word of a unit inside a body.
+void join_departments_after_their_body(const CharText& t, std::vector<Span>& out) {
+    static constexpr Chars UNIT_ENDS[] = {U"部", U"处", U"科", U"室", U"系", U"学院", U"分院", U"中心", U"病区"};
+    std::unordered_map<std::size_t, std::size_t> at;  // span start -> index
+    for (std::size_t i = 0; i < out.size(); ++i) at.emplace(out[i].start, i);
+    std::vector<bool> gone(out.size(), false);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (gone[i]) continue;
+        const Span& body = out[i];
+        const std::u32string* suffix = suffix_of(Chars(t.chars.data() + body.start, body.end - body.start));
+        if (!suffix || suffix->size() < 2) continue;
+        std::size_t p = body.end;
+        while (p < t.size() && p - body.end < 3 && (t.chars[p] == U' ' || t.chars[p] == U'\u3000')) ++p;
+        if (p == body.end || p - body.end > 2) continue;
+        const auto it = at.find(p);
+        if (it == at.end() || gone[it->second]) continue;
+        const Span& unit = out[it->second];
+        const Chars name(t.chars.data() + unit.start, unit.end - unit.start);
+        if (name.size() > 6 || name.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
+            rules::starts_with_place(t.slice(unit.start, unit.end)) ||
+            std::ranges::none_of(UNIT_ENDS, [&](Chars w) { return name.ends_with(w); }))
+            continue;
+        out[i].end = unit.end;
+        gone[it->second] = true;
+    }
+    std::vector<Span> kept;
+    kept.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!gone[i]) kept.push_back(out[i]);
+    out = std::move(kept);
+}
 
 std::vector<Span> suffix_rule_of(const CharText& text) {
     std::vector<Span> out;
@@ -732,6 +802,7 @@ std::vector<Span> suffix_rule_of(const CharText& text) {
         b += utf8::encoded_width(c);
     }
     if (in_stretch) search(stretch, size);
+    join_departments_after_their_body(text, out);
     return out;
 }
 

@@ -140,6 +140,20 @@ constexpr std::u32string_view STOP_CHARS_OF_PLACE_WORDS = U"和从来机电联";
 // bytes long in UTF-8 (3) as each of those stop chars.
 constexpr char32_t OPENED_STOP_CHAR = U'丶';
 
+// Whether the 和 at i is a char of a place's name rather than a conjunction: it stands between a name
+// char and a division's unit (泰和县) or a street word (丰和中大道, 清和南街, 協和街), where no list joins
+// two things. After a unit or a street word (朝阳区和海淀区, 解放路和南街) it joins two places.
+bool he_inside_a_place_name(std::u32string_view chars, std::size_t i) {
+    static constexpr std::u32string_view UNITS = U"省市区县镇乡";
+    static constexpr std::u32string_view STREETS[] = {U"路", U"街", U"道", U"巷", U"大道", U"大街"};
+    if (chars[i] != U'和' || i == 0 || !chars::is_cjk(chars[i - 1])) return false;
+    if (in_set(chars[i - 1], UNITS) || in_set(chars[i - 1], U"路街道巷号的是在与和及或、")) return false;
+    std::u32string_view after = chars.substr(i + 1);
+    if (!after.empty() && in_set(after[0], UNITS)) return true;
+    if (!after.empty() && in_set(after[0], U"东西南北中")) after.remove_prefix(1);
+    return std::ranges::any_of(STREETS, [&](std::u32string_view w) { return after.starts_with(w); });
+}
+
 // The characters with the stop chars of those place names replaced (each by a char of the same
 // UTF-8 length, so every position stays the same), or nothing when they hold none.
 std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) {
@@ -148,6 +162,11 @@ std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) 
     const std::u32string_view chars(t.chars.data(), t.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         if (!in_set(chars[i], STOP_CHARS_OF_PLACE_WORDS)) continue;
+        if (he_inside_a_place_name(chars, i)) {
+            if (!opened) opened.emplace(t.chars);
+            (*opened)[i] = OPENED_STOP_CHAR;
+            continue;
+        }
         for (std::u32string_view word : PLACE_WORDS_WITH_STOP_CHARS) {
             const std::size_t k = word.find(chars[i]);
             if (k == std::u32string_view::npos || k > i || chars.substr(i - k, word.size()) != word) continue;
@@ -210,6 +229,38 @@ void latin_unit_addresses(const CharText& t, Spans& out) {
     });
 }
 
+// Whether the chars [p, e) are a place an address goes on from after a blank: an estate's, a
+// building's or an island's name, or divisions ending in such a word (麓山某某国际 紫檀苑 12栋, 海口市某区某岛
+// 某路28号): all Chinese, no prose char, ending in a place word.
+bool place_before_a_blank(std::u32string_view run) {
+    static constexpr std::u32string_view PLACE_ENDS[] = {
+        U"国际", U"花园", U"小区", U"家园", U"新村", U"公寓", U"公馆", U"大厦", U"广场", U"天地", U"苑",
+        U"园",   U"城",   U"府",   U"湾",   U"岛",   U"庭",   U"邸",   U"区",   U"县",   U"镇",   U"乡"};
+    if (run.size() < 2 || run.size() > 12 || !std::ranges::all_of(run, chars::is_cjk)) return false;
+    if (run.find_first_of(addresses::PROSE_CHARS) != std::u32string_view::npos) return false;
+    return std::ranges::any_of(PLACE_ENDS, [&](std::u32string_view w) { return run.ends_with(w); });
+}
+
+}  // namespace
+
+// An address whose first part stands before a blank (房号：麓山某某国际 紫檀苑 12栋2单元801): where the
+// part fills the rest of a label's value or of its line, and names a place, the address starts with it.
+void address_parts_before_blanks(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    for (Span& s : out) {
+        if (s.kind != Kind::Address || s.start < 3 || !in_set(c[s.start - 1], U" \u3000")) continue;
+        const std::size_t e = s.start - 1;
+        std::size_t p = e;
+        while (p > 0 && e - p < 13 && chars::is_cjk(c[p - 1])) --p;
+        std::size_t q = p;
+        while (q > 0 && in_set(c[q - 1], U" \t\u3000")) --q;
+        if (q > 0 && !in_set(c[q - 1], U"：:\n")) continue;
+        if (place_before_a_blank(std::u32string_view(c.data() + p, e - p))) s.start = p;
+    }
+}
+
+namespace {
+
 void full_addresses_of(const CharText& t, Spans& out) {
     const std::size_t first = out.size();
     push_long_matches(t, pattern_a1(), out);
@@ -239,13 +290,13 @@ void full_addresses(const CharText& t, Spans& out) {
 // Phrases that end like an estate's name but speak of a home in general (我们的精神家园).
 constexpr std::u32string_view HOME_PHRASES[] = {U"精神家园", U"美好家园", U"共同家园", U"心灵家园", U"绿色家园"};
 
-// The words of place an estate's name follows (住在, 停在, 位于).
-constexpr std::u32string_view ESTATE_PLACE_CHARS = U"在住于";
+// The words of place an estate's name follows (住在, 停在, 位于, 你是…小区东门, 送到).
+constexpr std::u32string_view ESTATE_PLACE_CHARS = U"在住于是到";
 
 void estates(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const auto& r =
-        re(slot, "(?:^|[的在住于位、，。：:\\s（(“\"《])([\\p{Han}]{2,6}?(?:小区|家园|新村|公寓|花园小区))");
+        re(slot, "(?:^|[的在住于位是到、，。：:\\s（(“\"《])([\\p{Han}]{2,6}?(?:小区|家园|新村|公寓|花园小区))");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);

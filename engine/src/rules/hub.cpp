@@ -35,7 +35,7 @@ void latin_given_names(const CharText& t, Spans& out) {
 
 // The passes in the order they run. The rule passes come first; then the four detector families,
 // identity numbers first and quantities last; the landline extensions run last of all.
-constexpr std::array<Pass, 24> PASSES = {
+constexpr std::array<Pass, 25> PASSES = {
     digit_runs,          parenthesised_landlines,
     simple_identifiers,  full_addresses,
     person_names,        documents,
@@ -44,10 +44,10 @@ constexpr std::array<Pass, 24> PASSES = {
     masked_persons,      dotted_names,
     bank_short_names,    court_branches,
     village_groups,      labeled_addresses,
-    communities,         attendee_lists,
-    ids::detect,         names::detect,
-    en::detect,          latin_given_names,
-    quantities::detect,
+    communities,         address_parts_before_blanks,
+    attendee_lists,      ids::detect,
+    names::detect,       en::detect,
+    latin_given_names,   quantities::detect,
     landline_extensions,  // last, so it sees every Landline span
 };
 

@@ -22,13 +22,14 @@ void parenthesised_landlines(const CharText& t, Spans& out);
 // simple.cpp — e-mail, credit code, passport, plates, IP, WeChat, QQ
 void simple_identifiers(const CharText& t, Spans& out);
 // addresses.cpp — full addresses, estates, court branches, village groups, labelled addresses,
-// communities
+// communities, and the parts before a blank that the addresses of every pass above go on from
 void full_addresses(const CharText& t, Spans& out);
 void estates(const CharText& t, Spans& out);
 void court_branches(const CharText& t, Spans& out);
 void village_groups(const CharText& t, Spans& out);
 void labeled_addresses(const CharText& t, Spans& out);
 void communities(const CharText& t, Spans& out);
+void address_parts_before_blanks(const CharText& t, Spans& out);
 // persons.cpp — Chinese person names; its label questions are in detect/detectors.h
 void person_names(const CharText& t, Spans& out);
 // person_lines.cpp — names that a line's shape gives away (chat speakers, @-mentions, the heads of

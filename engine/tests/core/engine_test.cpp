@@ -335,7 +335,8 @@ TEST(Engine, RuleOrganisationStartsAfterARecognisedPersonInsideIt) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"南昌市交警支队杨子进支队长说", "杨子进", false, "Person:Ner:杨子进;Org:Rule:支队;"},
+        // What stays of the organisation after the person is its suffix word alone: no name.
+        {"南昌市交警支队杨子进支队长说", "杨子进", false, "Person:Ner:杨子进;"},
         {"国务院台湾事务办公室主任陈云林和海峡两岸关系协会", "陈云林", false,
          "Address:Rule:台湾事务办公室;Person:Rule:陈云林;Org:Rule:和海峡两岸关系协会;"},  // 主任陈云林
         // The recogniser reads the person as part of an organisation: the rule's organisation stays.

@@ -227,6 +227,12 @@ TEST(Plausible, Addresses) {
         {"籍贯：黑龙江省大兴安岭地区", "黑龙江省大兴安岭地区", A, Rule, false},
         {"户籍：河南省洛阳市", "河南省洛阳市", A, Rule, true},  // a household register is where one lives
         {"途经河北省保定市涞源县", "河北省保定市涞源县", A, Rule, false},
+        // The label of a number ends in 号 too, with no numeral before it; a house number has one.
+        {"CARRIER  航班号 FLIGHT", "航班号", A, Ner, false},
+        {"| 证件号/统一社会信用代码", "证件号", A, Ner, false},
+        {"工资卡号\n6214", "工资卡号", A, Rule, false},
+        {"住在临江路十八号", "临江路十八号", A, Ner, true},
+        {"住在临江路18号", "临江路18号", A, Ner, true},
     });
 }
 
@@ -262,6 +268,10 @@ TEST(Plausible, OrganisationsWords) {
         {"我周四在贵司天津办公室", "贵司天津办公室", O, Ner, false},
         {"青松软件有限公司上海办公室", "青松软件有限公司上海办公室", O, Rule, true},
         {"上海青松办公室", "上海青松办公室", O, Rule, true},
+        // So is an office named by its city or its region of the country.
+        {"调往华南办事处，办公地点", "华南办事处", O, Ner, false},
+        {"部门：华东大区/杭州办事处", "杭州办事处", O, Dict, false},
+        {"青松软件有限公司杭州办事处", "青松软件有限公司杭州办事处", O, Rule, true},
         {"翠岗社区人民调解委员会", "翠岗社区人民调解委员会", O, Rule, true},
         {"公司", "公司", O, Rule, false},                // a generic core
         {"公司", "公司", O, User, false},                // a generic word, from a user rule too
@@ -377,6 +387,29 @@ TEST(Plausible, RecogniserOrganisations) {
         {"请向镇民政办反映", "镇民政", O, Ner, false},
         {"服务处所：", "服务处", O, Ner, false},
         {"房屋信息", "房屋信", O, Ner, false},
+    });
+}
+
+// What the recogniser reads as an organisation and no body's name ends so: a number's label, a post, a
+// kind of person or thing; and an organisation suffix alone, whichever pass found it.
+TEST(Plausible, RecogniserOrganisationsOfAnotherClass) {
+    check({
+        {"乙方医保电脑号：5521", "医保电脑号", O, Ner, false},
+        {"【登记代码】 77120", "登记代码", O, Ner, false},
+        {"投诉工单  流水号 Q2026", "流水号", O, Ner, false},
+        {"审批人：卢  远（片区总监）", "片区总监", O, Ner, false},
+        {"同行：巴基斯坦交换生", "交换生", O, Ner, false},
+        {"【打印机】已报修", "打印机", O, Ner, false},
+        {"（纸质车票）", "纸质车票", O, Ner, false},
+        {"、青松科技有限公司", "青松科技有限公司", O, Ner, true},
+        {"由江城第三号码头公司", "江城第三号码头公司", O, Ner, true},
+        {"华东大区/杭州办事处", "大区", O, Rule, false},
+        {"本店", "店", O, Dict, false},
+        {"华东大区/杭州办事处", "华东大区", O, Rule, true},
+        // A piece of one char beside a blank belongs to a heading or a table.
+        {"员工体检 团检名单", "检 团", O, Ner, false},
+        {"（城南献血屋 / 大学城献血车）", "屋 / 大学城献血车", O, Ner, false},
+        {"、恒泰物流 行政部", "恒泰物流 行政部", O, Ner, true},
     });
 }
 

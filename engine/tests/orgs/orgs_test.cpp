@@ -116,6 +116,9 @@ TEST(OrgsSuffixRule, SplitsTwoNamesAndCutsAfterAVerb) {
         {"北京青松软件有限公司和上海白杨贸易有限公司", {"北京青松软件有限公司", "上海白杨贸易有限公司"}},
         {"张三和市第一人民医院", {"市第一人民医院"}},
         {"张三和市场监督管理局", {"张三和市场监督管理局"}},  // 市场 is not 市
+        // One char before 和 is no person: 和 is the place's (安和县, 宁和区).
+        {"  安和县青石物流有限公司      捐款", {"安和县青石物流有限公司"}},
+        {"承办：宁和区白沙文化传媒有限公司", {"宁和区白沙文化传媒有限公司"}},
         {"青松软件有限公司委托白杨贸易有限公司办理", {"青松软件有限公司"}},
         {"发票抬头写北京星河文化传媒有限公司", {"北京星河文化传媒有限公司"}},
         {"抬头开上海白杨贸易有限公司就行", {"上海白杨贸易有限公司"}},
@@ -149,6 +152,45 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
     });
 }
 
+// Clubs, salons, lodgings and hire shops stand as shops do: with a place, in quotes or brackets, or at
+// the head of their own paper; the same words in a sentence name none.
+TEST(OrgsSuffixRule, ClubsLodgingsAndHireShops) {
+    check({
+        {"青禾健身会所 · 会员登记表", {"青禾健身会所"}},
+        {"团体名称：苏州吴中跑团   领队：", {"苏州吴中跑团"}},
+        {"【山猫户外】周六徒步报名接龙", {"山猫户外"}},
+        {"台東快樂機車出租行  機車租賃契約書", {"台東快樂機車出租行"}},
+        {"澳门路环街坊互助会", {"澳门路环街坊互助会"}},
+        {"预订：德清县竹里民宿", {"德清县竹里民宿"}},
+        {"组织户外活动", {}},
+        {"杭州户外徒步很热闹", {}},  // 户外 read on into what is done
+        {"加入跑团后每周集合", {}},
+        {"住在竹里民宿", {}},  // no place, no quotes
+    });
+}
+
+// A department set after its body's name with blanks is one name with it; a second body is not.
+TEST(OrgsSuffixRule, DepartmentsAfterTheirBodyWithBlanks) {
+    check({
+        {"甲方（学校）：江城纺织大学 服装学院", {"江城纺织大学 服装学院"}},
+        {"市第三人民医院 住院部 心内科病区", {"市第三人民医院 住院部"}},
+        {"青松科技有限公司\u3000人事部", {"青松科技有限公司\u3000人事部"}},
+        {"江城大学 临江大学", {"江城大学", "临江大学"}},
+        {"江城大学 临江市教育局", {"江城大学", "临江市教育局"}},  // a place: a body of its own
+        {"江城大学\n服装学院", {"江城大学", "服装学院"}},         // another line
+    });
+}
+
+// A note in brackets after a person or a number names the body alone; a branch in brackets after a
+// body's name stays with it.
+TEST(OrgsSuffixRule, BodiesInANoteInBrackets) {
+    check({
+        {"经办人：韩  梅（人力资源部）  电话", {"人力资源部"}},
+        {"0571-8826 3301（建设银行）", {"建设银行"}},
+        {"门店：合肥老鸭记（滨湖万达店）", {"合肥老鸭记（滨湖万达店）"}},
+    });
+}
+
 TEST(OrgsSuffixRule, NamesThatStartWithAStopChar) {
     check({
         // 向 of 向荣 starts the name after a blank, a colon or a word of place …
@@ -161,6 +203,8 @@ TEST(OrgsSuffixRule, NamesThatStartWithAStopChar) {
         {"由嘉兴育才教育咨询有限公司承办", {"嘉兴育才教育咨询有限公司"}},
         {"刚才去了公司", {}},
         {"我们向东方公司采购", {"东方公司"}},
+        // A surname that is a stop char between 老 or 小 and 家 names the family a shop is named by.
+        {"当事人乙：江城市临湖区老向家米粉馆，经营者", {"江城市临湖区老向家米粉馆"}},
     });
 }
 
@@ -170,6 +214,9 @@ TEST(OrgsSuffixRule, RolesNamedByTheirUnitStayOutside) {
         {"用工单位镇江蓝海船舶配件有限公司", {"镇江蓝海船舶配件有限公司"}},
         {"建设单位盐城市城投建设集团", {"盐城市城投建设集团"}},
         {"工作单位", {}},
+        // Any unit word, and the bank an account is kept at, before a name are the form's label.
+        {"上家单位江城云帆信息技术有限公司", {"江城云帆信息技术有限公司"}},
+        {"工资卡开户行招商银行江城支行", {"招商银行江城支行"}},
     });
 }
 
@@ -215,6 +262,8 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"客服中心", {}},
         {"一家科技公司", {}},
         {"三甲医院", {}},
+        {"报考类别：高级中学 · 数学", {}},  // a kind of school
+        {"毕业于青山高级中学", {"青山高级中学"}},
         {"申请人民法院强制执行", {}},
         {"相关部门", {}},
         {"以上公司", {}},
@@ -308,6 +357,9 @@ TEST(OrgsSuffixRule, DepartmentsStartAtTheDepartmentWord) {
         // the speaker, name nobody.
         {"月底前报支部书记审核", {}},
         {"党支部2025年第二季度支部委员会会议记录", {}},
+        {"五、本合同经村委会见证", {}},
+        {"已报居委会备案", {}},
+        {"青石村村委会", {"青石村村委会"}},
         {"我在楼下超市门口被撞", {}},
         {"隔壁饭店的老板", {}},
     });
@@ -342,6 +394,27 @@ TEST(OrgsSuffixRule, PlaceNamesAfterAStopChar) {
     });
 }
 
+// The class tests the pipeline asks of other passes' organisations.
+TEST(OrgsWordClasses, EndingsOfNoBodyAndSuffixesAlone) {
+    struct Case {
+        std::u32string_view name;
+        bool no_body;
+        bool suffix_word;
+    };
+    const Case cases[] = {
+        {U"订单号", true, false},    {U"机构代码", true, false}, {U"大区总监", true, false},
+        {U"店长", true, false},      {U"留学生", true, false},   {U"计算机", true, false},
+        {U"电子客票", true, false},  {U"三号", false, false},    {U"大区", false, true},
+        {U"公司", false, true},      {U"店", false, true},       {U"青松科技有限公司", false, false},
+        {U"江城大学", false, false}, {U"", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
+        EXPECT_EQ(orgs::ends_as_no_body(c.name), c.no_body) << name;
+        EXPECT_EQ(orgs::is_suffix_word(c.name), c.suffix_word) << name;
+    }
+}
+
 TEST(OrgsSuffixRule, PositionsAreCharIndices) {
     CharText t("😀甲方：北京青松科技有限公司，开户行：中国工商银行北京分行");
     const std::vector<Span> expected = {{4, 14, Kind::Org, Source::Rule}, {19, 29, Kind::Org, Source::Rule}};
@@ -357,6 +430,27 @@ TEST(OrgsDetect, RuleSpansFirstThenListHits) {
     std::vector<Span> expected = rule;
     expected.push_back(Span{18, 24, Kind::Org, Source::Dict});  // 中国工商银行
     EXPECT_EQ(orgs::detect(t, true), expected);
+}
+
+TEST(OrgsDetect, AListedBankBeforeItsCardIsNoParty) {
+    for (const char* text : {"收款账户：韩梅 招商银行卡 6214", "转入建设银行账户"}) {
+        CharText t(text);
+        EXPECT_TRUE(orgs::detect(t, true).empty()) << text;
+    }
+    CharText t("开户行：招商银行，卡号 6214");
+    EXPECT_EQ(orgs::detect(t, true).size(), 2u);  // the rule's and the list's
+}
+
+// A listed maker before a service of its own or a model of its cars is the product's make, not a party.
+TEST(OrgsDetect, AListedMakerBeforeItsProductIsNoParty) {
+    for (const char* text : {"线上用腾讯会议 862", "白色比亚迪秦PLUS 京A", "比亚迪汉EV一辆归女方"}) {
+        CharText t(text);
+        EXPECT_TRUE(orgs::detect(t, true).empty()) << text;
+    }
+    for (const char* text : {"入职腾讯三年", "比亚迪汽车工业有限公司"}) {
+        CharText t(text);
+        EXPECT_FALSE(orgs::detect(t, true).empty()) << text;
+    }
 }
 
 TEST(OrgsDetect, ANameFoundByBothIsReportedTwice) {

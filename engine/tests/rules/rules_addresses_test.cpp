@@ -80,6 +80,14 @@ TEST(FullAddresses, ProvinceOrCityLedAndRoadNumbers) {
               {"广州市从化区河滨北路12号", {"广州市从化区河滨北路12号"}},
               {"北京市朝阳区机场路12号", {"北京市朝阳区机场路12号"}},
               {"广州市白云区同和街道同泰路199号", {"广州市白云区同和街道同泰路199号"}},
+              // 和 between a name char and a unit or a street word is the place's (安和县, 宁和中大道,
+              // 清和南街); after a unit or a street word it joins two places.
+              {"地址：江西省吉安市安和县石桥镇民主路8号",
+               {"江西省吉安市安和县石桥镇民主路8号", "西省吉安市安和县石桥镇民主路8号", "吉安市安和县石桥镇民主路8号"}},
+              {"住所：江城市临湖区胜利街道宁和南街翠竹小区9号楼", {"江城市临湖区胜利街道宁和南街翠竹小区9号楼"}},
+              {"自提点 临湖区宁和中大道青禾苑二期17栋", {"临湖区宁和中大道青禾苑二期17栋"}},
+              {"香港九龙旺角安和街28号", {"香港九龙旺角安和街28号"}},
+              {"从朝阳区和海淀区出发", {}},
               // The courtyard of a house number is part of it.
               {"户籍：郑州市金水区经三路北段56号院\n", {"郑州市金水区经三路北段56号院"}},
               {"我和北京市朝阳区建国路88号的同事", {"北京市朝阳区建国路88号"}},
@@ -122,6 +130,28 @@ TEST(FullAddresses, LazyFreePartStopsAtFirstSuffix) {
     EXPECT_TRUE(texts.contains("浙江省杭州市西湖区龙井村路8号"));
 }
 
+// The first part of an address before a blank (an estate, divisions ending in an island) belongs to the
+// address a pass found after it, where the part fills the label's value or the line up to the blank; a
+// name does not. (The texts are as the compacted copy has them: a blank before digits closed up.)
+TEST(FullAddresses, PartsBeforeABlank) {
+    const auto longest = [](const std::string& text) {
+        CharText t(text);
+        const std::vector<Span> out = rules::detect(t);
+        std::string best;
+        for (const auto& s : out)
+            if (s.kind == Kind::Address && t.slice(s.start, s.end).size() > best.size()) best = t.slice(s.start, s.end);
+        return best;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"房号：青山国际 翠竹苑12栋2单元801", "青山国际 翠竹苑12栋2单元801"},
+        {"搬入：江城市临湖区白沙岛 白沙五路28号椰林嘉园3栋1802（有电梯）",
+         "江城市临湖区白沙岛 白沙五路28号椰林嘉园3栋1802"},
+        {"  青山国际 翠竹苑12栋2单元801", "青山国际 翠竹苑12栋2单元801"},
+        {"业主：韩梅 翠竹苑12栋2单元801", "翠竹苑12栋2单元801"},  // a name
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(longest(text), expected) << text;
+}
+
 TEST(Estates, NamesAfterContextChars) {
     check(rules::estates, {
                               {"A住阳光花园小区", {"阳光花园小区"}},
@@ -139,6 +169,10 @@ TEST(Estates, NamesAfterContextChars) {
                               {"这是我们的精神家园", {}},
                               {"A在翠湖新村，", {"翠湖新村"}},
                               {"万科城市花园", {}},  // no estate suffix
+                              // After 是 or 到 as after 在 (你是…小区东门, 送到…小区).
+                              {"你是青枫湖小区东门还是西门", {"青枫湖小区"}},
+                              {"外卖送到青枫湖小区了", {"青枫湖小区"}},
+                              {"这是一个小区", {}},
                           });
 }
 
