@@ -52,6 +52,7 @@ SETS = {
     "fresh5": HERE / "fresh5",
     "fresh6": HERE / "fresh6",
     "fresh7": HERE / "fresh7",
+    "fresh8": HERE / "fresh8",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
