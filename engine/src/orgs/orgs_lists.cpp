@@ -265,6 +265,11 @@ constexpr std::string_view CATEGORY_WORDS_LIST[] = {
     "专门",
     "专业",
     "业主",
+    // The self-governing bodies of a village or a neighbourhood named by whom they serve (村民委员会,
+    // 村民选举委员会, 居民委员会): every village has one.
+    "村民",
+    "村民选举",
+    "居民",
     "物业",
     "物业管理",
     "持有",
@@ -403,6 +408,14 @@ constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
     U"单位",
     U"开户行",
     U"开户银行",
+    // A trader's part in a deal (冻品供应商, 总承包商): what the body is to the writer, before its name.
+    U"供应商",
+    U"供货商",
+    U"经销商",
+    U"承包商",
+    U"分包商",
+    U"开发商",
+    U"承运商",
 };
 
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};

@@ -522,6 +522,9 @@ bool rejected(const Candidate& c, const Vocab& v) {
     if (cs[size - n - 1] == U'之') return true;
     if (std::ranges::any_of(lists::SCOPE_WORDS, [&](Chars w) { return cs.find(w) != Chars::npos; })) return true;
     if (QUANTITY().is_match(bytes)) return true;
+    // A kind of body after a sentence's function char (经村民委员会讨论, 由居民委员会负责).
+    if (size > n + 2 && in_set(cs[0], U"经由被向对从据") && contains(v.categories, cs.substr(1, size - n - 1)))
+        return true;
     return contains(v.categories, cs.substr(0, size - n));
 }
 
@@ -578,6 +581,9 @@ bool role_before_suffix(const Candidate& c) {
     if (head.size() <= 2 || head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
         rules::starts_with_place(c.bytes()))
         return false;
+    // A registered company's form (有限公司, 股份有限公司) after it: the role is the firm's trade
+    // (祥益地产代理有限公司, 华信结算有限公司), no part a body plays for someone.
+    if (c.suf.find(U"有限") != std::u32string_view::npos) return false;
     return std::ranges::any_of(lists::ROLE_HEADS, [&](Chars w) { return head.ends_with(w); });
 }
 
@@ -602,6 +608,16 @@ bool in_department_field(const Candidate& c) {
     return before.ends_with(U"部门");
 }
 
+// Whether the candidate stands in the title of a national law or regulation (《中华人民共和国村民委员会组织法》):
+// the body a law is about, no party.
+bool in_national_law_title(const Candidate& c) {
+    static constexpr Chars REPUBLIC = U"《中华人民共和国";
+    std::size_t p = c.start;
+    while (p > 0 && c.start - p < 40 && !in_set(c.text[p - 1], U"《》\n")) --p;
+    if (p == 0 || c.text[p - 1] != U'《') return false;
+    return Chars(c.text, c.len).substr(p - 1).starts_with(REPUBLIC);
+}
+
 // One raw match [start, end) of R: trims, filters, and the spans it yields.
 void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<Span>& out) {
     const Vocab& v = vocab();
@@ -623,7 +639,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     cut_party_after_name(c, v);
     drop_kind_in_brackets(c, v);
     if (c.end <= c.start || c.size() <= c.n) return;
-    if (role_before_suffix(c) || side_part(c) || in_department_field(c)) return;
+    if (role_before_suffix(c) || side_part(c) || in_department_field(c) || in_national_law_title(c)) return;
     if (!fit_to_sentence(c, v) || rejected(c, v)) return;
     out.push_back(Span{c.start, c.end, Kind::Org, Source::Rule});
 }

@@ -217,6 +217,26 @@ TEST(OrgsSuffixRule, RolesNamedByTheirUnitStayOutside) {
         // Any unit word, and the bank an account is kept at, before a name are the form's label.
         {"上家单位江城云帆信息技术有限公司", {"江城云帆信息技术有限公司"}},
         {"工资卡开户行招商银行江城支行", {"招商银行江城支行"}},
+        // A trader's part in a deal before the name is the writer's word for it.
+        {"→否→冷链供应商芜湖鲜达冷冻食品有限公司无票据", {"芜湖鲜达冷冻食品有限公司"}},
+        {"总承包商江城路桥建设集团", {"江城路桥建设集团"}},
+    });
+}
+
+TEST(OrgsSuffixRule, TradesAndLawsAroundABodyWord) {
+    check({
+        // A role word (代理, 结算) before a registered company's form is the firm's trade, not the part a
+        // body plays for a party; before a bare body word it is still a role.
+        {"中介：安居地产代理有限公司", {"安居地产代理有限公司"}},
+        {"付款方：江城恒信结算服务有限公司", {"江城恒信结算服务有限公司"}},
+        {"代理银行：", {}},
+        // A body named in the title of a national law is what the law is about; a firm's own rules name it.
+        {"依据《中华人民共和国居民委员会组织法》第十条", {}},
+        {"依照《中华人民共和国公司法》和《江城恒信科技有限公司章程》", {"江城恒信科技有限公司"}},
+        // The self-governing bodies of a village or a neighbourhood named by whom they serve; a named one.
+        {"经村民委员会讨论", {}},
+        {"居民委员会主任", {}},
+        {"桃源村第九届村民委员会", {"桃源村第九届村民委员会"}},
     });
 }
 
