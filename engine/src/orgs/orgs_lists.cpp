@@ -6,6 +6,8 @@ namespace quorl::orgs::lists {
 
 namespace {
 
+// Words of a sentence before a name: times, conjunctions, verbs of contact, dealing, running or opening
+// a business (经营一家五金店, 开了一家药店) and moving into a home (入住, 住进), parties' roles, relatives.
 constexpr std::string_view LEADING_WORDS_LIST[] = {
     "后来",   "现在",     "目前",   "已经", "刚刚", "以前",     "之前",       "之后",     "今天",   "明天",
     "昨天",   "去年",     "今年",   "明年", "下周", "上周",     "本周",       "如果",     "但是",   "而且",
@@ -21,7 +23,7 @@ constexpr std::string_view LEADING_WORDS_LIST[] = {
     "一个",   "某个",     "某",     "同",   "和",   "都",       "新郎",       "新娘",     "老婆",   "老公",
     "女儿",   "儿子",     "孩子",   "小孩", "爸爸", "妈妈",     "我爸",       "我妈",     "舅舅",   "姑姑",
     "叔叔",   "阿姨",     "爷爷",   "奶奶", "外公", "外婆",     "哥哥",       "姐姐",     "弟弟",   "妹妹",
-    "大家",   "请大家",
+    "大家",   "请大家",   "经营",   "开了", "开设", "开办",     "入住",       "住进",
 };
 
 constexpr std::string_view CUT_VERBS_LIST[] = {

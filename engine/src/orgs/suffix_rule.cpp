@@ -256,6 +256,22 @@ void skip_role_unit(Candidate& c) {
     if (after > 0 && cs.size() - after >= c.n + 2) c.start += after;
 }
 
+// A verb of going into a body (入住, 就读, 任职, 考入) inside the candidate, or the end of one whose
+// first char is a stop char (就|读, 就|职): the name starts after it, when enough of the name stays.
+void skip_verb_into(Candidate& c) {
+    static constexpr Chars VERBS[] = {U"入住", U"住进", U"就读", U"就职", U"就诊", U"任职", U"供职",
+                                      U"加入", U"进入", U"考入", U"转入", U"调入", U"入职", U"入读"};
+    if (c.start > 0 && c.start < c.end) {
+        const char32_t pair[] = {c.text[c.start - 1], c.text[c.start]};
+        if (std::ranges::find(VERBS, Chars(pair, 2)) != std::end(VERBS) && c.size() - 1 >= c.n + 2) ++c.start;
+    }
+    const Chars cs = c.chars();
+    std::size_t after = 0;
+    for (Chars verb : VERBS)
+        if (const std::size_t at = cs.rfind(verb); at != Chars::npos) after = std::max(after, at + verb.size());
+    if (after > 0 && cs.size() - after >= c.n + 2) c.start += after;
+}
+
 // The length of a description of what a firm does before its name (维修公司上海鑫源装饰工程有限公司,
 // 该公司华信科技有限公司): a first part that ends at an inner suffix and is only a category with that
 // suffix, or a generic word, names no one, when a name of at least `min_rest` chars follows it directly
@@ -632,6 +648,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     start_at_department(c);
     skip_leading_words(c, v);
     skip_role_unit(c);
+    skip_verb_into(c);
     cut_at_verbs(c, v);
     split_at_he(c, out);
     skip_generic_head(c, v);

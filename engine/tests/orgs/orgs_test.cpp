@@ -240,6 +240,19 @@ TEST(OrgsSuffixRule, TradesAndLawsAroundABodyWord) {
     });
 }
 
+TEST(OrgsSuffixRule, VerbsOfRunningOrGoingIntoABodyStayOutside) {
+    check({
+        // Running or opening one (a count and a shop word are left, no name).
+        {"父母在老家经营一家五金店，", {}},
+        {"他去年开了一家江城永兴药业有限公司", {"江城永兴药业有限公司"}},
+        // Going into one, also after words of the sentence and after a stop char that opens the verb.
+        {"老人入住江城福寿医院", {"江城福寿医院"}},
+        {"孩子就读江城实验小学", {"江城实验小学"}},
+        {"母亲住进桃源县人民医院", {"桃源县人民医院"}},
+        {"入住护理院后", {}},
+    });
+}
+
 TEST(OrgsSuffixRule, BranchesAndBuildings) {
     check({
         // A firm's branch office is part of its name.
