@@ -154,6 +154,18 @@ bool blank_in_address_number(const Chars& c, const Line& l, std::size_t i) {
     return false;
 }
 
+// Is the blank at `i` one that a text recogniser set inside the body word that ends a name (电子商务有限公 司,
+// 江城人民医 院)? One blank between two ideographs that make the word, after more of the name. Closed up,
+// the name reads whole.
+template <class Chars>
+bool blank_in_body_word(const Chars& c, const Line& l, std::size_t i) {
+    static constexpr std::u32string_view WORDS[] = {U"公司", U"有限", U"集团", U"银行", U"支行", U"分行",
+                                                    U"医院", U"大学", U"学院", U"中心", U"学校"};
+    if (i < l.begin + 2 || i + 1 >= l.end || !is_cjk(c[i - 2]) || !is_cjk(c[i - 1]) || !is_cjk(c[i + 1])) return false;
+    const char32_t pair[] = {c[i - 1], c[i + 1]};
+    return std::ranges::find(WORDS, std::u32string_view(pair, 2)) != std::end(WORDS);
+}
+
 // Is the blank at `i` part of the run that pads a name to line it up (令狐  斌, 姜 慧, 邱  晨老师)? The
 // run is of one kind of blank, at most two columns wide (a label is spread wider: 籍    贯); before it a
 // surname stands alone (a single or a compound one, opening its piece), after it a char a given name may
@@ -304,6 +316,10 @@ std::optional<CompactMap> map_inner(const Chars& c, bool aggressive) {
             const bool spaced = is_spaced(c, l);
             for (std::size_t i = l.begin; i < l.end; ++i) {
                 if (aggressive && !spaced && is_blank(c[i]) && blank_in_address_number(c, l, i)) {
+                    changed = true;
+                    continue;
+                }
+                if (aggressive && !spaced && is_blank(c[i]) && blank_in_body_word(c, l, i)) {
                     changed = true;
                     continue;
                 }

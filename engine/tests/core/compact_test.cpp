@@ -90,6 +90,12 @@ TEST(Compact, TableOfTexts) {
         {"共 1 2 人", true, std::nullopt},
         {"Block 1 7 楼", true, std::nullopt},
         {"Plan B 座", true, std::nullopt},
+        // A blank a text recogniser set inside the body word that ends a name closes up; one between two
+        // words, or before a body word that no name goes before, stays.
+        {"单位：江城优品电子商务有限公 司", true, "单位：江城优品电子商务有限公司"},
+        {"就诊：江城人民医 院", true, "就诊：江城人民医院"},
+        {"中 心", true, std::nullopt},
+        {"本公司 司机", true, std::nullopt},
         {"共有 3 人参加", true, std::nullopt},
         {"房间 2501", true, std::nullopt},
         {"Room 2501 室", true, std::nullopt},                  // after a Latin word, not an ideograph
