@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "narrow.h"
 #include "quorl/char_text.h"
 #include "quorl/utf8.h"
 #include "detect/detectors.h"
@@ -24,6 +25,7 @@ constexpr std::u32string_view ADDRESS_UNITS = U"号楼栋幢层室单座";
 bool is_blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
 bool cjk_or_digit(char32_t c) { return is_cjk(c) || is_ascii_digit(c); }
 bool cjk_or_alnum(char32_t c) { return is_cjk(c) || is_ascii_alnum(c); }
+bool capital(char32_t c) { return c >= U'A' && c <= U'Z'; }
 
 struct Line {
     std::uint32_t begin, end;  // [begin, end) in the input, without the line feed
@@ -107,23 +109,61 @@ bool starts_with_unit_number(const Chars& c, const Line& m) {
 // address reads as one.
 template <class Chars>
 bool blank_in_address_number(const Chars& c, const Line& l, std::size_t i) {
-    auto unit_at = [&](std::size_t k) { return k < l.end && ADDRESS_UNITS.find(c[k]) != std::u32string_view::npos; };
-    // An ideograph, the blank, digits, an optional blank and a unit.
+    // The unit as written in either script (28樓, 3座).
+    auto unit_at = [&](std::size_t k) {
+        return k < l.end && ADDRESS_UNITS.find(simplified_of(c[k])) != std::u32string_view::npos;
+    };
+    // A number from k: digits, where a text recogniser may have set a blank between two of them (1 7),
+    // or one capital (a block's or a flat's letter: 17 楼 F 座). Its end, or k.
+    auto number_from = [&](std::size_t k) {
+        std::size_t j = k;
+        while (j < l.end && (is_ascii_digit(c[j]) || (j > k && is_blank(c[j]) && j + 1 < l.end &&
+                                                      is_ascii_digit(c[j - 1]) && is_ascii_digit(c[j + 1]))))
+            ++j;
+        if (j == k && j < l.end && capital(c[j])) ++j;
+        return j;
+    };
+    // The same number ending at k: its start, or k.
+    auto number_to = [&](std::size_t k) {
+        std::size_t b = k;
+        while (b > l.begin && (is_ascii_digit(c[b - 1]) || (b < k && is_blank(c[b - 1]) && b - 1 > l.begin &&
+                                                            is_ascii_digit(c[b - 2]) && is_ascii_digit(c[b]))))
+            --b;
+        if (b == k && b > l.begin && capital(c[b - 1]) && (b - 1 == l.begin || !is_ascii_alnum(c[b - 2]))) --b;
+        return b;
+    };
+    auto unit_after = [&](std::size_t j) { return unit_at(j) || (j < l.end && is_blank(c[j]) && unit_at(j + 1)); };
+    auto ideograph_before = [&](std::size_t b) {
+        return b > l.begin && (is_cjk(c[b - 1]) || (is_blank(c[b - 1]) && b - 1 > l.begin && is_cjk(c[b - 2])));
+    };
+    // An ideograph, the blank, a number, an optional blank and a unit.
     if (i > l.begin && is_cjk(c[i - 1])) {
-        std::size_t j = i + 1;
-        while (j < l.end && is_ascii_digit(c[j])) ++j;
-        if (j > i + 1 && (unit_at(j) || (j < l.end && is_blank(c[j]) && unit_at(j + 1)))) return true;
+        const std::size_t j = number_from(i + 1);
+        if (j > i + 1 && unit_after(j)) return true;
     }
-    // An ideograph, an optional blank, digits, the blank and a unit; or digits that begin a line (the
-    // line before may be a wrap that ends in the ideograph), the blank and a unit.
+    // A blank inside the number, which an ideograph (and a blank) comes before and a unit after.
+    if (i > l.begin && is_ascii_digit(c[i - 1]) && i + 1 < l.end && is_ascii_digit(c[i + 1]))
+        return ideograph_before(number_to(i)) && unit_after(number_from(i + 1));
+    // An ideograph, an optional blank, a number, the blank and a unit; or a number that begins a line
+    // (the line before may be a wrap that ends in the ideograph), the blank and a unit.
     if (unit_at(i + 1)) {
-        std::size_t b = i;
-        while (b > l.begin && is_ascii_digit(c[b - 1])) --b;
+        const std::size_t b = number_to(i);
         if (b == i) return false;
-        if (b == l.begin || is_cjk(c[b - 1])) return true;
-        return is_blank(c[b - 1]) && b - 1 > l.begin && is_cjk(c[b - 2]);
+        return b == l.begin || ideograph_before(b);
     }
     return false;
+}
+
+// Is the blank at `i` one that a text recogniser set inside the body word that ends a name (电子商务有限公 司,
+// 江城人民医 院)? One blank between two ideographs that make the word, after more of the name. Closed up,
+// the name reads whole.
+template <class Chars>
+bool blank_in_body_word(const Chars& c, const Line& l, std::size_t i) {
+    static constexpr std::u32string_view WORDS[] = {U"公司", U"有限", U"集团", U"银行", U"支行", U"分行",
+                                                    U"医院", U"大学", U"学院", U"中心", U"学校"};
+    if (i < l.begin + 2 || i + 1 >= l.end || !is_cjk(c[i - 2]) || !is_cjk(c[i - 1]) || !is_cjk(c[i + 1])) return false;
+    const char32_t pair[] = {c[i - 1], c[i + 1]};
+    return std::ranges::find(WORDS, std::u32string_view(pair, 2)) != std::end(WORDS);
 }
 
 // Is the blank at `i` part of the run that pads a name to line it up (令狐  斌, 姜 慧, 邱  晨老师)? The
@@ -276,6 +316,10 @@ std::optional<CompactMap> map_inner(const Chars& c, bool aggressive) {
             const bool spaced = is_spaced(c, l);
             for (std::size_t i = l.begin; i < l.end; ++i) {
                 if (aggressive && !spaced && is_blank(c[i]) && blank_in_address_number(c, l, i)) {
+                    changed = true;
+                    continue;
+                }
+                if (aggressive && !spaced && is_blank(c[i]) && blank_in_body_word(c, l, i)) {
                     changed = true;
                     continue;
                 }

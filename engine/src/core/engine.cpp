@@ -550,6 +550,14 @@ void Detection::CompactedCopy::detect_stretch(std::size_t a, std::size_t b) {
         hits = rules::detect(stretch);
         append(hits, e.dict.detect(stretch));
         if (e.orgs_enabled) append(hits, orgs::detect(stretch, e.gazetteer_enabled));
+        // Closed up, a traditional or full-width stretch is read folded too (第3座 28樓 D室), as the
+        // folded pass reads the text; its chars are the stretch's one for one.
+        if (std::optional<std::string> folded = folded_text(stretch.chars)) {
+            const CharText narrow_stretch(*folded);
+            const ScanScope narrow_scope(narrow_stretch);
+            append(hits, rules::detect(narrow_stretch));
+            if (e.orgs_enabled) append(hits, orgs::detect(narrow_stretch, e.gazetteer_enabled));
+        }
         // A search here that could not finish is placed now: the stretch's text goes at once.
         note_unfinished(unfinished, stretch, d_.in_copy_,
                         [&](std::size_t at) { return at + a < n_ ? std::size_t{map_[at + a]} : d_.ct_.size(); });

@@ -412,6 +412,11 @@ bool is_generic_or_national(std::string_view s) {
     return words.contains(s);
 }
 
+bool is_description_text(std::string_view s) {
+    const std::vector<char32_t> cs = utf8::decode(s);
+    return orgs::is_description(std::u32string_view(cs.data(), cs.size()));
+}
+
 // The shape test: times of day, count phrases ("三家公司") and fragments of a generic or national body
 // that a char or two before or up to three chars after would complete ("国务" before "院"), or of a
 // department of one's own organisation that a char or two before would complete (资源部 and 力资源部 of
@@ -427,7 +432,9 @@ bool org_shape_ok(const Candidate& c) {
         if (!chars::is_white_space(c.text.chars[i])) following.push_back(c.text.chars[i]);
     for (std::size_t k = 0; k <= std::min<std::size_t>(c.span.start, 2); ++k) {
         std::string cand = c.around(c.span.start - k, c.span.start) + c.name;
-        if (k > 0 && (is_generic_or_national(cand) || internal_department(cand))) return false;
+        // A kind of body cut after its first char or two (甲医院 of 三甲医院) too.
+        if (k > 0 && (is_generic_or_national(cand) || internal_department(cand) || is_description_text(cand)))
+            return false;
         for (char32_t f : following) {
             utf8::append(cand, f);
             if (is_generic_or_national(cand) || (k > 0 && internal_department(cand))) return false;

@@ -6,6 +6,8 @@ namespace quorl::orgs::lists {
 
 namespace {
 
+// Words of a sentence before a name: times, conjunctions, verbs of contact, dealing, running or opening
+// a business (经营一家五金店, 开了一家药店) and moving into a home (入住, 住进), parties' roles, relatives.
 constexpr std::string_view LEADING_WORDS_LIST[] = {
     "后来",   "现在",     "目前",   "已经", "刚刚", "以前",     "之前",       "之后",     "今天",   "明天",
     "昨天",   "去年",     "今年",   "明年", "下周", "上周",     "本周",       "如果",     "但是",   "而且",
@@ -21,7 +23,7 @@ constexpr std::string_view LEADING_WORDS_LIST[] = {
     "一个",   "某个",     "某",     "同",   "和",   "都",       "新郎",       "新娘",     "老婆",   "老公",
     "女儿",   "儿子",     "孩子",   "小孩", "爸爸", "妈妈",     "我爸",       "我妈",     "舅舅",   "姑姑",
     "叔叔",   "阿姨",     "爷爷",   "奶奶", "外公", "外婆",     "哥哥",       "姐姐",     "弟弟",   "妹妹",
-    "大家",   "请大家",
+    "大家",   "请大家",   "经营",   "开了", "开设", "开办",     "入住",       "住进",
 };
 
 constexpr std::string_view CUT_VERBS_LIST[] = {
@@ -265,6 +267,11 @@ constexpr std::string_view CATEGORY_WORDS_LIST[] = {
     "专门",
     "专业",
     "业主",
+    // The self-governing bodies of a village or a neighbourhood named by whom they serve (村民委员会,
+    // 村民选举委员会, 居民委员会): every village has one.
+    "村民",
+    "村民选举",
+    "居民",
     "物业",
     "物业管理",
     "持有",
@@ -403,6 +410,14 @@ constexpr std::u32string_view ROLE_UNIT_WORDS_LIST[] = {
     U"单位",
     U"开户行",
     U"开户银行",
+    // A trader's part in a deal (冻品供应商, 总承包商): what the body is to the writer, before its name.
+    U"供应商",
+    U"供货商",
+    U"经销商",
+    U"承包商",
+    U"分包商",
+    U"开发商",
+    U"承运商",
 };
 
 constexpr std::u32string_view CUT_OFF_STARTS_LIST[] = {U"民法院", U"民检察院", U"民政府"};

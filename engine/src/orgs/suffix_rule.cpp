@@ -256,6 +256,22 @@ void skip_role_unit(Candidate& c) {
     if (after > 0 && cs.size() - after >= c.n + 2) c.start += after;
 }
 
+// A verb of going into a body (入住, 就读, 任职, 考入) inside the candidate, or the end of one whose
+// first char is a stop char (就|读, 就|职): the name starts after it, when enough of the name stays.
+void skip_verb_into(Candidate& c) {
+    static constexpr Chars VERBS[] = {U"入住", U"住进", U"就读", U"就职", U"就诊", U"任职", U"供职",
+                                      U"加入", U"进入", U"考入", U"转入", U"调入", U"入职", U"入读"};
+    if (c.start > 0 && c.start < c.end) {
+        const char32_t pair[] = {c.text[c.start - 1], c.text[c.start]};
+        if (std::ranges::find(VERBS, Chars(pair, 2)) != std::end(VERBS) && c.size() - 1 >= c.n + 2) ++c.start;
+    }
+    const Chars cs = c.chars();
+    std::size_t after = 0;
+    for (Chars verb : VERBS)
+        if (const std::size_t at = cs.rfind(verb); at != Chars::npos) after = std::max(after, at + verb.size());
+    if (after > 0 && cs.size() - after >= c.n + 2) c.start += after;
+}
+
 // The length of a description of what a firm does before its name (维修公司上海鑫源装饰工程有限公司,
 // 该公司华信科技有限公司): a first part that ends at an inner suffix and is only a category with that
 // suffix, or a generic word, names no one, when a name of at least `min_rest` chars follows it directly
@@ -522,6 +538,9 @@ bool rejected(const Candidate& c, const Vocab& v) {
     if (cs[size - n - 1] == U'之') return true;
     if (std::ranges::any_of(lists::SCOPE_WORDS, [&](Chars w) { return cs.find(w) != Chars::npos; })) return true;
     if (QUANTITY().is_match(bytes)) return true;
+    // A kind of body after a sentence's function char (经村民委员会讨论, 由居民委员会负责).
+    if (size > n + 2 && in_set(cs[0], U"经由被向对从据") && contains(v.categories, cs.substr(1, size - n - 1)))
+        return true;
     return contains(v.categories, cs.substr(0, size - n));
 }
 
@@ -578,6 +597,9 @@ bool role_before_suffix(const Candidate& c) {
     if (head.size() <= 2 || head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
         rules::starts_with_place(c.bytes()))
         return false;
+    // A registered company's form (有限公司, 股份有限公司) after it: the role is the firm's trade
+    // (祥益地产代理有限公司, 华信结算有限公司), no part a body plays for someone.
+    if (c.suf.find(U"有限") != std::u32string_view::npos) return false;
     return std::ranges::any_of(lists::ROLE_HEADS, [&](Chars w) { return head.ends_with(w); });
 }
 
@@ -602,6 +624,16 @@ bool in_department_field(const Candidate& c) {
     return before.ends_with(U"部门");
 }
 
+// Whether the candidate stands in the title of a national law or regulation (《中华人民共和国村民委员会组织法》):
+// the body a law is about, no party.
+bool in_national_law_title(const Candidate& c) {
+    static constexpr Chars REPUBLIC = U"《中华人民共和国";
+    std::size_t p = c.start;
+    while (p > 0 && c.start - p < 40 && !in_set(c.text[p - 1], U"《》\n")) --p;
+    if (p == 0 || c.text[p - 1] != U'《') return false;
+    return Chars(c.text, c.len).substr(p - 1).starts_with(REPUBLIC);
+}
+
 // One raw match [start, end) of R: trims, filters, and the spans it yields.
 void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<Span>& out) {
     const Vocab& v = vocab();
@@ -616,6 +648,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     start_at_department(c);
     skip_leading_words(c, v);
     skip_role_unit(c);
+    skip_verb_into(c);
     cut_at_verbs(c, v);
     split_at_he(c, out);
     skip_generic_head(c, v);
@@ -623,7 +656,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
     cut_party_after_name(c, v);
     drop_kind_in_brackets(c, v);
     if (c.end <= c.start || c.size() <= c.n) return;
-    if (role_before_suffix(c) || side_part(c) || in_department_field(c)) return;
+    if (role_before_suffix(c) || side_part(c) || in_department_field(c) || in_national_law_title(c)) return;
     if (!fit_to_sentence(c, v) || rejected(c, v)) return;
     out.push_back(Span{c.start, c.end, Kind::Org, Source::Rule});
 }

@@ -8,7 +8,9 @@ namespace quorl::rules {
 const std::string_view addresses::CITIES =
     "深圳|广州|杭州|南京|苏州|成都|武汉|西安|长沙|郑州|济南|青岛|厦门|福州|合肥|宁波|无锡|东莞|佛山|大连|沈阳|"
     "哈尔滨|长春|昆明|贵阳|南宁|南昌|太原|石家庄|兰州|乌鲁木齐|呼和浩特|海口|三亚|珠海|温州|绍兴|嘉兴|常州|徐州|"
-    "烟台|泉州|惠州|中山|洛阳|保定|唐山|潍坊|扬州|台州|金华";
+    "烟台|泉州|惠州|中山|洛阳|保定|唐山|潍坊|扬州|台州|金华|"
+    // The regions of Hong Kong an address starts with when it leaves out 香港.
+    "九龙|新界";
 
 const std::string_view addresses::STOP =
     "的是在和与说给我你他她了吗呢吧把被让从到住址寄送往至来去请电话手机联系，。、；：！？";

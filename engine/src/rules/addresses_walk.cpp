@@ -63,14 +63,14 @@ constexpr Chars SIDE_WORDS[] = {U"斜对面", U"正对面", U"对面", U"对过"
 constexpr Chars SIDE_ENDS[] = {U"方向", U"门口", U"侧", U"角", U"面", U"边", U"门", U"口", U"区", U"段", U"岸"};
 constexpr Chars DIRECTIONS = U"东西南北";
 // Named places, longer ones first where one ends another (农贸市场 before 市场).
-constexpr Chars PLACE_WORDS[] = {U"临街商铺", U"工业园区", U"菜鸟驿站", U"农贸市场", U"底商",   U"门面",   U"铺面",
-                                 U"批发市场", U"商务区",   U"开发区",   U"宿舍楼",   U"写字楼", U"科技园", U"产业园",
-                                 U"菜市场",   U"便利店",   U"水果摊",   U"保安亭",   U"小区",   U"花园",   U"大厦",
-                                 U"广场",     U"中心",     U"公寓",     U"园区",     U"市场",   U"商厦",   U"商场",
-                                 U"驿站",     U"宿舍",     U"大院",     U"新村",     U"社区",   U"大楼",   U"超市",
-                                 U"摊位",     U"档口",     U"商铺",     U"公园",     U"岗亭",   U"大堂",   U"校区",
-                                 U"新城",     U"村",       U"组",       U"屯",       U"苑",     U"府",     U"城",
-                                 U"园",       U"店",       U"铺",       U"站",       U"庄",     U"寨"};
+constexpr Chars PLACE_WORDS[] = {
+    U"临街商铺", U"工业园区", U"商业街", U"步行街", U"美食街", U"菜鸟驿站", U"农贸市场", U"底商",   U"门面",
+    U"铺面",     U"批发市场", U"商务区", U"开发区", U"宿舍楼", U"写字楼",   U"科技园",   U"产业园", U"菜市场",
+    U"便利店",   U"水果摊",   U"保安亭", U"小区",   U"花园",   U"大厦",     U"广场",     U"中心",   U"公寓",
+    U"园区",     U"市场",     U"商厦",   U"商场",   U"驿站",   U"宿舍",     U"大院",     U"新村",   U"社区",
+    U"大楼",     U"超市",     U"摊位",   U"档口",   U"商铺",   U"公园",     U"岗亭",     U"大堂",   U"校区",
+    U"新城",     U"村",       U"组",     U"屯",     U"苑",     U"府",       U"城",       U"园",     U"店",
+    U"铺",       U"站",       U"庄",     U"寨"};
 // Buildings and markets an address may start with when their floor or number follows (皮具城2楼).
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
@@ -149,10 +149,12 @@ struct Reader {
 
     // A name of `min`..`max` name chars from p, then a word of `words`: the shortest such name. The
     // end of the word, or nothing.
+    // With `latin`, capitals after the name's first char are name chars too (华邦ICC商业街, 万达ICC大厦).
     template <std::size_t N>
-    std::optional<size_t> named(size_t p, size_t min, size_t max, const Chars (&words)[N]) const {
+    std::optional<size_t> named(size_t p, size_t min, size_t max, const Chars (&words)[N], bool latin = false) const {
         for (size_t k = min; k <= max && p + k < s.size(); ++k) {
-            if (k > 0 && !name_at(s, p + k - 1)) return std::nullopt;
+            const bool capital = latin && k > 1 && s[p + k - 1] >= U'A' && s[p + k - 1] <= U'Z';
+            if (k > 0 && !capital && !name_at(s, p + k - 1)) return std::nullopt;
             if (size_t w = word_at(s, p + k, words)) return p + k + w;
         }
         return std::nullopt;
@@ -279,7 +281,7 @@ struct Reader {
     // more (民居院内).
     std::optional<size_t> place(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
-        if (auto e = named(p, 0, 12, PLACE_WORDS)) {
+        if (auto e = named(p, 0, 12, PLACE_WORDS, true)) {
             const Chars name = s.substr(p, *e - p);
             if (std::ranges::any_of(ORG_ENDINGS, [&](Chars w) { return name.ends_with(w); })) return std::nullopt;
             return e;
@@ -302,7 +304,9 @@ struct Reader {
         if (s[q] == U'第') {
             size_t r = q + 1;
             while (r < s.size() && numeral(s[r])) ++r;
-            if (r > q + 1 && r < s.size() && in_set(s[r], U"个间家排号")) return r + 1;
+            // A block, a phase or a floor counted (第2座, 第五期, 第3栋), as Hong Kong estates number
+            // their blocks, or a count before a place (第3个, 第2排).
+            if (r > q + 1 && r < s.size() && in_set(s[r], U"个间家排号座栋幢期层楼")) return r + 1;
             return std::nullopt;
         }
         // A dashed number: digits, then one to three times a dash and digits.
@@ -343,6 +347,8 @@ struct Reader {
     // end of the name, or nothing.
     std::optional<size_t> numbered_building(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
+        // The unit of a number before it (8号海景大厦) is that number's: no building's name starts so.
+        if (p > 0 && digit(s[p - 1]) && in_set(s[p], U"号楼栋幢层室座")) return std::nullopt;
         // Every building word within ten chars (凤凰城购物广场): the first one with the number after it.
         for (size_t k = 1; k <= 10 && p + k < s.size() && name_at(s, p + k - 1); ++k) {
             const size_t w = word_at(s, p + k, BUILDING_WORDS);

@@ -81,6 +81,21 @@ TEST(Compact, TableOfTexts) {
         {"住址广东省深圳市南山区科技园南路18号海岸大厦2501 室。", true,
          "住址广东省深圳市南山区科技园南路18号海岸大厦2501室。"},
         {"南路 18 号", false, std::nullopt},
+        // A number a text recogniser split (1 7 楼), a block's or flat's capital before its unit (F 座),
+        // and a unit written in traditional characters (28樓) close up as well; a capital or a split
+        // number with no unit after it, or after a Latin word, stays.
+        {"莲富大厦 1 7 楼 F 座", true, "莲富大厦17楼F座"},
+        {"海景大廈第3座 28樓 D室", true, "海景大廈第3座28樓D室"},
+        {"大厦 A 区", true, std::nullopt},
+        {"共 1 2 人", true, std::nullopt},
+        {"Block 1 7 楼", true, std::nullopt},
+        {"Plan B 座", true, std::nullopt},
+        // A blank a text recogniser set inside the body word that ends a name closes up; one between two
+        // words, or before a body word that no name goes before, stays.
+        {"单位：江城优品电子商务有限公 司", true, "单位：江城优品电子商务有限公司"},
+        {"就诊：江城人民医 院", true, "就诊：江城人民医院"},
+        {"中 心", true, std::nullopt},
+        {"本公司 司机", true, std::nullopt},
         {"共有 3 人参加", true, std::nullopt},
         {"房间 2501", true, std::nullopt},
         {"Room 2501 室", true, std::nullopt},                  // after a Latin word, not an ideograph

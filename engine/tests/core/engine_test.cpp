@@ -159,6 +159,10 @@ TEST(Engine, TraditionalCharactersAreReadAsTheirSimplifiedTwins) {
     const Case cases[] = {
         {"地址：臺北市大安區復興南路一段220號5樓", {"臺北市大安區復興南路一段220號5樓"}, {}},
         {"住址：香港九龍旺角彌敦道612號8樓B室", {"香港九龍旺角彌敦道612號8樓B室"}, {}},
+        // A block counted (第2座), a region of Hong Kong leading without 香港, and blanks a form leaves
+        // between the block, the floor and the flat, closed up and read folded.
+        {"物業：香港新界元朗青山公路33號錦繡花園第2座18樓F室", {"香港新界元朗青山公路33號錦繡花園第2座18樓F室"}, {}},
+        {"地址：九龍觀塘協和街88號明輝大廈第5座 21樓 C室", {"九龍觀塘協和街88號明輝大廈第5座 21樓 C室"}, {}},
         {"聯絡人：陳志明  電話：0912-345-678", {"陳志明"}, {}},
         {"身份證號碼：110101199003077578", {"110101199003077578"}, {}},
         {"香港身份證號碼：K417326(0)", {"K417326(0)"}, {}},

@@ -251,6 +251,11 @@ TEST(Plausible, OrganisationsShape) {
         {"联系人\t人力资源部", "力资源部", O, Ner, false},
         {"请联系客户服务部", "服务部", O, Rule, false},
         {"华信科技有限公司客户服务部", "华信科技有限公司客户服务部", O, Rule, true},
+        // A kind of body cut after its first char or two: the chars before make it a description.
+        {"已提交三甲医院病历", "甲医院", O, Ner, false},
+        {"送到二级医院复查", "级医院", O, Ner, false},
+        {"经村民选举委员会确认", "民选举委员会", O, Ner, false},
+        {"送到江城医院复查", "江城医院", O, Ner, true},
     });
 }
 

@@ -217,6 +217,39 @@ TEST(OrgsSuffixRule, RolesNamedByTheirUnitStayOutside) {
         // Any unit word, and the bank an account is kept at, before a name are the form's label.
         {"上家单位江城云帆信息技术有限公司", {"江城云帆信息技术有限公司"}},
         {"工资卡开户行招商银行江城支行", {"招商银行江城支行"}},
+        // A trader's part in a deal before the name is the writer's word for it.
+        {"→否→冷链供应商芜湖鲜达冷冻食品有限公司无票据", {"芜湖鲜达冷冻食品有限公司"}},
+        {"总承包商江城路桥建设集团", {"江城路桥建设集团"}},
+    });
+}
+
+TEST(OrgsSuffixRule, TradesAndLawsAroundABodyWord) {
+    check({
+        // A role word (代理, 结算) before a registered company's form is the firm's trade, not the part a
+        // body plays for a party; before a bare body word it is still a role.
+        {"中介：安居地产代理有限公司", {"安居地产代理有限公司"}},
+        {"付款方：江城恒信结算服务有限公司", {"江城恒信结算服务有限公司"}},
+        {"代理银行：", {}},
+        // A body named in the title of a national law is what the law is about; a firm's own rules name it.
+        {"依据《中华人民共和国居民委员会组织法》第十条", {}},
+        {"依照《中华人民共和国公司法》和《江城恒信科技有限公司章程》", {"江城恒信科技有限公司"}},
+        // The self-governing bodies of a village or a neighbourhood named by whom they serve; a named one.
+        {"经村民委员会讨论", {}},
+        {"居民委员会主任", {}},
+        {"桃源村第九届村民委员会", {"桃源村第九届村民委员会"}},
+    });
+}
+
+TEST(OrgsSuffixRule, VerbsOfRunningOrGoingIntoABodyStayOutside) {
+    check({
+        // Running or opening one (a count and a shop word are left, no name).
+        {"父母在老家经营一家五金店，", {}},
+        {"他去年开了一家江城永兴药业有限公司", {"江城永兴药业有限公司"}},
+        // Going into one, also after words of the sentence and after a stop char that opens the verb.
+        {"老人入住江城福寿医院", {"江城福寿医院"}},
+        {"孩子就读江城实验小学", {"江城实验小学"}},
+        {"母亲住进桃源县人民医院", {"桃源县人民医院"}},
+        {"入住护理院后", {}},
     });
 }
 

@@ -104,6 +104,20 @@ TEST(AddressWalk, ShopsStallsAndVillages) {
     });
 }
 
+TEST(AddressWalk, BlocksCountedAndPlacesNamedInLatinLetters) {
+    check({
+        // A block, phase or floor counted after its estate (第2座, 第三期), then the floor and the flat.
+        {"物业：沙田区车公庙路12号翠林花园第2座18楼F室", {"沙田区车公庙路12号翠林花园第2座18楼F室"}},
+        {"住址：江北区建新东路8号龙湖花园第三期5栋", {"江北区建新东路8号龙湖花园第三期5栋"}},
+        // Capitals inside a place's name (万汇ICC商业街, 银泰IFS大厦) and a street of shops as a place.
+        {"经营地址：芜湖市镜湖区北京路66号万汇ICC商业街2层215铺", {"芜湖市镜湖区北京路66号万汇ICC商业街2层215铺"}},
+        {"办公：成都市锦江区红星路66号银泰IFS大厦12层", {"成都市锦江区红星路66号银泰IFS大厦12层"}},
+        {"住址：洪山区珞喻路9号东湖步行街3号铺", {"洪山区珞喻路9号东湖步行街3号铺"}},
+        // The unit of a house number is that number's: no building named from it starts an address.
+        {"门牌8号明德大厦第3座", {}},
+    });
+}
+
 TEST(AddressWalk, WhatIsNoAddress) {
     check({
         // Divisions alone name a region, not an address.
