@@ -152,7 +152,7 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         // A two-char name spaced out to three chars' width at the end of its line.
         {"审判员　　林　静\n书记员　　潘雨晴", {"林　静", "潘雨晴"}},
         {"审　判　长　　王　磊", {"王　磊"}},
-        {"审判员林　静说", {}},  // spaced only at the end of a line
+        {"审判员林　静说", {"林　静"}},  // padded in running text after the role: the one given char
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }
@@ -874,5 +874,24 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
         {"\"name\": \"高级套餐\", \"name\": \"王府井百货大楼东区\"\n", {}},
         // only a tag's name ends at '>'
         {"name>郦振宇\n", {}},
+    });
+}
+
+// A name padded with blanks in running text after a person's word: one given char where the sentence runs
+// on, two where the word ends after them, a name spread char by char whole; no padded word without a
+// person's word before it, and two names spread in a row stay two.
+TEST(PersonNames, PaddedNamesInRunningText) {
+    expect_names({
+        {"家属柯  岚陪护，电话另附。\n", {"柯  岚"}},
+        {"乘客本人晏  琪确认已收到。\n", {"晏  琪"}},
+        {"住户庞 帆表示马上停止。\n", {"庞 帆"}},
+        {"本人冼  悦遗失学生证一本。\n", {"冼  悦"}},
+        {"该车归长孙费 航所有。\n", {"费 航"}},
+        {"对方律师欧阳 子谦到场。\n", {"欧阳 子谦"}},
+        {"委托人 倪  晓丹 13800001111\n", {"倪  晓丹"}},
+        {"母：殷 秀 兰　职业：家管\n", {"殷 秀 兰"}},
+        {"组员：伍 敏 沙 杰\n", {"伍 敏", "沙 杰"}},
+        {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
+        {"会议由 万 元 主持\n", {}},
     });
 }
