@@ -44,8 +44,8 @@ bool person_word_ends_at(const CharText& t, std::size_t p) {
     for (std::size_t k = 2; k <= 3 && k <= p; ++k)
         if (is_person_word(std::u32string_view(t.chars.data() + p - k, k))) return true;
     // A father or a mother as a form's field (父：, 母：).
-    return p >= 1 && p < t.size() && (t.chars[p] == U'：' || t.chars[p] == U':') && chars::in_set(t.chars[p - 1], U"父母") &&
-           (p == 1 || !chars::is_cjk(t.chars[p - 2]));
+    return p >= 1 && p < t.size() && (t.chars[p] == U'：' || t.chars[p] == U':') &&
+           chars::in_set(t.chars[p - 1], U"父母") && (p == 1 || !chars::is_cjk(t.chars[p - 2]));
 }
 
 // Whether the name may take a second given char at `g` (the first one stands at g - 1): a given-name char
@@ -61,14 +61,16 @@ bool takes_second_given(const CharText& t, std::size_t g) {
 std::size_t padded_name_end(const CharText& t, std::size_t s, std::size_t i) {
     const std::size_t g = padding_end(t, i);
     if (g == i || g >= t.size() || !chars::is_cjk(t.chars[g])) return 0;
-    const auto reads = [&](std::size_t e) { return grid::spaced_name(std::u32string_view(t.chars.data() + s, e - s), true); };
-    // Spread char by char (潘 月 娥, 佟  广 才): a run no wider between the given chars, the word ending after
-    // them, and no third such run (王 芳 李 明 is two names).
+    const auto reads = [&](std::size_t e) {
+        return grid::spaced_name(std::u32string_view(t.chars.data() + s, e - s), true);
+    };
+    // Spread char by char (潘 月 娥, 佟  广 才): a run no wider between the given chars, no Chinese char right
+    // after them (儿子 海  东 共同生活 is 海  东), and no third such run (王 芳 李 明 is two names).
     if (const std::size_t g2 = g + 1; g2 < t.size() && t.chars[g2] == t.chars[i]) {
         const std::size_t h = padding_end(t, g2), e = h + 1;
         const bool another_run = e + 1 < t.size() && t.chars[e] == t.chars[i] && chars::is_cjk(t.chars[e + 1]);
         if (h > g2 && h - g2 <= g - i && h < t.size() && chars::is_cjk(t.chars[h]) && !another_run &&
-            (e >= t.size() || !chars::is_cjk(t.chars[e]) || ends_a_word(t, e)) && reads(e))
+            (e >= t.size() || !chars::is_cjk(t.chars[e])) && reads(e))
             return e;
     }
     if (takes_second_given(t, g + 1) && reads(g + 2)) return g + 2;

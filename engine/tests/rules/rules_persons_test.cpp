@@ -891,7 +891,26 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"委托人 倪  晓丹 13800001111\n", {"倪  晓丹"}},
         {"母：殷 秀 兰　职业：家管\n", {"殷 秀 兰"}},
         {"组员：伍 敏 沙 杰\n", {"伍 敏", "沙 杰"}},
+        {"与儿子 邵  东 共同生活\n", {"邵  东"}},
         {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
         {"会议由 万 元 主持\n", {}},
     });
 }
+
+namespace {
+
+// The words of a ward's handover, a form's parents, a committee's head, a wedding's attendants, a newborn
+// and a child by its rank, before the name they name; the same words in plain phrases name nobody.
+TEST(PersonNames, HandoversParentsAttendantsAndRanks) {
+    expect_names({
+        {"交班：温  雪　接班：单思远　在院 12　危重 2\n", {"温  雪", "单思远"}},
+        {"父：赖志明　职业：司机\n母：农秀芬\n", {"赖志明", "农秀芬"}},
+        {"村民委员会主任：农光耀　联系电话：13800001111\n", {"农光耀"}},
+        {"婚礼联络人：伴娘施雨（13800001111）\n", {"施雨"}},
+        {"新生儿冼嘉乐，出生体重3.2kg\n", {"冼嘉乐"}},
+        {"次子邓浩然，现居杭州\n", {"邓浩然"}},
+        {"交班时间：08:00\n父母双方协商一致\n请主任：明天开会\n", {}},
+    });
+}
+
+}  // namespace
