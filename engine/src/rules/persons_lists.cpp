@@ -111,9 +111,9 @@ const std::string_view persons::FIELD_LABELS =
     "新郎|新娘|维修师傅|安装师傅|送货师傅|搬家师傅|"
     // An express label's parties (收：, 寄：).
     "收|寄|"
-    // A ward's shifts handing over (交班：, 接班：), the parents of a form (父：, 母：) and a committee's or an
+    // A shift handing over (交班：, 接班：, 当班：), the parents of a form (父：, 母：) and a committee's or an
     // office's head (村委会主任：).
-    "交班|接班|父|母|主任";
+    "交班|接班|当班|父|母|主任";
 
 const std::string_view persons::TITLES_BEFORE_NAME =
     "总经理|副总经理|总裁|副总裁|董事长|副董事长|总监|技术总监|产品总监|财务总监|经理|商务经理|销售经理|客户经理|项目经理|"
