@@ -867,6 +867,9 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
         {"FN:郦振宇\nTEL:13700001111\n", {"郦振宇"}},
         {"\"姓名\": \"郦振宇\",\n", {"郦振宇"}},
         {"name: 阿依努尔·吐尔逊\n", {"阿依努尔·吐尔逊"}},
+        // a person's part as the key
+        {"  title: 分析师\n  manager: 蔺  锋\n", {"蔺  锋"}},
+        {"<Surveyor>邬浩然</Surveyor>\n", {"邬浩然"}},
         // no key of a person, or the key inside a longer word
         {"\"shop_name\": \"郦记面馆\", \"username\": \"郦振宇\"\n", {}},
         {"hostname=郦振宇\n", {}},
