@@ -272,6 +272,13 @@ std::vector<Span> whole_names(const CharText& t, const std::vector<Span>& settle
                 }
         }
         if (widened || s.source != Source::Ner) continue;
+        // The recogniser's name that starts on the second char of a compound surname (容子航 of 慕容子航, 马涛 of
+        // 司马涛): the name starts with the surname.
+        if (s.start > 0 && is_cjk(t.chars[s.start - 1]) &&
+            rules::leading_surname(Chars(t.chars.data() + s.start - 1, 2)) == 2) {
+            --s.start;
+            continue;
+        }
         if (name.size() == 2) {
             if (const std::optional<std::size_t> q = surname_before(t, s.start)) {
                 s.start = *q;

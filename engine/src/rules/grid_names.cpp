@@ -811,7 +811,8 @@ std::vector<Piece> join_spaced(std::u32string_view line, const std::vector<Piece
             return width;
         };
         const bool pair = joins(i, 2);
-        const bool pairs_after = pair && joins(i + 2, 2) && gap(i + 1) >= gap(i);
+        // Two pairs padded alike inside (桂  恩 申  磊) are two names whatever parts them.
+        const bool pairs_after = pair && joins(i + 2, 2) && (gap(i + 1) >= gap(i) || gap(i + 2) == gap(i));
         if (!pairs_after && joins(i, 3)) {
             out.push_back(span_of(i, i + 2));
             i += 3;
@@ -842,10 +843,27 @@ std::vector<Piece> padded_names_of_list(std::u32string_view list) {
         pieces.push_back({i, j - i});
         i = j;
     }
+    // A surname after a Latin given name and one blank (Esther 骆, Lucas 韩) is that person's whole name: it
+    // joins no padded name with the chars after it (Esther 骆  申  磊 is 骆 and 申  磊). The pieces are joined
+    // between such surnames.
+    auto latin_led_surname = [&](std::size_t k) {
+        const Piece& p = pieces[k];
+        if (k == 0 || p.size != 1 || !is_cjk(list[p.start])) return false;
+        const Piece& before = pieces[k - 1];
+        return before.start + before.size + 1 == p.start && list[p.start - 1] == U' ' &&
+               std::ranges::all_of(text_of(list, before), [](char32_t c) { return chars::is_ascii_alpha(c); });
+    };
     std::vector<Piece> out;
-    for (const Piece& p : join_spaced(list, pieces)) {
-        const std::u32string_view v = text_of(list, p);
-        if (v.find_first_of(U" \u3000") != std::u32string_view::npos && spaced_name(v, true)) out.push_back(p);
+    for (std::size_t from = 0; from < pieces.size();) {
+        std::size_t to = from;
+        while (to < pieces.size() && !latin_led_surname(to)) ++to;
+        const std::vector<Piece> segment(pieces.begin() + static_cast<std::ptrdiff_t>(from),
+                                         pieces.begin() + static_cast<std::ptrdiff_t>(to));
+        for (const Piece& p : join_spaced(list, segment)) {
+            const std::u32string_view v = text_of(list, p);
+            if (v.find_first_of(U" \u3000") != std::u32string_view::npos && spaced_name(v, true)) out.push_back(p);
+        }
+        from = to + 1;
     }
     return out;
 }

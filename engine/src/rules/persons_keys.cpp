@@ -28,7 +28,10 @@ constexpr std::string_view KEY_PARTS =
 constexpr std::string_view BARE_KEYS =
     "contact_person|contact|linkman|customer|patient|guest|passenger|driver|holder|owner|applicant|receiver|"
     "recipient|consignee|sender|buyer|agent|operator|handler|assignee|reporter|creator|approver|spouse|guardian|"
-    "father|mother|signer|tenant|landlord|visitor|courier|rider|emergency_contact|fn";
+    "father|mother|signer|tenant|landlord|visitor|courier|rider|emergency_contact|fn|"
+    // the people an HR, a claim or an inspection record names by their part
+    "manager|supervisor|mentor|leader|reviewer|interviewer|surveyor|adjuster|assessor|inspector|investigator|"
+    "insured|beneficiary|witness|referee|doctor|nurse|salesperson|cashier|auditor|recorder";
 // The Chinese keys of an export, quoted or before '=' (the label passes take them before a colon).
 constexpr std::string_view CHINESE_KEYS =
     "姓名|名字|联系人|客户姓名|客户|收件人|收货人|寄件人|负责人|经办人|持卡人|户名|开户名|患者|乘客|司机|业主|租客|房东|"

@@ -110,7 +110,10 @@ const std::string_view persons::FIELD_LABELS =
     // (维修师傅：鞠某; 师傅 alone is as often a speaker's form of address: 蒲师傅：麻烦…).
     "新郎|新娘|维修师傅|安装师傅|送货师傅|搬家师傅|"
     // An express label's parties (收：, 寄：).
-    "收|寄";
+    "收|寄|"
+    // A shift handing over (交班：, 接班：, 当班：), the parents of a form (父：, 母：) and a committee's or an
+    // office's head (村委会主任：).
+    "交班|接班|当班|父|母|主任";
 
 const std::string_view persons::TITLES_BEFORE_NAME =
     "总经理|副总经理|总裁|副总裁|董事长|副董事长|总监|技术总监|产品总监|财务总监|经理|商务经理|销售经理|客户经理|项目经理|"
@@ -133,7 +136,9 @@ const std::string_view persons::PARTY_LABELS =
 const std::string_view persons::CHANGE_VERBS = "换成了|换成|改成了|改成|改为|变更为|更换为|更改为|换为|为";
 
 const std::string_view persons::ROLES =
-    "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学|入党积极分子|积极分子|发展对象|预备党员";
+    "患者|病人|客户|学生|员工|家属|医师|主管|面试者|候选人|同学|入党积极分子|积极分子|发展对象|预备党员|"
+    // A wedding's attendants and a birth's newborn (伴娘施某, 新生儿冼某).
+    "伴娘|伴郎|新生儿";
 
 const std::string_view persons::JOB_WORDS =
     "小工|工人|普工|技工|电工|焊工|木工|瓦工|水电工|油漆工|钟点工|搬运工|装卸工|操作工|杂工|学徒|保安|保洁员|保洁|门卫|"
@@ -152,7 +157,9 @@ const std::string_view persons::KIN =
     "女婿|儿媳|舅舅|姑姑|叔叔|阿姨|邻居|"
     // the rest of a household and its in-laws (孙子 and 孙女 start many a name of the surname 孙)
     "外孙女|外孙|外甥女|外甥|侄女|侄子|岳父|岳母|公公|婆婆|继父|继母|姐夫|妹夫|嫂子|弟媳|表哥|表姐|表弟|表妹|堂哥|"
-    "堂姐|堂弟|堂妹|伯伯|姥姥|姥爷|配偶";
+    "堂姐|堂弟|堂妹|伯伯|姥姥|姥爷|配偶|"
+    // children by their rank (长子司马某, 次女许某)
+    "长子|次子|长女|次女|幼子|幼女|独子|独女";
 
 const std::string_view persons::AFTER_NAME =
     "的电话|的手机|的号|的卡|的银行卡|的身份证|的护照|的邮箱|的地址|的微信|的车|电话|手机|身份证|银行卡|护照|邮箱|卡号|在[^\\s，。]{0,8}?[路街道号]|的信息|案号|家长";
@@ -177,7 +184,9 @@ const std::string_view NAME_STOP_WORDS =
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
     "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必|"
     // Services and fees of a bill or a reimbursement that start with a surname (包车 ￥600, 包月, 包邮).
-    "包车|包月|包年|包邮|包间|包厢|包装|包含|麻烦";
+    "包车|包月|包年|包邮|包间|包厢|包装|包含|麻烦|"
+    // The counts of a ward's census and the words of a patient's state (危重 2, 危急值).
+    "危重|危急|危险|危害";
 
 const std::u32string_view VERB_CHARS =
     U"赔付支返偿负退缴归还承担当予于自向在以按依将对为该有及须要即立再已与和是被称诉辩认未不也均应可并亦由给让";

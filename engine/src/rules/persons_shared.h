@@ -55,6 +55,9 @@ void pass_keyed_values(const CharText& t, Spans& out);
 void pass_nickname_fields(const CharText& t, Spans& out);
 // Whether the char at `pos` belongs to a common word that holds a surname char at one end (国家, 班主任).
 bool inside_common_word(const CharText& t, std::size_t pos);
+// The pass of persons_padded.cpp: a name padded with blanks in running text after a person's word (家属宗  敏陪护,
+// 乘客本人郑  璇确认, 配阮 氏 梅).
+void pass_padded_names_in_prose(const CharText& t, Spans& out);
 // The pass of persons_forms.cpp: the forms that point at one person where a name stands (霍支书：, 奕辰妈妈,
 // 刘老三, 丹姐 beside 向丹, 佘张氏, 阎公讳德厚, a nickname heading a sign-up list's entry).
 void pass_forms_in_a_names_place(const CharText& t, Spans& out);

@@ -207,7 +207,11 @@ char32_t row_separator(std::u32string_view line, const TableState& st) {
     if (!st.kinds.empty()) return line.find(st.sep) != std::u32string_view::npos ? st.sep : 0;
     if (line.find(U'\t') != std::u32string_view::npos) return U'\t';
     std::size_t lead = leading_white(line);
-    if (lead < line.size() && line[lead] == U'|' && std::count(line.begin(), line.end(), U'|') >= 3) return U'|';
+    const auto bars = std::count(line.begin(), line.end(), U'|');
+    if (lead < line.size() && line[lead] == U'|' && bars >= 3) return U'|';
+    // A batch or export file's rows with bars only between the cells (序号|户名|账号|金额): four cells at
+    // least and no sentence among them.
+    if (bars >= 3 && line.find(U'。') == std::u32string_view::npos) return U'|';
     if (std::count(line.begin(), line.end(), U',') >= 3 && line.find(U'，') == std::u32string_view::npos) return U',';
     return 0;
 }

@@ -336,6 +336,10 @@ TEST(AliasesDetect, ANameReadShortIsLearnedWhole) {
         // a char inside a sentence before the name is no surname of it
         {"我们的丽华老师", "丽华", Source::Ner, {"丽华"}},
         {"“谭盾”和丽华的照片", "丽华", Source::Ner, {"丽华"}},  // 和 here is a function word
+        // a name read from the second char of its compound surname on starts with the surname
+        {"由次子欧阳瑞通过银行代扣，欧阳瑞签字", "阳瑞", Source::Ner, {"欧阳瑞", "欧阳瑞"}},
+        {"育有一子慕容思齐（2015年生）", "容思齐", Source::Ner, {"慕容思齐"}},
+        {"欧阳瑞签字", "阳瑞", Source::Rule, {"阳瑞"}},
     };
     for (const auto& c : cases) {
         CharText t(c.text);

@@ -94,7 +94,9 @@ TEST(GridNames, JoinSpacedWordsAndNames) {
         {U"张三  李四", {"张三", "李四"}},  // whole names stay apart
         {U"卓 思 远  王  芳", {"卓 思 远", "王  芳"}},
         {U"柏  雨 晴  汪  洁", {"柏  雨 晴", "汪  洁"}},
-        {U"王 芳 李 明", {"王 芳", "李 明"}},  // four chars evenly spaced pair off
+        {U"王 芳 李 明", {"王 芳", "李 明"}},      // four chars evenly spaced pair off
+        {U"桂  恩 申  磊", {"桂  恩", "申  磊"}},  // two pairs padded alike, one blank between
+        {U"柏  雨 晴 汪", {"柏  雨 晴", "汪"}},
         {U"丁  伟\u3000蔡 嘉欣\u3000司马 云", {"丁  伟", "蔡 嘉欣", "司马 云"}},
     };
     for (const Case& c : cases)
@@ -187,6 +189,9 @@ TEST(GridNames, PaddedNamesInAListAfterALabel) {
         {"出席：钮 文涛、贲  强、郗一凡\n", {"钮 文涛", "贲  强", "郗一凡"}},
         // the signature word in brackets after the label
         {"调解员（签名）：柯文静  巫立新\n", {"柯文静", "巫立新"}},
+        // a Latin given name before a surname alone: the padded name after it is another person's
+        {"组员：廖  岚  Nora 甘  卜  瑶  仝  凯\n", {"廖  岚", "卜  瑶", "仝  凯"}},
+        {"当班：伏  勇（队长）、Ivan 韦、包  江\n", {"伏  勇", "韦", "包  江"}},
     });
 }
 

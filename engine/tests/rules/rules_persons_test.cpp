@@ -152,7 +152,7 @@ TEST(PersonNames, LabelsRolesAndFollowingItems) {
         // A two-char name spaced out to three chars' width at the end of its line.
         {"审判员　　林　静\n书记员　　潘雨晴", {"林　静", "潘雨晴"}},
         {"审　判　长　　王　磊", {"王　磊"}},
-        {"审判员林　静说", {}},  // spaced only at the end of a line
+        {"审判员林　静说", {"林　静"}},  // padded in running text after the role: the one given char
     };
     for (const auto& c : cases) EXPECT_EQ(found(rules::person_names, c.text), c.expected) << c.text;
 }
@@ -867,6 +867,9 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
         {"FN:郦振宇\nTEL:13700001111\n", {"郦振宇"}},
         {"\"姓名\": \"郦振宇\",\n", {"郦振宇"}},
         {"name: 阿依努尔·吐尔逊\n", {"阿依努尔·吐尔逊"}},
+        // a person's part as the key
+        {"  title: 分析师\n  manager: 蔺  锋\n", {"蔺  锋"}},
+        {"<Surveyor>邬浩然</Surveyor>\n", {"邬浩然"}},
         // no key of a person, or the key inside a longer word
         {"\"shop_name\": \"郦记面馆\", \"username\": \"郦振宇\"\n", {}},
         {"hostname=郦振宇\n", {}},
@@ -876,3 +879,41 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
         {"name>郦振宇\n", {}},
     });
 }
+
+// A name padded with blanks in running text after a person's word: one given char where the sentence runs
+// on, two where the word ends after them, a name spread char by char whole; no padded word without a
+// person's word before it, and two names spread in a row stay two.
+TEST(PersonNames, PaddedNamesInRunningText) {
+    expect_names({
+        {"家属柯  岚陪护，电话另附。\n", {"柯  岚"}},
+        {"乘客本人晏  琪确认已收到。\n", {"晏  琪"}},
+        {"住户庞 帆表示马上停止。\n", {"庞 帆"}},
+        {"本人冼  悦遗失学生证一本。\n", {"冼  悦"}},
+        {"该车归长孙费 航所有。\n", {"费 航"}},
+        {"对方律师欧阳 子谦到场。\n", {"欧阳 子谦"}},
+        {"委托人 倪  晓丹 13800001111\n", {"倪  晓丹"}},
+        {"母：殷 秀 兰　职业：家管\n", {"殷 秀 兰"}},
+        {"组员：伍 敏 沙 杰\n", {"伍 敏", "沙 杰"}},
+        {"与儿子 邵  东 共同生活\n", {"邵  东"}},
+        {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
+        {"会议由 万 元 主持\n", {}},
+    });
+}
+
+namespace {
+
+// The words of a ward's handover, a form's parents, a committee's head, a wedding's attendants, a newborn
+// and a child by its rank, before the name they name; the same words in plain phrases name nobody.
+TEST(PersonNames, HandoversParentsAttendantsAndRanks) {
+    expect_names({
+        {"交班：温  雪　接班：单思远　在院 12　危重 2\n", {"温  雪", "单思远"}},
+        {"父：赖志明　职业：司机\n母：农秀芬\n", {"赖志明", "农秀芬"}},
+        {"村民委员会主任：农光耀　联系电话：13800001111\n", {"农光耀"}},
+        {"婚礼联络人：伴娘施雨（13800001111）\n", {"施雨"}},
+        {"新生儿冼嘉乐，出生体重3.2kg\n", {"冼嘉乐"}},
+        {"次子邓浩然，现居杭州\n", {"邓浩然"}},
+        {"交班时间：08:00\n父母双方协商一致\n请主任：明天开会\n", {}},
+    });
+}
+
+}  // namespace

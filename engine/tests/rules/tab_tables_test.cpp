@@ -125,6 +125,15 @@ TEST(TabTablesSeparators, BarTabAndCommaTables) {
          "姓名,电话,年龄,住址\n"
          "\"王小明\",\"010-88888888\",30,\"北京市海淀区, 中关村大街1号\"\n",
          {{Kind::Person, "王小明"}, {Kind::Landline, "010-88888888"}, {Kind::Address, "北京市海淀区, 中关村大街1号"}}},
+        {"bar export without outer bars: a spaced name, a compound surname, a note cell",
+         "序号|户名|账号|金额\n1|区  敏|6222020200112233445|300.00\n2|欧阳明|6228480402564890018|120.50|已核\n",
+         {{Kind::Person, "区  敏"},
+          {Kind::Person, "欧阳明"},
+          {Kind::BankCard, "6222020200112233445"},
+          {Kind::BankCard, "6228480402564890018"},
+          {Kind::Money, "300.00"},
+          {Kind::Money, "120.50"}}},
+        {"bars in a sentence make no row", "说明|姓名|电话|地址，请按此顺序填写。\n张三|13812345678|x|y\n", {}},
         {"comma line with one classified column opens no table", "姓名,年龄,性别,籍贯\n张三,30,男,湖南\n", {}},
         {"comma line with a full-width comma is not a row", "姓名,电话,年龄，籍贯\n张三,13812345678,30,湖南\n", {}},
     });

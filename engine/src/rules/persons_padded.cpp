@@ -1,0 +1,98 @@
+// A person's name padded with blanks in running text, as it is copied out of a form or a roster that lines
+// names up (家属宗  敏陪护, 乘客本人郑  璇确认, 归长孙邝 睿所有, 配阮 氏 梅（越南籍）): a surname, a run of blanks
+// and one or two given chars, or a name spread out char by char. The blanks show the name's bounds on the
+// surname's side; a person's word right before it (a label, a role, a cue, a kinsman, a post, 本人) shows
+// that a name stands there at all. The given name is the char after the blanks, and the next one too when
+// the word ends after it: a padded name runs on into the sentence without a break (宗  敏陪护: 敏).
+#include <string_view>
+
+#include "detect/detectors.h"
+#include "grid_names.h"
+#include "persons_lists.h"
+#include "persons_shared.h"
+
+namespace quorl::rules::persons_internal {
+namespace {
+
+bool pad_blank(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+// The end of the run of one kind of blank that starts at `i`, at most four wide on a fixed-width screen.
+std::size_t padding_end(const CharText& t, std::size_t i) {
+    const char32_t pad = t.chars[i];
+    std::size_t j = i, width = 0;
+    while (j < t.size() && t.chars[j] == pad) {
+        width += pad == U' ' ? 1 : 2;
+        ++j;
+    }
+    return width <= 4 ? j : i;
+}
+
+// Whether a word that says a person follows ends right before `p`: a word of the person tables, a post
+// written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, 本人 and 委托, or 父 or 母
+// before a field's colon.
+bool person_word_ends_at(const CharText& t, std::size_t p) {
+    if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
+    static const std::vector<std::u32string> words = [] {
+        auto w = decoded_words(persons::TITLES_BEFORE_NAME);
+        w.emplace_back(U"本人");
+        w.emplace_back(U"委托");
+        return w;
+    }();
+    for (const auto& w : words)
+        if (w.size() <= p && std::u32string_view(t.chars.data() + p - w.size(), w.size()) == w) return true;
+    // A kinsman of a household's or a family's papers (长孙, 之子, 岳母).
+    for (std::size_t k = 2; k <= 3 && k <= p; ++k)
+        if (is_person_word(std::u32string_view(t.chars.data() + p - k, k))) return true;
+    // A father or a mother as a form's field (父：, 母：).
+    return p >= 1 && p < t.size() && (t.chars[p] == U'：' || t.chars[p] == U':') &&
+           chars::in_set(t.chars[p - 1], U"父母") && (p == 1 || !chars::is_cjk(t.chars[p - 2]));
+}
+
+// Whether the name may take a second given char at `g` (the first one stands at g - 1): a given-name char
+// that starts no verb and no particle, after which the word ends.
+bool takes_second_given(const CharText& t, std::size_t g) {
+    if (g >= t.size() || !chars::is_cjk(t.chars[g]) || !persons::is_given_char(t.chars[g])) return false;
+    if (ends_a_word(t, g) || verb_at(t, g)) return false;
+    const std::size_t e = g + 1;
+    return (ends_a_word(t, e) || verb_at(t, e) || title_at(t, e)) && !verb_at(t, g - 1);
+}
+
+// The end of the padded name whose surname ends at `i` (the blanks start there), or 0 when none stands.
+std::size_t padded_name_end(const CharText& t, std::size_t s, std::size_t i) {
+    const std::size_t g = padding_end(t, i);
+    if (g == i || g >= t.size() || !chars::is_cjk(t.chars[g])) return 0;
+    const auto reads = [&](std::size_t e) {
+        return grid::spaced_name(std::u32string_view(t.chars.data() + s, e - s), true);
+    };
+    // Spread char by char (潘 月 娥, 佟  广 才): a run no wider between the given chars, no Chinese char right
+    // after them (儿子 海  东 共同生活 is 海  东), and no third such run (王 芳 李 明 is two names).
+    if (const std::size_t g2 = g + 1; g2 < t.size() && t.chars[g2] == t.chars[i]) {
+        const std::size_t h = padding_end(t, g2), e = h + 1;
+        const bool another_run = e + 1 < t.size() && t.chars[e] == t.chars[i] && chars::is_cjk(t.chars[e + 1]);
+        if (h > g2 && h - g2 <= g - i && h < t.size() && chars::is_cjk(t.chars[h]) && !another_run &&
+            (e >= t.size() || !chars::is_cjk(t.chars[e])) && reads(e))
+            return e;
+    }
+    if (takes_second_given(t, g + 1) && reads(g + 2)) return g + 2;
+    return reads(g + 1) ? g + 1 : 0;
+}
+
+}  // namespace
+
+void pass_padded_names_in_prose(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+        if (!pad_blank(c[i]) || !chars::is_cjk(c[i - 1]) || pad_blank(c[i - 1])) continue;
+        // The surname before the blanks: a compound one, else a single char of any table.
+        std::size_t s = i - 1;
+        if (i >= 2 && surname_len_at(t, i - 2) == 2) s = i - 2;
+        else if (!is_any_surname(c[s])) continue;
+        if (!person_word_ends_at(t, label_end_before(t, s))) continue;
+        if (const std::size_t e = padded_name_end(t, s, i); e > 0) {
+            out.push_back({s, e, Kind::Person, Source::Rule});
+            i = e;
+        }
+    }
+}
+
+}  // namespace quorl::rules::persons_internal
