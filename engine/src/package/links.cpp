@@ -10,6 +10,7 @@
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
+#include "xml_tree.h"
 
 namespace quorl::office {
 
@@ -254,21 +255,22 @@ void rewrite_attribute(std::string_view text, const Captures& caps, std::size_t 
 }  // namespace
 
 std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link) {
-    static LazyRegex TARGET;
     const PartNs ns(xml);
     if (name.ends_with(".rels")) {
-        const NsNames r = ns.names(Ns::Relationships);
-        const auto rel = ns_rx(R"re(<{r}Relationship\b[^>]*>)re", {{'r', &r}});
-        const Regex& target = rx(TARGET, R"re(\b(Target)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
-        return replace_all(xml, *rel, [&](const Captures& caps, std::string& o) {
-            const std::string_view tag = group_text(xml, caps, 0);
-            if (tag_attribute(tag, "TargetMode") != "External") {
-                o += tag;
-                return;
-            }
-            o += replace_all(tag, target,
-                             [&](const Captures& t, std::string& to) { rewrite_attribute(tag, t, 2, link, to); });
-        });
+        // The target of every external relationship, spliced at its value's bytes.
+        const auto tree = XmlTree::parse(xml, name);
+        if (!tree) return std::string(xml);
+        std::string out;
+        std::size_t copied = 0;
+        for (const Relationship& r : relationships(*tree)) {
+            if (!r.external() || !r.has_target) continue;
+            const auto [from, to] = tree->value_range(r.element.attribute("Target"));
+            out.append(xml.substr(copied, from - copied));
+            out += rewrite_value(xml.substr(from, to - from), true, link);
+            copied = to;
+        }
+        out.append(xml.substr(copied));
+        return out;
     }
     const NsNames w = ns.names(Ns::Word);
     // Field instructions: of complex fields (kept or deleted), then of simple fields (an attribute).

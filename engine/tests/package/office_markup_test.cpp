@@ -1,0 +1,129 @@
+// The package road reads part markup with one XML parser: the shapes of markup that a guess over
+// the text reads differently from how Office reads it (references, either quote, blanks around "=",
+// a ">" inside an attribute value, comments, prefixes other than the usual ones) are read as XML
+// reads them, and a part the parser cannot read safely is refused by name, never passed on unread.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "package/package_internal.h"
+#include "quorl/office.h"
+#include "quorl/package_road.h"
+#include "zip_builder.h"
+
+namespace quorl {
+namespace {
+
+const std::string kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const std::string kRelsRoot = "<Relationships xmlns=\"" + kRelsNs + "\">";
+
+std::string rels_part(const std::string& body) { return kRelsRoot + body + "</Relationships>"; }
+
+// Relationships parts: which external targets the link rewrite hands on, and which internal ones
+// keep their entries.
+TEST(OfficeMarkup, RelationshipsAsXmlReadsThem) {
+    struct Case {
+        const char* what;
+        std::string xml, written;
+        std::vector<std::string> unreached;  // of a.xml, b.xml
+    };
+    const Case cases[] = {
+        {"a \">\" inside a value does not end the tag",
+         rels_part("<Relationship Id='r1' Target='mailto:a@b.cn?subject=>' TargetMode='External'/>"
+              "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+         rels_part("<Relationship Id='r1' Target='[link]' TargetMode='External'/>"
+              "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+         {"b.xml"}},
+        {"references in names of modes and targets",
+         rels_part("<Relationship Id=\"r1\" Target=\"mailto:&#97;@b.cn\" TargetMode=\"&#x45;xternal\"/>"
+              "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+         rels_part("<Relationship Id=\"r1\" Target=\"[link]\" TargetMode=\"&#x45;xternal\"/>"
+              "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+         {"a.xml"}},
+        {"blanks around \"=\", a prefix declared on the element, an end tag",
+         "<Relationships xmlns=\"" + kRelsNs + "\"><q:Relationship xmlns:q=\"" + kRelsNs +
+             "\" Id = \"r1\" TargetMode\n=\n'External' Target\t=\t\"mailto:a@b.cn\"></q:Relationship>"
+             "<Relationship Id=\"r2\" Target=\"a.xml\" ></Relationship></Relationships>",
+         "<Relationships xmlns=\"" + kRelsNs + "\"><q:Relationship xmlns:q=\"" + kRelsNs +
+             "\" Id = \"r1\" TargetMode\n=\n'External' Target\t=\t\"[link]\"></q:Relationship>"
+             "<Relationship Id=\"r2\" Target=\"a.xml\" ></Relationship></Relationships>",
+         {"b.xml"}},
+        {"a relationship inside a comment is no relationship",
+         rels_part("<!-- <Relationship Id=\"r0\" Target=\"b.xml\"/> --><Relationship Id=\"r1\" Target=\"a.xml\"/>"),
+         rels_part("<!-- <Relationship Id=\"r0\" Target=\"b.xml\"/> --><Relationship Id=\"r1\" Target=\"a.xml\"/>"),
+         {"b.xml"}},
+        {"an element named Relationship in another namespace is none",
+         rels_part("<Relationship Id=\"r1\" Target=\"a.xml\"/><x:Relationship xmlns:x=\"urn:x\" Target=\"b.xml\"/>"),
+         rels_part("<Relationship Id=\"r1\" Target=\"a.xml\"/><x:Relationship xmlns:x=\"urn:x\" Target=\"b.xml\"/>"),
+         {"b.xml"}},
+    };
+    const LinkCallback link = [](std::string_view) { return std::string("[link]"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(office::rewrite_links("_rels/.rels", c.xml, link), c.written);
+        const std::vector<std::string> names = {"_rels/.rels", "a.xml", "b.xml"};
+        const std::vector<bool> loose = office::unreferenced_entries(names, {c.xml, "", ""});
+        std::vector<std::string> unreached;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (loose[i]) unreached.push_back(names[i]);
+        EXPECT_EQ(unreached, c.unreached);
+    }
+}
+
+// Dropping a part's relationship takes its whole element, whatever its shape, and keeps every
+// other byte.
+TEST(OfficeMarkup, DroppedRelationshipsGoWhole) {
+    const std::string xml = rels_part(
+        "<Relationship Id=\"r1\" Target=\"a.xml\" Type=\"a>b\"/>\n"
+        "<Relationship Id='r2' Target='b.xml'>\n</Relationship><!-- kept -->"
+        "<Relationship Target=\"c.xml\"/>");
+    EXPECT_EQ(office::drop_relationships("_rels/.rels", xml, {"a.xml", "B.xml"}),
+              rels_part("\n<!-- kept --><Relationship Target=\"c.xml\"/>"));
+}
+
+// Dropping a part's content type takes its whole Override element, whatever its shape.
+TEST(OfficeMarkup, DroppedContentTypesGoWhole) {
+    const std::string head =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/>";
+    const std::string xml = head +
+                            "<Override PartName='/A.xml' ContentType='a>b'/>"
+                            "<Override PartName = \"/b.xml\" ContentType=\"b\"></Override>"
+                            "<!-- <Override PartName=\"/c.xml\"/> -->"
+                            "<Override PartName=\"/&#x63;.xml\" ContentType=\"c\"/><Override PartName=\"/d.xml\"/></Types>";
+    EXPECT_EQ(office::drop_content_types(xml, {"a.xml", "b.xml", "c.xml"}),
+              head + "<!-- <Override PartName=\"/c.xml\"/> --><Override PartName=\"/d.xml\"/></Types>");
+}
+
+// A part the copy would write without reading it is refused by name: not well-formed, or with a
+// document type declaration (whose entities could stand for text another reader shows).
+TEST(OfficeMarkup, PartsTheParserCannotReadAreRefusedByName) {
+    const std::string doc =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
+        "<w:t>甲</w:t></w:r></w:p></w:body></w:document>";
+    struct Case {
+        const char* what;
+        std::string part, message;
+    };
+    const Case cases[] = {
+        {"a document type declaration",
+         "<!DOCTYPE r [<!ENTITY e \"mailto:a@b.cn\">]>" + rels_part("<Relationship Target=\"&e;\" TargetMode=\"External\"/>"),
+         "word/_rels/document.xml.rels 中有文档类型声明"},
+        {"an unclosed element", kRelsRoot + "<Relationship Target=\"mailto:a@b.cn\" TargetMode=\"External\">",
+         "word/_rels/document.xml.rels 的 XML 格式有误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opened = OfficeDoc::open_zip(
+            FileKind::Word, test_zip::package({{"word/document.xml", doc}, {"word/_rels/document.xml.rels", c.part}}));
+        ASSERT_TRUE(opened.has_value()) << opened.error().full();
+        auto copy = opened->apply(std::vector<Edit>{}, [](std::string_view v) { return std::string(v); });
+        ASSERT_FALSE(copy.has_value());
+        EXPECT_NE(copy.error().full().find(c.message), std::string::npos) << copy.error().full();
+    }
+}
+
+}  // namespace
+}  // namespace quorl
