@@ -32,15 +32,15 @@ TEST(OfficeMarkup, RelationshipsAsXmlReadsThem) {
     const Case cases[] = {
         {"a \">\" inside a value does not end the tag",
          rels_part("<Relationship Id='r1' Target='mailto:a@b.cn?subject=>' TargetMode='External'/>"
-              "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+                   "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
          rels_part("<Relationship Id='r1' Target='[link]' TargetMode='External'/>"
-              "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+                   "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
          {"b.xml"}},
         {"references in names of modes and targets",
          rels_part("<Relationship Id=\"r1\" Target=\"mailto:&#97;@b.cn\" TargetMode=\"&#x45;xternal\"/>"
-              "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+                   "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
          rels_part("<Relationship Id=\"r1\" Target=\"[link]\" TargetMode=\"&#x45;xternal\"/>"
-              "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+                   "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
          {"a.xml"}},
         {"blanks around \"=\", a prefix declared on the element, an end tag",
          "<Relationships xmlns=\"" + kRelsNs + "\"><q:Relationship xmlns:q=\"" + kRelsNs +
@@ -72,6 +72,52 @@ TEST(OfficeMarkup, RelationshipsAsXmlReadsThem) {
     }
 }
 
+// Field instructions and tooltips of a Word part: each value reaches the link callback decoded as
+// XML reads it, whatever markup it is written in.
+TEST(OfficeMarkup, FieldInstructionsAsXmlReadsThem) {
+    const std::string w = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+    struct Case {
+        const char* what;
+        std::string body, written;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"an instruction in a CDATA section",
+         "<w:instrText><![CDATA[ HYPERLINK \"mailto:a@b.cn\" ]]></w:instrText>",
+         "<w:instrText>[link]</w:instrText>",
+         {" HYPERLINK \"mailto:a@b.cn\" "}},
+        {"an instruction with a comment inside",
+         "<w:instrText>mailto:a@<!-- x -->b.cn</w:instrText>",
+         "<w:instrText>[link]</w:instrText>",
+         {"mailto:a@b.cn"}},
+        {"an unchanged instruction in CDATA keeps its bytes",
+         "<w:instrText><![CDATA[PAGE]]></w:instrText>",
+         "<w:instrText><![CDATA[PAGE]]></w:instrText>",
+         {"PAGE"}},
+        {"another prefix, references, blanks around \"=\"",
+         "<ns0:r xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<ns0:delInstrText>&#x48;YPERLINK</ns0:delInstrText><ns0:fldSimple ns0:instr = 'a&amp;b'/></ns0:r>",
+         "<ns0:r xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<ns0:delInstrText>[link]</ns0:delInstrText><ns0:fldSimple ns0:instr = '[link]'/></ns0:r>",
+         {"HYPERLINK", "a&b"}},
+        {"a tooltip after a \">\" inside another value",
+         "<w:hyperlink w:anchor=\"a>b\" w:tooltip=\"mailto:a@b.cn\"/>",
+         "<w:hyperlink w:anchor=\"a>b\" w:tooltip=\"[link]\"/>",
+         {"mailto:a@b.cn"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> seen;
+        const LinkCallback link = [&](std::string_view v) {
+            seen.emplace_back(v);
+            return v == "PAGE" ? std::string(v) : std::string("[link]");
+        };
+        EXPECT_EQ(office::rewrite_links("word/document.xml", w + c.body + "</w:document>", link),
+                  w + c.written + "</w:document>");
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 // Dropping a part's relationship takes its whole element, whatever its shape, and keeps every
 // other byte.
 TEST(OfficeMarkup, DroppedRelationshipsGoWhole) {
@@ -88,11 +134,12 @@ TEST(OfficeMarkup, DroppedContentTypesGoWhole) {
     const std::string head =
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
         "ContentType=\"application/xml\"/>";
-    const std::string xml = head +
-                            "<Override PartName='/A.xml' ContentType='a>b'/>"
-                            "<Override PartName = \"/b.xml\" ContentType=\"b\"></Override>"
-                            "<!-- <Override PartName=\"/c.xml\"/> -->"
-                            "<Override PartName=\"/&#x63;.xml\" ContentType=\"c\"/><Override PartName=\"/d.xml\"/></Types>";
+    const std::string xml =
+        head +
+        "<Override PartName='/A.xml' ContentType='a>b'/>"
+        "<Override PartName = \"/b.xml\" ContentType=\"b\"></Override>"
+        "<!-- <Override PartName=\"/c.xml\"/> -->"
+        "<Override PartName=\"/&#x63;.xml\" ContentType=\"c\"/><Override PartName=\"/d.xml\"/></Types>";
     EXPECT_EQ(office::drop_content_types(xml, {"a.xml", "b.xml", "c.xml"}),
               head + "<!-- <Override PartName=\"/c.xml\"/> --><Override PartName=\"/d.xml\"/></Types>");
 }
@@ -109,7 +156,8 @@ TEST(OfficeMarkup, PartsTheParserCannotReadAreRefusedByName) {
     };
     const Case cases[] = {
         {"a document type declaration",
-         "<!DOCTYPE r [<!ENTITY e \"mailto:a@b.cn\">]>" + rels_part("<Relationship Target=\"&e;\" TargetMode=\"External\"/>"),
+         "<!DOCTYPE r [<!ENTITY e \"mailto:a@b.cn\">]>" +
+             rels_part("<Relationship Target=\"&e;\" TargetMode=\"External\"/>"),
          "word/_rels/document.xml.rels 中有文档类型声明"},
         {"an unclosed element", kRelsRoot + "<Relationship Target=\"mailto:a@b.cn\" TargetMode=\"External\">",
          "word/_rels/document.xml.rels 的 XML 格式有误"},
