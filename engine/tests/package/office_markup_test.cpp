@@ -118,6 +118,48 @@ TEST(OfficeMarkup, FieldInstructionsAsXmlReadsThem) {
     }
 }
 
+// The privacy scrub empties whole elements and values as XML reads them: an end tag in a comment
+// does not end a property, start tags with attributes are properties too, and an instruction in a
+// CDATA section has its user name removed.
+TEST(OfficeMarkup, ScrubAsXmlReadsIt) {
+    const std::string D(office::kScrubDate);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string in, out;
+    };
+    const std::string core =
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    const std::string x = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const std::string w = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+    const std::string vt =
+        "<Properties xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+    const Case cases[] = {
+        {"an end tag inside a comment", "docProps/core.xml",
+         core + "<dc:creator>张<!-- </dc:creator> -->三</dc:creator></cp:coreProperties>",
+         core + "<dc:creator></dc:creator></cp:coreProperties>"},
+        {"a property in CDATA, a date with an attribute", "docProps/core.xml",
+         core +
+             "<dc:title><![CDATA[张三的合同]]></dc:title><cp:lastPrinted a='1'>2024</cp:lastPrinted></cp:coreProperties>",
+         core + "<dc:title></dc:title><cp:lastPrinted a='1'>" + D + "</cp:lastPrinted></cp:coreProperties>"},
+        {"a comment author with an attribute", "xl/comments1.xml",
+         x + "<authors><author xml:space=\"preserve\">张三</author></authors></comments>",
+         x + "<authors><author xml:space=\"preserve\"></author></authors></comments>"},
+        {"a custom text value with an attribute", "docProps/custom.xml",
+         vt + "<property><vt:lpwstr xml:space='preserve'>张三</vt:lpwstr></property></Properties>",
+         vt + "<property><vt:lpwstr xml:space='preserve'></vt:lpwstr></property></Properties>"},
+        {"a user name in an instruction's CDATA, an author in a value with \">\"", "word/document.xml",
+         w + "<w:instrText><![CDATA[INCLUDETEXT \"C:\\Users\\zhangsan\\a.docx\"]]></w:instrText>"
+             "<w:ins w:id=\"1\" w:author=\"a>张三\"/></w:document>",
+         w + "<w:instrText>INCLUDETEXT \"C:\\Users\\user\\a.docx\"</w:instrText><w:ins w:id=\"1\" w:author=\"\"/></w:document>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(office::scrub_part(c.name, c.in), c.out);
+    }
+}
+
 // Dropping a part's relationship takes its whole element, whatever its shape, and keeps every
 // other byte.
 TEST(OfficeMarkup, DroppedRelationshipsGoWhole) {
