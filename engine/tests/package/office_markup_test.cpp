@@ -160,6 +160,32 @@ TEST(OfficeMarkup, ScrubAsXmlReadsIt) {
     }
 }
 
+// Pictures' and shapes' descriptions are read from their attributes as XML reads them: a ">" in an
+// earlier value does not end the start tag, references are decoded, and a document type declaration
+// in the body is refused by name.
+TEST(OfficeMarkup, DescriptionsAsXmlReadsThem) {
+    const std::string head =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>";
+    const std::string body =
+        "<w:p><w:r><w:t>正文</w:t></w:r><w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"a>b\" "
+        "descr = '&#x5F20;三的照片'/></wp:inline></w:drawing></w:r></w:p>"
+        "<w:p><w:r><w:pict><v:shape style=\"x>y\" alt=\"李四的签名\" o:title=\"王五\"/></w:pict></w:r></w:p>"
+        "</w:body></w:document>";
+    auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"word/document.xml", head + body}}));
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    for (const char* shown : {"正文", "张三的照片", "李四的签名", "王五", "a>b"})
+        EXPECT_NE(doc->text.find(shown), std::string::npos) << shown << " in " << doc->text;
+
+    auto refused = OfficeDoc::open_zip(
+        FileKind::Word,
+        test_zip::package({{"word/document.xml", "<!DOCTYPE d [<!ENTITY e \"张三\">]>" + head + body}}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().full().find("word/document.xml 中有文档类型声明"), std::string::npos)
+        << refused.error().full();
+}
+
 // Dropping a part's relationship takes its whole element, whatever its shape, and keeps every
 // other byte.
 TEST(OfficeMarkup, DroppedRelationshipsGoWhole) {
