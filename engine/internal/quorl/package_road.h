@@ -233,8 +233,9 @@ Result<MaskedPackage> package_masked(const PackageRoad& road, FileKind kind, con
 Result<RestoredCopy> package_restored(const PackageRoad& road, FileKind kind, const std::string& text,
                                       const mask::Mapping& mapping);
 
-// Package parts are rewritten as text with patterns and byte offsets, never through an XML parser:
-// whatever no rule touches stays byte for byte as it was. Order of the passes for every part that the
+// Package parts are read with the XML parser and rewritten at the byte offsets it gives, never
+// serialised from a tree: whatever no rule touches stays byte for byte as it was. A copy refuses an
+// XML part (.xml, .rels) the parser cannot read, naming it. Order of the passes for every part that the
 // writer writes as text: the changed runs and cells are spliced in first, then scrub_part removes the
 // document's metadata and identities, then rewrite_links hands every link value to the link callback.
 
@@ -254,8 +255,8 @@ inline constexpr std::string_view kScrubDate = "2000-01-01T00:00:00Z";
 //       word/settings.xml the passwords of connection strings (Password=…, Pwd=…) emptied; the user
 //       name of a path into a home folder (C:\Users\<name>\…, /Users/<name>/…, /home/<name>/…) made
 //       "user" in attribute values, field instructions and external workbook links.
-// Self-closing elements stay as they are. Never fails; a part that no rule touches comes back
-// unchanged.
+// Self-closing elements stay as they are. Never fails; a part that no rule touches, or that the XML
+// parser cannot read, comes back unchanged.
 std::string scrub_part(std::string_view name, std::string_view xml);
 
 // Hands every link value of one part to `link` and writes its answers back:
@@ -265,7 +266,8 @@ std::string scrub_part(std::string_view name, std::string_view xml);
 //       w:tooltip, tooltip and display attribute.
 // Each value reaches `link` entity-decoded and, when its percent escapes decode to UTF-8,
 // percent-decoded. An unchanged answer keeps the value's bytes; a changed one is written escaped
-// (attribute values also with &quot;), not percent-encoded again. Never fails.
+// (attribute values also with &quot;), not percent-encoded again. Never fails; a part the XML parser
+// cannot read comes back unchanged.
 std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link);
 
 // One value for rewrite_links: `raw` as it stands in the XML, `attribute` when it is an attribute

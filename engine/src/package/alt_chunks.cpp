@@ -13,6 +13,7 @@
 
 #include "package_internal.h"
 #include "text_forms.h"
+#include "xml_tree.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
 #include "util/charset.h"
@@ -477,20 +478,17 @@ Result<void> read_alt_chunks(PackageRoad& road, TextOut& out) {
         const auto xml = xml_text(road.data[r]);
         if (!xml || !check_markup(xml->utf8, rels)) continue;
         const std::string_view folder = std::string_view(rels).substr(0, rels.rfind("_rels/"));
-        static LazyRegex REL;
-        rx(REL, R"re(<(?:[\w.-]+:)?Relationship\b[^>]*>)re").for_each(xml->utf8, [&](const Match& m) {
-            const std::string_view tag = std::string_view(xml->utf8).substr(m.start, m.end - m.start);
-            const auto type = tag_attribute(tag, "Type");
-            if (!type || !ascii_lower(*type).ends_with("/afchunk") || tag_attribute(tag, "TargetMode") == "External")
-                return;
-            const auto target = tag_attribute(tag, "Target");
-            const auto path = target ? resolve_part(folder, percent_decode(*target)) : std::nullopt;
-            if (!path) return;
+        const auto tree = XmlTree::parse(xml->utf8, rels);
+        if (!tree) continue;
+        for (const Relationship& rel : relationships(*tree)) {
+            if (!ascii_lower(rel.type).ends_with("/afchunk") || rel.external() || !rel.has_target) continue;
+            const auto path = resolve_part(folder, percent_decode(rel.target));
+            if (!path) continue;
             for (std::size_t i = 0; i < road.names.size(); ++i)
                 if (ascii_lower(road.names[i]) == ascii_lower(*path) && !road.data[i].starts_with("PK\x03\x04") &&
                     std::find(chunks.begin(), chunks.end(), i) == chunks.end())
                     chunks.push_back(i);
-        });
+        }
     }
     if (chunks.empty()) return {};
     std::sort(chunks.begin(), chunks.end(),

@@ -19,6 +19,7 @@
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
 #include "quorl/zip.h"
+#include "xml_tree.h"
 
 namespace quorl {
 
@@ -300,6 +301,10 @@ Result<zip::PartList> copy_entries(FileKind kind, const PackageRoad& road, std::
             continue;
         }
         if (auto ok = office::check_markup(xml, name); !ok) return std::unexpected(std::move(ok.error()));
+        // The scrub and the link rewrite read XML parts with the XML parser: one it cannot read (not
+        // well-formed, or with a document type declaration) would go into the copy unread.
+        if (name.ends_with(".xml") || name.ends_with(".rels"))
+            if (auto tree = office::XmlTree::parse(xml, name); !tree) return std::unexpected(std::move(tree.error()));
         office::LimitWatch watch;
         std::string written = office::rewrite_links(name, office::scrub_part(name, xml), guarded);
         if (!watch.check(name)) return fail(name + " 的结构过于复杂，无法完整处理");

@@ -17,6 +17,7 @@
 #include "pictures.h"
 #include "sweep.h"
 #include "text_forms.h"
+#include "xml_tree.h"
 #include "quorl/char_text.h"
 #include "quorl/mask.h"
 #include "quorl/mapping.h"
@@ -296,10 +297,16 @@ bool looks_placeholder(std::string_view value) {
 // version number reads as an address to detection, and names nobody).
 std::string without_program_names(std::string_view name, std::string_view xml) {
     if (name != "docProps/app.xml") return std::string(xml);
-    static LazyRegex PROGRAM;
-    const Regex& re = office::rx(
-        PROGRAM, R"re((?s)<((?:[\w.-]+:)?(?:Application|AppVersion))>.*?</(?:[\w.-]+:)?(?:Application|AppVersion)>)re");
-    return office::replace_all(xml, re, [](const Captures&, std::string&) {});
+    const auto tree = office::XmlTree::parse(xml, name);
+    if (!tree) return std::string(xml);
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    office::for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        const std::string_view local = office::local_name(n.name());
+        const bool program = n.type() == pugi::node_element && (local == "Application" || local == "AppVersion");
+        if (program) cuts.emplace_back(tree->start(n), tree->end(n));
+        return !program && n.type() == pugi::node_element;
+    });
+    return office::cut_out(xml, cuts);
 }
 
 // Detection over everything the copy still holds: every text the final sweep reads in every entry

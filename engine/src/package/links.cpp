@@ -2,6 +2,8 @@
 // callback and its answer written back in its place.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "quorl/package_road.h"
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
+#include "xml_tree.h"
 
 namespace quorl::office {
 
@@ -240,51 +243,79 @@ std::string rewrite_value(std::string_view raw, bool attribute, const LinkCallba
 
 namespace {
 
-// Writes an attribute matched by a pattern whose group `value` is its value in double quotes and
-// group `value` + 1 its value in single quotes: the match as it stands, the value rewritten.
-void rewrite_attribute(std::string_view text, const Captures& caps, std::size_t value, const LinkCallback& link,
-                       std::string& o) {
-    const Match whole = caps.whole();
-    const Match v = caps.get(value) ? *caps.get(value) : *caps.get(value + 1);
-    o += text.substr(whole.start, v.start - whole.start);
-    o += rewrite_value(text.substr(v.start, v.end - v.start), true, link);
-    o += text.substr(v.end, whole.end - v.end);
+// A field instruction's text: spliced at its bytes when it is text alone; written whole, escaped,
+// when it holds CDATA sections or comments and its value changed.
+std::optional<std::pair<std::pair<std::size_t, std::size_t>, std::string>> instruction_splice(
+    const XmlTree& tree, pugi::xml_node element, const LinkCallback& link) {
+    const auto range = tree.content(element);
+    const std::string_view raw = tree.source().substr(range.first, range.second - range.first);
+    bool plain = true;
+    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) plain &= n.type() == pugi::node_pcdata;
+    if (plain) return std::make_pair(range, rewrite_value(raw, false, link));
+    const std::string text = xml::escape_keep_refs(element_text(element));
+    std::string written = rewrite_value(text, false, link);
+    if (written == text) return std::nullopt;
+    return std::make_pair(range, std::move(written));
 }
 
 }  // namespace
 
 std::string rewrite_links(std::string_view name, std::string_view xml, const LinkCallback& link) {
-    static LazyRegex TARGET;
-    const PartNs ns(xml);
     if (name.ends_with(".rels")) {
-        const NsNames r = ns.names(Ns::Relationships);
-        const auto rel = ns_rx(R"re(<{r}Relationship\b[^>]*>)re", {{'r', &r}});
-        const Regex& target = rx(TARGET, R"re(\b(Target)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
-        return replace_all(xml, *rel, [&](const Captures& caps, std::string& o) {
-            const std::string_view tag = group_text(xml, caps, 0);
-            if (tag_attribute(tag, "TargetMode") != "External") {
-                o += tag;
-                return;
-            }
-            o += replace_all(tag, target,
-                             [&](const Captures& t, std::string& to) { rewrite_attribute(tag, t, 2, link, to); });
-        });
+        // The target of every external relationship, spliced at its value's bytes.
+        const auto tree = XmlTree::parse(xml, name);
+        if (!tree) return std::string(xml);
+        std::string out;
+        std::size_t copied = 0;
+        for (const Relationship& r : relationships(*tree)) {
+            if (!r.external() || !r.has_target) continue;
+            const auto [from, to] = tree->value_range(r.element.attribute("Target"));
+            out.append(xml.substr(copied, from - copied));
+            out += rewrite_value(xml.substr(from, to - from), true, link);
+            copied = to;
+        }
+        out.append(xml.substr(copied));
+        return out;
     }
-    const NsNames w = ns.names(Ns::Word);
-    // Field instructions: of complex fields (kept or deleted), then of simple fields (an attribute).
-    const auto instr =
-        ns_rx(R"re((<{w}(?:instrText|delInstrText)\b[^>]*>)([^<]*)(</{w}(?:instrText|delInstrText)>))re", {{'w', &w}});
-    const auto simple = ns_rx(R"re(\b({w}instr)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
-    const auto tip = ns_rx(R"re(\b({w}tooltip|tooltip|display)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", {{'w', &w}});
-    const std::string complex = replace_all(xml, *instr, [&](const Captures& caps, std::string& o) {
-        o += group_text(xml, caps, 1);
-        o += rewrite_value(group_text(xml, caps, 2), false, link);
-        o += group_text(xml, caps, 3);
+    // Other parts: the field instructions of complex fields (kept or deleted), then of simple fields
+    // (an attribute), then tooltips, each kind in document order. A part the parser cannot read
+    // (markup that is not XML, such as an HTML chunk; the copy refuses XML parts it cannot read) has
+    // no links to rewrite.
+    const auto tree = XmlTree::parse(xml, name);
+    if (!tree) return std::string(xml);
+    std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::string>> splices;
+    const pugi::xml_node top = tree->root().parent();
+    for_each_node(top, [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) return false;
+        const std::string_view local = local_name(n.name());
+        if (local != "instrText" && local != "delInstrText") return true;
+        if (auto splice = instruction_splice(*tree, n, link)) splices.push_back(std::move(*splice));
+        return false;
     });
-    const std::string fields = replace_all(
-        complex, *simple, [&](const Captures& caps, std::string& o) { rewrite_attribute(complex, caps, 2, link, o); });
-    return replace_all(fields, *tip,
-                       [&](const Captures& caps, std::string& o) { rewrite_attribute(fields, caps, 2, link, o); });
+    const auto attributes = [&](auto&& wanted) {
+        for_each_node(top, [&](pugi::xml_node n) {
+            for (pugi::xml_attribute a : n.attributes()) {
+                if (!wanted(std::string_view(a.name()))) continue;
+                const auto range = tree->value_range(a);
+                splices.emplace_back(range,
+                                     rewrite_value(xml.substr(range.first, range.second - range.first), true, link));
+            }
+            return n.type() == pugi::node_element;
+        });
+    };
+    attributes([](std::string_view a) { return a.find(':') != std::string_view::npos && local_name(a) == "instr"; });
+    attributes([](std::string_view a) { return local_name(a) == "tooltip" || local_name(a) == "display"; });
+    std::sort(splices.begin(), splices.end());
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& [range, text] : splices) {
+        if (range.first < copied) continue;  // inside an instruction written whole
+        out.append(xml.substr(copied, range.first - copied));
+        out += text;
+        copied = range.second;
+    }
+    out.append(xml.substr(copied));
+    return out;
 }
 
 }  // namespace quorl::office

@@ -199,6 +199,8 @@ PartNs::PartNs(std::string_view xml) : decls_(declarations(xml)) {
         if (p == prefix) root_uri_ = uri;  // a repeated declaration is ill-formed; the last one counts
 }
 
+bool ns_uri_is(Ns ns, std::string_view uri) { return names_uri(ns, uri); }
+
 NsNames ns_conventional(Ns ns) { return NsNames{{std::string(info(ns).conventional)}}; }
 
 NsNames PartNs::names(Ns ns) const {

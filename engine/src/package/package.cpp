@@ -9,17 +9,13 @@
 
 #include "package_internal.h"
 #include "quorl/image.h"
+#include "xml_tree.h"
 
 namespace quorl::office {
 
 namespace {
 
 // --- Relationships ---
-
-const Regex& relationship_tag() {
-    static LazyRegex R;
-    return rx(R, R"re(<(?:[\w.-]+:)?Relationship\b[^>]*?(?:/>|>\s*</(?:[\w.-]+:)?Relationship>))re");
-}
 
 // The folder of a part ("word/" for "word/document.xml", "" for a part at the root).
 std::string_view folder_of(std::string_view part) {
@@ -140,18 +136,18 @@ void drop_thumbnail(zip::PartList& entries) {
         if (name != "_rels/.rels") continue;
         const auto read = xml_text(bytes);
         if (!read) continue;
-        std::string_view xml = read->utf8;
+        const std::string_view xml = read->utf8;
+        const auto tree = XmlTree::parse(xml, name);
+        if (!tree) continue;
         // The relationship of the thumbnail, by its type, also when its part has another name.
-        std::string out = replace_all(xml, relationship_tag(), [&](const Captures& caps, std::string& o) {
-            const std::string_view tag = group_text(xml, caps, 0);
-            const auto type = tag_attribute(tag, "Type");
-            if (type && type->ends_with("/metadata/thumbnail")) {
-                if (const auto target = tag_attribute(tag, "Target"))
-                    if (auto part = resolve_part("", *target)) thumbs.push_back(std::move(*part));
-                return;
-            }
-            o += tag;
-        });
+        std::vector<std::pair<std::size_t, std::size_t>> cuts;
+        for (const Relationship& r : relationships(*tree)) {
+            if (!r.type.ends_with("/metadata/thumbnail")) continue;
+            if (r.has_target)
+                if (auto part = resolve_part("", r.target)) thumbs.push_back(std::move(*part));
+            cuts.emplace_back(tree->start(r.element), tree->end(r.element));
+        }
+        const std::string out = cut_out(xml, cuts);
         if (out != xml) bytes = xml_bytes(*read, out);
     }
     if (thumbs.empty()) return;
@@ -271,11 +267,6 @@ std::set<std::size_t> preview_pictures(const zip::PartList& entries, const std::
     std::map<std::string_view, std::size_t> index;
     for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].first, i);
 
-    static LazyRegex TAG;
-    const Regex& tag_re = rx(TAG, R"re(<(/?)([A-Za-z_][\w.:-]*)([^>]*?)(/?)>)re");
-    static LazyRegex ATTR;
-    const Regex& attr_re = rx(ATTR, R"re(([\w.:-]+)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
-
     for (std::size_t p = 0; p < entries.size(); ++p) {
         const std::string& part = entries[p].first;
         if (part.ends_with(".rels")) continue;
@@ -285,68 +276,57 @@ std::set<std::size_t> preview_pictures(const zip::PartList& entries, const std::
         std::map<std::string, std::size_t> targets;
         const auto rels_read = xml_text(entries[rels->second].second);
         if (!rels_read) continue;
-        const std::string_view rels_xml = rels_read->utf8;
-        relationship_tag().for_each_captures(rels_xml, [&](const Captures& caps) {
-            const std::string_view tag = group_text(rels_xml, caps, 0);
-            const auto id = tag_attribute(tag, "Id");
-            const auto target = tag_attribute(tag, "Target");
-            const auto mode = tag_attribute(tag, "TargetMode");
-            if (!id || !target || (mode && *mode == "External")) return;
-            const auto path = resolve_part(folder_of(part), *target);
-            if (!path) return;
+        const auto rels_tree = XmlTree::parse(rels_read->utf8, rels->first);
+        if (!rels_tree) continue;
+        for (const Relationship& r : relationships(*rels_tree)) {
+            if (r.id.empty() || !r.has_target || r.external()) continue;
+            const auto path = resolve_part(folder_of(part), r.target);
+            if (!path) continue;
             const auto entry = index.find(*path);
-            if (entry != index.end()) targets.emplace(*id, entry->second);
-        });
+            if (entry != index.end()) targets.emplace(r.id, entry->second);
+        }
         bool names_object = false;
         for (const auto& [id, entry] : targets) names_object |= objects.contains(entry);
         if (!names_object) continue;
 
-        // Walk the elements; every open container collects the entries its descendants refer to.
+        // Every container element collects the entries it and its descendants refer to (by an
+        // attribute holding a relationship's id); one that refers to an embedded object, or is a
+        // legacy drawing's picture object (a sheet's embedded object in VML), gives up the
+        // pictures among them.
         struct Container {
-            std::string_view qname;
             std::vector<std::size_t> refs;
             bool object = false;
         };
-        std::vector<Container> open;
+        std::map<pugi::xml_node, Container> containers;
         const auto read = xml_text(entries[p].second);
         if (!read) continue;
-        const std::string_view xml = read->utf8;
-        tag_re.for_each_captures(xml, [&](const Captures& caps) {
-            const bool end = !group_text(xml, caps, 1).empty();
-            const std::string_view qname = group_text(xml, caps, 2);
-            const std::size_t colon = qname.rfind(':');
-            const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-            const bool container = local == "object" || local == "graphicFrame" || local == "oleObj" ||
-                                   local == "oleObject" || local == "AlternateContent" || local == "shape";
-            if (end) {
-                if (!container || open.empty()) return;
-                std::size_t k = open.size();
-                while (k > 0 && open[k - 1].qname != qname) --k;
-                if (k == 0) return;
-                const Container done = std::move(open[k - 1]);
-                open.resize(k - 1);
-                if (done.object)
-                    for (std::size_t r : done.refs)
-                        if (is_picture(entries[r].first)) previews.insert(r);
-                return;
-            }
-            const bool self_closing = !group_text(xml, caps, 4).empty();
-            if (container && !self_closing) open.push_back(Container{qname, {}, false});
-            const std::string_view attrs = group_text(xml, caps, 3);
-            attr_re.for_each_captures(attrs, [&](const Captures& a) {
-                const std::string_view value = a.get(2) ? group_text(attrs, a, 2) : group_text(attrs, a, 3);
-                const std::string_view name = group_text(attrs, a, 1);
-                // A legacy drawing's picture object (a sheet's embedded object in VML).
+        const auto tree = XmlTree::parse(read->utf8, part);
+        if (!tree) continue;
+        for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+            if (n.type() != pugi::node_element) return false;
+            for (pugi::xml_attribute a : n.attributes()) {
+                const std::string_view name = a.name(), value = a.value();
                 const bool pict = name.ends_with("ObjectType") && value == "Pict";
                 const auto target = targets.find(std::string(value));
-                for (Container& c : open) {
+                if (!pict && target == targets.end()) continue;
+                for (pugi::xml_node up = n; up && up.type() == pugi::node_element; up = up.parent()) {
+                    const std::string_view local = local_name(up.name());
+                    if (local != "object" && local != "graphicFrame" && local != "oleObj" && local != "oleObject" &&
+                        local != "AlternateContent" && local != "shape")
+                        continue;
+                    Container& c = containers[up];
                     if (pict) c.object = true;
                     if (target == targets.end()) continue;
                     c.refs.push_back(target->second);
                     if (objects.contains(target->second)) c.object = true;
                 }
-            });
+            }
+            return true;
         });
+        for (const auto& [node, c] : containers)
+            if (c.object)
+                for (std::size_t r : c.refs)
+                    if (is_picture(entries[r].first)) previews.insert(r);
     }
     return previews;
 }

@@ -98,6 +98,9 @@ struct NsNames {
 // The prefix files conventionally give `ns` ("w:"; "" for spreadsheets and relationships).
 NsNames ns_conventional(Ns ns);
 
+// Whether `uri` is namespace `ns` (its transitional or its strict form).
+bool ns_uri_is(Ns ns, std::string_view uri);
+
 // The namespace declarations of one part and its root element.
 class PartNs {
 public:

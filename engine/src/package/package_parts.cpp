@@ -9,6 +9,7 @@
 
 #include "package_internal.h"
 #include "sweep.h"
+#include "xml_tree.h"
 
 namespace quorl::office {
 
@@ -64,22 +65,19 @@ bool is_rels(std::string_view name) {
     return name.ends_with(".rels") && name.rfind("_rels/") != std::string_view::npos;
 }
 
-// Calls fn(tag, part) for every relationship of the relationships part `name` (its text `xml`)
-// whose target lies inside the package: the relationship's start tag (the whole element when it is
-// self-closing) and the target's part name as written (part names compare ignoring letter case).
-// False when the part cannot be read.
+// Calls fn(tree, relationship, part) for every relationship of the relationships part `name` (its
+// text `xml`) whose target lies inside the package, with the target's part name as written (part
+// names compare ignoring letter case). False when the part cannot be read.
 template <class Fn>
 bool each_internal_target(std::string_view name, std::string_view xml, Fn&& fn) {
     if (!check_markup(xml, name)) return false;
-    const NsNames r = PartNs(xml).names(Ns::Relationships);
-    const auto rel = ns_rx(R"re(<{r}Relationship\b[^>]*>)re", {{'r', &r}});
+    const auto tree = XmlTree::parse(xml, name);
+    if (!tree) return false;
     const std::string_view folder = name.substr(0, name.rfind("_rels/"));
-    rel->for_each(xml, [&](const Match& m) {
-        const std::string_view tag = xml.substr(m.start, m.end - m.start);
-        if (tag_attribute(tag, "TargetMode") == "External") return;
-        if (auto target = tag_attribute(tag, "Target"))
-            if (auto path = resolve_part(folder, percent_decode(*target))) fn(m, std::move(*path));
-    });
+    for (const Relationship& r : relationships(*tree)) {
+        if (r.external() || !r.has_target) continue;
+        if (auto path = resolve_part(folder, percent_decode(r.target))) fn(*tree, r, std::move(*path));
+    }
     return true;
 }
 
@@ -101,9 +99,10 @@ std::vector<bool> unreferenced_entries(const std::vector<std::string>& names, co
         // A relationships part that cannot be read leaves every reference unknown: nothing is
         // counted as unreached.
         const auto xml = xml_text(data[i]);
-        if (!xml || !each_internal_target(names[i], xml->utf8, [&](const Match&, const std::string& path) {
-                reached.insert(ascii_lower(path));
-            }))
+        if (!xml || !each_internal_target(names[i], xml->utf8,
+                                          [&](const XmlTree&, const Relationship&, const std::string& path) {
+                                              reached.insert(ascii_lower(path));
+                                          }))
             return std::vector<bool>(names.size(), false);
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -118,13 +117,15 @@ std::string drop_content_types(std::string_view xml, const std::vector<std::stri
     if (dropped.empty()) return std::string(xml);
     std::set<std::string> gone;
     for (const std::string& name : dropped) gone.insert("/" + ascii_lower(name));
-    const NsNames c = PartNs(xml).names(Ns::ContentTypes);
-    const auto override_tag = ns_rx(R"re(<{c}Override\b[^>]*/>)re", {{'c', &c}});
-    return replace_all(xml, *override_tag, [&](const Captures& caps, std::string& o) {
-        const std::string_view tag = group_text(xml, caps, 0);
-        const auto part = tag_attribute(tag, "PartName");
-        if (!part || !gone.count(ascii_lower(*part))) o += tag;
+    const auto tree = XmlTree::parse(xml, "[Content_Types].xml");
+    if (!tree) return std::string(xml);
+    std::vector<std::pair<std::size_t, std::size_t>> cut;
+    for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (!is_element(n, Ns::ContentTypes, "Override")) return n.type() == pugi::node_element;
+        if (gone.count(ascii_lower(n.attribute("PartName").value()))) cut.emplace_back(tree->start(n), tree->end(n));
+        return false;
     });
+    return cut_out(xml, cut);
 }
 
 std::string drop_relationships(std::string_view rels_name, std::string_view rels,
@@ -133,25 +134,11 @@ std::string drop_relationships(std::string_view rels_name, std::string_view rels
     std::set<std::string> gone;
     for (const std::string& name : dropped) gone.insert(ascii_lower(name));
     std::vector<std::pair<std::size_t, std::size_t>> cut;
-    each_internal_target(rels_name, rels, [&](const Match& m, const std::string& path) {
-        if (!gone.count(ascii_lower(path))) return;
-        // A relationship written with an end tag goes with it.
-        std::size_t end = m.end;
-        if (m.end >= 2 && rels[m.end - 2] != '/') {
-            const std::size_t close = rels.find('>', rels.find("</", m.end));
-            if (close != std::string_view::npos) end = close + 1;
-        }
-        cut.emplace_back(m.start, end);
+    each_internal_target(rels_name, rels, [&](const XmlTree& tree, const Relationship& r, const std::string& path) {
+        // A relationship written with an end tag goes whole.
+        if (gone.count(ascii_lower(path))) cut.emplace_back(tree.start(r.element), tree.end(r.element));
     });
-    std::string out;
-    std::size_t copied = 0;
-    for (const auto& [a, b] : cut) {
-        if (a < copied) continue;
-        out.append(rels.substr(copied, a - copied));
-        copied = b;
-    }
-    out.append(rels.substr(copied));
-    return out;
+    return cut_out(rels, cut);
 }
 
 std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, const std::vector<std::string>& data,
@@ -169,14 +156,18 @@ std::vector<std::size_t> with_own_parts(const std::vector<std::string>& names, c
         out.insert(rels->second);
         if (const auto xml = xml_text(data[rels->second]))
             each_internal_target(names[rels->second], xml->utf8,
-                                 [&](const Match&, const std::string& path) { targets.insert(ascii_lower(path)); });
+                                 [&](const XmlTree&, const Relationship&, const std::string& path) {
+                                     targets.insert(ascii_lower(path));
+                                 });
     }
     // Those targets that another part's relationships reach too are not theirs alone.
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!is_rels(names[i]) || own_rels.count(ascii_lower(names[i]))) continue;
         if (const auto xml = xml_text(data[i]))
             each_internal_target(names[i], xml->utf8,
-                                 [&](const Match&, const std::string& path) { targets.erase(ascii_lower(path)); });
+                                 [&](const XmlTree&, const Relationship&, const std::string& path) {
+                                     targets.erase(ascii_lower(path));
+                                 });
     }
     for (const std::string& t : targets)
         if (const auto at = index.find(t); at != index.end()) out.insert(at->second);
@@ -312,14 +303,16 @@ std::vector<MainPartEntry> main_parts(const PackageRoad& road, FileKind kind) {
         const auto xml = xml_text(road.data[i]);
         if (!xml) continue;
         const std::string_view text = xml->utf8;
-        (void)each_internal_target(road.names[i], text, [&](const Match& m, const std::string& path) {
-            std::optional<std::size_t> entry;
-            if (const auto at = exact.find(path); at != exact.end()) entry = at->second;
-            else if (const auto near = folded.find(ascii_lower(path)); near != folded.end()) entry = near->second;
-            if (!entry) return;
-            if (const auto type = tag_attribute(text.substr(m.start, m.end - m.start), "Type"))
-                reached_as[*entry].insert(std::string(type_name(*type)));
-        });
+        (void)each_internal_target(road.names[i], text,
+                                   [&](const XmlTree&, const Relationship& r, const std::string& path) {
+                                       std::optional<std::size_t> entry;
+                                       if (const auto at = exact.find(path); at != exact.end()) entry = at->second;
+                                       else if (const auto near = folded.find(ascii_lower(path)); near != folded.end())
+                                           entry = near->second;
+                                       if (!entry) return;
+                                       if (r.element.attribute("Type"))
+                                           reached_as[*entry].insert(std::string(type_name(r.type)));
+                                   });
     }
     const ContentTypes types = content_types(road);
     std::vector<MainPartEntry> out;

@@ -45,23 +45,10 @@ public:
         joins_deleted_ = true;
         if (!side_after_paragraph_) flush();
     }
-    // A picture's or shape's non-visual properties (`vml` false: its description, title and a name
-    // that says more than the program's default name), or a VML shape's attributes (`vml`: its
-    // alternative text and titles): each set apart.
-    void described(Match attributes, bool vml) {
-        static LazyRegex ALT, VML_ALT;
-        const Regex& alt = vml ? office::rx(VML_ALT, R"re(\s(alt|(?:[\w.-]+:)?title)\s*=\s*(?:"([^"]*)"|'([^']*)'))re")
-                               : office::rx(ALT, R"re(\s(descr|title|name)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
-        const std::string_view tag = xml_.substr(attributes.start, attributes.end - attributes.start);
-        alt.for_each_captures(tag, [&](const Captures& caps) {
-            const Match value = caps.get(2) ? *caps.get(2) : *caps.get(3);
-            if (value.empty()) return;
-            if (office::group_text(tag, caps, 1) == "name" &&
-                !office::informative_name(unescape(tag.substr(value.start, value.end - value.start))))
-                return;
-            side_.push_back(
-                {Side{Match{attributes.start + value.start, attributes.start + value.end}, NodeTag::Attribute}});
-        });
+    // A picture's or shape's non-visual properties, or a VML element: the values of its
+    // descriptive attributes (described_in), each set apart.
+    void described(const std::vector<Match>& values) {
+        for (const Match& value : values) side_.push_back({Side{value, NodeTag::Attribute}});
         joins_deleted_ = false;
         if (!side_after_paragraph_) flush();
     }
@@ -130,12 +117,42 @@ private:
     std::optional<bool> last_revised_;
 };
 
-// The start tag of a picture's or shape's non-visual properties, in any namespace (Word's wp:docPr,
-// DrawingML's pic:cNvPr, p:cNvPr, dsp:cNvPr...), its attributes the first group; then the start tag
-// of a VML element (slot v), its attributes the second group.
-constexpr std::string_view kDescribed = R"re(<(?:[^\s<>/!?:]+:)?(?:docPr|cNvPr)(\s[^>]*)>|<{v}[A-Za-z]+(\s[^>]*)>)re";
-
-std::string with_described(std::string_view tokens) { return std::string(tokens) + "|" + std::string(kDescribed); }
+// The pictures and shapes of a part, read with the XML parser, in document order: the offset of
+// each start tag and the value ranges of its descriptive attributes. A picture's or shape's
+// non-visual properties, in any namespace (Word's wp:docPr, DrawingML's pic:cNvPr, p:cNvPr,
+// dsp:cNvPr...): its description, title and a name that says more than the program's default name;
+// an element in a prefix of VML (`v`): its alternative text and titles.
+struct Described {
+    std::size_t at;
+    std::vector<Match> values;
+};
+Result<std::vector<Described>> described_in(std::string_view xml, std::string_view part, const office::NsNames& v) {
+    auto tree = office::XmlTree::parse(xml, part);
+    if (!tree) return std::unexpected(std::move(tree.error()));
+    std::vector<Described> out;
+    office::for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) return false;
+        const std::string_view qname = n.name(), local = office::local_name(qname);
+        const std::size_t colon = qname.find(':');
+        const std::string prefix(colon == std::string_view::npos ? "" : qname.substr(0, colon + 1));
+        const bool properties = local == "docPr" || local == "cNvPr";
+        const bool vml = !properties && std::find(v.prefixes.begin(), v.prefixes.end(), prefix) != v.prefixes.end();
+        if (!properties && !vml) return true;
+        Described d{tree->start(n), {}};
+        for (pugi::xml_attribute a : n.attributes()) {
+            const std::string_view name = a.name();
+            const bool wanted = properties ? name == "descr" || name == "title" || name == "name"
+                                           : name == "alt" || office::local_name(name) == "title";
+            const auto [from, to] = tree->value_range(a);
+            if (!wanted || from == to) continue;
+            if (properties && name == "name" && !office::informative_name(a.value())) continue;
+            d.values.push_back(Match{from, to});
+        }
+        out.push_back(std::move(d));
+        return true;
+    });
+    return out;
+}
 
 // One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
 // moves, picture descriptions.
@@ -143,19 +160,21 @@ Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t inde
     auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
     // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
-    // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end;
-    // 9 the attributes of a picture's properties; 10 those of a VML element.
-    const office::NsNames v = office::PartNs(xml).names(office::Ns::Vml);
+    // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end.
+    const auto described = described_in(xml, road.names[index], office::PartNs(xml).names(office::Ns::Vml));
+    if (!described) return std::unexpected(std::move(described.error()));
     const auto tok = office::ns_rx(
-        with_described(
-            R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re"
-            R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re"),
-        {{'w', &*w}, {'v', &v}});
+        R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re"
+        R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re",
+        {{'w', &*w}});
     office::LimitWatch watch;
     RunWalker walker(road, out, index, xml, true);
     int revised = 0;
+    std::size_t next = 0;
     tok->for_each_captures(xml, [&](const Captures& caps) {
         const auto g = [&](std::size_t i) { return office::group_text(xml, caps, i); };
+        for (; next < described->size() && (*described)[next].at < caps.whole().start; ++next)
+            walker.described((*described)[next].values);
         if (auto text = caps.get(2)) {
             if (g(1) == "delText") walker.deleted(*text);
             else walker.run(*text, revised > 0);
@@ -163,10 +182,6 @@ Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t inde
             if (g(7).empty()) ++revised;
         } else if (caps.get(8)) {
             revised = std::max(0, revised - 1);
-        } else if (auto attributes = caps.get(9)) {
-            walker.described(*attributes, false);
-        } else if (auto vml = caps.get(10)) {
-            walker.described(*vml, true);
         } else if (g(3) == "p") {
             walker.effect(Effect::ParagraphEnd);
         } else if (g(4) == "cr" || caps.get(5)) {
@@ -180,6 +195,7 @@ Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t inde
         }
     });
     if (auto ok = watch.check(road.names[index]); !ok) return ok;
+    for (; next < described->size(); ++next) walker.described((*described)[next].values);
     walker.finish();
     return {};
 }
@@ -193,25 +209,27 @@ Result<void> walk_drawing(PackageRoad& road, office::TextOut& out, std::size_t i
         return std::unexpected(std::move(root.error()));
     const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation),
                           v = ns.names(office::Ns::Vml);
-    // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break; 5 the
-    // attributes of a picture's or shape's properties; 6 those of a VML element.
+    // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break.
+    const auto described = described_in(xml, road.names[index], v);
+    if (!described) return std::unexpected(std::move(described.error()));
     const auto tok = office::ns_rx(
-        with_described(
-            R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re"),
-        {{'a', &a}, {'p', &p}, {'v', &v}});
+        R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re",
+        {{'a', &a}, {'p', &p}});
     office::LimitWatch watch;
     RunWalker walker(road, out, index, xml, false);
+    std::size_t next = 0;
     tok->for_each_captures(xml, [&](const Captures& caps) {
         const std::string_view end = office::group_text(xml, caps, 3);
+        for (; next < described->size() && (*described)[next].at < caps.whole().start; ++next)
+            walker.described((*described)[next].values);
         if (auto text = caps.get(2)) walker.run(*text, false);
-        else if (auto attributes = caps.get(5)) walker.described(*attributes, false);
-        else if (auto vml = caps.get(6)) walker.described(*vml, true);
         else if (end == "p") walker.effect(Effect::ParagraphEnd);
         else if (caps.get(4)) walker.effect(Effect::LineFeed);
         else if (end == "tc") walker.effect(Effect::CellEnd);
         else if (end == "tr") walker.effect(Effect::RowEnd);
     });
     if (auto ok = watch.check(road.names[index]); !ok) return ok;
+    for (; next < described->size(); ++next) walker.described((*described)[next].values);
     walker.finish();
     return {};
 }

@@ -40,19 +40,19 @@ ContentTypes content_types(const PackageRoad& road) {
         if (road.names[i] != "[Content_Types].xml") continue;
         const auto text = xml_text(road.data[i]);
         if (!text) break;
-        const std::string_view xml = text->utf8;
         // A damaged list only loses the content types; the parts are then known by their names.
-        (void)for_each_tag(xml, road.names[i], [&](const XmlTag& tag) {
-            if (tag.kind == XmlTag::Close) return true;
-            const std::string type = unescape(attribute_text(xml, tag, "ContentType"));
-            if (tag.local() == "Override") {
-                std::string_view name = attribute_text(xml, tag, "PartName");
+        const auto tree = XmlTree::parse(text->utf8, road.names[i]);
+        if (!tree) break;
+        for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+            const std::string type = n.attribute("ContentType").value();
+            if (is_element(n, Ns::ContentTypes, "Override")) {
+                std::string_view name = n.attribute("PartName").value();
                 if (name.starts_with('/')) name.remove_prefix(1);
-                types.overrides[ascii_lower(unescape(name))] = type;
-            } else if (tag.local() == "Default") {
-                types.defaults[ascii_lower(unescape(attribute_text(xml, tag, "Extension")))] = type;
+                types.overrides[ascii_lower(name)] = type;
+            } else if (is_element(n, Ns::ContentTypes, "Default")) {
+                types.defaults[ascii_lower(n.attribute("Extension").value())] = type;
             }
-            return true;
+            return n.type() == pugi::node_element;
         });
         break;
     }

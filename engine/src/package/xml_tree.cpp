@@ -102,6 +102,54 @@ bool is_element(pugi::xml_node node, const NsNames& ns, std::string_view local) 
     return false;
 }
 
+std::string_view local_name(std::string_view qname) {
+    const std::size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+std::string_view namespace_uri(pugi::xml_node element, std::string_view qname, bool attribute) {
+    const std::size_t colon = qname.find(':');
+    if (colon == std::string_view::npos && attribute) return {};
+    const std::string key =
+        colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(qname.substr(0, colon));
+    for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent())
+        if (const pugi::xml_attribute declared = n.attribute(key.c_str())) return declared.value();
+    return {};
+}
+
+bool is_element(pugi::xml_node node, Ns ns, std::string_view local) {
+    return node.type() == pugi::node_element && local_name(node.name()) == local &&
+           ns_uri_is(ns, namespace_uri(node, node.name()));
+}
+
+std::vector<Relationship> relationships(const XmlTree& tree) {
+    std::vector<Relationship> out;
+    for_each_node(tree.root().parent(), [&](pugi::xml_node n) {
+        if (!is_element(n, Ns::Relationships, "Relationship")) return n.type() == pugi::node_element;
+        Relationship r{n,
+                       n.attribute("Id").value(),
+                       n.attribute("Type").value(),
+                       n.attribute("Target").value(),
+                       n.attribute("TargetMode").value(),
+                       static_cast<bool>(n.attribute("Target"))};
+        out.push_back(std::move(r));
+        return false;
+    });
+    return out;
+}
+
+std::string cut_out(std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& cuts) {
+    std::string out;
+    std::size_t copied = 0;
+    for (const auto& [a, b] : cuts) {
+        if (a < copied) continue;
+        out.append(text.substr(copied, a - copied));
+        copied = b;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 std::string element_text(pugi::xml_node element) {
     std::string out;
     for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -79,6 +80,32 @@ bool is_element(pugi::xml_node node, const NsNames& ns, std::string_view local);
 // The text an element holds: its text and CDATA children, decoded, in order (nested elements'
 // text not included).
 std::string element_text(pugi::xml_node element);
+
+// The namespace URI that `qname` (an element's or attribute's name as written) is in where
+// `element` stands: its prefix's nearest declaration on the element or an ancestor ("" when none
+// binds it). An element without a prefix is in the nearest default namespace; an attribute without
+// one (`attribute` true) is in none.
+std::string_view namespace_uri(pugi::xml_node element, std::string_view qname, bool attribute = false);
+// The local part of a name ("Relationship" for "ns0:Relationship").
+std::string_view local_name(std::string_view qname);
+// Whether `node` is an element named `local` in namespace `ns` (its transitional or strict URI),
+// whatever prefix the part binds to it.
+bool is_element(pugi::xml_node node, Ns ns, std::string_view local);
+
+// A relationship of a relationships part: its element and its attributes, decoded ("" when absent).
+struct Relationship {
+    pugi::xml_node element;
+    std::string id, type, target, mode;
+    bool has_target = false;
+    bool external() const { return mode == "External"; }
+};
+// Every Relationship element of a relationships part (in the package relationships namespace,
+// under any prefix), in document order.
+std::vector<Relationship> relationships(const XmlTree& tree);
+
+// `text` without the byte ranges `cuts` (in order; a range that starts inside one already cut is
+// skipped).
+std::string cut_out(std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& cuts);
 
 // The shown text of a string item or an inline-string cell: its text elements (not those of
 // phonetic runs), decoded and joined.

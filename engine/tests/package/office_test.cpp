@@ -296,7 +296,7 @@ TEST(ReadDocx, TextAndNodes) {
          {{"word/document.xml",
            body(
                para("<w:r><w:tbl/><w:instrText>HYPERLINK \"mailto:a@b.cn\"</w:instrText><w:tabs><w:tab w:val=\"left\"/>"
-                    "</w:tabs><w:tr><w:tcPr/><w:t>y</w:t><w:text>z</w:text></w:r>"))}},
+                    "</w:tabs><w:tr/><w:tcPr/><w:t>y</w:t><w:text>z</w:text></w:r>"))}},
          "y\n\n",
          {D + "y"}},
         {"body first, other parts by name, letter case matters",

@@ -64,6 +64,7 @@ std::string unchanged_link(std::string_view v) { return std::string(v); }
 
 const std::string kW = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)";
 std::string wdoc(const std::string& inner) { return kW + inner + "</w:body></w:document>"; }
+const std::string kRels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
 
 // ---------------------------------------------------------------------------------------------
 // Privacy scrub
@@ -221,7 +222,10 @@ TEST(Links, Rewrites) {
         SCOPED_TRACE(c.what + std::string(" / ") + c.in);
         Recorder rec;
         rec.answers = c.answers;
-        EXPECT_EQ(office::rewrite_links(c.name, c.in, rec.fn()), c.out);
+        // A relationships part's relationships stand in its root element, in its namespace.
+        const bool rels = std::string_view(c.name).ends_with(".rels");
+        const auto part = [&](const std::string& body) { return rels ? kRels + body + "</Relationships>" : body; };
+        EXPECT_EQ(office::rewrite_links(c.name, part(c.in), rec.fn()), part(c.out));
         EXPECT_EQ(rec.seen, c.seen);
     }
 }
@@ -475,7 +479,8 @@ TEST(Apply, EntriesKeptScrubbedOrCopied) {
 TEST(Apply, CharactersXmlCannotCarry) {
     const OfficeDoc doc = open_package(
         FileKind::Word, {{"word/document.xml", wdoc("<w:p><w:r><w:t>a&#1;b</w:t></w:r></w:p>")},
-                         {"word/_rels/document.xml.rels", R"(<Relationship TargetMode="External" Target="x"/>)"}});
+                         {"word/_rels/document.xml.rels",
+                          kRels + R"(<Relationship TargetMode="External" Target="x"/>)" + "</Relationships>"}});
     ASSERT_EQ(doc.text,
               "a\x01"
               "b\n\n");

@@ -1,0 +1,245 @@
+// The package road reads part markup with one XML parser: the shapes of markup that a guess over
+// the text reads differently from how Office reads it (references, either quote, blanks around "=",
+// a ">" inside an attribute value, comments, prefixes other than the usual ones) are read as XML
+// reads them, and a part the parser cannot read safely is refused by name, never passed on unread.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "package/package_internal.h"
+#include "quorl/office.h"
+#include "quorl/package_road.h"
+#include "zip_builder.h"
+
+namespace quorl {
+namespace {
+
+const std::string kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+const std::string kRelsRoot = "<Relationships xmlns=\"" + kRelsNs + "\">";
+
+std::string rels_part(const std::string& body) { return kRelsRoot + body + "</Relationships>"; }
+
+// Relationships parts: which external targets the link rewrite hands on, and which internal ones
+// keep their entries.
+TEST(OfficeMarkup, RelationshipsAsXmlReadsThem) {
+    struct Case {
+        const char* what;
+        std::string xml, written;
+        std::vector<std::string> unreached;  // of a.xml, b.xml
+    };
+    const Case cases[] = {
+        {"a \">\" inside a value does not end the tag",
+         rels_part("<Relationship Id='r1' Target='mailto:a@b.cn?subject=>' TargetMode='External'/>"
+                   "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+         rels_part("<Relationship Id='r1' Target='[link]' TargetMode='External'/>"
+                   "<Relationship Id='r2' Type='t>' Target='a.xml'/>"),
+         {"b.xml"}},
+        {"references in names of modes and targets",
+         rels_part("<Relationship Id=\"r1\" Target=\"mailto:&#97;@b.cn\" TargetMode=\"&#x45;xternal\"/>"
+                   "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+         rels_part("<Relationship Id=\"r1\" Target=\"[link]\" TargetMode=\"&#x45;xternal\"/>"
+                   "<Relationship Id=\"r2\" Target=\"&#x62;.xml\"/>"),
+         {"a.xml"}},
+        {"blanks around \"=\", a prefix declared on the element, an end tag",
+         "<Relationships xmlns=\"" + kRelsNs + "\"><q:Relationship xmlns:q=\"" + kRelsNs +
+             "\" Id = \"r1\" TargetMode\n=\n'External' Target\t=\t\"mailto:a@b.cn\"></q:Relationship>"
+             "<Relationship Id=\"r2\" Target=\"a.xml\" ></Relationship></Relationships>",
+         "<Relationships xmlns=\"" + kRelsNs + "\"><q:Relationship xmlns:q=\"" + kRelsNs +
+             "\" Id = \"r1\" TargetMode\n=\n'External' Target\t=\t\"[link]\"></q:Relationship>"
+             "<Relationship Id=\"r2\" Target=\"a.xml\" ></Relationship></Relationships>",
+         {"b.xml"}},
+        {"a relationship inside a comment is no relationship",
+         rels_part("<!-- <Relationship Id=\"r0\" Target=\"b.xml\"/> --><Relationship Id=\"r1\" Target=\"a.xml\"/>"),
+         rels_part("<!-- <Relationship Id=\"r0\" Target=\"b.xml\"/> --><Relationship Id=\"r1\" Target=\"a.xml\"/>"),
+         {"b.xml"}},
+        {"an element named Relationship in another namespace is none",
+         rels_part("<Relationship Id=\"r1\" Target=\"a.xml\"/><x:Relationship xmlns:x=\"urn:x\" Target=\"b.xml\"/>"),
+         rels_part("<Relationship Id=\"r1\" Target=\"a.xml\"/><x:Relationship xmlns:x=\"urn:x\" Target=\"b.xml\"/>"),
+         {"b.xml"}},
+    };
+    const LinkCallback link = [](std::string_view) { return std::string("[link]"); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(office::rewrite_links("_rels/.rels", c.xml, link), c.written);
+        const std::vector<std::string> names = {"_rels/.rels", "a.xml", "b.xml"};
+        const std::vector<bool> loose = office::unreferenced_entries(names, {c.xml, "", ""});
+        std::vector<std::string> unreached;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (loose[i]) unreached.push_back(names[i]);
+        EXPECT_EQ(unreached, c.unreached);
+    }
+}
+
+// Field instructions and tooltips of a Word part: each value reaches the link callback decoded as
+// XML reads it, whatever markup it is written in.
+TEST(OfficeMarkup, FieldInstructionsAsXmlReadsThem) {
+    const std::string w = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+    struct Case {
+        const char* what;
+        std::string body, written;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"an instruction in a CDATA section",
+         "<w:instrText><![CDATA[ HYPERLINK \"mailto:a@b.cn\" ]]></w:instrText>",
+         "<w:instrText>[link]</w:instrText>",
+         {" HYPERLINK \"mailto:a@b.cn\" "}},
+        {"an instruction with a comment inside",
+         "<w:instrText>mailto:a@<!-- x -->b.cn</w:instrText>",
+         "<w:instrText>[link]</w:instrText>",
+         {"mailto:a@b.cn"}},
+        {"an unchanged instruction in CDATA keeps its bytes",
+         "<w:instrText><![CDATA[PAGE]]></w:instrText>",
+         "<w:instrText><![CDATA[PAGE]]></w:instrText>",
+         {"PAGE"}},
+        {"another prefix, references, blanks around \"=\"",
+         "<ns0:r xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<ns0:delInstrText>&#x48;YPERLINK</ns0:delInstrText><ns0:fldSimple ns0:instr = 'a&amp;b'/></ns0:r>",
+         "<ns0:r xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<ns0:delInstrText>[link]</ns0:delInstrText><ns0:fldSimple ns0:instr = '[link]'/></ns0:r>",
+         {"HYPERLINK", "a&b"}},
+        {"a tooltip after a \">\" inside another value",
+         "<w:hyperlink w:anchor=\"a>b\" w:tooltip=\"mailto:a@b.cn\"/>",
+         "<w:hyperlink w:anchor=\"a>b\" w:tooltip=\"[link]\"/>",
+         {"mailto:a@b.cn"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> seen;
+        const LinkCallback link = [&](std::string_view v) {
+            seen.emplace_back(v);
+            return v == "PAGE" ? std::string(v) : std::string("[link]");
+        };
+        EXPECT_EQ(office::rewrite_links("word/document.xml", w + c.body + "</w:document>", link),
+                  w + c.written + "</w:document>");
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// The privacy scrub empties whole elements and values as XML reads them: an end tag in a comment
+// does not end a property, start tags with attributes are properties too, and an instruction in a
+// CDATA section has its user name removed.
+TEST(OfficeMarkup, ScrubAsXmlReadsIt) {
+    const std::string D(office::kScrubDate);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string in, out;
+    };
+    const std::string core =
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+    const std::string x = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const std::string w = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+    const std::string vt =
+        "<Properties xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+    const Case cases[] = {
+        {"an end tag inside a comment", "docProps/core.xml",
+         core + "<dc:creator>张<!-- </dc:creator> -->三</dc:creator></cp:coreProperties>",
+         core + "<dc:creator></dc:creator></cp:coreProperties>"},
+        {"a property in CDATA, a date with an attribute", "docProps/core.xml",
+         core +
+             "<dc:title><![CDATA[张三的合同]]></dc:title><cp:lastPrinted a='1'>2024</cp:lastPrinted></cp:coreProperties>",
+         core + "<dc:title></dc:title><cp:lastPrinted a='1'>" + D + "</cp:lastPrinted></cp:coreProperties>"},
+        {"a comment author with an attribute", "xl/comments1.xml",
+         x + "<authors><author xml:space=\"preserve\">张三</author></authors></comments>",
+         x + "<authors><author xml:space=\"preserve\"></author></authors></comments>"},
+        {"a custom text value with an attribute", "docProps/custom.xml",
+         vt + "<property><vt:lpwstr xml:space='preserve'>张三</vt:lpwstr></property></Properties>",
+         vt + "<property><vt:lpwstr xml:space='preserve'></vt:lpwstr></property></Properties>"},
+        {"a user name in an instruction's CDATA, an author in a value with \">\"", "word/document.xml",
+         w + "<w:instrText><![CDATA[INCLUDETEXT \"C:\\Users\\zhangsan\\a.docx\"]]></w:instrText>"
+             "<w:ins w:id=\"1\" w:author=\"a>张三\"/></w:document>",
+         w + "<w:instrText>INCLUDETEXT \"C:\\Users\\user\\a.docx\"</w:instrText><w:ins w:id=\"1\" w:author=\"\"/></w:document>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(office::scrub_part(c.name, c.in), c.out);
+    }
+}
+
+// Pictures' and shapes' descriptions are read from their attributes as XML reads them: a ">" in an
+// earlier value does not end the start tag, references are decoded, and a document type declaration
+// in the body is refused by name.
+TEST(OfficeMarkup, DescriptionsAsXmlReadsThem) {
+    const std::string head =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"><w:body>";
+    const std::string body =
+        "<w:p><w:r><w:t>正文</w:t></w:r><w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"a>b\" "
+        "descr = '&#x5F20;三的照片'/></wp:inline></w:drawing></w:r></w:p>"
+        "<w:p><w:r><w:pict><v:shape style=\"x>y\" alt=\"李四的签名\" o:title=\"王五\"/></w:pict></w:r></w:p>"
+        "</w:body></w:document>";
+    auto doc = OfficeDoc::open_zip(FileKind::Word, test_zip::package({{"word/document.xml", head + body}}));
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    for (const char* shown : {"正文", "张三的照片", "李四的签名", "王五", "a>b"})
+        EXPECT_NE(doc->text.find(shown), std::string::npos) << shown << " in " << doc->text;
+
+    auto refused = OfficeDoc::open_zip(
+        FileKind::Word,
+        test_zip::package({{"word/document.xml", "<!DOCTYPE d [<!ENTITY e \"张三\">]>" + head + body}}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().full().find("word/document.xml 中有文档类型声明"), std::string::npos)
+        << refused.error().full();
+}
+
+// Dropping a part's relationship takes its whole element, whatever its shape, and keeps every
+// other byte.
+TEST(OfficeMarkup, DroppedRelationshipsGoWhole) {
+    const std::string xml = rels_part(
+        "<Relationship Id=\"r1\" Target=\"a.xml\" Type=\"a>b\"/>\n"
+        "<Relationship Id='r2' Target='b.xml'>\n</Relationship><!-- kept -->"
+        "<Relationship Target=\"c.xml\"/>");
+    EXPECT_EQ(office::drop_relationships("_rels/.rels", xml, {"a.xml", "B.xml"}),
+              rels_part("\n<!-- kept --><Relationship Target=\"c.xml\"/>"));
+}
+
+// Dropping a part's content type takes its whole Override element, whatever its shape.
+TEST(OfficeMarkup, DroppedContentTypesGoWhole) {
+    const std::string head =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" "
+        "ContentType=\"application/xml\"/>";
+    const std::string xml =
+        head +
+        "<Override PartName='/A.xml' ContentType='a>b'/>"
+        "<Override PartName = \"/b.xml\" ContentType=\"b\"></Override>"
+        "<!-- <Override PartName=\"/c.xml\"/> -->"
+        "<Override PartName=\"/&#x63;.xml\" ContentType=\"c\"/><Override PartName=\"/d.xml\"/></Types>";
+    EXPECT_EQ(office::drop_content_types(xml, {"a.xml", "b.xml", "c.xml"}),
+              head + "<!-- <Override PartName=\"/c.xml\"/> --><Override PartName=\"/d.xml\"/></Types>");
+}
+
+// A part the copy would write without reading it is refused by name: not well-formed, or with a
+// document type declaration (whose entities could stand for text another reader shows).
+TEST(OfficeMarkup, PartsTheParserCannotReadAreRefusedByName) {
+    const std::string doc =
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r>"
+        "<w:t>甲</w:t></w:r></w:p></w:body></w:document>";
+    struct Case {
+        const char* what;
+        std::string part, message;
+    };
+    const Case cases[] = {
+        {"a document type declaration",
+         "<!DOCTYPE r [<!ENTITY e \"mailto:a@b.cn\">]>" +
+             rels_part("<Relationship Target=\"&e;\" TargetMode=\"External\"/>"),
+         "word/_rels/document.xml.rels 中有文档类型声明"},
+        {"an unclosed element", kRelsRoot + "<Relationship Target=\"mailto:a@b.cn\" TargetMode=\"External\">",
+         "word/_rels/document.xml.rels 的 XML 格式有误"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opened = OfficeDoc::open_zip(
+            FileKind::Word, test_zip::package({{"word/document.xml", doc}, {"word/_rels/document.xml.rels", c.part}}));
+        ASSERT_TRUE(opened.has_value()) << opened.error().full();
+        auto copy = opened->apply(std::vector<Edit>{}, [](std::string_view v) { return std::string(v); });
+        ASSERT_FALSE(copy.has_value());
+        EXPECT_NE(copy.error().full().find(c.message), std::string::npos) << copy.error().full();
+    }
+}
+
+}  // namespace
+}  // namespace quorl
