@@ -78,9 +78,10 @@ constexpr std::size_t kWindowsAtOnce = 1024;
 constexpr std::size_t kCachedTokens = 1 << 18;
 
 // Ids in one model run of several windows: each run has a fixed cost of its own, the runtime's round
-// of a few hundred operators, that a run of one short window pays as a long one does; a run much
-// longer only needs more memory.
-constexpr std::size_t kRunIds = 2048;
+// of a few hundred operators, that a run of one short window pays as a long one does. Runs of 512 to
+// 2,048 ids take the same time; a longer run's layers (1 MB and more each) only fall out of the cache
+// and hold more memory.
+constexpr std::size_t kRunIds = 1024;
 // Windows of fewer ids than this run alone. The runtime's matrix products add up a long row in blocks
 // whose size depends on how many places the run has; from 65 places on they are the same blocks
 // however long the run, so a window of that length gives the same scores alone and among others.
