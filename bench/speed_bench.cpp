@@ -10,6 +10,7 @@
 // - BM_ExportWithRecogniser: the masked copy of a 100,000-paragraph Word document and of a
 //   200,000-cell workbook, detection included, without and with the recogniser. Counters: the
 //   processor and wall seconds of each and `cpu_ratio`, `wall_ratio` (with over without).
+//   QUORL_BENCH_SCALE scales the two documents; QUORL_BENCH_COPIES names a folder for their copies.
 // - BM_LinearShapes: detections of shipping-address rows, space-separated names and digit rows at 0.4,
 //   4 and 16 MB, without and with the recogniser (the built-in patterns compiled first). Counters: the
 //   processor seconds at each size (the median of 5 runs at 0.4 MB, of 3 at 4 MB) and `growth` (16 MB
@@ -191,8 +192,9 @@ std::string roster_xlsx(std::size_t cells) {
 }
 
 // Detection of the document text (paragraphs and cells never joined, as in the window) and the
-// masked copy.
-void export_copy(quorl::Engine& engine, const quorl::OfficeDoc& doc, benchmark::State& state) {
+// masked copy, written to `save` when one is named.
+void export_copy(quorl::Engine& engine, const quorl::OfficeDoc& doc, benchmark::State& state,
+                 const fs::path& save = {}) {
     auto spans = engine.detect_with(doc.text, doc.joins_wrapped_lines());
     if (!spans) {
         state.SkipWithError(spans.error().full().c_str());
@@ -201,13 +203,27 @@ void export_copy(quorl::Engine& engine, const quorl::OfficeDoc& doc, benchmark::
     std::erase_if(*spans, [](const quorl::Span& s) { return s.source == quorl::Source::Unsure; });
     quorl::mask::Mapping mapping;
     auto copy = doc.write_masked(*spans, mapping);
-    if (!copy) state.SkipWithError(copy.error().full().c_str());
+    if (!copy) {
+        state.SkipWithError(copy.error().full().c_str());
+        return;
+    }
+    if (!save.empty()) std::ofstream(save, std::ios::binary) << copy->bytes;
     benchmark::DoNotOptimize(copy);
 }
 
 void BM_ExportWithRecogniser(benchmark::State& state) {
     const bool word = state.range(0) == 0;
-    const std::string bytes = word ? long_docx(100'000) : roster_xlsx(200'000);
+    // QUORL_BENCH_SCALE (a number, 1 by default) scales both documents, for a quick look or a profile;
+    // QUORL_BENCH_COPIES names a folder the masked copies with the recogniser are written to, to
+    // compare two builds' copies byte for byte.
+    const char* scale_env = std::getenv("QUORL_BENCH_SCALE");
+    const double scale = scale_env ? std::atof(scale_env) : 1.0;
+    const auto scaled = [&](double n) {
+        return static_cast<std::size_t>(std::max(1.0, n * (scale > 0 ? scale : 1.0)));
+    };
+    const char* copies = std::getenv("QUORL_BENCH_COPIES");
+    const fs::path save = copies ? fs::path(copies) / (word ? "long.docx" : "roster.xlsx") : fs::path();
+    const std::string bytes = word ? long_docx(scaled(100'000)) : roster_xlsx(scaled(200'000));
     auto doc = quorl::OfficeDoc::open_zip(word ? quorl::FileKind::Word : quorl::FileKind::Excel, bytes);
     if (!doc) {
         state.SkipWithError(doc.error().full().c_str());
@@ -226,7 +242,7 @@ void BM_ExportWithRecogniser(benchmark::State& state) {
         with.ner = load_recogniser(state);
         if (!with.ner) return;
         const Took a = measure([&] { export_copy(plain, *doc, state); });
-        const Took b = measure([&] { export_copy(with, *doc, state); });
+        const Took b = measure([&] { export_copy(with, *doc, state, save); });
         without_ner.cpu += a.cpu;
         without_ner.wall += a.wall;
         with_ner.cpu += b.cpu;

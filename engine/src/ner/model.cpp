@@ -77,6 +77,16 @@ constexpr std::size_t kWindowsAtOnce = 1024;
 // tokens) with its second pass, about 7 MB.
 constexpr std::size_t kCachedTokens = 1 << 18;
 
+// Ids in one model run of several windows: each run has a fixed cost of its own, the runtime's round
+// of a few hundred operators, that a run of one short window pays as a long one does. Runs of 512 to
+// 2,048 ids take the same time; a longer run's layers (1 MB and more each) only fall out of the cache
+// and hold more memory.
+constexpr std::size_t kRunIds = 1024;
+// Windows of fewer ids than this run alone. The runtime's matrix products add up a long row in blocks
+// whose size depends on how many places the run has; from 65 places on they are the same blocks
+// however long the run, so a window of that length gives the same scores alone and among others.
+constexpr std::size_t kJoinedFrom = 64;
+
 }  // namespace
 
 // The inference session and what running it needs.
@@ -365,6 +375,37 @@ Model::Windows Model::windows_of(const CharText& text) const {
     return w;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> Model::joined_runs(
+    std::span<const std::span<const std::int64_t>> windows, std::span<const std::size_t> to_run) const {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (!packing_) {
+        for (std::size_t j = 0; j < to_run.size(); ++j) out.emplace_back(j, j + 1);
+        return out;
+    }
+    // A run of at most kRunIds ids, and smaller when there are fewer windows than that for each worker:
+    // every worker still gets a share.
+    std::size_t total = 0;
+    for (std::size_t k : to_run) total += windows[k].size() + kPackSeparator;
+    const std::size_t budget = std::min(kRunIds, std::max(kWindowTokens, total / std::max(1u, workers_)));
+    std::size_t used = 0;
+    bool alone = true;  // the last run takes no more windows
+    for (std::size_t j = 0; j < to_run.size(); ++j) {
+        const std::size_t n = windows[to_run[j]].size() + kPackSeparator;
+        // A short window runs alone: the runtime multiplies a run this short in other steps than a
+        // longer one, and the window's scores would come out a little different among others.
+        const bool short_window = windows[to_run[j]].size() < kJoinedFrom;
+        if (!alone && !short_window && used + n <= budget) {
+            out.back().second = j + 1;
+            used += n;
+            continue;
+        }
+        out.emplace_back(j, j + 1);
+        used = n;
+        alone = short_window;
+    }
+    return out;
+}
+
 Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> windows,
                                     std::vector<std::vector<Prediction>>& predictions, const std::stop_token& stop) {
     predictions.assign(windows.size(), {});
@@ -389,13 +430,18 @@ Result<void> Model::predict_windows(std::vector<std::span<const std::int64_t>> w
         }
         to_run.push_back(k);
     }
-    // The model runs only while the detection is still wanted.
-    auto ran = parallel::run_spread(to_run.size(), workers_, "识别模型运行失败: ", [&](std::size_t i) -> Result<void> {
+    // The windows to run go through the model several at a time (see run_joined), the runs side by
+    // side. The model runs only while the detection is still wanted.
+    const auto runs = joined_runs(windows, to_run);
+    auto ran = parallel::run_spread(runs.size(), workers_, "识别模型运行失败: ", [&](std::size_t i) -> Result<void> {
         if (stop.stop_requested()) return fail("识别已取消", Error::Code::Cancelled);
-        auto got = run_ort(windows[to_run[i]]);
+        const auto [from, to] = runs[i];
+        std::vector<std::span<const std::int64_t>> joined;
+        for (std::size_t j = from; j < to; ++j) joined.push_back(windows[to_run[j]]);
+        auto got = run_joined(joined);
         if (!got) return std::unexpected(std::move(got.error()));
-        predictions[to_run[i]] = std::move(*got);
-        runs_.fetch_add(1, std::memory_order_relaxed);
+        for (std::size_t j = from; j < to; ++j) predictions[to_run[j]] = std::move((*got)[j - from]);
+        runs_.fetch_add(to - from, std::memory_order_relaxed);
         return {};
     });
     for (auto [k, earlier] : twins) predictions[k] = predictions[earlier];
@@ -478,17 +524,33 @@ Result<std::vector<Span>> Model::detect_alone(const CharText& text, std::optiona
 }
 
 Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> token_ids) const {
+    const std::span<const std::int64_t> one[1] = {token_ids};
+    auto got = run_joined(one);
+    if (!got) return std::unexpected(std::move(got.error()));
+    return std::move(got->front());
+}
+
+Result<std::vector<std::vector<Prediction>>> Model::run_joined(
+    std::span<const std::span<const std::int64_t>> windows) const {
     const ort::Runtime& rt = session_->rt();
     const ort::Api& api = rt.api();
-    const std::size_t k = token_ids.size();
-    const std::size_t m = k + 2;
 
+    // Each window as [CLS] ids [SEP]; between two windows the gap of padding outside the attention
+    // mask that also parts the stretches sharing a window, so each reads as it reads alone.
     std::vector<std::int64_t> input_ids;
-    input_ids.reserve(m);
-    input_ids.push_back(cls_id_);
-    input_ids.insert(input_ids.end(), token_ids.begin(), token_ids.end());
-    input_ids.push_back(sep_id_);
-    // The gaps between stretches that share the window are left out of what the model reads.
+    std::vector<std::size_t> first_row;  // where each window's first token stands in the run
+    std::size_t total = 0;
+    for (const auto& w : windows) total += w.size() + kPackSeparator;
+    input_ids.reserve(total);
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        if (k > 0) input_ids.insert(input_ids.end(), kPackGap, kPadId);
+        input_ids.push_back(cls_id_);
+        first_row.push_back(input_ids.size());
+        input_ids.insert(input_ids.end(), windows[k].begin(), windows[k].end());
+        input_ids.push_back(sep_id_);
+    }
+    const std::size_t m = input_ids.size();
+    // The gaps between stretches (and windows) that share the run are left out of what the model reads.
     std::vector<std::int64_t> attention_mask(m, 1);
     for (std::size_t i = 0; i < m; ++i)
         if (packing_ && input_ids[i] == kPadId) attention_mask[i] = 0;
@@ -542,9 +604,12 @@ Result<std::vector<Prediction>> Model::run_ort(std::span<const std::int64_t> tok
 
     const auto* logits = static_cast<const float*>(data);
     const auto labels = static_cast<std::size_t>(dims[2]);
-    std::vector<Prediction> out;
-    out.reserve(k);
-    for (std::size_t r = 1; r <= k; ++r) out.push_back(predict({logits + r * labels, labels}, outside_));
+    std::vector<std::vector<Prediction>> out(windows.size());
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        out[k].reserve(windows[k].size());
+        for (std::size_t r = first_row[k]; r < first_row[k] + windows[k].size(); ++r)
+            out[k].push_back(predict({logits + r * labels, labels}, outside_));
+    }
     return out;
 }
 

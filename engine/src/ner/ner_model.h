@@ -174,6 +174,12 @@ public:
     // One window through the model: [CLS], the token ids, [SEP] in; one prediction per token out
     // (the rows of [CLS] and [SEP] skipped). Several may run at once.
     Result<std::vector<Prediction>> run_ort(std::span<const std::int64_t> token_ids) const;
+    // Several windows through the model in one run, one after another with the gap of kPackGap [PAD]
+    // outside the attention mask between them (as between the stretches sharing a window): each
+    // window's predictions are those run_ort gives it alone. A model whose id 0 is not [PAD] runs
+    // the windows of predict_windows one by one instead.
+    Result<std::vector<std::vector<Prediction>>> run_joined(
+        std::span<const std::span<const std::int64_t>> windows) const;
 
     // How many windows run at once (at least 1); by default one per available core, at most 8.
     void set_workers(unsigned workers) { workers_ = workers == 0 ? 1 : workers; }
@@ -192,6 +198,9 @@ private:
     struct Session;
     struct Windows;
     Windows windows_of(const CharText& text) const;
+    // The windows to_run (indexes into `windows`) cut into runs of the model, as ranges of to_run.
+    std::vector<std::pair<std::size_t, std::size_t>> joined_runs(std::span<const std::span<const std::int64_t>> windows,
+                                                                 std::span<const std::size_t> to_run) const;
     // The predictions of each window: the cached ones, and those the model gives, run side by side.
     Result<void> predict_windows(std::vector<std::span<const std::int64_t>> windows,
                                  std::vector<std::vector<Prediction>>& predictions, const std::stop_token& stop);

@@ -151,4 +151,42 @@ TEST(ShippedNerModel, AParagraphGivesAloneWhatItGivesAmongOthers) {
     EXPECT_EQ(model.unsure, expected_unsure);
 }
 
+// Windows run together in one model run, with masked places between them, each get exactly the
+// predictions (labels and scores, bit for bit) they get run alone: windows of every length that is
+// ever run with others, out of prose and out of a roster's rows, in runs of two to many.
+TEST(ShippedNerModel, WindowsRunTogetherGiveWhatEachGivesAlone) {
+    ASSERT_NO_FATAL_FAILURE(ort_testing::use_test_runtime());
+    auto loaded = ner::Model::load(kModel.string(), true);
+    ASSERT_TRUE(loaded) << loaded.error().full();
+    const ner::Model& model = **loaded;
+    const std::string corpus = bench::generate_corpus_chars(12'000) + bench::roster_rows(80);
+    std::vector<std::int64_t> ids;
+    for (const ner::Tok& t : model.tokenizer().tokenize(CharText(corpus))) ids.push_back(t.id);
+    // Windows of 64 to 254 ids (shorter ones always run alone), cut one after another out of the text's ids.
+    std::vector<std::vector<std::int64_t>> windows;
+    for (std::size_t from = 0, length = 64; from + length <= ids.size();
+         from += length, length = 64 + length * 7 % (ner::kWindowTokens - 63))
+        windows.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                             ids.begin() + static_cast<std::ptrdiff_t>(from + length));
+    ASSERT_GT(windows.size(), 30u);
+    std::vector<std::vector<ner::Prediction>> alone;
+    for (const auto& w : windows) {
+        auto got = model.run_ort(w);
+        ASSERT_TRUE(got) << got.error().full();
+        alone.push_back(std::move(*got));
+    }
+    for (std::size_t per_run : {2u, 5u, 17u}) {
+        for (std::size_t from = 0; from < windows.size(); from += per_run) {
+            std::vector<std::span<const std::int64_t>> joined;
+            for (std::size_t k = from; k < std::min(windows.size(), from + per_run); ++k) joined.push_back(windows[k]);
+            auto got = model.run_joined(joined);
+            ASSERT_TRUE(got) << got.error().full();
+            ASSERT_EQ(got->size(), joined.size());
+            for (std::size_t k = 0; k < joined.size(); ++k)
+                EXPECT_EQ((*got)[k], alone[from + k])
+                    << "window " << from + k << " len " << windows[from + k].size() << " in runs of " << per_run;
+        }
+    }
+}
+
 }  // namespace
