@@ -56,16 +56,49 @@ constexpr std::uint32_t END_GAP = 32;
 // cheaper.
 constexpr std::size_t MULTI_MIN_BYTES = 1024;
 
+// A bounded repeat with an upper bound of at least this many is written without its bound for
+// Hyperscan (see loose_repeat).
+constexpr std::size_t LOOSE_REPEAT_FROM = 16;
+
+// When pcre[at] opens a bounded repeat {m,n} with n at least LOOSE_REPEAT_FROM: its length, and the
+// repeat is written {m,} to `out`. Hyperscan keeps a state for every step of a bounded repeat, and a
+// long one of a wide class ([^）)\n]{2,40}: each step a small automaton of UTF-8) made a scan of the
+// whole pass several times slower. The pass only tells where matches can end, and the loose form
+// matches wherever the bounded one does, so it misses no end; the searches still run the pattern
+// itself.
+std::size_t loose_repeat(std::string_view pcre, std::size_t at, std::string& out) {
+    auto digits = [&](std::size_t from) {
+        std::size_t to = from;
+        while (to < pcre.size() && pcre[to] >= '0' && pcre[to] <= '9') ++to;
+        return to;
+    };
+    const std::size_t comma = digits(at + 1);
+    if (comma == at + 1 || comma >= pcre.size() || pcre[comma] != ',') return 0;
+    const std::size_t close = digits(comma + 1);
+    if (close == comma + 1 || close >= pcre.size() || pcre[close] != '}' || close - comma > 6) return 0;
+    if (std::stoul(std::string(pcre.substr(comma + 1, close - comma - 1))) < LOOSE_REPEAT_FROM) return 0;
+    out += pcre.substr(at, comma + 1 - at);
+    out += '}';
+    return close + 1 - at;
+}
+
 // The PCRE2 text of a pattern in Hyperscan's syntax, or nullopt when it cannot be written there. The
 // script form \p{sc:X} becomes \p{X}; \p{Alphabetic}, which Hyperscan lacks, becomes letters and
 // letter numbers (the characters where that differs, mostly marks, are risky characters: texts holding
-// one do not use the pass). `properties` collects each property item as the two engines write it.
+// one do not use the pass); long bounded repeats lose their bound (loose_repeat). `properties`
+// collects each property item as the two engines write it.
 std::optional<std::string> hyperscan_text(std::string_view pcre,
                                           std::vector<std::pair<std::string, std::string>>& properties) {
     std::string out;
     bool in_class = false;
     for (std::size_t i = 0; i < pcre.size(); ++i) {
         const char ch = pcre[i];
+        if (!in_class && ch == '{') {
+            if (const std::size_t taken = loose_repeat(pcre, i, out)) {
+                i += taken - 1;
+                continue;
+            }
+        }
         if (ch == '\\' && i + 1 < pcre.size()) {
             const char kind = pcre[i + 1];
             if ((kind == 'p' || kind == 'P') && i + 2 < pcre.size() && pcre[i + 2] == '{') {

@@ -19,6 +19,7 @@
 //    match holds a character of S at most B characters after the match's start. A search then only
 //    needs to try start positions in the B characters before each occurrence of S. The sets are
 //    supersets of what the pattern can match at that place, so the prefilter never loses a match.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,155 @@ void emit(const Node& n, std::string& out) {
             break;
     }
 }
+
+namespace {
+
+// The one character a leaf matches, when it matches exactly one (a literal, not folded for case) that
+// has no case in any engine: ASCII, or CJK symbols, kana and ideographs, or full-width punctuation and
+// digits (two of them are then never the same character under case folding either).
+std::optional<char32_t> single_char(const Node& n) {
+    if (n.type != Node::Type::Leaf || !n.consumes || n.chars.all || !n.chars.exact || n.chars.set->size() != 1)
+        return std::nullopt;
+    const auto c = static_cast<char32_t>(n.chars.set->charAt(0));
+    if (c < 0x80 || (c >= 0x3000 && c < 0xA000) || (c >= 0xFF01 && c <= 0xFF20)) return c;
+    return std::nullopt;
+}
+
+// The character an alternative must start with, when it starts with a leaf of one character.
+std::optional<char32_t> first_char(const Node& alt) {
+    if (alt.type == Node::Type::Concat) return alt.kids.empty() ? std::nullopt : single_char(alt.kids.front());
+    return single_char(alt);
+}
+
+// Whether an alternative changes flags for what follows it (PCRE2 carries "a(?i)b|c" into the
+// alternatives after it).
+bool changes_flags(const Node& alt) {
+    auto flag_leaf = [](const Node& n) {
+        return n.type == Node::Type::Leaf && !n.consumes && n.text.size() > 2 && n.text.starts_with("(?") &&
+               n.text[2] != '=' && n.text[2] != '!' && n.text[2] != '<';
+    };
+    if (alt.type == Node::Type::Concat) return std::ranges::any_of(alt.kids, flag_leaf);
+    return flag_leaf(alt);
+}
+
+bool holds_capture(const Node& n) {
+    if (n.type == Node::Type::Group && (n.text == "(" || n.text.starts_with("(?<"))) return true;
+    return std::ranges::any_of(n.kids, holds_capture);
+}
+
+// An alternative without its first character.
+Node rest_of(Node alt) {
+    Node rest;
+    rest.type = Node::Type::Concat;
+    if (alt.type == Node::Type::Concat) {
+        for (std::size_t k = 1; k < alt.kids.size(); ++k) rest.kids.push_back(std::move(alt.kids[k]));
+        if (rest.kids.size() == 1) return std::move(rest.kids[0]);
+    }
+    return rest;
+}
+
+void factor(Node& n);
+
+// Alternatives that start with the same character, as that character and a group of the rests, in
+// their order (PCRE2 tries the alternatives of a group one by one at every start: a list of hundreds of
+// words cost hundreds of tries where one character decides).
+Node factored(std::vector<Node> same) {
+    Node first = std::move(same.front().type == Node::Type::Concat ? same.front().kids.front() : same.front());
+    Node inner;
+    inner.type = Node::Type::Alt;
+    for (Node& a : same) inner.kids.push_back(rest_of(std::move(a)));
+    factor(inner);
+    Node group;
+    group.type = Node::Type::Group;
+    group.text = "(?:";
+    group.kids.push_back(std::move(inner));
+    Node out;
+    out.type = Node::Type::Concat;
+    out.kids.push_back(std::move(first));
+    out.kids.push_back(std::move(group));
+    return out;
+}
+
+// Alternatives that are one character each, as one class.
+Node one_class(const std::vector<Node>& chars) {
+    std::string items;
+    CharSet set = CharSet::empty();
+    for (const Node& c : chars) {
+        items += literal(*single_char(c));
+        unite(set, c.chars);
+    }
+    return leaf("[" + items + "]", true, set);
+}
+
+// The alternatives of `alt` [from, to), all starting with a character of their own: those that start
+// with the same one factored, those of one character only gathered into a class. At one place two
+// alternatives that start with different characters never both match, so their order does not
+// matter; only alternatives that start alike keep theirs. With `keep_order` (captures are numbered
+// in order) only neighbours are joined.
+void factor_run(std::vector<Node>& kids, std::size_t from, std::size_t to, bool keep_order, std::vector<Node>& out) {
+    std::vector<std::pair<char32_t, std::vector<Node>>> groups;
+    for (std::size_t k = from; k < to; ++k) {
+        const char32_t c = *first_char(kids[k]);
+        auto it = keep_order ? (groups.empty() || groups.back().first != c ? groups.end() : groups.end() - 1)
+                             : std::ranges::find(groups, c, &std::pair<char32_t, std::vector<Node>>::first);
+        if (it == groups.end()) {
+            groups.push_back({c, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(std::move(kids[k]));
+    }
+    std::vector<Node> singles;
+    std::size_t singles_at = 0;
+    auto flush_singles = [&] {
+        if (singles.size() == 1) out.push_back(std::move(singles[0]));
+        else if (!singles.empty()) out.push_back(one_class(singles));
+        singles.clear();
+    };
+    for (auto& [c, same] : groups) {
+        if (same.size() == 1 && same[0].type == Node::Type::Leaf) {
+            if (singles.empty()) singles_at = out.size();
+            singles.push_back(std::move(same[0]));
+            continue;
+        }
+        if (keep_order) flush_singles();
+        out.push_back(same.size() == 1 ? std::move(same[0]) : factored(std::move(same)));
+    }
+    if (!singles.empty() && !keep_order) {
+        // Order does not matter here: the class takes the place of the first of them.
+        Node cls = singles.size() == 1 ? std::move(singles[0]) : one_class(singles);
+        singles.clear();
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(singles_at), std::move(cls));
+    }
+    flush_singles();
+}
+
+// Factors every alternation of the tree (see factor_run); alternatives that start otherwise stay
+// where they are and part the runs around them.
+void factor(Node& n) {
+    for (Node& k : n.kids) factor(k);
+    if (n.type != Node::Type::Alt || std::ranges::any_of(n.kids, changes_flags)) return;
+    const bool keep_order = holds_capture(n);
+    std::vector<Node> out;
+    std::size_t k = 0;
+    while (k < n.kids.size()) {
+        if (!first_char(n.kids[k])) {
+            out.push_back(std::move(n.kids[k++]));
+            continue;
+        }
+        std::size_t end = k;
+        while (end < n.kids.size() && first_char(n.kids[end])) ++end;
+        factor_run(n.kids, k, end, keep_order, out);
+        k = end;
+    }
+    if (out.size() == 1) {
+        Node only = std::move(out[0]);
+        n = std::move(only);
+        return;
+    }
+    n.kids = std::move(out);
+}
+
+}  // namespace
 
 Node Parser::alternation() {
     const bool outer_verbose = verbose_, outer_caseless = caseless_;
@@ -288,8 +438,9 @@ Result<Translation> translate(std::string_view pattern) {
         Parser parser(pattern);
         Node tree = parser.parse();
         Translation t;
-        emit(tree, t.pcre2);
         describe(tree, t);
+        factor(tree);
+        emit(tree, t.pcre2);
         return t;
     } catch (const ParseError& e) {
         return fail(e.what);

@@ -335,7 +335,8 @@ TEST(MultiPatternPass, DetectionFindsTheSameSpansWithAndWithoutIt) {
 // Patterns whose matches have no bounded length are held by their head (the first part of every
 // match, from which the start is a walkable way back): the searches through the pass find what
 // trying every start finds, with flag changes before the head, captures in it, a repeated head and a
-// walk back over optional characters before it.
+// walk back over optional characters before it. Long bounded repeats, which the pass holds without
+// their bound, find no more and no less than the pattern: runs one longer than the bound included.
 TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
     struct Case {
         const char* pattern;
@@ -350,6 +351,10 @@ TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
         {R"((?:ab|cd)(?i)ef\p{Han}+)", true},
         // A flag change in one alternative holds in the next ones: no head.
         {R"((?:x(?i)ab|cd)e\p{Han}+)", false},
+        // Held whole, their repeats loosened in the pass.
+        {R"([（(]([A-Z][^）)\n]{2,20})[）)])", true},
+        {R"((?:编号|代码)[：:]([0-9A-Z]{6,16})号)", true},
+        {R"(\p{Han}{2}(?:[a-z]{3,16}|\d{16,18})区)", true},
     };
     std::vector<std::unique_ptr<quorl::LazyRegex>> slots;
     for (const auto& c : cases) {
@@ -362,7 +367,9 @@ TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
 
     const std::string piece =
         "经办：张三丰 经 办:李四 复核： 王五 审核人：赵六六 经理 abcff中 ABCF DEff文 dE ab 北京市朝阳区 上海市浦东新区 "
-        "1号2号楼 3号4号房间 abcxy文字 zw字 bzw中 cdEF中文 ABef中 xabe中 cde中 xABe文\n";
+        "1号2号楼 3号4号房间 abcxy文字 zw字 bzw中 cdEF中文 ABef中 xabe中 cde中 xABe文 （Ab cd）(ABCDEFGHIJKLMNOPQRSTU) "
+        "(ABCDEFGHIJKLMNOPQRST) 编号：AB12CD号 代码:0123456789ABCDEFG号 代码：0123456789ABCDEF号 朝阳abcdefghijklmnop区 "
+        "海淀abcdefghijklmnopq区 东城1234567890123456区 西城1234567890123456789区\n";
     std::string text;
     for (int i = 0; text.size() < 4000; ++i) text += piece.substr(static_cast<std::size_t>(i % 7) * 3) + "，";
     const quorl::CharText ct(text);

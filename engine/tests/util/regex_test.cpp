@@ -89,6 +89,59 @@ TEST(RegexDialect, FindAllTable) {
     }
 }
 
+// Every match with its groups, as "start-end" pairs.
+std::vector<std::string> match_groups(const Regex& re, std::string_view text) {
+    std::vector<std::string> out;
+    re.for_each_captures(text, [&](const quorl::Captures& caps) {
+        std::string row;
+        for (std::size_t g = 0; g <= re.group_count(); ++g) {
+            const auto m = caps.get(g);
+            row += m ? std::to_string(m->start) + "-" + std::to_string(m->end) + " " : "none ";
+        }
+        out.push_back(row);
+    });
+    return out;
+}
+
+// The translator writes alternatives that start with the same character as that character and a
+// group of the rests, and alternatives of one character as a class: the matches and groups are those
+// of the pattern as written, which PCRE2 reads as it stands. Cases: words that start alike, a word
+// before its own prefix and after it, an empty alternative, captures (numbered in order), a flag
+// change inside an alternative (it holds for the alternatives after it), case folding, repeats,
+// nesting, and punctuation that a class must escape.
+TEST(RegexDialect, FactoredAlternativesMatchAsWritten) {
+    const char* patterns[] = {
+        "(?:参会委员|参会人员|参会人|参会|参加人员|出席|列席|参)",
+        "(?:甲方|乙方|甲|甲方代表|王|李|欧阳|欧|赵|钱)",
+        "(?:王|王小|)明",
+        "(?:(甲)方|乙(方)|(甲)乙|甲(乙)|乙)",
+        "(?:甲(乙)|乙(丙)|甲(丁))",
+        "x(?:ab|(a)c|ad|a)",
+        "(?:a(?i)b|ac|AB|ad)",
+        "(?:x(?s)a|y.|x.)",
+        "(?i)(?:ka|kb|Ka|k)",
+        "(?:ka|(?i:kb)|Kc)",
+        "(?:经办|经理|审核|审批|经)+人",
+        "(?:a(?:bc|bd|b)|ab|a)",
+        "(?:\\.a|\\.b|-|\\||\\]|\\^|a)",
+        "(?:1|2|3[45]|3|4)号",
+    };
+    const std::string text =
+        "参会委员参会人员参会人参会参加人员出席列席参 甲方代表甲方乙方甲王李欧阳欧赵钱 王小明王明明 甲方乙方甲乙乙 "
+        "xab xac xad xa xaB XAB ac AB ad AD aD KA kb KB Ka k kc Kc "
+        "经办人经理人审核审批人经人经办经理人 abc abd ab a .a .b - | ] ^ 1号2号34号3号4号35号 甲丁乙丙 xa x\ny\ny.";
+    for (const char* p : patterns) {
+        auto translated = Regex::compile(p);
+        quorl::RegexOptions as_written;
+        as_written.translate = false;
+        auto plain = Regex::compile(p, as_written);
+        ASSERT_TRUE(translated && plain) << p;
+        const auto expected = match_groups(*plain, text);
+        EXPECT_FALSE(expected.empty()) << p;
+        EXPECT_EQ(match_groups(*translated, text), expected) << p << " (pcre2: " << translated->translated() << ")";
+    }
+}
+
 TEST(RegexDialect, CapturesFromOffsetSeeTheCharacterBefore) {
     auto re = Regex::compile(R"(\b(\d+))");
     ASSERT_TRUE(re);
