@@ -253,7 +253,7 @@ void names_after_cues(const CharText& t, Spans& out) {
     // and misses ZHANG Wei after it; group 6 a title between the cue and the name.
     const Regex& r = rules::re_with(CUE, [] {
         return std::string(
-                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
+                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member|Bride|Groom|Spouse|Husband|Wife|Father|Mother|Guardian|Guarantor|Nominee|Next of Kin))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
                std::string(TITLE);
     });
     const std::string_view s = t.text;
@@ -591,6 +591,9 @@ bool glued_before(std::string_view s, std::size_t i) {
     if (i == 0) return false;
     std::size_t j = i - 1;
     while (j > 0 && utf8::is_continuation(s[j])) --j;
+    // A quote that opens a quoted value ('Leo 陆', in an export) glues nothing; an apostrophe after a
+    // letter (O'Brien) does.
+    if (s[j] == '\'' && (j == 0 || !is_ascii_alpha(s[j - 1]))) return false;
     return glued_char(s, j);
 }
 // True when a capitalised word follows another after one blank somewhere in the text.
@@ -798,10 +801,12 @@ void names_in_cells(const CharText& t, Spans& out) {
 void patronymic_names(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;
-    const Regex& r = rules::re(R, R"re( (?:binti|bin|bte|bt\.?|b\.|a/l|a/p|s/o|d/o) [A-Z])re");
+    const Regex& r = rules::re(R, R"re( (?:binti|bin|bte|bt\.?|b\.|a/l|a/p|s/o|d/o|BINTI|BIN|BTE) [A-Z])re");
     r.for_each(s, [&](Match m) {
         // The capitalised words (or words in capitals, or initials) right before the patronymic word.
         std::size_t start = m.start + 1;  // the patronymic word
+        // Written in capitals (NUR AISYAH BINTI HASSAN), the word stands among words in capitals alone.
+        const bool capitals = is_ascii_upper(s[start]);
         int before = 0;
         while (before < 4 && start > 1 && s[start - 1] == ' ') {
             const std::size_t blank = start - 1;
@@ -810,7 +815,8 @@ void patronymic_names(const CharText& t, Spans& out) {
             if (b == blank) break;
             const Token tok = read_token(s, b);
             if (tok.end != blank ||
-                (tok.shape != Shape::Capitalised && tok.shape != Shape::Capitals && tok.shape != Shape::Initial))
+                (tok.shape != Shape::Capitalised && tok.shape != Shape::Capitals && tok.shape != Shape::Initial) ||
+                (capitals && tok.shape != Shape::Capitals))
                 break;
             start = b;
             ++before;

@@ -75,6 +75,8 @@ TEST(LatinNames, MultiPartNamesOfSoutheastAsiaTibetAndMongolia) {
         {"Name: Pham Thi Huong", {"Pham Thi Huong"}},
         {"Applicant: Hafiz Iskandar bin Yusof", {"Hafiz Iskandar bin Yusof"}},
         {"Name: Nurul Aina binti Kamal, Tel 012", {"Nurul Aina binti Kamal"}},
+        {"新娘 Bride：NOR AZLINA BINTI YUSOF", {"NOR AZLINA BINTI YUSOF"}},
+        {"Groom: Harith Danial\nGuardian: Rosnah Ismail", {"Harith Danial", "Rosnah Ismail"}},
         {"Name: Ravi Shankar a/l Muniandy", {"Ravi Shankar a/l Muniandy"}},
         {"Name: Kavitha a/p Rajoo", {"Kavitha a/p Rajoo"}},
         {"Nama: Sutrisno", {"Sutrisno"}},  // one word after a name field
@@ -154,6 +156,8 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         // A word of kin glued to the given name goes with it; one that opens a longer word does not.
         {"[09:12] Joanna姐：收到\n谢谢Kevin哥", {"Joanna姐", "Kevin哥"}},
         {"Kevin哥们儿", {}},
+        // A quoted value of an export: the quote opens the value, it glues nothing to the name.
+        {"(1,'Amy 蔡','F'),(2,'O'Leo 蔡')", {"Amy 蔡"}},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
