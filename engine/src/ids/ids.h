@@ -24,6 +24,10 @@ bool hk_card_ok(std::string_view candidate);
 // (labelled_values.cpp).
 void labelled_values(const CharText& t, std::vector<Span>& out);
 
+// Malaysian identity cards (900214-14-5523) in a Malaysian paper or after a word naming the card, and
+// Malaysian companies' registry numbers (201801029471 (1290584-K)) (malaysia.cpp).
+void malaysian_numbers(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

@@ -205,21 +205,76 @@ void english_registrations(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// The values of the keys of JSON, key=value and form exports that name an identifier ("member_no": "GM 2291
-// 0043", user_id=u_8812903, "wechat":"clara_w88"): the quoted value whole, or the bare one to its
-// delimiter. A number of a key of members or customers holds a digit; a user's name may be letters.
-void keyed_values(const CharText& t, std::vector<Span>& out) {
-    static LazyRegex KEY;
+// The identifier keys of exports, any letter case, underscores optional; a key may carry a digit
+// (uid2=…, a second user of the same line).
+constexpr std::string_view ID_KEYS =
+    R"re(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|uid\d?|login_?(?:name|id)?|account_?(?:no|id)?|operator(?:_?id)?|wechat_?(?:open_?id|union_?id|id)?|wx_?(?:open_?)?id|open_?id|union_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?|engine_?(?:no|number)|(?:employee|staff|emp|student)_?(?:no|id|number))re";
+
+// One keyed value at bytes [a, b) of s under the key `raw` (as written): pushed with the kind the key
+// names when it has the shape of one.
+void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw, std::size_t a, std::size_t b) {
     const std::string_view s = t.text;
-    if (s.find_first_of("=:") == std::string_view::npos) return;
-    const Regex& key = rules::re(
-        KEY,
-        R"re((?i)(?:^|[\s{,;&?])["']?(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|login_?(?:name|id)?|account_?(?:no|id)?|wechat_?(?:id)?|wx_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?)["']?[ \t]*[:=][ \t]*(["']?))re");
+    std::string name;
+    for (char ch : raw)
+        if (ch != '_') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    const std::string_view v = s.substr(a, b - a);
+    if (v.size() < 4 || v.size() > 40) return;
+    bool digit = false, letter = false;
+    for (char ch : v) {
+        if (ch >= '0' && ch <= '9') digit = true;
+        else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letter = true;
+        else if (ch != ' ' && !inner_mark(static_cast<unsigned char>(ch)) && ch != '/') return;
+    }
+    Kind kind = Kind::OtherId;
+    bool names_ok = false;  // letters alone count
+    if (name.starts_with("user") || name.starts_with("login") || name.starts_with("account")) {
+        kind = Kind::Account;
+        names_ok = true;
+    } else if (name.starts_with("operator")) {
+        // An operator's login (wangjun.ops, li.na) is someone's; a word alone (admin, system) or a team's
+        // role (sales_ops, support.desk) names no one.
+        kind = Kind::Account;
+        const std::string_view head = v.substr(0, v.find_first_of("._-"));
+        static constexpr std::string_view ROLES[] = {"admin",   "system",  "sys",     "root", "sales", "ops",
+                                                     "support", "service", "finance", "hr",   "it",    "dev",
+                                                     "test",    "qa",      "robot",   "auto", "team",  "desk"};
+        names_ok = v.find('.') != std::string_view::npos && std::ranges::find(ROLES, head) == std::end(ROLES);
+    } else if (name.starts_with("we") || name.starts_with("wx") || name.starts_with("open") ||
+               name.starts_with("union")) {
+        kind = Kind::WeChat;
+        names_ok = true;
+    } else if (name.starts_with("qq")) {
+        kind = Kind::QQ;
+        if (letter) return;
+    } else if (name.starts_with("passport")) {
+        kind = Kind::Passport;
+    } else if (name.starts_with("engine")) {
+        kind = Kind::EngineNo;
+    }
+    if (!digit && !(names_ok && letter)) return;
+    // Letters alone in words are a name written out, the name passes' to take whole.
+    if (!digit && v.find(' ') != std::string_view::npos) return;
+    const std::size_t cs = t.ch(a), ce = t.ch(b);
+    // A key that is a label too (WeChat: …) was read with the labels already.
+    if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
+    rules::push(out, cs, ce, kind);
+}
+
+// The values of the keys of JSON, key=value, form and XML exports that name an identifier ("member_no":
+// "GM 2291 0043", user_id=u_8812903, "wechat":"clara_w88", <EngineNo>DKX 418277</EngineNo>): the quoted
+// value whole, the bare one to its delimiter, an element's text to its end tag. A number of a key of
+// members or customers holds a digit; a user's name may be letters.
+void keyed_values(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex KEY, ELEMENT;
+    const std::string_view s = t.text;
+    if (s.find_first_of("=:<") == std::string_view::npos) return;
+    const Regex& key = rules::re_with(KEY, [] {
+        return R"re((?i)(?:^|[\s{,;&?])["'`]?()re" + std::string(ID_KEYS) + R"re()["'`]?[ \t]*[:=][ \t]*(["']?))re";
+    });
     key.for_each_captures(s, [&](const Captures& c) {
         const Match k = *c.get(1), q = *c.get(2);
-        std::string name;
-        for (char ch : s.substr(k.start, k.end - k.start))
-            if (ch != '_') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         const bool quoted = q.end > q.start;
         const char quote = quoted ? s[q.start] : 0;
         std::size_t a = c.whole().end, b = a;
@@ -227,35 +282,14 @@ void keyed_values(const CharText& t, std::vector<Span>& out) {
                (quoted ? s[b] != quote : !(s[b] == ',' || s[b] == '&' || s[b] == ';' || s[b] == ' ' || s[b] == '\t')))
             ++b;
         if (quoted && (b >= s.size() || s[b] != quote)) return;
-        const std::string_view v = s.substr(a, b - a);
-        if (v.size() < 4 || v.size() > 40) return;
-        bool digit = false, letter = false;
-        for (char ch : v) {
-            if (ch >= '0' && ch <= '9') digit = true;
-            else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letter = true;
-            else if (ch != ' ' && !inner_mark(static_cast<unsigned char>(ch)) && ch != '/') return;
-        }
-        Kind kind = Kind::OtherId;
-        bool names_ok = false;  // letters alone count
-        if (name.starts_with("user") || name.starts_with("login") || name.starts_with("account")) {
-            kind = Kind::Account;
-            names_ok = true;
-        } else if (name.starts_with("we") || name.starts_with("wx")) {
-            kind = Kind::WeChat;
-            names_ok = true;
-        } else if (name.starts_with("qq")) {
-            kind = Kind::QQ;
-            if (letter) return;
-        } else if (name.starts_with("passport")) {
-            kind = Kind::Passport;
-        }
-        if (!digit && !(names_ok && letter)) return;
-        // Letters alone in words are a name written out, the name passes' to take whole.
-        if (!digit && v.find(' ') != std::string_view::npos) return;
-        const std::size_t cs = t.ch(a), ce = t.ch(b);
-        // A key that is a label too (WeChat: …) was read with the labels already.
-        if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
-        rules::push(out, cs, ce, kind);
+        keyed_value(t, out, s.substr(k.start, k.end - k.start), a, b);
+    });
+    if (s.find("</") == std::string_view::npos) return;
+    const Regex& element =
+        rules::re_with(ELEMENT, [] { return R"re((?i)<()re" + std::string(ID_KEYS) + R"re()>([^<\n]{4,40})</)re"; });
+    element.for_each_captures(s, [&](const Captures& c) {
+        const Match k = *c.get(1), v = *c.get(2);
+        keyed_value(t, out, s.substr(k.start, k.end - k.start), v.start, v.end);
     });
 }
 

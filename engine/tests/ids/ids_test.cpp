@@ -156,6 +156,16 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, R"("username": "Lily Wang")", {}},
         {Kind::OtherId, R"("member_no": null)", {}},
         {Kind::Account, "user_id=12", {}},
+        // Log lines, SQL columns and XML elements name their identifiers by keys of their own.
+        {Kind::OtherId, "INFO login ok uid=20719355 ip=x uid2=20719402", {"20719355", "20719402"}},
+        {Kind::OtherId, R"(resp={"uid":20719355,"nick":"x"})", {"20719355"}},
+        {Kind::Account, "WARN operator=lisi.ops action=reset", {"lisi.ops"}},
+        {Kind::Account, "operator=system action=reset", {}},
+        {Kind::Account, R"("operator": "sales_ops", "operator_id": "support.desk")", {}},
+        {Kind::WeChat, R"("wechat_openid": "oQx81aZk3Lm0")", {"oQx81aZk3Lm0"}},
+        {Kind::EngineNo, "<EngineNo>KQ 772031</EngineNo>", {"KQ 772031"}},
+        {Kind::OtherId, "<staff_id>W0931</staff_id>\n<note>x</note>", {"W0931"}},
+        {Kind::EngineNo, "<EngineNo>N/A</EngineNo>", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
@@ -171,6 +181,33 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "User name: Lily Wang", {}},
     };
     for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
+}
+
+// A Malaysian identity card where the paper is Malaysian or the card is named, with a date and a place
+// of birth in it; a company's registry number with its old number in brackets, or the old one alone
+// after the company's name.
+TEST(IdsMalaysianNumbers, CardsAndCompanies) {
+    struct Row {
+        Kind kind;
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const std::vector<Row> rows = {
+        {Kind::IdNumber, "MyKad：871103-08-5127　H/P：012-3", {"871103-08-5127"}},
+        {Kind::IdNumber, "NRIC No. 871103-08-5127", {"871103-08-5127"}},
+        {Kind::IdNumber,
+         "Kuala Lumpur\n丈夫 871103-08-5127、妻子 890612-14-6630",
+         {"871103-08-5127", "890612-14-6630"}},
+        // No Malaysian paper and no card named: a batch or a part number of the same shape.
+        {Kind::IdNumber, "批次 871103-08-5127", {}},
+        // No date (month 13) or no place (00): no card.
+        {Kind::IdNumber, "MyKad：871303-08-5127 或 871103-00-5127", {}},
+        {Kind::BizRegNo, "Kedai Sinar Sdn. Bhd.\n201901004417 (1312208-T)", {"201901004417 (1312208-T)"}},
+        {Kind::BizRegNo, "Syarikat Maju Sdn Bhd (512277-W) 承办", {"512277-W"}},
+        {Kind::BizRegNo, "订单 201901004417 已付", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(pass_test::run_texts(ids::malaysian_numbers, r.text, r.kind), r.values) << r.text;
 }
 
 TEST(IdsVin, CheckDigit) {
