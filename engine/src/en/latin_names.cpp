@@ -490,8 +490,13 @@ void names_in_columns(const CharText& t, Spans& out) {
         char sep = 0;
         std::vector<std::size_t> columns;  // the name columns
         std::vector<std::size_t> firms;    // the columns of the companies people work for
+        std::vector<std::size_t> parts;    // the name columns of one part of the name (Surname, Given name)
         bool plain_name = false;           // a column headed just "Name", with no other person column
     };
+    // A passport list splits the name into its parts, each a word in capitals alone (YUN | PING).
+    static constexpr std::string_view PART_HEADERS[] = {"surname",    "family name", "last name",
+                                                        "given name", "given names", "first name",
+                                                        "forename",   "forenames",   "middle name"};
     std::optional<Table> table;
     for (std::size_t from = 0; from <= s.size();) {
         std::size_t to = s.find('\n', from);
@@ -527,7 +532,8 @@ void names_in_columns(const CharText& t, Spans& out) {
                 // given name tells a person from a product or a place.
                 const std::string_view first = s.substr(a, b - a).substr(0, s.substr(a, b - a).find_first_of(" ,"));
                 if (table->plain_name && !given_name(first, true)) continue;
-                if (run.words == 1 && run.capitals == 1) continue;
+                if (run.words == 1 && run.capitals == 1 && std::ranges::find(table->parts, col) == table->parts.end())
+                    continue;
                 push(t, out, a, b);
             }
             for (std::size_t col : table->firms) {
@@ -544,7 +550,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
                 if (cells.size() < 2) continue;
-                Table found{sep, {}, {}, false};
+                Table found{sep, {}, {}, {}, false};
                 bool name_only = false, person_table = false;
                 for (std::size_t i = 0; i < cells.size(); ++i) {
                     const auto [latin, chinese] =
@@ -555,6 +561,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                         if (latin == "name" && chinese.empty()) name_only = true;
                         else person_table = true;
                         found.columns.push_back(i);
+                        if (in_list(PART_HEADERS, latin)) found.parts.push_back(i);
                     } else if (in_list(PERSON_TABLE_HEADERS, latin) || in_list(PERSON_TABLE_HEADERS, chinese) ||
                                chinese == "姓名") {
                         person_table = true;

@@ -113,6 +113,10 @@ TEST(LatinNames, NameColumnsOfTables) {
         {"Name\tPrice\nSilver Kettle\t30\nAnna\t1", {"Anna"}},
         {"Name\tEmail\nHarriet Quist\th@example.com", {"Harriet Quist"}},
     });
+    // A passport list splits the name into its parts: one word in capitals fills each part's cell.
+    EXPECT_EQ(pass_test::run_texts(en::names_in_columns,
+                                   "NO\tSURNAME\tGIVEN NAME\tSEX\n1\tQIU\tPING\tF\n2\tHOTEL\tROOM\tM", Kind::Person),
+              (std::vector<std::string>{"QIU", "PING"}));
 }
 
 TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
