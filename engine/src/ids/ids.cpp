@@ -381,6 +381,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     passport_columns(t, out);       // 4c
     labelled_values(t, out);        // 4d
     malaysian_numbers(t, out);      // 4e
+    vcard_fields(t, out);           // 4f
     ages(t, out);                   // 5
     labelled_ages(t, out);          // 6
     ethnic_groups(t, out);          // 7

@@ -28,6 +28,10 @@ void labelled_values(const CharText& t, std::vector<Span>& out);
 // Malaysian companies' registry numbers (201801029471 (1290584-K)) (malaysia.cpp).
 void malaysian_numbers(const CharText& t, std::vector<Span>& out);
 
+// The structured name's parts and an address's street and postal code in the fields of a contact card
+// (N:Nguyen;Thi Lan;;;, ADR:;;12 Hang Bac;Ha Noi;;100000;Vietnam) (vcards.cpp).
+void vcard_fields(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

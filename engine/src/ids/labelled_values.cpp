@@ -28,7 +28,10 @@ struct LabelRow {
 // members' cards (a frequent flyer's is a row of the labelled table); parking spaces and meeting rooms' numbers;
 // messenger ids.
 constexpr LabelRow ROWS[] = {
-    {"户号码|户号|用户号码|用户号|用户编号|客户号码|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号",
+    {"户号码|户号|用户号码|用户号|用户编号|客户号码|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号|"
+     // a bank account as Hong Kong and Malaysia name it (户口 5140 1266 3098), a post office's branch before its
+     // account (局号0031271　帐号0568423)
+     "户口|局号",
      Kind::Account, false, true},
     {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
     {"会员卡号码|会员卡号|会员号码|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号码|会议号|会议ID|腾讯会议",
@@ -210,6 +213,12 @@ void english_registrations(const CharText& t, std::vector<Span>& out) {
 constexpr std::string_view ID_KEYS =
     R"re(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|uid\d?|login_?(?:name|id)?|account_?(?:no|id)?|operator(?:_?id)?|wechat_?(?:open_?id|union_?id|id)?|wx_?(?:open_?)?id|open_?id|union_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?|engine_?(?:no|number)|(?:employee|staff|emp|student)_?(?:no|id|number))re";
 
+// The keys of ID_KEYS as a whole word: a column of a table export that names an identifier.
+const Regex& id_key() {
+    static LazyRegex KEY;
+    return rules::re_with(KEY, [] { return R"re((?i)^(?:)re" + std::string(ID_KEYS) + R"re()$)re"; });
+}
+
 // One keyed value at bytes [a, b) of s under the key `raw` (as written): pushed with the kind the key
 // names when it has the shape of one.
 void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw, std::size_t a, std::size_t b) {
@@ -293,6 +302,88 @@ void keyed_values(const CharText& t, std::vector<Span>& out) {
     });
 }
 
+// True when the column of a table export holds a person's name (name, real_name, coach, nick_name).
+bool name_column(std::string_view column) {
+    std::string c;
+    for (char ch : column)
+        if (ch != '_' && ch != '`' && ch != '"' && ch != ' ')
+            c += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    static constexpr std::string_view NAMES[] = {
+        "name",   "fullname",   "realname",     "truename",   "contact",          "contactname", "coach",
+        "holder", "holdername", "nickname",     "nick",       "firstname",        "lastname",    "englishname",
+        "nameen", "namecn",     "customername", "membername", "emergencycontact", "payee",       "receiver"};
+    return std::ranges::find(NAMES, c) != std::end(NAMES);
+}
+
+// The rows of an SQL dump (INSERT INTO t (`name`,`card_no`,…) VALUES ('…','…'),(…);): each value under
+// the column that names it, a name under a name column whole with its doubled quotes (O''Neill), an
+// identifier under an identifier's column as the keyed values are, any value under an identity card's.
+void sql_rows(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex INSERT;
+    const std::string_view s = t.text;
+    if (s.find("INSERT") == std::string_view::npos && s.find("insert") == std::string_view::npos) return;
+    const Regex& insert = rules::re(INSERT, R"re((?i)insert\s+into\s+[`"\w.]+\s*\(([^()\n]{1,2000})\)\s*values\s*)re");
+    insert.for_each_captures(s, [&](const Captures& c) {
+        const Match cols = *c.get(1);
+        std::vector<std::string_view> columns;
+        for (std::size_t at = cols.start; at <= cols.end;) {
+            std::size_t comma = s.find(',', at);
+            if (comma == std::string_view::npos || comma > cols.end) comma = cols.end;
+            std::string_view col = s.substr(at, comma - at);
+            while (!col.empty() && (col.front() == ' ' || col.front() == '`' || col.front() == '"'))
+                col.remove_prefix(1);
+            while (!col.empty() && (col.back() == ' ' || col.back() == '`' || col.back() == '"')) col.remove_suffix(1);
+            columns.push_back(col);
+            at = comma + 1;
+        }
+        // A name column names people only in a table about people (a product's name is no one's).
+        const bool people = std::ranges::any_of(columns, [](std::string_view col) {
+            for (std::string_view w : {"mobile", "phone", "tel", "gender", "sex", "id_card", "idcard", "email", "birth",
+                                       "wechat", "passport"})
+                if (col.find(w) != std::string_view::npos) return true;
+            return false;
+        });
+        // The tuples, one value after another, up to the statement's end.
+        std::size_t i = c.whole().end;
+        while (i < s.size() && s[i] == '(') {
+            ++i;
+            for (std::size_t col = 0; i < s.size() && s[i] != ')'; ++col) {
+                while (i < s.size() && s[i] == ' ') ++i;
+                std::size_t a = i, b = i;
+                if (i < s.size() && s[i] == '\'') {
+                    a = ++i;
+                    while (i < s.size() && s[i] != '\n' && !(s[i] == '\'' && (i + 1 >= s.size() || s[i + 1] != '\'')))
+                        i += s[i] == '\'' ? 2 : 1;
+                    if (i >= s.size() || s[i] != '\'') return;
+                    b = i++;
+                } else {
+                    while (i < s.size() && s[i] != ',' && s[i] != ')' && s[i] != '\n') ++i;
+                    b = i;
+                }
+                const std::string_view v = s.substr(a, b - a);
+                // NULL is no value; a short number is a row's key (member_id 10231), the table's own.
+                const bool none = v == "NULL" || v == "null" ||
+                                  (v.size() < 6 && v.find_first_not_of("0123456789") == std::string_view::npos);
+                if (col < columns.size() && b > a && !none) {
+                    const std::string_view column = columns[col];
+                    const bool digit = v.find_first_of("0123456789") != std::string_view::npos;
+                    if (people && name_column(column) && !digit && b - a <= 60)
+                        rules::push(out, t.ch(a), t.ch(b), Kind::Person);
+                    else if (column.find("id_card") != std::string_view::npos ||
+                             column.find("idcard") != std::string_view::npos || column == "id_no")
+                        rules::push(out, t.ch(a), t.ch(b), Kind::IdNumber);
+                    else if (id_key().find_at(column).has_value()) keyed_value(t, out, column, a, b);
+                }
+                while (i < s.size() && s[i] == ' ') ++i;
+                if (i < s.size() && s[i] == ',') ++i;
+            }
+            if (i >= s.size()) return;
+            ++i;  // the tuple's ')'
+            while (i < s.size() && (s[i] == ',' || s[i] == ' ' || s[i] == '\n' || s[i] == '\r')) ++i;
+        }
+    });
+}
+
 }  // namespace
 
 void labelled_values(const CharText& t, std::vector<Span>& out) {
@@ -332,6 +423,7 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
     });
     english_registrations(t, out);
     keyed_values(t, out);
+    sql_rows(t, out);
 }
 
 }  // namespace quorl::ids

@@ -29,10 +29,10 @@ void malaysian_numbers(const CharText& t, std::vector<Span>& out) {
     if (s.find('-') == std::string_view::npos) return;
     static LazyRegex CARD, COMPANY, OLD_COMPANY;
     // The card is taken after a word naming it a little before, or anywhere in a Malaysian paper.
-    const bool malaysian = std::ranges::any_of(
-        std::initializer_list<std::string_view>{"MyKad", "Malaysia", "MALAYSIA", "马来西亚", "馬來西亞", "Sdn. Bhd",
-                                                "Sdn Bhd", "Kuala Lumpur"},
-        [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+    const bool malaysian =
+        std::ranges::any_of(std::initializer_list<std::string_view>{"MyKad", "Malaysia", "MALAYSIA", "马来西亚",
+                                                                    "馬來西亞", "Sdn. Bhd", "Sdn Bhd", "Kuala Lumpur"},
+                            [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
     auto named = [&](std::size_t at) {
         const std::u32string_view before = rules::chars_before(t, at, 16);
         return std::ranges::any_of(
@@ -54,7 +54,8 @@ void malaysian_numbers(const CharText& t, std::vector<Span>& out) {
         rules::push(out, cs, ce, Kind::BizRegNo);
     });
     // The old number alone, in brackets right after the company's name (Kedai Emas Sdn. Bhd. (512277-W)).
-    const Regex& old_company = rules::re(OLD_COMPANY, R"re((?:Sdn\.? Bhd\.?|Berhad|Bhd\.?) ?[（(](\d{3,7}-[A-Z])[）)])re");
+    const Regex& old_company =
+        rules::re(OLD_COMPANY, R"re((?:Sdn\.? Bhd\.?|Berhad|Bhd\.?) ?[（(](\d{3,7}-[A-Z])[）)])re");
     old_company.for_each_captures(s, [&](const Captures& c) {
         const Match g = *c.get(1);
         rules::push(out, t.ch(g.start), t.ch(g.end), Kind::BizRegNo);

@@ -166,6 +166,10 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::EngineNo, "<EngineNo>KQ 772031</EngineNo>", {"KQ 772031"}},
         {Kind::OtherId, "<staff_id>W0931</staff_id>\n<note>x</note>", {"W0931"}},
         {Kind::EngineNo, "<EngineNo>N/A</EngineNo>", {}},
+        // A bank account as Hong Kong and Malaysian papers name it, a post office's branch before its account.
+        {Kind::Account, "已付入 Maybank 户口 5621 0047 8813。", {"5621 0047 8813"}},
+        {Kind::Account, "中华邮政　局号0017823　帐号1120394", {"0017823", "1120394"}},
+        {Kind::Account, "户口本复印件", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
@@ -208,6 +212,48 @@ TEST(IdsMalaysianNumbers, CardsAndCompanies) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(pass_test::run_texts(ids::malaysian_numbers, r.text, r.kind), r.values) << r.text;
+}
+
+// The pass with only the spans of one kind kept.
+template <class Pass>
+auto only(Pass pass, Kind kind) {
+    return [pass, kind](const CharText& t, std::vector<Span>& out) {
+        pass(t, out);
+        std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+    };
+}
+
+// The rows of an SQL dump: each value by its column, in a table about people; NULL, a row's short key
+// and a product's name are none.
+TEST(IdsExports, SqlRowsByTheirColumns) {
+    const std::string people =
+        "INSERT INTO `member` (`id`,`name`,`mobile`,`id_card`,`wechat_openid`,`coach`) VALUES\n"
+        "(301,'Siobhan O''Hara','13800000000','K7730215','oWx3Hq9vTz0Lm2Ab','Ivy 韦'),\n"
+        "(302,'卓  岚','13900000000',NULL,NULL,'Ivy 韦');";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Person, {"Siobhan O''Hara", "Ivy 韦", "卓  岚", "Ivy 韦"}},
+        {Kind::IdNumber, {"K7730215"}},
+        {Kind::WeChat, {"oWx3Hq9vTz0Lm2Ab"}},
+        {Kind::OtherId, {}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, kind), people, kind), values) << kind_name(kind);
+    const std::string goods = "INSERT INTO goods (sku, name, price) VALUES ('A-1', 'Garden Chair', 99.00);";
+    EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, Kind::Person), goods, Kind::Person),
+              std::vector<std::string>{});
+}
+
+// A contact card's structured name and its address's street and postal code, by their places in the
+// field; a card's other fields and a text that is no card are left alone.
+TEST(IdsExports, ContactCardFields) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:Okafor;Chidi Emeka;;Dr.;\nFN:Chidi Okafor\n"
+        "ADR;TYPE=HOME:;;44 Allen Avenue;Ikeja;;100271;Nigeria\nNOTE:N:x;y\nEND:VCARD\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Person, {"Okafor", "Chidi Emeka"}}, {Kind::Address, {"44 Allen Avenue"}}, {Kind::Postcode, {"100271"}}};
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::vcard_fields, kind), card, kind), values) << kind_name(kind);
+    EXPECT_EQ(pass_test::run_texts(ids::vcard_fields, "N:Okafor;Chidi;;;", Kind::Person), std::vector<std::string>{});
 }
 
 TEST(IdsVin, CheckDigit) {
