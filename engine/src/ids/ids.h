@@ -32,6 +32,9 @@ void malaysian_numbers(const CharText& t, std::vector<Span>& out);
 // (N:Nguyen;Thi Lan;;;, ADR:;;12 Hang Bac;Ha Noi;;100000;Vietnam) (vcards.cpp).
 void vcard_fields(const CharText& t, std::vector<Span>& out);
 
+// Long numbers in the stems of files' names (p_35010219990512.jpg), the stem whole (file_names.cpp).
+void numbers_in_file_names(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

@@ -256,6 +256,41 @@ TEST(IdsExports, ContactCardFields) {
     EXPECT_EQ(pass_test::run_texts(ids::vcard_fields, "N:Okafor;Chidi;;;", Kind::Person), std::vector<std::string>{});
 }
 
+// A long number in the stem of a file's name takes the stem with it; a camera's time stamp, a short
+// number and a name with no file extension are none; a longer word before the number keeps its letters.
+TEST(IdsFileNames, NumbersInTheStem) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"photo=q_44030119870312.jpg", {"q_44030119870312"}},
+        {"附件：Scan-37020319881104002X.PDF 已收", {"Scan-37020319881104002X"}},
+        {"mydocumentscan-530102198807203311.png", {"530102198807203311"}},
+        {"IMG_20231104181522.jpg", {}},
+        {"IMG_4471.jpg", {}},
+        {"单号 q_44030119870312 已收", {}},
+    };
+    for (const auto& [text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(ids::numbers_in_file_names, text, Kind::OtherId), values) << text;
+}
+
+// A Taiwan certificate with its year of the Republic in brackets, whole with the year.
+TEST(IdsTaiwanRegistrations, TheYearWithTheNumber) {
+    check({
+        {"经纪人证号 (108)北市经字第02291号）", {{Kind::OtherId, "(108)北市经字第02291号"}}},
+        {"核准文号：（97）府劳字第3301号", {{Kind::OtherId, "（97）府劳字第3301号"}}},
+        {"(2019)京字第12号", {}},
+    });
+}
+
+// A province's certificate with its office's series and year, whole wherever it stands; a document's
+// number ends in 号 and a longer code goes on past the digits.
+TEST(IdsProvincialCertificates, SeriesYearAndNumber) {
+    check({
+        {"负责人\t证书号\n周  岩\t滇建安C（2021）0073319", {{Kind::OtherId, "滇建安C（2021）0073319"}}},
+        {"健康证：鄂汉健2025-00871", {{Kind::OtherId, "鄂汉健2025-00871"}}},
+        {"依据沪建（2021）00312号文", {}},
+        {"编码 苏检（2022）1234567AB", {}},
+    });
+}
+
 TEST(IdsVin, CheckDigit) {
     struct VinCase {
         std::string vin;
