@@ -430,10 +430,11 @@ std::pair<std::string, std::string> header_parts(std::string_view cell) {
 // open a table of names, so the others are not cut into cells.
 bool may_head_names(std::string_view line) {
     static constexpr std::string_view STEMS[] = {
-        "name",      "passenger", "guest",    "travel",  "contact", "attendee", "participant", "employee", "student",
-        "applicant", "member",    "visitor",  "speaker", "英文",    "外文",     "拼音",        "护照",     "乘客",
-        "住客",      "旅客",      "姓名",     "名字",    "学员",    "成员",     "嘉宾",        "company",  "firm",
-        "employer",  "organi",    "supplier", "vendor",  "单位",    "公司",     "供应商",      "机构"};
+        "name",    "passenger", "guest",  "travel",   "contact", "attendee", "participant", "employee",
+        "student", "applicant", "member", "visitor",  "speaker", "英文",     "外文",        "拼音",
+        "护照",    "乘客",      "住客",   "旅客",     "姓名",    "名字",     "学员",        "成员",
+        "嘉宾",    "company",   "firm",   "employer", "organi",  "supplier", "vendor",      "单位",
+        "公司",    "供应商",    "机构",   "户名",     "收款人",  "持卡人",   "业主"};
     return std::ranges::any_of(STEMS, [&](std::string_view stem) {
         return std::ranges::search(line, stem, [](char a, char b) {
                    return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;

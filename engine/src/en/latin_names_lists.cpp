@@ -103,7 +103,9 @@ constexpr std::string_view NAME_COLUMN_HEADERS_[] = {
     "旅客姓名",       "姓名",         "名字",           "学员",
     "学员姓名",       "外籍学员",     "员工姓名",       "成员",
     "嘉宾",           "参会人",       "联系人",         "客户姓名",
-    "会员姓名"};
+    "会员姓名",       "户名",         "收款人",         "收款人户名",
+    "收款人姓名",     "账户名",       "账户名称",       "持卡人",
+    "业主姓名"};
 
 constexpr std::string_view PERSON_TABLE_HEADERS_[] = {
     "email",         "e-mail", "phone",       "tel",    "mobile", "title",    "position",    "department",

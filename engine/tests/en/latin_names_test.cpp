@@ -112,6 +112,9 @@ TEST(LatinNames, NameColumnsOfTables) {
         // a column headed just Name in a table of goods: only known given names
         {"Name\tPrice\nSilver Kettle\t30\nAnna\t1", {"Anna"}},
         {"Name\tEmail\nHarriet Quist\th@example.com", {"Harriet Quist"}},
+        // a payee's column of a bank's batch file, and a family name and a comma in an owner's column
+        {"序号|收款人账号|收款人户名|金额\n0007|6222000000000000|PHAM MINH TUAN|4980.00", {"PHAM MINH TUAN"}},
+        {"房号     业主姓名        面积\n2-101    Whitfield, Grace  98.20", {"Whitfield, Grace"}},
     });
     // A passport list splits the name into its parts: one word in capitals fills each part's cell.
     EXPECT_EQ(pass_test::run_texts(en::names_in_columns,
