@@ -38,6 +38,9 @@ constexpr LabelRow ROWS[] = {
      Kind::OtherId, false, true},
     {"微信号|微信ID|微信", Kind::WeChat, false, false},
     {"QQ号码|QQ号|QQ", Kind::QQ, false, true},
+    // The password of an account or a meeting: letters with digits, or six digits or more (a few digits after
+    // no colon may be a count).
+    {"会议密码|入会密码|登录密码|初始密码|密码|口令", Kind::OtherId, false, true},
     // Nicknames and handles glued to digits or marks (小鱼儿_88, @林小雨_Rain); a nickname of words alone is a
     // name's or an alias's.
     {"昵称|网名|群昵称|微博|抖音号|抖音|小红书号|小红书|快手号", Kind::OtherId, true, false},

@@ -170,6 +170,10 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "已付入 Maybank 户口 5621 0047 8813。", {"5621 0047 8813"}},
         {Kind::Account, "中华邮政　局号0017823　帐号1120394", {"0017823", "1120394"}},
         {Kind::Account, "户口本复印件", {}},
+        // A password with letters or of six digits, never a word or a count.
+        {Kind::OtherId, "腾讯会议 482 916 337  密码 530712", {"482 916 337", "530712"}},
+        {Kind::OtherId, "初始密码：Qx@7781，首次登录修改", {"Qx@7781"}},
+        {Kind::OtherId, "密码另行告知，输错密码 3 次锁定", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
