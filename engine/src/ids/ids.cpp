@@ -417,6 +417,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
     malaysian_numbers(t, out);        // 4e
     vcard_fields(t, out);             // 4f
     numbers_in_file_names(t, out);    // 4g
+    romanised_case_numbers(t, out);   // 4h
+    short_year_dates(t, out);         // 4i
     ages(t, out);                     // 5
     labelled_ages(t, out);            // 6
     ethnic_groups(t, out);            // 7

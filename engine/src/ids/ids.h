@@ -35,6 +35,11 @@ void vcard_fields(const CharText& t, std::vector<Span>& out);
 // Long numbers in the stems of files' names (p_35010219990512.jpg), the stem whole (file_names.cpp).
 void numbers_in_file_names(const CharText& t, std::vector<Span>& out);
 
+// A court's case number written in pinyin ((2018) Min 0206 Min Chu 3321), and a date with a year of two or
+// three digits (民国95年3月17日, 95年3月17日) (romanised.cpp).
+void romanised_case_numbers(const CharText& t, std::vector<Span>& out);
+void short_year_dates(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

@@ -295,6 +295,22 @@ TEST(IdsProvincialCertificates, SeriesYearAndNumber) {
     });
 }
 
+// Chinese forms in Latin letters or with a short year: a case number in pinyin whole, a date whose year
+// has two or three digits with the Republic's name before it; a four-digit year and a count of years are
+// other passes' or none.
+TEST(IdsRomanised, CaseNumbersAndShortYearDates) {
+    check({
+        {"a dispute, case (2019) Yue 0305 Min Chu 12877, was withdrawn",
+         {{Kind::CaseNo, "(2019) Yue 0305 Min Chu 12877"}}},
+        {"(2021) Jing 02 Xing Zhong No. 318", {{Kind::CaseNo, "(2021) Jing 02 Xing Zhong No. 318"}}},
+        {"(2019) Room 0305 is booked", {}},
+        {"出生日期：民國88年11月2日", {{Kind::Date, "民國88年11月2日"}}},
+        {"生于 72年5月9日", {{Kind::Date, "72年5月9日"}}},
+        {"2019年5月9日", {}},
+        {"工作12年5月", {}},
+    });
+}
+
 TEST(IdsVin, CheckDigit) {
     struct VinCase {
         std::string vin;
