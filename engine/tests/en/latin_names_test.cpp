@@ -280,6 +280,11 @@ TEST(LatinNames, NamesAfterBareCuesInListsAndInChineseText) {
         {"Oliver Pratt说他下周到", {"Oliver Pratt"}},
         {"用Rose Gold配色", {}},
         {"在Apple Store买的", {}},
+        // A family name and two syllables, as Singapore and Malaysia romanise, between Chinese text on both sides.
+        {"委员陈伟、Lim Boon Huat及王芳出席", {"Lim Boon Huat"}},
+        {"奖学金得主为Ng Siew Mei同学", {"Ng Siew Mei"}},
+        {"住在Ang Mo Kio大牌", {}},
+        {"用Microsoft Visual Studio开发", {}},
     });
 }
 
