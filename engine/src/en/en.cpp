@@ -119,17 +119,20 @@ constexpr std::string_view NAME_WORD =
 
 namespace persons {
 
-// A title, then an optional first name, an optional initial and a last name; the span holds the title
-// as 王先生 holds 先生 (a masked "Mr." before a placeholder would tell no more than the placeholder).
+// A title, apart from Latin letters and digits (a Chinese word may be glued before it: 负责人Mr Lee), then an
+// optional first name, an optional initial and a last name; the span holds the title as 王先生 holds 先生.
 void titled(const CharText& t, Spans& out) {
-    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx", "Herr", "Frau", "Mme"})) return;
+    if (!contains_any(t.text, {"Mr", "Ms", "Miss", "Dr", "Prof", "Sir", "Madam", "Mx", "Herr", "Frau", "Mme", "Puan",
+                               "Encik", "Tuan", "Cik"}))
+        return;
     static LazyRegex TITLED;
     const Regex& r = rules::re_with(TITLED, [] {
-        return cat({R"re(\b(?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx|Herr|Frau|Mme)\.?[ \t]+((?:)re", NAME_WORD,
-                    R"re([ \t]+)?(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re())re"});
+        return cat(
+            {R"re((?:^|[^A-Za-z0-9])((?:Mr|Mrs|Ms|Miss|Dr|Prof|Sir|Madam|Mx|Herr|Frau|Mme|Puan|Encik|Tuan|Cik)\.?[ \t]+((?:)re",
+             NAME_WORD, R"re([ \t]+)?(?:[A-Z]\.[ \t]+)?)re", NAME_WORD, R"re()))re"});
     });
     r.for_each_captures(t.text, [&](const Captures& c) {
-        if (c.get(1)) push(t, out, c.whole().start, c.whole().end, Kind::Person);
+        if (const auto g = c.get(1); g && c.get(2)) push(t, out, g->start, g->end, Kind::Person);
     });
 }
 

@@ -253,7 +253,7 @@ void names_after_cues(const CharText& t, Spans& out) {
     // and misses ZHANG Wei after it; group 6 a title between the cue and the name.
     const Regex& r = rules::re_with(CUE, [] {
         return std::string(
-                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
+                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member|Bride|Groom|Spouse|Husband|Wife|Father|Mother|Guardian|Guarantor|Nominee|Next of Kin))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
                std::string(TITLE);
     });
     const std::string_view s = t.text;
@@ -430,10 +430,11 @@ std::pair<std::string, std::string> header_parts(std::string_view cell) {
 // open a table of names, so the others are not cut into cells.
 bool may_head_names(std::string_view line) {
     static constexpr std::string_view STEMS[] = {
-        "name",      "passenger", "guest",    "travel",  "contact", "attendee", "participant", "employee", "student",
-        "applicant", "member",    "visitor",  "speaker", "英文",    "外文",     "拼音",        "护照",     "乘客",
-        "住客",      "旅客",      "姓名",     "名字",    "学员",    "成员",     "嘉宾",        "company",  "firm",
-        "employer",  "organi",    "supplier", "vendor",  "单位",    "公司",     "供应商",      "机构"};
+        "name",    "passenger", "guest",  "travel",   "contact", "attendee", "participant", "employee",
+        "student", "applicant", "member", "visitor",  "speaker", "英文",     "外文",        "拼音",
+        "护照",    "乘客",      "住客",   "旅客",     "姓名",    "名字",     "学员",        "成员",
+        "嘉宾",    "company",   "firm",   "employer", "organi",  "supplier", "vendor",      "单位",
+        "公司",    "供应商",    "机构",   "户名",     "收款人",  "持卡人",   "业主"};
     return std::ranges::any_of(STEMS, [&](std::string_view stem) {
         return std::ranges::search(line, stem, [](char a, char b) {
                    return (is_ascii_upper(a) ? static_cast<char>(a - 'A' + 'a') : a) == b;
@@ -490,8 +491,13 @@ void names_in_columns(const CharText& t, Spans& out) {
         char sep = 0;
         std::vector<std::size_t> columns;  // the name columns
         std::vector<std::size_t> firms;    // the columns of the companies people work for
+        std::vector<std::size_t> parts;    // the name columns of one part of the name (Surname, Given name)
         bool plain_name = false;           // a column headed just "Name", with no other person column
     };
+    // A passport list splits the name into its parts, each a word in capitals alone (YUN | PING).
+    static constexpr std::string_view PART_HEADERS[] = {"surname",    "family name", "last name",
+                                                        "given name", "given names", "first name",
+                                                        "forename",   "forenames",   "middle name"};
     std::optional<Table> table;
     for (std::size_t from = 0; from <= s.size();) {
         std::size_t to = s.find('\n', from);
@@ -527,7 +533,8 @@ void names_in_columns(const CharText& t, Spans& out) {
                 // given name tells a person from a product or a place.
                 const std::string_view first = s.substr(a, b - a).substr(0, s.substr(a, b - a).find_first_of(" ,"));
                 if (table->plain_name && !given_name(first, true)) continue;
-                if (run.words == 1 && run.capitals == 1) continue;
+                if (run.words == 1 && run.capitals == 1 && std::ranges::find(table->parts, col) == table->parts.end())
+                    continue;
                 push(t, out, a, b);
             }
             for (std::size_t col : table->firms) {
@@ -544,7 +551,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                 if (line.find(sep) == std::string_view::npos) continue;
                 const auto cells = cells_of(s, from, end, sep);
                 if (cells.size() < 2) continue;
-                Table found{sep, {}, {}, false};
+                Table found{sep, {}, {}, {}, false};
                 bool name_only = false, person_table = false;
                 for (std::size_t i = 0; i < cells.size(); ++i) {
                     const auto [latin, chinese] =
@@ -555,6 +562,7 @@ void names_in_columns(const CharText& t, Spans& out) {
                         if (latin == "name" && chinese.empty()) name_only = true;
                         else person_table = true;
                         found.columns.push_back(i);
+                        if (in_list(PART_HEADERS, latin)) found.parts.push_back(i);
                     } else if (in_list(PERSON_TABLE_HEADERS, latin) || in_list(PERSON_TABLE_HEADERS, chinese) ||
                                chinese == "姓名") {
                         person_table = true;
@@ -591,6 +599,9 @@ bool glued_before(std::string_view s, std::size_t i) {
     if (i == 0) return false;
     std::size_t j = i - 1;
     while (j > 0 && utf8::is_continuation(s[j])) --j;
+    // A quote that opens a quoted value ('Leo 陆', in an export) glues nothing; an apostrophe after a
+    // letter (O'Brien) does.
+    if (s[j] == '\'' && (j == 0 || !is_ascii_alpha(s[j - 1]))) return false;
     return glued_char(s, j);
 }
 // True when a capitalised word follows another after one blank somewhere in the text.
@@ -798,10 +809,12 @@ void names_in_cells(const CharText& t, Spans& out) {
 void patronymic_names(const CharText& t, Spans& out) {
     const std::string_view s = t.text;
     static LazyRegex R;
-    const Regex& r = rules::re(R, R"re( (?:binti|bin|bte|bt\.?|b\.|a/l|a/p|s/o|d/o) [A-Z])re");
+    const Regex& r = rules::re(R, R"re( (?:binti|bin|bte|bt\.?|b\.|a/l|a/p|s/o|d/o|BINTI|BIN|BTE) [A-Z])re");
     r.for_each(s, [&](Match m) {
         // The capitalised words (or words in capitals, or initials) right before the patronymic word.
         std::size_t start = m.start + 1;  // the patronymic word
+        // Written in capitals (NUR AISYAH BINTI HASSAN), the word stands among words in capitals alone.
+        const bool capitals = is_ascii_upper(s[start]);
         int before = 0;
         while (before < 4 && start > 1 && s[start - 1] == ' ') {
             const std::size_t blank = start - 1;
@@ -810,7 +823,8 @@ void patronymic_names(const CharText& t, Spans& out) {
             if (b == blank) break;
             const Token tok = read_token(s, b);
             if (tok.end != blank ||
-                (tok.shape != Shape::Capitalised && tok.shape != Shape::Capitals && tok.shape != Shape::Initial))
+                (tok.shape != Shape::Capitalised && tok.shape != Shape::Capitals && tok.shape != Shape::Initial) ||
+                (capitals && tok.shape != Shape::Capitals))
                 break;
             start = b;
             ++before;

@@ -86,21 +86,26 @@ constexpr std::string_view NOT_A_PERSON_WORDS_[] = {
     "Toronto", "Vancouver", "York"};
 
 constexpr std::string_view NAME_COLUMN_HEADERS_[] = {
-    "name",         "full name",      "english name",   "name in english",
-    "legal name",   "passenger",      "passenger name", "passengers",
-    "guest",        "guest name",     "guests",         "traveller",
-    "traveler",     "traveller name", "contact",        "contact person",
-    "contact name", "attendee",       "attendees",      "participant",
-    "participants", "employee",       "employee name",  "staff name",
-    "student",      "student name",   "customer name",  "client name",
-    "applicant",    "applicant name", "member",         "member name",
-    "visitor",      "visitor name",   "speaker",        "英文名",
-    "英文姓名",     "外文名",         "外文姓名",       "拼音",
-    "姓名拼音",     "拼音姓名",       "护照姓名",       "乘客",
-    "乘客姓名",     "住客",           "住客姓名",       "旅客姓名",
-    "姓名",         "名字",           "学员",           "学员姓名",
-    "外籍学员",     "员工姓名",       "成员",           "嘉宾",
-    "参会人",       "联系人",         "客户姓名",       "会员姓名"};
+    "name",           "full name",    "english name",   "name in english",
+    "surname",        "family name",  "last name",      "given name",
+    "given names",    "first name",   "forename",       "forenames",
+    "middle name",    "legal name",   "passenger",      "passenger name",
+    "passengers",     "guest",        "guest name",     "guests",
+    "traveller",      "traveler",     "traveller name", "contact",
+    "contact person", "contact name", "attendee",       "attendees",
+    "participant",    "participants", "employee",       "employee name",
+    "staff name",     "student",      "student name",   "customer name",
+    "client name",    "applicant",    "applicant name", "member",
+    "member name",    "visitor",      "visitor name",   "speaker",
+    "英文名",         "英文姓名",     "外文名",         "外文姓名",
+    "拼音",           "姓名拼音",     "拼音姓名",       "护照姓名",
+    "乘客",           "乘客姓名",     "住客",           "住客姓名",
+    "旅客姓名",       "姓名",         "名字",           "学员",
+    "学员姓名",       "外籍学员",     "员工姓名",       "成员",
+    "嘉宾",           "参会人",       "联系人",         "客户姓名",
+    "会员姓名",       "户名",         "收款人",         "收款人户名",
+    "收款人姓名",     "账户名",       "账户名称",       "持卡人",
+    "业主姓名"};
 
 constexpr std::string_view PERSON_TABLE_HEADERS_[] = {
     "email",         "e-mail", "phone",       "tel",    "mobile", "title",    "position",    "department",

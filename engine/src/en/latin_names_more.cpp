@@ -130,12 +130,26 @@ void names_in_chinese_text(const CharText& t, Spans& out) {
         const char32_t before = char_before(s, at);
         if (latin_letter(before) || (before >= U'0' && before <= U'9')) return;
         const NameWords run = name_words_at(s, at);
-        if (run.words != 2 || !person_name(s, at, run)) return;
         // Chinese text right before or right after the name, no blank or one between them (外请主持 May Chan 报价).
         const char32_t after = char_at(s, run.end);
         const bool cjk_before =
             chars::is_cjk(before) || (before == U' ' && at >= 2 && chars::is_cjk(char_before(s, at - 1)));
         const bool cjk_after = chars::is_cjk(after) || (after == U' ' && chars::is_cjk(char_at(s, run.end + 1)));
+        // A Chinese name romanised the way Singapore, Malaysia and Hong Kong write it, the family name first
+        // and the two syllables of the given name (理事林金顺、Tan Ah Kow及…; 得主为Ng Wei Ling同学), between
+        // Chinese text on both sides: each syllable a short word, capitalised.
+        auto cjk_side = [](char32_t c, bool side) { return side || chars::in_set(c, U"、，。；：（）"); };
+        if (run.words == 3 && run.capitals == 0 && cjk_side(before, cjk_before) && cjk_side(after, cjk_after)) {
+            const std::string_view name = s.substr(at, run.end - at);
+            const std::size_t b1 = name.find(' '), b2 = name.rfind(' ');
+            auto syllable = [&](std::string_view w) { return w.size() >= 2 && w.size() <= 5; };
+            if (known_family_name(name.substr(0, b1)) && syllable(name.substr(b1 + 1, b2 - b1 - 1)) &&
+                syllable(name.substr(b2 + 1)) && !names_no_person(s, at, run.end)) {
+                push(t, out, at, run.end);
+                return;
+            }
+        }
+        if (run.words != 2 || !person_name(s, at, run)) return;
         if (!cjk_before && !cjk_after) return;
         push(t, out, at, run.end);
     });

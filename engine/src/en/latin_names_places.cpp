@@ -283,7 +283,13 @@ void names_in_aligned_columns(const CharText& t, Spans& out) {
                 const std::size_t at = display_width(s, from, a);
                 if (at + 1 < column || at > column + 1) continue;
                 if (!latin_upper(char_at(s, a))) break;
-                const NameWords run = name_words_at(s, a);
+                NameWords run = name_words_at(s, a);
+                // A family name, a comma and the given names (Anderson, Mark) fill the cell as one name.
+                if (run.words == 1 && run.end + 2 < b && s[run.end] == ',' && s[run.end + 1] == ' ') {
+                    const NameWords given = name_words_at(s, run.end + 2);
+                    if (given.words >= 1 && given.words <= 3 && given.end == b)
+                        run = {b, 1 + given.words, run.capitals};
+                }
                 // The whole cell is the name: two words or more, or a known given name.
                 if (run.end != b || run.words == 0 || names_no_person(s, a, b)) break;
                 const std::string_view first = first_word(s, a, b);

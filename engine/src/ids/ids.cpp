@@ -169,6 +169,38 @@ void property_certificates(const CharText& t, std::vector<Span>& out) {
         r->for_each(t.text, [&](const Match& m) { push(out, t.ch(m.start), t.ch(m.end), Kind::PropertyCert); });
 }
 
+// 4a. Taiwan certificates and registrations, their year of the Republic in brackets before the office's
+// series ((105)北市经字第01726号, （98）府劳字第3301号): whole wherever they stand, the year with them.
+void taiwan_registrations(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex R;
+    const Regex& r = re(R, R"re([（(]\d{2,3}[）)] ?\p{Han}{1,8}?字第 ?\d{3,12} ?号)re");
+    r.for_each(t.text, [&](const Match& m) {
+        const std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        // After a registration's label the labelled pass took it with its kind.
+        if (std::ranges::any_of(out, [&](const Span& o) { return o.start <= s && e <= o.end; })) return;
+        push(out, s, e, Kind::OtherId);
+    });
+}
+
+// 4a'. Certificates of a province's offices written with their series and year (黔建安B（2023）0041772,
+// 皖蜀健2026-03117): the province, the office's one to three chars, a letter maybe, the year in brackets
+// and the number, or the year and the number after a dash. A document's number ends in 号 (京政发〔2023〕12号):
+// a pass of its own takes it.
+void provincial_certificates(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex R;
+    const Regex& r = re_with(R, [] {
+        // The plates' abbreviations and the other short names offices write (黔, 滇, 蜀, 陇, 秦).
+        std::string p = "[黔滇蜀陇秦";
+        for (char32_t c : rules::docs::PROVINCE_ABBRS) utf8::append(p, c);
+        return p + R"re(]\p{Han}{1,3}[A-Z]?(?:[（(〔\[](?:19|20)\d{2}[）)〕\]]\d{5,8}|(?:19|20)\d{2}-\d{4,6}))re";
+    });
+    r.for_each(t.text, [&](const Match& m) {
+        const std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        if (glued_after(t, e) || (e < t.size() && (t.chars[e] == U'号' || t.chars[e] == U'-'))) return;
+        push(out, s, e, Kind::OtherId);
+    });
+}
+
 // 4b. Certificates of military and armed-police officers, soldiers and civilian staff ("军官证号：南字
 // 第2023001号", "持武字第31002233号"): identity documents like a passport. After a certificate label a
 // number of any one-char series is taken; standing alone, only one of a military series (军, 武, 海,
@@ -371,21 +403,28 @@ bool hk_card_ok(std::string_view v) {
 }
 
 void detect(const CharText& t, std::vector<Span>& out) {
-    invoice_lists(t, out);          // 1
-    labelled_number_lists(t, out);  // 1b
-    labelled_identifiers(t, out);   // 2
-    regional_cards(t, out);         // 2b
-    vins(t, out);                   // 3
-    property_certificates(t, out);  // 4
-    officer_certificates(t, out);   // 4b
-    passport_columns(t, out);       // 4c
-    labelled_values(t, out);        // 4d
-    ages(t, out);                   // 5
-    labelled_ages(t, out);          // 6
-    ethnic_groups(t, out);          // 7
-    labelled_health(t, out);        // 8
-    diagnosed_diseases(t, out);     // 9
-    carrier_status(t, out);         // 10
+    invoice_lists(t, out);            // 1
+    labelled_number_lists(t, out);    // 1b
+    labelled_identifiers(t, out);     // 2
+    regional_cards(t, out);           // 2b
+    vins(t, out);                     // 3
+    property_certificates(t, out);    // 4
+    taiwan_registrations(t, out);     // 4a
+    provincial_certificates(t, out);  // 4a'
+    officer_certificates(t, out);     // 4b
+    passport_columns(t, out);         // 4c
+    labelled_values(t, out);          // 4d
+    malaysian_numbers(t, out);        // 4e
+    vcard_fields(t, out);             // 4f
+    numbers_in_file_names(t, out);    // 4g
+    romanised_case_numbers(t, out);   // 4h
+    short_year_dates(t, out);         // 4i
+    ages(t, out);                     // 5
+    labelled_ages(t, out);            // 6
+    ethnic_groups(t, out);            // 7
+    labelled_health(t, out);          // 8
+    diagnosed_diseases(t, out);       // 9
+    carrier_status(t, out);           // 10
 }
 
 }  // namespace quorl::ids

@@ -24,6 +24,22 @@ bool hk_card_ok(std::string_view candidate);
 // (labelled_values.cpp).
 void labelled_values(const CharText& t, std::vector<Span>& out);
 
+// Malaysian identity cards (900214-14-5523) in a Malaysian paper or after a word naming the card, and
+// Malaysian companies' registry numbers (201801029471 (1290584-K)) (malaysia.cpp).
+void malaysian_numbers(const CharText& t, std::vector<Span>& out);
+
+// The structured name's parts and an address's street and postal code in the fields of a contact card
+// (N:Nguyen;Thi Lan;;;, ADR:;;12 Hang Bac;Ha Noi;;100000;Vietnam) (vcards.cpp).
+void vcard_fields(const CharText& t, std::vector<Span>& out);
+
+// Long numbers in the stems of files' names (p_35010219990512.jpg), the stem whole (file_names.cpp).
+void numbers_in_file_names(const CharText& t, std::vector<Span>& out);
+
+// A court's case number written in pinyin ((2018) Min 0206 Min Chu 3321), and a date with a year of two or
+// three digits (民国95年3月17日, 95年3月17日) (romanised.cpp).
+void romanised_case_numbers(const CharText& t, std::vector<Span>& out);
+void short_year_dates(const CharText& t, std::vector<Span>& out);
+
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 

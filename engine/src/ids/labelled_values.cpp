@@ -28,13 +28,19 @@ struct LabelRow {
 // members' cards (a frequent flyer's is a row of the labelled table); parking spaces and meeting rooms' numbers;
 // messenger ids.
 constexpr LabelRow ROWS[] = {
-    {"户号码|户号|用户号码|用户号|用户编号|客户号码|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号",
+    {"户号码|户号|用户号码|用户号|用户编号|客户号码|客户号|客户编号|缴费户号|户籍编号|户籍号码|户籍号|户口编号|户口号|"
+     // a bank account as Hong Kong and Malaysia name it (户口 5140 1266 3098), a post office's branch before its
+     // account (局号0031271　帐号0568423)
+     "户口|局号",
      Kind::Account, false, true},
     {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
     {"会员卡号码|会员卡号|会员号码|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号码|会议号|会议ID|腾讯会议",
      Kind::OtherId, false, true},
     {"微信号|微信ID|微信", Kind::WeChat, false, false},
     {"QQ号码|QQ号|QQ", Kind::QQ, false, true},
+    // The password of an account or a meeting: letters with digits, or six digits or more (a few digits after
+    // no colon may be a count).
+    {"会议密码|入会密码|登录密码|初始密码|密码|口令", Kind::OtherId, false, true},
     // Nicknames and handles glued to digits or marks (小鱼儿_88, @林小雨_Rain); a nickname of words alone is a
     // name's or an alias's.
     {"昵称|网名|群昵称|微博|抖音号|抖音|小红书号|小红书|快手号", Kind::OtherId, true, false},
@@ -205,21 +211,82 @@ void english_registrations(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// The values of the keys of JSON, key=value and form exports that name an identifier ("member_no": "GM 2291
-// 0043", user_id=u_8812903, "wechat":"clara_w88"): the quoted value whole, or the bare one to its
-// delimiter. A number of a key of members or customers holds a digit; a user's name may be letters.
-void keyed_values(const CharText& t, std::vector<Span>& out) {
+// The identifier keys of exports, any letter case, underscores optional; a key may carry a digit
+// (uid2=…, a second user of the same line).
+constexpr std::string_view ID_KEYS =
+    R"re(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|uid\d?|login_?(?:name|id)?|account_?(?:no|id)?|operator(?:_?id)?|wechat_?(?:open_?id|union_?id|id)?|wx_?(?:open_?)?id|open_?id|union_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?|engine_?(?:no|number)|(?:employee|staff|emp|student)_?(?:no|id|number))re";
+
+// The keys of ID_KEYS as a whole word: a column of a table export that names an identifier.
+const Regex& id_key() {
     static LazyRegex KEY;
+    return rules::re_with(KEY, [] { return R"re((?i)^(?:)re" + std::string(ID_KEYS) + R"re()$)re"; });
+}
+
+// One keyed value at bytes [a, b) of s under the key `raw` (as written): pushed with the kind the key
+// names when it has the shape of one.
+void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw, std::size_t a, std::size_t b) {
     const std::string_view s = t.text;
-    if (s.find_first_of("=:") == std::string_view::npos) return;
-    const Regex& key = rules::re(
-        KEY,
-        R"re((?i)(?:^|[\s{,;&?])["']?(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|login_?(?:name|id)?|account_?(?:no|id)?|wechat_?(?:id)?|wx_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?)["']?[ \t]*[:=][ \t]*(["']?))re");
+    std::string name;
+    for (char ch : raw)
+        if (ch != '_') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    const std::string_view v = s.substr(a, b - a);
+    if (v.size() < 4 || v.size() > 40) return;
+    bool digit = false, letter = false;
+    for (char ch : v) {
+        if (ch >= '0' && ch <= '9') digit = true;
+        else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letter = true;
+        else if (ch != ' ' && !inner_mark(static_cast<unsigned char>(ch)) && ch != '/') return;
+    }
+    Kind kind = Kind::OtherId;
+    bool names_ok = false;  // letters alone count
+    if (name.starts_with("user") || name.starts_with("login") || name.starts_with("account")) {
+        kind = Kind::Account;
+        names_ok = true;
+    } else if (name.starts_with("operator")) {
+        // An operator's login (wangjun.ops, li.na) is someone's; a word alone (admin, system) or a team's
+        // role (sales_ops, support.desk) names no one.
+        kind = Kind::Account;
+        const std::string_view head = v.substr(0, v.find_first_of("._-"));
+        static constexpr std::string_view ROLES[] = {"admin",   "system",  "sys",     "root", "sales", "ops",
+                                                     "support", "service", "finance", "hr",   "it",    "dev",
+                                                     "test",    "qa",      "robot",   "auto", "team",  "desk"};
+        names_ok = v.find('.') != std::string_view::npos && std::ranges::find(ROLES, head) == std::end(ROLES);
+    } else if (name.starts_with("we") || name.starts_with("wx") || name.starts_with("open") ||
+               name.starts_with("union")) {
+        kind = Kind::WeChat;
+        names_ok = true;
+    } else if (name.starts_with("qq")) {
+        kind = Kind::QQ;
+        if (letter) return;
+    } else if (name.starts_with("passport")) {
+        kind = Kind::Passport;
+    } else if (name.starts_with("engine")) {
+        kind = Kind::EngineNo;
+    }
+    if (!digit && !(names_ok && letter)) return;
+    // Letters alone in words are a name written out, the name passes' to take whole.
+    if (!digit && v.find(' ') != std::string_view::npos) return;
+    const std::size_t cs = t.ch(a), ce = t.ch(b);
+    // A key that is a label too (WeChat: …) was read with the labels already.
+    if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
+    rules::push(out, cs, ce, kind);
+}
+
+// The values of the keys of JSON, key=value, form and XML exports that name an identifier ("member_no":
+// "GM 2291 0043", user_id=u_8812903, "wechat":"clara_w88", <EngineNo>DKX 418277</EngineNo>): the quoted
+// value whole, the bare one to its delimiter, an element's text to its end tag. A number of a key of
+// members or customers holds a digit; a user's name may be letters.
+void keyed_values(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex KEY, ELEMENT;
+    const std::string_view s = t.text;
+    if (s.find_first_of("=:<") == std::string_view::npos) return;
+    const Regex& key = rules::re_with(KEY, [] {
+        return R"re((?i)(?:^|[\s{,;&?])["'`]?()re" + std::string(ID_KEYS) + R"re()["'`]?[ \t]*[:=][ \t]*(["']?))re";
+    });
     key.for_each_captures(s, [&](const Captures& c) {
         const Match k = *c.get(1), q = *c.get(2);
-        std::string name;
-        for (char ch : s.substr(k.start, k.end - k.start))
-            if (ch != '_') name += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         const bool quoted = q.end > q.start;
         const char quote = quoted ? s[q.start] : 0;
         std::size_t a = c.whole().end, b = a;
@@ -227,35 +294,96 @@ void keyed_values(const CharText& t, std::vector<Span>& out) {
                (quoted ? s[b] != quote : !(s[b] == ',' || s[b] == '&' || s[b] == ';' || s[b] == ' ' || s[b] == '\t')))
             ++b;
         if (quoted && (b >= s.size() || s[b] != quote)) return;
-        const std::string_view v = s.substr(a, b - a);
-        if (v.size() < 4 || v.size() > 40) return;
-        bool digit = false, letter = false;
-        for (char ch : v) {
-            if (ch >= '0' && ch <= '9') digit = true;
-            else if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letter = true;
-            else if (ch != ' ' && !inner_mark(static_cast<unsigned char>(ch)) && ch != '/') return;
+        keyed_value(t, out, s.substr(k.start, k.end - k.start), a, b);
+    });
+    if (s.find("</") == std::string_view::npos) return;
+    const Regex& element =
+        rules::re_with(ELEMENT, [] { return R"re((?i)<()re" + std::string(ID_KEYS) + R"re()>([^<\n]{4,40})</)re"; });
+    element.for_each_captures(s, [&](const Captures& c) {
+        const Match k = *c.get(1), v = *c.get(2);
+        keyed_value(t, out, s.substr(k.start, k.end - k.start), v.start, v.end);
+    });
+}
+
+// True when the column of a table export holds a person's name (name, real_name, coach, nick_name).
+bool name_column(std::string_view column) {
+    std::string c;
+    for (char ch : column)
+        if (ch != '_' && ch != '`' && ch != '"' && ch != ' ')
+            c += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    static constexpr std::string_view NAMES[] = {
+        "name",   "fullname",   "realname",     "truename",   "contact",          "contactname", "coach",
+        "holder", "holdername", "nickname",     "nick",       "firstname",        "lastname",    "englishname",
+        "nameen", "namecn",     "customername", "membername", "emergencycontact", "payee",       "receiver"};
+    return std::ranges::find(NAMES, c) != std::end(NAMES);
+}
+
+// The rows of an SQL dump (INSERT INTO t (`name`,`card_no`,…) VALUES ('…','…'),(…);): each value under
+// the column that names it, a name under a name column whole with its doubled quotes (O''Neill), an
+// identifier under an identifier's column as the keyed values are, any value under an identity card's.
+void sql_rows(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex INSERT;
+    const std::string_view s = t.text;
+    if (s.find("INSERT") == std::string_view::npos && s.find("insert") == std::string_view::npos) return;
+    const Regex& insert = rules::re(INSERT, R"re((?i)insert\s+into\s+[`"\w.]+\s*\(([^()\n]{1,2000})\)\s*values\s*)re");
+    insert.for_each_captures(s, [&](const Captures& c) {
+        const Match cols = *c.get(1);
+        std::vector<std::string_view> columns;
+        for (std::size_t at = cols.start; at <= cols.end;) {
+            std::size_t comma = s.find(',', at);
+            if (comma == std::string_view::npos || comma > cols.end) comma = cols.end;
+            std::string_view col = s.substr(at, comma - at);
+            while (!col.empty() && (col.front() == ' ' || col.front() == '`' || col.front() == '"'))
+                col.remove_prefix(1);
+            while (!col.empty() && (col.back() == ' ' || col.back() == '`' || col.back() == '"')) col.remove_suffix(1);
+            columns.push_back(col);
+            at = comma + 1;
         }
-        Kind kind = Kind::OtherId;
-        bool names_ok = false;  // letters alone count
-        if (name.starts_with("user") || name.starts_with("login") || name.starts_with("account")) {
-            kind = Kind::Account;
-            names_ok = true;
-        } else if (name.starts_with("we") || name.starts_with("wx")) {
-            kind = Kind::WeChat;
-            names_ok = true;
-        } else if (name.starts_with("qq")) {
-            kind = Kind::QQ;
-            if (letter) return;
-        } else if (name.starts_with("passport")) {
-            kind = Kind::Passport;
+        // A name column names people only in a table about people (a product's name is no one's).
+        const bool people = std::ranges::any_of(columns, [](std::string_view col) {
+            for (std::string_view w : {"mobile", "phone", "tel", "gender", "sex", "id_card", "idcard", "email", "birth",
+                                       "wechat", "passport"})
+                if (col.find(w) != std::string_view::npos) return true;
+            return false;
+        });
+        // The tuples, one value after another, up to the statement's end.
+        std::size_t i = c.whole().end;
+        while (i < s.size() && s[i] == '(') {
+            ++i;
+            for (std::size_t col = 0; i < s.size() && s[i] != ')'; ++col) {
+                while (i < s.size() && s[i] == ' ') ++i;
+                std::size_t a = i, b = i;
+                if (i < s.size() && s[i] == '\'') {
+                    a = ++i;
+                    while (i < s.size() && s[i] != '\n' && !(s[i] == '\'' && (i + 1 >= s.size() || s[i + 1] != '\'')))
+                        i += s[i] == '\'' ? 2 : 1;
+                    if (i >= s.size() || s[i] != '\'') return;
+                    b = i++;
+                } else {
+                    while (i < s.size() && s[i] != ',' && s[i] != ')' && s[i] != '\n') ++i;
+                    b = i;
+                }
+                const std::string_view v = s.substr(a, b - a);
+                // NULL is no value; a short number is a row's key (member_id 10231), the table's own.
+                const bool none = v == "NULL" || v == "null" ||
+                                  (v.size() < 6 && v.find_first_not_of("0123456789") == std::string_view::npos);
+                if (col < columns.size() && b > a && !none) {
+                    const std::string_view column = columns[col];
+                    const bool digit = v.find_first_of("0123456789") != std::string_view::npos;
+                    if (people && name_column(column) && !digit && b - a <= 60)
+                        rules::push(out, t.ch(a), t.ch(b), Kind::Person);
+                    else if (column.find("id_card") != std::string_view::npos ||
+                             column.find("idcard") != std::string_view::npos || column == "id_no")
+                        rules::push(out, t.ch(a), t.ch(b), Kind::IdNumber);
+                    else if (id_key().find_at(column).has_value()) keyed_value(t, out, column, a, b);
+                }
+                while (i < s.size() && s[i] == ' ') ++i;
+                if (i < s.size() && s[i] == ',') ++i;
+            }
+            if (i >= s.size()) return;
+            ++i;  // the tuple's ')'
+            while (i < s.size() && (s[i] == ',' || s[i] == ' ' || s[i] == '\n' || s[i] == '\r')) ++i;
         }
-        if (!digit && !(names_ok && letter)) return;
-        // Letters alone in words are a name written out, the name passes' to take whole.
-        if (!digit && v.find(' ') != std::string_view::npos) return;
-        const std::size_t cs = t.ch(a), ce = t.ch(b);
-        // A key that is a label too (WeChat: …) was read with the labels already.
-        if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
-        rules::push(out, cs, ce, kind);
     });
 }
 
@@ -298,6 +426,7 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
     });
     english_registrations(t, out);
     keyed_values(t, out);
+    sql_rows(t, out);
 }
 
 }  // namespace quorl::ids

@@ -137,6 +137,8 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
     };
     each_group(t, r, [&](std::size_t whole, std::size_t s, std::size_t e) {
         if (std::u32string_view(t.chars.data() + whole, s - whole).find(U'\n') != std::u32string_view::npos) return;
+        // A Latin label is a word of its own (no CONFIDENTIAL, TZID=…).
+        if (chars::is_ascii_alpha(t.chars[whole]) && whole > 0 && chars::is_ascii_alpha(t.chars[whole - 1])) return;
         for (std::size_t i = s; i < e && chars::is_cjk(t.chars[i]); ++i)
             if (in_set(t.chars[i], U"是为系即") || label_ends_at(i + 1)) s = i + 1;
         while (e > s && t.chars[e - 1] == U'-') --e;
@@ -150,6 +152,12 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
         const std::u32string_view value(t.chars.data() + s, e - s);
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
             std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
+            return;
+        // A word of letters with a colon after it is the rest of the label (ID number: …).
+        std::size_t after = e;
+        while (after < t.size() && t.chars[after] == U' ') ++after;
+        if (after < t.size() && (t.chars[after] == U':' || t.chars[after] == U'：') &&
+            std::all_of(value.begin(), value.end(), chars::is_ascii_alpha))
             return;
         // A date (有效期 编号栏里的 2027-12-31), a product's code after its label (商品编码：…, 车位编号：…)
         // or a code in a column of goods is no one's number.

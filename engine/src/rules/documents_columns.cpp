@@ -326,6 +326,10 @@ bool starts_with_date(const std::vector<char32_t>& ch, std::size_t s, std::size_
         return n >= lo;
     };
     if (!digits(4, 4) || !(ch[s] == U'1' || ch[s] == U'2')) return false;
+    // The basic form of a calendar's time stamp (20261222T140000, 20261222T060000Z).
+    if (e - s >= 13 && p + 5 < e && std::all_of(&ch[p], &ch[p + 4], is_ascii_digit) && ch[p + 4] == U'T' &&
+        is_ascii_digit(ch[p + 5]))
+        return true;
     for (int part = 0; part < 2; ++part) {
         if (p >= e || (ch[p] != U'-' && ch[p] != U'/')) return false;
         ++p;

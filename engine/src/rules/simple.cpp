@@ -21,6 +21,7 @@ constinit Pattern PLATE{
     R"re([京津沪渝冀豫云辽黑湘皖鲁新苏浙赣鄂桂甘晋蒙陕吉闽贵粤青藏川宁琼] ?[A-Za-zＡ-Ｚ][·•\s]?(?:[A-Z0-9]{4} ?[挂学警]|[A-Z0-9]{5} ?挂|[A-Z0-9]{5,6}|[A-Z0-9] [A-Z0-9]{4,5}|[A-Z0-9０-９]{0,4}[×*＊xX]{1,5}[A-Z0-9]{0,3}))re"};
 constinit Pattern OLD_PLATE{R"re(老协\s?\d{3,6})re"};
 constinit Pattern IP{R"re((?:\d{1,3}\.){3}\d{1,3})re"};
+constinit Pattern IP6{R"re([0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{0,4}){2,7})re"};
 // After the label of a WeChat id or a QQ number, a few words may ask to be reached there (微信发我
 // luxd_1979, vx搜 abc123, QQ联系 12345678, 扣扣找我：…): group 1 holds them, group 2 the value.
 constinit Pattern WX{
@@ -143,12 +144,74 @@ bool octets_ok(std::string_view s) {
     }
 }
 
+// An IPv6 address: eight groups of hex digits, or fewer with one "::" standing for the rest
+// (2408:8207:2461:c3d0:9d1e:4a07:8f2b:51c6, fe80::1c2b:3aff:fe4d). A clock (09:14:02) or a MAC address
+// (00:1A:2B:3C:4D:5E) has neither the eight groups nor the "::"; a short compressed form must hold a group
+// of three or four hex digits, so that no ratio or score (1::2) passes for one.
+bool ipv6_ok(std::string_view v) {
+    const std::size_t gap = v.find("::");
+    if (gap != std::string_view::npos && v.find("::", gap + 1) != std::string_view::npos) return false;
+    int groups = 0;
+    bool long_group = false;
+    std::size_t from = 0;
+    while (from <= v.size()) {
+        std::size_t colon = v.find(':', from);
+        if (colon == std::string_view::npos) colon = v.size();
+        const std::size_t n = colon - from;
+        if (n > 4) return false;
+        if (n > 0) ++groups;
+        if (n >= 3) long_group = true;
+        from = colon + 1;
+    }
+    return gap == std::string_view::npos ? groups == 8 : groups >= 3 && groups <= 7 && long_group;
+}
+
 void ips(const CharText& t, Spans& out) {
     simple::IP().for_each(t.text, [&](const Match& m) {
         Range r = char_range(t, m);
         if (before_is(t, r, is_ascii_alnum) || after_is(t, r, is_ascii_alnum)) return;
         if (!octets_ok(t.text.substr(m.start, m.end - m.start))) return;
         push(out, r, Kind::Ip);
+    });
+    if (t.text.find(':') == std::string_view::npos) return;
+    simple::IP6().for_each(t.text, [&](const Match& m) {
+        Range r = char_range(t, m);
+        auto joined = [](char32_t c) { return is_ascii_alnum(c) || c == U':' || c == U'.'; };
+        if (before_is(t, r, joined) || after_is(t, r, joined)) return;
+        if (!ipv6_ok(t.text.substr(m.start, m.end - m.start))) return;
+        push(out, r, Kind::Ip);
+    });
+}
+
+// A web address written without its scheme, a site's name and a path after it
+// (linkedin.com/in/lin-xiaoyu, weibo.com/u/5512093, github.com/zhao-lin): the path names its owner, so
+// the address is taken whole; the site's name alone is left to the domain pass.
+void bare_urls(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(
+        slot,
+        R"re((?:[A-Za-z0-9][A-Za-z0-9\-]*\.)+(?:com|cn|net|org|io|me|co|cc|hk|tw|mo|sg|my|uk|de|fr|jp|kr|au|ca|us|in|info|biz|edu|gov|app|dev|ai|tv|xyz|top|vip|site)/[A-Za-z0-9._~%/?=&#@\-]*[A-Za-z0-9_/=#\-])re");
+    r.for_each(t.text, [&](const Match& m) {
+        Range range = char_range(t, m);
+        // Part of a longer address (https://…, mail@host/…) or of a file's path (./a.com/x): another pass's.
+        if (before_is(t, range, [](char32_t c) { return is_ascii_alnum(c) || chars::in_set(c, U"/.@:-_"); })) return;
+        if (after_is(t, range, [](char32_t c) { return is_ascii_alnum(c); })) return;
+        push(out, range, Kind::Url);
+    });
+}
+
+// A landline written the international way, its area code in brackets after the country's code
+// (+86 (21) 6088 1520, +44 (0)20 7946 0321, +852 (2) 388 1234).
+void international_landlines(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot, R"re(\+\d{1,3}[ ]?[（(]0?\d{0,4}[）)][ ]?\d{1,4}(?:[ \-]?\d{2,4}){1,3})re");
+    r.for_each(t.text, [&](const Match& m) {
+        Range range = char_range(t, m);
+        if (before_is(t, range, is_ascii_alnum) || after_is(t, range, is_ascii_alnum)) return;
+        const std::string_view v = t.text.substr(m.start, m.end - m.start);
+        const auto digits = std::ranges::count_if(v, [](char c) { return c >= '0' && c <= '9'; });
+        if (digits < 9 || digits > 15) return;
+        push(out, range, Kind::Landline);
     });
 }
 
@@ -251,7 +314,8 @@ void regional_phones(const CharText& t, Spans& out) {
     });
     const std::string_view s = t.text;
     const bool regional = std::ranges::any_of(
-        std::initializer_list<std::string_view>{"香港", "澳門", "澳门", "HKID", "Hong Kong", "Macau", "+852", "+853"},
+        std::initializer_list<std::string_view>{"香港", "澳門", "澳门", "HKID", "Hong Kong", "Macau", "+852", "+853",
+                                                "新加坡", "Singapore", "+65"},
         [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
     if (!regional) return;
     const Regex& hk = re(hk_slot, R"re([2-9][0-9]{3} [0-9]{4})re");
@@ -309,6 +373,8 @@ void simple_identifiers(const CharText& t, Spans& out) {
     handles(t, out);
     waybills(t, out);
     regional_phones(t, out);
+    bare_urls(t, out);
+    international_landlines(t, out);
 }
 
 }  // namespace quorl::rules

@@ -68,6 +68,9 @@ TEST(EnDetect, TitledAndLabelledNames) {
         {"Contact Person: Alice Wong", {{"Alice Wong", P}, {"Alice Wong", P}, {"Alice Wong", P}}},
         {"Prepared by: Customer Service", {}},  // stop words
         {"Name: John Street", {}},              // a stop word for the label, a place word for the given name
+        // Malay titles, and a title glued to the Chinese word before it.
+        {"联络人Puan Zarina 019", {{"Puan Zarina", P}}},
+        {"负责人Mr Hollis", {{"Mr Hollis", P}}},
         {"Signed by: Peter K. Lam",
          {{"Peter K. Lam", P}, {"Peter K. Lam", P}}},  // "Peter" alone is followed by a letter
     });
@@ -348,6 +351,11 @@ TEST(EnDetect, MalayAndIndianNamesByTheirPatronymicWord) {
          {{"Siti Nur Aisyah bt. Ismail", P}, {"Mohd Faizal b. Ahmad", P}}},
         {"Empty the Recycle bin Tomorrow.", {}},
         {"Page 3 b. Notes", {}},
+        // In capitals the word stands among words in capitals (a contract's signature block).
+        {"客户签署：SITI HAJAR BINTI OMAR", {{"SITI HAJAR BINTI OMAR", P}}},
+        {"MOHD HAFIZ BIN ISMAIL 已签", {{"MOHD HAFIZ BIN ISMAIL", P}}},
+        {"THE RECYCLE BIN IS FULL", {}},
+        {"Move it To BIN OMAR", {}},
     });
 }
 

@@ -75,6 +75,8 @@ TEST(LatinNames, MultiPartNamesOfSoutheastAsiaTibetAndMongolia) {
         {"Name: Pham Thi Huong", {"Pham Thi Huong"}},
         {"Applicant: Hafiz Iskandar bin Yusof", {"Hafiz Iskandar bin Yusof"}},
         {"Name: Nurul Aina binti Kamal, Tel 012", {"Nurul Aina binti Kamal"}},
+        {"新娘 Bride：NOR AZLINA BINTI YUSOF", {"NOR AZLINA BINTI YUSOF"}},
+        {"Groom: Harith Danial\nGuardian: Rosnah Ismail", {"Harith Danial", "Rosnah Ismail"}},
         {"Name: Ravi Shankar a/l Muniandy", {"Ravi Shankar a/l Muniandy"}},
         {"Name: Kavitha a/p Rajoo", {"Kavitha a/p Rajoo"}},
         {"Nama: Sutrisno", {"Sutrisno"}},  // one word after a name field
@@ -110,7 +112,14 @@ TEST(LatinNames, NameColumnsOfTables) {
         // a column headed just Name in a table of goods: only known given names
         {"Name\tPrice\nSilver Kettle\t30\nAnna\t1", {"Anna"}},
         {"Name\tEmail\nHarriet Quist\th@example.com", {"Harriet Quist"}},
+        // a payee's column of a bank's batch file, and a family name and a comma in an owner's column
+        {"序号|收款人账号|收款人户名|金额\n0007|6222000000000000|PHAM MINH TUAN|4980.00", {"PHAM MINH TUAN"}},
+        {"房号     业主姓名        面积\n2-101    Whitfield, Grace  98.20", {"Whitfield, Grace"}},
     });
+    // A passport list splits the name into its parts: one word in capitals fills each part's cell.
+    EXPECT_EQ(pass_test::run_texts(en::names_in_columns,
+                                   "NO\tSURNAME\tGIVEN NAME\tSEX\n1\tQIU\tPING\tF\n2\tHOTEL\tROOM\tM", Kind::Person),
+              (std::vector<std::string>{"QIU", "PING"}));
 }
 
 TEST(LatinNames, NamesOfEveryScriptAndOrderTakenWhole) {
@@ -154,6 +163,8 @@ TEST(LatinNames, GivenNameWithAChineseSurnameAfterIt) {
         // A word of kin glued to the given name goes with it; one that opens a longer word does not.
         {"[09:12] Joanna姐：收到\n谢谢Kevin哥", {"Joanna姐", "Kevin哥"}},
         {"Kevin哥们儿", {}},
+        // A quoted value of an export: the quote opens the value, it glues nothing to the name.
+        {"(1,'Amy 蔡','F'),(2,'O'Leo 蔡')", {"Amy 蔡"}},
     };
     for (const auto& c : cases) {
         const CharText t(c.text);
@@ -269,6 +280,11 @@ TEST(LatinNames, NamesAfterBareCuesInListsAndInChineseText) {
         {"Oliver Pratt说他下周到", {"Oliver Pratt"}},
         {"用Rose Gold配色", {}},
         {"在Apple Store买的", {}},
+        // A family name and two syllables, as Singapore and Malaysia romanise, between Chinese text on both sides.
+        {"委员陈伟、Lim Boon Huat及王芳出席", {"Lim Boon Huat"}},
+        {"奖学金得主为Ng Siew Mei同学", {"Ng Siew Mei"}},
+        {"住在Ang Mo Kio大牌", {}},
+        {"用Microsoft Visual Studio开发", {}},
     });
 }
 

@@ -156,6 +156,24 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, R"("username": "Lily Wang")", {}},
         {Kind::OtherId, R"("member_no": null)", {}},
         {Kind::Account, "user_id=12", {}},
+        // Log lines, SQL columns and XML elements name their identifiers by keys of their own.
+        {Kind::OtherId, "INFO login ok uid=20719355 ip=x uid2=20719402", {"20719355", "20719402"}},
+        {Kind::OtherId, R"(resp={"uid":20719355,"nick":"x"})", {"20719355"}},
+        {Kind::Account, "WARN operator=lisi.ops action=reset", {"lisi.ops"}},
+        {Kind::Account, "operator=system action=reset", {}},
+        {Kind::Account, R"("operator": "sales_ops", "operator_id": "support.desk")", {}},
+        {Kind::WeChat, R"("wechat_openid": "oQx81aZk3Lm0")", {"oQx81aZk3Lm0"}},
+        {Kind::EngineNo, "<EngineNo>KQ 772031</EngineNo>", {"KQ 772031"}},
+        {Kind::OtherId, "<staff_id>W0931</staff_id>\n<note>x</note>", {"W0931"}},
+        {Kind::EngineNo, "<EngineNo>N/A</EngineNo>", {}},
+        // A bank account as Hong Kong and Malaysian papers name it, a post office's branch before its account.
+        {Kind::Account, "已付入 Maybank 户口 5621 0047 8813。", {"5621 0047 8813"}},
+        {Kind::Account, "中华邮政　局号0017823　帐号1120394", {"0017823", "1120394"}},
+        {Kind::Account, "户口本复印件", {}},
+        // A password with letters or of six digits, never a word or a count.
+        {Kind::OtherId, "腾讯会议 482 916 337  密码 530712", {"482 916 337", "530712"}},
+        {Kind::OtherId, "初始密码：Qx@7781，首次登录修改", {"Qx@7781"}},
+        {Kind::OtherId, "密码另行告知，输错密码 3 次锁定", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
@@ -171,6 +189,126 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "User name: Lily Wang", {}},
     };
     for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
+}
+
+// A Malaysian identity card where the paper is Malaysian or the card is named, with a date and a place
+// of birth in it; a company's registry number with its old number in brackets, or the old one alone
+// after the company's name.
+TEST(IdsMalaysianNumbers, CardsAndCompanies) {
+    struct Row {
+        Kind kind;
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const std::vector<Row> rows = {
+        {Kind::IdNumber, "MyKad：871103-08-5127　H/P：012-3", {"871103-08-5127"}},
+        {Kind::IdNumber, "NRIC No. 871103-08-5127", {"871103-08-5127"}},
+        {Kind::IdNumber,
+         "Kuala Lumpur\n丈夫 871103-08-5127、妻子 890612-14-6630",
+         {"871103-08-5127", "890612-14-6630"}},
+        // No Malaysian paper and no card named: a batch or a part number of the same shape.
+        {Kind::IdNumber, "批次 871103-08-5127", {}},
+        // No date (month 13) or no place (00): no card.
+        {Kind::IdNumber, "MyKad：871303-08-5127 或 871103-00-5127", {}},
+        {Kind::BizRegNo, "Kedai Sinar Sdn. Bhd.\n201901004417 (1312208-T)", {"201901004417 (1312208-T)"}},
+        {Kind::BizRegNo, "Syarikat Maju Sdn Bhd (512277-W) 承办", {"512277-W"}},
+        {Kind::BizRegNo, "订单 201901004417 已付", {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(pass_test::run_texts(ids::malaysian_numbers, r.text, r.kind), r.values) << r.text;
+}
+
+// The pass with only the spans of one kind kept.
+template <class Pass>
+auto only(Pass pass, Kind kind) {
+    return [pass, kind](const CharText& t, std::vector<Span>& out) {
+        pass(t, out);
+        std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+    };
+}
+
+// The rows of an SQL dump: each value by its column, in a table about people; NULL, a row's short key
+// and a product's name are none.
+TEST(IdsExports, SqlRowsByTheirColumns) {
+    const std::string people =
+        "INSERT INTO `member` (`id`,`name`,`mobile`,`id_card`,`wechat_openid`,`coach`) VALUES\n"
+        "(301,'Siobhan O''Hara','13800000000','K7730215','oWx3Hq9vTz0Lm2Ab','Ivy 韦'),\n"
+        "(302,'卓  岚','13900000000',NULL,NULL,'Ivy 韦');";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Person, {"Siobhan O''Hara", "Ivy 韦", "卓  岚", "Ivy 韦"}},
+        {Kind::IdNumber, {"K7730215"}},
+        {Kind::WeChat, {"oWx3Hq9vTz0Lm2Ab"}},
+        {Kind::OtherId, {}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, kind), people, kind), values) << kind_name(kind);
+    const std::string goods = "INSERT INTO goods (sku, name, price) VALUES ('A-1', 'Garden Chair', 99.00);";
+    EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, Kind::Person), goods, Kind::Person),
+              std::vector<std::string>{});
+}
+
+// A contact card's structured name and its address's street and postal code, by their places in the
+// field; a card's other fields and a text that is no card are left alone.
+TEST(IdsExports, ContactCardFields) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:Okafor;Chidi Emeka;;Dr.;\nFN:Chidi Okafor\n"
+        "ADR;TYPE=HOME:;;44 Allen Avenue;Ikeja;;100271;Nigeria\nNOTE:N:x;y\nEND:VCARD\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Person, {"Okafor", "Chidi Emeka"}}, {Kind::Address, {"44 Allen Avenue"}}, {Kind::Postcode, {"100271"}}};
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::vcard_fields, kind), card, kind), values) << kind_name(kind);
+    EXPECT_EQ(pass_test::run_texts(ids::vcard_fields, "N:Okafor;Chidi;;;", Kind::Person), std::vector<std::string>{});
+}
+
+// A long number in the stem of a file's name takes the stem with it; a camera's time stamp, a short
+// number and a name with no file extension are none; a longer word before the number keeps its letters.
+TEST(IdsFileNames, NumbersInTheStem) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"photo=q_44030119870312.jpg", {"q_44030119870312"}},
+        {"附件：Scan-37020319881104002X.PDF 已收", {"Scan-37020319881104002X"}},
+        {"mydocumentscan-530102198807203311.png", {"530102198807203311"}},
+        {"IMG_20231104181522.jpg", {}},
+        {"IMG_4471.jpg", {}},
+        {"单号 q_44030119870312 已收", {}},
+    };
+    for (const auto& [text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(ids::numbers_in_file_names, text, Kind::OtherId), values) << text;
+}
+
+// A Taiwan certificate with its year of the Republic in brackets, whole with the year.
+TEST(IdsTaiwanRegistrations, TheYearWithTheNumber) {
+    check({
+        {"经纪人证号 (108)北市经字第02291号）", {{Kind::OtherId, "(108)北市经字第02291号"}}},
+        {"核准文号：（97）府劳字第3301号", {{Kind::OtherId, "（97）府劳字第3301号"}}},
+        {"(2019)京字第12号", {}},
+    });
+}
+
+// A province's certificate with its office's series and year, whole wherever it stands; a document's
+// number ends in 号 and a longer code goes on past the digits.
+TEST(IdsProvincialCertificates, SeriesYearAndNumber) {
+    check({
+        {"负责人\t证书号\n周  岩\t滇建安C（2021）0073319", {{Kind::OtherId, "滇建安C（2021）0073319"}}},
+        {"健康证：鄂汉健2025-00871", {{Kind::OtherId, "鄂汉健2025-00871"}}},
+        {"依据沪建（2021）00312号文", {}},
+        {"编码 苏检（2022）1234567AB", {}},
+    });
+}
+
+// Chinese forms in Latin letters or with a short year: a case number in pinyin whole, a date whose year
+// has two or three digits with the Republic's name before it; a four-digit year and a count of years are
+// other passes' or none.
+TEST(IdsRomanised, CaseNumbersAndShortYearDates) {
+    check({
+        {"a dispute, case (2019) Yue 0305 Min Chu 12877, was withdrawn",
+         {{Kind::CaseNo, "(2019) Yue 0305 Min Chu 12877"}}},
+        {"(2021) Jing 02 Xing Zhong No. 318", {{Kind::CaseNo, "(2021) Jing 02 Xing Zhong No. 318"}}},
+        {"(2019) Room 0305 is booked", {}},
+        {"出生日期：民國88年11月2日", {{Kind::Date, "民國88年11月2日"}}},
+        {"生于 72年5月9日", {{Kind::Date, "72年5月9日"}}},
+        {"2019年5月9日", {}},
+        {"工作12年5月", {}},
+    });
 }
 
 TEST(IdsVin, CheckDigit) {

@@ -100,6 +100,11 @@ TEST(RulesDocuments, LabelledReferencesWithAGloss) {
     check({
         {"学号 Student No.：2022210489", {{Kind::OtherId, "2022210489"}}},
         {"学号 Student", {}},
+        // A Latin label is a word of its own, and a word before a colon is the rest of the label.
+        {"CONFIDENTIAL REPORT", {}},
+        {"DTSTART;TZID=Asia/Shanghai:20261222T140000", {}},
+        {"ID number:   K29301", {}},
+        {"ID：K29301", {{Kind::OtherId, "K29301"}}},
         {"工号：HX20170385", {{Kind::OtherId, "HX20170385"}, {Kind::OtherId, "HX20170385"}}},  // and the code pass
     });
 }

@@ -150,6 +150,23 @@ TEST(SimpleIdentifiers, Table) {
         {"a10.0.0.1", {}},
         {"10.0.0.1b", {}},
         {"１０.0.0.1", {}},  // full-width digits are not read
+        // IPv6: eight groups, or fewer with one "::" and a group of three or four hex digits; a clock, a
+        // MAC address or two "::" are none.
+        {"ip=2409:8a1e:6f21:3c40:a91d:2e07:5b3f:11c8 ok", {{Kind::Ip, "2409:8a1e:6f21:3c40:a91d:2e07:5b3f:11c8"}}},
+        {"来源 fe80::9a2c:41ff:fe07 登录", {{Kind::Ip, "fe80::9a2c:41ff:fe07"}}},
+        {"10:42:07 重启", {}},
+        {"MAC 3C:5A:B4:01:7E:22", {}},
+        {"比分 1::2", {}},
+        {"fe80::9a2c::fe07", {}},
+        // A web address without its scheme, a site and a path: whole; a site alone is the domain pass's.
+        {"主页 linkedin.com/in/lin-yuqiao-07 欢迎", {{Kind::Url, "linkedin.com/in/lin-yuqiao-07"}}},
+        {"见 weibo.com/u/7730158，", {{Kind::Url, "weibo.com/u/7730158"}}},
+        {"官网 example.com 查询", {}},
+        {"mail li@site.com/x", {{Kind::Email, "li@site.com"}}},
+        // A landline written the international way, its area code in brackets.
+        {"拨入：+86 (755) 2688 3021", {{Kind::Landline, "+86 (755) 2688 3021"}}},
+        {"Tel +44 (0)20 7946 0321.", {{Kind::Landline, "+44 (0)20 7946 0321"}}},
+        {"+1 (2) 3", {}},
         // WeChat: the id only, 6 to 20 chars.
         {"微信号：wxid_abc123，", {{Kind::WeChat, "wxid_abc123"}}},
         {"加vx abcdef", {{Kind::WeChat, "abcdef"}}},
@@ -201,6 +218,7 @@ TEST(SimpleIdentifiers, Table) {
         // piece of a longer spaced run.
         {"香港聯絡人 9123 4567", {{Kind::Phone, "9123 4567"}}},
         {"联系人 9123 4567", {}},
+        {"新加坡会馆 秘书 8815 2260", {{Kind::Phone, "8815 2260"}}},
         {"香港 卡号 6222 0210 0112 3456", {}},
         {"香港 金額 9,123 4567", {}},
     };
