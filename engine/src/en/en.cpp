@@ -477,16 +477,17 @@ void companies(const CharText& t, Spans& out) {
         return;
     static LazyRegex ORG;
     static const WordSet determiners(ORG_DETERMINERS);
-    // Words of a firm's name: capitalised, in capitals or with letters beyond ASCII (Müller, STÅL), and
-    // the small words that join them (Schäfer & Söhne, Banco de Oro, Van Dijk en Zonen).
-    // The legal forms of many countries, longest first where one begins another.
+    // Words of a firm's name (capitalised, in capitals or with letters beyond ASCII: Müller, STÅL), the small
+    // words that join them (Schäfer & Söhne, Van Dijk en Zonen) and the legal forms, longest first where one
+    // begins another. After a Chinese char (买方Klein GmbH) \b sees no edge: the match takes it, then drops it.
     const Regex& r = rules::re(
         ORG,
-        R"re(\b(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|CO\.,?[ \t]?LTD\.?|COMPANY LIMITED|LIMITED|LTD\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
+        R"re((?:\b|[\x{4E00}-\x{9FFF}])(?:\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*[ ]+(?:(?:&|and|und|en|et|of|de|del|der|van|von|y)[ ]+)?){0,5}\p{Lu}[\p{Ll}\p{Lu}\p{M}0-9&'’\-]*(?:[ \t]+\([A-Z][A-Za-z]+(?:[ \t][A-Z][A-Za-z]+)?\))?,?[ \t]+(?:Sdn\.?[ ]?Bhd\.?|Bhd\.?|Berhad|Co\.,?[ \t]?Ltd\.?|CO\.,?[ \t]?LTD\.?|COMPANY LIMITED|LIMITED|LTD\.?|Company Limited|Private Limited|Corporation|Incorporated|Limited|Pte\.?[ \t]?Ltd\.?|Pty\.?[ \t]?Ltd\.?|Pvt\.?[ \t]?Ltd\.?|GmbH[ ]?&[ ]?Co\.?[ ]?KG|AG[ ]?&[ ]?Co\.?[ ]?KG|GmbH|KGaA|Co\.|Ltd\.?|Ltda\.?|Inc\.?|Corp\.?|LLC|L\.L\.C\.|LLP|PLC|plc|AG|S\.A\.[ ]de[ ]C\.V\.|S\.A\.S\.|S\.A\.|SAS|S\.p\.A\.|SpA|S\.r\.l\.|Srl|S\.L\.|B\.V\.|N\.V\.|K\.K\.|Kabushiki Kaisha|JSC|Kft\.?|Zrt\.?|Sp\.[ ]z[ ]o\.o\.|s\.r\.o\.|a\.s\.|Holdings|Group|Bank|University|College|Hospital|Law Firm|SARL|ApS|AB|A/S|Oyj|Oy))re");
     // Forms that may begin a longer word: the match counts only where the form ends its word.
     static constexpr std::string_view SHORT_FORMS[] = {"AB",  "A/S", "Oy",  "Oyj", "SARL", "SAS",  "SpA", "Srl",
                                                        "ApS", "JSC", "Bhd", "Kft", "Zrt",  "Ltda", "KGaA"};
     r.for_each(t.text, [&](Match m) {
+        if (const auto [c, len] = utf8::decode_at(t.text, m.start); chars::is_cjk(c)) m.start += len;
         // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
         if (m.end < t.text.size() && is_ascii_alpha(t.text[m.end]) &&

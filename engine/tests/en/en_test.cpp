@@ -215,6 +215,10 @@ TEST(EnDetect, FirmsWithTheLegalFormsOfManyCountries) {
         {"客户：Keystone Digital Pvt. Ltd.", {{"Keystone Digital Pvt. Ltd.", O}}},
         {"厂商：Köhler Präzisionstechnik GmbH & Co. KG", {{"Köhler Präzisionstechnik GmbH & Co. KG", O}}},
         {"Grupo Merida S.A. de C.V.", {{"Grupo Merida S.A. de C.V.", O}}},
+        // Glued to the Chinese word before it, the name keeps its first word and none of the Chinese.
+        {"卖方Brandt Werke GmbH签署", {{"Brandt Werke GmbH", O}}},
+        {"买方是Österlund Logistik AB。", {{"Österlund Logistik AB", O}}},
+        {"xBrandt Werke GmbH", {{"Werke GmbH", O}}},
         {"Maison Lefèvre S.A.S.", {{"Maison Lefèvre S.A.S.", O}}},
         {"Torvalds Kone Oy", {{"Torvalds Kone Oy", O}}},
         {"Skovgaard Rådgivning ApS", {{"Skovgaard Rådgivning ApS", O}}},
