@@ -488,9 +488,9 @@ void companies(const CharText& t, Spans& out) {
                                                        "ApS", "JSC", "Bhd", "Kft", "Zrt",  "Ltda", "KGaA"};
     r.for_each(t.text, [&](Match m) {
         if (const auto [c, len] = utf8::decode_at(t.text, m.start); chars::is_cjk(c)) m.start += len;
-        // A short form must end its word (Nordic Sensor AB, not the AB of ABC).
+        // A short form must end its word (Nordic Sensor AB, not the AB of ABC or AB456).
         const std::string_view found = t.text.substr(m.start, m.end - m.start);
-        if (m.end < t.text.size() && is_ascii_alpha(t.text[m.end]) &&
+        if (m.end < t.text.size() && is_ascii_alnum(t.text[m.end]) &&
             std::ranges::any_of(SHORT_FORMS, [&](std::string_view f) { return found.ends_with(f); }))
             return;
         auto words = split_words(found);

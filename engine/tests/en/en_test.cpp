@@ -219,6 +219,7 @@ TEST(EnDetect, FirmsWithTheLegalFormsOfManyCountries) {
         {"卖方Brandt Werke GmbH签署", {{"Brandt Werke GmbH", O}}},
         {"买方是Österlund Logistik AB。", {{"Österlund Logistik AB", O}}},
         {"xBrandt Werke GmbH", {{"Werke GmbH", O}}},
+        {"编号AB123 AB456", {}},
         {"Maison Lefèvre S.A.S.", {{"Maison Lefèvre S.A.S.", O}}},
         {"Torvalds Kone Oy", {{"Torvalds Kone Oy", O}}},
         {"Skovgaard Rådgivning ApS", {{"Skovgaard Rådgivning ApS", O}}},
