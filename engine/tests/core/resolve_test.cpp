@@ -81,6 +81,47 @@ TEST(Resolve, HigherRankWinsTheSameChars) {
     EXPECT_GT(steps::priority_rank(unsure), steps::priority_rank(ner));
 }
 
+// A rule's whole organisation or address stands against the recogniser's pieces of it: a place, a
+// char and the rest of a registered name, a person read in the middle of a care home's name, a piece
+// that runs in from the words before it or out past its end.
+TEST(Resolve, ARulesWholeOrganisationOrAddressOutranksTheRecognisersPieces) {
+    struct Piece {
+        const char* part;
+        Kind kind;
+        Source source;
+    };
+    struct Case {
+        const char* text;
+        const char* whole;
+        Kind kind;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"甲方：东莞市禾丰泰明贸易有限公司。",
+         "东莞市禾丰泰明贸易有限公司",
+         O,
+         {{"东莞市", A, Ner}, {"禾", O, Ner}, {"丰泰明贸易有限公司", O, Ner}}},
+        {"甲方：东莞市禾丰泰明贸易有限公司。",
+         "东莞市禾丰泰明贸易有限公司",
+         O,
+         {{"东莞市", A, Ner}, {"禾", P, Ner}, {"丰泰明贸易有限公司", O, Ner}}},
+        {"老人入住雁塔区松龄康宁养老院。", "雁塔区松龄康宁养老院", O, {{"雁塔区", A, Ner}, {"康宁", P, Ner}}},
+        {"老人入住雁塔区松龄康宁养老院三年。",
+         "雁塔区松龄康宁养老院",
+         O,
+         {{"入住雁塔区", A, Ner}, {"养老院三年", A, Ner}}},
+        {"寄往雁塔区松龄路康宁苑8号。", "雁塔区松龄路康宁苑8号", A, {{"康宁", P, Ner}, {"松龄路康", O, Ner}}},
+    };
+    for (const Case& c : cases) {
+        Text t(c.text);
+        const Span whole = t.at(c.whole, c.kind, Rule);
+        std::vector<Span> spans;
+        for (const Piece& p : c.pieces) spans.push_back(t.at(p.part, p.kind, p.source));
+        spans.push_back(whole);
+        EXPECT_EQ(resolve(spans, t.ct), std::vector<Span>{whole}) << c.text;
+    }
+}
+
 // A value whose label or column header names its kind (社保卡号, 医保卡号, 执业证号) comes out as that
 // kind where the digit runs read the same chars as a card or an identity number; a longer hit still
 // wins, and two kinds read from the shape keep their order.
