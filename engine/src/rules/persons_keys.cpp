@@ -62,21 +62,97 @@ bool keyed_name(std::u32string_view v) {
 
 }  // namespace
 
+namespace {
+
+// Whether `v` can be a handle: something of a letter or a Han char, and not the mark of an empty field.
+bool handle_value(std::u32string_view v) {
+    static constexpr std::u32string_view NO_VALUES[] = {U"无", U"暂无", U"未填", U"未填写", U"未知",  U"空",
+                                                        U"—",  U"-",    U"/",    U"N/A",    U"无昵称"};
+    if (v.empty() || std::ranges::find(NO_VALUES, v) != std::end(NO_VALUES)) return false;
+    return std::ranges::any_of(v, [](char32_t c) { return chars::is_cjk(c) || chars::is_ascii_alpha(c); });
+}
+
+// A handle as the value of an export's key ("nick":"晚风不识字", 'nickName': 'Lily_07'), quoted.
+void keyed_handles(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(slot,
+                        "(?i)[\\\"']?(?:nick(?:[_-]?name)?|screen[_-]?name)[\\\"']?[ \\t]*[:=][ \\t]*[\\\"']"
+                        "([^\\\"'\\n]{1,32})[\\\"']");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        const std::size_t key_start = t.ch(caps.whole().start);
+        const auto& c = t.chars;
+        if (key_start > 0 && (chars::is_ascii_alnum(c[key_start - 1]) || c[key_start - 1] == U'_')) return;
+        const std::size_t s = t.ch(caps.get(1)->start), e = t.ch(caps.get(1)->end);
+        if (handle_value(std::u32string_view(c.data() + s, e - s))) out.push_back({s, e, Kind::Person, Source::Rule});
+    });
+}
+
+// Whether a header cell of a tab-separated table heads a column of handles: a nickname (买家昵称, 网名)
+// or the host of a live stream, who goes by a handle (主播).
+bool handle_header(std::u32string_view cell) {
+    for (std::u32string_view w : {U"昵称", U"网名", U"花名", U"主播"})
+        if (cell.find(w) != std::u32string_view::npos) return cell.size() <= w.size() + 4;
+    return false;
+}
+
+// The cells of a line between its TABs, as [start, end) offsets into the line.
+std::vector<std::pair<std::size_t, std::size_t>> tab_cells(std::u32string_view line) {
+    std::vector<std::pair<std::size_t, std::size_t>> cells;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+        if (i == line.size() || line[i] == U'\t') {
+            std::size_t s = start, e = i;
+            while (s < e && blank(line[s])) ++s;
+            while (e > s && (blank(line[e - 1]) || line[e - 1] == U'\r')) --e;
+            cells.emplace_back(s, e);
+            start = i + 1;
+        }
+    return cells;
+}
+
+// The cells of the handle columns of tab-separated tables, each whole, from the header to the first line
+// without a TAB.
+void handle_columns(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    std::vector<std::size_t> cols;
+    for (std::size_t b = 0; b < c.size();) {
+        std::size_t e = b;
+        while (e < c.size() && c[e] != U'\n') ++e;
+        const std::u32string_view line(c.data() + b, e - b);
+        if (line.find(U'\t') == std::u32string_view::npos) cols.clear();
+        else {
+            const auto cells = tab_cells(line);
+            std::vector<std::size_t> heads;
+            for (std::size_t k = 0; k < cells.size(); ++k)
+                if (handle_header(line.substr(cells[k].first, cells[k].second - cells[k].first))) heads.push_back(k);
+            if (!heads.empty()) cols = heads;
+            else
+                for (std::size_t k : cols) {
+                    if (k >= cells.size()) continue;
+                    const auto [s, f] = cells[k];
+                    if (f - s <= 24 && handle_value(line.substr(s, f - s)))
+                        out.push_back({b + s, b + f, Kind::Person, Source::Rule});
+                }
+        }
+        b = e + 1;
+    }
+}
+
+}  // namespace
+
 void pass_nickname_fields(const CharText& t, Spans& out) {
     static LazyRegex slot;
     const Regex& r =
         re(slot,
            "(?:昵称|网名|花名|绰号|外号|群名片)(?:[ \\t]*[A-Za-z][A-Za-z .]{0,20})?[ \\t]*[：:][ \\t\u3000]*"
            "([^\\s，,；;。（(|\\\"“”]{1,16})");
-    static constexpr std::u32string_view NO_VALUES[] = {U"无", U"暂无", U"未填", U"未填写", U"未知",  U"空",
-                                                        U"—",  U"-",    U"/",    U"N/A",    U"无昵称"};
     r.for_each_captures(t.text, [&](const Captures& caps) {
         const std::size_t s = t.ch(caps.get(1)->start), e = t.ch(caps.get(1)->end);
-        const std::u32string_view v(t.chars.data() + s, e - s);
-        if (std::ranges::find(NO_VALUES, v) != std::end(NO_VALUES)) return;
-        if (!std::ranges::any_of(v, [](char32_t c) { return chars::is_cjk(c) || chars::is_ascii_alpha(c); })) return;
+        if (!handle_value(std::u32string_view(t.chars.data() + s, e - s))) return;
         out.push_back({s, e, Kind::Person, Source::Rule});
     });
+    keyed_handles(t, out);
+    handle_columns(t, out);
 }
 
 void pass_keyed_values(const CharText& t, Spans& out) {

@@ -51,7 +51,9 @@ void pass_field_forms_of_address(const CharText& t, Spans& out);
 // The pass of persons_keys.cpp: a name as the value of a person's key in an export (JSON, key=value,
 // YAML, XML, vCard: "name": "王建国", contact_name=王  芳, <name>王建国</name>).
 void pass_keyed_values(const CharText& t, Spans& out);
-// Also there: the value of a nickname's field (昵称：不吃香菜的猫, 微信昵称：Lily), a handle whatever it says.
+// Also there: the value of a nickname's field (昵称：不吃香菜的猫, 微信昵称：Lily), of an export's nickname key
+// ("nick":"晚风") and the cells of a tab table's nickname or host column (买家昵称, 主播), a handle whatever
+// it says.
 void pass_nickname_fields(const CharText& t, Spans& out);
 // Whether the char at `pos` belongs to a common word that holds a surname char at one end (国家, 班主任).
 bool inside_common_word(const CharText& t, std::size_t pos);

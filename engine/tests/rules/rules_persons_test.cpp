@@ -682,6 +682,21 @@ TEST(PersonNames, NicknamesOfAChatAndTheirFields) {
     });
 }
 
+// A handle whatever it says: the cells of a tab-separated table's nickname or live-stream host column up
+// to the first line without a TAB, and the quoted value of an export's nickname key; an empty field's mark
+// and a key that only holds "nick" inside a longer word are none.
+TEST(PersonNames, HandlesInColumnsAndKeys) {
+    expect_names({
+        {"单号\t买家昵称\n1\t爱喝汽水🥤\n2\tabc_99\n", {"爱喝汽水🥤", "abc_99"}},
+        {"场次\t主播\t商品\n1\t橘子汽水\t纸巾\n", {"橘子汽水"}},
+        {"单号\t网名\n1\t无\n2\t—\n3\t0612\n", {}},
+        {"单号\t昵称\n1\t爱吃辣的兔\n\n备注\n2\t退款中\n", {"爱吃辣的兔"}},  // the table ends at the blank line
+        {"resp={\"uid\":1,\"nick\":\"晚睡的鱼\",\"nickName\":\"Momo_3\"}\n", {"晚睡的鱼", "Momo_3"}},
+        {"nick_name='豆豆麻麻0612'\n", {"豆豆麻麻0612"}},
+        {"{\"product_nickname\":\"爆款\",\"nick_source\":\"wechat\",\"nick\":\"\"}\n", {}},
+    });
+}
+
 // Every item of a list beside a name found there is a person when it reads as a name, whole: a list holds
 // one kind of thing. The last item may run on into its sentence; two items alone need one that can be
 // nothing but a name.
