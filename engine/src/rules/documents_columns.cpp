@@ -13,6 +13,7 @@
 #include <string>
 
 #include "detect/span_helpers.h"
+#include "detect/wordtests.h"
 #include "numbers.h"
 #include "tab_tables.h"
 
@@ -56,10 +57,6 @@ constexpr std::array<std::string_view, 10> ASCII_GOODS_KEYS = {
 template <std::size_t N>
 bool contains_any(std::string_view s, const std::array<std::string_view, N>& words) {
     return std::ranges::any_of(words, [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
-}
-template <std::size_t N>
-bool is_one_of(std::string_view s, const std::array<std::string_view, N>& words) {
-    return std::ranges::find(words, s) != words.end();
 }
 
 // An ASCII key lower-cased with everything but its letters and digits dropped ("Member No." →
