@@ -134,4 +134,8 @@ void mail_header_names(const CharText& t, std::vector<Span>& out);
 // blanks (TSERING Dorje     02.05.1992     EJ5410879).
 void names_in_aligned_columns(const CharText& t, std::vector<Span>& out);
 
+// Appends a Person span for the name at bytes [bs, be), unless a person span of `out` is the same
+// (covered: or covers it already).
+void push_latin_name(const CharText& t, std::vector<Span>& out, std::size_t bs, std::size_t be, bool covered);
+
 }  // namespace quorl::en

@@ -16,13 +16,7 @@ namespace {
 using Spans = std::vector<Span>;
 
 // Appends the name at bytes [bs, be) unless another pass found it already.
-void push(const CharText& t, Spans& out, std::size_t bs, std::size_t be) {
-    const std::size_t start = t.ch(bs), end = t.ch(be);
-    if (start >= end) return;
-    for (const Span& o : out)
-        if (o.kind == Kind::Person && o.start == start && o.end == end) return;
-    out.push_back(Span{start, end, Kind::Person, Source::Rule});
-}
+void push(const CharText& t, Spans& out, std::size_t bs, std::size_t be) { push_latin_name(t, out, bs, be, false); }
 
 char32_t char_at(std::string_view s, std::size_t i) { return i < s.size() ? utf8::decode_at(s, i).c : 0; }
 
@@ -67,6 +61,15 @@ bool person_name(std::string_view s, std::size_t i, const NameWords& run) {
 }
 
 }  // namespace
+
+void push_latin_name(const CharText& t, std::vector<Span>& out, std::size_t bs, std::size_t be, bool covered) {
+    const std::size_t start = t.ch(bs), end = t.ch(be);
+    if (start >= end) return;
+    for (const Span& o : out)
+        if (o.kind == Kind::Person && (covered ? o.start <= start && end <= o.end : o.start == start && o.end == end))
+            return;
+    out.push_back(Span{start, end, Kind::Person, Source::Rule});
+}
 
 void names_after_bare_cues(const CharText& t, Spans& out) {
     static LazyRegex CUE;

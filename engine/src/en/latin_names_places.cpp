@@ -21,13 +21,7 @@ namespace {
 using Spans = std::vector<Span>;
 
 // Appends the name at bytes [bs, be) unless a person span covers it already.
-void push(const CharText& t, Spans& out, std::size_t bs, std::size_t be) {
-    const std::size_t start = t.ch(bs), end = t.ch(be);
-    if (start >= end) return;
-    for (const Span& o : out)
-        if (o.kind == Kind::Person && o.start <= start && end <= o.end) return;
-    out.push_back(Span{start, end, Kind::Person, Source::Rule});
-}
+void push(const CharText& t, Spans& out, std::size_t bs, std::size_t be) { push_latin_name(t, out, bs, be, true); }
 
 char32_t char_at(std::string_view s, std::size_t i) { return i < s.size() ? utf8::decode_at(s, i).c : 0; }
 
