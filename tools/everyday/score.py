@@ -53,6 +53,7 @@ SETS = {
     "fresh6": HERE / "fresh6",
     "fresh7": HERE / "fresh7",
     "fresh8": HERE / "fresh8",
+    "fresh9": HERE / "fresh9",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
