@@ -318,7 +318,9 @@ def score_one(path, args):
             r = run(cmd, timeout=600)
             if r.returncode != 0:
                 raise RuntimeError("export failed: " + r.stderr.strip())
-            opened = run([args.probe, "open", str(src)], timeout=600)
+            # A PDF page without a text layer is read as the window reads it: recognised.
+            ocr = ["--ocr"] if src.suffix == ".pdf" else []
+            opened = run([args.probe, "open"] + ocr + [str(src)], timeout=600)
             back = run([args.probe, "open", str(out)], timeout=600)
             if opened.returncode != 0 or back.returncode != 0:
                 raise RuntimeError("open failed: " + (opened.stderr + back.stderr).strip())

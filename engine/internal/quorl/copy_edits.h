@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,9 @@ public:
     // As add, for values whose replacements come later: until then find() replaces them by nothing.
     // origin(i) of a value added here is its index in `pairs`.
     Result<void> add_unreplaced(const Pairs& pairs, const ValueSeekerLimits& limits = {});
+    // Places inside a placeholder this seeker writes are left alone: a masked value that is also the
+    // label of a placeholder (a column header 手机号 masked by mistake, and the phones masked as
+    // [手机号1]) would otherwise break every such placeholder of the copy.
     void find(std::string_view text, std::vector<Found>& out) const override;
     int rounds() const override { return 4; }
     // The same places with the value found: fn(start, end, i), where origin(i) is the index of the
@@ -127,13 +131,15 @@ public:
 
 private:
     Result<void> take(const Pairs& pairs, bool replacing, bool binary, const ValueSeekerLimits& limits);
+    void note_placeholder(const std::string& replacement);
 
     std::vector<std::string> values_;
     std::vector<std::string> replacements_;
-    std::vector<bool> replaced_;        // whether the value has its replacement
-    std::vector<std::size_t> origin_;   // the index in the pairs given
-    std::vector<unsigned char> edges_;  // bit 0: the value begins as a word; bit 1: it ends as one
-    std::size_t bytes_ = 0;             // the bytes of the values and binary forms held
+    std::vector<bool> replaced_;                    // whether the value has its replacement
+    std::vector<std::size_t> origin_;               // the index in the pairs given
+    std::unordered_set<std::string> placeholders_;  // the replacements that are placeholders ([人名1])
+    std::vector<unsigned char> edges_;              // bit 0: the value begins as a word; bit 1: it ends as one
+    std::size_t bytes_ = 0;                         // the bytes of the values and binary forms held
     WordParts text_;
     bool binary_ready_ = false;
     WordParts binary_;

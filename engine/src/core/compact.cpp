@@ -241,8 +241,10 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
         is_ascii_digit(c[m.begin])) {
         if (ends_in_whole_number(c, l) || starts_with_unit_number(c, m)) return true;
         // Rows of a table end where their line ends: the next row's first cell (its number) is no
-        // part of the last cell of this one (…2栋603⏎2→LT0027).
-        if (holds_tab(c, l) || holds_tab(c, m) || csv_rows(c, l, m)) return true;
+        // part of the last cell of this one (…2栋603⏎2→LT0027). A cell never ends in a hyphen after
+        // a letter or digit, though: that is a code wrapped at its hyphen (编码：ZZ-2025-⏎0177).
+        const bool hyphen_cut = last == U'-' && (is_ascii_digit(c[l.end - 2]) || chars::is_ascii_alpha(c[l.end - 2]));
+        if (!hyphen_cut && (holds_tab(c, l) || holds_tab(c, m) || csv_rows(c, l, m))) return true;
         std::size_t digits = 0;
         for (std::size_t i = l.end; i > l.begin; --i) {
             char32_t x = c[i - 1];

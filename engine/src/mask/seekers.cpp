@@ -198,6 +198,7 @@ Result<void> ValueSeeker::take(const Pairs& pairs, bool replacing, bool binary, 
         } else if (replacing && at->second < held && !replaced_[at->second]) {
             replacements_[at->second] = replacement;
             replaced_[at->second] = true;
+            note_placeholder(replacement);
         }
     }
     const bool new_binary = binary && !binary_ready_;
@@ -257,6 +258,7 @@ Result<void> ValueSeeker::take(const Pairs& pairs, bool replacing, bool binary, 
         }
         values_.push_back(v);
         replacements_.push_back(replacing ? pairs[k].second : std::string());
+        if (replacing) note_placeholder(pairs[k].second);
         replaced_.push_back(replacing);
         origin_.push_back(k);
         edges_.push_back(edges);
@@ -264,10 +266,30 @@ Result<void> ValueSeeker::take(const Pairs& pairs, bool replacing, bool binary, 
     return {};
 }
 
+void ValueSeeker::note_placeholder(const std::string& replacement) {
+    mask::detail::for_each_placeholder_form(replacement, [&](std::string_view key, std::size_t start, std::size_t end) {
+        if (start == 0 && end == replacement.size() && key == replacement) placeholders_.insert(replacement);
+    });
+}
+
 void ValueSeeker::find(std::string_view text, std::vector<Found>& out) const {
+    const std::size_t first = out.size();
     each(text, [&](std::size_t start, std::size_t end, std::size_t i) {
         out.push_back(Found{start, end, replacements_[i]});
     });
+    if (out.size() == first || placeholders_.empty()) return;
+    std::vector<std::pair<std::size_t, std::size_t>> own;
+    mask::detail::for_each_placeholder_form(text, [&](std::string_view key, std::size_t start, std::size_t end) {
+        if (placeholders_.contains(std::string(key))) own.emplace_back(start, end);
+    });
+    if (own.empty()) return;
+    // Both lists are in text order and the placeholders do not overlap.
+    std::size_t k = 0;
+    const auto inside_own = [&](const Found& f) {
+        while (k < own.size() && own[k].second <= f.start) ++k;
+        return k < own.size() && own[k].first <= f.start && f.end <= own[k].second;
+    };
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), inside_own), out.end());
 }
 
 bool ValueSeeker::in_binary(std::string_view bytes, std::string* which) const {

@@ -47,15 +47,21 @@ struct Glyph {
 // printed characters of one line, and wider than a blank of the font, is a column gap (a tab stop, a
 // run of blanks that sets out a table or a form): it is read as a tab, as the typed text has it, so
 // that the rows of a table stay rows and their cells stay apart. A heading set out letter by letter
-// (房 屋 租 赁) has gaps as wide between single characters: those stay blanks.
+// (房 屋 租 赁) has gaps as wide between single characters: those stay blanks, and so does the gap
+// of a two-character name padded to the width of three right after its label (姓名：普  琼), whose
+// surname stands glued to the label's colon.
 void read_column_gaps(std::vector<Glyph>& glyphs) {
     const auto word_char = [&](std::size_t i) { return i < glyphs.size() && !chars::is_white_space(glyphs[i].c); };
+    const auto label_end = [&](std::size_t i) { return glyphs[i].c == U'：' || glyphs[i].c == U':'; };
     for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
         Glyph& g = glyphs[i];
         const auto& a = glyphs[i - 1].box;
         const auto& b = glyphs[i + 1].box;
         if (g.c != U' ' || g.box || g.placed || !a || !b || a->page != b->page) continue;
         if ((i < 2 || !word_char(i - 2)) && !word_char(i + 2)) continue;
+        if (i >= 2 && label_end(i - 2) && chars::is_cjk(glyphs[i - 1].c) && chars::is_cjk(glyphs[i + 1].c) &&
+            !word_char(i + 2))
+            continue;
         const float em = std::max(a->rect.y1 - a->rect.y0, b->rect.y1 - b->rect.y0);
         const float gap = b->rect.x0 - a->rect.x1;
         const bool same_line = std::min(a->rect.y1, b->rect.y1) > std::max(a->rect.y0, b->rect.y0);

@@ -63,6 +63,10 @@ TEST(Compact, TableOfTexts) {
         // A table row's last cell is not joined to the next row's number; a line ending in digits
         // is not joined to a next field's label in Latin letters either.
         {"1\t南京市建邺区江东中路300号2栋603\n2\tLT0027", true, std::nullopt},
+        // A code wrapped at its hyphen in a row of columns is joined; a cell that is only a hyphen
+        // (nothing to say) is no code.
+        {"花名册\t项目编码：ZK-2025-\n0177\t备注", true, "花名册\t项目编码：ZK-2025-0177\t备注"},
+        {"序号\t姓名\t备注\n1\t张三\t-\n2\t李四", true, std::nullopt},
         {"手机 138000011\nQQ：12345", true, std::nullopt},
         // Rows of a CSV export keep their breaks, also where a row ends in digits and the next
         // starts with them.

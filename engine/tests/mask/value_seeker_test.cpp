@@ -165,3 +165,30 @@ TEST(ValueSeekerParts, SeekerGrownInStepsFindsAsOneMadeAtOnce) {
 }
 
 }  // namespace
+
+// A value that is also the label of one of the seeker's own placeholders (a header 手机号 masked by
+// mistake while the phones become [手机号1]) is not found inside those placeholders: replacing it
+// there would break them. Everywhere else, and inside brackets that are no placeholder of this
+// seeker, it is found as before.
+TEST(ValueSeekerParts, OwnPlaceholdersAreNotSearched) {
+    const ValueSeeker seeker({{"手机号", "[地址3]"}, {"13912345678", "[手机号1]"}, {"人名", "[机构2]"}});
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> found;  // the texts replaced, in order
+    };
+    const Case cases[] = {
+        {"inside own placeholders, in any bracket form", "联系 [手机号1] 与 【手机号1】", {}},
+        {"beside them", "手机号：[手机号1]，手机号", {"手机号", "手机号"}},
+        {"a placeholder this seeker never writes", "[手机号7] [人名5]", {"手机号", "人名"}},
+        {"the value itself still found next to its placeholder", "[手机号1]13912345678", {"13912345678"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<office::Found> out;
+        seeker.find(c.text, out);
+        std::vector<std::string> got;
+        for (const auto& f : out) got.push_back(c.text.substr(f.start, f.end - f.start));
+        EXPECT_EQ(got, c.found);
+    }
+}

@@ -364,6 +364,17 @@ TEST_F(PdfPagesTest, ValuesReadAsThePagePrintsThem) {
              .bytes(),
          "1\t覃秀英\t13912345678\t南宁市青秀区民族大道88号\n",
          {"覃秀英", "13912345678", "韦国强", "13807712345"}},
+        // A two-character name padded to three characters' width right after its label is a name,
+        // not two cells; a single character after a label and a column gap stays a cell of its own.
+        {"a padded name after its label",
+         PdfBuilder()
+             .page(row(770, {{72, "姓名：覃"}, {144, "珏"}, {220, "性别：女"}}) +
+                       row(750, {{72, "护士：韦"}, {144, "岚"}, {220, "床号：7"}}) +
+                       row(730, {{72, "等级：甲"}, {180, "乙方：韦国强"}}),
+                   595, 842)
+             .bytes(),
+         "姓名：覃 珏\t性别：女\n护士：韦 岚\t床号：7\n等级：甲\t乙方",
+         {"覃 珏", "韦 岚"}},
     };
     Engine engine = Engine::create();
     for (const auto& c : cases) {
