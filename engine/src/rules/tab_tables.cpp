@@ -647,7 +647,8 @@ void separator_tables(const CharText& t, Spans& out) {
             std::vector<std::optional<Kind>> kinds;
             kinds.reserve(cells.size());
             // A row of fields with their values (a form's line set out in columns: 联系人：李梅⇥电话：138…)
-            // names no columns: the rows below it are no phones.
+            // names no columns: the rows below it are no phones. A note before the header's first word
+            // (# 格式：序号|收款人账号|…) names nothing itself and leaves the row a header.
             bool numeric = false, long_cell = false, field = false;
             std::size_t known = 0;
             for (const Cell& c : cells) {
@@ -655,7 +656,7 @@ void separator_tables(const CharText& t, Spans& out) {
                 if (kinds.back()) ++known;
                 if (is_numeric_cell(c.text)) numeric = true;
                 if (c.text.size() >= 21) long_cell = true;
-                if (field_with_value(c.text)) field = true;
+                if (kinds.back() && field_with_value(c.text)) field = true;
             }
             bool open = !st.kinds.empty();
             if (numeric || known == 0 || long_cell || field || open) {
