@@ -60,6 +60,26 @@ bool has_a_stop_before(std::u32string_view lead, std::size_t i) {
     return false;
 }
 
+// The end of a room number of three or four digits that is the whole line starting at `at`, or 0.
+std::size_t room_alone(const CharText& text, std::size_t at) {
+    const std::size_t n = text.size();
+    std::size_t e = at;
+    while (e < n && chars::is_ascii_digit(text.chars[e])) ++e;
+    if (e - at < 3 || e - at > 4) return 0;
+    std::size_t k = e;
+    while (k < n && (text.chars[k] == U' ' || text.chars[k] == U'\r' || text.chars[k] == U'\u3000')) ++k;
+    return k >= n || text.chars[k] == U'\n' ? e : 0;
+}
+
+// Whether the text before `end` ends in a unit that a room number follows (单元, 号楼, 栋, 幢, 座).
+bool ends_in_block_unit(const CharText& text, std::size_t end) {
+    if (end < 2) return false;
+    const char32_t last = text.chars[end - 1], before = text.chars[end - 2];
+    if (last == U'元') return before == U'单';
+    if (last == U'楼') return before == U'号';
+    return in_set(last, U"栋幢座") && (chars::is_ascii_alnum(before) || in_set(before, CHINESE_NUMERALS));
+}
+
 // A unit tail from `from` that runs on over the end of its line: a PDF's page text, a wrapped table
 // cell or a narrow form wraps an address anywhere (…南路18号海岸\n大厦东座2501室, …18号\n3号楼502室).
 // The line's rest and the next line are read as one, over a single line break (a blank line ends a
@@ -79,6 +99,14 @@ std::size_t wrapped_tail_end(const Regex& unit, const CharText& text, std::size_
     std::size_t next = brk + 1;  // the next line's first char after its indent
     while (next < n && (text.chars[next] == U' ' || text.chars[next] == U'\u3000')) ++next;
     if (next >= n || chars::is_white_space(text.chars[next])) return 0;
+    // A line that ends in a building's or an entrance's unit (9号楼1单元, 3栋) and a next line of a room
+    // number alone (2302): the room wrapped away from its address in a row of columns, where no row
+    // number, count or date stands alone on a line.
+    if (const std::size_t room = room_alone(text, next); room > 0 && before == from && ends_in_block_unit(text, from)) {
+        joined.assign(text.chars.begin() + static_cast<std::ptrdiff_t>(next),
+                      text.chars.begin() + static_cast<std::ptrdiff_t>(room));
+        return room;
+    }
     const std::size_t after = std::min(n, next + WIDTH - std::min(WIDTH, before - from));
     std::string window = text.slice(from, before);
     window += text.slice(next, after);

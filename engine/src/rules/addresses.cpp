@@ -13,6 +13,7 @@
 #include "addresses_walk.h"
 #include "near_anchors.h"
 #include "passes.h"
+#include "tab_tables.h"
 #include "detect/span_helpers.h"
 
 namespace quorl::rules {
@@ -372,6 +373,12 @@ void labeled_addresses(const CharText& t, Spans& out) {
         std::string value = t.slice(s, e);
         for (auto none : addresses::LABEL_EMPTY_VALUES)
             if (value.starts_with(none)) return;
+        // The next header of a table's header row (籍贯⇥手机号⇥工种): a label, not the value.
+        if (e - s <= 6 &&
+            !std::any_of(t.chars.begin() + static_cast<std::ptrdiff_t>(s),
+                         t.chars.begin() + static_cast<std::ptrdiff_t>(e), chars::is_ascii_digit) &&
+            tab_tables::col_kind(value))
+            return;
         if (continues_an_address(std::u32string_view(t.chars.data() + s, e - s))) push(out, s, e, Kind::Address);
     });
 }

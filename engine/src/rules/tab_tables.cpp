@@ -471,6 +471,13 @@ void data_cells(std::size_t line_offset, const std::vector<Cell>& cells, const T
     }
 }
 
+// Whether a cell reads as a field with its value (电话：138…, 姓名：张三): a colon with text after it.
+bool field_with_value(std::u32string_view cell) {
+    const std::u32string_view t = trim_white(cell);
+    const std::size_t colon = t.find_first_of(U"：:");
+    return colon != std::u32string_view::npos && colon > 0 && colon + 1 < t.size();
+}
+
 // The kinds of a header row's cells, when the row is a header: no cell a number or longer than 20
 // chars, at least one named column (two for a comma row).
 std::optional<std::vector<std::optional<Kind>>> header_kinds(const std::vector<Cell>& cells, char32_t sep) {
@@ -639,16 +646,20 @@ void separator_tables(const CharText& t, Spans& out) {
         } else {
             std::vector<std::optional<Kind>> kinds;
             kinds.reserve(cells.size());
-            bool numeric = false, long_cell = false;
+            // A row of fields with their values (a form's line set out in columns: 联系人：李梅⇥电话：138…)
+            // names no columns: the rows below it are no phones. A note before the header's first word
+            // (# 格式：序号|收款人账号|…) names nothing itself and leaves the row a header.
+            bool numeric = false, long_cell = false, field = false;
             std::size_t known = 0;
             for (const Cell& c : cells) {
                 kinds.push_back(col_kind(utf8(c.text)));
                 if (kinds.back()) ++known;
                 if (is_numeric_cell(c.text)) numeric = true;
                 if (c.text.size() >= 21) long_cell = true;
+                if (kinds.back() && field_with_value(c.text)) field = true;
             }
             bool open = !st.kinds.empty();
-            if (numeric || known == 0 || long_cell || open) {
+            if (numeric || known == 0 || long_cell || field || open) {
                 if (open) {
                     data_cells(offset, cells, st, out);
                     st.after_header = false;

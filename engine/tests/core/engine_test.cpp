@@ -689,6 +689,31 @@ TEST(Engine, AnAddressOfAPdfTextLayerIsFoundWhole) {
         EXPECT_EQ(masked.find(part), std::string::npos) << part << ": " << masked;
 }
 
+// A room number wrapped alone onto the next line of a row of columns (a PDF's form) stays with the
+// address whose building or entrance ends the line; a number after a street's house number, a short
+// number, or digits that go on with more text are no room.
+TEST(Engine, ARoomWrappedAloneStaysWithItsAddress) {
+    const std::string row = "联系人：房晓\t电话：13912345678\t住址：";
+    struct Case {
+        std::string text;
+        std::string address;  // the address hit
+    };
+    const std::vector<Case> cases = {
+        {row + "青岛市崂山区香港东路195号9号楼1单元\n2302\n备注：无", "青岛市崂山区香港东路195号9号楼1单元\n2302"},
+        {row + "杭州市西湖区文三路90号3栋\n1502\n", "杭州市西湖区文三路90号3栋\n1502"},
+        {row + "杭州市西湖区文三路90号\n1502\n", "杭州市西湖区文三路90号"},
+        {row + "杭州市西湖区文三路90号3栋\n15\n", "杭州市西湖区文三路90号3栋"},
+        {row + "杭州市西湖区文三路90号3栋\n1502 人参加\n", "杭州市西湖区文三路90号3栋"},
+    };
+    Engine e = Engine::create();
+    for (const auto& c : cases) {
+        auto r = e.detect_with(c.text, true);
+        ASSERT_TRUE(r) << c.text;
+        const std::string got = texts(c.text, *r);
+        EXPECT_NE(got.find("Address:Rule:" + c.address + ";"), std::string::npos) << got;
+    }
+}
+
 // A number that ends its line is not joined with the next line's digits: no hit reaches over the
 // break, and masking every hit keeps the break and the house or table number after it.
 TEST(Engine, NumbersAtALineEndStayOffTheNextLine) {

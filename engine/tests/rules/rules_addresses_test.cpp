@@ -210,6 +210,11 @@ TEST(LabeledAddresses, ValuesWithAPlaceWordOrDigit) {
                                         // The next field of a form line after a run of blanks stays out.
                                         {"上课地点：科技楼305室    老师：某某", {"科技楼305室"}},
                                         {"住址：桂花巷7号　邮编：330000", {"桂花巷7号"}},
+                                        // The next header of a table's header row is no value; a short
+                                        // address with a number is one.
+                                        {"籍贯\t手机号\t工种", {}},
+                                        {"住址\t证件号\t备注", {}},
+                                        {"住址\t电话局宿舍3号", {"电话局宿舍3号"}},
                                     });
 }
 

@@ -175,6 +175,12 @@ TEST(TabTablesSeparators, CellChecksPerKind) {
          "姓名\t宇文思齐\t性别\t女\n手机\t13812340000\t微信\tyw_sq01\n工资卡号\t6222020200112233\n"
          "紧急联系人\t蒲秀英\t关系\t母亲\n",
          {}},
+        {"a form's line of fields with their values set out in columns names no columns below it",
+         "联系人：蒋岚\t电话：13812340000\n备注：无\t项目：110200005\n日期：8月\t出院日期：2026-08-27\n",
+         {}},
+        {"a note before the header's first word leaves the row a header",
+         "# 格式：序号\t户名\t身份证号\n0001\t蒋 岚\t110101199003071234\n",
+         {{Kind::Person, "蒋 岚"}, {Kind::IdNumber, "110101199003071234"}}},
         {"a header whose second cell is another header word still opens its table",
          "姓名\t年龄\t性别\n卫思齐\t30\t男\n",
          {{Kind::Person, "卫思齐"}}},
