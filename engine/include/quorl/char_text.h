@@ -9,7 +9,8 @@
 // character is the count of characters that begin before its 16-byte block plus those that begin
 // inside the block before it, and a character's byte is the offset of its 64-character block plus
 // a one-byte distance from there (64 characters span at most 256 bytes). Ill-formed bytes, which
-// the walk may cut elsewhere than at lead bytes, keep a plain table of every byte's character.
+// the walk may cut elsewhere than at lead bytes, keep a plain table of every byte's character. A text
+// of ASCII alone (a CSV export of digit rows) keeps no table: its bytes are its characters.
 //
 // A CharText borrows its string: it must not outlive it. The text must be valid UTF-8 (texts from
 // outside are validated on entry with utf8::sanitize).
@@ -51,6 +52,7 @@ public:
     // Index of the character that holds byte `byte` (0..text.size(); text.size() gives size()).
     std::size_t ch(std::size_t byte) const {
         QUORL_DCHECK(byte <= text.size());
+        if (ascii_) return byte;
         if (!ill_formed_table_.empty()) return ill_formed_table_[byte];
         const std::size_t from = byte & ~(BYTE_BLOCK - 1);
         std::size_t n = leads_before_block_[from / BYTE_BLOCK];
@@ -80,6 +82,7 @@ public:
     // Byte offset where character `index` begins (0..size(); size() gives text.size()).
     std::size_t byte_of(std::size_t index) const {
         QUORL_DCHECK(index <= size());
+        if (ascii_) return index;
         return block_byte_[index / CHAR_BLOCK] + byte_in_block_[index];
     }
 
@@ -90,6 +93,7 @@ private:
     std::vector<std::uint32_t> block_byte_;          // per 64-character block
     std::vector<std::uint8_t> byte_in_block_;        // per character, and one for the end
     std::vector<std::uint32_t> ill_formed_table_;    // per byte and one, for ill-formed text only
+    bool ascii_ = false;                             // every byte a character: no table at all
 };
 
 // Character tests: the detectors', the pipeline's, OCR's and the regular expressions' one home for

@@ -30,10 +30,16 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     drop_numbers_inside_identifiers(candidates, text);
     keep_plausible(candidates, text);
     sort_by_priority(candidates);
-    Claims claims = claim_chars(candidates, text);
+    // The claim walks the sorted candidates at half the size, so that the full list does not sit beside
+    // the owner of every char the claim builds (a document of digit rows has several candidates a
+    // line); after the two steps that read it, the owner goes too.
+    const std::vector<PackedSpan> sorted = packed(candidates);
+    std::vector<Span>().swap(candidates);
+    Claims claims = claim_chars(sorted, text);
 
     extend_over_departments(claims, text);
     extend_over_room_numbers(claims, text);
+    claims.owner.clear();
     std::vector<Span> spans = merge_touching(order_by_start(std::move(claims.claimed)), text);
     boundary_fixes(spans, text);
     address_tails(spans, text);
@@ -363,16 +369,28 @@ bool keep_address_piece(const CharText& text, std::size_t p, std::size_t q, std:
 
 }  // namespace
 
-Claims claim_chars(const std::vector<Span>& sorted, const CharText& text) {
+std::vector<PackedSpan> packed(const std::vector<Span>& spans) {
+    constexpr std::size_t TOP = std::numeric_limits<std::uint32_t>::max();
+    std::vector<PackedSpan> out;
+    out.reserve(spans.size());
+    for (const Span& s : spans)
+        out.push_back({static_cast<std::uint32_t>(std::min(s.start, TOP)),
+                       static_cast<std::uint32_t>(std::min(s.end, TOP)), s.kind, s.source});
+    return out;
+}
+
+Claims claim_chars(const std::vector<Span>& sorted, const CharText& text) { return claim_chars(packed(sorted), text); }
+
+Claims claim_chars(const std::vector<PackedSpan>& sorted, const CharText& text) {
     constexpr std::size_t FREE = Claims::UNCLAIMED;
     Claims c;
-    c.owner.assign(text.size(), FREE);
+    c.owner = Owners(text.size());
     auto claim = [&](std::size_t from, std::size_t to, std::size_t who) {
-        std::fill(c.owner.begin() + static_cast<std::ptrdiff_t>(from),
-                  c.owner.begin() + static_cast<std::ptrdiff_t>(to), static_cast<std::uint32_t>(who));
+        c.owner.fill(from, to, static_cast<std::uint32_t>(who));
     };
 
-    for (const Span& s : sorted) {
+    for (const PackedSpan& p : sorted) {
+        const Span s{p.start, p.end, p.kind, p.source};
         if (!in_text(s, text)) continue;
         const std::size_t len = s.end - s.start;
 

@@ -67,13 +67,10 @@ void extend_over_departments(Claims& claims, const CharText& text) {
         // A meeting room after the name (签约地点：某某公司会议室) is a place of it, not a department.
         const std::u32string_view match(text.chars.data() + e, m);
         if (std::ranges::any_of(MEETING_ROOMS, [&](std::u32string_view w) { return match.ends_with(w); })) continue;
-        const auto owners = claims.owner.begin() + static_cast<std::ptrdiff_t>(e);
-        if (std::any_of(owners, owners + static_cast<std::ptrdiff_t>(m),
-                        [](std::size_t o) { return o != Claims::UNCLAIMED; }))
-            continue;
+        if (claims.owner.any_other(e, e + m)) continue;
 
         s.end = e + m;
-        std::fill(owners, owners + static_cast<std::ptrdiff_t>(m), i);
+        claims.owner.fill(e, e + m, static_cast<std::uint32_t>(i));
     }
 }
 
@@ -96,11 +93,7 @@ void extend_over_room_numbers(Claims& claims, const CharText& text) {
         if (chars::is_ascii_alnum(c) || in_set(c, NUMBER_UNITS)) continue;
 
         // Every char up to q is free or the address's own.
-        const std::size_t self = claims.owner[s.start];
-        const bool free = std::all_of(claims.owner.begin() + static_cast<std::ptrdiff_t>(s.start),
-                                      claims.owner.begin() + static_cast<std::ptrdiff_t>(q),
-                                      [&](std::size_t o) { return o == Claims::UNCLAIMED || o == self; });
-        if (free) s.end = q;
+        if (!claims.owner.any_other(s.start, q, claims.owner[s.start])) s.end = q;
     }
 }
 

@@ -19,13 +19,49 @@
 
 namespace quorl::resolve_steps {
 
+// Per char of a text, a number below UNCLAIMED or UNCLAIMED, all UNCLAIMED at first. Three bytes a
+// char where the text is shorter than 2^24 - 1 chars, so that every number a char can hold (the index
+// of a claimed span: a text holds fewer claimed spans than chars) fits below the mark; four otherwise.
+class Owners {
+public:
+    static constexpr std::uint32_t UNCLAIMED = std::numeric_limits<std::uint32_t>::max();
+    explicit Owners(std::size_t chars = 0)
+        : width_(chars < NARROW_MARK ? 3 : 4), bytes_(chars * width_, std::uint8_t{0xFF}) {}
+    std::uint32_t operator[](std::size_t i) const {
+        const std::uint8_t* b = bytes_.data() + i * width_;
+        std::uint32_t v = b[0] | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16;
+        if (width_ == 3) return v == NARROW_MARK ? UNCLAIMED : v;
+        return v | std::uint32_t{b[3]} << 24;
+    }
+    void fill(std::size_t from, std::size_t to, std::uint32_t who) {
+        for (std::uint8_t* b = bytes_.data() + from * width_; from < to; ++from, b += width_) {
+            b[0] = static_cast<std::uint8_t>(who);
+            b[1] = static_cast<std::uint8_t>(who >> 8);
+            b[2] = static_cast<std::uint8_t>(who >> 16);
+            if (width_ == 4) b[3] = static_cast<std::uint8_t>(who >> 24);
+        }
+    }
+    // Whether a char of [from, to) holds another number than UNCLAIMED and `self`.
+    bool any_other(std::size_t from, std::size_t to, std::uint32_t self = UNCLAIMED) const {
+        for (; from < to; ++from)
+            if (const std::uint32_t o = (*this)[from]; o != UNCLAIMED && o != self) return true;
+        return false;
+    }
+    void clear() { std::vector<std::uint8_t>().swap(bytes_); }
+
+private:
+    static constexpr std::uint32_t NARROW_MARK = 0xFF'FFFF;
+    std::size_t width_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 // The claimed spans in order of acceptance and, per char of the text, the index of the claimed span
 // that owns it (UNCLAIMED when none). Claimed spans are only appended or widened in place, so an
 // index stays valid until the list is sorted by start.
 struct Claims {
-    static constexpr std::uint32_t UNCLAIMED = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t UNCLAIMED = Owners::UNCLAIMED;
     std::vector<Span> claimed;
-    std::vector<std::uint32_t> owner;  // 32-bit: a text holds fewer spans than that
+    Owners owner;
 };
 
 // Step 1: an organisation of at least 4 chars that starts with 告 right after 被 or 原 starts one later.
@@ -77,8 +113,17 @@ void keep_plausible(std::vector<Span>& spans, const CharText& text);
 // label names (医保卡号, 发票号) comes before one read from the value's shape (a card number).
 int priority_rank(const Span& span);
 void sort_by_priority(std::vector<Span>& spans);
+// A span at half the size: positions past 32 bits, which no text has, are kept as the largest, and
+// claiming drops such a span as it drops every span that ends past the text.
+struct PackedSpan {
+    std::uint32_t start, end;
+    Kind kind;
+    Source source;
+};
+std::vector<PackedSpan> packed(const std::vector<Span>& spans);
 // Step 7: greedy claiming of chars by the sorted spans.
 Claims claim_chars(const std::vector<Span>& sorted, const CharText& text);
+Claims claim_chars(const std::vector<PackedSpan>& sorted, const CharText& text);
 
 // Step 8: an organisation is extended over the department name that follows it.
 void extend_over_departments(Claims& claims, const CharText& text);

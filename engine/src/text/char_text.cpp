@@ -14,6 +14,11 @@ namespace quorl {
 CharText::CharText(std::string_view t) : text(t) {
     // Positions are 32-bit. Texts reach the engine through bounded readers, far below this.
     if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
+    if (std::ranges::all_of(t, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+        ascii_ = true;
+        chars.assign(t.begin(), t.end());
+        return;
+    }
     const std::size_t count = utf8::char_count(t);
     chars.reserve(count);
     byte_in_block_.reserve(count + 1);
@@ -63,6 +68,10 @@ CharText::CharText(std::string_view t) : text(t) {
 CharText::CharText(std::string_view t, std::vector<char32_t> cs) : text(t), chars(std::move(cs)) {
     if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
     const std::size_t count = chars.size();
+    if (count == t.size() && std::ranges::all_of(chars, [](char32_t c) { return c < 0x80; })) {
+        ascii_ = true;  // one byte each: the widths add up
+        return;
+    }
     byte_in_block_.resize(count + 1);
     block_byte_.resize(count / CHAR_BLOCK + 1);
     leads_before_block_.resize(t.size() / BYTE_BLOCK + 1);

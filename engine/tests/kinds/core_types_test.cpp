@@ -107,8 +107,8 @@ TEST(CharText, Tables) {
 
 // Every byte's character and every character's byte against a plain walk of the text, on texts whose
 // characters of one to four bytes fall across the tables' blocks in every way (and end inside one),
-// broken bytes included; a well-formed text's CharText built on its characters (as the second pass
-// builds its stretches') agrees too.
+// broken bytes included, and on texts of ASCII alone (which keep no tables); a well-formed text's
+// CharText built on its characters (as the second pass builds its stretches') agrees too.
 TEST(CharText, PositionsAgreeWithAPlainWalk) {
     const std::string pieces[] = {"a", "é", "中", "\U0001F600", "\n", "12", "张三丰"};
     std::vector<std::string> texts = {"a",
@@ -123,7 +123,10 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
                                       "中\x80\x80文" + std::string(40, 'x'),
                                       std::string(30, 'y') +
                                           "\xe4"
-                                          "a中\xf0\x9f\x98"};
+                                          "a中\xf0\x9f\x98",
+                                      "2024-08-01,13800000000\n" + std::string(150, '7'),
+                                      std::string(200, 'z') + "\x7f",
+                                      std::string(200, 'z') + "é"};
     std::uint32_t seed = 7;
     for (std::size_t len : {40u, 200u, 1000u, 5000u}) {
         std::string text;
@@ -160,6 +163,8 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
     // Characters that are not the text's are a programming error.
     EXPECT_THROW(CharText("中文", std::vector<char32_t>{U'中'}), Panic);
     EXPECT_THROW(CharText("ab", std::vector<char32_t>{U'中'}), Panic);
+    EXPECT_THROW(CharText("ab", std::vector<char32_t>{U'a'}), Panic);
+    EXPECT_THROW(CharText("ab", std::vector<char32_t>{U'a', U'é'}), Panic);
 }
 
 TEST(Utf8, SanitizeReplacesIllFormedSequences) {
