@@ -1,7 +1,8 @@
 // References an English paper prints after their label (Trip ID, Booking Ref., Claim No., referral code,
-// Serial No., L/C No.), and the numbers of shipping containers with the seals written beside them
+// Serial No., L/C No., a car's plate), and the numbers of shipping containers with the seals written beside them
 // (HXLU 728104-6 / ML-CN 4410672).
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -48,8 +49,30 @@ bool reference_ok(std::string_view v) {
 }  // namespace
 
 void english_references(const CharText& t, std::vector<Span>& out) {
-    static LazyRegex LABEL;
+    static LazyRegex LABEL, PLATE;
     const std::string_view s = t.text;
+    // A car's plate after its English label (plate CKP4418, Licence plate: WX 7218): letters and digits,
+    // both, in one or two groups.
+    const Regex& plate = rules::re(
+        PLATE,
+        R"re((?i)\b(?:licen[cs]e plate|number plate|plate)(?: No\.?| Number| #)?[ \t]*[:：#]?[ \t]*((?-i)[A-Z0-9]{1,4}[ \-]?[A-Z0-9]{2,5}))re");
+    int vehicle = -1;  // not yet asked
+    plate.for_each_captures(s, [&](const Captures& c) {
+        const Match v = *c.get(1);
+        // The word alone is a dish's or a printer's too: a car must be about (a driver, a vehicle, a ride).
+        if (s[c.whole().start] == 'p' || s[c.whole().start] == 'P') {
+            if (vehicle < 0)
+                vehicle = std::ranges::any_of(
+                    std::initializer_list<std::string_view>{"ehicle", "river", "Car ", "car ", "axi", "ide", "arking"},
+                    [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+            if (vehicle == 0) return;
+        }
+        const std::string_view value = s.substr(v.start, v.end - v.start);
+        if ((v.end < s.size() && alnum(s[v.end])) || std::ranges::none_of(value, digit) ||
+            std::ranges::all_of(value, [](char ch) { return digit(ch) || ch == ' ' || ch == '-'; }))
+            return;
+        rules::push(out, t.ch(v.start), t.ch(v.end), Kind::LicensePlate);
+    });
     const Regex& label = rules::re(
         LABEL,
         R"re((?i)\b(?:(?:Trip|Ride|Order|Booking|Reservation|Confirmation|Transaction|Txn|Claim|Ticket|Tracking|Referral|Invite|Invitation|Serial|Seal|Container|L/C|B/L|Bill of Lading)[ ]?(?:ID|No\.?|Number|Code|Ref(?:erence)?\.?|#)|S/N)[ \t]*[:：#]?[ \t]*)re");

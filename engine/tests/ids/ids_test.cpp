@@ -238,6 +238,15 @@ TEST(IdsReferences, LabelledAndContainers) {
         ids::container_numbers(t, out);
     };
     for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(pass, r.text, Kind::OtherId), r.values) << r.text;
+    // A car's plate after its English label holds letters and digits; a count or a word is none.
+    const std::vector<Row> plates = {
+        {"Vehicle  Blue Honda Fit, plate BRX2291 (Oregon)", {"BRX2291"}},
+        {"Licence plate: WX 7218", {"WX 7218"}},
+        {"a plate 2024 dinner; number plate: TBD", {}},
+        {"hot plate HP2000X", {}},
+    };
+    for (const Row& r : plates)
+        EXPECT_EQ(pass_test::run_texts(ids::english_references, r.text, Kind::LicensePlate), r.values) << r.text;
 }
 
 // A Malaysian identity card where the paper is Malaysian or the card is named, with a date and a place
