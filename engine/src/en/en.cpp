@@ -3,8 +3,7 @@
 //
 // Fifteen independent passes run over the whole text in a fixed order; each only appends Rule spans.
 // Overlaps between passes (and with the Chinese rule passes) are settled later by span resolution.
-// A text without a single ASCII capital letter is skipped at once: every pass needs one to be useful,
-// and purely Chinese paragraphs are the common case.
+// A text without an ASCII capital is skipped at once: every pass needs one, and Chinese paragraphs are common.
 #include <algorithm>
 #include <initializer_list>
 #include <string>
@@ -40,8 +39,7 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 bool has_ascii_digit(std::string_view s) { return std::ranges::any_of(s, is_ascii_digit); }
 
-// Length in bytes of the Unicode white-space character starting at byte i of s, or 0 when the
-// character there is not white space. s is valid UTF-8.
+// Bytes of the Unicode white-space char at byte i of s (valid UTF-8); 0 when the char there is none.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
     const auto [c, len] = utf8::decode_at(s, i);
     return chars::is_white_space(c) ? len : 0;
@@ -970,6 +968,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
     names_opening_sentences(t, out);
     chat_speakers(t, out);
     mail_header_names(t, out);
+    names_under_keys(t, out);
+    names_before_addresses(t, out);
     names_beside_chinese_names(t, out);
     names_listed_after_names(t, out, first_person);
     names_listed_before_names(t, out, first_person);

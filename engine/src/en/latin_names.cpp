@@ -216,7 +216,7 @@ bool stands_apart(std::string_view s, std::size_t end) {
 
 // The titles that may stand between a cue and a name (Attn: Ms. Lim Siew Ling).
 constexpr std::string_view TITLE =
-    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|MR|MRS|MS|MISS|DR|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr)\.?)[ \t]+)?)re";
+    R"re((?:((?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|MR|MRS|MS|MISS|DR|Madam|Mdm|Encik|Puan|Cik|Tuan|Bapak|Pak|Ibu|Bu|Herr|Frau|Mme|Mlle|Sra|Sr|SRTA|SRA|SR|Dipl\.-Ing|Dr\.-Ing)\.?)[ \t]+)?)re";
 
 }  // namespace
 
@@ -253,7 +253,7 @@ void names_after_cues(const CharText& t, Spans& out) {
     // and misses ZHANG Wei after it; group 6 a title between the cue and the name.
     const Regex& r = rules::re_with(CUE, [] {
         return std::string(
-                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|Attention|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member|Bride|Groom|Spouse|Husband|Wife|Father|Mother|Guardian|Guarantor|Nominee|Next of Kin))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
+                   R"re((?:(?:\b((?:Full |English |Legal |First |Given |Last |Family |Sur)?[Nn]ame(?:\(s\)|s)?(?:[ \t]+\([A-Za-z ]{2,24}\)|[ \t]+at birth)?|Nama(?: Lengkap)?|Passenger(?: Name)?|(?:Primary |Lead |Main )?Guest(?: Name)?|Lead Passenger|Traveller|Traveler|Contact Person|Contact Name|Applicant(?: Name)?|Signed(?: by)?|Visitor|Attendee|Participant|Candidate|Holder Name|Card ?[Hh]older(?: Name)?|Account Holder|Member Name|Student Name|Employee Name|Staff Name|Booker|Booked by|Reserved by|Occupant|Resident)|\b(To|From|Cc|CC|cc|Bcc|BCC|Attn|ATTN|Attention|ATTENTION|Contact|Sender|Recipient|Consignee|Prepared by|Approved by|Reviewed by|Checked by|Requested by|Submitted by|Authori[sz]ed by|Witness|Interviewer|Supervisor|Tutor|Host|Speaker|Reporter|Assignee|Student|Employee|Patient|Client|Customer|Tenant|Landlord|Buyer|Seller|Driver|Owner|Member|Bride|Groom|Spouse|Husband|Wife|Father|Mother|Guardian|Guarantor|Nominee|Next of Kin))[ \t]*[:：]|((?:英文名字?|英文姓名|外文名字?|外文姓名|护照姓名|拼音姓名|姓名拼音|拼音|\p{Han}{0,4}姓名|名字|乘客姓名|乘客|乘机人|旅客|住客姓名|住客|入住人|客人)[ \t]*[:：]?)|((?:\p{Han}{0,4}(?:人|员|客|生|宾|者|师|长|友)|客户|签名|签字|同事|房东|业主|外教|外籍|学员)[ \t]*[:：])|\b(Dear|Hi|Hello|Hey)[ \t]+)[ \t]*)re") +
                std::string(TITLE);
     });
     const std::string_view s = t.text;

@@ -134,6 +134,13 @@ void mail_header_names(const CharText& t, std::vector<Span>& out);
 // blanks (TSERING Dorje     02.05.1992     EJ5410879).
 void names_in_aligned_columns(const CharText& t, std::vector<Span>& out);
 
+// The passes of latin_names_keyed.cpp.
+// A name as the value of a name's key in JSON, YAML and key=value lines ("name":"Olusegun Adeyemi",
+// name_en: Halidan Wusiman), in a text about people.
+void names_under_keys(const CharText& t, std::vector<Span>& out);
+// The name a mail address carries before it (Oyelaran Babatunde <tunde@example.dev>), two to four words.
+void names_before_addresses(const CharText& t, std::vector<Span>& out);
+
 // Appends a Person span for the name at bytes [bs, be), unless a person span of `out` is the same
 // (covered: or covers it already).
 void push_latin_name(const CharText& t, std::vector<Span>& out, std::size_t bs, std::size_t be, bool covered);

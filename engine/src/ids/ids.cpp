@@ -78,7 +78,9 @@ void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
             if (label.find("身份证") != std::string_view::npos || label.find("证件") != std::string_view::npos) {
                 if (digits.size() == 18 || digits.size() == 15) kind = Kind::IdNumber;
             } else if (label.find("卡") != std::string_view::npos) {
+                // A shorter card's number is an access, a membership or a campus card's: no bank's, still one.
                 if (digits.size() >= 12 && digits.size() <= 19) kind = Kind::BankCard;
+                else if (digits.size() >= 6 && digits.size() < 12) kind = Kind::OtherId;
             } else if (digits.size() == 11 && digits[0] == '1') {
                 kind = Kind::Phone;
             } else if (digits.size() == 13 && digits.starts_with("861")) {
@@ -106,6 +108,15 @@ void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
             // A certificate number may run straight into the next word; every other value must end
             // where its code ends.
             if (row.kind != Kind::PropertyCert && glued_after(t, e)) return;
+            // A record number printed in two groups (MZ2612 0417) is one: the second group of three to six
+            // digits joins it where it stands apart, not where it counts a bed or a year (2床, 2023年).
+            if (row.kind == Kind::MedicalNo && e + 1 < t.size() && t.chars[e] == U' ') {
+                std::size_t k = e + 1;
+                while (k < t.size() && chars::is_ascii_digit(t.chars[k])) ++k;
+                const bool apart =
+                    k == t.size() || chars::is_white_space(t.chars[k]) || chars::in_set(t.chars[k], U"，,；;。）)");
+                if (k - e - 1 >= 3 && k - e - 1 <= 6 && apart) e = k;
+            }
             push(out, s, e, row.kind);
         });
     }
@@ -418,6 +429,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
     vcard_fields(t, out);             // 4f
     numbers_in_file_names(t, out);    // 4g
     romanised_case_numbers(t, out);   // 4h
+    english_references(t, out);       // 4h'
+    container_numbers(t, out);        // 4h''
     short_year_dates(t, out);         // 4i
     ages(t, out);                     // 5
     labelled_ages(t, out);            // 6

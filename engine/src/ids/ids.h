@@ -43,6 +43,11 @@ void short_year_dates(const CharText& t, std::vector<Span>& out);
 // Passport numbers in the column of a blank-aligned table headed Passport or 护照 (passport_columns.cpp).
 void passport_columns(const CharText& t, std::vector<Span>& out);
 
+// References after their English labels (Trip ID, Booking Ref., Claim No., Serial No., L/C No.) and the
+// numbers of shipping containers with the seal beside each (references.cpp).
+void english_references(const CharText& t, std::vector<Span>& out);
+void container_numbers(const CharText& t, std::vector<Span>& out);
+
 namespace labeled {
 // One kind of identifier written after its label: the labels joined with '|', the value pattern
 // (alternatives allowed) and the kind pushed.

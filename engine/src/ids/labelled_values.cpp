@@ -44,6 +44,11 @@ constexpr LabelRow ROWS[] = {
     // Nicknames and handles glued to digits or marks (小鱼儿_88, @林小雨_Rain); a nickname of words alone is a
     // name's or an alias's.
     {"昵称|网名|群昵称|微博|抖音号|抖音|小红书号|小红书|快手号", Kind::OtherId, true, false},
+    // The numbers of the agent or officer who served (坐席：CS0417, 关员号 440315), of a customer's device
+    // (序列号：F2LXQ7HJ6N, 串号) and the codes that act for them (授权码：KZ7730); goods' containers and seals.
+    {"坐席工号|坐席编号|坐席号|坐席|座席号|座席|客服工号|客服编号|关员号|话务员号|授权码|激活码|设备序列号|序列号|串号|"
+     "集装箱号|箱号|柜号|铅封号|封条号",
+     Kind::OtherId, false, true},
 };
 
 // The English labels of the same values; a membership's programme and tier may stand between the label
@@ -191,11 +196,21 @@ std::string spread_wide(std::string_view labels) {
 }
 
 // A business's registration number after its English label (Business Registration No.: 3318 7762 0001,
-// BR No. 61234567-000-03-24-A), read like the values above; a postcode after its label in the shapes of
-// the UK (SW1A 1AA), Canada (K1A 0B1) and the countries of digits (94105, 94105-1234, 100080).
+// BR No. 61234567-000-03-24-A), read like the values above, and a German firm's entry in the commercial
+// register (HRB 734118, HRA 20417), its section letters written as its label; a postcode after its label in
+// the shapes of the UK (SW1A 1AA), Canada (K1A 0B1) and the countries of digits (94105, 94105-1234, 100080).
 void english_registrations(const CharText& t, std::vector<Span>& out) {
-    static LazyRegex REG, POST;
+    static LazyRegex REG, POST, REGISTER;
     const std::string_view s = t.text;
+    const Regex& register_entry = rules::re(REGISTER, R"re(\bHR[AB] ?[0-9]{3,7}\b)re");
+    if (s.find("HR") != std::string_view::npos) {
+        register_entry.for_each(s, [&](const Match& m) {
+            if (m.end < s.size() && (s[m.end] == '.' || s[m.end] == ',') && m.end + 1 < s.size() &&
+                ascii_digit(static_cast<unsigned char>(s[m.end + 1])))
+                return;  // a figure (HRB 1.200) is no entry
+            rules::push(out, t.ch(m.start), t.ch(m.end), Kind::BizRegNo);
+        });
+    }
     const Regex& reg = rules::re(
         REG,
         R"re(\b(?:(?:Business|Company|Commercial|Corporate) Registration (?:No\.?|Number)|BR No\.?|CR No\.?|Reg(?:istration)?\.? No\.?)[ \t]*([:：])?[ \t]*)re");
@@ -214,7 +229,7 @@ void english_registrations(const CharText& t, std::vector<Span>& out) {
 // The identifier keys of exports, any letter case, underscores optional; a key may carry a digit
 // (uid2=…, a second user of the same line).
 constexpr std::string_view ID_KEYS =
-    R"re(member_?(?:no|id|number|card_?no)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|uid\d?|login_?(?:name|id)?|account_?(?:no|id)?|operator(?:_?id)?|wechat_?(?:open_?id|union_?id|id)?|wx_?(?:open_?)?id|open_?id|union_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?|engine_?(?:no|number)|(?:employee|staff|emp|student)_?(?:no|id|number))re";
+    R"re(member_?(?:no|id|number|card_?no)|txn_?(?:no|id)?|transaction_?(?:no|id)|out_?trade_?no|trade_?no|trip_?id|order_?(?:no|id)|booking_?(?:no|id|ref)|membership_?(?:no|id|number)|customer_?(?:no|id)|ffp_?no|frequent_?flyer_?no|user_?name|user_?id|uid\d?|login_?(?:name|id)?|account_?(?:no|id)?|operator(?:_?id)?|wechat_?(?:open_?id|union_?id|id)?|wx_?(?:open_?)?id|open_?id|union_?id|weixin|qq_?(?:no)?|passport_?(?:no|number)?|engine_?(?:no|number)|(?:employee|staff|emp|student)_?(?:no|id|number))re";
 
 // The keys of ID_KEYS as a whole word: a column of a table export that names an identifier.
 const Regex& id_key() {
@@ -274,16 +289,27 @@ void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw
     rules::push(out, cs, ce, kind);
 }
 
-// The values of the keys of JSON, key=value, form and XML exports that name an identifier ("member_no":
-// "GM 2291 0043", user_id=u_8812903, "wechat":"clara_w88", <EngineNo>DKX 418277</EngineNo>): the quoted
-// value whole, the bare one to its delimiter, an element's text to its end tag. A number of a key of
-// members or customers holds a digit; a user's name may be letters.
+// The values of the keys of JSON, key=value, form, HTML and XML exports and of LaTeX's fields that name an
+// identifier ("member_no": "GM 2291 0043", user_id=u_8812903, data-uid="u_3310", "txn":"4200…",
+// <EngineNo>DKX 418277</EngineNo>, \studentid{2019301122}): the quoted value whole, the bare one to its
+// delimiter, an element's text to its end tag, a field's to its brace. A number of a key of members or
+// customers holds a digit; a user's name may be letters.
 void keyed_values(const CharText& t, std::vector<Span>& out) {
-    static LazyRegex KEY, ELEMENT;
+    static LazyRegex KEY, ELEMENT, FIELD;
     const std::string_view s = t.text;
+    // Compiled before the text is looked at, as every pattern is in the warm start.
+    const Regex& field =
+        rules::re_with(FIELD, [] { return R"re((?i)\\()re" + std::string(ID_KEYS) + R"re()\{([^{}\n]{4,40})\})re"; });
+    if (s.find("\\") != std::string_view::npos) {
+        field.for_each_captures(s, [&](const Captures& c) {
+            const Match k = *c.get(1), v = *c.get(2);
+            keyed_value(t, out, s.substr(k.start, k.end - k.start), v.start, v.end);
+        });
+    }
     if (s.find_first_of("=:<") == std::string_view::npos) return;
     const Regex& key = rules::re_with(KEY, [] {
-        return R"re((?i)(?:^|[\s{,;&?])["'`]?()re" + std::string(ID_KEYS) + R"re()["'`]?[ \t]*[:=][ \t]*(["']?))re";
+        return R"re((?i)(?:^|[\s{,;&?]|\bdata-)["'`]?()re" + std::string(ID_KEYS) +
+               R"re()["'`]?[ \t]*[:=][ \t]*(["']?))re";
     });
     key.for_each_captures(s, [&](const Captures& c) {
         const Match k = *c.get(1), q = *c.get(2);

@@ -201,10 +201,13 @@ void bare_urls(const CharText& t, Spans& out) {
 }
 
 // A landline written the international way, its area code in brackets after the country's code
-// (+86 (21) 6088 1520, +44 (0)20 7946 0321, +852 (2) 388 1234).
+// (+86 (21) 6088 1520, +44 (0)20 7946 0321, +852 (2) 388 1234), or the country's code of a place without
+// area codes in brackets itself ((852) 2745 8830, (65) 6221 0457).
 void international_landlines(const CharText& t, Spans& out) {
     static LazyRegex slot;
-    const Regex& r = re(slot, R"re(\+\d{1,3}[ ]?[（(]0?\d{0,4}[）)][ ]?\d{1,4}(?:[ \-]?\d{2,4}){1,3})re");
+    const Regex& r = re(
+        slot,
+        R"re(\+\d{1,3}[ ]?[（(]0?\d{0,4}[）)][ ]?\d{1,4}(?:[ \-]?\d{2,4}){1,3}|[（(]\+?(?:852|853|65)[）)][ ]?\d{4}[ \-]?\d{4})re");
     r.for_each(t.text, [&](const Match& m) {
         Range range = char_range(t, m);
         if (before_is(t, range, is_ascii_alnum) || after_is(t, range, is_ascii_alnum)) return;
@@ -285,6 +288,25 @@ void handles(const CharText& t, Spans& out) {
     });
 }
 
+// A phone number after a messenger that is reached by one (WhatsApp 6024 7135, Signal: 0912 338 104): digits
+// in groups, eight to fifteen of them.
+void messenger_numbers(const CharText& t, Spans& out) {
+    static LazyRegex slot;
+    const Regex& r = re(
+        slot,
+        R"re((?:WhatsApp|Whatsapp|WHATSAPP|Signal|Viber|Telegram)[ \t]*[:：]?[ \t]*(\+?[0-9][0-9 \-]{6,18}[0-9]))re");
+    r.for_each_captures(t.text, [&](const Captures& caps) {
+        const Match number = *caps.get(1);
+        const Range range = char_range(t, number);
+        if (before_is(t, char_range(t, caps.whole()), chars::is_ascii_alpha)) return;
+        if (after_is(t, range, [](char32_t c) { return is_ascii_alnum(c) || chars::in_set(c, U".,:/"); })) return;
+        const std::string_view v = t.text.substr(number.start, number.end - number.start);
+        const auto digits = std::ranges::count_if(v, [](char c) { return c >= '0' && c <= '9'; });
+        if (digits < 8 || digits > 15) return;
+        push(out, range, Kind::Phone);
+    });
+}
+
 // The waybill of a courier that prints its letters before the digits (SF 1428 6630 9125, JDVA01234567890):
 // the letters and twelve to fifteen digits, whole with the blanks of their groups or not at all.
 void waybills(const CharText& t, Spans& out) {
@@ -327,6 +349,15 @@ void regional_phones(const CharText& t, Spans& out) {
         if (r.start >= 1 && t.chars[r.start - 1] == U' ' && r.start >= 2 && chars::is_ascii_digit(t.chars[r.start - 2]))
             return;
         if (r.end + 1 < t.size() && t.chars[r.end] == U' ' && chars::is_ascii_digit(t.chars[r.end + 1])) return;
+        // After its country's code in brackets ((852) 2745 8830) the number is the landlines' pass's, whole.
+        std::size_t b = r.start;
+        while (b > 0 && t.chars[b - 1] == U' ') --b;
+        if (b > 0 && chars::in_set(t.chars[b - 1], U")）")) {
+            std::size_t d = b - 1;
+            while (d > 0 && chars::is_ascii_digit(t.chars[d - 1])) --d;
+            if (d > 0 && t.chars[d - 1] == U'+') --d;
+            if (b - 1 - d >= 2 && b - 1 - d <= 4 && d > 0 && chars::in_set(t.chars[d - 1], U"(（")) return;
+        }
         push(out, r, Kind::Phone);
     });
 }
@@ -359,8 +390,8 @@ bool credit_code_ok(std::string_view s) {
     return codes[17] == expected;
 }
 
-// The eight passes in their fixed order, then the accounts of services, messenger handles, waybills and regional
-// phones.
+// The eight passes in their fixed order, then the accounts of services, messenger handles and numbers, waybills
+// and regional phones.
 void simple_identifiers(const CharText& t, Spans& out) {
     emails(t, out);
     credit_codes(t, out);
@@ -371,6 +402,7 @@ void simple_identifiers(const CharText& t, Spans& out) {
     qq_numbers(t, out);
     service_accounts(t, out);
     handles(t, out);
+    messenger_numbers(t, out);
     waybills(t, out);
     regional_phones(t, out);
     bare_urls(t, out);

@@ -334,6 +334,33 @@ TEST(LatinNames, MailHeaderItems) {
     });
 }
 
+// A name as the value of a name's key in an export about people, and the name a mail address carries
+// before it: whole, never a product's name, a word alone or a phrase of a sentence.
+TEST(LatinNames, NamesOfExportsAndAddresses) {
+    check({
+        {R"({"id":"R-1","name":"Chinedu Okonkwo","mobile":"13800000000"})", {"Chinedu Okonkwo"}},
+        {"employee:\n  name_en: \"Gulnara Tursun\"\n  gender: F", {"Gulnara Tursun"}},
+        {"first_name=Ngozi&last_name=Eze&phone=1", {"Ngozi", "Eze"}},
+        {R"({"name":"Garden Chair","price":99})", {}},            // no person in the export
+        {R"({"name":"Acme Holdings","mobile":"1"})", {}},         // a firm's name
+        {R"({"name":"Chinedu Okonkwo Jr 3","mobile":"1"})", {}},  // the value runs on
+        {"a91c2e4 Babajide Olatunji <jide@example.dev> 2026-01-05", {"Babajide Olatunji"}},
+        {"Reviewed-by: Aurelia Brandtner <a.b@example.org>", {"Aurelia Brandtner"}},
+        {"From: Receipts <no-reply@example.com>", {}},
+        {"please write to our Support Team <help@example.com>", {}},
+    });
+}
+
+// A form's name fields with a gloss in brackets or a number's mark, and a title in capitals after ATTN.
+TEST(LatinNames, NameFieldsOfForms) {
+    check({
+        {"1. Surname (family name): OKAFOR-BELL\n2. Surname at birth: OKAFOR\n3. First name(s): Adaeze",
+         {"OKAFOR-BELL", "OKAFOR", "Adaeze"}},
+        {"ATTN: SR. TEODORO VILLACRES MORA   TEL +593 2", {"TEODORO VILLACRES MORA"}},
+        {"Name (as in passport): Seun Balogun", {"Seun Balogun"}},
+    });
+}
+
 // The speaker of a chat line vouches for a name no list holds; the service's own lines and acronyms are none.
 TEST(LatinNames, ChatSpeakers) {
     check({

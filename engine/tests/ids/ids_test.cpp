@@ -48,6 +48,8 @@ TEST(IdsLists, EveryItemAfterOneLabel) {
         {"卡号：6222020200112233 和 6217000010001234567",
          {{Kind::BankCard, "6222020200112233"}, {Kind::BankCard, "6217000010001234567"}}},
         {"电话：13800001111", {}},  // one item is the digit runs' and the labelled passes'
+        // Cards shorter than a bank's (a door's, a campus card) are numbers of their own.
+        {"门禁卡（卡号 0031852207、0031852208）", {{Kind::OtherId, "0031852207"}, {Kind::OtherId, "0031852208"}}},
     });
 }
 
@@ -71,6 +73,10 @@ TEST(IdsLabelled, EachRowFindsItsValue) {
         {"纳税人识别号：91310000123456789X", {{Kind::TaxId, "91310000123456789X"}}},
         {"保单号为PICC-2023-0001", {{Kind::Policy, "PICC-2023-0001"}}},
         {"住院号：ZY2023001", {{Kind::MedicalNo, "ZY2023001"}}},
+        // A record number in two groups is whole; a bed or a year after it is no group of it.
+        {"门诊号：MZ2507 1183 科别：内科", {{Kind::MedicalNo, "MZ2507 1183"}}},
+        {"住院号 ZY2023001 2床", {{Kind::MedicalNo, "ZY2023001"}}},
+        {"病历号：ZY2023001 2023年", {{Kind::MedicalNo, "ZY2023001"}}},
         {"社保卡号 A12345678", {{Kind::SocialCard, "A12345678"}}},
         {"发动机号是4G15S-12345", {{Kind::EngineNo, "4G15S-12345"}}},
         {"港澳通行证：C12345678", {{Kind::Permit, "C12345678"}}},
@@ -143,6 +149,9 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::OtherId, "昵称：青禾", {}},
         {Kind::BizRegNo, "Business Registration No.: 4471 0932 0001", {"4471 0932 0001"}},
         {Kind::BizRegNo, "BR No. 70214455-000-06-23-8 (valid)", {"70214455-000-06-23-8"}},
+        {Kind::BizRegNo, "Amtsgericht Bonn HRB 20417 · USt-IdNr. DE1", {"HRB 20417"}},
+        {Kind::BizRegNo, "Registergericht: HRA4410", {"HRA4410"}},
+        {Kind::BizRegNo, "HRBP 李岚；HRB 1.200 Stück", {}},
         {Kind::Postcode, "Postcode: EC2R 8AH, London", {"EC2R 8AH"}},
         {Kind::Postcode, "ZIP: 02139-4307", {"02139-4307"}},
         {Kind::Postcode, "Postal Code M5V 2T6", {"M5V 2T6"}},
@@ -166,6 +175,14 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::EngineNo, "<EngineNo>KQ 772031</EngineNo>", {"KQ 772031"}},
         {Kind::OtherId, "<staff_id>W0931</staff_id>\n<note>x</note>", {"W0931"}},
         {Kind::EngineNo, "<EngineNo>N/A</EngineNo>", {}},
+        // A payment's transaction, an HTML attribute and a LaTeX field name theirs by the same keys.
+        {Kind::OtherId,
+         R"({"pay":{"method":"wechat","txn":"4200001877202601151234567890"}})",
+         {"4200001877202601151234567890"}},
+        {Kind::OtherId, R"(<li data-uid="u_40211" class="x">)", {"u_40211"}},
+        {Kind::OtherId, R"(\studentid{2019301122}  % 学号)", {"2019301122"}},
+        {Kind::OtherId, R"(\studentid{}  \title{x})", {}},
+        {Kind::OtherId, R"(<div data-index="3" data-id="row">)", {}},
         // A bank account as Hong Kong and Malaysian papers name it, a post office's branch before its account.
         {Kind::Account, "已付入 Maybank 户口 5621 0047 8813。", {"5621 0047 8813"}},
         {Kind::Account, "中华邮政　局号0017823　帐号1120394", {"0017823", "1120394"}},
@@ -174,6 +191,12 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::OtherId, "腾讯会议 482 916 337  密码 530712", {"482 916 337", "530712"}},
         {Kind::OtherId, "初始密码：Qx@7781，首次登录修改", {"Qx@7781"}},
         {Kind::OtherId, "密码另行告知，输错密码 3 次锁定", {}},
+        // The agent's or officer's number, a device's serial and an authorisation code; a count or a word
+        // after such a label is none.
+        {Kind::OtherId, "坐席：HL0932 方晴", {"HL0932"}},
+        {Kind::OtherId, "经办关员 某某（关员号 310227）", {"310227"}},
+        {Kind::OtherId, "序列号：G7KQ2M81XP，授权码 QW7713", {"G7KQ2M81XP", "QW7713"}},
+        {Kind::OtherId, "坐席：您好，请问有什么可以帮您？共 3 个坐席 12 人", {}},
         // The groups after the value end it: a date, a word and a long number are no part of it.
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
@@ -189,6 +212,41 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::Account, "User name: Lily Wang", {}},
     };
     for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(only(r.kind), r.text, r.kind), r.values) << r.text;
+}
+
+// A reference after its English label, read whole through its dashes and slashes; a container's number
+// with the seal after its slash. A label's word inside another word, a date, an amount and a word are none.
+TEST(IdsReferences, LabelledAndContainers) {
+    struct Row {
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const std::vector<Row> rows = {
+        {"Trip ID      5b1e20c4-91aa-4c07-8e3d-0f6a2b7d9c11\n", {"5b1e20c4-91aa-4c07-8e3d-0f6a2b7d9c11"}},
+        {"FREIGHT PREPAID — L/C No. KP-2210/25-QX", {"KP-2210/25-QX"}},
+        {"your referral code MAEVEO21 · since 2020", {"MAEVEO21"}},
+        {"Booking Ref.: QX7Y2K, Claim No. CL 88120477", {"QX7Y2K", "CL 88120477"}},
+        {"Serial Number: 2291-77A-0418.", {"2291-77A-0418"}},
+        {"Order No.: 2026-12-01, Ticket No. 38.47, Order number is pending", {}},
+        {"Recorder ID 88231 and Tracking No: ready", {}},
+        {"TRLU 410762-3 / SL-CN 7730124   860 CTNS", {"TRLU 410762-3", "SL-CN 7730124"}},
+        {"箱号 MSKU4417302 已提", {"MSKU4417302"}},
+        {"型号 ABCD1234567 与 XYZU-1234567-8", {}},
+    };
+    const auto pass = [](const CharText& t, std::vector<Span>& out) {
+        ids::english_references(t, out);
+        ids::container_numbers(t, out);
+    };
+    for (const Row& r : rows) EXPECT_EQ(pass_test::run_texts(pass, r.text, Kind::OtherId), r.values) << r.text;
+    // A car's plate after its English label holds letters and digits; a count or a word is none.
+    const std::vector<Row> plates = {
+        {"Vehicle  Blue Honda Fit, plate BRX2291 (Oregon)", {"BRX2291"}},
+        {"Licence plate: WX 7218", {"WX 7218"}},
+        {"a plate 2024 dinner; number plate: TBD", {}},
+        {"hot plate HP2000X", {}},
+    };
+    for (const Row& r : plates)
+        EXPECT_EQ(pass_test::run_texts(ids::english_references, r.text, Kind::LicensePlate), r.values) << r.text;
 }
 
 // A Malaysian identity card where the paper is Malaysian or the card is named, with a date and a place

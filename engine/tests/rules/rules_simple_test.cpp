@@ -221,6 +221,16 @@ TEST(SimpleIdentifiers, Table) {
         {"新加坡会馆 秘书 8815 2260", {{Kind::Phone, "8815 2260"}}},
         {"香港 卡号 6222 0210 0112 3456", {}},
         {"香港 金額 9,123 4567", {}},
+        // A number after a messenger reached by one, in any text; too few digits or a figure is none.
+        {"經紀 WhatsApp 6230 8814，有事搵佢", {{Kind::Phone, "6230 8814"}}},
+        {"Signal: 0912 338 104 (after 6pm)", {{Kind::Phone, "0912 338 104"}}},
+        {"WhatsApp 2024 群组 共 318 人", {}},
+        {"Telegram 1.250.000 users", {}},
+        // A place's country code in brackets before its eight digits, whole.
+        {"香港 (852) 2388 0417 | office", {{Kind::Landline, "(852) 2388 0417"}}},
+        {"（65）6221-0457", {{Kind::Landline, "（65）6221-0457"}}},
+        {"(852) 2388 04171", {}},
+        {"香港 HKID Y771836(8)   6310 2207", {{Kind::Phone, "6310 2207"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
 }
