@@ -896,8 +896,9 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
 }
 
 // A name padded with blanks in running text after a person's word: one given char where the sentence runs
-// on, two where the word ends after them, a name spread char by char whole; no padded word without a
-// person's word before it, and two names spread in a row stay two.
+// on, two where the word ends after them, a name spread char by char whole; a padded name standing apart
+// as a cell or a field's value without such a word; no padded word elsewhere, and two names spread in a row
+// stay two.
 TEST(PersonNames, PaddedNamesInRunningText) {
     expect_names({
         {"家属柯  岚陪护，电话另附。\n", {"柯  岚"}},
@@ -912,6 +913,19 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"与儿子 邵  东 共同生活\n", {"邵  东"}},
         {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
         {"会议由 万 元 主持\n", {}},
+        {"感谢师兄隋  然的帮助\n", {"隋  然"}},
+        // standing apart as a field's value or a cell of its own, with no person's word before it
+        {"坐席：KF0213 蒯  越  约定还款\n", {"蒯  越"}},
+        {"兽医 闻  昱，执业证号另附\n", {"闻  昱"}},
+        {"\\author{诸  葛  岚}\n", {"诸  葛  岚"}},
+        {"父母诸葛明、伍  丽，以及同学\n", {"伍  丽"}},
+        {"[09:15] 鞠 小 龙: 马上到\n", {"鞠 小 龙"}},
+        {"客户名称：令狐  斌      电话：13800001111\n", {"令狐  斌"}},
+        // spaced words and headers standing apart are no names; neither is a pair spaced once
+        {"姓  名  性  别\n金  额  合  计\n", {}},
+        {"第 一 章 总 则\n户 籍 证 明\n", {}},
+        {"        公 证 书\n过 敏 史：青霉素\n学  历：高  中（含中专）\n", {}},
+        {"议程 万 元\n", {}},
     });
 }
 
