@@ -929,6 +929,40 @@ TEST(PersonNames, PaddedNamesInRunningText) {
     });
 }
 
+// A name that the wrap of a narrow form or an OCR'd page cuts at its line's end is taken whole, over the
+// break, where its last given chars stand alone at the next line's start; never the next field's label,
+// the person's sex, a word that would make the name too long, nor a name that is whole already.
+TEST(PersonNames, NamesCutByTheWrapOfTheirLine) {
+    expect_names({
+        {"姓名：殷 秀\n兰   性别：女\n", {"殷 秀\n兰"}},
+        {"医师：车 昌\n盛 （签章）\n", {"车 昌\n盛"}},
+        {"患者家属：龙建\r\n勇 电话 13800001111\n", {"龙建\r\n勇"}},
+        {"姓名：欧阳明\n辉，住址另附\n", {"欧阳明\n辉"}},
+        {"姓名：殷秀兰\n男   汉族\n", {"殷秀兰"}},
+        {"姓名：殷秀\n性别：女\n", {"殷秀"}},
+        {"联系人：龙建\n电话 13800001111\n", {"龙建"}},
+        {"联系人：龙建\n备 注：无\n", {"龙建"}},
+        {"参会人员：王建振、郭晗琳、何新\n一、会议内容\n", {"王建振", "郭晗琳", "何新"}},
+        {"经办人：龙建\n审核人：车昌盛\n", {"龙建", "车昌盛"}},
+        {"姓名：龙建国\n勇 电话\n", {"龙建国"}},
+    });
+}
+
+// A name spread char by char whose first part has two chars, as rosters write a clan name and its given
+// chars, is one name whatever part a pass found alone: never the last two chars without the clan name, and
+// so never a short name learned from them. A label or a post before a spread name stays out of it, and so
+// does a third spread char after a two-char name.
+TEST(PersonNames, SpreadNamesWithATwoCharFirstPart) {
+    expect_names({
+        {"户号     户主              家庭成员                     人数\n"
+         "JD-01  阿鲁 石 者        阿鲁石者 本人 13800001111\n"
+         "JD-02  沙马日体          沙马日体 本人 13800002222\n",
+         {"阿鲁 石 者", "阿鲁石者", "沙马日体"}},
+        {"由其弟 阿鲁 石 者 代缴\n由其妹 阿鲁 石 呷 女\n", {"阿鲁 石 者", "阿鲁 石 呷"}},
+        {"组员：伍 敏 沙 杰\n", {"伍 敏", "沙 杰"}},
+    });
+}
+
 namespace {
 
 // The words of a ward's handover, a form's parents, a committee's head, a wedding's attendants, a newborn
