@@ -615,6 +615,8 @@ void person_names(const CharText& t, Spans& out) {
     pass_keyed_values(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);
+    widen_names_cut_by_a_wrap(t, out, first);
+    widen_spread_names_by_their_parts(t, out, first);
     // Several passes find a name after a label (the label pass, the field pass, the list pass): each
     // range is kept once, where it was first pushed.
     std::set<std::pair<std::size_t, std::size_t>> seen;

@@ -5,6 +5,7 @@
 // that a name stands there at all. The given name is the char after the blanks, and the next one too when
 // the word ends after it: a padded name runs on into the sentence without a break (宗  敏陪护: 敏).
 #include <string_view>
+#include <vector>
 
 #include "detect/detectors.h"
 #include "grid_names.h"
@@ -28,14 +29,17 @@ std::size_t padding_end(const CharText& t, std::size_t i) {
 }
 
 // Whether a word that says a person follows ends right before `p`: a word of the person tables, a post
-// written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, 本人 and 委托, or 父 or 母
-// before a field's colon.
+// written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, a fellow (师兄, 同事), 本人
+// and 委托, or 父 or 母 before a field's colon.
 bool person_word_ends_at(const CharText& t, std::size_t p) {
     if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
     static const std::vector<std::u32string> words = [] {
         auto w = decoded_words(persons::TITLES_BEFORE_NAME);
         w.emplace_back(U"本人");
         w.emplace_back(U"委托");
+        // Fellows of a school, a lab or a workplace (师兄郗  然, 同事江  宁).
+        for (const char32_t* fellow : {U"师兄", U"师姐", U"师弟", U"师妹", U"同门", U"同学", U"同事"})
+            w.emplace_back(fellow);
         return w;
     }();
     for (const auto& w : words)
@@ -77,6 +81,47 @@ std::size_t padded_name_end(const CharText& t, std::size_t s, std::size_t i) {
     return reads(g + 1) ? g + 1 : 0;
 }
 
+// Whether the padded name [s, e) stands apart as a cell or a field's value of its own (坐席：CS0562 祁  越,
+// 责任护士：保  娟, \author{诸  葛  晴}, 父母诸葛明、伍  丽，): no Chinese char right before its surname nor
+// right after it, not at its line's start, and padded the way a column pads a short name and no phrase is spaced: the
+// surname and the given name two columns apart (two blanks or one ideographic blank: 林  静, 令狐  斌, 应  国斌), or
+// three chars spread evenly (鞠 大 龙). A word spaced once (会议由 万 元 主持) is no such name.
+bool stands_apart_padded(const CharText& t, std::size_t s, std::size_t e) {
+    const auto& c = t.chars;
+    if ((s > 0 && chars::is_cjk(c[s - 1])) || (e < t.size() && chars::is_cjk(c[e]))) return false;
+    // The blanks and the char on either side: a lone Chinese char there makes it part of a longer spread
+    // word (户 籍 证 明).
+    std::size_t before = s, after = e;
+    while (before > 0 && pad_blank(c[before - 1])) --before;
+    while (after < t.size() && pad_blank(c[after])) ++after;
+    const auto lone = [&](std::size_t i) {
+        return i < t.size() && chars::is_cjk(c[i]) && (i == 0 || !chars::is_cjk(c[i - 1])) &&
+               (i + 1 >= t.size() || !chars::is_cjk(c[i + 1]));
+    };
+    if ((before < s && before > 0 && lone(before - 1)) || (after > e && lone(after))) return false;
+    // Where it opens its line, the grid passes judge it by its column (a note after a summary row, a cell
+    // under a far header: 孟  凡 说明); a note in brackets after it makes it a spaced word or a title
+    // (高  中（含中专）, 范  本（试行）).
+    if (before == 0 || c[before - 1] == U'\n' || (e < t.size() && chars::in_set(c[e], U"（("))) return false;
+    std::size_t cjk = 0;
+    std::vector<std::size_t> widths;
+    for (std::size_t i = s; i < e;) {
+        if (chars::is_cjk(c[i])) {
+            ++cjk;
+            ++i;
+            continue;
+        }
+        std::size_t w = 0;
+        for (; i < e && pad_blank(c[i]); ++i) w += c[i] == U' ' ? 1 : 2;
+        widths.push_back(w);
+    }
+    if (widths.size() == 2) return cjk == 3 && widths[0] == widths[1];
+    if (widths.size() != 1 || widths[0] != 2) return false;
+    // Two given chars after a single surname (应  国斌) only where the surname is no word's char.
+    const bool compound = surname_len_at(t, s) == 2;
+    return cjk == 2 || compound || is_clear_surname(c[s]);
+}
+
 }  // namespace
 
 void pass_padded_names_in_prose(const CharText& t, Spans& out) {
@@ -87,8 +132,8 @@ void pass_padded_names_in_prose(const CharText& t, Spans& out) {
         std::size_t s = i - 1;
         if (i >= 2 && surname_len_at(t, i - 2) == 2) s = i - 2;
         else if (!is_any_surname(c[s])) continue;
-        if (!person_word_ends_at(t, label_end_before(t, s))) continue;
-        if (const std::size_t e = padded_name_end(t, s, i); e > 0) {
+        const bool after_word = person_word_ends_at(t, label_end_before(t, s));
+        if (const std::size_t e = padded_name_end(t, s, i); e > 0 && (after_word || stands_apart_padded(t, s, e))) {
             out.push_back({s, e, Kind::Person, Source::Rule});
             i = e;
         }

@@ -60,6 +60,11 @@ bool inside_common_word(const CharText& t, std::size_t pos);
 // The pass of persons_padded.cpp: a name padded with blanks in running text after a person's word (家属宗  敏陪护,
 // 乘客本人郑  璇确认, 配阮 氏 梅).
 void pass_padded_names_in_prose(const CharText& t, Spans& out);
+// The steps of persons_widen.cpp, run over the names the passes found (from `first` on): a name cut by the
+// wrap of its line (姓名：殷 秀⏎兰) widened over the break to its last given chars; a name spread char by
+// char whose first part has two chars (俄木 伍 各) widened from either part found alone to the whole.
+void widen_names_cut_by_a_wrap(const CharText& t, Spans& out, std::size_t first);
+void widen_spread_names_by_their_parts(const CharText& t, Spans& out, std::size_t first);
 // The pass of persons_forms.cpp: the forms that point at one person where a name stands (霍支书：, 奕辰妈妈,
 // 刘老三, 丹姐 beside 向丹, 佘张氏, 阎公讳德厚, a nickname heading a sign-up list's entry).
 void pass_forms_in_a_names_place(const CharText& t, Spans& out);

@@ -896,8 +896,9 @@ TEST(PersonNames, NamesAsTheValuesOfKeys) {
 }
 
 // A name padded with blanks in running text after a person's word: one given char where the sentence runs
-// on, two where the word ends after them, a name spread char by char whole; no padded word without a
-// person's word before it, and two names spread in a row stay two.
+// on, two where the word ends after them, a name spread char by char whole; a padded name standing apart
+// as a cell or a field's value without such a word; no padded word elsewhere, and two names spread in a row
+// stay two.
 TEST(PersonNames, PaddedNamesInRunningText) {
     expect_names({
         {"家属柯  岚陪护，电话另附。\n", {"柯  岚"}},
@@ -912,6 +913,53 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"与儿子 邵  东 共同生活\n", {"邵  东"}},
         {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
         {"会议由 万 元 主持\n", {}},
+        {"感谢师兄隋  然的帮助\n", {"隋  然"}},
+        // standing apart as a field's value or a cell of its own, with no person's word before it
+        {"坐席：KF0213 蒯  越  约定还款\n", {"蒯  越"}},
+        {"兽医 闻  昱，执业证号另附\n", {"闻  昱"}},
+        {"\\author{诸  葛  岚}\n", {"诸  葛  岚"}},
+        {"父母诸葛明、伍  丽，以及同学\n", {"伍  丽"}},
+        {"[09:15] 鞠 小 龙: 马上到\n", {"鞠 小 龙"}},
+        {"客户名称：令狐  斌      电话：13800001111\n", {"令狐  斌"}},
+        // spaced words and headers standing apart are no names; neither is a pair spaced once
+        {"姓  名  性  别\n金  额  合  计\n", {}},
+        {"第 一 章 总 则\n户 籍 证 明\n", {}},
+        {"        公 证 书\n过 敏 史：青霉素\n学  历：高  中（含中专）\n", {}},
+        {"议程 万 元\n", {}},
+    });
+}
+
+// A name that the wrap of a narrow form or an OCR'd page cuts at its line's end is taken whole, over the
+// break, where its last given chars stand alone at the next line's start; never the next field's label,
+// the person's sex, a word that would make the name too long, nor a name that is whole already.
+TEST(PersonNames, NamesCutByTheWrapOfTheirLine) {
+    expect_names({
+        {"姓名：殷 秀\n兰   性别：女\n", {"殷 秀\n兰"}},
+        {"医师：车 昌\n盛 （签章）\n", {"车 昌\n盛"}},
+        {"患者家属：龙建\r\n勇 电话 13800001111\n", {"龙建\r\n勇"}},
+        {"姓名：欧阳明\n辉，住址另附\n", {"欧阳明\n辉"}},
+        {"姓名：殷秀兰\n男   汉族\n", {"殷秀兰"}},
+        {"姓名：殷秀\n性别：女\n", {"殷秀"}},
+        {"联系人：龙建\n电话 13800001111\n", {"龙建"}},
+        {"联系人：龙建\n备 注：无\n", {"龙建"}},
+        {"参会人员：王建振、郭晗琳、何新\n一、会议内容\n", {"王建振", "郭晗琳", "何新"}},
+        {"经办人：龙建\n审核人：车昌盛\n", {"龙建", "车昌盛"}},
+        {"姓名：龙建国\n勇 电话\n", {"龙建国"}},
+    });
+}
+
+// A name spread char by char whose first part has two chars, as rosters write a clan name and its given
+// chars, is one name whatever part a pass found alone: never the last two chars without the clan name, and
+// so never a short name learned from them. A label or a post before a spread name stays out of it, and so
+// does a third spread char after a two-char name.
+TEST(PersonNames, SpreadNamesWithATwoCharFirstPart) {
+    expect_names({
+        {"户号     户主              家庭成员                     人数\n"
+         "JD-01  阿鲁 石 者        阿鲁石者 本人 13800001111\n"
+         "JD-02  沙马日体          沙马日体 本人 13800002222\n",
+         {"阿鲁 石 者", "阿鲁石者", "沙马日体"}},
+        {"由其弟 阿鲁 石 者 代缴\n由其妹 阿鲁 石 呷 女\n", {"阿鲁 石 者", "阿鲁 石 呷"}},
+        {"组员：伍 敏 沙 杰\n", {"伍 敏", "沙 杰"}},
     });
 }
 
