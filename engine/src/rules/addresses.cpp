@@ -349,21 +349,17 @@ void village_groups(const CharText& t, Spans& out) {
 
 void labeled_addresses(const CharText& t, Spans& out) {
     static LazyRegex slot;
+    // A run of blanks or an ideographic space parts the fields of a form line (培训地点：某楼302室
+    // 讲师：…): the value ends there, and the next field's label is searched from there (户籍所在地：…
+    // 户籍所在地：… of two people on one line).
     const auto& r = re(
         slot,
         "(?:户口所在地|户籍所在地|户籍地址|户籍地|现住址|现居住地|现居地|家庭住址|家庭地址|通讯地址|通信地址|"
-        "联系地址|居住地址|经常居住地|住所地|住址|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
-        "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点|籍[ 　]{0,4}贯|出生地|原籍|户籍)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、]{3,45})");
+        "联系地址|居住地址|经常居住地|住所地|住址|迁入地址|迁出地址|迁入地|迁出地|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
+        "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点|籍[ 　]{0,4}贯|出生地|原籍|户籍)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、 　](?:[^\\t\\n，。；;）)、 　]| [^\\t\\n，。；;）)、 　]){2,44})");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        // A run of blanks or an ideographic space parts the fields of a form line (培训地点：某楼302室
-        // 讲师：…): the value ends there.
-        for (std::size_t i = s; i < e; ++i)
-            if (t.chars[i] == U'\u3000' || (t.chars[i] == U' ' && i + 1 < e && t.chars[i + 1] == U' ')) {
-                e = i;
-                break;
-            }
         while (e > s && chars::is_white_space(t.chars[e - 1])) --e;
         if (e == s) return;
         std::size_t han = 0;

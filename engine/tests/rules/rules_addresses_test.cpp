@@ -210,6 +210,12 @@ TEST(LabeledAddresses, ValuesWithAPlaceWordOrDigit) {
                                         // The next field of a form line after a run of blanks stays out.
                                         {"上课地点：科技楼305室    老师：某某", {"科技楼305室"}},
                                         {"住址：桂花巷7号　邮编：330000", {"桂花巷7号"}},
+                                        // Two people's fields on one line: the second label is read
+                                        // after the first value, not swallowed by it.
+                                        {"户籍所在地：南阳市宛城区仲景街道    户籍所在地：宜宾市翠屏区白沙湾街道",
+                                         {"南阳市宛城区仲景街道", "宜宾市翠屏区白沙湾街道"}},
+                                        {"现住址：青石路6号　现住址：柳岸小区3栋", {"青石路6号", "柳岸小区3栋"}},
+                                        {"迁出地：益阳市赫山区桃花仑街道", {"益阳市赫山区桃花仑街道"}},
                                     });
 }
 
