@@ -178,18 +178,20 @@ std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) 
     return opened;
 }
 
-// An English address given by its unit, floor and zone without a street (Block C, 3/F, Lianhua
-// Industrial Zone, Longhua District, Shenzhen 518109, China): a unit part, then two pieces or more
-// after commas, each of up to six words that start with a capital, a digit or # (no prose, no label),
-// one of them a district, city, province, zone, postcode or country.
+// An English address given by its unit, floor and zone (Block C, 3/F, Lianhua Industrial Zone, Longhua
+// District, Shenzhen 518109, China; 16/F Fortune Plaza, 9 Fuxi Street, Taiyuan): a unit part, then two
+// pieces or more after commas, each of up to six words that start with a capital, a digit or # (no
+// prose, no label), one of them a street, district, city, province, zone, postcode or country. A
+// line that ends with a comma goes on with the next (a form wraps the address), and a semicolon
+// ends the last piece (…, Taiyuan 030006; e-mail …).
 void latin_unit_addresses(const CharText& t, Spans& out) {
     static LazyRegex unit_slot;
     const Regex& unit = re(
         unit_slot,
-        R"re(\b(?:Block|Blk\.?|Building|Bldg\.?|Tower|Unit|Room|Rm\.?|Flat|Suite|Floor|No\.)[ ]?[0-9A-Z][0-9A-Z\-]*,|\b\d{1,3}/F,)re");
-    static constexpr std::string_view PLACE_WORDS[] = {"District", "City",  "Province", "County",    "Zone",
-                                                       "Town",     "China", "Kong",     "Singapore", "Macau",
-                                                       "Taiwan",   "USA",   "Kingdom",  "Malaysia",  "Japan"};
+        R"re(\b(?:Block|Blk\.?|Building|Bldg\.?|Tower|Unit|Room|Rm\.?|Flat|Suite|Floor|Villa|No\.)[ ]?[0-9A-Z][0-9A-Z\-]*,|\b\d{1,3}/F(?: [A-Z][A-Za-z]+){0,3},)re");
+    static constexpr std::string_view PLACE_WORDS[] = {
+        "District", "City",   "Province", "County",  "Zone",     "Town",  "China",  "Kong", "Singapore",
+        "Macau",    "Taiwan", "USA",      "Kingdom", "Malaysia", "Japan", "Street", "Road", "Avenue"};
     const auto& ch = t.chars;
     const std::size_t n = ch.size();
     std::size_t covered = 0;
@@ -201,9 +203,12 @@ void latin_unit_addresses(const CharText& t, Spans& out) {
         while (e < n && ch[e] == U',') {
             std::size_t p = e + 1;
             while (p < n && ch[p] == U' ') ++p;
+            if (p < n && ch[p] == U'\r') ++p;
+            if (p < n && ch[p] == U'\n')
+                for (++p; p < n && in_set(ch[p], U" \t");) ++p;
             std::size_t q = p, words = 0;
             bool ok = p < n;
-            for (; ok && q < n && ch[q] != U',' && ch[q] != U'\n' && ch[q] != U'\r'; ++q) {
+            for (; ok && q < n && !in_set(ch[q], U",;\n\r"); ++q) {
                 const char32_t c = ch[q];
                 if (c == U' ') continue;
                 if (!(chars::is_ascii_alnum(c) || in_set(c, U"#-/.'"))) ok = false;
