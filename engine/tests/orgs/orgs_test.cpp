@@ -307,6 +307,14 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"燃气公司的师傅周三上门", {}},
         {"调解委员会留存一份", {}},
         {"自来水公司停水通知", {}},
+        // What a board does to a firm (变更公司登记, 注销公司), the kind of a subsidiary and the consumer
+        // body everyone complains to.
+        {"审议《关于变更公司基本账户的议案》", {}},
+        {"拟注销公司", {}},
+        {"为全资子公司提供担保", {}},
+        {"控股子公司青松软件有限公司", {"青松软件有限公司"}},
+        {"向消费者协会投诉", {}},
+        {"申请变更青松软件有限公司的登记", {"青松软件有限公司"}},
     });
 }
 
