@@ -182,8 +182,8 @@ std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) 
 // District, Shenzhen 518109, China; 16/F Fortune Plaza, 9 Fuxi Street, Taiyuan): a unit part, then two
 // pieces or more after commas, each of up to six words that start with a capital, a digit or # (no
 // prose, no label), one of them a street, district, city, province, zone, postcode or country. A
-// line that ends with a comma goes on with the next (a form wraps the address), and a semicolon
-// ends the last piece (…, Taiyuan 030006; e-mail …).
+// line that ends with a comma goes on with the next (a form wraps the address), and a semicolon, a
+// closing quote or a tag ends the last piece (…, Taiyuan 030006; e-mail …, "…, Dubai.").
 void latin_unit_addresses(const CharText& t, Spans& out) {
     static LazyRegex unit_slot;
     const Regex& unit = re(
@@ -208,7 +208,7 @@ void latin_unit_addresses(const CharText& t, Spans& out) {
                 for (++p; p < n && in_set(ch[p], U" \t");) ++p;
             std::size_t q = p, words = 0;
             bool ok = p < n;
-            for (; ok && q < n && !in_set(ch[q], U",;\n\r"); ++q) {
+            for (; ok && q < n && !in_set(ch[q], U",;\n\r\"”<"); ++q) {
                 const char32_t c = ch[q];
                 if (c == U' ') continue;
                 if (!(chars::is_ascii_alnum(c) || in_set(c, U"#-/.'"))) ok = false;

@@ -124,7 +124,7 @@ TEST(FullAddresses, EnglishAddressesWithoutAStreet) {
             {"Employer: Sanjin Trading Co., Ltd., 12/F Golden Plaza, 7 Binhe Road,\n  Datong; tel. 0352",
              {"12/F Golden Plaza, 7 Binhe Road,\n  Datong"}},
             {"Unit 7, 24 Harbour Street, Perth WA 6000", {"Unit 7, 24 Harbour Street, Perth WA 6000"}},
-            {"Consignee Omar Haddad, Villa 9, Street 41, Al Qusais 3, Sharjah.",
+            {"\"note\": \"Consignee Omar Haddad, Villa 9, Street 41, Al Qusais 3, Sharjah.\",",
              {"Villa 9, Street 41, Al Qusais 3, Sharjah"}},
             // A blank line after the comma ends it.
             {"Room 5, Block 6,\n\nLongwan District", {}},
