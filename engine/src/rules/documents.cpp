@@ -363,7 +363,7 @@ bool day_month_year(std::string_view s) {
 void building_units(const CharText& t, Spans& out) {
     static LazyRegex UNIT;
     const Regex& r = UNIT.get(
-        R"re((?:[\p{Han}]{1,4}楼)?(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)(?:[、,]?\s?)){2,})re",
+        R"re((?:[\p{Han}]{1,4}楼|第)?(?:(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)|[A-Z]\s?室)(?:[、,]?\s?)){2,})re",
         NOT_INSIDE_DIGIT_RUN);
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         // The pattern's last separator may be any white space; a line break or tab taken into the

@@ -241,6 +241,10 @@ TEST(RulesDocuments, BuildingUnits) {
         {"12点6栋、7栋停水", {}},
         {"3号楼, 5号楼检修", {}},
         {"3栋2单元、501室", {{Kind::Address, "3栋2单元、501室"}}},
+        // A Hong Kong flat: a block counted with 第, its floor and the flat's letter.
+        {"單位：第5座 17楼 C室", {{Kind::Address, "第5座 17楼 C室"}}},
+        {"12楼B室", {{Kind::Address, "12楼B室"}}},
+        {"第3座12楼", {}},  // no flat: a block and a floor only
     });
 }
 
