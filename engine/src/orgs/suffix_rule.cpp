@@ -508,8 +508,9 @@ bool rejected(const Candidate& c, const Vocab& v) {
         // 东门旁…).
         std::size_t before = c.start;
         if (before > 0 && c.text[before - 1] == U'的') --before;
+        // A city named X州 at its head (湖州, 赣州) places it as its 市 would.
         const bool placed = head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
-                            rules::starts_with_place(c.bytes()) ||
+                            rules::starts_with_place(c.bytes()) || (head.size() >= 4 && head[1] == U'州') ||
                             (before > 0 && in_set(c.text[before - 1], lists::PLACE_PART_ENDS));
         const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
                             in_set(c.text[c.end], lists::CLOSING_QUOTES);

@@ -52,6 +52,9 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         {"文化研究所和北京国林风图书中心", {"文化研究所", "北京国林风图书中心"}},
         {"中国银行上海分行", {"中国银行上海分行"}},  // a name's own branch
         {"维修公司", {}},
+        // A public works body named by what it looks after, with its district; alone it is a kind.
+        {"感谢宜昌市西陵区河道管理所的同事", {"宜昌市西陵区河道管理所"}},
+        {"交到物业管理处", {}},
     });
 }
 
@@ -141,6 +144,8 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"路口的老李修车铺", {"老李修车铺"}},
         {"桂林市象山区阿婆米粉档", {"桂林市象山区阿婆米粉档"}},
         {"老李修车铺", {}},
+        // A city named X州 before the shop's own name places it too.
+        {"(客户 赣州南康小木马童装店 财务)", {"赣州南康小木马童装店"}},
         // The shop whose own paper it is, named at the head of the text.
         {"碧波游泳馆 2026年冬季会员名单", {"碧波游泳馆"}},
         {"康宁大药房（健康路店）送药群", {"康宁大药房（健康路店）"}},  // its branch with it
