@@ -184,6 +184,27 @@ void take_closing_parts(Candidate& c) {
     }
 }
 
+// A bracket opened before the name and not closed inside it (普丽华（某某律师事务所律师）, 赵宁（某某有限公司
+// 员工）): a person's note on where they work; the name starts after the bracket. A department after
+// the bracket (王静（销售部) stays as it was.
+void start_after_open_bracket(Candidate& c) {
+    const Chars cs = c.chars();
+    std::size_t open = Chars::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        if (in_set(cs[i], U"（(")) {
+            if (depth == 0) open = i;
+            ++depth;
+        } else if (in_set(cs[i], U"）)") && depth > 0) {
+            --depth;
+        }
+    }
+    if (depth != 1 || open == Chars::npos) return;
+    const Chars rest = cs.substr(open + 1);
+    if (rest.size() < c.n + 2 || internal_department(utf8::encode(rest.data(), rest.data() + rest.size()))) return;
+    c.start += open + 1;
+}
+
 // What stands before a house or floor number is an address.
 void cut_address(Candidate& c) {
     const std::string_view bytes = c.bytes();
@@ -645,6 +666,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
                 *suffix, suffix->size()};
     if (word_goes_on(c)) return;
     take_closing_parts(c);
+    start_after_open_bracket(c);
     cut_address(c);
     start_at_department(c);
     skip_leading_words(c, v);
