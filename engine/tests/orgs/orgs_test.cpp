@@ -55,6 +55,10 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         // A public works body named by what it looks after, with its district; alone it is a kind.
         {"感谢宜昌市西陵区河道管理所的同事", {"宜昌市西陵区河道管理所"}},
         {"交到物业管理处", {}},
+        // Care homes by their endings; the kind alone names none.
+        {"入住松鹤康宁颐养院三楼", {"松鹤康宁颐养院"}},
+        {"父亲在青山敬老院", {"青山敬老院"}},
+        {"送去养老院", {}},
         // A person's note in brackets on where they work: the name starts after the bracket.
         {"见证人：卢晓岚（黔南明信律师事务所律师，证号1）", {"黔南明信律师事务所"}},
         {"赵宁（青松软件有限公司", {"青松软件有限公司"}},
