@@ -674,10 +674,9 @@ void street_only(const CharText& t, Spans& out, std::size_t first) {
     });
 }
 
-// A European address: the street (a street word at its end or its start), its house number after it,
-// the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen, Germany;
-// Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma). A door after the house number
-// (Schottengasse 12/4) and a Polish street with its postal code (ul. Polna 8, 00-635 Warszawa) too.
+// A European address: the street (a street word at its end or its start), its house number (and door: 12/4)
+// after it, the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen;
+// Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma; ul. Polna 8, 00-635 Warszawa).
 void house_number_after_street(const CharText& t, Spans& out) {
     const std::size_t first = out.size();
     if (t.text.find(',') == std::string_view::npos) return street_only(t, out, first);
