@@ -185,8 +185,8 @@ void take_closing_parts(Candidate& c) {
 }
 
 // A bracket opened before the name and not closed inside it (普丽华（某某律师事务所律师）, 赵宁（某某有限公司
-// 员工）): a person's note on where they work; the name starts after the bracket. A department after
-// the bracket (王静（销售部) stays as it was.
+// 员工）): a person's note on where they work; the name starts after the bracket. A department or a
+// generic word after the bracket (王静（销售部, （公司內部…) stays as it was.
 void start_after_open_bracket(Candidate& c) {
     const Chars cs = c.chars();
     std::size_t open = Chars::npos;
@@ -202,6 +202,9 @@ void start_after_open_bracket(Candidate& c) {
     if (depth != 1 || open == Chars::npos) return;
     const Chars rest = cs.substr(open + 1);
     if (rest.size() < c.n + 2 || internal_department(utf8::encode(rest.data(), rest.data() + rest.size()))) return;
+    // A generic word after the bracket (（公司內部彙整）) starts a note on one's own body, no name.
+    for (std::size_t p = 2; p < rest.size(); ++p)
+        if (contains(vocab().generic_words, rest.substr(0, p))) return;
     c.start += open + 1;
 }
 

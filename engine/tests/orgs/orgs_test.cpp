@@ -62,6 +62,8 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         // A person's note in brackets on where they work: the name starts after the bracket.
         {"见证人：卢晓岚（黔南明信律师事务所律师，证号1）", {"黔南明信律师事务所"}},
         {"赵宁（青松软件有限公司", {"青松软件有限公司"}},
+        // A generic word after the bracket is a note on one's own body: nothing starts there.
+        {"申報表（公司內部彙整）", {"申報表（公司內部"}},
     });
 }
 
