@@ -229,10 +229,14 @@ bool no_cjk_between(const std::vector<char32_t>& input, const CompactMap& map, s
     return true;
 }
 
-// Whether the part [start, joined) of a joined hit is administrative divisions alone (凯里市, 汉阳区) and
-// the part from `joined` to `end` starts with no province or city of its own.
+// Whether the part [start, joined) of a joined hit is administrative divisions alone (凯里市, 汉阳区) that
+// open a field's value (工作单位：…), and the part from `joined` to `end` starts with no province or city
+// of its own.
 bool divisions_before_a_name(const std::vector<char32_t>& input, const CompactMap& map, std::size_t start,
                              std::size_t joined, std::size_t end) {
+    std::size_t label = map[start];
+    while (label > 0 && chars::in_set(input[label - 1], U" \u3000")) --label;
+    if (label == 0 || !chars::in_set(input[label - 1], U"：:")) return false;
     std::u32string before, after;
     for (std::size_t j = start; j < joined; ++j) before.push_back(input[map[j]]);
     for (std::size_t j = joined; j < end; ++j) after.push_back(input[map[j]]);

@@ -54,7 +54,7 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         {"维修公司", {}},
         // A public works body named by what it looks after, with its district; alone it is a kind.
         {"感谢宜昌市西陵区河道管理所的同事", {"宜昌市西陵区河道管理所"}},
-        {"交到物业管理处", {}},
+        {"交到物业管理所", {}},
         // Care homes by their endings; the kind alone names none.
         {"入住松鹤康宁颐养院三楼", {"松鹤康宁颐养院"}},
         {"父亲在青山敬老院", {"青山敬老院"}},
