@@ -229,6 +229,21 @@ bool no_cjk_between(const std::vector<char32_t>& input, const CompactMap& map, s
     return true;
 }
 
+// Whether the part [start, joined) of a joined hit is administrative divisions alone (凯里市, 汉阳区) that
+// open a field's value (工作单位：…), and the part from `joined` to `end` starts with no province or city
+// of its own.
+bool divisions_before_a_name(const std::vector<char32_t>& input, const CompactMap& map, std::size_t start,
+                             std::size_t joined, std::size_t end) {
+    std::size_t label = map[start];
+    while (label > 0 && chars::in_set(input[label - 1], U" \u3000")) --label;
+    if (label == 0 || !chars::in_set(input[label - 1], U"：:")) return false;
+    std::u32string before, after;
+    for (std::size_t j = start; j < joined; ++j) before.push_back(input[map[j]]);
+    for (std::size_t j = joined; j < end; ++j) after.push_back(input[map[j]]);
+    return before.size() >= 2 && rules::addresses::is_divisions(before) &&
+           !rules::starts_with_place(utf8::encode(after.data(), after.data() + after.size()));
+}
+
 // A hit [start, end) of the compacted copy that runs over line breaks compaction dropped: what of it
 // the second pass takes, as a range of the copy, or nothing. Compaction joins a line with a next line
 // that starts with a letter or a Chinese char, so a hit may run on into the next line's label,
@@ -270,9 +285,12 @@ std::optional<std::pair<std::size_t, std::size_t>> settle_joined_hit(Kind kind, 
             if (first.other_overlaps(map[start], before_end, kind)) start = joined;
             // A name the first pass found whole after the break, or a part before it of Latin letters
             // only before a Chinese one (a heading, a title: "Procurement Manager\nArdent Tooling Ltd.",
-            // "Shipper\n公司 Company"): nothing was wrapped.
-            if (start < joined && (first.has(map[joined], map[end - 1] + 1, kind) ||
-                                   (no_cjk_between(input, map, start, joined) && chars::is_cjk(input[map[joined]]))))
+            // "Shipper\n公司 Company"): nothing was wrapped. A city or district alone before the break is
+            // the name's own when the name names no place of its own (工作单位：凯里市⏎鸿福酒店有限公司).
+            if (start < joined &&
+                (first.has(map[joined], map[end - 1] + 1, kind) ||
+                 (no_cjk_between(input, map, start, joined) && chars::is_cjk(input[map[joined]]))) &&
+                !divisions_before_a_name(input, map, start, joined, end))
                 return std::nullopt;
             // Next to a line that is only a department or a generic word (a column of a sheet: 部门⏎
             // 人力资源部⏎财务部) no name was wrapped: each line was read on its own.

@@ -307,8 +307,27 @@ bool plausible_address(const Candidate& c) {
     static constexpr std::string_view STREET_WORDS[] = {"街",   "号",   "楼", "室", "栋", "幢", "单元", "村",
                                                         "小区", "街道", "镇", "乡", "弄", "巷", "组"};
     static constexpr std::string_view RESIDENCE_LABELS[] = {
-        "户口所在地", "户籍所在地", "户籍地址", "户籍地",   "现住址",     "现居住地", "家庭住址", "家庭地址",
-        "通讯地址",   "通信地址",   "联系地址", "居住地址", "经常居住地", "住所地",   "住址",     "户籍",
+        "户口所在地",
+        "户籍所在地",
+        "户籍地址",
+        "户籍地",
+        "现住址",
+        "现居住地",
+        "家庭住址",
+        "家庭地址",
+        "通讯地址",
+        "通信地址",
+        "联系地址",
+        "居住地址",
+        "经常居住地",
+        "住所地",
+        "住址",
+        "户籍",
+        // Where a household moves from or to (户口迁移).
+        "迁出地",
+        "迁入地",
+        "迁出地址",
+        "迁入地址",
     };
     // Where a person was born or comes from: a province and a city after it name a region (籍贯：河南省洛阳市),
     // which tells little about anyone; a county or anything finer is as telling as an address.
@@ -321,7 +340,7 @@ bool plausible_address(const Candidate& c) {
     // 家园 ends many estates' names (翠湖家园), which the estate pass finds.
     static constexpr std::string_view PLACE_TAILS[] = {"城",   "广场", "商场", "中心", "公园",
                                                        "大厦", "花园", "天地", "家园"};
-    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 16 && std::size(PLACE_WORDS) == 25);
+    static_assert(std::size(STREET_WORDS) == 15 && std::size(RESIDENCE_LABELS) == 20 && std::size(PLACE_WORDS) == 25);
 
     const Source source = c.span.source;
     // A document title in book-title marks: 《…管理办法》.

@@ -672,16 +672,16 @@ void street_only(const CharText& t, Spans& out, std::size_t first) {
     });
 }
 
-// A European address: the street (a street word at its end or its start), its house number after it,
-// the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen, Germany;
-// Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma).
+// A European address: the street (a street word at its end or its start), its house number (and door: 12/4)
+// after it, the postal code and the town, maybe the country (Robert-Bosch-Straße 17, 73037 Göppingen;
+// Keizersgracht 452, 1016 GD Amsterdam; Via Roma 12, 00184 Roma; ul. Polna 8, 00-635 Warszawa).
 void house_number_after_street(const CharText& t, Spans& out) {
     const std::size_t first = out.size();
     if (t.text.find(',') == std::string_view::npos) return street_only(t, out, first);
     static LazyRegex R;
     const Regex& r = rules::re(
         R,
-        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad|katu|tie|kuja|väylä|polku|gate|gaten|veien|gränd|torget)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3})[ \t]+\d{1,4}(?:[ ]?[a-zA-Z](?:[ ]\d{1,3})?)?,[ \t]*\d{4,5}(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
+        R"re(\b(?:[A-Z][\p{L}'\-]*(?i:straße|strasse|str\.|weg|gasse|platz|allee|gracht|laan|straat|plein|vej|gade|vägen|gatan|gata|ring|damm|ufer|kade|dijk|singel|markt|kai|chaussee|steig|pfad|katu|tie|kuja|väylä|polku|gate|gaten|veien|gränd|torget)|(?:Am|Im|An[ \t]+(?:der|den|dem)|Auf[ \t]+(?:der|dem)|In[ \t]+der|Zum|Zur)[ \t]+[A-Z][\p{L}'\-]+|(?:Rue|Via|Calle|Avenida|Viale|Piazza|Corso|Avenue|Boulevard)(?:[ \t]+[\p{L}'\-]+){1,3}|(?:ul|al)\.[ \t]+[A-Z][\p{L}'\-]+(?:[ \t]+[A-Z][\p{L}'\-]+)?)[ \t]+\d{1,4}(?:[ ]?[a-zA-Z](?:[ ]\d{1,3})?)?(?:/\d{1,4})?,[ \t]*(?:\d{4,5}|\d{2}-\d{3})(?:[ \t]?[A-Z]{2})?[ \t]+[A-Z][\p{L}\-]+(?:[ \t]+[A-Z][\p{L}\-]+)?(?:,[ \t]*(?:The[ \t]+)?[A-Z][\p{L}]+(?:[ \t]+[A-Z][\p{L}]+)?)?)re");
     r.for_each(t.text, [&](Match m) { push(t, out, m.start, m.end, Kind::Address); });
     // Without a postal code where the street word leaves no doubt (Av. Providencia 1208, Santiago, Chile):
     // the street, its number and the town, maybe the country.

@@ -184,6 +184,30 @@ void take_closing_parts(Candidate& c) {
     }
 }
 
+// A bracket opened before the name and not closed inside it (普丽华（某某律师事务所律师）, 赵宁（某某有限公司
+// 员工）): a person's note on where they work; the name starts after the bracket. A department or a
+// generic word after the bracket (王静（销售部, （公司內部…) stays as it was.
+void start_after_open_bracket(Candidate& c) {
+    const Chars cs = c.chars();
+    std::size_t open = Chars::npos;
+    int depth = 0;
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        if (in_set(cs[i], U"（(")) {
+            if (depth == 0) open = i;
+            ++depth;
+        } else if (in_set(cs[i], U"）)") && depth > 0) {
+            --depth;
+        }
+    }
+    if (depth != 1 || open == Chars::npos) return;
+    const Chars rest = cs.substr(open + 1);
+    if (rest.size() < c.n + 2 || internal_department(utf8::encode(rest.data(), rest.data() + rest.size()))) return;
+    // A generic word after the bracket (（公司內部彙整）) starts a note on one's own body, no name.
+    for (std::size_t p = 2; p < rest.size(); ++p)
+        if (contains(vocab().generic_words, rest.substr(0, p))) return;
+    c.start += open + 1;
+}
+
 // What stands before a house or floor number is an address.
 void cut_address(Candidate& c) {
     const std::string_view bytes = c.bytes();
@@ -508,8 +532,9 @@ bool rejected(const Candidate& c, const Vocab& v) {
         // 东门旁…).
         std::size_t before = c.start;
         if (before > 0 && c.text[before - 1] == U'的') --before;
+        // A city named X州 at its head (湖州, 赣州) places it as its 市 would.
         const bool placed = head.find_first_of(lists::PLACE_UNITS) != Chars::npos ||
-                            rules::starts_with_place(c.bytes()) ||
+                            rules::starts_with_place(c.bytes()) || (head.size() >= 4 && head[1] == U'州') ||
                             (before > 0 && in_set(c.text[before - 1], lists::PLACE_PART_ENDS));
         const bool quoted = c.start > 0 && in_set(c.text[c.start - 1], lists::OPENING_QUOTES) && c.end < c.len &&
                             in_set(c.text[c.end], lists::CLOSING_QUOTES);
@@ -644,6 +669,7 @@ void examine(const CharText& t, std::size_t start, std::size_t end, std::vector<
                 *suffix, suffix->size()};
     if (word_goes_on(c)) return;
     take_closing_parts(c);
+    start_after_open_bracket(c);
     cut_address(c);
     start_at_department(c);
     skip_leading_words(c, v);

@@ -179,18 +179,20 @@ std::optional<std::vector<char32_t>> with_place_words_opened(const CharText& t) 
     return opened;
 }
 
-// An English address given by its unit, floor and zone without a street (Block C, 3/F, Lianhua
-// Industrial Zone, Longhua District, Shenzhen 518109, China): a unit part, then two pieces or more
-// after commas, each of up to six words that start with a capital, a digit or # (no prose, no label),
-// one of them a district, city, province, zone, postcode or country.
+// An English address given by its unit, floor and zone (Block C, 3/F, Lianhua Industrial Zone, Longhua
+// District, Shenzhen 518109, China; 16/F Fortune Plaza, 9 Fuxi Street, Taiyuan): a unit part, then two
+// pieces or more after commas, each of up to six words that start with a capital, a digit or # (no
+// prose, no label), one of them a street, district, city, province, zone, postcode or country. A
+// line that ends with a comma goes on with the next (a form wraps the address), and a semicolon, a
+// closing quote or a tag ends the last piece (…, Taiyuan 030006; e-mail …, "…, Dubai.").
 void latin_unit_addresses(const CharText& t, Spans& out) {
     static LazyRegex unit_slot;
     const Regex& unit = re(
         unit_slot,
-        R"re(\b(?:Block|Blk\.?|Building|Bldg\.?|Tower|Unit|Room|Rm\.?|Flat|Suite|Floor|No\.)[ ]?[0-9A-Z][0-9A-Z\-]*,|\b\d{1,3}/F,)re");
-    static constexpr std::string_view PLACE_WORDS[] = {"District", "City",  "Province", "County",    "Zone",
-                                                       "Town",     "China", "Kong",     "Singapore", "Macau",
-                                                       "Taiwan",   "USA",   "Kingdom",  "Malaysia",  "Japan"};
+        R"re(\b(?:Block|Blk\.?|Building|Bldg\.?|Tower|Unit|Room|Rm\.?|Flat|Suite|Floor|Villa|No\.)[ ]?[0-9A-Z][0-9A-Z\-]*,|\b\d{1,3}/F(?: [A-Z][A-Za-z]+){0,3},)re");
+    static constexpr std::string_view PLACE_WORDS[] = {
+        "District", "City",   "Province", "County",  "Zone",     "Town",  "China",  "Kong", "Singapore",
+        "Macau",    "Taiwan", "USA",      "Kingdom", "Malaysia", "Japan", "Street", "Road", "Avenue"};
     const auto& ch = t.chars;
     const std::size_t n = ch.size();
     std::size_t covered = 0;
@@ -202,9 +204,12 @@ void latin_unit_addresses(const CharText& t, Spans& out) {
         while (e < n && ch[e] == U',') {
             std::size_t p = e + 1;
             while (p < n && ch[p] == U' ') ++p;
+            if (p < n && ch[p] == U'\r') ++p;
+            if (p < n && ch[p] == U'\n')
+                for (++p; p < n && in_set(ch[p], U" \t");) ++p;
             std::size_t q = p, words = 0;
             bool ok = p < n;
-            for (; ok && q < n && ch[q] != U',' && ch[q] != U'\n' && ch[q] != U'\r'; ++q) {
+            for (; ok && q < n && !in_set(ch[q], U",;\n\r\"”<"); ++q) {
                 const char32_t c = ch[q];
                 if (c == U' ') continue;
                 if (!(chars::is_ascii_alnum(c) || in_set(c, U"#-/.'"))) ok = false;
@@ -350,21 +355,17 @@ void village_groups(const CharText& t, Spans& out) {
 
 void labeled_addresses(const CharText& t, Spans& out) {
     static LazyRegex slot;
+    // A run of blanks or an ideographic space parts the fields of a form line (培训地点：某楼302室
+    // 讲师：…): the value ends there, and the next field's label is searched from there (户籍所在地：…
+    // 户籍所在地：… of two people on one line).
     const auto& r = re(
         slot,
         "(?:户口所在地|户籍所在地|户籍地址|户籍地|现住址|现居住地|现居地|家庭住址|家庭地址|通讯地址|通信地址|"
-        "联系地址|居住地址|经常居住地|住所地|住址|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
-        "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点|籍[ 　]{0,4}贯|出生地|原籍|户籍)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、]{3,45})");
+        "联系地址|居住地址|经常居住地|住所地|住址|迁入地址|迁出地址|迁入地|迁出地|收货地址|寄件地址|送货地址|办公地点|办公地址|报到地点|"
+        "集合地点|考场|考点|上课地点|培训地点|会议地点|工作地点|籍[ 　]{0,4}贯|出生地|原籍|户籍)[ \\t]*[:：\\t][ \\t]*([^\\t\\n，。；;）)、 　](?:[^\\t\\n，。；;）)、 　]| [^\\t\\n，。；;）)、 　]){2,44})");
     r.for_each_captures(t.text, [&](const Captures& caps) {
         auto g = *caps.get(1);
         std::size_t s = t.ch(g.start), e = t.ch(g.end);
-        // A run of blanks or an ideographic space parts the fields of a form line (培训地点：某楼302室
-        // 讲师：…): the value ends there.
-        for (std::size_t i = s; i < e; ++i)
-            if (t.chars[i] == U'\u3000' || (t.chars[i] == U' ' && i + 1 < e && t.chars[i + 1] == U' ')) {
-                e = i;
-                break;
-            }
         while (e > s && chars::is_white_space(t.chars[e - 1])) --e;
         if (e == s) return;
         std::size_t han = 0;

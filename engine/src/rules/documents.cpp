@@ -343,13 +343,27 @@ void romanised_names(const CharText& t, Spans& out) {
     });
 }
 
+// Whether a dashed number is a date written day first (21-06-2023, 14-02-1990): two digits of a day,
+// two of a month and a year of this or the last century. A building, unit and room (3-2-301, 12-3-1102)
+// seldom takes two digits for its unit and never a room of that shape with a day and a month before it.
+bool day_month_year(std::string_view s) {
+    if (s.size() != 10 || s[2] != '-' || s[5] != '-') return false;
+    const auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t i = at; i < at + len; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    const int day = num(0, 2), month = num(3, 2), year = num(6, 4);
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1900 && year <= 2099;
+}
+
 // 16. Building, unit and room sequences ("3栋2单元501室"); a run of only 号/层/楼/座 groups is not one.
 //
 // The start guard keeps a long run of digits from costing one pass over the run per digit.
 void building_units(const CharText& t, Spans& out) {
     static LazyRegex UNIT;
     const Regex& r = UNIT.get(
-        R"re((?:[\p{Han}]{1,4}楼)?(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)(?:[、,]?\s?)){2,})re",
+        R"re((?:[\p{Han}]{1,4}楼|第)?(?:(?:[A-Za-z]{0,2}\d+(?:-\d+)?[A-Za-z]?\s?(?:号楼|栋|幢|座|层|楼|单元|室|号)|[A-Z]\s?室)(?:[、,]?\s?)){2,})re",
         NOT_INSIDE_DIGIT_RUN);
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         // The pattern's last separator may be any white space; a line break or tab taken into the
@@ -390,7 +404,7 @@ void building_units(const CharText& t, Spans& out) {
         if (glued_before(t, s) || glued_after(t, e)) return;
         if (s > 0 && (t.chars[s - 1] == U'-' || t.chars[s - 1] == U'.')) return;
         if (e < t.size() && (t.chars[e] == U'-' || t.chars[e] == U'.')) return;
-        push(out, s, e, Kind::Address);
+        push(out, s, e, day_month_year(t.slice(s, e)) ? Kind::Date : Kind::Address);
     });
 }
 

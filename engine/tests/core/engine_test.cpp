@@ -789,6 +789,10 @@ TEST(Engine, HitsOfJoinedLinesStopWhereTheValueEnds) {
         {"寄件人 Shipper\n公司 Company：宁波甬扬进出口贸易有限公司", Kind::Org, {"宁波甬扬进出口贸易有限公司"}},
         {"Mr. Daniel Whitfield\nProcurement Manager\nArdent Tooling Ltd.", Kind::Org, {"Ardent Tooling Ltd."}},
         {"期望城市：深圳市\n\n济南汇智新能源有限公司", Kind::Org, {"济南汇智新能源有限公司"}},
+        // A city alone before the break is the name's own, unless the name starts with a city of its own.
+        {"工作单位：遵义市\n黔北春晖酒店有限公司\n住址：", Kind::Org, {"遵义市\n黔北春晖酒店有限公司"}},
+        {"期望城市：深圳市\n济南汇智新能源有限公司", Kind::Org, {"济南汇智新能源有限公司"}},
+        {"客服主管 | 华东区\n恒泰物流有限公司", Kind::Org, {"恒泰物流有限公司"}},  // no field's value
     };
     Engine e = Engine::create();
     for (const auto& c : cases) {

@@ -184,6 +184,9 @@ TEST(Plausible, Addresses) {
         {"浙江省杭州市", "浙江省杭州市", A, User, false},           // a user hit gets no exemption
         {"家庭住址：浙江省杭州市", "浙江省杭州市", A, Rule, true},  // after a residence label
         {"户籍地址:\u3000 浙江省杭州市", "浙江省杭州市", A, Ner, true},
+        // Where a household moves from: its divisions down to a street office are its address.
+        {"迁出地：益阳市赫山区桃花仑街道", "益阳市赫山区桃花仑街道", A, Rule, true},
+        {"益阳市赫山区桃花仑街道", "益阳市赫山区桃花仑街道", A, Rule, false},
         {"住在阳光小区", "阳光小区", A, Rule, true},
         {"京港澳高速", "京港澳高速", A, Ner, false},               // traffic word without a street
         {"G4京港澳高速路口", "G4京港澳高速路口", A, Ner, true},    // 路 outside 公路

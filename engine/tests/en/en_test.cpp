@@ -284,6 +284,9 @@ TEST(EnDetect, StreetAddressesAndPostOfficeBoxes) {
         {"Mühlenstraße 23, 10243 Berlin, Germany", {{"Mühlenstraße 23, 10243 Berlin, Germany", A}}},
         {"地址 Prinsengracht 263, 1016 GV Amsterdam。", {{"Prinsengracht 263, 1016 GV Amsterdam", A}}},
         {"Via Garibaldi 7, 10122 Torino, Italy", {{"Via Garibaldi 7, 10122 Torino, Italy", A}}},
+        // A door after a slash, and a Polish street with its postal code.
+        {"living at Schottengasse 12/4, 1010 Wien, Austria", {{"Schottengasse 12/4, 1010 Wien, Austria", A}}},
+        {"Office: ul. Polna 8/12, 00-635 Warszawa", {{"ul. Polna 8/12, 00-635 Warszawa", A}}},
         {"Chapter 3, 2024 Edition", {}},
         {"Flat 5B, Block 3, 12 Queen's Road, Central", {{"Flat 5B, Block 3, 12 Queen's Road, Central", A}}},
         {"Lives at 12 Queen's Road", {{"12 Queen's Road", A}}},

@@ -52,6 +52,18 @@ TEST(OrgsSuffixRule, FindsNamesAndTrimsWhatIsNotTheName) {
         {"文化研究所和北京国林风图书中心", {"文化研究所", "北京国林风图书中心"}},
         {"中国银行上海分行", {"中国银行上海分行"}},  // a name's own branch
         {"维修公司", {}},
+        // A public works body named by what it looks after, with its district; alone it is a kind.
+        {"感谢宜昌市西陵区河道管理所的同事", {"宜昌市西陵区河道管理所"}},
+        {"交到物业管理所", {}},
+        // Care homes by their endings; the kind alone names none.
+        {"入住松鹤康宁颐养院三楼", {"松鹤康宁颐养院"}},
+        {"父亲在青山敬老院", {"青山敬老院"}},
+        {"送去养老院", {}},
+        // A person's note in brackets on where they work: the name starts after the bracket.
+        {"见证人：卢晓岚（黔南明信律师事务所律师，证号1）", {"黔南明信律师事务所"}},
+        {"赵宁（青松软件有限公司", {"青松软件有限公司"}},
+        // A generic word after the bracket is a note on one's own body: nothing starts there.
+        {"申報表（公司內部彙整）", {"申報表（公司內部"}},
     });
 }
 
@@ -141,6 +153,8 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"路口的老李修车铺", {"老李修车铺"}},
         {"桂林市象山区阿婆米粉档", {"桂林市象山区阿婆米粉档"}},
         {"老李修车铺", {}},
+        // A city named X州 before the shop's own name places it too.
+        {"(客户 赣州南康小木马童装店 财务)", {"赣州南康小木马童装店"}},
         // The shop whose own paper it is, named at the head of the text.
         {"碧波游泳馆 2026年冬季会员名单", {"碧波游泳馆"}},
         {"康宁大药房（健康路店）送药群", {"康宁大药房（健康路店）"}},  // its branch with it
@@ -307,6 +321,14 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"燃气公司的师傅周三上门", {}},
         {"调解委员会留存一份", {}},
         {"自来水公司停水通知", {}},
+        // What a board does to a firm (变更公司登记, 注销公司), the kind of a subsidiary and the consumer
+        // body everyone complains to.
+        {"审议《关于变更公司基本账户的议案》", {}},
+        {"拟注销公司", {}},
+        {"为全资子公司提供担保", {}},
+        {"控股子公司青松软件有限公司", {"青松软件有限公司"}},
+        {"向消费者协会投诉", {}},
+        {"申请变更青松软件有限公司的登记", {"青松软件有限公司"}},
     });
 }
 

@@ -116,6 +116,18 @@ TEST(FullAddresses, EnglishAddressesWithoutAStreet) {
             {"Room 2305, Jinmao Tower, Pudong, Shanghai 200120", {"Room 2305, Jinmao Tower, Pudong, Shanghai 200120"}},
             {"Please book Room 12, the hall and the garden.", {}},
             {"Rooms: Room 101, Room 102, Room 103", {}},
+            // A street among the pieces places it; a line ending with a comma goes on with the next, and
+            // a semicolon ends the address.
+            {"Home: Room 1503, Unit 4, Building 2, Yingze Street No. 16,\n    Yingze District, Jinzhong 030600; "
+             "mail me",
+             {"Room 1503, Unit 4, Building 2, Yingze Street No. 16,\n    Yingze District, Jinzhong 030600"}},
+            {"Employer: Sanjin Trading Co., Ltd., 12/F Golden Plaza, 7 Binhe Road,\n  Datong; tel. 0352",
+             {"12/F Golden Plaza, 7 Binhe Road,\n  Datong"}},
+            {"Unit 7, 24 Harbour Street, Perth WA 6000", {"Unit 7, 24 Harbour Street, Perth WA 6000"}},
+            {"\"note\": \"Consignee Omar Haddad, Villa 9, Street 41, Al Qusais 3, Sharjah.\",",
+             {"Villa 9, Street 41, Al Qusais 3, Sharjah"}},
+            // A blank line after the comma ends it.
+            {"Room 5, Block 6,\n\nLongwan District", {}},
         });
 }
 
@@ -215,6 +227,12 @@ TEST(LabeledAddresses, ValuesWithAPlaceWordOrDigit) {
                                         {"籍贯\t手机号\t工种", {}},
                                         {"住址\t证件号\t备注", {}},
                                         {"住址\t电话局宿舍3号", {"电话局宿舍3号"}},
+                                        // Two people's fields on one line: the second label is read
+                                        // after the first value, not swallowed by it.
+                                        {"户籍所在地：南阳市宛城区仲景街道    户籍所在地：宜宾市翠屏区白沙湾街道",
+                                         {"南阳市宛城区仲景街道", "宜宾市翠屏区白沙湾街道"}},
+                                        {"现住址：青石路6号　现住址：柳岸小区3栋", {"青石路6号", "柳岸小区3栋"}},
+                                        {"迁出地：益阳市赫山区桃花仑街道", {"益阳市赫山区桃花仑街道"}},
                                     });
 }
 

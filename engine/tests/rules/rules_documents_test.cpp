@@ -228,6 +228,11 @@ TEST(RulesDocuments, BuildingUnits) {
         {"2号楼1406", {{Kind::Address, "2号楼1406"}}},
         {"B区6栋", {{Kind::Address, "B区6栋"}}},
         {"花园3-2-301", {{Kind::Address, "3-2-301"}}},
+        {"12-10-1203", {{Kind::Address, "12-10-1203"}}},
+        // A date written day first is a date, not a building, unit and room.
+        {"issued 21-06-2023, valid", {{Kind::Date, "21-06-2023"}}},
+        {"born 30-11-1987", {{Kind::Date, "30-11-1987"}}},
+        {"楼栋32-06-2023", {{Kind::Address, "32-06-2023"}}},  // no day of a month
         {"3栋", {}},
         {"2024-1-150", {}},  // glued to a longer number's digits? no: the first part is four digits
         {"型号12-3-4567-8", {}},
@@ -236,6 +241,10 @@ TEST(RulesDocuments, BuildingUnits) {
         {"12点6栋、7栋停水", {}},
         {"3号楼, 5号楼检修", {}},
         {"3栋2单元、501室", {{Kind::Address, "3栋2单元、501室"}}},
+        // A Hong Kong flat: a block counted with 第, its floor and the flat's letter.
+        {"單位：第5座 17楼 C室", {{Kind::Address, "第5座 17楼 C室"}}},
+        {"12楼B室", {{Kind::Address, "12楼B室"}}},
+        {"第3座12楼", {}},  // no flat: a block and a floor only
     });
 }
 
