@@ -65,6 +65,11 @@ std::size_t XmlTree::node_end(pugi::xml_node node) const {
     }
 }
 
+std::pair<std::size_t, std::size_t> XmlTree::text_range(pugi::xml_node text) const {
+    const std::size_t at = offset(text.value());
+    return {text.type() == pugi::node_cdata ? at - std::strlen("<![CDATA[") : at, node_end(text)};
+}
+
 std::size_t XmlTree::end(pugi::xml_node element) const {
     // The end tag follows the end of the last child, or the start tag: down the chain of last
     // children that are elements (without recursion, as nesting may be deep), then one end tag for
@@ -155,6 +160,12 @@ std::string element_text(pugi::xml_node element) {
     for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) out += n.value();
     return out;
+}
+
+bool plain_text(pugi::xml_node element) {
+    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
+        if (n.type() != pugi::node_pcdata) return false;
+    return true;
 }
 
 }  // namespace quorl::office

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "office_package_builder.h"
 #include "package/package_internal.h"
 #include "quorl/office.h"
 #include "quorl/package_road.h"
@@ -238,6 +239,86 @@ TEST(OfficeMarkup, PartsTheParserCannotReadAreRefusedByName) {
         auto copy = opened->apply(std::vector<Edit>{}, [](std::string_view v) { return std::string(v); });
         ASSERT_FALSE(copy.has_value());
         EXPECT_NE(copy.error().full().find(c.message), std::string::npos) << copy.error().full();
+    }
+}
+
+// The texts of a workbook beyond its cells are read from its parts as XML reads them, and a masked
+// value is written back where it stands: headers in CDATA, with references or with a comment inside,
+// attributes in single quotes with blanks around "=", parts under an unusual prefix, and a formula
+// in CDATA that refers to a renamed sheet. A text constant in CDATA, which has no bytes of its own
+// to write at, refuses the document by name.
+TEST(OfficeMarkup, WorkbookTextsAsXmlReadsThem) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const auto sheet = [&](const std::string& prefix, const std::string& tail) {
+        const std::string decl = prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+        return "<" + prefix + "worksheet " + decl + "=\"" + ns + "\"><" + prefix + "sheetData><" + prefix +
+               "row r=\"1\"><" + prefix + "c r=\"A1\" t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>表头</" +
+               prefix + "t></" + prefix + "is></" + prefix + "c></" + prefix + "row></" + prefix + "sheetData>" + tail +
+               "</" + prefix + "worksheet>";
+    };
+    struct Case {
+        const char* what;
+        std::string sheet, workbook;  // workbook: "" keeps the package's own
+        std::string written;          // in the masked copy's part `part`
+        std::string part = "xl/worksheets/sheet1.xml";
+        std::string refused = {};  // the message when the document is refused
+    };
+    const Case cases[] = {
+        {"a header in a CDATA section keeps its codes",
+         sheet("", "<headerFooter><oddHeader><![CDATA[&L王建国&R第&P页]]></oddHeader></headerFooter>"), "",
+         "<oddHeader>&amp;L[人名1]&amp;R第&amp;P页</oddHeader>"},
+        {"character references in a header",
+         sheet("", "<headerFooter><oddHeader>&amp;L&#x738B;建国&amp;R&#31532;&amp;P页</oddHeader></headerFooter>"), "",
+         "<oddHeader>&amp;L[人名1]&amp;R&#31532;&amp;P页</oddHeader>"},
+        {"a comment inside a footer is no text",
+         sheet("", "<headerFooter><oddFooter>&amp;C王<!-- x -->建国</oddFooter></headerFooter>"), "",
+         "<oddFooter>&amp;C[人名1]</oddFooter>"},
+        {"a prompt in single quotes with blanks around \"=\"",
+         sheet("",
+               "<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"A1\" prompt = '请找王建国' >"
+               "<formula1>\"是,否\"</formula1></dataValidation></dataValidations>"),
+         "", "prompt = '请找[人名1]' >"},
+        {"a list of choices under an unusual prefix",
+         sheet("q:",
+               "<q:dataValidations count=\"1\"><q:dataValidation type=\"list\" sqref=\"A1\">"
+               "<q:formula1>&quot;王建国,李秀英&quot;</q:formula1></q:dataValidation></q:dataValidations>"),
+         "", "<q:formula1>&quot;[人名1],李秀英&quot;</q:formula1>"},
+        {"a formula in CDATA follows its renamed sheet",
+         sheet("",
+               "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+               "<formula><![CDATA['王建国'!A1<>\"\"]]></formula></cfRule></conditionalFormatting>"),
+         office_test::kDecl + "<workbook xmlns=\"" + ns +
+             "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name='王建国' sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+         "<formula>'【人名1】'!A1&lt;&gt;\"\"</formula>"},
+        {"a text constant in CDATA",
+         sheet("",
+               "<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"A1\">"
+               "<formula1><![CDATA[\"王建国,李秀英\"]]></formula1></dataValidation></dataValidations>"),
+         "", "", "", "xl/worksheets/sheet1.xml 中有写成 CDATA 段的文字常量"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office_test::Package package = office_test::base(FileKind::Excel);
+        package.set("xl/worksheets/sheet1.xml", office_test::kDecl + c.sheet);
+        if (!c.workbook.empty()) package.set("xl/workbook.xml", c.workbook);
+        auto doc = OfficeDoc::open_zip(FileKind::Excel, package.zip());
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(doc.has_value());
+            EXPECT_NE(doc.error().full().find(c.refused), std::string::npos) << doc.error().full();
+            continue;
+        }
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        const std::vector<Span> spans = office_test::spans_of(doc->text, {{"王建国", Kind::Person}});
+        ASSERT_FALSE(spans.empty()) << doc->text;
+        std::vector<Edit> edits;
+        for (const Span& s : spans) edits.push_back(Edit{s.start, s.end, "[人名1]"});
+        auto copy = doc->apply(edits, [](std::string_view v) { return std::string(v); });
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        for (const auto& [name, xml] : office_test::entries_of(*copy)) {
+            EXPECT_EQ(xml.find("王建国"), std::string::npos) << name << ": " << xml;
+            if (name == c.part) EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+        }
     }
 }
 
