@@ -169,3 +169,15 @@ bool plain_text(pugi::xml_node element) {
 }
 
 }  // namespace quorl::office
+
+namespace quorl {
+
+std::string content_text(std::string_view content) {
+    if (content.find('<') == std::string_view::npos) return unescape(content);
+    const std::string wrapped = "<x>" + std::string(content) + "</x>";
+    const auto tree = office::XmlTree::parse(wrapped, "");
+    if (!tree) return unescape(content);
+    return office::plain_text(tree->root()) ? unescape(content) : office::element_text(tree->root());
+}
+
+}  // namespace quorl

@@ -10,6 +10,7 @@
 
 #include "office_package_builder.h"
 #include "package/package_internal.h"
+#include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/package_road.h"
 #include "zip_builder.h"
@@ -21,6 +22,20 @@ const std::string kRelsNs = "http://schemas.openxmlformats.org/package/2006/rela
 const std::string kRelsRoot = "<Relationships xmlns=\"" + kRelsNs + "\">";
 
 std::string rels_part(const std::string& body) { return kRelsRoot + body + "</Relationships>"; }
+
+// Every element-text and attribute node's bytes read as the node's characters of the text.
+void expect_text_map(const OfficeDoc& doc) {
+    const PackageRoad& road = *doc.package();
+    const CharText chars(doc.text);
+    for (const Node& n : road.nodes) {
+        if (is_cell(n.tag)) continue;
+        const std::string_view bytes =
+            std::string_view(road.parts.at(n.part)).substr(n.byte_start, n.byte_end - n.byte_start);
+        EXPECT_EQ(n.tag == NodeTag::Attribute ? unescape(bytes) : content_text(bytes),
+                  chars.slice(n.char_start, n.char_start + n.char_count))
+            << bytes;
+    }
+}
 
 // Relationships parts: which external targets the link rewrite hands on, and which internal ones
 // keep their entries.
@@ -309,6 +324,7 @@ TEST(OfficeMarkup, WorkbookTextsAsXmlReadsThem) {
             continue;
         }
         ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        expect_text_map(*doc);
         const std::vector<Span> spans = office_test::spans_of(doc->text, {{"王建国", Kind::Person}});
         ASSERT_FALSE(spans.empty()) << doc->text;
         std::vector<Edit> edits;
@@ -318,6 +334,70 @@ TEST(OfficeMarkup, WorkbookTextsAsXmlReadsThem) {
         for (const auto& [name, xml] : office_test::entries_of(*copy)) {
             EXPECT_EQ(xml.find("王建国"), std::string::npos) << name << ": " << xml;
             if (name == c.part) EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+        }
+    }
+}
+
+// The runs of Word and PowerPoint parts are read where they stand, as XML reads them: text in a CDATA
+// section (markup inside it is text, not a paragraph's end), with a comment or references inside,
+// deleted text in CDATA, a DrawingML line break that holds its run properties. The masked value is
+// written back in its run.
+TEST(OfficeMarkup, RunsAsXmlReadsThem) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string word_head = "<w:document " + w + "><w:body>", word_tail = "</w:body></w:document>";
+    const std::string slide_head =
+        "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree><p:sp><p:txBody>"
+        "<a:bodyPr/>";
+    const std::string slide_tail = "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    struct Case {
+        const char* what;
+        FileKind kind;
+        std::string body;
+        std::string line;     // a line of the document text
+        std::string written;  // in the masked copy's part
+    };
+    const Case cases[] = {
+        {"a run in a CDATA section", FileKind::Word, "<w:p><w:r><w:t><![CDATA[王建国 & 李秀英]]></w:t></w:r></w:p>",
+         "\n王建国 & 李秀英\n", "<w:t>[人名1] &amp; 李秀英</w:t>"},
+        {"markup inside CDATA is text", FileKind::Word,
+         "<w:p><w:r><w:t><![CDATA[</w:p>王建国]]></w:t></w:r><w:r><w:t>先生</w:t></w:r></w:p>", "\n</w:p>王建国先生\n",
+         "<w:t>&lt;/w:p&gt;[人名1]</w:t>"},
+        {"a comment inside a run", FileKind::Word, "<w:p><w:r><w:t>王<!-- x -->建国</w:t></w:r></w:p>", "\n王建国\n",
+         "<w:t>[人名1]</w:t>"},
+        {"character references in a run", FileKind::Word,
+         "<w:p><w:r><w:t xml:space = 'preserve'>&#x738B;建国</w:t></w:r></w:p>", "\n王建国\n",
+         "<w:t xml:space = 'preserve'>[人名1]</w:t>"},
+        {"deleted text in CDATA, set apart", FileKind::Word,
+         "<w:p><w:r><w:t>合同</w:t></w:r><w:del w:id=\"1\"><w:r><w:delText><![CDATA[王建国]]></w:delText></w:r>"
+         "</w:del></w:p>",
+         "合同\n王建国\n", "<w:delText>[人名1]</w:delText>"},
+        {"a slide's run in CDATA", FileKind::PowerPoint, "<a:p><a:r><a:t><![CDATA[联系人 王建国]]></a:t></a:r></a:p>",
+         "\n联系人 王建国\n", "<a:t>联系人 [人名1]</a:t>"},
+        {"a line break that holds its run properties", FileKind::PowerPoint,
+         "<a:p><a:r><a:t>汇报人：王建国</a:t></a:r><a:br><a:rPr lang=\"zh-CN\"/></a:br><a:r><a:t>电话</a:t></a:r></a:p>",
+         "汇报人：王建国\n电话\n", "<a:t>汇报人：[人名1]</a:t>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office_test::Package package = office_test::base(c.kind);
+        const bool word = c.kind == FileKind::Word;
+        const std::string part = word ? "word/document.xml" : "ppt/slides/slide1.xml";
+        package.set(part,
+                    office_test::kDecl + (word ? word_head + c.body + word_tail : slide_head + c.body + slide_tail));
+        auto doc = OfficeDoc::open_zip(c.kind, package.zip());
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_NE(("\n" + doc->text).find(c.line), std::string::npos) << doc->text;
+        expect_text_map(*doc);
+        std::vector<Edit> edits;
+        for (const Span& s : office_test::spans_of(doc->text, {{"王建国", Kind::Person}}))
+            edits.push_back(Edit{s.start, s.end, "[人名1]"});
+        ASSERT_FALSE(edits.empty()) << doc->text;
+        auto copy = doc->apply(edits, [](std::string_view v) { return std::string(v); });
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        for (const auto& [name, xml] : office_test::entries_of(*copy)) {
+            EXPECT_EQ(xml.find("王建国"), std::string::npos) << name << ": " << xml;
+            if (name == part) EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
         }
     }
 }
