@@ -23,10 +23,10 @@ void check(const quorl::OfficeDoc& opened) {
         const auto part = doc.parts.find(n.part);
         if (part == doc.parts.end() || n.byte_start > n.byte_end || n.byte_end > part->second.size()) std::abort();
         if (n.char_start < at || n.char_start + n.char_count > chars.size()) std::abort();
-        if (!quorl::is_cell(n.tag) &&
-            quorl::unescape(std::string_view(part->second).substr(n.byte_start, n.byte_end - n.byte_start)) !=
-                chars.slice(n.char_start, n.char_start + n.char_count))
-            std::abort();
+        const std::string_view bytes = std::string_view(part->second).substr(n.byte_start, n.byte_end - n.byte_start);
+        const std::string shown =
+            n.tag == quorl::NodeTag::Attribute ? quorl::unescape(bytes) : quorl::content_text(bytes);
+        if (!quorl::is_cell(n.tag) && shown != chars.slice(n.char_start, n.char_start + n.char_count)) std::abort();
         at = n.char_start + n.char_count;
     }
     if (doc.sst_part && !doc.parts.count(*doc.sst_part)) std::abort();

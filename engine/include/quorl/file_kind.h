@@ -38,6 +38,10 @@ private:
     Value value_;
 };
 
+// `s` with its ASCII letters in lower case and every other byte (UTF-8 included) kept: how file
+// extensions, part names, sheet names and charset names compare, whatever the locale.
+std::string ascii_lower(std::string_view s);
+
 namespace office {
 // The lower-cased extension of a path as FileKind::of reads it (empty when there is none).
 std::string lower_extension(const std::filesystem::path& path);

@@ -135,8 +135,9 @@ struct PackagePicture {
 //     overlap; within one part their byte ranges do not overlap (text set apart from its place, such
 //     as deleted text of tracked changes and picture descriptions, comes after the paragraph that
 //     holds it, so byte order and text order may differ);
-//   * a text run (NodeTag::Text): the bytes [byte_start, byte_end) of parts[part] are the escaped content of
-//     the run's text element, and unescape() of them is exactly the node's characters of `text`;
+//   * a text run (NodeTag::Text): the bytes [byte_start, byte_end) of parts[part] are the content of the
+//     run's text element, and content_text() of them is exactly the node's characters of `text`
+//     (unescape() of them when they are text alone);
 //   * an attribute value (NodeTag::Attribute): the same for the raw value between an attribute's quotes;
 //   * an Excel cell (the two cell tags): the byte range is the whole cell element;
 //   * characters no node covers (inserted line feeds and tabs, values of cells without a node) are
@@ -179,6 +180,11 @@ struct PackageRoad {
 // fit in 32 bits or uses non-ASCII digits is dropped; every other "&" stays as it is. No other kind
 // of entity expansion exists here.
 std::string unescape(std::string_view text);
+
+// An element's content (the bytes between its tags, holding no element) as XML reads it: unescape()
+// of text alone; with CDATA sections, comments or processing instructions, the text of its text
+// and CDATA sections, decoded. Content that is not well-formed reads as unescape() of it.
+std::string content_text(std::string_view content);
 
 }  // namespace quorl
 

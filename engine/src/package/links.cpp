@@ -249,8 +249,7 @@ std::optional<std::pair<std::pair<std::size_t, std::size_t>, std::string>> instr
     const XmlTree& tree, pugi::xml_node element, const LinkCallback& link) {
     const auto range = tree.content(element);
     const std::string_view raw = tree.source().substr(range.first, range.second - range.first);
-    bool plain = true;
-    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) plain &= n.type() == pugi::node_pcdata;
+    const bool plain = plain_text(element);
     if (plain) return std::make_pair(range, rewrite_value(raw, false, link));
     const std::string text = xml::escape_keep_refs(element_text(element));
     std::string written = rewrite_value(text, false, link);

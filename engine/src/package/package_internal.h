@@ -269,14 +269,6 @@ Result<Applied> apply_outputs(const PackageRoad& road, FileKind kind, const std:
 // The end of the last occurrence of any of `closers` in `text` (0 when none occurs).
 std::size_t last_closer_end(std::string_view text, const std::vector<std::string>& closers);
 
-// `s` with the ASCII letters in lower case (part names, extensions and sheet names compare so).
-inline std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The extraction patterns try a match at every "<" and scan from there to the next ">" (a tag's
 // attributes). In XML a "<" cannot stand inside a tag, so a real part has one "<" per ">", a few more
 // at most inside comments. A crafted part with thousands of "<" and no ">" would make every one of

@@ -1,10 +1,12 @@
-// Word and PowerPoint text: a flat walk over each text part's XML with one token pattern per format.
-// Text runs become text with a node each; paragraph ends, breaks, tabs and table cells and rows
+// Word and PowerPoint text: a walk over the tags of each text part as the XML parser reads it.
+// Text runs become text with a node each (their text read where it stands: references decoded,
+// CDATA sections opened, comments left out); paragraph ends, breaks, tabs and table cells and rows
 // become line feeds and tabs. Text that does not belong in the line where it stands (deleted text of
 // tracked changes, the descriptions and titles of pictures) is set apart on lines of its own after
 // its paragraph, so that detection never reads it as one string with the text around it.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +18,12 @@
 namespace quorl {
 
 namespace {
+
+// A run's text: the bytes of its element's content and the text they hold, decoded.
+struct RunText {
+    Match bytes;
+    std::string text;
+};
 
 // What a token does to the text besides a run's own text.
 enum class Effect { LineFeed, ParagraphEnd, Tab, CellEnd, RowEnd, Nothing };
@@ -31,24 +39,26 @@ public:
         : road_(road), out_(out), part_(part), xml_(xml), side_after_paragraph_(side_after_paragraph) {}
 
     // A run of the line. `revised`: inside inserted or moved text of a tracked change.
-    void run(Match text, bool revised) {
+    void run(const RunText& text, bool revised) {
         const std::size_t start = out_.chars();
         if (last_revised_ && *last_revised_ != revised) road_.revision_cuts.push_back(start);
         last_revised_ = revised;
-        emit(text, NodeTag::Text);
+        emit(Side{text.bytes, NodeTag::Text, text.text});
         joins_deleted_ = false;
     }
     // Deleted text: set apart; deleted runs that follow each other form one line.
-    void deleted(Match text) {
+    void deleted(const RunText& text) {
         if (!joins_deleted_) side_.emplace_back();
-        side_.back().push_back(Side{text, NodeTag::Text});
+        side_.back().push_back(Side{text.bytes, NodeTag::Text, text.text});
         joins_deleted_ = true;
         if (!side_after_paragraph_) flush();
     }
     // A picture's or shape's non-visual properties, or a VML element: the values of its
     // descriptive attributes (described_in), each set apart.
     void described(const std::vector<Match>& values) {
-        for (const Match& value : values) side_.push_back({Side{value, NodeTag::Attribute}});
+        for (const Match& value : values)
+            side_.push_back(
+                {Side{value, NodeTag::Attribute, unescape(xml_.substr(value.start, value.end - value.start))}});
         joins_deleted_ = false;
         if (!side_after_paragraph_) flush();
     }
@@ -81,27 +91,27 @@ public:
 
 private:
     struct Side {
-        Match text;
+        Match bytes;
         NodeTag tag;
+        std::string text;  // decoded
     };
 
-    void emit(Match text, NodeTag tag) {
-        const std::string decoded = unescape(xml_.substr(text.start, text.end - text.start));
+    void emit(const Side& s) {
         Node node;
-        node.tag = tag;
+        node.tag = s.tag;
         node.part = part_;
-        node.byte_start = text.start;
-        node.byte_end = text.end;
+        node.byte_start = s.bytes.start;
+        node.byte_end = s.bytes.end;
         node.char_start = out_.chars();
-        node.char_count = utf8::char_count(decoded);
-        out_.append(decoded, node.char_count);
+        node.char_count = utf8::char_count(s.text);
+        out_.append(s.text, node.char_count);
         road_.nodes.push_back(std::move(node));
     }
     // Each waiting line of set-apart text, after a line feed when the text does not end in one.
     void flush() {
         for (const auto& line : side_) {
             if (!out_.ends_with('\n')) out_.push('\n');
-            for (const Side& s : line) emit(s.text, s.tag);
+            for (const Side& s : line) emit(s);
             out_.push('\n');
         }
         side_.clear();
@@ -117,41 +127,53 @@ private:
     std::optional<bool> last_revised_;
 };
 
-// The pictures and shapes of a part, read with the XML parser, in document order: the offset of
-// each start tag and the value ranges of its descriptive attributes. A picture's or shape's
-// non-visual properties, in any namespace (Word's wp:docPr, DrawingML's pic:cNvPr, p:cNvPr,
-// dsp:cNvPr...): its description, title and a name that says more than the program's default name;
-// an element in a prefix of VML (`v`): its alternative text and titles.
-struct Described {
-    std::size_t at;
+// The descriptive attribute values of an element, when it is a picture's or shape's non-visual
+// properties, in any namespace (Word's wp:docPr, DrawingML's pic:cNvPr, p:cNvPr, dsp:cNvPr...): its
+// description, title and a name that says more than the program's default name; or an element in a
+// prefix of VML (`v`): its alternative text and titles. None for any other element.
+std::optional<std::vector<Match>> described_at(const office::XmlTree& tree, pugi::xml_node n,
+                                               const office::NsNames& v) {
+    const std::string_view qname = n.name(), local = office::local_name(qname);
+    const std::size_t colon = qname.find(':');
+    const std::string prefix(colon == std::string_view::npos ? "" : qname.substr(0, colon + 1));
+    const bool properties = local == "docPr" || local == "cNvPr";
+    const bool vml = !properties && std::find(v.prefixes.begin(), v.prefixes.end(), prefix) != v.prefixes.end();
+    if (!properties && !vml) return std::nullopt;
     std::vector<Match> values;
-};
-Result<std::vector<Described>> described_in(std::string_view xml, std::string_view part, const office::NsNames& v) {
-    auto tree = office::XmlTree::parse(xml, part);
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    std::vector<Described> out;
-    office::for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
-        if (n.type() != pugi::node_element) return false;
-        const std::string_view qname = n.name(), local = office::local_name(qname);
-        const std::size_t colon = qname.find(':');
-        const std::string prefix(colon == std::string_view::npos ? "" : qname.substr(0, colon + 1));
-        const bool properties = local == "docPr" || local == "cNvPr";
-        const bool vml = !properties && std::find(v.prefixes.begin(), v.prefixes.end(), prefix) != v.prefixes.end();
-        if (!properties && !vml) return true;
-        Described d{tree->start(n), {}};
-        for (pugi::xml_attribute a : n.attributes()) {
-            const std::string_view name = a.name();
-            const bool wanted = properties ? name == "descr" || name == "title" || name == "name"
-                                           : name == "alt" || office::local_name(name) == "title";
-            const auto [from, to] = tree->value_range(a);
-            if (!wanted || from == to) continue;
-            if (properties && name == "name" && !office::informative_name(a.value())) continue;
-            d.values.push_back(Match{from, to});
-        }
-        out.push_back(std::move(d));
+    for (pugi::xml_attribute a : n.attributes()) {
+        const std::string_view name = a.name();
+        const bool wanted = properties ? name == "descr" || name == "title" || name == "name"
+                                       : name == "alt" || office::local_name(name) == "title";
+        const auto [from, to] = tree.value_range(a);
+        if (!wanted || from == to) continue;
+        if (properties && name == "name" && !office::informative_name(a.value())) continue;
+        values.push_back(Match{from, to});
+    }
+    return values;
+}
+
+// The text of a run's text element (one without child elements): its content's bytes and its text,
+// decoded from the bytes when they are text alone, else as the parser read it (CDATA sections
+// opened, comments left out). None for an element with child elements.
+std::optional<RunText> run_text(const office::XmlTree& tree, pugi::xml_node element, std::string_view xml) {
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) return std::nullopt;
+    const auto [a, b] = tree.content(element);
+    return RunText{Match{a, b},
+                   office::plain_text(element) ? unescape(xml.substr(a, b - a)) : office::element_text(element)};
+}
+
+// Walks a parsed text part: fn(node, closing) for each element's start and end (walk_tags), after
+// the element's descriptive values have gone to the walker.
+template <class Fn>
+void walk_elements(const office::XmlTree& tree, RunWalker& walker, const office::NsNames& v, Fn&& fn) {
+    office::walk_tags(tree, tree.root().parent().first_child(), [&](pugi::xml_node n, bool closing) {
+        if (n.type() != pugi::node_element) return true;
+        if (!closing)
+            if (const auto values = described_at(tree, n, v)) walker.described(*values);
+        fn(n, closing);
         return true;
     });
-    return out;
 }
 
 // One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
@@ -159,43 +181,34 @@ Result<std::vector<Described>> described_in(std::string_view xml, std::string_vi
 Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
     auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
     if (!w) return std::unexpected(std::move(w.error()));
-    // Groups: 1 t or delText, 2 a run's text; 3 paragraph, cell and row ends; 4 tab and carriage
-    // return; 5 break; 6 and 7 the start of a revision region and its self-closing slash; 8 its end.
-    const auto described = described_in(xml, road.names[index], office::PartNs(xml).names(office::Ns::Vml));
-    if (!described) return std::unexpected(std::move(described.error()));
-    const auto tok = office::ns_rx(
-        R"re(<{w}(t|delText)(?:\s[^>]*)?>([^<]*)</{w}(?:t|delText)>|</{w}(p|tc|tr)>|<{w}(tab|cr)/>|<{w}(br)\b[^>]*/>)re"
-        R"re(|<{w}(ins|moveFrom|moveTo)\b[^>]*?(/?)>|</{w}(ins|moveFrom|moveTo)>)re",
-        {{'w', &*w}});
-    office::LimitWatch watch;
+    const auto tree = office::XmlTree::parse(xml, road.names[index]);
+    if (!tree) return std::unexpected(std::move(tree.error()));
     RunWalker walker(road, out, index, xml, true);
     int revised = 0;
-    std::size_t next = 0;
-    tok->for_each_captures(xml, [&](const Captures& caps) {
-        const auto g = [&](std::size_t i) { return office::group_text(xml, caps, i); };
-        for (; next < described->size() && (*described)[next].at < caps.whole().start; ++next)
-            walker.described((*described)[next].values);
-        if (auto text = caps.get(2)) {
-            if (g(1) == "delText") walker.deleted(*text);
-            else walker.run(*text, revised > 0);
-        } else if (caps.get(6)) {
-            if (g(7).empty()) ++revised;
-        } else if (caps.get(8)) {
-            revised = std::max(0, revised - 1);
-        } else if (g(3) == "p") {
-            walker.effect(Effect::ParagraphEnd);
-        } else if (g(4) == "cr" || caps.get(5)) {
-            walker.effect(Effect::LineFeed);
-        } else if (g(4) == "tab") {
-            walker.effect(Effect::Tab);
-        } else if (g(3) == "tc") {
-            walker.effect(Effect::CellEnd);
-        } else if (g(3) == "tr") {
-            walker.effect(Effect::RowEnd);
+    walk_elements(*tree, walker, office::PartNs(xml).names(office::Ns::Vml), [&](pugi::xml_node n, bool closing) {
+        if (!office::is_element(n, *w, office::local_name(n.name()))) return;
+        const std::string_view local = office::local_name(n.name());
+        if (local == "t" || local == "delText") {
+            if (!closing) return;
+            if (const auto text = run_text(*tree, n, xml)) {
+                if (local == "delText") walker.deleted(*text);
+                else walker.run(*text, revised > 0);
+            }
+        } else if (local == "ins" || local == "moveFrom" || local == "moveTo") {
+            // A region of a tracked change ("<w:ins/>" marks one without text).
+            if (tree->self_closed(n)) return;
+            if (closing) revised = std::max(0, revised - 1);
+            else ++revised;
+        } else if (closing) {
+            if (local == "p") walker.effect(Effect::ParagraphEnd);
+            else if (local == "tc") walker.effect(Effect::CellEnd);
+            else if (local == "tr") walker.effect(Effect::RowEnd);
+        } else if (local == "br" || local == "cr" || local == "tab") {
+            // A run's break or tab, not a tab stop of the paragraph's properties (which has attributes).
+            if (local == "tab" && n.first_attribute()) return;
+            walker.effect(local == "tab" ? Effect::Tab : Effect::LineFeed);
         }
     });
-    if (auto ok = watch.check(road.names[index]); !ok) return ok;
-    for (; next < described->size(); ++next) walker.described((*described)[next].values);
     walker.finish();
     return {};
 }
@@ -207,29 +220,25 @@ Result<void> walk_drawing(PackageRoad& road, office::TextOut& out, std::size_t i
     const office::PartNs ns(xml);
     if (auto root = office::main_names(ns, main, road.names[index]); !root)
         return std::unexpected(std::move(root.error()));
-    const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation),
-                          v = ns.names(office::Ns::Vml);
-    // Groups: 1 the run's element, 2 its text; 3 paragraph, cell and row ends; 4 break.
-    const auto described = described_in(xml, road.names[index], v);
-    if (!described) return std::unexpected(std::move(described.error()));
-    const auto tok = office::ns_rx(
-        R"re(<({a}t|{p}text)(?:\s[^>]*)?>([^<]*)</(?:{a}t|{p}text)>|</{a}(p|tc|tr)>|<{a}(br)\b[^>]*/>|</{p}text>)re",
-        {{'a', &a}, {'p', &p}});
-    office::LimitWatch watch;
+    const office::NsNames a = ns.names(office::Ns::Drawing), p = ns.names(office::Ns::Presentation);
+    const auto tree = office::XmlTree::parse(xml, road.names[index]);
+    if (!tree) return std::unexpected(std::move(tree.error()));
     RunWalker walker(road, out, index, xml, false);
-    std::size_t next = 0;
-    tok->for_each_captures(xml, [&](const Captures& caps) {
-        const std::string_view end = office::group_text(xml, caps, 3);
-        for (; next < described->size() && (*described)[next].at < caps.whole().start; ++next)
-            walker.described((*described)[next].values);
-        if (auto text = caps.get(2)) walker.run(*text, false);
-        else if (end == "p") walker.effect(Effect::ParagraphEnd);
-        else if (caps.get(4)) walker.effect(Effect::LineFeed);
-        else if (end == "tc") walker.effect(Effect::CellEnd);
-        else if (end == "tr") walker.effect(Effect::RowEnd);
+    walk_elements(*tree, walker, ns.names(office::Ns::Vml), [&](pugi::xml_node n, bool closing) {
+        // The text of a run, or of a comment of a presentation.
+        if (office::is_element(n, a, "t") || office::is_element(n, p, "text")) {
+            if (!closing) return;
+            if (const auto text = run_text(*tree, n, xml)) walker.run(*text, false);
+            return;
+        }
+        if (!office::is_element(n, a, office::local_name(n.name()))) return;
+        const std::string_view local = office::local_name(n.name());
+        if (!closing && local == "br") walker.effect(Effect::LineFeed);
+        if (!closing) return;
+        if (local == "p") walker.effect(Effect::ParagraphEnd);
+        else if (local == "tc") walker.effect(Effect::CellEnd);
+        else if (local == "tr") walker.effect(Effect::RowEnd);
     });
-    if (auto ok = watch.check(road.names[index]); !ok) return ok;
-    for (; next < described->size(); ++next) walker.described((*described)[next].values);
     walker.finish();
     return {};
 }

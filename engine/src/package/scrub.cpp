@@ -74,8 +74,7 @@ public:
     template <class Fn>
     void content_text(pugi::xml_node element, Fn&& fn) {
         const auto range = tree_.content(element);
-        bool plain = true;
-        for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling()) plain &= n.type() == pugi::node_pcdata;
+        const bool plain = plain_text(element);
         const std::string text = plain ? std::string(tree_.source().substr(range.first, range.second - range.first))
                                        : xml::escape_keep_refs(element_text(element));
         std::string written = fn(std::string_view(text));

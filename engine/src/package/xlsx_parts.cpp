@@ -3,19 +3,21 @@
 // sheet names and defined names, notes and threaded comments with their drawing shapes, text boxes
 // and alt texts of drawings, chart titles, labels and caches, pivot caches and pivot tables, the
 // column names of tables and the cells an external link keeps of another workbook. Each kind has its
-// own small reader over the part's tags (xml_tags.h); each piece of text becomes an element-text node
+// own small reader over the part's parsed tags (xml_tree.h); each piece of text becomes an element-text node
 // (NodeTag::Text) or an attribute-value node (NodeTag::Attribute), so that the writer can put masked
 // or restored text back in the same place. The texts follow the cells in the document text, one part
 // after another, each part ending with an empty line.
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "package_internal.h"
-#include "xml_tags.h"
 #include "xml_tree.h"
 #include "quorl/files.h"
 #include "quorl/xls.h"
@@ -61,6 +63,99 @@ ContentTypes content_types(const PackageRoad& road) {
 
 namespace {
 
+// --- Tags of a part ---
+
+bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// An element's start tag or end tag as a walk over the parsed part meets it, or a text node
+// (kind Text: no name, no attributes).
+struct Tag {
+    enum Kind : std::uint8_t { Open, Close, Empty, Text };
+    Kind kind = Open;
+    pugi::xml_node node;
+    const XmlTree* tree = nullptr;
+
+    std::string_view name() const { return kind == Text ? std::string_view() : std::string_view(node.name()); }
+    std::string_view local() const { return local_name(name()); }
+    // The prefix with its colon ("c:"), empty for an unprefixed name.
+    std::string_view prefix() const {
+        const std::string_view n = name();
+        const std::size_t colon = n.find(':');
+        return colon == std::string_view::npos ? std::string_view() : n.substr(0, colon + 1);
+    }
+    // Whether the tag's element is `local_name` of a namespace the part writes with `ns`.
+    bool is(const NsNames& ns, std::string_view local_name) const { return local() == local_name && in(ns); }
+    // Whether the tag's prefix is one of `ns`.
+    bool in(const NsNames& ns) const {
+        if (kind == Text) return false;
+        const std::string_view p = prefix();
+        return std::find(ns.prefixes.begin(), ns.prefixes.end(), p) != ns.prefixes.end();
+    }
+    // The raw value of attribute `name` (qualified, exact): the bytes between its quotes.
+    std::optional<std::pair<std::size_t, std::size_t>> attribute(const char* name) const {
+        if (kind == Text) return std::nullopt;
+        const pugi::xml_attribute a = node.attribute(name);
+        if (!a) return std::nullopt;
+        return tree->value_range(a);
+    }
+    // The raw value of attribute `name`, "" when it has none.
+    std::string_view attribute_text(const char* name) const {
+        const auto range = attribute(name);
+        return range ? tree->source().substr(range->first, range->second - range->first) : std::string_view();
+    }
+};
+
+// The text of a leaf element (one without child elements): its content's bytes and its text, read
+// as the parser reads it (character and entity references decoded, CDATA sections opened, comments
+// left out). `plain` when the bytes are the text alone, escaped.
+struct LeafText {
+    std::size_t a = 0, b = 0;
+    std::string text;
+    bool plain = true;
+};
+
+// The leaf text of the element that `tag` closes, when it closes a leaf element.
+std::optional<LeafText> leaf_closed(const Tag& tag) {
+    if (tag.kind != Tag::Close) return std::nullopt;
+    for (pugi::xml_node n = tag.node.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) return std::nullopt;
+    LeafText leaf;
+    std::tie(leaf.a, leaf.b) = tag.tree->content(tag.node);
+    leaf.plain = plain_text(tag.node);
+    leaf.text = leaf.plain ? unescape(tag.tree->source().substr(leaf.a, leaf.b - leaf.a)) : element_text(tag.node);
+    return leaf;
+}
+
+// Parses `xml` and runs `fn(tag)` over its tags from `first` (the document's first node when null),
+// stopping at the first error that fn returns; gives the parser's refusal or fn's error.
+template <class Fn>
+Result<void> walk(const XmlTree& tree, pugi::xml_node first, Fn&& fn) {
+    std::optional<Error> failure;
+    walk_tags(tree, first, [&](pugi::xml_node n, bool closing) {
+        Tag tag;
+        tag.node = n;
+        tag.tree = &tree;
+        tag.kind = n.type() != pugi::node_element ? Tag::Text
+                   : closing                      ? Tag::Close
+                   : tree.self_closed(n)          ? Tag::Empty
+                                                  : Tag::Open;
+        if (tag.kind == Tag::Text && n.type() != pugi::node_pcdata && n.type() != pugi::node_cdata) return true;
+        if (auto ok = fn(static_cast<const Tag&>(tag)); !ok) {
+            failure = std::move(ok.error());
+            return false;
+        }
+        return true;
+    });
+    if (failure) return std::unexpected(std::move(*failure));
+    return {};
+}
+template <class Fn>
+Result<void> walk(std::string_view xml, std::string_view part, Fn&& fn) {
+    const auto tree = XmlTree::parse(xml, part);
+    if (!tree) return std::unexpected(tree.error());
+    return walk(*tree, tree->root().parent().first_child(), std::forward<Fn>(fn));
+}
+
 // --- Appending texts and nodes ---
 
 class Pieces {
@@ -71,8 +166,16 @@ public:
     // decoded. Empty texts and texts of white space alone get no node.
     Result<void> add(std::size_t part, std::string_view xml, std::size_t a, std::size_t b, NodeTag tag,
                      NodeForm form = NodeForm::Plain) {
-        const std::string text = unescape(xml.substr(a, b - a));
-        if (std::all_of(text.begin(), text.end(), [](char c) { return xml_space(c); })) return {};
+        return add_text(part, a, b, unescape(xml.substr(a, b - a)), tag, form);
+    }
+    // A leaf element's text: its content's bytes, read as the parser reads them.
+    Result<void> add(std::size_t part, const LeafText& leaf, NodeForm form = NodeForm::Plain) {
+        return add_text(part, leaf.a, leaf.b, leaf.text, NodeTag::Text, form);
+    }
+    // `text` (already decoded) for the bytes [a, b).
+    Result<void> add_text(std::size_t part, std::size_t a, std::size_t b, const std::string& text, NodeTag tag,
+                          NodeForm form = NodeForm::Plain) {
+        if (std::all_of(text.begin(), text.end(), [](char c) { return xml_blank(c); })) return {};
         if (out_.bytes() + text.size() + 2 > max_text_) return too_large();
         Node node;
         node.tag = tag;
@@ -89,21 +192,20 @@ public:
     }
     // The values of the named attributes of a tag, in the order they stand in the tag (the nodes of
     // a part must follow its bytes), each on a line of its own.
-    Result<void> add_attrs(std::size_t part, std::string_view xml, const XmlTag& tag,
-                           std::initializer_list<std::string_view> names, NodeForm form = NodeForm::Plain) {
+    Result<void> add_attrs(std::size_t part, const Tag& tag, std::initializer_list<const char*> names,
+                           NodeForm form = NodeForm::Plain) {
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
-        for (std::string_view name : names)
-            if (const auto range = attribute(xml, tag, name)) ranges.push_back(*range);
+        for (const char* name : names)
+            if (const auto range = tag.attribute(name)) ranges.push_back(*range);
         std::sort(ranges.begin(), ranges.end());
         for (const auto& [a, b] : ranges) {
-            if (auto ok = add(part, xml, a, b, NodeTag::Attribute, form); !ok) return ok;
+            if (auto ok = add(part, tag.tree->source(), a, b, NodeTag::Attribute, form); !ok) return ok;
             line();
         }
         return {};
     }
-    Result<void> add_attr(std::size_t part, std::string_view xml, const XmlTag& tag, std::string_view name,
-                          NodeForm form = NodeForm::Plain) {
-        return add_attrs(part, xml, tag, {name}, form);
+    Result<void> add_attr(std::size_t part, const Tag& tag, const char* name, NodeForm form = NodeForm::Plain) {
+        return add_attrs(part, tag, {name}, form);
     }
     // A separator after the text so far (never at the start of a part's text, never doubled).
     void line() { separate('\n'); }
@@ -131,47 +233,6 @@ private:
     std::size_t max_text_;
     bool added_ = false;
 };
-
-// Remembers the tag before the current one, so that a closing tag right after its own opening tag
-// gives the text between them: the text of a leaf element.
-struct Leaf {
-    XmlTag previous;
-    bool any = false;
-
-    // The text range of the leaf element that `tag` closes, when `tag` closes one.
-    std::optional<std::pair<std::size_t, std::size_t>> closes(const XmlTag& tag) const {
-        if (tag.kind != XmlTag::Close || !any || previous.kind != XmlTag::Open || previous.name != tag.name)
-            return std::nullopt;
-        return std::make_pair(previous.end, tag.start);
-    }
-    void step(const XmlTag& tag) {
-        previous = tag;
-        any = true;
-    }
-};
-
-// Runs `fn` over the tags of `xml` from `from`, stopping at the first error that fn returns, and
-// gives the walk's own error or fn's.
-template <class Fn>
-Result<void> walk(std::string_view xml, std::size_t from, std::string_view part, Fn&& fn) {
-    std::optional<Error> failure;
-    Leaf leaf;
-    auto walked = for_each_tag(xml.substr(from), part, [&](const XmlTag& t) {
-        XmlTag tag = t;
-        tag.start += from;
-        tag.end += from;
-        tag.attrs += from;
-        tag.attrs_end += from;
-        if (auto ok = fn(tag, leaf); !ok) {
-            failure = std::move(ok.error());
-            return false;
-        }
-        leaf.step(tag);
-        return true;
-    });
-    if (failure) return std::unexpected(std::move(*failure));
-    return walked;
-}
 
 // --- Header and footer texts ---
 
@@ -235,33 +296,58 @@ std::optional<std::pair<std::size_t, std::size_t>> text_constant(std::string_vie
     return std::nullopt;
 }
 
+// A formula's text constant as a node of its own, followed by a line. A constant written with a
+// CDATA section or a comment inside its formula has no bytes of its own to splice at: the part is
+// refused rather than read without it.
+Result<void> add_constant(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
+                          const LeafText& leaf) {
+    if (!leaf.plain) {
+        const std::string& f = leaf.text;
+        if (f.size() >= 2 && f.front() == '"' && f.back() == '"' && f.find('"', 1) == f.size() - 1)
+            return fail(std::string(name) + " 中有写成 CDATA 段的文字常量，无法安全改写");
+        return {};
+    }
+    const auto inside = text_constant(xml, leaf.a, leaf.b);
+    if (!inside) return {};
+    if (auto ok = pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText); !ok)
+        return ok;
+    pieces.line();
+    return {};
+}
+
 // The texts of a worksheet or chart sheet after its cells: data-validation titles, messages and
 // lists of choices, then header and footer texts.
 Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                              const NsNames& p) {
-    const std::size_t from = last_closer_end(xml, p.tags("</", "sheetData>"));
+    const auto tree = XmlTree::parse(xml, name);
+    if (!tree) return std::unexpected(tree.error());
+    // From the element after the cells (from the root when there are none).
+    pugi::xml_node from = tree->root().parent().first_child();
+    for (pugi::xml_node n = tree->root().first_child(); n; n = n.next_sibling())
+        if (is_element(n, p, "sheetData")) from = n.next_sibling();
+    if (!from) return {};
     int validation = 0;
-    return walk(xml, from, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+    return walk(*tree, from, [&](const Tag& tag) -> Result<void> {
         if (tag.local() == "dataValidation") {
-            if (tag.kind == XmlTag::Open) ++validation;
-            if (tag.kind == XmlTag::Close && validation > 0) --validation;
-            if (tag.kind != XmlTag::Close)
-                if (auto ok = pieces.add_attrs(part, xml, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
+            if (tag.kind == Tag::Open) ++validation;
+            if (tag.kind == Tag::Close && validation > 0) --validation;
+            if (tag.kind != Tag::Close)
+                if (auto ok = pieces.add_attrs(part, tag, {"promptTitle", "prompt", "errorTitle", "error"}); !ok)
                     return ok;
         }
         // A list of choices written into the rule ("是,否"): its formula is one text constant (the
         // newer rules of an extension list hold it in an "f" element of their own).
-        if (const auto text = leaf.closes(tag);
+        if (const auto text = leaf_closed(tag);
             text && validation > 0 && (tag.local() == "formula1" || tag.local() == "formula2" || tag.local() == "f"))
-            if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok =
-                        pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText);
-                    !ok)
-                    return ok;
+            if (auto ok = add_constant(pieces, part, xml, name, *text); !ok) return ok;
+        if (const auto text = leaf_closed(tag); text && tag.in(p) && is_header_element(tag.local())) {
+            // A text with a CDATA section or a comment goes whole, its formatting codes with it.
+            if (!text->plain) {
+                if (auto ok = pieces.add(part, *text); !ok) return ok;
                 pieces.line();
+                return {};
             }
-        if (const auto text = leaf.closes(tag); text && tag.in(p) && is_header_element(tag.local())) {
-            for (const auto& [a, b] : header_pieces(xml, text->first, text->second)) {
+            for (const auto& [a, b] : header_pieces(xml, text->a, text->b)) {
                 if (auto ok = pieces.add(part, xml, a, b, NodeTag::Text); !ok) return ok;
                 pieces.tab();
             }
@@ -277,22 +363,16 @@ Result<void> read_sheet_tail(Pieces& pieces, std::size_t part, std::string_view 
 // text constants that names stand for.
 Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                            const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
         // A name that stands for a text constant.
-        if (const auto text = leaf.closes(tag); text && tag.is(p, "definedName"))
-            if (const auto inside = text_constant(xml, text->first, text->second)) {
-                if (auto ok =
-                        pieces.add(part, xml, inside->first, inside->second, NodeTag::Text, NodeForm::FormulaText);
-                    !ok)
-                    return ok;
-                pieces.line();
-            }
-        if (tag.kind == XmlTag::Close) return {};
-        if (tag.is(p, "sheet")) return pieces.add_attr(part, xml, tag, "name", NodeForm::SheetName);
+        if (const auto text = leaf_closed(tag); text && tag.is(p, "definedName"))
+            if (auto ok = add_constant(pieces, part, xml, name, *text); !ok) return ok;
+        if (tag.kind == Tag::Close) return {};
+        if (tag.is(p, "sheet")) return pieces.add_attr(part, tag, "name", NodeForm::SheetName);
         if (tag.is(p, "definedName")) {
-            const std::string_view defined = attribute_text(xml, tag, "name");
+            const std::string_view defined = tag.attribute_text("name");
             if (defined.starts_with("_xl")) return {};
-            return pieces.add_attr(part, xml, tag, "name", NodeForm::DefinedName);
+            return pieces.add_attr(part, tag, "name", NodeForm::DefinedName);
         }
         return {};
     });
@@ -302,22 +382,19 @@ Result<void> read_workbook(Pieces& pieces, std::size_t part, std::string_view xm
 Result<void> read_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                            const NsNames& p) {
     bool phonetic = false;
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
-        if (tag.is(p, "rPh")) phonetic = tag.kind == XmlTag::Open;
-        if (const auto text = leaf.closes(tag); text && !phonetic && tag.is(p, "t"))
-            return pieces.add(part, xml, text->first, text->second, NodeTag::Text);
-        if (tag.kind == XmlTag::Close && tag.is(p, "comment")) pieces.line();
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.is(p, "rPh")) phonetic = tag.kind == Tag::Open;
+        if (const auto text = leaf_closed(tag); text && !phonetic && tag.is(p, "t")) return pieces.add(part, *text);
+        if (tag.kind == Tag::Close && tag.is(p, "comment")) pieces.line();
         return {};
     });
 }
 
 Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                                     const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
-        if (const auto text = leaf.closes(tag); text && tag.is(p, "text")) {
-            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, NodeForm::ThreadedComment);
-                !ok)
-                return ok;
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (const auto text = leaf_closed(tag); text && tag.is(p, "text")) {
+            if (auto ok = pieces.add(part, *text, NodeForm::ThreadedComment); !ok) return ok;
             pieces.line();
         }
         return {};
@@ -328,46 +405,48 @@ Result<void> read_threaded_comments(Pieces& pieces, std::size_t part, std::strin
 // HTML), the text of text paths and the alternative texts.
 Result<void> read_vml(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name, const NsNames& v) {
     int textbox = 0;
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
-        if (textbox > 0 && leaf.any && tag.start > leaf.previous.end)
-            if (auto ok = pieces.add(part, xml, leaf.previous.end, tag.start, NodeTag::Text); !ok) return ok;
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.kind == Tag::Text) {
+            if (textbox == 0) return {};
+            const auto [a, b] = tag.tree->text_range(tag.node);
+            if (tag.node.type() == pugi::node_cdata)
+                return pieces.add_text(part, a, b, tag.node.value(), NodeTag::Text);
+            return pieces.add(part, xml, a, b, NodeTag::Text);
+        }
         if (tag.is(v, "textbox")) {
-            if (tag.kind == XmlTag::Open) ++textbox;
-            if (tag.kind == XmlTag::Close && textbox > 0) {
+            if (tag.kind == Tag::Open) ++textbox;
+            if (tag.kind == Tag::Close && textbox > 0) {
                 --textbox;
                 pieces.line();
             }
         } else if (textbox > 0) {
             const std::string_view local = tag.local();
-            if (local == "br" || (tag.kind == XmlTag::Close && (local == "div" || local == "p"))) pieces.line();
+            if (local == "br" || (tag.kind == Tag::Close && (local == "div" || local == "p"))) pieces.line();
         }
-        if (tag.kind != XmlTag::Close && tag.in(v)) return pieces.add_attrs(part, xml, tag, {"alt", "string"});
+        if (tag.kind != Tag::Close && tag.in(v)) return pieces.add_attrs(part, tag, {"alt", "string"});
         return {};
     });
 }
 
 // DrawingML text: runs of "a:t" elements, a line per paragraph; and the descriptions and titles of
 // the shapes (their alternative texts).
-Result<void> drawingml_text(Pieces& pieces, std::size_t part, std::string_view xml, const XmlTag& tag, const Leaf& leaf,
-                            const NsNames& a) {
-    if (const auto text = leaf.closes(tag); text && tag.is(a, "t"))
-        return pieces.add(part, xml, text->first, text->second, NodeTag::Text);
-    if ((tag.kind == XmlTag::Close && tag.is(a, "p")) || (tag.kind != XmlTag::Close && tag.is(a, "br"))) {
+Result<void> drawingml_text(Pieces& pieces, std::size_t part, const Tag& tag, const NsNames& a) {
+    if (const auto text = leaf_closed(tag); text && tag.is(a, "t")) return pieces.add(part, *text);
+    if ((tag.kind == Tag::Close && tag.is(a, "p")) || (tag.kind != Tag::Close && tag.is(a, "br"))) {
         pieces.line();
         return {};
     }
-    if (tag.kind != XmlTag::Close && tag.local() == "cNvPr") {
-        const bool named = informative_name(unescape(attribute_text(xml, tag, "name")));
-        return named ? pieces.add_attrs(part, xml, tag, {"descr", "title", "name"})
-                     : pieces.add_attrs(part, xml, tag, {"descr", "title"});
+    if (tag.kind != Tag::Close && tag.local() == "cNvPr") {
+        const bool named = informative_name(unescape(tag.attribute_text("name")));
+        return named ? pieces.add_attrs(part, tag, {"descr", "title", "name"})
+                     : pieces.add_attrs(part, tag, {"descr", "title"});
     }
     return {};
 }
 
 Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                           const NsNames& a) {
-    return walk(xml, 0, name,
-                [&](const XmlTag& tag, const Leaf& leaf) { return drawingml_text(pieces, part, xml, tag, leaf, a); });
+    return walk(xml, name, [&](const Tag& tag) { return drawingml_text(pieces, part, tag, a); });
 }
 
 // Charts: titles and labels (DrawingML text), and every cached value: category names, series names
@@ -375,19 +454,19 @@ Result<void> read_drawing(Pieces& pieces, std::size_t part, std::string_view xml
 Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name, const NsNames& c,
                         const NsNames& a, bool chart_ex) {
     int numbers = 0;
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
         const std::string_view local = tag.local();
         if (tag.in(c) && (local == "numCache" || local == "numLit" || local == "numDim")) {
-            if (tag.kind == XmlTag::Open) ++numbers;
-            if (tag.kind == XmlTag::Close && numbers > 0) --numbers;
+            if (tag.kind == Tag::Open) ++numbers;
+            if (tag.kind == Tag::Close && numbers > 0) --numbers;
         }
-        if (const auto text = leaf.closes(tag); text && (tag.is(c, "v") || (chart_ex && tag.is(c, "pt")))) {
+        if (const auto text = leaf_closed(tag); text && (tag.is(c, "v") || (chart_ex && tag.is(c, "pt")))) {
             const NodeForm form = numbers > 0 ? NodeForm::ChartNumber : NodeForm::Plain;
-            if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Text, form); !ok) return ok;
+            if (auto ok = pieces.add(part, *text, form); !ok) return ok;
             pieces.line();
             return {};
         }
-        return drawingml_text(pieces, part, xml, tag, leaf, a);
+        return drawingml_text(pieces, part, tag, a);
     });
 }
 
@@ -395,11 +474,11 @@ Result<void> read_chart(Pieces& pieces, std::size_t part, std::string_view xml, 
 // the writer turns into text items when they change).
 Result<void> read_pivot_cache(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                               const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-        if (tag.kind == XmlTag::Close) return {};
-        if (tag.is(p, "cacheField")) return pieces.add_attr(part, xml, tag, "name");
-        if (tag.is(p, "s")) return pieces.add_attr(part, xml, tag, "v");
-        if (tag.is(p, "n") || tag.is(p, "d")) return pieces.add_attr(part, xml, tag, "v", NodeForm::PivotItem);
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.kind == Tag::Close) return {};
+        if (tag.is(p, "cacheField")) return pieces.add_attr(part, tag, "name");
+        if (tag.is(p, "s")) return pieces.add_attr(part, tag, "v");
+        if (tag.is(p, "n") || tag.is(p, "d")) return pieces.add_attr(part, tag, "v", NodeForm::PivotItem);
         return {};
     });
 }
@@ -408,13 +487,13 @@ Result<void> read_pivot_cache(Pieces& pieces, std::size_t part, std::string_view
 // shared items), one line per record.
 Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                                 const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-        if (tag.kind == XmlTag::Close) {
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.kind == Tag::Close) {
             if (tag.is(p, "r")) pieces.line();
             return {};
         }
         if (tag.is(p, "s") || tag.is(p, "n") || tag.is(p, "d")) {
-            const auto range = attribute(xml, tag, "v");
+            const auto range = tag.attribute("v");
             if (!range) return {};
             if (auto ok = pieces.add(part, xml, range->first, range->second, NodeTag::Attribute, NodeForm::PivotRecord);
                 !ok)
@@ -428,10 +507,10 @@ Result<void> read_pivot_records(Pieces& pieces, std::size_t part, std::string_vi
 // Pivot tables: the captions the user gave to fields, data fields and items.
 Result<void> read_pivot_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                               const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-        if (tag.kind == XmlTag::Close) return {};
-        if (tag.is(p, "pivotField") || tag.is(p, "dataField")) return pieces.add_attr(part, xml, tag, "name");
-        if (tag.is(p, "item")) return pieces.add_attr(part, xml, tag, "n");
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.kind == Tag::Close) return {};
+        if (tag.is(p, "pivotField") || tag.is(p, "dataField")) return pieces.add_attr(part, tag, "name");
+        if (tag.is(p, "item")) return pieces.add_attr(part, tag, "n");
         return {};
     });
 }
@@ -440,8 +519,8 @@ Result<void> read_pivot_table(Pieces& pieces, std::size_t part, std::string_view
 // with them (a table whose names differ from its header cells is one Excel repairs).
 Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, std::string_view name,
                         const NsNames& p) {
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf&) -> Result<void> {
-        if (tag.kind != XmlTag::Close && tag.is(p, "tableColumn")) return pieces.add_attr(part, xml, tag, "name");
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
+        if (tag.kind != Tag::Close && tag.is(p, "tableColumn")) return pieces.add_attr(part, tag, "name");
         return {};
     });
 }
@@ -451,25 +530,23 @@ Result<void> read_table(Pieces& pieces, std::size_t part, std::string_view xml, 
 // its type made text.
 Result<void> read_external_link(Pieces& pieces, PackageRoad& road, std::size_t part, std::string_view xml,
                                 std::string_view name, const NsNames& p) {
-    std::optional<XmlTag> cell;
-    return walk(xml, 0, name, [&](const XmlTag& tag, const Leaf& leaf) -> Result<void> {
+    std::optional<Tag> cell;
+    return walk(xml, name, [&](const Tag& tag) -> Result<void> {
         if (tag.is(p, "cell")) {
-            if (tag.kind == XmlTag::Open) cell = tag;
+            if (tag.kind == Tag::Open) cell = tag;
             else cell.reset();
         }
-        const auto text = leaf.closes(tag);
+        const auto text = leaf_closed(tag);
         if (!text || !cell || !tag.is(p, "v")) return {};
-        const std::size_t end = xml.find("</" + std::string(cell->name) + ">", tag.end);
-        if (end == std::string_view::npos) return {};
         const std::size_t nodes = road.nodes.size();
-        if (auto ok = pieces.add(part, xml, text->first, text->second, NodeTag::Cell, NodeForm::Formula); !ok)
+        if (auto ok = pieces.add_text(part, text->a, text->b, text->text, NodeTag::Cell, NodeForm::Formula); !ok)
             return ok;
         if (road.nodes.size() > nodes) {
             // The node is the whole cell element, as for the cells of a sheet.
             Node& node = road.nodes.back();
-            node.byte_start = cell->start;
-            node.byte_end = end + cell->name.size() + 3;
-            node.cell_ref = unescape(attribute_text(xml, *cell, "r"));
+            node.byte_start = tag.tree->start(cell->node);
+            node.byte_end = tag.tree->end(cell->node);
+            node.cell_ref = unescape(cell->attribute_text("r"));
             pieces.line();
         }
         cell.reset();

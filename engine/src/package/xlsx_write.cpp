@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "package_internal.h"
-#include "xml_tags.h"
 #include "xml_tree.h"
 #include "quorl/copy_edits.h"
 #include "quorl/utf8.h"
@@ -25,56 +25,82 @@ namespace quorl::office {
 
 namespace {
 
-// The first tag of `xml` from `from` (the tag that starts there).
-std::optional<XmlTag> tag_at(std::string_view xml, std::size_t from) {
-    std::optional<XmlTag> found;
-    (void)for_each_tag(xml.substr(from), "", [&](const XmlTag& t) {
-        found = t;
-        return false;
-    });
-    if (!found) return std::nullopt;
-    found->start += from;
-    found->end += from;
-    found->attrs += from;
-    found->attrs_end += from;
-    return found;
-}
+bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The tag whose "<" is the last one before `at`.
-std::optional<XmlTag> tag_before(std::string_view xml, std::size_t at) {
+// The start tag whose "<" is the last one before byte `at` of a part, where a node's text begins
+// (the node was read by the parser, so its element's start tag is the last "<" before it).
+struct StartTagAt {
+    std::size_t start = 0, end = 0;  // the "<"; after the ">"
+    std::string_view name;
+    bool self_closed = false;
+    std::string_view prefix() const {
+        const std::size_t colon = name.find(':');
+        return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1);
+    }
+    std::string_view local() const { return local_name(name); }
+};
+std::optional<StartTagAt> tag_before(std::string_view xml, std::size_t at) {
     if (at == 0) return std::nullopt;
     const std::size_t lt = xml.rfind('<', at - 1);
     if (lt == std::string_view::npos) return std::nullopt;
-    return tag_at(xml, lt);
+    const std::size_t gt = tag_end(xml, lt);
+    if (gt == std::string_view::npos) return std::nullopt;
+    std::size_t i = lt + 1;
+    while (i < gt && !xml_blank(xml[i]) && xml[i] != '/') ++i;
+    return StartTagAt{lt, gt + 1, xml.substr(lt + 1, i - lt - 1), xml[gt - 1] == '/'};
 }
 
-// A start tag with attribute `name` set to `value` (already escaped): replaced when present, else
-// added at the end of the attributes.
-std::string with_attr(std::string_view xml, const XmlTag& tag, std::string_view name, std::string_view value) {
-    std::string out(xml.substr(tag.start, tag.end - tag.start));
-    if (const auto range = attribute(xml, tag, name)) {
-        out.replace(range->first - tag.start, range->second - range->first, value);
+// Edits of an element's start tag: attributes set (a raw value, already escaped: replaced in place
+// when present, else added after the last attribute) and dropped (with the blanks before them).
+class StartTag {
+public:
+    StartTag(const XmlTree& tree, pugi::xml_node element) : tree_(tree), element_(element) {}
+    bool has(const char* name) const { return static_cast<bool>(element_.attribute(name)); }
+    void set(const char* name, std::string_view value) {
+        if (const pugi::xml_attribute a = element_.attribute(name)) {
+            const auto [from, to] = tree_.value_range(a);
+            edits_.push_back(Splice{from, to, std::string(value)});
+        } else {
+            added_ += " " + std::string(name) + "=\"" + std::string(value) + "\"";
+        }
+    }
+    void drop(const char* name) {
+        const pugi::xml_attribute a = element_.attribute(name);
+        if (!a) return;
+        std::size_t from = tree_.name_start(a);
+        while (from > 0 && xml_blank(tree_.source()[from - 1])) --from;
+        edits_.push_back(Splice{from, tree_.value_range(a).second + 1, {}});
+    }
+    std::size_t start() const { return tree_.start(element_); }
+    std::size_t end() const { return tree_.start_tag_end(element_); }
+    // The start tag with the edits made.
+    std::string text() const {
+        std::vector<Splice> all = edits_;
+        if (!added_.empty()) {
+            // After the last attribute: at the "/" of "/>" or at the ">".
+            std::size_t at = end() - 1;
+            if (tree_.self_closed(element_)) --at;
+            all.push_back(Splice{at, at, added_});
+        }
+        std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
+        const std::string_view xml = tree_.source();
+        std::string out;
+        std::size_t copied = start();
+        for (const Splice& sp : all) {
+            out.append(xml.substr(copied, sp.start - copied));
+            out += sp.text;
+            copied = sp.end;
+        }
+        out.append(xml.substr(copied, end() - copied));
         return out;
     }
-    std::size_t at = tag.attrs_end - tag.start;
-    out.insert(at, " " + std::string(name) + "=\"" + std::string(value) + "\"");
-    return out;
-}
 
-// A start tag without attribute `name` (the tag itself when it has none).
-std::string without_attr(std::string_view xml, const XmlTag& tag, std::string_view name) {
-    std::string out(xml.substr(tag.start, tag.end - tag.start));
-    const auto range = attribute(xml, tag, name);
-    if (!range) return out;
-    // From the white space before the name to the closing quote.
-    std::size_t from = range->first;
-    while (from > tag.attrs && xml[from - 1] != ' ' && xml[from - 1] != '\t' && xml[from - 1] != '\n' &&
-           xml[from - 1] != '\r')
-        --from;
-    while (from > tag.attrs && xml_space(xml[from - 1])) --from;
-    out.erase(from - tag.start, range->second + 1 - from);
-    return out;
-}
+private:
+    const XmlTree& tree_;
+    pugi::xml_node element_;
+    std::vector<Splice> edits_;
+    std::string added_;
+};
 
 // A plain decimal number as a cell's value holds it: an optional minus, digits without leading
 // zeros, an optional fraction and exponent. Anything else (a leading zero, a plus, spaces) stays text.
@@ -111,37 +137,40 @@ std::string shortest(double v) {
 
 // A cell rewritten for its new text. `cell` is the whole old cell element.
 Result<std::string> cell_markup(const Node& node, std::string_view cell, std::string_view new_text) {
-    const auto start = tag_at(cell, 0);
-    if (!start) return fail("单元格的标记无效（程序内部错误）");
-    const std::string p(start->prefix());
+    const auto tree = XmlTree::parse(cell, "");
+    if (!tree) return fail("单元格的标记无效（程序内部错误）");
+    const std::string_view name = tree->root().name();
+    const std::size_t colon = name.find(':');
+    const std::string p(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1));
     const std::string c = p + "c", v = p + "v";
 
     if (node.form == NodeForm::Formula) {
         // The formula stays; the new text becomes its cached result, as a text result. (The cached
         // cells of an external link are written the same way: their element is "cell".)
-        const auto tree = XmlTree::parse(cell, "");
-        if (!tree) return fail("单元格的标记无效（程序内部错误）");
         const NsNames names{{p}};
         pugi::xml_node value;
         for (pugi::xml_node n = tree->root().first_child(); n && !value; n = n.next_sibling())
             if (is_element(n, names, "v")) value = n;
         const std::string escaped = xml::escape_keep_refs(new_text);
-        std::string rest(cell.substr(start->end));
+        const std::size_t start_end = tree->start_tag_end(tree->root());
+        std::string rest(cell.substr(start_end));
         if (value) {
             // The whole content of the value element, a CDATA section or a comment in it included.
             const auto [a, b] = tree->content(value);
             if (a == b && cell[a - 2] == '/') {
-                rest.replace(tree->start(value) - start->end, a - tree->start(value),
+                rest.replace(tree->start(value) - start_end, a - tree->start(value),
                              "<" + v + ">" + escaped + "</" + v + ">");
             } else {
-                rest.replace(a - start->end, b - a, escaped);
+                rest.replace(a - start_end, b - a, escaped);
             }
         } else {
-            const std::size_t close = rest.rfind("</" + std::string(start->name) + ">");
+            const std::size_t close = rest.rfind("</" + std::string(name) + ">");
             if (close == std::string::npos) return fail("单元格的标记无效（程序内部错误）");
             rest.insert(close, "<" + v + ">" + escaped + "</" + v + ">");
         }
-        return with_attr(cell, *start, "t", "str") + rest;
+        StartTag start(*tree, tree->root());
+        start.set("t", "str");
+        return start.text() + rest;
     }
 
     // The reference and style as they were read, now between double quotes.
@@ -177,7 +206,7 @@ std::optional<std::pair<std::size_t, std::size_t>> enclosing(std::string_view xm
         const std::size_t lt = xml.rfind(open, from - 1);
         if (lt == std::string_view::npos) return std::nullopt;
         const char after = lt + open.size() < xml.size() ? xml[lt + open.size()] : '\0';
-        if (after == '>' || xml_space(after)) {
+        if (after == '>' || xml_blank(after)) {
             const std::size_t end = xml.find(close, at);
             if (end == std::string_view::npos) return std::nullopt;
             return std::make_pair(lt, end + close.size());
@@ -249,7 +278,7 @@ Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_v
         case NodeForm::PivotItem: {
             // A number or date item that changes becomes a text item.
             const auto tag = tag_before(xml, node.byte_start);
-            if (!tag || tag->kind != XmlTag::Empty) return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
+            if (!tag || !tag->self_closed) return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
             splice = Splice{tag->start, tag->end,
                             "<" + std::string(tag->prefix()) + "s v=\"" + xml::escape_attribute(new_text) + "\"/>"};
             return splice;
@@ -435,37 +464,44 @@ bool formula_element(std::string_view local) {
 // A part with every sheet reference of `renames` renamed; none when nothing changed.
 Result<std::optional<std::string>> rename_in_part(std::string_view xml, std::string_view name,
                                                   const std::vector<Rename>& renames) {
+    const auto tree = XmlTree::parse(xml, name);
+    if (!tree) return std::unexpected(tree.error());
     std::vector<Splice> splices;
-    std::optional<XmlTag> previous;
-    auto walked = for_each_tag(xml, name, [&](const XmlTag& tag) {
-        if (tag.kind == XmlTag::Close && previous && previous->kind == XmlTag::Open && previous->name == tag.name &&
-            formula_element(tag.local())) {
-            const std::string text = unescape(xml.substr(previous->end, tag.start - previous->end));
+    walk_tags(*tree, tree->root().parent().first_child(), [&](pugi::xml_node n, bool closing) {
+        if (n.type() != pugi::node_element) return true;
+        const std::string_view local = local_name(n.name());
+        if (!closing && formula_element(local) &&
+            !n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; })) {
+            // A formula element's text, spliced at its bytes (written whole, escaped, when it
+            // holds a CDATA section or a comment).
+            const auto [a, b] = tree->content(n);
+            const bool plain = plain_text(n);
+            const std::string text = plain ? unescape(xml.substr(a, b - a)) : element_text(n);
             std::string next = rename_in_formula(text, renames);
             // A part title that is the sheet's name alone.
-            if (tag.local() == "lpstr")
+            if (local == "lpstr")
                 if (const Rename* r = renamed(text, renames)) next = r->to;
-            if (next != text) splices.push_back(Splice{previous->end, tag.start, xml::escape_keep_refs(next)});
+            if (next != text) splices.push_back(Splice{a, b, xml::escape_keep_refs(next)});
         }
-        if (tag.kind != XmlTag::Close) {
+        if (!closing) {
             std::vector<Splice> in_tag;
-            for (std::string_view attr : {"location", "formula", "sheet"}) {
-                const auto range = attribute(xml, tag, attr);
-                if (!range) continue;
-                const std::string value = unescape(xml.substr(range->first, range->second - range->first));
+            for (const char* attr : {"location", "formula", "sheet"}) {
+                const pugi::xml_attribute a = n.attribute(attr);
+                if (!a) continue;
+                const auto [from, to] = tree->value_range(a);
+                const std::string value = unescape(xml.substr(from, to - from));
                 std::string next = rename_in_formula(value, renames);
-                if (attr == "sheet")
+                if (std::string_view(attr) == "sheet")
                     if (const Rename* r = renamed(value, renames)) next = r->to;
-                if (next != value) in_tag.push_back(Splice{range->first, range->second, xml::escape_attribute(next)});
+                if (next != value) in_tag.push_back(Splice{from, to, xml::escape_attribute(next)});
             }
             std::sort(in_tag.begin(), in_tag.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
             for (auto& sp : in_tag) splices.push_back(std::move(sp));
         }
-        previous = tag;
         return true;
     });
-    if (!walked) return std::unexpected(std::move(walked.error()));
     if (splices.empty()) return std::optional<std::string>();
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.start < b.start; });
     return std::optional<std::string>(spliced(xml, splices));
 }
 
@@ -483,21 +519,23 @@ bool refers_to(std::string_view xml, std::string_view from) {
 
 // --- Attributes of root elements and of the workbook ---
 
-// `xml` with attribute `name` of the first tag that `pick` accepts set to `value`; `xml` itself when
-// no tag is accepted.
+// `xml` with attribute `name` of the first element that `pick` accepts set to `value`; `xml` itself
+// when no element is accepted.
 template <class Pick>
-Result<std::string> set_on(std::string_view xml, std::string_view part, std::string_view name, std::string_view value,
+Result<std::string> set_on(std::string_view xml, std::string_view part, const char* name, std::string_view value,
                            Pick&& pick) {
-    std::optional<XmlTag> found;
-    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
-        if (tag.kind == XmlTag::Close || !pick(tag)) return true;
-        found = tag;
+    const auto tree = XmlTree::parse(xml, part);
+    if (!tree) return std::unexpected(tree.error());
+    pugi::xml_node found;
+    walk_tags(*tree, tree->root().parent().first_child(), [&](pugi::xml_node n, bool closing) {
+        if (closing || n.type() != pugi::node_element || !pick(n)) return true;
+        found = n;
         return false;
     });
-    if (!walked) return std::unexpected(std::move(walked.error()));
     if (!found) return std::string(xml);
-    return std::string(xml.substr(0, found->start)) + with_attr(xml, *found, name, value) +
-           std::string(xml.substr(found->end));
+    StartTag tag(*tree, found);
+    tag.set(name, value);
+    return std::string(xml.substr(0, tag.start())) + tag.text() + std::string(xml.substr(tag.end()));
 }
 
 }  // namespace
@@ -507,20 +545,24 @@ Result<std::string> recalculate_on_load(std::string_view xml, std::string_view p
     const auto names = main_names(ns, {Ns::Spreadsheet}, part);
     if (!names) return std::unexpected(names.error());
     const NsNames& p = *names;
+    const auto tree = XmlTree::parse(xml, part);
+    if (!tree) return std::unexpected(tree.error());
     bool has_calc = false;
     std::size_t insert_at = std::string_view::npos;
-    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
-        if (tag.kind != XmlTag::Close && tag.is(p, "calcPr")) has_calc = true;
-        const std::string_view local = tag.local();
-        if (tag.kind != XmlTag::Open && tag.in(p) &&
-            (local == "sheets" || local == "functionGroups" || local == "externalReferences" ||
-             local == "definedNames"))
-            insert_at = tag.end;
+    // After the last of the elements that come before the calculation properties.
+    for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) return false;
+        if (is_element(n, p, "calcPr")) has_calc = true;
+        const std::string_view local = local_name(n.name());
+        if (is_element(n, p, local) && (local == "sheets" || local == "functionGroups" ||
+                                        local == "externalReferences" || local == "definedNames")) {
+            const std::size_t end = tree->end(n);
+            if (insert_at == std::string_view::npos || end > insert_at) insert_at = end;
+        }
         return true;
     });
-    if (!walked) return std::unexpected(std::move(walked.error()));
     if (has_calc)
-        return set_on(xml, part, "fullCalcOnLoad", "1", [&](const XmlTag& tag) { return tag.is(p, "calcPr"); });
+        return set_on(xml, part, "fullCalcOnLoad", "1", [&](pugi::xml_node n) { return is_element(n, p, "calcPr"); });
     if (insert_at == std::string_view::npos) return std::string(xml);
     return std::string(xml.substr(0, insert_at)) + "<" + ns.root_prefix() + "calcPr fullCalcOnLoad=\"1\"/>" +
            std::string(xml.substr(insert_at));
@@ -534,64 +576,60 @@ Result<std::string> fix_shared_items(std::string_view xml, std::string_view part
     const auto names = main_names(PartNs(xml), {Ns::Spreadsheet}, part);
     if (!names) return std::unexpected(names.error());
     const NsNames& p = *names;
+    const auto tree = XmlTree::parse(xml, part);
+    if (!tree) return std::unexpected(tree.error());
     std::vector<Splice> splices;
-    XmlTag list_tag;
-    bool in_list = false, text = false, other = false;
-    auto walked = for_each_tag(xml, part, [&](const XmlTag& tag) {
-        if (tag.is(p, "sharedItems")) {
-            if (tag.kind == XmlTag::Open) {
-                list_tag = tag;
-                in_list = true;
-                text = other = false;
-            } else if (tag.kind == XmlTag::Close && in_list && text) {
-                const XmlTag* list = &list_tag;
-                // The bounds of numbers and dates may be values that are now masked: they go.
-                std::string start(xml.substr(list->start, list->end - list->start));
-                const auto edit = [&](auto&& change) {
-                    if (const auto t = tag_at(start, 0)) start = change(std::string_view(start), *t);
-                };
-                for (std::string_view attr : {"minValue", "maxValue", "minDate", "maxDate"})
-                    edit([&](std::string_view x, const XmlTag& t) { return without_attr(x, t, attr); });
-                std::vector<std::pair<std::string_view, std::string_view>> set{{"containsString", "1"},
-                                                                               {"containsSemiMixedTypes", "1"}};
-                if (other) set.emplace_back("containsMixedTypes", "1");
-                else set.insert(set.end(), {{"containsNumber", "0"}, {"containsInteger", "0"}, {"containsDate", "0"}});
-                for (const auto& [attr, value] : set)
-                    edit([&](std::string_view x, const XmlTag& t) {
-                        return attribute(x, t, attr) || value == "1" ? with_attr(x, t, attr, value) : std::string(x);
-                    });
-                splices.push_back(Splice{list->start, list->end, std::move(start)});
-                in_list = false;
-            }
-        } else if (in_list && tag.kind != XmlTag::Close) {
-            if (tag.is(p, "s")) text = true;
-            else if (tag.is(p, "n") || tag.is(p, "d")) other = true;
+    for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) return false;
+        if (!is_element(n, p, "sharedItems")) return true;
+        bool text = false, other = false;
+        for_each_node(n, [&](pugi::xml_node item) {
+            if (is_element(item, p, "s")) text = true;
+            else if (is_element(item, p, "n") || is_element(item, p, "d")) other = true;
+            return item.type() == pugi::node_element;
+        });
+        if (!text) return false;
+        StartTag list(*tree, n);
+        // The bounds of numbers and dates may be values that are now masked: they go.
+        for (const char* attr : {"minValue", "maxValue", "minDate", "maxDate"}) list.drop(attr);
+        list.set("containsString", "1");
+        list.set("containsSemiMixedTypes", "1");
+        if (other) {
+            list.set("containsMixedTypes", "1");
+        } else {
+            for (const char* attr : {"containsNumber", "containsInteger", "containsDate"})
+                if (list.has(attr)) list.set(attr, "0");
         }
-        return true;
+        splices.push_back(Splice{list.start(), list.end(), list.text()});
+        return false;
     });
-    if (!walked) return std::unexpected(std::move(walked.error()));
     return spliced(xml, splices);
 }
 
 // Whether a pivot cache definition is built from a worksheet range (its cacheSource has type
 // "worksheet", in either quote).
 bool from_worksheet(std::string_view xml, std::string_view part) {
+    const auto tree = XmlTree::parse(xml, part);
+    if (!tree) return false;
     bool found = false;
-    (void)for_each_tag(xml, part, [&](const XmlTag& tag) {
-        if (tag.kind != XmlTag::Close && tag.local() == "cacheSource") {
-            found = unescape(attribute_text(xml, tag, "type")) == "worksheet";
-            return false;
+    walk_tags(*tree, tree->root().parent().first_child(), [&](pugi::xml_node n, bool closing) {
+        if (closing || n.type() != pugi::node_element || local_name(n.name()) != "cacheSource") return true;
+        if (const pugi::xml_attribute type = n.attribute("type")) {
+            const auto [a, b] = tree->value_range(type);
+            found = unescape(xml.substr(a, b - a)) == "worksheet";
         }
-        return true;
+        return false;
     });
     return found;
 }
 
 std::size_t count_records(std::string_view xml, const NsNames& p) {
+    const auto tree = XmlTree::parse(xml, "");
+    if (!tree) return 0;
     std::size_t n = 0;
-    (void)for_each_tag(xml, "", [&](const XmlTag& tag) {
-        if (tag.kind != XmlTag::Close && tag.is(p, "r")) ++n;
-        return true;
+    for_each_node(tree->root().parent(), [&](pugi::xml_node e) {
+        if (is_element(e, p, "r")) ++n;
+        return e.type() == pugi::node_element;
     });
     return n;
 }
@@ -606,13 +644,14 @@ std::optional<std::size_t> records_of(const PackageRoad& road, std::size_t defin
         if (road.names[i] != rels) continue;
         const auto read = xml_text(road.data[i]);
         if (!read) return std::nullopt;
-        const std::string_view xml = read->utf8;
+        const auto tree = XmlTree::parse(read->utf8, rels);
+        if (!tree) return std::nullopt;
         std::optional<std::string> target;
-        (void)for_each_tag(xml, rels, [&](const XmlTag& tag) {
-            if (tag.kind != XmlTag::Close && attribute_text(xml, tag, "Type").ends_with("/pivotCacheRecords"))
-                target = unescape(attribute_text(xml, tag, "Target"));
-            return !target;
-        });
+        for (const Relationship& r : relationships(*tree))
+            if (r.type.ends_with("/pivotCacheRecords")) {
+                target = r.target;
+                break;
+            }
         if (!target) return std::nullopt;
         const std::string full = target->starts_with('/') ? target->substr(1) : dir + *target;
         for (std::size_t j = 0; j < road.names.size(); ++j)
@@ -691,20 +730,20 @@ Result<void> xlsx_finish(const PackageRoad& road, const std::map<std::size_t, st
         } else if (kind == XlPart::PivotCache) {
             // The cache is built again from its sheet when the workbook is opened.
             if (!from_worksheet(*xml, name)) continue;
-            auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](const XmlTag&) { return true; });
+            auto refreshed = set_on(*xml, name, "refreshOnLoad", "1", [](pugi::xml_node) { return true; });
             if (refreshed && rebuilt.count(index)) refreshed = fix_shared_items(*refreshed, name);
             if (refreshed)
                 if (const auto records = records_of(road, index); records && rebuilt.count(*records)) {
                     const std::string& text = rebuilt[*records];
                     const std::string count = std::to_string(count_records(text, PartNs(text).names(Ns::Spreadsheet)));
-                    refreshed = set_on(*refreshed, name, "recordCount", count, [](const XmlTag&) { return true; });
+                    refreshed = set_on(*refreshed, name, "recordCount", count, [](pugi::xml_node) { return true; });
                 }
             next = std::move(refreshed);
         } else if (kind == XlPart::PivotRecords && rebuilt.count(index)) {
             const NsNames p = PartNs(*xml).names(Ns::Spreadsheet);
             const std::string count = std::to_string(count_records(*xml, p));
-            next =
-                set_on(*xml, name, "count", count, [&](const XmlTag& tag) { return tag.is(p, "pivotCacheRecords"); });
+            next = set_on(*xml, name, "count", count,
+                          [&](pugi::xml_node n) { return is_element(n, p, "pivotCacheRecords"); });
         }
         if (!next) continue;
         if (!*next) return std::unexpected(std::move(next->error()));

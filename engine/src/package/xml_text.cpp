@@ -118,8 +118,7 @@ std::optional<std::string> declared_charset(std::string_view text) {
 }
 
 bool utf_name(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = ascii_lower(name);
     return lower == "utf-8" || lower == "utf8" || lower.starts_with("utf-16") || lower == "us-ascii" ||
            lower == "ascii";
 }

@@ -65,6 +65,11 @@ std::size_t XmlTree::node_end(pugi::xml_node node) const {
     }
 }
 
+std::pair<std::size_t, std::size_t> XmlTree::text_range(pugi::xml_node text) const {
+    const std::size_t at = offset(text.value());
+    return {text.type() == pugi::node_cdata ? at - std::strlen("<![CDATA[") : at, node_end(text)};
+}
+
 std::size_t XmlTree::end(pugi::xml_node element) const {
     // The end tag follows the end of the last child, or the start tag: down the chain of last
     // children that are elements (without recursion, as nesting may be deep), then one end tag for
@@ -157,4 +162,22 @@ std::string element_text(pugi::xml_node element) {
     return out;
 }
 
+bool plain_text(pugi::xml_node element) {
+    for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
+        if (n.type() != pugi::node_pcdata) return false;
+    return true;
+}
+
 }  // namespace quorl::office
+
+namespace quorl {
+
+std::string content_text(std::string_view content) {
+    if (content.find('<') == std::string_view::npos) return unescape(content);
+    const std::string wrapped = "<x>" + std::string(content) + "</x>";
+    const auto tree = office::XmlTree::parse(wrapped, "");
+    if (!tree) return unescape(content);
+    return office::plain_text(tree->root()) ? unescape(content) : office::element_text(tree->root());
+}
+
+}  // namespace quorl

@@ -45,6 +45,12 @@ public:
     std::pair<std::size_t, std::size_t> content(pugi::xml_node element) const;
     // The raw value of an attribute: the bytes between its quotes.
     std::pair<std::size_t, std::size_t> value_range(pugi::xml_attribute attribute) const;
+    // The first byte of an attribute's name.
+    std::size_t name_start(pugi::xml_attribute attribute) const { return offset(attribute.name()); }
+    // Whether an element is written "<x/>".
+    bool self_closed(pugi::xml_node element) const { return source_[start_tag_end(element) - 2] == '/'; }
+    // The bytes of a text node (its raw, escaped text) or of a CDATA section (its markup included).
+    std::pair<std::size_t, std::size_t> text_range(pugi::xml_node text) const;
 
 private:
     XmlTree(std::string_view source, std::unique_ptr<char[]> buffer, std::unique_ptr<pugi::xml_document> doc)
@@ -74,12 +80,41 @@ void for_each_node(pugi::xml_node top, Fn&& fn) {
     }
 }
 
+// Calls fn(node, closing) for `first`, the siblings after it and everything below them, in document
+// order: an element as its start tag is met (closing false) and, unless it is written "<x/>", again
+// after its end tag (closing true); every other node once. fn returns false to stop. Without
+// recursion: nesting may be deep.
+template <class Fn>
+void walk_tags(const XmlTree& tree, pugi::xml_node first, Fn&& fn) {
+    const pugi::xml_node top = first.parent();
+    pugi::xml_node n = first;
+    while (n) {
+        if (!fn(n, false)) return;
+        if (n.type() == pugi::node_element) {
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            if (!tree.self_closed(n) && !fn(n, true)) return;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            if (!n || n == top) return;
+            if (!fn(n, true)) return;
+        }
+        n = n.next_sibling();
+    }
+}
+
 // Whether an element's name is `local` in one of the prefixes of `ns` ("x:c" for "c" when "x:" is one).
 bool is_element(pugi::xml_node node, const NsNames& ns, std::string_view local);
 
 // The text an element holds: its text and CDATA children, decoded, in order (nested elements'
 // text not included).
 std::string element_text(pugi::xml_node element);
+// Whether an element's children are text alone (no CDATA section, comment, instruction or element):
+// then its content's bytes are its text, escaped.
+bool plain_text(pugi::xml_node element);
 
 // The namespace URI that `qname` (an element's or attribute's name as written) is in where
 // `element` stands: its prefix's nearest declaration on the element or an ancestor ("" when none

@@ -17,6 +17,7 @@
 
 #include "quorl/char_text.h"
 #include "quorl/engine.h"
+#include "quorl/file_kind.h"
 #include "quorl/files.h"
 #include "quorl/regex.h"
 #include "quorl/utf8.h"
@@ -178,13 +179,6 @@ bool ascii_word_char(char c) {
 // "a.docxyz".
 bool extension_ends(std::string_view text, const Match& whole) {
     return whole.end >= text.size() || !(ascii_word_char(text[whole.end]) || text[whole.end] == '.');
-}
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 bool is_ascii(std::string_view s) {

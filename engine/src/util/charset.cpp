@@ -5,10 +5,10 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
+
+#include "quorl/file_kind.h"
 
 namespace quorl::codec {
 
@@ -68,9 +68,7 @@ std::optional<std::string> encode_charset(std::string_view text, std::string_vie
 }
 
 bool is_gb_charset(std::string_view charset) {
-    std::string lower(charset);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = ascii_lower(charset);
     return lower == "gbk" || lower == "gb2312" || lower == "gb18030" || lower == "cp936" || lower == "x-gbk" ||
            lower == "euc-cn" || lower == "gb_2312-80" || lower == "windows-936" || lower == "ms936";
 }

@@ -44,14 +44,19 @@ std::string lower_extension(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
-    std::string ext = name.substr(dot + 1);
+    const std::string ext = name.substr(dot + 1);
     if (!utf8::is_valid(ext)) return {};
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return ascii_lower(ext);
 }
 
 }  // namespace office
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 Result<FileKind> FileKind::of(const std::filesystem::path& path) {
     const std::string ext = office::lower_extension(path);

@@ -138,8 +138,8 @@ TEST(HiddenText, EveryKindOfTextIsDetected) {
         std::string value;
     };
     const Case cases[] = {
-        {"a character data section in a run",
-         "<w:p><w:r><w:t><![CDATA[电话 " + kPhone + "]]></w:t></w:r></w:p>",
+        {"a character data section in a field instruction",
+         "<w:p><w:r><w:instrText><![CDATA[电话 " + kPhone + "]]></w:instrText></w:r></w:p>",
          {},
          kPhone},
         {"a math run", "<w:p><m:oMath><m:r><m:t>电话 " + kPhone + "</m:t></m:r></m:oMath></w:p>", {}, kPhone},

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "office_package_builder.h"
 #include "package/package_internal.h"
+#include "quorl/char_text.h"
 #include "quorl/office.h"
 #include "quorl/package_road.h"
 #include "zip_builder.h"
@@ -20,6 +22,20 @@ const std::string kRelsNs = "http://schemas.openxmlformats.org/package/2006/rela
 const std::string kRelsRoot = "<Relationships xmlns=\"" + kRelsNs + "\">";
 
 std::string rels_part(const std::string& body) { return kRelsRoot + body + "</Relationships>"; }
+
+// Every element-text and attribute node's bytes read as the node's characters of the text.
+void expect_text_map(const OfficeDoc& doc) {
+    const PackageRoad& road = *doc.package();
+    const CharText chars(doc.text);
+    for (const Node& n : road.nodes) {
+        if (is_cell(n.tag)) continue;
+        const std::string_view bytes =
+            std::string_view(road.parts.at(n.part)).substr(n.byte_start, n.byte_end - n.byte_start);
+        EXPECT_EQ(n.tag == NodeTag::Attribute ? unescape(bytes) : content_text(bytes),
+                  chars.slice(n.char_start, n.char_start + n.char_count))
+            << bytes;
+    }
+}
 
 // Relationships parts: which external targets the link rewrite hands on, and which internal ones
 // keep their entries.
@@ -238,6 +254,151 @@ TEST(OfficeMarkup, PartsTheParserCannotReadAreRefusedByName) {
         auto copy = opened->apply(std::vector<Edit>{}, [](std::string_view v) { return std::string(v); });
         ASSERT_FALSE(copy.has_value());
         EXPECT_NE(copy.error().full().find(c.message), std::string::npos) << copy.error().full();
+    }
+}
+
+// The texts of a workbook beyond its cells are read from its parts as XML reads them, and a masked
+// value is written back where it stands: headers in CDATA, with references or with a comment inside,
+// attributes in single quotes with blanks around "=", parts under an unusual prefix, and a formula
+// in CDATA that refers to a renamed sheet. A text constant in CDATA, which has no bytes of its own
+// to write at, refuses the document by name.
+TEST(OfficeMarkup, WorkbookTextsAsXmlReadsThem) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const auto sheet = [&](const std::string& prefix, const std::string& tail) {
+        const std::string decl = prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+        return "<" + prefix + "worksheet " + decl + "=\"" + ns + "\"><" + prefix + "sheetData><" + prefix +
+               "row r=\"1\"><" + prefix + "c r=\"A1\" t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>表头</" +
+               prefix + "t></" + prefix + "is></" + prefix + "c></" + prefix + "row></" + prefix + "sheetData>" + tail +
+               "</" + prefix + "worksheet>";
+    };
+    struct Case {
+        const char* what;
+        std::string sheet, workbook;  // workbook: "" keeps the package's own
+        std::string written;          // in the masked copy's part `part`
+        std::string part = "xl/worksheets/sheet1.xml";
+        std::string refused = {};  // the message when the document is refused
+    };
+    const Case cases[] = {
+        {"a header in a CDATA section keeps its codes",
+         sheet("", "<headerFooter><oddHeader><![CDATA[&L王建国&R第&P页]]></oddHeader></headerFooter>"), "",
+         "<oddHeader>&amp;L[人名1]&amp;R第&amp;P页</oddHeader>"},
+        {"character references in a header",
+         sheet("", "<headerFooter><oddHeader>&amp;L&#x738B;建国&amp;R&#31532;&amp;P页</oddHeader></headerFooter>"), "",
+         "<oddHeader>&amp;L[人名1]&amp;R&#31532;&amp;P页</oddHeader>"},
+        {"a comment inside a footer is no text",
+         sheet("", "<headerFooter><oddFooter>&amp;C王<!-- x -->建国</oddFooter></headerFooter>"), "",
+         "<oddFooter>&amp;C[人名1]</oddFooter>"},
+        {"a prompt in single quotes with blanks around \"=\"",
+         sheet("",
+               "<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"A1\" prompt = '请找王建国' >"
+               "<formula1>\"是,否\"</formula1></dataValidation></dataValidations>"),
+         "", "prompt = '请找[人名1]' >"},
+        {"a list of choices under an unusual prefix",
+         sheet("q:",
+               "<q:dataValidations count=\"1\"><q:dataValidation type=\"list\" sqref=\"A1\">"
+               "<q:formula1>&quot;王建国,李秀英&quot;</q:formula1></q:dataValidation></q:dataValidations>"),
+         "", "<q:formula1>&quot;[人名1],李秀英&quot;</q:formula1>"},
+        {"a formula in CDATA follows its renamed sheet",
+         sheet("",
+               "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\">"
+               "<formula><![CDATA['王建国'!A1<>\"\"]]></formula></cfRule></conditionalFormatting>"),
+         office_test::kDecl + "<workbook xmlns=\"" + ns +
+             "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name='王建国' sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+         "<formula>'【人名1】'!A1&lt;&gt;\"\"</formula>"},
+        {"a text constant in CDATA",
+         sheet("",
+               "<dataValidations count=\"1\"><dataValidation type=\"list\" sqref=\"A1\">"
+               "<formula1><![CDATA[\"王建国,李秀英\"]]></formula1></dataValidation></dataValidations>"),
+         "", "", "", "xl/worksheets/sheet1.xml 中有写成 CDATA 段的文字常量"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office_test::Package package = office_test::base(FileKind::Excel);
+        package.set("xl/worksheets/sheet1.xml", office_test::kDecl + c.sheet);
+        if (!c.workbook.empty()) package.set("xl/workbook.xml", c.workbook);
+        auto doc = OfficeDoc::open_zip(FileKind::Excel, package.zip());
+        if (!c.refused.empty()) {
+            ASSERT_FALSE(doc.has_value());
+            EXPECT_NE(doc.error().full().find(c.refused), std::string::npos) << doc.error().full();
+            continue;
+        }
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        expect_text_map(*doc);
+        const std::vector<Span> spans = office_test::spans_of(doc->text, {{"王建国", Kind::Person}});
+        ASSERT_FALSE(spans.empty()) << doc->text;
+        std::vector<Edit> edits;
+        for (const Span& s : spans) edits.push_back(Edit{s.start, s.end, "[人名1]"});
+        auto copy = doc->apply(edits, [](std::string_view v) { return std::string(v); });
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        for (const auto& [name, xml] : office_test::entries_of(*copy)) {
+            EXPECT_EQ(xml.find("王建国"), std::string::npos) << name << ": " << xml;
+            if (name == c.part) EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+        }
+    }
+}
+
+// The runs of Word and PowerPoint parts are read where they stand, as XML reads them: text in a CDATA
+// section (markup inside it is text, not a paragraph's end), with a comment or references inside,
+// deleted text in CDATA, a DrawingML line break that holds its run properties. The masked value is
+// written back in its run.
+TEST(OfficeMarkup, RunsAsXmlReadsThem) {
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string word_head = "<w:document " + w + "><w:body>", word_tail = "</w:body></w:document>";
+    const std::string slide_head =
+        "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree><p:sp><p:txBody>"
+        "<a:bodyPr/>";
+    const std::string slide_tail = "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    struct Case {
+        const char* what;
+        FileKind kind;
+        std::string body;
+        std::string line;     // a line of the document text
+        std::string written;  // in the masked copy's part
+    };
+    const Case cases[] = {
+        {"a run in a CDATA section", FileKind::Word, "<w:p><w:r><w:t><![CDATA[王建国 & 李秀英]]></w:t></w:r></w:p>",
+         "\n王建国 & 李秀英\n", "<w:t>[人名1] &amp; 李秀英</w:t>"},
+        {"markup inside CDATA is text", FileKind::Word,
+         "<w:p><w:r><w:t><![CDATA[</w:p>王建国]]></w:t></w:r><w:r><w:t>先生</w:t></w:r></w:p>", "\n</w:p>王建国先生\n",
+         "<w:t>&lt;/w:p&gt;[人名1]</w:t>"},
+        {"a comment inside a run", FileKind::Word, "<w:p><w:r><w:t>王<!-- x -->建国</w:t></w:r></w:p>", "\n王建国\n",
+         "<w:t>[人名1]</w:t>"},
+        {"character references in a run", FileKind::Word,
+         "<w:p><w:r><w:t xml:space = 'preserve'>&#x738B;建国</w:t></w:r></w:p>", "\n王建国\n",
+         "<w:t xml:space = 'preserve'>[人名1]</w:t>"},
+        {"deleted text in CDATA, set apart", FileKind::Word,
+         "<w:p><w:r><w:t>合同</w:t></w:r><w:del w:id=\"1\"><w:r><w:delText><![CDATA[王建国]]></w:delText></w:r>"
+         "</w:del></w:p>",
+         "合同\n王建国\n", "<w:delText>[人名1]</w:delText>"},
+        {"a slide's run in CDATA", FileKind::PowerPoint, "<a:p><a:r><a:t><![CDATA[联系人 王建国]]></a:t></a:r></a:p>",
+         "\n联系人 王建国\n", "<a:t>联系人 [人名1]</a:t>"},
+        {"a line break that holds its run properties", FileKind::PowerPoint,
+         "<a:p><a:r><a:t>汇报人：王建国</a:t></a:r><a:br><a:rPr lang=\"zh-CN\"/></a:br><a:r><a:t>电话</a:t></a:r></a:p>",
+         "汇报人：王建国\n电话\n", "<a:t>汇报人：[人名1]</a:t>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office_test::Package package = office_test::base(c.kind);
+        const bool word = c.kind == FileKind::Word;
+        const std::string part = word ? "word/document.xml" : "ppt/slides/slide1.xml";
+        package.set(part,
+                    office_test::kDecl + (word ? word_head + c.body + word_tail : slide_head + c.body + slide_tail));
+        auto doc = OfficeDoc::open_zip(c.kind, package.zip());
+        ASSERT_TRUE(doc.has_value()) << doc.error().full();
+        EXPECT_NE(("\n" + doc->text).find(c.line), std::string::npos) << doc->text;
+        expect_text_map(*doc);
+        std::vector<Edit> edits;
+        for (const Span& s : office_test::spans_of(doc->text, {{"王建国", Kind::Person}}))
+            edits.push_back(Edit{s.start, s.end, "[人名1]"});
+        ASSERT_FALSE(edits.empty()) << doc->text;
+        auto copy = doc->apply(edits, [](std::string_view v) { return std::string(v); });
+        ASSERT_TRUE(copy.has_value()) << copy.error().full();
+        for (const auto& [name, xml] : office_test::entries_of(*copy)) {
+            EXPECT_EQ(xml.find("王建国"), std::string::npos) << name << ": " << xml;
+            if (name == part) EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+        }
     }
 }
 

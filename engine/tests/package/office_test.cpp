@@ -380,7 +380,7 @@ TEST(ReadPptx, TextAndNodes) {
                  "<a:tbl><a:tr><a:tc><a:txBody>" +
                  apara("A") + "</a:txBody></a:tc><a:tc><a:txBody>" + apara("B") + "</a:txBody></a:tc></a:tr></a:tbl>")},
           {"ppt/comments/comment2.xml", "<p:cm" + kNsP + "><p:text>x<y/>z</p:text></p:cm>"}},
-         "a\nb&c\nA\tB\n\n\n",
+         "a\n\nb&c\nA\tB\n\n\n",  // two breaks, one holding its run properties: two line feeds
          {"ppt/slides/slide1.xml:a", "ppt/slides/slide1.xml:b&amp;c", "ppt/slides/slide1.xml:A",
           "ppt/slides/slide1.xml:B"}},
     };
@@ -1208,7 +1208,7 @@ TEST(Fixtures, RealisticFilesOpen) {
          "员工名单\n银行账户\n\n"},  // the sheet names
         {"briefing.pptx", FileKind::PowerPoint,
          "项目进展汇报\n"
-         "汇报人：孙浩然电话 13512349876\n"  // a line break with a child element is no token
+         "汇报人：孙浩然\n电话 13512349876\n"  // a line break holding its run properties
          "日期：2024 年 6 月 11 日\n\n"
          "客户名单\n"
          "客户\t联系人\t电话\n"
