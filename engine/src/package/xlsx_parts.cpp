@@ -65,8 +65,6 @@ namespace {
 
 // --- Tags of a part ---
 
-bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // An element's start tag or end tag as a walk over the parsed part meets it, or a text node
 // (kind Text: no name, no attributes).
 struct Tag {

@@ -25,8 +25,6 @@ namespace quorl::office {
 
 namespace {
 
-bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The start tag whose "<" is the last one before byte `at` of a part, where a node's text begins
 // (the node was read by the parser, so its element's start tag is the last "<" before it).
 struct StartTagAt {

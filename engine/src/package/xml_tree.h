@@ -24,6 +24,9 @@
 
 namespace quorl::office {
 
+// White space as XML has it (between attributes, around "=", before ">").
+inline bool xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class XmlTree {
 public:
     // Parses `xml` (the part's UTF-8 text, as stored; it must outlive the tree). Refused with a
