@@ -30,11 +30,13 @@ std::size_t padding_end(const CharText& t, std::size_t i) {
 
 // Whether a word that says a person follows ends right before `p`: a word of the person tables, a post
 // written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, a fellow (师兄, 同事), 本人
-// and 委托, or 父 or 母 before a field's colon.
+// and 委托, 我家, or 父 or 母 before a field's colon.
 bool person_word_ends_at(const CharText& t, std::size_t p) {
     if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
     static const std::vector<std::u32string> words = [] {
         auto w = decoded_words(persons::TITLES_BEFORE_NAME);
+        // A household's own (我家宋  伟: a kinsman the speaker names).
+        w.emplace_back(U"我家");
         w.emplace_back(U"本人");
         w.emplace_back(U"委托");
         // Fellows of a school, a lab or a workplace (师兄郗  然, 同事江  宁).

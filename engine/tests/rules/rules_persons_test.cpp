@@ -914,6 +914,8 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
         {"会议由 万 元 主持\n", {}},
         {"感谢师兄隋  然的帮助\n", {"隋  然"}},
+        {"后厨洗碗工钮  英健康证已过期\n", {"钮  英"}},
+        {"帮我家晁  伟也拿两盒\n", {"晁  伟"}},
         // standing apart as a field's value or a cell of its own, with no person's word before it
         {"坐席：KF0213 蒯  越  约定还款\n", {"蒯  越"}},
         {"兽医 闻  昱，执业证号另附\n", {"闻  昱"}},
