@@ -30,11 +30,13 @@ std::size_t padding_end(const CharText& t, std::size_t i) {
 
 // Whether a word that says a person follows ends right before `p`: a word of the person tables, a post
 // written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, a fellow (师兄, 同事), 本人
-// and 委托, or 父 or 母 before a field's colon.
+// and 委托, 我家, or 父 or 母 before a field's colon.
 bool person_word_ends_at(const CharText& t, std::size_t p) {
     if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
     static const std::vector<std::u32string> words = [] {
         auto w = decoded_words(persons::TITLES_BEFORE_NAME);
+        // A household's own (我家宋  伟: a kinsman the speaker names).
+        w.emplace_back(U"我家");
         w.emplace_back(U"本人");
         w.emplace_back(U"委托");
         // Fellows of a school, a lab or a workplace (师兄郗  然, 同事江  宁).
@@ -81,6 +83,23 @@ std::size_t padded_name_end(const CharText& t, std::size_t s, std::size_t i) {
     return reads(g + 1) ? g + 1 : 0;
 }
 
+// Whether what stands at `p`, right after a padded name and its blanks, closes a name line of a signature, a
+// card or a contact list: a bar or a dash before the person's post or a note (蔺  薇 | 销售经理, 祁  越 ——
+// 已离职), or a post written after the name that ends its word (应  国斌 厂长).
+bool signed_off_after(const CharText& t, std::size_t p) {
+    const auto& c = t.chars;
+    if (p >= t.size()) return false;
+    if (chars::in_set(c[p], U"|｜—")) return true;
+    static const std::vector<std::u32string> posts = decoded_words(persons::TITLES_BEFORE_NAME);
+    for (const auto& w : posts) {
+        const std::size_t e = p + w.size();
+        if (e <= t.size() && std::u32string_view(c.data() + p, w.size()) == w &&
+            (e == t.size() || !chars::is_cjk(c[e])))
+            return true;
+    }
+    return false;
+}
+
 // Whether the padded name [s, e) stands apart as a cell or a field's value of its own (坐席：CS0562 祁  越,
 // 责任护士：保  娟, \author{诸  葛  晴}, 父母诸葛明、伍  丽，): no Chinese char right before its surname nor
 // right after it, not at its line's start, and padded the way a column pads a short name and no phrase is spaced: the
@@ -100,9 +119,11 @@ bool stands_apart_padded(const CharText& t, std::size_t s, std::size_t e) {
     };
     if ((before < s && before > 0 && lone(before - 1)) || (after > e && lone(after))) return false;
     // Where it opens its line, the grid passes judge it by its column (a note after a summary row, a cell
-    // under a far header: 孟  凡 说明); a note in brackets after it makes it a spaced word or a title
+    // under a far header: 孟  凡 说明), save where a signature's or a card's post or a bar or a dash follows
+    // it (蔺  薇 | 销售经理, 应  国斌 厂长); a note in brackets after it makes it a spaced word or a title
     // (高  中（含中专）, 范  本（试行）).
-    if (before == 0 || c[before - 1] == U'\n' || (e < t.size() && chars::in_set(c[e], U"（("))) return false;
+    if ((before == 0 || c[before - 1] == U'\n') && !signed_off_after(t, after)) return false;
+    if (e < t.size() && chars::in_set(c[e], U"（(")) return false;
     std::size_t cjk = 0;
     std::vector<std::size_t> widths;
     for (std::size_t i = s; i < e;) {

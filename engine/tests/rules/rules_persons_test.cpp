@@ -914,6 +914,8 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"第一章 总则\n本 办法自发布之日起施行。\n", {}},
         {"会议由 万 元 主持\n", {}},
         {"感谢师兄隋  然的帮助\n", {"隋  然"}},
+        {"后厨洗碗工钮  英健康证已过期\n", {"钮  英"}},
+        {"帮我家晁  伟也拿两盒\n", {"晁  伟"}},
         // standing apart as a field's value or a cell of its own, with no person's word before it
         {"坐席：KF0213 蒯  越  约定还款\n", {"蒯  越"}},
         {"兽医 闻  昱，执业证号另附\n", {"闻  昱"}},
@@ -926,6 +928,13 @@ TEST(PersonNames, PaddedNamesInRunningText) {
         {"第 一 章 总 则\n户 籍 证 明\n", {}},
         {"        公 证 书\n过 敏 史：青霉素\n学  历：高  中（含中专）\n", {}},
         {"议程 万 元\n", {}},
+        // opening its line, a padded name is one where a signature's bar, a dash or a post after it closes
+        // the name line; a spaced word or a label there is none, nor a name that a plain word follows
+        {"Regards\n宓  蕾 | 采购经理\n", {"宓  蕾"}},
+        {"  阙  宏伟 厂长\n  13800001111\n", {"阙  宏伟"}},
+        {"谷  岚 —— 已调往分公司\n", {"谷  岚"}},
+        {"合  计 | 300\n备  注 —— 无\n", {}},
+        {"桑  晴 说明\n", {}},
     });
 }
 
