@@ -330,6 +330,7 @@ void names_in_brackets(const CharText& t, Spans& out) {
 }
 
 void signatures(const CharText& t, Spans& out) {
+    names_after_closings(t, out);
     const std::string_view s = t.text;
     if (s.find("—") == std::string_view::npos && s.find("--") == std::string_view::npos) return;
     static LazyRegex R;

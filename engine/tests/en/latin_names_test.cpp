@@ -410,3 +410,20 @@ TEST(LatinNames, BroadGivenNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LatinNames, NamesOnTheLineAfterAClosingWithoutComma) {
+    check({
+        {"anbei die Unterlagen.\nMit freundlichen Grüßen\nIlka Vormbrock\n", {"Ilka Vormbrock"}},
+        {"Danke.\n\nViele Grüße\r\nJörn Tedesco-Lamm", {"Jörn Tedesco-Lamm"}},
+        {"see attached.\nRegards\nTEO Kah Wai\nSales\n", {"TEO Kah Wai"}},  // a family name in capitals
+        {"Met vriendelijke groet\nSanne Verwoerd", {"Sanne Verwoerd"}},
+        {"Mit freundlichen Grüßen\nEinkauf\n", {}},                       // one word: a department
+        {"Mit freundlichen Grüßen\nNORDWIND LOGISTIK\n", {}},             // all capitals: a heading
+        {"Mit freundlichen Grüßen\nIlka Vormbrock und Team Nord\n", {}},  // more than a name on the line
+        {"Viele Grüße aus Bremen\nIlka Vormbrock\n", {}},                 // the closing runs on
+    });
+}
+
+}  // namespace
