@@ -427,3 +427,18 @@ TEST(LatinNames, NamesOnTheLineAfterAClosingWithoutComma) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LatinNames, FamilyNameInCapitalsBeforeGivenSyllables) {
+    check({
+        {"Prepared by KHOO Boon Hock on 3 May.", {"KHOO Boon Hock"}},
+        {"PIC: YEO Siok Lan Joy (Sales)", {"YEO Siok Lan Joy"}},
+        {"SEAH Kim Choo signed for the goods.", {"SEAH Kim Choo"}},
+        {"Flight to HO Chi Minh City", {}},  // a capital word after it: a place
+        {"TAN Boon alone", {}},              // one given syllable is too little to tell
+        {"STANDARD Tan Ho Koh", {}},         // the family name must be a word of its own
+    });
+}
+
+}  // namespace
