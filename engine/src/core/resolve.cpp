@@ -28,6 +28,7 @@ std::vector<Span> resolve(std::vector<Span> candidates, const CharText& text) {
     start_org_after_rule_person(candidates, text);
     drop_titles_off_recognised_names(candidates, text);
     drop_numbers_inside_identifiers(candidates, text);
+    widen_recognised_minority_names(candidates, text);
     keep_plausible(candidates, text);
     sort_by_priority(candidates);
     // The claim walks the sorted candidates at half the size, so that the full list does not sit beside

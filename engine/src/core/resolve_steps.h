@@ -106,6 +106,10 @@ void drop_titles_off_recognised_names(std::vector<Span>& spans, const CharText& 
 // letters and digits they read after its label (an account, a member's card, a messenger id) is dropped:
 // the identifier is masked whole.
 void drop_numbers_inside_identifiers(std::vector<Span>& spans, const CharText& text);
+// Step 4d: a recogniser's person span of fewer than 4 chars inside a four-char Yi name (吉克 of
+// 吉克阿呷, led by its clan name and ending where the field does) or Tibetan name (增平 of 旦增平措, two
+// known parts) becomes that name: masking the part would leave the rest of the name readable.
+void widen_recognised_minority_names(std::vector<Span>& spans, const CharText& text);
 // Step 5: only non-empty, plausible spans stay.
 void keep_plausible(std::vector<Span>& spans, const CharText& text);
 // Step 6: the priority of a span, 5 (identity numbers) down to 0 (numbers, regions), and the stable

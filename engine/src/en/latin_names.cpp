@@ -330,6 +330,8 @@ void names_in_brackets(const CharText& t, Spans& out) {
 }
 
 void signatures(const CharText& t, Spans& out) {
+    names_after_closings(t, out);
+    capital_family_names_first(t, out);
     const std::string_view s = t.text;
     if (s.find("—") == std::string_view::npos && s.find("--") == std::string_view::npos) return;
     static LazyRegex R;

@@ -62,6 +62,12 @@ void names_after_cues(const CharText& t, std::vector<Span>& out);
 void names_in_brackets(const CharText& t, std::vector<Span>& out);
 // A signature: a name alone on its line after a long dash (— Ferdinand Oyelowo).
 void signatures(const CharText& t, std::vector<Span>& out);
+// A name of two or three words alone on the line after a closing without its comma (Mit freundlichen
+// Grüßen⏎Wenke Ohlhaver, Regards⏎ONG Siew Ling); signatures() runs it.
+void names_after_closings(const CharText& t, std::vector<Span>& out);
+// A Singapore or Malaysian Chinese name with its family name first in capitals and two or three given
+// syllables after it (KOH Wee Liang, LEE Chong Wei Jun); signatures() runs it.
+void capital_family_names_first(const CharText& t, std::vector<Span>& out);
 // A known given name and a surname inside an English sentence (with your colleague Sophie Turner last week).
 void names_in_sentences(const CharText& t, std::vector<Span>& out);
 // The cells of a column headed Name, Passenger, Guest, English name, 英文名 … in tab, bar and comma tables.

@@ -439,6 +439,39 @@ TEST(Resolve, TitleDroppedOffARecognisedName) {
     EXPECT_EQ(spans, before);
 }
 
+TEST(Resolve, RecognisedPartOfAMinorityNameWidensToTheName) {
+    struct Case {
+        const char* text;
+        const char* span;  // the recogniser's span
+        Kind kind;
+        Source source;
+        const char* after;  // the span after the step
+    };
+    const Case cases[] = {
+        {"联系人：吉克木果  电话", "吉克", P, Ner, "吉克木果"},  // Yi: clan name, the field ends after
+        {"户主 阿西拉体；", "阿西拉", P, Ner, "阿西拉体"},
+        {"{\"name\":\"次仁多吉\"}", "仁多", P, Ner, "次仁多吉"},  // Tibetan: two parts, cut in the middle
+        {"扎西卓玛说过", "扎西", P, Ner, "扎西卓玛"},             // a Tibetan name needs no end of field
+        {"吉克木果说过", "吉克", P, Ner, "吉克"},                 // a Yi name followed by Han chars has no known end
+        {"吉克本人 ", "吉克", P, Ner, "吉克"},                    // a word after a name is no given name
+        {"王海涛，", "王海", P, Ner, "王海"},                     // no clan name
+        {"找 沙马 12", "沙马", P, Ner, "沙马"},                   // fewer than two Han chars follow
+        {"联系人：吉克木果  电话", "吉克", P, Rule, "吉克"},      // the rules' own spans are left alone
+        {"联系人：吉克木果  电话", "吉克", O, Ner, "吉克"},
+    };
+    for (const auto& c : cases) {
+        Text t(c.text);
+        std::vector<Span> spans = {t.at(c.span, c.kind, c.source)};
+        steps::widen_recognised_minority_names(spans, t.ct);
+        EXPECT_EQ(t.of(spans[0]), c.after) << c.text;
+    }
+    // Through the whole resolution the name is masked whole and the recogniser's fragments inside it go.
+    Text t("代缴人：吉克木果  电话");
+    const std::vector<Span> out = resolve({t.at("吉克", P, Ner), t.at("木", O, Ner), t.at("果", A, Ner)}, t.ct);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(t.of(out[0]), "吉克木果");
+}
+
 TEST(Resolve, PlausibilityDecides) {
     Text t("家庭住址：浙江省杭州市，工作在浙江省杭州市的阳光小区，三家公司、贵公司");
     std::vector<Span> in = {

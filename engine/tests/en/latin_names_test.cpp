@@ -410,3 +410,35 @@ TEST(LatinNames, BroadGivenNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LatinNames, NamesOnTheLineAfterAClosingWithoutComma) {
+    check({
+        {"anbei die Unterlagen.\nMit freundlichen Grüßen\nIlka Vormbrock\n", {"Ilka Vormbrock"}},
+        {"Danke.\n\nViele Grüße\r\nJörn Tedesco-Lamm", {"Jörn Tedesco-Lamm"}},
+        {"see attached.\nRegards\nTEO Kah Wai\nSales\n", {"TEO Kah Wai"}},  // a family name in capitals
+        {"Met vriendelijke groet\nSanne Verwoerd", {"Sanne Verwoerd"}},
+        {"Mit freundlichen Grüßen\nEinkauf\n", {}},                       // one word: a department
+        {"Mit freundlichen Grüßen\nNORDWIND LOGISTIK\n", {}},             // all capitals: a heading
+        {"Mit freundlichen Grüßen\nIlka Vormbrock und Team Nord\n", {}},  // more than a name on the line
+        {"Viele Grüße aus Bremen\nIlka Vormbrock\n", {}},                 // the closing runs on
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LatinNames, FamilyNameInCapitalsBeforeGivenSyllables) {
+    check({
+        {"Prepared by KHOO Boon Hock on 3 May.", {"KHOO Boon Hock"}},
+        {"PIC: YEO Siok Lan Joy (Sales)", {"YEO Siok Lan Joy"}},
+        {"SEAH Kim Choo signed for the goods.", {"SEAH Kim Choo"}},
+        {"Flight to HO Chi Minh City", {}},  // a capital word after it: a place
+        {"TAN Boon alone", {}},              // one given syllable is too little to tell
+        {"STANDARD Tan Ho Koh", {}},         // the family name must be a word of its own
+    });
+}
+
+}  // namespace
