@@ -32,6 +32,9 @@ TEST(RulesDocuments, CaseAndDocumentNumbers) {
         {"为京〔2020〕5号", {{Kind::DocNo, "为京〔2020〕5号"}}},  // 1 char after the cut: kept
         {"印发的沪府办【2021】第3号", {{Kind::DocNo, "沪府办【2021】第3号"}}},
         {"依据京建字2019第123号", {{Kind::DocNo, "京建字2019第123号"}}},
+        // The issuer's sub-office bracketed inside its abbreviation is part of the number.
+        {"警方出具了沪公（徐）受案字〔2026〕40772号", {{Kind::DocNo, "沪公（徐）受案字〔2026〕40772号"}}},
+        {"见甬公(海曙)刑字〔2025〕318号", {{Kind::DocNo, "甬公(海曙)刑字〔2025〕318号"}}},
         {"京公网安备证字〔2020〕第12345号",
          {{Kind::DocNo, "京公网安备证字〔2020〕第12345号"}, {Kind::OtherId, "京公网安备证字〔2020〕第12345号"}}},
         {"合同编号：沪租字（2021）第A-12号", {{Kind::OtherId, "沪租字（2021）第A-12号"}}},
@@ -85,6 +88,12 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"受理岗：270046  张三", {{Kind::OtherId, "270046"}}},
         {"执业证号：苏经纪（2019）1176  电话", {{Kind::OtherId, "苏经纪（2019）1176"}}},
         {"序列号 XK2000-1234", {{Kind::OtherId, "XK2000-1234"}}},
+        // A code's Chinese prefix set apart from its digits by a blank is part of it; a verb is not,
+        // and a word parted from a short number takes nothing.
+        {"登记证号：杭犬 3301082026-014472", {{Kind::OtherId, "杭犬 3301082026-014472"}}},
+        {"证号 苏犬\t3205062025-001", {{Kind::OtherId, "苏犬\t3205062025-001"}}},
+        {"单号是 55081923746", {{Kind::OtherId, "55081923746"}}},
+        {"编号：甲 12345", {}},
         // A driving licence's file number after its label, glued to it.
         {"驾驶证档案号420100731592，手机", {{Kind::OtherId, "420100731592"}}},
         // A long number written as a document's serial is taken with 第 and 号; either alone stays out.
