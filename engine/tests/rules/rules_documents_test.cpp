@@ -176,10 +176,23 @@ TEST(RulesDocuments, ValuesUnderKeyedColumnsAndKeys) {
         {"工号\t姓名\n1002\t王芳\n", {{Kind::OtherId, "1002"}}},
         {"| 姓名 | 学号 |\n|---|---|\n| 王芳 | 20230155 |\n", {{Kind::OtherId, "20230155"}}},
         // Columns aligned with blanks, as a PDF's text layer gives them; a row that breaks the columns
-        // (a name spaced out) ends the table.
+        // (a name spaced out) keeps only its first cell in line.
         {"姓名    会员卡号     积分\n王芳    HY00123      320\n刘洋    HY00124      150\n",
          {{Kind::OtherId, "HY00123"}, {Kind::OtherId, "HY00124"}}},
         {"姓名    会员卡号     积分\n王  芳    HY00123      320\n", {}},
+        // Rows that wrap onto indented lines: the leading column still lines up, cut short or not; the
+        // wrapped lines' cells are under no header.
+        {"户号     户主      成员                     人数   电话\n"
+         "HG-0101  王芳      王芳 本人；刘洋 夫；\n"
+         "                   刘小满 子                3      13800000000\n"
+         "HG-0102  刘洋      刘洋 本人                1      13900000000\n"
+         "                   工号  A12345\n",
+         {{Kind::OtherId, "HG-0101"}, {Kind::OtherId, "HG-0102"}}},
+        // A table indented whole reads as one that is not.
+        {"  户号     户主      人数\n  HG-0101  王芳      3\n", {{Kind::OtherId, "HG-0101"}}},
+        // A blank line ends the table: the next header names its own columns.
+        {"户号     户主      人数\nHG-0101  王芳      3\n\n姓名  户号     人数  电话\n刘洋  HG-0102  2     13900000000\n",
+         {{Kind::OtherId, "HG-0101"}, {Kind::OtherId, "HG-0102"}}},
         // A value that is no code (a date, a word, a blank cell) stays.
         {"姓名,工号,入职\n王芳,2024-03-01,是\n刘洋,,否\n", {}},
         // A code-shaped column, one value to a row, in a table of people; not when a value repeats or
