@@ -47,14 +47,15 @@ void case_numbers(const CharText& t, Spans& out) {
     each_match(t, r, [&](std::size_t s, std::size_t e) { push(out, s, e, Kind::CaseNo); });
 }
 
-// 2. Document numbers with a bracketed year: "京政发〔2023〕12号". The pattern starts up to 16 chars
+// 2. Document numbers with a bracketed year: "京政发〔2023〕12号", also with the issuer's sub-office
+// bracketed inside its abbreviation ("沪公（徐）受案字〔2026〕1号"). The pattern starts up to 16 chars
 // before the bracket, usually inside the sentence; the start is moved past the words that lead into
 // the number ("根据", "按照") and to just after the last cut char before the issuer's abbreviation.
 void document_numbers(const CharText& t, Spans& out) {
     static LazyRegex DOCNO;
     const Regex& r = re(
         DOCNO,
-        R"re([\p{Han}A-Za-z](?:[\p{Han}A-Za-z]| [\p{Han}]){0,15}[〔\[［【]\s?(?:19|20)\d{2}\s?[〕\]］】]\s?(?:[\p{Han}]{0,6}?第)?\s?\d+[0-9A-Za-z]*(?:-\d+)?(?:[、,，]\d+)*\s?号)re");
+        R"re([\p{Han}A-Za-z](?:[\p{Han}A-Za-z]| [\p{Han}]|[（(][\p{Han}]{1,3}[）)]){0,15}[〔\[［【]\s?(?:19|20)\d{2}\s?[〕\]］】]\s?(?:[\p{Han}]{0,6}?第)?\s?\d+[0-9A-Za-z]*(?:-\d+)?(?:[、,，]\d+)*\s?号)re");
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         std::size_t p = s;
         while (p < e && in_set(t.chars[p], docs::LEAD_IN)) ++p;
@@ -111,11 +112,12 @@ bool after_model_label(const CharText& t, std::size_t s) {
 // 4. Values after a reference label ("订单号：AB12345"); the label alone decides, even when it ends
 // another word (the "号码" of "电话号码"). A value is a code, digits written in blank-parted groups
 // ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317").
+// A code's Chinese prefix may stand apart from its digits ("杭犬 3301082026-014472").
 void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + spread_labels(docs::CTXID_LABELS) +
-               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?\d{2,10}号?|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
+               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?\d{2,10}号?|[\p{Han}]{1,2}[ \t]\d{6}[0-9A-Za-z_\-]{0,24}|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
     // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an
@@ -141,6 +143,7 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
         if (chars::is_ascii_alpha(t.chars[whole]) && whole > 0 && chars::is_ascii_alpha(t.chars[whole - 1])) return;
         for (std::size_t i = s; i < e && chars::is_cjk(t.chars[i]); ++i)
             if (in_set(t.chars[i], U"是为系即") || label_ends_at(i + 1)) s = i + 1;
+        while (s < e && (t.chars[s] == U' ' || t.chars[s] == U'\t')) ++s;
         while (e > s && t.chars[e - 1] == U'-') --e;
         // Digits in blank-parted groups (校验码：61027 38450 …) end where the groups end: a group that
         // runs on into a decimal or more digits is a column of figures, not one number.

@@ -27,10 +27,10 @@ using chars::is_cjk;
 
 // Header words and keys, Chinese ones found anywhere in the key, ASCII ones compared whole after
 // lower-casing and dropping what stands between their words.
-constexpr std::array<std::string_view, 26> CN_ID_WORDS = {
+constexpr std::array<std::string_view, 27> CN_ID_WORDS = {
     "会员编号", "会员卡号", "会员号",   "会员ID",   "工号",     "员工编号", "员工号",   "职工号",     "职工编号",
     "人员编号", "学号",     "学生编号", "学籍号",   "准考证号", "准考证",   "考生号",   "考生编号",   "考号",
-    "校园卡号", "一卡通号", "工卡号",   "员工卡号", "借书证号", "读者证号", "客户编号", "会员卡编号",
+    "校园卡号", "一卡通号", "工卡号",   "员工卡号", "借书证号", "读者证号", "客户编号", "会员卡编号", "户号",
 };
 constexpr std::array<std::string_view, 3> CN_PLATE_WORDS = {"电动车牌", "电动车号牌", "电瓶车牌"};
 constexpr std::array<std::string_view, 45> ASCII_ID_KEYS = {
@@ -120,7 +120,9 @@ struct Cell {
 struct Row {
     char32_t sep = 0;
     std::vector<Cell> cells;
-    bool rule = false;  // a markdown rule row (|---|:---:|)
+    bool rule = false;      // a markdown rule row (|---|:---:|)
+    bool indented = false;  // the line opens with a blank
+    bool ragged = false;    // a row of a blank-aligned table whose cells wrap onto the next line
 };
 
 // A gap of a table aligned with blanks: two or more blanks, or an ideographic space.
@@ -153,6 +155,7 @@ char32_t separator_of(const std::vector<char32_t>& ch, std::size_t ls, std::size
 Row read_row(const std::vector<char32_t>& ch, std::size_t ls, std::size_t le) {
     Row row;
     row.sep = separator_of(ch, ls, le);
+    row.indented = le > ls && blank(ch[ls]);
     if (!row.sep) return row;
     std::size_t from = ls, to = le;
     if (row.sep == U' ') {
@@ -198,7 +201,9 @@ Row read_row(const std::vector<char32_t>& ch, std::size_t ls, std::size_t le) {
 }
 
 // The blocks of rows of one separator and one number of cells, each at least a header and one data
-// row; markdown rule rows are dropped.
+// row; markdown rule rows are dropped. In a table aligned with blanks a row may wrap: its cells run on
+// in indented lines, which are skipped, and the row itself, cut short, keeps only its first cell in
+// line with the header's.
 std::vector<std::vector<Row>> table_blocks(const CharText& t) {
     const auto& ch = t.chars;
     std::vector<std::vector<Row>> blocks;
@@ -212,10 +217,21 @@ std::vector<std::vector<Row>> table_blocks(const CharText& t) {
         while (le < ch.size() && ch[le] != U'\n') ++le;
         std::size_t content_end = le > ls && ch[le - 1] == U'\r' ? le - 1 : le;
         Row row = read_row(ch, ls, content_end);
+        // A wrapped line is indented past the header's margin; a table indented whole has no such lines.
+        const bool aligned = !cur.empty() && cur.front().sep == U' ';
+        if (aligned && row.indented && !cur.front().indented && content_end > ls &&
+            !trim_white(std::u32string_view(ch.data() + ls, content_end - ls)).empty()) {
+            ls = le + 1;
+            continue;
+        }
+        if (aligned && row.sep == U' ' && row.cells.size() >= 2 && row.cells.size() != cur.front().cells.size())
+            row.ragged = true;
         if (!row.sep || row.cells.size() < 2) {
             close();
         } else if (!row.rule) {
-            if (!cur.empty() && (cur.front().sep != row.sep || cur.front().cells.size() != row.cells.size())) close();
+            if (!cur.empty() && !row.ragged &&
+                (cur.front().sep != row.sep || cur.front().cells.size() != row.cells.size()))
+                close();
             cur.push_back(std::move(row));
         }
         ls = le + 1;
@@ -251,6 +267,7 @@ void column_values(const CharText& t, const std::vector<Row>& block, Spans& out)
         const std::u32string_view head = cell_text(t, header.cells[col]);
         if (const std::optional<Kind> kind = keyed_kind(head)) {
             for (std::size_t r = 1; r < block.size(); ++r) {
+                if (block[r].ragged && col > 0) continue;
                 const Cell& c = block[r].cells[col];
                 if (auto k = value_kind(t.chars, c.start, c.end, *kind)) push(out, c.start, c.end, *k);
             }
@@ -263,12 +280,14 @@ void column_values(const CharText& t, const std::vector<Row>& block, Spans& out)
         std::set<std::u32string_view> seen;
         bool all = block.size() >= 3;
         for (std::size_t r = 1; r < block.size() && all; ++r) {
+            if (block[r].ragged && col > 0) continue;
             const std::u32string_view v = cell_text(t, block[r].cells[col]);
             all = code_shaped(v) && seen.insert(v).second;
         }
         if (!all) continue;
         for (std::size_t r = 1; r < block.size(); ++r)
-            push(out, block[r].cells[col].start, block[r].cells[col].end, Kind::OtherId);
+            if (!block[r].ragged || col == 0)
+                push(out, block[r].cells[col].start, block[r].cells[col].end, Kind::OtherId);
     }
 }
 

@@ -32,6 +32,9 @@ TEST(RulesDocuments, CaseAndDocumentNumbers) {
         {"为京〔2020〕5号", {{Kind::DocNo, "为京〔2020〕5号"}}},  // 1 char after the cut: kept
         {"印发的沪府办【2021】第3号", {{Kind::DocNo, "沪府办【2021】第3号"}}},
         {"依据京建字2019第123号", {{Kind::DocNo, "京建字2019第123号"}}},
+        // The issuer's sub-office bracketed inside its abbreviation is part of the number.
+        {"警方出具了沪公（徐）受案字〔2026〕40772号", {{Kind::DocNo, "沪公（徐）受案字〔2026〕40772号"}}},
+        {"见甬公(海曙)刑字〔2025〕318号", {{Kind::DocNo, "甬公(海曙)刑字〔2025〕318号"}}},
         {"京公网安备证字〔2020〕第12345号",
          {{Kind::DocNo, "京公网安备证字〔2020〕第12345号"}, {Kind::OtherId, "京公网安备证字〔2020〕第12345号"}}},
         {"合同编号：沪租字（2021）第A-12号", {{Kind::OtherId, "沪租字（2021）第A-12号"}}},
@@ -85,6 +88,12 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"受理岗：270046  张三", {{Kind::OtherId, "270046"}}},
         {"执业证号：苏经纪（2019）1176  电话", {{Kind::OtherId, "苏经纪（2019）1176"}}},
         {"序列号 XK2000-1234", {{Kind::OtherId, "XK2000-1234"}}},
+        // A code's Chinese prefix set apart from its digits by a blank is part of it; a verb is not,
+        // and a word parted from a short number takes nothing.
+        {"登记证号：杭犬 3301082026-014472", {{Kind::OtherId, "杭犬 3301082026-014472"}}},
+        {"证号 苏犬\t3205062025-001", {{Kind::OtherId, "苏犬\t3205062025-001"}}},
+        {"单号是 55081923746", {{Kind::OtherId, "55081923746"}}},
+        {"编号：甲 12345", {}},
         // A driving licence's file number after its label, glued to it.
         {"驾驶证档案号420100731592，手机", {{Kind::OtherId, "420100731592"}}},
         // A long number written as a document's serial is taken with 第 and 号; either alone stays out.
@@ -167,10 +176,23 @@ TEST(RulesDocuments, ValuesUnderKeyedColumnsAndKeys) {
         {"工号\t姓名\n1002\t王芳\n", {{Kind::OtherId, "1002"}}},
         {"| 姓名 | 学号 |\n|---|---|\n| 王芳 | 20230155 |\n", {{Kind::OtherId, "20230155"}}},
         // Columns aligned with blanks, as a PDF's text layer gives them; a row that breaks the columns
-        // (a name spaced out) ends the table.
+        // (a name spaced out) keeps only its first cell in line.
         {"姓名    会员卡号     积分\n王芳    HY00123      320\n刘洋    HY00124      150\n",
          {{Kind::OtherId, "HY00123"}, {Kind::OtherId, "HY00124"}}},
         {"姓名    会员卡号     积分\n王  芳    HY00123      320\n", {}},
+        // Rows that wrap onto indented lines: the leading column still lines up, cut short or not; the
+        // wrapped lines' cells are under no header.
+        {"户号     户主      成员                     人数   电话\n"
+         "HG-0101  王芳      王芳 本人；刘洋 夫；\n"
+         "                   刘小满 子                3      13800000000\n"
+         "HG-0102  刘洋      刘洋 本人                1      13900000000\n"
+         "                   工号  A12345\n",
+         {{Kind::OtherId, "HG-0101"}, {Kind::OtherId, "HG-0102"}}},
+        // A table indented whole reads as one that is not.
+        {"  户号     户主      人数\n  HG-0101  王芳      3\n", {{Kind::OtherId, "HG-0101"}}},
+        // A blank line ends the table: the next header names its own columns.
+        {"户号     户主      人数\nHG-0101  王芳      3\n\n姓名  户号     人数  电话\n刘洋  HG-0102  2     13900000000\n",
+         {{Kind::OtherId, "HG-0101"}, {Kind::OtherId, "HG-0102"}}},
         // A value that is no code (a date, a word, a blank cell) stays.
         {"姓名,工号,入职\n王芳,2024-03-01,是\n刘洋,,否\n", {}},
         // A code-shaped column, one value to a row, in a table of people; not when a value repeats or
