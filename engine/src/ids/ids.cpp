@@ -42,7 +42,7 @@ bool is_one_of(std::u32string_view s, std::u32string_view set) {
     return s.size() == 1 && set.find(s.front()) != std::u32string_view::npos;
 }
 
-// 1. Lists of invoice numbers after one label ("发票号码分别为12345678、23456789"): every number of
+// Lists of invoice numbers after one label ("发票号码分别为12345678、23456789"): every number of
 // the list on its own.
 void invoice_lists(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R, NUM;
@@ -58,7 +58,7 @@ void invoice_lists(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 1b. Lists of phone, identity and card numbers after one label (电话：A、B; 身份证：A；B): every item has
+// Lists of phone, identity and card numbers after one label (电话：A、B; 身份证：A；B): every item has
 // the label's kind, not only the first, which the digit-run pass may find without the label's help.
 void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R, ITEM;
@@ -93,7 +93,7 @@ void labelled_number_lists(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 2. The kinds of identifier written after their label (labels spread out with blanks too: 病 历 号).
+// The kinds of identifier written after their label (labels spread out with blanks too: 病 历 号).
 void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
     static std::array<LazyRegex, labeled::TABLE.size() + 1> COMPILED;
     for (std::size_t i = 0; i < COMPILED.size(); ++i) {
@@ -122,7 +122,7 @@ void labelled_identifiers(const CharText& t, std::vector<Span>& out) {
     }
 }
 
-// 2b. Hong Kong identity cards anywhere, with their check digit in brackets (A123456(3), Y281734（7）):
+// Hong Kong identity cards anywhere, with their check digit in brackets (A123456(3), Y281734（7）):
 // the letters, the six digits and the check digit must agree, so no label is needed; the brackets and
 // the check digit belong to the value. Macau cards (1234567(8)) carry no check we can test: they count
 // after a word naming the card or Macau a little before them.
@@ -155,7 +155,7 @@ void regional_cards(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 3. Bare VINs that pass their check digit.
+// Bare VINs that pass their check digit.
 void vins(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R;
     const Regex& r = re(R, R"re([A-HJ-NPR-Z0-9]{17})re");
@@ -166,7 +166,7 @@ void vins(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 4. Property certificate numbers, old ("房权证…字第…号") and new ("京(2019)…不动产权第…号") format.
+// Property certificate numbers, old ("房权证…字第…号") and new ("京(2019)…不动产权第…号") format.
 void property_certificates(const CharText& t, std::vector<Span>& out) {
     static LazyRegex OLD, R;
     const Regex& old_format = re(OLD, R"re([\p{Han}]{1,6} ?房 ?权 ?证 ?[\p{Han} ]{0,14}?字 ?第 ?\d{5,15} ?号)re");
@@ -180,7 +180,7 @@ void property_certificates(const CharText& t, std::vector<Span>& out) {
         r->for_each(t.text, [&](const Match& m) { push(out, t.ch(m.start), t.ch(m.end), Kind::PropertyCert); });
 }
 
-// 4a. Taiwan certificates and registrations, their year of the Republic in brackets before the office's
+// Taiwan certificates and registrations, their year of the Republic in brackets before the office's
 // series ((105)北市经字第01726号, （98）府劳字第3301号): whole wherever they stand, the year with them.
 void taiwan_registrations(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R;
@@ -193,7 +193,7 @@ void taiwan_registrations(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 4a'. Certificates of a province's offices written with their series and year (黔建安B（2023）0041772,
+// Certificates of a province's offices written with their series and year (黔建安B（2023）0041772,
 // 皖蜀健2026-03117): the province, the office's one to three chars, a letter maybe, the year in brackets
 // and the number, or the year and the number after a dash. A document's number ends in 号 (京政发〔2023〕12号):
 // a pass of its own takes it.
@@ -212,7 +212,7 @@ void provincial_certificates(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 4b. Certificates of military and armed-police officers, soldiers and civilian staff ("军官证号：南字
+// Certificates of military and armed-police officers, soldiers and civilian staff ("军官证号：南字
 // 第2023001号", "持武字第31002233号"): identity documents like a passport. After a certificate label a
 // number of any one-char series is taken; standing alone, only one of a military series (军, 武, 海,
 // 空, the theatre commands' 南, 北 …) that is not the end of a longer prefix: after a province's
@@ -239,7 +239,7 @@ void officer_certificates(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 5. Ages written with "岁", unless the number is a bound of a range or a limit ("18岁以上",
+// Ages written with "岁", unless the number is a bound of a range or a limit ("18岁以上",
 // "不满18岁", "5-10岁").
 void ages(const CharText& t, std::vector<Span>& out) {
     static LazyRegex A;
@@ -273,7 +273,7 @@ void ages(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 6. Ages after "年龄", "年纪" or "周岁" (a record's "周岁47"), with a following "岁" taken in. A form
+// Ages after "年龄", "年纪" or "周岁" (a record's "周岁47"), with a following "岁" taken in. A form
 // spreads its two-char labels with blanks to line them up ("年    龄：38").
 void labelled_ages(const CharText& t, std::vector<Span>& out) {
     static LazyRegex B;
@@ -291,7 +291,7 @@ void labelled_ages(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 7. Ethnic groups in a personal-data context: after a "民族" label, in brackets after a name, or in
+// Ethnic groups in a personal-data context: after a "民族" label, in brackets after a name, or in
 // a record such as "男，汉族，".
 void ethnic_groups(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R;
@@ -323,7 +323,7 @@ void ethnic_groups(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 8. Diagnoses and history after a label and a colon ("诊断：2型糖尿病"), up to the end of the clause.
+// Diagnoses and history after a label and a colon ("诊断：2型糖尿病"), up to the end of the clause.
 void labelled_health(const CharText& t, std::vector<Span>& out) {
     static LazyRegex F;
     const Regex& r = re(
@@ -338,7 +338,7 @@ void labelled_health(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 9. Diseases after a verb ("患有糖尿病"); after "系" only a carrier or infection status counts.
+// Diseases after a verb ("患有糖尿病"); after "系" only a carrier or infection status counts.
 void diagnosed_diseases(const CharText& t, std::vector<Span>& out) {
     static LazyRegex P;
     const Regex& r = re_with(P, [] {
@@ -355,7 +355,7 @@ void diagnosed_diseases(const CharText& t, std::vector<Span>& out) {
     });
 }
 
-// 10. HIV and hepatitis B carrier status.
+// HIV and hepatitis B carrier status.
 void carrier_status(const CharText& t, std::vector<Span>& out) {
     static LazyRegex S;
     const Regex& r = re(S, R"re((?:HIV|艾滋病毒?|乙肝病毒|乙型肝炎病毒)(?:阳性|感染者|携带者)|艾滋病(?:人|患者))re");
@@ -414,30 +414,30 @@ bool hk_card_ok(std::string_view v) {
 }
 
 void detect(const CharText& t, std::vector<Span>& out) {
-    invoice_lists(t, out);            // 1
-    labelled_number_lists(t, out);    // 1b
-    labelled_identifiers(t, out);     // 2
-    regional_cards(t, out);           // 2b
-    vins(t, out);                     // 3
-    property_certificates(t, out);    // 4
-    taiwan_registrations(t, out);     // 4a
-    provincial_certificates(t, out);  // 4a'
-    officer_certificates(t, out);     // 4b
-    passport_columns(t, out);         // 4c
-    labelled_values(t, out);          // 4d
-    malaysian_numbers(t, out);        // 4e
-    vcard_fields(t, out);             // 4f
-    numbers_in_file_names(t, out);    // 4g
-    romanised_case_numbers(t, out);   // 4h
-    english_references(t, out);       // 4h'
-    container_numbers(t, out);        // 4h''
-    short_year_dates(t, out);         // 4i
-    ages(t, out);                     // 5
-    labelled_ages(t, out);            // 6
-    ethnic_groups(t, out);            // 7
-    labelled_health(t, out);          // 8
-    diagnosed_diseases(t, out);       // 9
-    carrier_status(t, out);           // 10
+    invoice_lists(t, out);
+    labelled_number_lists(t, out);
+    labelled_identifiers(t, out);
+    regional_cards(t, out);
+    vins(t, out);
+    property_certificates(t, out);
+    taiwan_registrations(t, out);
+    provincial_certificates(t, out);
+    officer_certificates(t, out);
+    passport_columns(t, out);
+    labelled_values(t, out);
+    malaysian_numbers(t, out);
+    vcard_fields(t, out);
+    numbers_in_file_names(t, out);
+    romanised_case_numbers(t, out);
+    english_references(t, out);
+    container_numbers(t, out);
+    short_year_dates(t, out);
+    ages(t, out);
+    labelled_ages(t, out);
+    ethnic_groups(t, out);
+    labelled_health(t, out);
+    diagnosed_diseases(t, out);
+    carrier_status(t, out);  // 10
 }
 
 }  // namespace quorl::ids
