@@ -54,6 +54,7 @@ SETS = {
     "fresh7": HERE / "fresh7",
     "fresh8": HERE / "fresh8",
     "fresh9": HERE / "fresh9",
+    "fresh10": HERE / "fresh10",
 }
 
 # Placeholder labels of the kinds that are masked in bulk by design (amounts, dates, numbers): a mask
