@@ -174,17 +174,25 @@ def align(original, masked, entries):
         elif i < len(original) and original[i] in WHITE:
             i += 1
         else:
-            return diff_align(original, masked)
+            return diff_align(original, masked, keys)
     while i < len(original) and original[i] in WHITE:
         i += 1
     if i != len(original):
-        return diff_align(original, masked)
+        return diff_align(original, masked, keys)
     return stretches
 
 
-def diff_align(original, masked):
+OPAQUE = "\ue000"  # a character no document holds
+
+
+def diff_align(original, masked, placeholders=()):
+    """The changed stretches by a character diff. The copy's placeholders are opaque to it: a digit of
+    "[手机号1]" would otherwise line up with a "1" of the phone number and read as left readable."""
+    opaque = masked
+    for key in placeholders:
+        opaque = opaque.replace(key, OPAQUE * len(key))
     out = []
-    matcher = difflib.SequenceMatcher(None, original, masked, autojunk=False)
+    matcher = difflib.SequenceMatcher(None, original, opaque, autojunk=False)
     for op, a0, a1, b0, b1 in matcher.get_opcodes():
         if op in ("replace", "delete") and a1 > a0:
             out.append((a0, a1, masked[b0:b1]))

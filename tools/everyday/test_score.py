@@ -42,6 +42,19 @@ class Align(unittest.TestCase):
         got = score.align(original, masked, {})
         self.assertEqual([original[s:e] for s, e, _ in got], ["李四"])
 
+    def test_a_placeholders_digits_do_not_line_up_with_the_value(self):
+        # Re-laid text (a PDF's copy) cannot be walked; the diff must not match the "1" of "[手机号1]"
+        # with the phone number's first digit.
+        original = "电话 13912345678 姓名 王五⏎备注"
+        masked = "姓名 [人名1]\n电话 [手机号1]\n备注"
+        entries = {"[人名1]": "王五", "[手机号1]": "13912345678"}
+        got = score.align(original, masked, entries)
+        hidden = set()
+        for s, e, _ in got:
+            hidden.update(range(s, e))
+        phone = original.index("139")
+        self.assertTrue(all(k in hidden for k in range(phone, phone + 11)), got)
+
 
 class Judge(unittest.TestCase):
     def judge(self, original, masked, entries, truth):
