@@ -10,7 +10,8 @@
 // inside the block before it, and a character's byte is the offset of its 64-character block plus
 // a one-byte distance from there (64 characters span at most 256 bytes). Ill-formed bytes, which
 // the walk may cut elsewhere than at lead bytes, keep a plain table of every byte's character. A text
-// of ASCII alone (a CSV export of digit rows) keeps no table: its bytes are its characters.
+// of ASCII alone (a CSV export of digit rows) keeps no table: its bytes are its characters. A text
+// made from another by replacing characters with ones of the same widths shares the other's tables.
 //
 // A CharText borrows its string: it must not outlive it. The text must be valid UTF-8 (texts from
 // outside are validated on entry with utf8::sanitize).
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,12 @@ public:
     // decoding the bytes again. `chars` must be exactly the characters of `text` (panics when their
     // widths do not add up to its length).
     CharText(std::string_view text, std::vector<char32_t> chars);
+    // A text whose characters each have the UTF-8 width of the character at the same place of `same`
+    // (a copy with some characters replaced, written out as UTF-8): it shares `same`'s tables instead
+    // of building its own, the same tables as the constructor above builds. When `same` is ill-formed
+    // or of other lengths it builds them as that constructor does. The widths are the caller's promise
+    // (checked in debug builds).
+    CharText(std::string_view text, std::vector<char32_t> chars, const CharText& same);
 
     std::string_view text;
     std::vector<char32_t> chars;
@@ -53,7 +61,7 @@ public:
     std::size_t ch(std::size_t byte) const {
         QUORL_DCHECK(byte <= text.size());
         if (ascii_) return byte;
-        if (!ill_formed_table_.empty()) return ill_formed_table_[byte];
+        if (ill_formed_table_) return ill_formed_table_[byte];
         const std::size_t from = byte & ~(BYTE_BLOCK - 1);
         std::size_t n = leads_before_block_[from / BYTE_BLOCK];
         const std::size_t len = byte - from;
@@ -89,11 +97,21 @@ public:
 private:
     static constexpr std::size_t BYTE_BLOCK = 16;
     static constexpr std::size_t CHAR_BLOCK = 64;
-    std::vector<std::uint32_t> leads_before_block_;  // per 16-byte block (and one past the end)
-    std::vector<std::uint32_t> block_byte_;          // per 64-character block
-    std::vector<std::uint8_t> byte_in_block_;        // per character, and one for the end
-    std::vector<std::uint32_t> ill_formed_table_;    // per byte and one, for ill-formed text only
-    bool ascii_ = false;                             // every byte a character: no table at all
+    struct Tables {
+        std::vector<std::uint32_t> leads_before_block;  // per 16-byte block (and one past the end)
+        std::vector<std::uint32_t> block_byte;          // per 64-character block
+        std::vector<std::uint8_t> byte_in_block;        // per character, and one for the end
+        std::vector<std::uint32_t> ill_formed_table;    // per byte and one, for ill-formed text only
+    };
+    // The accessors read the tables through these pointers (into *tables_, which copies share).
+    void point_at_tables();
+    void build_from_widths();  // the tables of `text` from the widths of `chars`
+    std::shared_ptr<const Tables> tables_;
+    const std::uint32_t* leads_before_block_ = nullptr;
+    const std::uint32_t* block_byte_ = nullptr;
+    const std::uint8_t* byte_in_block_ = nullptr;
+    const std::uint32_t* ill_formed_table_ = nullptr;  // null unless the text is ill-formed
+    bool ascii_ = false;                               // every byte a character: no table at all
 };
 
 // Character tests: the detectors', the pipeline's, OCR's and the regular expressions' one home for

@@ -789,8 +789,10 @@ std::vector<Span> suffix_rule_of(const CharText& text);
 
 std::vector<Span> suffix_rule(const CharText& text) {
     if (std::optional<std::vector<char32_t>> opened = with_name_words_opened(text)) {
+        // The opened characters have the widths of those they replace: the copy shares the text's
+        // tables of offsets.
         const std::string bytes = utf8::encode(*opened);
-        const CharText same_names(bytes, std::move(*opened));
+        const CharText same_names(bytes, std::move(*opened), text);
         return suffix_rule_of(same_names);
     }
     return suffix_rule_of(text);

@@ -234,8 +234,14 @@ bool decodable(PictureFormat f) {
 }
 
 Result<RgbImage> decode_picture(std::string_view bytes, PictureFormat f) {
-    if (f == PictureFormat::Gif) return image::decode_gif(bytes);
-    return image::decode(bytes);
+    if (f != PictureFormat::Gif) return image::decode(bytes, image::kMaxSide, kMaxScanPixels);
+    // A GIF's frame is decoded whole (its rows come interlaced), then made smaller like the others.
+    auto gif = image::decode_gif(bytes);
+    if (!gif) return gif;
+    std::uint32_t k = 1;
+    while ((static_cast<std::uint64_t>(gif->width + k - 1) / k) * ((gif->height + k - 1) / k) > kMaxScanPixels) ++k;
+    if (k == 1) return gif;
+    return image::resize(*gif, (gif->width + k - 1) / k, (gif->height + k - 1) / k);
 }
 
 Result<std::string> encode_picture(const RgbImage& image, PictureFormat f) {

@@ -41,6 +41,10 @@ enum class PictureFormat : unsigned char {
 PictureFormat picture_format(std::string_view name, std::string_view bytes);
 // True for the formats that are decoded and recognised.
 bool decodable(PictureFormat format);
+// The picture as recognition reads it: one of more than ocr::kMaxScanPixels pixels is decoded smaller
+// (each side divided by the same whole number, a JPEG by its decoder's own scaling), never held whole.
+// Reading, the picture view and the masked copy all decode through here, so the boxes of the lines read
+// fall on the picture that is painted: a masked copy keeps such a picture at that size.
 Result<RgbImage> decode_picture(std::string_view bytes, PictureFormat format);
 // The picture in `format` (JPEG at quality 92, WebP at 90); the errors of the encoders.
 Result<std::string> encode_picture(const RgbImage& image, PictureFormat format);

@@ -11,6 +11,13 @@
 
 namespace quorl {
 
+void CharText::point_at_tables() {
+    leads_before_block_ = tables_->leads_before_block.data();
+    block_byte_ = tables_->block_byte.data();
+    byte_in_block_ = tables_->byte_in_block.data();
+    ill_formed_table_ = tables_->ill_formed_table.empty() ? nullptr : tables_->ill_formed_table.data();
+}
+
 CharText::CharText(std::string_view t) : text(t) {
     // Positions are 32-bit. Texts reach the engine through bounded readers, far below this.
     if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
@@ -20,21 +27,25 @@ CharText::CharText(std::string_view t) : text(t) {
         return;
     }
     const std::size_t count = utf8::char_count(t);
+    auto tables = std::make_shared<Tables>();
+    auto& leads_before_block = tables->leads_before_block;
+    auto& block_byte = tables->block_byte;
+    auto& byte_in_block = tables->byte_in_block;
     chars.reserve(count);
-    byte_in_block_.reserve(count + 1);
-    block_byte_.reserve(count / CHAR_BLOCK + 1);
-    leads_before_block_.resize(t.size() / BYTE_BLOCK + 1);
+    byte_in_block.reserve(count + 1);
+    block_byte.reserve(count / CHAR_BLOCK + 1);
+    leads_before_block.resize(t.size() / BYTE_BLOCK + 1);
     std::uint32_t n = 0;
     bool ill_formed = false;
     std::size_t block_start = 0;
     std::size_t next_block = 0;  // the next 16-byte block whose count is due
     auto note_char = [&](std::size_t byte) {
-        while (next_block * BYTE_BLOCK <= byte) leads_before_block_[next_block++] = n;
+        while (next_block * BYTE_BLOCK <= byte) leads_before_block[next_block++] = n;
         if (n % CHAR_BLOCK == 0) {
-            block_byte_.push_back(static_cast<std::uint32_t>(byte));
+            block_byte.push_back(static_cast<std::uint32_t>(byte));
             block_start = byte;
         }
-        byte_in_block_.push_back(static_cast<std::uint8_t>(byte - block_start));
+        byte_in_block.push_back(static_cast<std::uint8_t>(byte - block_start));
     };
     for (std::size_t i = 0; i < t.size(); ++n) {
         note_char(i);
@@ -54,43 +65,71 @@ CharText::CharText(std::string_view t) : text(t) {
     }
     // The end, and blocks that begin inside the last character.
     note_char(t.size());
+    tables_ = tables;
+    point_at_tables();
     if (!ill_formed) return;
     // Where the walk's characters do not begin exactly at the lead bytes, counting lead bytes would
     // cut the text elsewhere: such a text keeps a table of every byte's character.
-    ill_formed_table_.resize(t.size() + 1);
+    auto& table = tables->ill_formed_table;
+    table.resize(t.size() + 1);
     for (std::size_t c = 0; c < chars.size(); ++c)
-        std::fill(ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c)),
-                  ill_formed_table_.begin() + static_cast<std::ptrdiff_t>(byte_of(c + 1)),
-                  static_cast<std::uint32_t>(c));
-    ill_formed_table_[t.size()] = static_cast<std::uint32_t>(chars.size());
+        std::fill(table.begin() + static_cast<std::ptrdiff_t>(byte_of(c)),
+                  table.begin() + static_cast<std::ptrdiff_t>(byte_of(c + 1)), static_cast<std::uint32_t>(c));
+    table[t.size()] = static_cast<std::uint32_t>(chars.size());
+    point_at_tables();
 }
 
 CharText::CharText(std::string_view t, std::vector<char32_t> cs) : text(t), chars(std::move(cs)) {
+    build_from_widths();
+}
+
+void CharText::build_from_widths() {
+    const std::string_view t = text;
     if (t.size() >= MAX_BYTES) panic("CharText: text of " + std::to_string(t.size()) + " bytes is too long");
     const std::size_t count = chars.size();
     if (count == t.size() && std::ranges::all_of(chars, [](char32_t c) { return c < 0x80; })) {
         ascii_ = true;  // one byte each: the widths add up
         return;
     }
-    byte_in_block_.resize(count + 1);
-    block_byte_.resize(count / CHAR_BLOCK + 1);
-    leads_before_block_.resize(t.size() / BYTE_BLOCK + 1);
+    auto tables = std::make_shared<Tables>();
+    auto& leads_before_block = tables->leads_before_block;
+    auto& block_byte = tables->block_byte;
+    auto& byte_in_block = tables->byte_in_block;
+    byte_in_block.resize(count + 1);
+    block_byte.resize(count / CHAR_BLOCK + 1);
+    leads_before_block.resize(t.size() / BYTE_BLOCK + 1);
     // The same tables as the decoding walk writes, each character's byte offset summed from widths.
     std::size_t byte = 0, block_start = 0, next_block = 0;
     for (std::size_t n = 0;; ++n) {
         const std::size_t last_block = std::min(byte, t.size()) / BYTE_BLOCK;
-        for (; next_block <= last_block; ++next_block) leads_before_block_[next_block] = static_cast<std::uint32_t>(n);
+        for (; next_block <= last_block; ++next_block) leads_before_block[next_block] = static_cast<std::uint32_t>(n);
         if (n % CHAR_BLOCK == 0) {
-            block_byte_[n / CHAR_BLOCK] = static_cast<std::uint32_t>(byte);
+            block_byte[n / CHAR_BLOCK] = static_cast<std::uint32_t>(byte);
             block_start = byte;
         }
-        byte_in_block_[n] = static_cast<std::uint8_t>(byte - block_start);
+        byte_in_block[n] = static_cast<std::uint8_t>(byte - block_start);
         if (n == count) break;
         byte += utf8::encoded_width(chars[n]);
     }
     if (byte != t.size())
         panic("CharText: " + std::to_string(count) + " characters of " + std::to_string(byte) +
               " bytes for a text of " + std::to_string(t.size()));
+    tables_ = std::move(tables);
+    point_at_tables();
+}
+
+CharText::CharText(std::string_view t, std::vector<char32_t> cs, const CharText& same) : text(t), chars(std::move(cs)) {
+    // Ill-formed text has other widths than its characters' own (a replacement character for a
+    // single bad byte): only well-formed tables are shared.
+    if (same.ill_formed_table_ || t.size() != same.text.size() || chars.size() != same.chars.size()) {
+        build_from_widths();
+        return;
+    }
+    ascii_ = same.ascii_;
+    tables_ = same.tables_;
+    if (tables_) point_at_tables();
+    QUORL_DCHECK(std::ranges::equal(
+        chars, same.chars, [](char32_t a, char32_t b) { return utf8::encoded_width(a) == utf8::encoded_width(b); }));
 }
 
 std::string CharText::slice(std::size_t start, std::size_t end) const {

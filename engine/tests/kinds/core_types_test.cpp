@@ -1,4 +1,5 @@
 // Kinds, sources, spans, CharText, UTF-8 repair and strict JSON reading.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,7 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
         }
         texts.push_back(text);
     }
-    for (const std::string& text : texts) {
-        const CharText ct(text);
+    const auto expect_walk = [](const CharText& ct, const std::string& text) {
         std::vector<std::size_t> char_of_byte, byte_of_char;
         for (std::size_t b = 0; b < text.size();) {
             const std::size_t w = utf8::decode_at(text, b).width;
@@ -152,13 +152,31 @@ TEST(CharText, PositionsAgreeWithAPlainWalk) {
             ASSERT_EQ(ct.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
         for (std::size_t i = 0; i <= ct.size(); ++i)
             ASSERT_EQ(ct.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
+    };
+    for (const std::string& text : texts) {
+        const CharText ct(text);
+        expect_walk(ct, text);
+        // A copy written out from the characters (replacement characters in place of broken bytes)
+        // cannot share an ill-formed text's tables: it builds its own.
+        const std::string written = utf8::encode(ct.chars);
+        expect_walk(CharText(written, ct.chars, ct), written);
         if (!utf8::is_valid(text)) continue;
         const CharText given(text, ct.chars);
         ASSERT_EQ(given.chars, ct.chars);
-        for (std::size_t b = 0; b <= text.size(); ++b)
-            ASSERT_EQ(given.ch(b), char_of_byte[b]) << "byte " << b << " of " << text;
-        for (std::size_t i = 0; i <= given.size(); ++i)
-            ASSERT_EQ(given.byte_of(i), byte_of_char[i]) << "char " << i << " of " << text;
+        expect_walk(given, text);
+        // Characters replaced by others of the same widths: the copy shares the tables, and keeps
+        // them after the text it was made from is gone.
+        std::vector<char32_t> replaced = ct.chars;
+        for (char32_t& c : replaced)
+            if (utf8::encoded_width(c) == 3) c = U'丶';
+        const std::string replaced_text = utf8::encode(replaced);
+        std::optional<CharText> copy;
+        {
+            const CharText from(text);
+            copy.emplace(replaced_text, replaced, from);
+        }
+        ASSERT_EQ(copy->chars, replaced);
+        expect_walk(*copy, replaced_text);
     }
     // Characters that are not the text's are a programming error.
     EXPECT_THROW(CharText("中文", std::vector<char32_t>{U'中'}), Panic);

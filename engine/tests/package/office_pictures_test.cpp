@@ -104,6 +104,34 @@ TEST_F(Pictures, APhoneNumberInAPictureIsPaintedInEveryFormat) {
     }
 }
 
+// A picture of more pixels than recognition reads (a poster, a scan at a huge resolution) is read,
+// shown and painted at the smaller size it is decoded at: its number is found and painted over, and
+// the copy keeps the picture, smaller, instead of blanking it for a size mismatch.
+TEST_F(Pictures, APictureLargerThanRecognitionReadsIsPaintedAtItsReadSize) {
+    // 9,000 × 4,500 pixels is just over the limit: halved on each side.
+    const RgbImage poster = bench::render_lines({"合同附件：联系方式", "联系电话：" + kPhone}, 9000, 4500, 40, 60.0);
+    ASSERT_GT(std::uint64_t{poster.width} * poster.height, kMaxScanPixels);
+    const std::string png = *image::encode_png(poster);
+    auto doc = OfficeDoc::open_zip(FileKind::Word, word_with_picture("附件见图", "media/big.png", png), models);
+    ASSERT_TRUE(doc.has_value()) << doc.error().full();
+    ASSERT_NE(doc->text.find(kPhone), std::string::npos) << doc->text;
+    const auto pictures = doc->pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].width, 4500u);
+    EXPECT_EQ(pictures[0].height, 2250u);
+    EXPECT_TRUE(doc->picture_image(0, 800).has_value());
+
+    mask::Mapping mapping;
+    auto copy = doc->write_masked(office_test::spans_of(doc->text, {{kPhone, Kind::Phone}}), mapping);
+    ASSERT_TRUE(copy.has_value()) << copy.error().full();
+    const std::string back = read_back(copy->bytes, "word/media/big.png");
+    EXPECT_EQ(back.find(kPhone), std::string::npos) << back;
+    EXPECT_NE(back.find("联系电话"), std::string::npos) << "painted, not blanked: " << back;
+    std::string notices;
+    for (const auto& n : copy->notices) notices += n;
+    EXPECT_NE(notices.find("word/media/big.png（"), std::string::npos) << notices;
+}
+
 // A value masked in the body is painted in the picture too, with the same placeholder, and the
 // picture's text joins detection: the document text holds both places.
 TEST_F(Pictures, AValueInTheBodyAndInAPictureIsMaskedInBoth) {
