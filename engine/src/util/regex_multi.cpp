@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorl/char_text.h"
@@ -244,7 +245,37 @@ struct PassCandidate {
     std::string text;
     std::vector<std::pair<std::string, std::string>> properties;
     bool caseless = false;
+    std::string pcre2;  // what the pass would match, as PCRE2 reads it
 };
+
+// Ordinary running Chinese, with nothing in it that a detector looks for.
+constexpr std::string_view PLAIN_PROSE =
+    "我们今天上午在会议室讨论了下个季度的工作安排，大家认为应该先把已有的事情做好，再考虑新的计划。";
+
+// Whether the PCRE2 form `pcre2` of a candidate matches at least half of plain running text. The
+// pass tells such a pattern nothing about where its matches can be (a head of any two to ten Chinese
+// characters before a "=": on the corpus it ended after nearly every Chinese character, half of all
+// the reports of the scan), and the scan pays a report for each end: the pattern keeps its own
+// prefilter instead. A form PCRE2 does not take is left to Hyperscan's own checks.
+bool covers_plain_prose(const std::string& pcre2) {
+    int err = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pcre2.data()), pcre2.size(), COMPILE_OPTIONS, &err,
+                                     &offset, nullptr);
+    if (!code) return false;
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(PLAIN_PROSE.data());
+    std::size_t covered = 0;
+    for (PCRE2_SIZE at = 0; at < PLAIN_PROSE.size();) {
+        if (pcre2_match(code, subject, PLAIN_PROSE.size(), at, 0, data, nullptr) <= 0) break;
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+        covered += ov[1] - ov[0];
+        at = ov[1] > ov[0] ? ov[1] : ov[0] + utf8::lead_width(static_cast<unsigned char>(PLAIN_PROSE[ov[0]]));
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+    return covered * 2 >= PLAIN_PROSE.size();
+}
 
 // The built-in patterns compiled so far that Hyperscan's syntax can express, each pattern once, in
 // compile order; those a pass in place holds only with `with_taken`. Whether Hyperscan's compiler
@@ -255,8 +286,8 @@ std::vector<PassCandidate> pass_candidates(bool with_taken) {
         const auto& code = RegexCodeAccess::code(*r);
         if (!code->multi_shape || (code->multi_id >= 0 && !with_taken)) continue;
         if (std::ranges::any_of(out, [&](const PassCandidate& c) { return c.code == code; })) continue;
-        PassCandidate c{code, {}, {}, false};
-        auto text = hyperscan_text(code->pass_text.empty() ? r->translated() : code->pass_text, c.properties);
+        PassCandidate c{code, {}, {}, false, code->pass_text.empty() ? r->translated() : code->pass_text};
+        auto text = hyperscan_text(c.pcre2, c.properties);
         if (!text) continue;
         c.caseless = text->find("(?i") != std::string::npos;
         // Case folding beyond ASCII is where the engines may differ: such patterns keep their own road.
@@ -335,6 +366,7 @@ bool build_multi_pattern_pass() {
     std::vector<std::pair<std::string, std::string>> properties;
     bool caseless = false;
     for (PassCandidate& c : pass_candidates(false)) {
+        if (covers_plain_prose(c.pcre2)) continue;
         hs_expr_info_t* info = nullptr;
         hs_compile_error_t* error = nullptr;
         if (hs_expression_info(c.text.c_str(), HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP, &info, &error) !=

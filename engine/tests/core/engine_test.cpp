@@ -1,8 +1,10 @@
 // The detection pipeline, the user's patterns and whitelist, with a scripted recogniser.
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,9 +180,13 @@ TEST(Engine, TraditionalCharactersAreReadAsTheirSimplifiedTwins) {
             EXPECT_NE(got.find(":" + f + ";"), std::string::npos) << c.text << " -> " << got;
         for (const std::string& a : c.absent) EXPECT_EQ(got.find(a), std::string::npos) << c.text << " -> " << got;
     }
-    EXPECT_EQ(simplified_of(U'區'), U'区');
-    EXPECT_EQ(simplified_of(U'於'), U'於');
-    EXPECT_EQ(simplified_of(U'a'), U'a');
+    // The table's first and last characters and their neighbours, which it does not hold.
+    const std::pair<char32_t, char32_t> forms[] = {
+        {U'區', U'区'},         {U'於', U'於'},         {U'a', U'a'},
+        {U'\u380F', U'\u37C6'}, {U'\u380E', U'\u380E'}, {U'\u3810', U'\u3810'},
+        {U'\u9F9C', U'\u9F9F'}, {U'\u9F9B', U'\u9F9B'}, {U'\u9F9D', U'\u9F9D'},
+    };
+    for (const auto& [c, simplified] : forms) EXPECT_EQ(simplified_of(c), simplified) << static_cast<std::uint32_t>(c);
 }
 
 TEST(Engine, DisabledKindsSpareOnlyTheUsersOwnHits) {

@@ -351,6 +351,8 @@ TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
         {R"((?:ab|cd)(?i)ef\p{Han}+)", true},
         // A flag change in one alternative holds in the next ones: no head.
         {R"((?:x(?i)ab|cd)e\p{Han}+)", false},
+        // A head that any run of Chinese characters matches tells the searches nothing: not held.
+        {R"(([\p{Han}][\p{Han}A-Za-z]{1,9})[ \t]*=[ \t]*(\d+))", false},
         // Held whole, their repeats loosened in the pass.
         {R"([（(]([A-Z][^）)\n]{2,20})[）)])", true},
         {R"((?:编号|代码)[：:]([0-9A-Z]{6,16})号)", true},
@@ -369,7 +371,7 @@ TEST(MultiPatternPass, PatternsHeldByTheirHeadFindWhatEveryStartFinds) {
         "经办：张三丰 经 办:李四 复核： 王五 审核人：赵六六 经理 abcff中 ABCF DEff文 dE ab 北京市朝阳区 上海市浦东新区 "
         "1号2号楼 3号4号房间 abcxy文字 zw字 bzw中 cdEF中文 ABef中 xabe中 cde中 xABe文 （Ab cd）(ABCDEFGHIJKLMNOPQRSTU) "
         "(ABCDEFGHIJKLMNOPQRST) 编号：AB12CD号 代码:0123456789ABCDEFG号 代码：0123456789ABCDEF号 朝阳abcdefghijklmnop区 "
-        "海淀abcdefghijklmnopq区 东城1234567890123456区 西城1234567890123456789区\n";
+        "海淀abcdefghijklmnopq区 东城1234567890123456区 西城1234567890123456789区 合计 = 15 件数=3\n";
     std::string text;
     for (int i = 0; text.size() < 4000; ++i) text += piece.substr(static_cast<std::size_t>(i % 7) * 3) + "，";
     const quorl::CharText ct(text);
