@@ -111,7 +111,7 @@ public:
 protected:
     // A node written the way Excel's are (cells, pivot items, chart points, sheet names).
     Result<void> cell_splice(std::size_t k, const std::string& new_text, std::vector<office::Splice>& list) {
-        auto splice = office::xlsx_splice(road_, k, new_text);
+        auto splice = office::xlsx_splice(road_, k, new_text, trees_);
         if (!splice) return std::unexpected(std::move(splice.error()));
         // Several changed values of one pivot record remove the record once.
         if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) return {};
@@ -120,6 +120,7 @@ protected:
     }
 
     const PackageRoad& road_;
+    office::PartTrees trees_{road_};
 };
 
 // Word: as any text, and the spaces at the edges of a run's new text kept.

@@ -344,35 +344,31 @@ bool office::informative_name(std::string_view name) {
 
 namespace {
 
-// The texts between the tags of a custom XML itemnamespace {
+// A text of a custom XML item: its bytes in the item and what they say.
+struct ItemText {
+    std::size_t start = 0, end = 0;
+    std::string text;
+};
 
-// The texts between the tags of a custom XML item that are not only white space, as byte ranges.
-// Comments, processing instructions and the declaration carry no data; character data sections and
-// document types are not read, so an item holding them gives none.
-std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts(std::string_view xml) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t at = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
-        const std::size_t lt = xml.find('<', at);
-        const std::size_t end = lt == std::string_view::npos ? xml.size() : lt;
-        if (xml.substr(at, end - at).find_first_not_of(" \t\r\n") != std::string_view::npos) out.emplace_back(at, end);
-        if (lt == std::string_view::npos) break;
-        const std::string_view rest = xml.substr(lt);
-        std::string_view closer = ">";
-        std::size_t close;
-        if (rest.starts_with("<!--")) {
-            closer = "-->";
-            close = xml.find(closer, lt + 4);
-        } else if (rest.starts_with("<?")) {
-            closer = "?>";
-            close = xml.find(closer, lt + 2);
-        } else if (rest.starts_with("<!")) {
-            return std::nullopt;
-        } else {
-            close = office::tag_end(xml, lt);
-        }
-        if (close == std::string_view::npos) return std::nullopt;
-        at = close + closer.size();
-    }
+// The texts between the tags of a custom XML item that are not only white space, in order, decoded.
+// Comments, processing instructions and the declaration carry no data. An item the parser refuses
+// (ill-formed, or with a document type) gives none, and so does one holding a character data
+// section: such an item is left out of the copies whole.
+std::optional<std::vector<ItemText>> custom_xml_texts(std::string_view xml, std::string_view name) {
+    auto tree = office::XmlTree::parse(xml, name);
+    if (!tree) return std::nullopt;
+    std::vector<ItemText> out;
+    bool cdata = false;
+    office::for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (n.type() == pugi::node_cdata) cdata = true;
+        if (n.type() != pugi::node_pcdata) return n.type() == pugi::node_element;
+        const auto [start, end] = tree->text_range(n);
+        if (const std::string_view raw = xml.substr(start, end - start);
+            raw.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            out.push_back(ItemText{start, end, unescape(raw)});
+        return false;
+    });
+    if (cdata) return std::nullopt;
     return out;
 }
 
@@ -386,21 +382,20 @@ Result<void> office::read_custom_xml(PackageRoad& road, TextOut& out) {
         // the document keeps what its content controls show, and a copy never carries data
         // unchecked.
         auto xml = road.part_str(index);
-        std::optional<std::vector<std::pair<std::size_t, std::size_t>>> texts;
-        if (xml && check_markup(*xml, road.names[index])) texts = custom_xml_texts(*xml);
+        std::optional<std::vector<ItemText>> texts;
+        if (xml && check_markup(*xml, road.names[index])) texts = custom_xml_texts(*xml, road.names[index]);
         if (!texts) {
             road.left_out.push_back(index);
             continue;
         }
-        for (const auto& [at, end] : *texts) {
-            const std::string decoded = unescape(std::string_view(*xml).substr(at, end - at));
+        for (const ItemText& text : *texts) {
             Node node;
             node.part = index;
-            node.byte_start = at;
-            node.byte_end = end;
+            node.byte_start = text.start;
+            node.byte_end = text.end;
             node.char_start = out.chars();
-            node.char_count = utf8::char_count(decoded);
-            out.append(decoded, node.char_count);
+            node.char_count = utf8::char_count(text.text);
+            out.append(text.text, node.char_count);
             road.nodes.push_back(std::move(node));
             out.push('\n');
         }
