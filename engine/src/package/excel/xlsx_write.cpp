@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "package_internal.h"
-#include "xml_tree.h"
+#include "../package_internal.h"
+#include "../xml_tree.h"
 #include "quorl/copy_edits.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
