@@ -1,6 +1,6 @@
 // Writing a copy, per document kind: the interface the package road calls for each changed node of a
-// part, then over all the splices, then over the rebuilt parts. Word's and PowerPoint's writers live
-// beside the road (apply.cpp); Excel's in excel/.
+// part, then over all the splices, then over the rebuilt parts. Word's writer is in word/, Excel's in
+// excel/; PowerPoint's text needs nothing beyond NodeWriter's own.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +63,8 @@ protected:
     PartTrees trees_{road_};
 };
 
+// Word's writer: as any text, and the spaces at the edges of a run's new text kept.
+std::unique_ptr<NodeWriter> word_writer(const PackageRoad& road);
 
 // Excel's writer: every node written as a cell is; shared strings, renamed sheets, recalculation and
 // pivot caches seen to.
