@@ -439,7 +439,7 @@ struct ContentTypes {
 };
 ContentTypes content_types(const PackageRoad& road);
 
-// --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
+// --- Excel parts beyond the cells (excel/xlsx_parts.cpp, excel/xlsx_write.cpp) ---
 
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.
