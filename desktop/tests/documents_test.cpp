@@ -724,22 +724,11 @@ TEST_F(Documents, APdfIsBlackedOutIntoAPictureOnlyPdfBesideIt) {
     EXPECT_EQ(read_file(source), original);
 }
 
-TEST(Pages, WidthIsClampedAndBase64IsStandard) {
+TEST(Pages, WidthIsClamped) {
     EXPECT_EQ(clamp_page_width(50), 200u);
     EXPECT_EQ(clamp_page_width(200), 200u);
     EXPECT_EQ(clamp_page_width(1200), 1200u);
     EXPECT_EQ(clamp_page_width(5000), 2400u);
-    const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},
-        {"f", "Zg=="},
-        {"fo", "Zm8="},
-        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"},
-        {"\xff\xfe\xfd", "//79"},
-    };
-    for (const auto& [in, out] : vectors) EXPECT_EQ(base64(in), out) << in;
 }
 
 TEST(Reveal, ShowsTheFolderAndSaysWhenTheOpenerIsMissing) {

@@ -125,9 +125,8 @@ Result<MaskedCopy> masked_copy(AppState& state, const OfficeDoc& doc, std::span<
 // The notices of a masked copy as one text for the page ("；" between them); empty when there are none.
 std::string notice_text(const std::vector<std::string>& notices);
 
-// Pages: a JPEG in standard Base64 with padding; the requested width held to 200 … 2400 pixels; the
-// folder "reveal" shows (the path when it is a folder, else its parent).
-std::string base64(std::string_view bytes);
+// Pages: the requested width held to 200 … 2400 pixels; the folder "reveal" shows (the path when it
+// is a folder, else its parent).
 std::uint32_t clamp_page_width(std::uint64_t width);
 std::filesystem::path folder_to_reveal(const std::filesystem::path& path);
 

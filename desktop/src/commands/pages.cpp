@@ -12,6 +12,7 @@
 #include "app/state.h"
 #include "commands/bodies.h"
 #include "commands/documents.h"
+#include "quorl/base64.h"
 #include "quorl/utf8.h"
 
 extern char** environ;
@@ -28,30 +29,6 @@ std::unexpected<Error> refuse(std::string_view message) { return fail(std::strin
 ordered_json rect_json(const PageRect& r) { return ordered_json::array({r[0], r[1], r[2], r[3]}); }
 
 }  // namespace
-
-std::string base64(std::string_view bytes) {
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += ALPHABET[(v >> 6) & 63];
-        out += ALPHABET[v & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += ALPHABET[(v >> 18) & 63];
-        out += ALPHABET[(v >> 12) & 63];
-        out += rest == 2 ? ALPHABET[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 std::uint32_t clamp_page_width(std::uint64_t width) {
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(width, 200, 2400));
@@ -75,7 +52,7 @@ Answer page_image(AppHandle& app, const Args& args) {
     if (!doc) return refuse(NO_OPEN_FILE);
     auto jpeg = doc->doc.page_image(*page, clamp_page_width(*width));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
-    return "data:image/jpeg;base64," + base64(*jpeg);
+    return "data:image/jpeg;base64," + base64_encode(*jpeg);
 }
 
 Answer auto_boxes(AppHandle& app, const Args& args) {
@@ -126,7 +103,7 @@ Answer picture_image(AppHandle& app, const Args& args) {
     if (!doc) return refuse(NO_OPEN_FILE);
     auto jpeg = doc->doc.picture_image(*index, static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*width, 16, 2000)));
     if (!jpeg) return std::unexpected(std::move(jpeg.error()));
-    return "data:image/jpeg;base64," + base64(*jpeg);
+    return "data:image/jpeg;base64," + base64_encode(*jpeg);
 }
 
 Answer picture_boxes(AppHandle& app, const Args& args) {

@@ -19,18 +19,22 @@
 #include "quorl/utf8.h"
 #include "quorl/xml_escape.h"
 #include "quorl/zip.h"
+#include "node_writer.h"
 #include "xml_tree.h"
 
 namespace quorl {
 
-namespace office {}  // namespace office
+using office::broken_map;
 
 namespace {
 
 Error broken_edits() { return Error("要写入的修改列表无效（程序内部错误）"); }
-Error broken_map(std::string_view what) { return Error("文档的文字映射无效（程序内部错误）：" + std::string(what)); }
 
 }  // namespace
+
+Error office::broken_map(std::string_view what) {
+    return Error("文档的文字映射无效（程序内部错误）：" + std::string(what));
+}
 
 Result<std::string> office::package_apply(const PackageRoad& road, FileKind kind, const std::string& text,
                                           std::span<const Edit> edits, const LinkCallback& link) {
@@ -81,120 +85,13 @@ Result<std::map<std::size_t, std::string>> changed_texts(const std::string& text
     return changed;
 }
 
-using Splices = std::map<std::size_t, std::vector<office::Splice>>;
-using Changed = std::map<std::size_t, std::string>;
-
-// One document kind's share in writing a copy: how a changed node's new text goes into its part,
-// the splices the kind needs beyond its nodes' own, and a last step over the rebuilt parts. The
-// package-level steps (the changed texts, rebuilding the parts, scrubbing, links, the archive) are
-// the same for every kind.
-class NodeWriter {
-public:
-    explicit NodeWriter(const PackageRoad& road) : road_(road) {}
-    virtual ~NodeWriter() = default;
-    // The splices of changed node `k` (its bounds checked), appended to those of its part.
-    virtual Result<void> splice(std::size_t k, const std::string& new_text, std::vector<office::Splice>& list) {
-        const Node& node = road_.nodes[k];
-        // Nodes whose form asks for more than new text in place (the charts of Word and PowerPoint).
-        if (node.form != NodeForm::Plain) return cell_splice(k, new_text, list);
-        // Element texts and attribute values.
-        std::string markup =
-            node.tag == NodeTag::Attribute ? xml::escape_attribute(new_text) : xml::escape_keep_refs(new_text);
-        list.push_back(office::Splice{node.byte_start, node.byte_end, std::move(markup)});
-        return {};
-    }
-    // Splices beyond the changed nodes' own.
-    virtual Result<void> more(const Changed&, Splices&) { return {}; }
-    // What the rebuilt parts take beyond their own bytes.
-    virtual Result<void> finish(const Changed&, Changed&) { return {}; }
-
-protected:
-    // A node written the way Excel's are (cells, pivot items, chart points, sheet names).
-    Result<void> cell_splice(std::size_t k, const std::string& new_text, std::vector<office::Splice>& list) {
-        auto splice = office::xlsx_splice(road_, k, new_text);
-        if (!splice) return std::unexpected(std::move(splice.error()));
-        // Several changed values of one pivot record remove the record once.
-        if (!list.empty() && list.back().start == splice->start && list.back().end == splice->end) return {};
-        list.push_back(std::move(*splice));
-        return {};
-    }
-
-    const PackageRoad& road_;
-};
-
-// Word: as any text, and the spaces at the edges of a run's new text kept.
-class WordWriter : public NodeWriter {
-public:
-    using NodeWriter::NodeWriter;
-    Result<void> splice(std::size_t k, const std::string& new_text, std::vector<office::Splice>& list) override {
-        const Node& node = road_.nodes[k];
-        const std::string& xml = road_.parts.at(node.part);
-        // Word drops spaces at the edges of a run's text unless its element preserves them: the
-        // attribute goes into the start tag of the run's text element, before its first attribute
-        // or its ">". (DrawingML text, in charts and diagrams, keeps its spaces without the
-        // attribute, which its schema does not have.)
-        if (node.form == NodeForm::Plain && node.tag == NodeTag::Text && !new_text.empty() &&
-            (new_text.front() == ' ' || new_text.back() == ' ') && node.byte_start > 0 && word_part(node.part)) {
-            const std::size_t lt = xml.rfind('<', node.byte_start - 1);
-            if (lt != std::string::npos &&
-                std::string_view(xml).substr(lt, node.byte_start - lt).find("xml:space") == std::string_view::npos) {
-                std::size_t at = xml.find_first_of(" >", lt + 1);
-                if (at == std::string::npos || at >= node.byte_start) at = node.byte_start;
-                list.push_back(office::Splice{at, at, " xml:space=\"preserve\""});
-            }
-        }
-        return NodeWriter::splice(k, new_text, list);
-    }
-
-private:
-    // Whether a part is Word text (runs of "w:t"), once per part.
-    bool word_part(std::size_t part) {
-        auto it = word_parts_.find(part);
-        if (it == word_parts_.end())
-            it = word_parts_.emplace(part, office::PartNs(road_.parts.at(part)).root_ns({office::Ns::Word}).has_value())
-                     .first;
-        return it->second;
-    }
-    std::map<std::size_t, bool> word_parts_;
-};
-
-// Excel: every node written as a cell is; the shared strings that only changed cells showed
-// emptied; renamed sheets, recalculation and pivot caches seen to at the end.
-class ExcelWriter : public NodeWriter {
-public:
-    using NodeWriter::NodeWriter;
-    Result<void> splice(std::size_t k, const std::string& new_text, std::vector<office::Splice>& list) override {
-        return cell_splice(k, new_text, list);
-    }
-    Result<void> more(const Changed& changed, Splices& splices) override {
-        if (!road_.sst_part) return {};
-        // Shared strings that a changed cell showed and no unchanged cell shows any more.
-        std::set<std::size_t> rewritten, shown;
-        for (std::size_t k = 0; k < road_.nodes.size(); ++k)
-            if (road_.nodes[k].tag == NodeTag::SharedStringCell)
-                (changed.count(k) ? rewritten : shown).insert(road_.nodes[k].sst_index);
-        const std::size_t sst_part = *road_.sst_part;
-        const auto part = road_.parts.find(sst_part);
-        if (part == road_.parts.end()) return std::unexpected(broken_map("缺少共享字符串部件"));
-        // Emptied string items are written with the prefix of their part's root element, as the part
-        // names its spreadsheet elements ("x:si", or "si" under a default namespace).
-        const std::string x = office::PartNs(part->second).root_prefix();
-        for (std::size_t i = 0; i < road_.sst_ranges.size(); ++i) {
-            if (!rewritten.count(i) || shown.count(i)) continue;
-            const auto [a, b] = road_.sst_ranges[i];
-            if (a > b || b > part->second.size()) return std::unexpected(broken_map("共享字符串的字节范围无效"));
-            splices[sst_part].push_back(office::Splice{a, b, "<" + x + "si><" + x + "t></" + x + "t></" + x + "si>"});
-        }
-        return {};
-    }
-    Result<void> finish(const Changed& changed, Changed& rebuilt) override {
-        return office::xlsx_finish(road_, changed, rebuilt);
-    }
-};
+using office::Changed;
+using office::NodeWriter;
+using office::Splices;
 
 std::unique_ptr<NodeWriter> writer_for(FileKind kind, const PackageRoad& road) {
-    if (kind == FileKind::Excel) return std::make_unique<ExcelWriter>(road);
-    if (kind == FileKind::Word) return std::make_unique<WordWriter>(road);
+    if (kind == FileKind::Excel) return office::excel_writer(road);
+    if (kind == FileKind::Word) return office::word_writer(road);
     return std::make_unique<NodeWriter>(road);
 }
 

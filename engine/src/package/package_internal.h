@@ -439,7 +439,7 @@ struct ContentTypes {
 };
 ContentTypes content_types(const PackageRoad& road);
 
-// --- Excel parts beyond the cells (xlsx_parts.cpp, xlsx_write.cpp) ---
+// --- Excel parts beyond the cells (excel/xlsx_parts.cpp, excel/xlsx_write.cpp) ---
 
 // Every entry of a workbook package that is one of those kinds, in entry order: by its content type in
 // [Content_Types].xml, or by its usual name when that list does not name it.
@@ -478,9 +478,11 @@ struct Splice {
 // rewritten whole by their form (a text cell as an inline string; a number, a date or a number masked
 // as text by value; a formula keeps its formula and gets the text as its cached result); element
 // texts and attribute values are replaced, escaped; a pivot record or a chart's cached number that
-// changes is removed with its record or data point (the splice then covers that element).
+// changes is removed with its record or data point (the splice then covers that element), found in
+// the part's tree in `trees`.
 // Errors: a changed sheet name or defined name that cannot stand in the file (see xlsx_finish).
-Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t node, std::string_view new_text);
+class PartTrees;
+Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t node, std::string_view new_text, PartTrees& trees);
 
 // The workbook part `xml` asked to recalculate every formula when it is opened: its calcPr element
 // gets fullCalcOnLoad="1"; a workbook without one gets one where the schema puts it (after the

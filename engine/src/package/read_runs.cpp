@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "package_internal.h"
+#include "runs.h"
 #include "xml_tree.h"
 #include "quorl/file_kind.h"
 
@@ -176,6 +177,10 @@ void walk_elements(const office::XmlTree& tree, RunWalker& walker, const office:
     });
 }
 
+}  // namespace
+
+namespace office {
+
 // One Word part: runs and deleted runs, paragraph structure, the regions of tracked insertions and
 // moves, picture descriptions.
 Result<void> walk_word(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
@@ -243,52 +248,6 @@ Result<void> walk_drawing(PackageRoad& road, office::TextOut& out, std::size_t i
     return {};
 }
 
-// The document variables of Word's settings (w:docVar, values that fields and macros show), a line
-// each.
-Result<void> read_doc_vars(PackageRoad& road, office::TextOut& out, std::size_t index, const std::string& xml) {
-    auto w = office::main_names(office::PartNs(xml), {office::Ns::Word}, road.names[index]);
-    if (!w) return std::unexpected(std::move(w.error()));
-    auto tree = office::XmlTree::parse(xml, road.names[index]);
-    if (!tree) return std::unexpected(std::move(tree.error()));
-    bool any = false;
-    office::for_each_node(tree->root(), [&](pugi::xml_node element) {
-        if (!office::is_element(element, *w, "docVar")) return true;
-        for (const std::string& prefix : w->prefixes) {
-            const pugi::xml_attribute attribute = element.attribute((prefix + "val").c_str());
-            if (!attribute) continue;
-            const auto [start, end] = tree->value_range(attribute);
-            const std::string decoded = unescape(std::string_view(xml).substr(start, end - start));
-            if (decoded.empty()) break;
-            Node node;
-            node.tag = NodeTag::Attribute;
-            node.part = index;
-            node.byte_start = start;
-            node.byte_end = end;
-            node.char_start = out.chars();
-            node.char_count = utf8::char_count(decoded);
-            out.append(decoded, node.char_count);
-            road.nodes.push_back(std::move(node));
-            out.push('\n');
-            any = true;
-            break;
-        }
-        return true;
-    });
-    if (any) out.push('\n');
-    return {};
-}
-
-// Reads one part with `walk` after the checks every part gets, and keeps its XML.
-template <class Walk>
-Result<void> read_part(PackageRoad& road, std::size_t index, Walk&& walk) {
-    auto xml = road.part_str(index);
-    if (!xml) return std::unexpected(std::move(xml.error()));
-    if (auto ok = office::check_markup(*xml, road.names[index]); !ok) return ok;
-    if (auto ok = walk(*xml); !ok) return ok;
-    road.parts.emplace(index, std::move(*xml));
-    return {};
-}
-
 // The entries whose names match `re`, in name order.
 std::vector<std::size_t> by_name(const PackageRoad& road, const Regex& re) {
     std::vector<std::size_t> out;
@@ -306,21 +265,7 @@ Result<void> read_diagram(PackageRoad& road, office::TextOut& out, std::size_t i
     });
 }
 
-// Parts that no relationship points at, not read yet, whose root is in one of `main`: each read with
-// `walk`. Every other unreferenced entry is left out of the copies (OfficeDoc::apply).
-template <class Walk>
-Result<void> read_unreferenced(PackageRoad& road, std::initializer_list<office::Ns> main, Walk&& walk) {
-    const std::vector<bool> loose = office::unreferenced_entries(road.names, road.data);
-    for (std::size_t i = 0; i < road.names.size(); ++i) {
-        if (!loose[i] || road.parts.count(i) || !road.names[i].ends_with(".xml")) continue;
-        auto xml = road.part_str(i);
-        if (!xml || !office::PartNs(*xml).root_ns(main)) continue;
-        if (auto ok = read_part(road, i, [&](const std::string& x) { return walk(i, x); }); !ok) return ok;
-    }
-    return {};
-}
-
-}  // namespace
+}  // namespace office
 
 bool office::informative_name(std::string_view name) {
     // The names office programs give shapes of their own accord ("图片 3", "Picture 3", "文本框 2",
@@ -344,35 +289,31 @@ bool office::informative_name(std::string_view name) {
 
 namespace {
 
-// The texts between the tags of a custom XML itemnamespace {
+// A text of a custom XML item: its bytes in the item and what they say.
+struct ItemText {
+    std::size_t start = 0, end = 0;
+    std::string text;
+};
 
-// The texts between the tags of a custom XML item that are not only white space, as byte ranges.
-// Comments, processing instructions and the declaration carry no data; character data sections and
-// document types are not read, so an item holding them gives none.
-std::optional<std::vector<std::pair<std::size_t, std::size_t>>> custom_xml_texts(std::string_view xml) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t at = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0; at < xml.size();) {
-        const std::size_t lt = xml.find('<', at);
-        const std::size_t end = lt == std::string_view::npos ? xml.size() : lt;
-        if (xml.substr(at, end - at).find_first_not_of(" \t\r\n") != std::string_view::npos) out.emplace_back(at, end);
-        if (lt == std::string_view::npos) break;
-        const std::string_view rest = xml.substr(lt);
-        std::string_view closer = ">";
-        std::size_t close;
-        if (rest.starts_with("<!--")) {
-            closer = "-->";
-            close = xml.find(closer, lt + 4);
-        } else if (rest.starts_with("<?")) {
-            closer = "?>";
-            close = xml.find(closer, lt + 2);
-        } else if (rest.starts_with("<!")) {
-            return std::nullopt;
-        } else {
-            close = office::tag_end(xml, lt);
-        }
-        if (close == std::string_view::npos) return std::nullopt;
-        at = close + closer.size();
-    }
+// The texts between the tags of a custom XML item that are not only white space, in order, decoded.
+// Comments, processing instructions and the declaration carry no data. An item the parser refuses
+// (ill-formed, or with a document type) gives none, and so does one holding a character data
+// section: such an item is left out of the copies whole.
+std::optional<std::vector<ItemText>> custom_xml_texts(std::string_view xml, std::string_view name) {
+    auto tree = office::XmlTree::parse(xml, name);
+    if (!tree) return std::nullopt;
+    std::vector<ItemText> out;
+    bool cdata = false;
+    office::for_each_node(tree->root().parent(), [&](pugi::xml_node n) {
+        if (n.type() == pugi::node_cdata) cdata = true;
+        if (n.type() != pugi::node_pcdata) return n.type() == pugi::node_element;
+        const auto [start, end] = tree->text_range(n);
+        if (const std::string_view raw = xml.substr(start, end - start);
+            raw.find_first_not_of(" \t\r\n") != std::string_view::npos)
+            out.push_back(ItemText{start, end, unescape(raw)});
+        return false;
+    });
+    if (cdata) return std::nullopt;
     return out;
 }
 
@@ -386,21 +327,20 @@ Result<void> office::read_custom_xml(PackageRoad& road, TextOut& out) {
         // the document keeps what its content controls show, and a copy never carries data
         // unchecked.
         auto xml = road.part_str(index);
-        std::optional<std::vector<std::pair<std::size_t, std::size_t>>> texts;
-        if (xml && check_markup(*xml, road.names[index])) texts = custom_xml_texts(*xml);
+        std::optional<std::vector<ItemText>> texts;
+        if (xml && check_markup(*xml, road.names[index])) texts = custom_xml_texts(*xml, road.names[index]);
         if (!texts) {
             road.left_out.push_back(index);
             continue;
         }
-        for (const auto& [at, end] : *texts) {
-            const std::string decoded = unescape(std::string_view(*xml).substr(at, end - at));
+        for (const ItemText& text : *texts) {
             Node node;
             node.part = index;
-            node.byte_start = at;
-            node.byte_end = end;
+            node.byte_start = text.start;
+            node.byte_end = text.end;
             node.char_start = out.chars();
-            node.char_count = utf8::char_count(decoded);
-            out.append(decoded, node.char_count);
+            node.char_count = utf8::char_count(text.text);
+            out.append(text.text, node.char_count);
             road.nodes.push_back(std::move(node));
             out.push('\n');
         }
@@ -409,127 +349,6 @@ Result<void> office::read_custom_xml(PackageRoad& road, TextOut& out) {
     }
     std::sort(road.left_out.begin(), road.left_out.end());
     return {};
-}
-
-Result<void> office::read_docx(PackageRoad& road, std::string& text) {
-    const std::vector<std::string>& names = road.names;
-    const std::vector<std::string>& data = road.data;
-    // The text parts wherever they lie and whatever their names: the body that the package's
-    // relationships name (word/document.xml as a rule), its headers, footers, notes and comments,
-    // the building blocks, SmartArt.
-    using office::MainPart;
-    std::vector<std::size_t> order, glossary, diagrams;
-    std::optional<std::size_t> body;
-    bool body_related = false;
-    for (const office::MainPartEntry& e : office::main_parts(road, FileKind::Word)) {
-        if (e.kind == MainPart::Glossary) {
-            glossary.push_back(e.index);
-        } else if (e.kind == MainPart::Diagram) {
-            diagrams.push_back(e.index);
-        } else {
-            order.push_back(e.index);
-            // The body the package's relationship names, else the one of the usual name.
-            if (e.kind == MainPart::Body && !body_related &&
-                (e.related || !body || names[e.index] == "word/document.xml")) {
-                body = e.index;
-                body_related = e.related;
-            }
-        }
-    }
-    if (!body) return fail("没有找到 Word 正文（word/document.xml）");
-    // The body first, then the others by name.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_tuple(a != *body, std::string_view(names[a])) <
-               std::make_tuple(b != *body, std::string_view(names[b]));
-    });
-    const auto by_name_order = [&](std::vector<std::size_t>& list) {
-        std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-    };
-    by_name_order(glossary);
-    by_name_order(diagrams);
-
-    office::TextOut out(text);
-    const auto word = [&](std::size_t index, const std::string& xml) { return walk_word(road, out, index, xml); };
-    for (std::size_t index : order)
-        if (auto ok = read_part(road, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
-    // Text that the body imports from parts of other formats.
-    if (auto ok = office::read_alt_chunks(road, out); !ok) return ok;
-    // The building blocks saved with the document (quick parts, auto texts) are Word text too.
-    for (std::size_t index : glossary)
-        if (auto ok = read_part(road, index, [&](const std::string& xml) { return word(index, xml); }); !ok) return ok;
-    for (std::size_t index : diagrams)
-        if (auto ok = read_diagram(road, out, index); !ok) return ok;
-    if (auto ok = office::read_charts(road, out); !ok) return ok;
-    // Settings without variables are left to the writer as they are.
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == "word/settings.xml" &&
-            (data[i].find("docVar") != std::string::npos || office::looks_utf16(data[i])))
-            if (auto ok = read_part(road, i, [&](const std::string& xml) { return read_doc_vars(road, out, i, xml); });
-                !ok)
-                return ok;
-    if (auto ok = office::read_custom_xml(road, out); !ok) return ok;
-    return read_unreferenced(road, {office::Ns::Word}, word);
-}
-
-namespace {
-
-// The number before ".xml" of a slide, notes or comment part: decimal digits read as an unsigned
-// 32-bit number, 0 when there are none, they are too large or are not ASCII digits.
-std::uint32_t part_number(std::string_view digits) {
-    std::uint64_t value = 0;
-    if (digits.empty()) return 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 0xFFFF'FFFFu) return 0;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-}  // namespace
-
-Result<void> office::read_pptx(PackageRoad& road, std::string& text) {
-    const std::vector<std::string>& names = road.names;
-    const std::vector<Node>& nodes = road.nodes;
-    // (group, number, entry index): slides, then SmartArt, then notes pages, then comments, then the
-    // masters and layouts (their footers and placeholders may name a company or a person), each by
-    // the number at the end of its name; the parts are known by their relationships and content
-    // types, so also under other names.
-    using office::MainPart;
-    static constexpr MainPart kGroups[] = {MainPart::Slide,       MainPart::Diagram,      MainPart::Notes,
-                                           MainPart::Comments,    MainPart::SlideMaster,  MainPart::SlideLayout,
-                                           MainPart::NotesMaster, MainPart::HandoutMaster};
-    std::vector<std::tuple<int, std::uint32_t, std::size_t>> order;
-    for (const office::MainPartEntry& e : office::main_parts(road, FileKind::PowerPoint)) {
-        const auto group = std::find(std::begin(kGroups), std::end(kGroups), e.kind);
-        if (group == std::end(kGroups)) continue;
-        std::string_view stem = names[e.index];
-        if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
-        std::size_t digits = stem.size();
-        while (digits > 0 && stem[digits - 1] >= '0' && stem[digits - 1] <= '9') --digits;
-        order.emplace_back(static_cast<int>(group - std::begin(kGroups)), part_number(stem.substr(digits)), e.index);
-    }
-    std::sort(order.begin(), order.end());
-    if (order.empty() || std::get<0>(order.front()) != 0) return fail("没有找到幻灯片");
-
-    office::TextOut out(text);
-    const auto drawing = [&](std::size_t index, const std::string& xml) {
-        return walk_drawing(road, out, index, xml, {office::Ns::Presentation, office::Ns::ModernComments});
-    };
-    for (const auto& [group, number, index] : order) {
-        const auto mark = out.mark();
-        const std::size_t nodes_before = nodes.size();
-        if (group == 1) {
-            if (auto ok = read_diagram(road, out, index); !ok) return ok;
-        } else if (auto ok = read_part(road, index, [&](const std::string& xml) { return drawing(index, xml); }); !ok) {
-            return ok;
-        }
-        // A master or layout without text (most of them) adds no empty line.
-        if (group >= 4 && nodes.size() == nodes_before) out.rewind(mark);
-    }
-    if (auto ok = office::read_charts(road, out); !ok) return ok;
-    if (auto ok = office::read_custom_xml(road, out); !ok) return ok;
-    return read_unreferenced(road, {office::Ns::Presentation}, drawing);
 }
 
 }  // namespace quorl

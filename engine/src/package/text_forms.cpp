@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package_internal.h"
+#include "quorl/base64.h"
 #include "quorl/utf8.h"
 #include "util/charset.h"
 
@@ -217,27 +218,6 @@ std::optional<std::string> base64_decode(std::string_view token) {
         }
     }
     if (!utf8::is_valid(out) || !texty(out)) return std::nullopt;
-    return out;
-}
-
-std::string base64_encode(std::string_view bytes) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                                static_cast<unsigned char>(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out += kLetters[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-        std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        out += kLetters[(v >> 18) & 63];
-        out += kLetters[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kLetters[(v >> 6) & 63] : '=';
-        out += '=';
-    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "xml_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorl::office {
@@ -166,6 +167,35 @@ bool plain_text(pugi::xml_node element) {
     for (pugi::xml_node n = element.first_child(); n; n = n.next_sibling())
         if (n.type() != pugi::node_pcdata) return false;
     return true;
+}
+
+ElementIndex::ElementIndex(const XmlTree& tree) : tree_(&tree) {
+    for_each_node(tree.root().parent(), [&](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) return false;
+        starts_.emplace_back(tree.start(n), n);
+        return true;
+    });
+}
+
+pugi::xml_node ElementIndex::element_at(std::size_t at) const {
+    // The last element that starts at or before `at`, or the nearest of its ancestors that has not
+    // ended there: elements nest, so the one that holds `at` is among them.
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), at,
+                               [](std::size_t a, const auto& entry) { return a < entry.first; });
+    if (it == starts_.begin()) return {};
+    pugi::xml_node n = std::prev(it)->second;
+    while (n.type() == pugi::node_element && tree_->end(n) <= at) n = n.parent();
+    return n.type() == pugi::node_element ? n : pugi::xml_node();
+}
+
+Result<pugi::xml_node> PartTrees::element_at(std::size_t part, std::size_t at) {
+    auto found = trees_.find(part);
+    if (found == trees_.end()) {
+        auto tree = XmlTree::parse(road_.parts.at(part), road_.names[part]);
+        if (!tree) return std::unexpected(std::move(tree.error()));
+        found = trees_.emplace(part, std::make_unique<Parsed>(std::move(*tree))).first;
+    }
+    return found->second->index.element_at(at);
 }
 
 }  // namespace quorl::office

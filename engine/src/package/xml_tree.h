@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,40 @@ private:
     std::string_view source_;
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<pugi::xml_document> doc_;
+};
+
+// The elements of a tree by where they start, to find the element that holds a byte of its part.
+class ElementIndex {
+public:
+    explicit ElementIndex(const XmlTree& tree);
+    // The innermost element whose bytes (its start tag to the end of its end tag) hold byte `at`;
+    // null when none does.
+    pugi::xml_node element_at(std::size_t at) const;
+
+private:
+    const XmlTree* tree_;
+    std::vector<std::pair<std::size_t, pugi::xml_node>> starts_;  // in document order
+};
+
+// The trees of a package's parts, each parsed (and its elements indexed) when first asked for: the
+// writers find the element around a node's bytes there instead of scanning the text for markup.
+class PartTrees {
+public:
+    explicit PartTrees(const PackageRoad& road) : road_(road) {}
+    // The innermost element of part `part` that holds byte `at` (null when none), or the parser's
+    // refusal of the part.
+    Result<pugi::xml_node> element_at(std::size_t part, std::size_t at);
+    // The tree of a part that element_at has parsed.
+    const XmlTree& tree(std::size_t part) const { return trees_.at(part)->tree; }
+
+private:
+    struct Parsed {
+        XmlTree tree;
+        ElementIndex index;
+        explicit Parsed(XmlTree t) : tree(std::move(t)), index(tree) {}
+    };
+    const PackageRoad& road_;
+    std::map<std::size_t, std::unique_ptr<Parsed>> trees_;
 };
 
 // Calls fn(node) for every node below `top` in document order (`top` itself not included); fn

@@ -269,6 +269,20 @@ const std::vector<PartKind>& part_kinds() {
              return p;
          },
          {{"林志玲", Kind::Person}, {"13599998888", Kind::Phone}, {"邓丽君", Kind::Person}}},
+        {"Word custom XML item in UTF-8 with a byte-order mark, references and an instruction",
+         FileKind::Word,
+         "docx",
+         [](Style s) {
+             Package p = base(FileKind::Word);
+             p.set("word/document.xml", wdoc("<w:p><w:r><w:t>承租人 温庭筠</w:t></w:r></w:p>", s));
+             p.set("customXml/item1.xml",
+                   "\xEF\xBB\xBF" + restyle(kDecl + "<?mso-contentType ?><d:lessee{ns}><d:name>温&#24237;筠</d:name>"
+                                                    "<d:note>电话&amp;微信 13588886666</d:note></d:lessee>",
+                                            s, "d"));
+             p.relate("word/document.xml", "rIdX", "customXml", "../customXml/item1.xml");
+             return p;
+         },
+         {{"温庭筠", Kind::Person}, {"13588886666", Kind::Phone}}},
         {"Word parts no relationship points at",
          FileKind::Word,
          "docx",

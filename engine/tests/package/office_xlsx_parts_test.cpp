@@ -158,6 +158,31 @@ const std::vector<XlKind>& kinds() {
                  << "mentions point into the old text";
          },
          {}},
+        {"threaded comments whose mentions declare a namespace of their own",
+         [](Style s) {
+             Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "名单") + "</x:row>", "", s);
+             p.set("xl/threadedComments/threadedComment1.xml",
+                   restyle(kDecl +
+                               "<tc:ThreadedComments{ns}><tc:threadedComment ref=\"A1\" dT=\"2024-01-01T10:00:00.00\" "
+                               "personId=\"{1}\" id=\"{2}\"><tc:text>@孙立平 请回电 13600004444</tc:text>"
+                               "<tc:mentions xmlns:xq=\"urn:quorl:test\"><tc:mention mentionpersonId=\"{1}\" "
+                               "mentionId=\"{3}\" startIndex=\"0\" length=\"4\"/></tc:mentions></tc:threadedComment>"
+                               "</tc:ThreadedComments>",
+                           s, "tc"));
+             p.content_type("xl/threadedComments/threadedComment1.xml",
+                            "application/vnd.ms-excel.threadedcomments+xml");
+             return p;
+         },
+         {{"孙立平", Kind::Person}, {"13600004444", Kind::Phone}},
+         {},
+         {},
+         "名单",
+         [](const Parts& masked) {
+             const std::string part = part_of(masked, "xl/threadedComments/threadedComment1.xml");
+             EXPECT_FALSE(has(part, "<mentions")) << part;
+             EXPECT_TRUE(has(part, "</text></threadedComment>")) << part;
+         },
+         {}},
         {"chart title, category names and cached values",
          [](Style s) {
              Package p = workbook("<x:row r=\"1\">" + inline_cell("A1", "业绩") + "</x:row>", "", s);

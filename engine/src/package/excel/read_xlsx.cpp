@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "package_internal.h"
-#include "xml_tree.h"
+#include "../package_internal.h"
+#include "../xml_tree.h"
 #include "quorl/char_text.h"
 #include "quorl/file_kind.h"
 #include "quorl/xls.h"

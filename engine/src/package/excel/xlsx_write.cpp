@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "package_internal.h"
-#include "xml_tree.h"
+#include "../package_internal.h"
+#include "../xml_tree.h"
 #include "quorl/copy_edits.h"
 #include "quorl/utf8.h"
 #include "quorl/xls.h"
@@ -25,27 +25,18 @@ namespace quorl::office {
 
 namespace {
 
-// The start tag whose "<" is the last one before byte `at` of a part, where a node's text begins
-// (the node was read by the parser, so its element's start tag is the last "<" before it).
-struct StartTagAt {
-    std::size_t start = 0, end = 0;  // the "<"; after the ">"
-    std::string_view name;
-    bool self_closed = false;
-    std::string_view prefix() const {
-        const std::size_t colon = name.find(':');
-        return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1);
-    }
-    std::string_view local() const { return local_name(name); }
-};
-std::optional<StartTagAt> tag_before(std::string_view xml, std::size_t at) {
-    if (at == 0) return std::nullopt;
-    const std::size_t lt = xml.rfind('<', at - 1);
-    if (lt == std::string_view::npos) return std::nullopt;
-    const std::size_t gt = tag_end(xml, lt);
-    if (gt == std::string_view::npos) return std::nullopt;
-    std::size_t i = lt + 1;
-    while (i < gt && !xml_blank(xml[i]) && xml[i] != '/') ++i;
-    return StartTagAt{lt, gt + 1, xml.substr(lt + 1, i - lt - 1), xml[gt - 1] == '/'};
+// The prefix of an element's name with its colon ("c:" for "c:pt"; "" for none).
+std::string prefix_of(pugi::xml_node element) {
+    const std::string_view name = element.name();
+    const std::size_t colon = name.find(':');
+    return std::string(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1));
+}
+
+// `element` or the nearest of its ancestors named `name` as written; null when none is.
+pugi::xml_node self_or_ancestor(pugi::xml_node element, std::string_view name) {
+    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
+        if (n.name() == name) return n;
+    return {};
 }
 
 // Edits of an element's start tag: attributes set (a raw value, already escaped: replaced in place
@@ -194,26 +185,6 @@ Result<std::string> cell_markup(const Node& node, std::string_view cell, std::st
            xml::escape_keep_refs(new_text) + "</" + p + "t></" + p + "is></" + c + ">";
 }
 
-// The element that encloses byte `at` and whose start tag is `<{name}` (the last such start tag
-// before `at`), up to the end of its closing tag.
-std::optional<std::pair<std::size_t, std::size_t>> enclosing(std::string_view xml, std::size_t at,
-                                                             std::string_view name) {
-    const std::string open = "<" + std::string(name), close = "</" + std::string(name) + ">";
-    std::size_t from = at;
-    while (from > 0) {
-        const std::size_t lt = xml.rfind(open, from - 1);
-        if (lt == std::string_view::npos) return std::nullopt;
-        const char after = lt + open.size() < xml.size() ? xml[lt + open.size()] : '\0';
-        if (after == '>' || xml_blank(after)) {
-            const std::size_t end = xml.find(close, at);
-            if (end == std::string_view::npos) return std::nullopt;
-            return std::make_pair(lt, end + close.size());
-        }
-        from = lt;
-    }
-    return std::nullopt;
-}
-
 // The characters a sheet name cannot hold, replaced by their full-width forms; placeholders keep a
 // form that restoring still reads ([人名1] becomes 【人名1】).
 std::string sheet_safe(std::string_view name) {
@@ -248,7 +219,7 @@ Error sheet_refused(std::size_t position, std::string_view why) {
 
 }  // namespace
 
-Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_view new_text) {
+Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_view new_text, PartTrees& trees) {
     const Node& node = road.nodes[k];
     const std::string_view xml = road.parts.at(node.part);
     Splice splice{node.byte_start, node.byte_end, {}};
@@ -275,28 +246,31 @@ Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_v
                         " 个定义的名称含有要脱敏的内容，但名称无法安全改名；请在 Excel 的名称管理器里给它改名后再导出");
         case NodeForm::PivotItem: {
             // A number or date item that changes becomes a text item.
-            const auto tag = tag_before(xml, node.byte_start);
-            if (!tag || !tag->self_closed) return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
-            splice = Splice{tag->start, tag->end,
-                            "<" + std::string(tag->prefix()) + "s v=\"" + xml::escape_attribute(new_text) + "\"/>"};
-            return splice;
+            const auto item = trees.element_at(node.part, node.byte_start);
+            if (!item) return std::unexpected(std::move(item.error()));
+            const XmlTree& tree = trees.tree(node.part);
+            if (!*item || !tree.self_closed(*item)) return fail(road.names[node.part] + " 中的数据透视缓存项无法改写");
+            return Splice{tree.start(*item), tree.start_tag_end(*item),
+                          "<" + prefix_of(*item) + "s v=\"" + xml::escape_attribute(new_text) + "\"/>"};
         }
         case NodeForm::PivotRecord: {
             // A record that held a changed value is removed; the cache refreshes on opening.
-            const auto tag = tag_before(xml, node.byte_start);
-            const auto record = tag ? enclosing(xml, node.byte_start, std::string(tag->prefix()) + "r") : std::nullopt;
+            const auto item = trees.element_at(node.part, node.byte_start);
+            if (!item) return std::unexpected(std::move(item.error()));
+            const pugi::xml_node record = *item ? self_or_ancestor(*item, prefix_of(*item) + "r") : pugi::xml_node();
             if (!record) return fail(road.names[node.part] + " 中的数据透视缓存记录无法改写");
-            return Splice{record->first, record->second, {}};
+            const XmlTree& tree = trees.tree(node.part);
+            return Splice{tree.start(record), tree.end(record), {}};
         }
         case NodeForm::ChartNumber: {
             // A cached number cannot hold a placeholder: its data point is removed and the chart
             // reads its cells again.
-            const auto tag = tag_before(xml, node.byte_start);
-            if (!tag) return fail(road.names[node.part] + " 中的图表缓存无法改写");
-            if (tag->local() == "pt") return Splice{tag->start, xml.find('>', node.byte_end) + 1, {}};
-            const auto point = enclosing(xml, node.byte_start, std::string(tag->prefix()) + "pt");
+            const auto value = trees.element_at(node.part, node.byte_start);
+            if (!value) return std::unexpected(std::move(value.error()));
+            const pugi::xml_node point = *value ? self_or_ancestor(*value, prefix_of(*value) + "pt") : pugi::xml_node();
             if (!point) return fail(road.names[node.part] + " 中的图表缓存无法改写");
-            return Splice{point->first, point->second, {}};
+            const XmlTree& tree = trees.tree(node.part);
+            return Splice{tree.start(point), tree.end(point), {}};
         }
         case NodeForm::FormulaText: {
             std::string doubled;
@@ -310,15 +284,16 @@ Result<Splice> xlsx_splice(const PackageRoad& road, std::size_t k, std::string_v
         case NodeForm::ThreadedComment: {
             // Mentions point into the old text by position: they go with it.
             splice.text = xml::escape_keep_refs(new_text);
-            const auto open = tag_before(xml, node.byte_start);
-            const std::string p(open ? open->prefix() : std::string_view());
-            const std::size_t end = xml.find("</" + p + "threadedComment>", node.byte_end);
-            const std::size_t from = xml.find("<" + p + "mentions>", node.byte_end);
-            const std::string close = "</" + p + "mentions>";
-            const std::size_t to = xml.find(close, node.byte_end);
-            if (end != std::string_view::npos && from < end && to < end && from < to) {
-                splice.text += xml.substr(node.byte_end, from - node.byte_end);
-                splice.end = to + close.size();
+            const auto text = trees.element_at(node.part, node.byte_start);
+            if (!text) return std::unexpected(std::move(text.error()));
+            if (!*text) return splice;
+            const std::string mentions = prefix_of(*text) + "mentions";
+            for (pugi::xml_node n = text->next_sibling(); n; n = n.next_sibling()) {
+                if (n.type() != pugi::node_element || n.name() != std::string_view(mentions)) continue;
+                const XmlTree& tree = trees.tree(node.part);
+                splice.text += xml.substr(node.byte_end, tree.start(n) - node.byte_end);
+                splice.end = tree.end(n);
+                break;
             }
             return splice;
         }

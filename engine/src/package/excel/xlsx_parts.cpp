@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "package_internal.h"
-#include "xml_tree.h"
+#include "../package_internal.h"
+#include "../xml_tree.h"
 #include "quorl/files.h"
 #include "quorl/xls.h"
 
