@@ -52,6 +52,11 @@ constexpr Chars NOT_ONE_CHAR_NAMES = U"全各本该此每某这那我你他其�
 constexpr Chars ORG_ENDINGS[] = {U"政府", U"幼儿园", U"公园管理处", U"党校", U"车站派出所"};
 // Road words, longer ones first.
 constexpr Chars ROAD_WORDS[] = {U"大道", U"大街", U"胡同", U"路", U"街", U"道", U"巷", U"弄"};
+// Lanes named 里 (莲兴里, 大兴里): roads only after another part, with a name of two chars or more and
+// their number, and only where no road word ends the name (三里屯路).
+constexpr Chars LANE_WORDS[] = {U"里"};
+// Chars before 里 that make it a word of place or distance (这里, 家里, 村里, 公里), not a lane.
+constexpr Chars NOT_BEFORE_LANE = U"这那哪家心公千万百夜手村城店屋院眼嘴梦水山海地田里内外";
 // What ends a crossing, longer ones first.
 constexpr Chars CROSSING_WORDS[] = {U"交叉路口", U"十字路口", U"交叉口", U"交汇处", U"交会处", U"交界处", U"交接处",
                                     U"丁字口",   U"交口",     U"路口",   U"十字",   U"之间",   U"口"};
@@ -75,9 +80,10 @@ constexpr Chars PLACE_WORDS[] = {
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"单元", U"档口", U"摊位", U"号", U"室",
-                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档",   U"铺", U"区",
-                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"口",   U"仓",   U"#",  U"＃"};
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"号库", U"单元", U"档口", U"摊位",
+                                U"号",     U"室",   U"栋",   U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",
+                                U"档",     U"铺",   U"区",   U"期",   U"排",   U"组",   U"社",   U"队",   U"弄",
+                                U"巷",     U"段",   U"口",   U"仓",   U"舍",   U"#",    U"＃"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
@@ -172,14 +178,21 @@ struct Reader {
         }
         auto e = named(p, 1, 6, DIVISION_WORDS);
         if (!e) return std::nullopt;
+        // A district or county named X州 (袁州区, 通州区) is read whole, not as a prefecture X州.
+        if (s[*e - 1] == U'州' && *e < s.size() && in_set(s[*e], U"区县")) ++*e;
         const Chars name = s.substr(p, *e - p);
-        if (std::ranges::any_of(NOT_DIVISIONS, [&](Chars w) { return name == w; })) return std::nullopt;
+        // 城区 right after its city is that city's district of the name (某某市城区 某街道).
+        const bool city_district = name == U"城区" && p > 0 && s[p - 1] == U'市';
+        if (!city_district && std::ranges::any_of(NOT_DIVISIONS, [&](Chars w) { return name == w; }))
+            return std::nullopt;
         if (std::ranges::any_of(NOT_DIVISION_ENDINGS, [&](Chars w) { return name.ends_with(w); }) ||
             (first && std::ranges::any_of(UNNAMED_ZONES, [&](Chars w) { return name == w; })))
             return std::nullopt;
         if (*e < s.size() && std::ranges::any_of(WORDS_ON_DIVISIONS, [&](Chars w) { return s.substr(*e - 1, 2) == w; }))
             return std::nullopt;
         if (name.size() == 2 && in_set(name[0], NOT_ONE_CHAR_NAMES)) return std::nullopt;
+        // A floor or a building counted (三楼东区, 2号楼西区) is a part of a building, no division.
+        if (numeral(name[0]) && in_set(name[1], U"楼层号栋幢")) return std::nullopt;
         if (holds_prose(name.substr(0, name.size() - 1))) return std::nullopt;
         // A province or major city name further in starts the division there (为北京市 → 北京市).
         for (size_t j = p + 1; j < *e; ++j)
@@ -187,10 +200,13 @@ struct Reader {
         return e;
     }
 
-    // A house number: numerals and 号, then 附N号, a stem (甲, 之一) or a courtyard (院).
+    // A house number: numerals and 号, then 附N号, a stem (甲, 之一) or a courtyard (院). A blank may
+    // stand before the digits and before 号 (红星街 8 号), as typed text and PDF text layers space them.
     std::optional<size_t> house_number(size_t p) const {
+        if (single_blank(p) && digit(s[p + 1])) ++p;
         size_t q = p;
         while (q < s.size() && numeral(s[q])) ++q;
+        if (q > p && digit(s[q - 1]) && single_blank(q) && s[q + 1] == U'号') ++q;
         if (q == p || q >= s.size() || s[q] != U'号') return std::nullopt;
         ++q;
         // 号楼, 号院 and 号铺 are the unit reader's.
@@ -206,10 +222,11 @@ struct Reader {
 
     // A road: 1 to `longest` name chars and a road word, a section (东段), and a house number. `numbered`
     // says whether it has one.
-    std::optional<size_t> road(size_t p, bool& numbered, size_t longest = 8) const {
+    std::optional<size_t> road(size_t p, bool& numbered, size_t longest = 8, bool lanes = false) const {
         numbered = false;
         if (p >= s.size()) return std::nullopt;
         auto e = named(p, 1, longest, ROAD_WORDS);
+        const bool lane = !e && lanes && (e = named(p, 2, longest, LANE_WORDS)) && !in_set(s[*e - 2], NOT_BEFORE_LANE);
         if (!e) return std::nullopt;
         size_t q = *e;
         if (q - p == 2 && in_set(s[p], NOT_ONE_CHAR_NAMES)) return std::nullopt;
@@ -233,6 +250,7 @@ struct Reader {
             numbered = true;
             q = *n;
         }
+        if (lane && !numbered) return std::nullopt;
         return q;
     }
 
@@ -289,6 +307,12 @@ struct Reader {
         for (size_t k = 2; k <= 10 && p + k < s.size(); ++k) {
             if (!name_at(s, p + k - 1)) return std::nullopt;
             if (unit(p + k)) return p + k;
+            // An estate's name set apart from its building number (翠湖名邸 5-1-801), which ends there (莲花小学
+            // 2023-2024学年 is a school and its school year).
+            if (single_blank(p + k) && digit(s[p + k + 1]))
+                if (auto u = unit(p + k + 1);
+                    u && (*u == s.size() || !(chars::is_cjk(s[*u]) || chars::is_ascii_alnum(s[*u]))))
+                    return p + k;
             // A name right before a side of it (藏式民居院内, 老粮站对面).
             if (k <= 8 && word_at(s, p + k, SIDE_WORDS) >= 2) return p + k;
         }
@@ -329,9 +353,20 @@ struct Reader {
         }
         // A unit named by its side of the building (东单元, 西单元).
         if (p + 2 < s.size() && in_set(s[p], U"东西南北中") && s.substr(p + 1, 2) == U"单元") return p + 3;
+        // A dormitory counted from its side of the campus (西五舍, 北 8 舍).
+        if (in_set(s[p], DIRECTIONS)) {
+            size_t d = single_blank(p + 1) ? p + 2 : p + 1;
+            const size_t from = d;
+            while (d < s.size() && d - from < 3 && numeral(s[d])) ++d;
+            if (d > from && single_blank(d)) ++d;
+            if (d > from && d < s.size() && s[d] == U'舍') return d + 1;
+        }
         while (q < s.size() && (numeral(s[q]) || in_set(s[q], LETTERS_AND_STEMS) || chars::is_ascii_alnum(s[q]))) ++q;
         if (q == p || q - p > 6) return std::nullopt;
         if (size_t w = word_at(s, q, UNIT_WORDS)) return q + w;
+        // A number set apart from its unit word (17 幢, 2 单元).
+        if (chars::is_ascii_alnum(s[q - 1]) && single_blank(q))
+            if (size_t w = word_at(s, q + 1, UNIT_WORDS)) return q + 1 + w;
         // A floor written with F after its number (12F, 10-1F, B2F).
         if (q - p >= 2 && floor_letter_at(q - 1) && digit(s[q - 2])) return q;
         return std::nullopt;
@@ -372,13 +407,22 @@ struct Reader {
     }
 
     // A bare room number of 2 to 5 digits ending the walk (宿舍楼402): no letter, digit or unit after.
-    std::optional<size_t> room_number(size_t p) const {
+    // After a blank (金都大厦 2609) it also ends its line or clause: a word after another blank makes it
+    // a count or an amount (新村 1200 元).
+    std::optional<size_t> room_number(size_t p, bool after_blank = false) const {
         size_t q = p;
         while (q < s.size() && digit(s[q])) ++q;
         if (q - p < 2 || q - p > 5) return std::nullopt;
         if (q < s.size() && (chars::is_ascii_alnum(s[q]) || chars::is_cjk(s[q]) || in_set(s[q], U"-－.%")))
             return std::nullopt;
+        if (after_blank && single_blank(q) && !in_set(s[q + 1], U"，,。；;、）)")) return std::nullopt;
         return q;
+    }
+
+    // Whether one blank (a space or an ideographic space) stands at p between two chars that are no blank.
+    bool single_blank(size_t p) const {
+        return p > 0 && p + 1 < s.size() && in_set(s[p], U" \u3000") && !chars::is_white_space(s[p - 1]) &&
+               !chars::is_white_space(s[p + 1]);
     }
 
     // A parenthesis that says where (（地铁站C口旁）, （东门对面）): up to 15 chars inside.
@@ -412,6 +456,10 @@ Walked walk_address(Chars s, size_t from) {
         std::optional<size_t> e;
         Last now = Last::None;
         bool numbered = false;
+        // One blank may part two parts, as forms and chats space an address out (某某市某区 某某街道 某路 8 号):
+        // the part after it is read from there, and the walk ends before the blank when none is.
+        const size_t at = p;
+        if (last != Last::None && r.single_blank(p)) ++p;
         if (only_divisions && (e = r.division(p, last == Last::None))) {
             now = Last::Division;
             const char32_t word = s[*e - 1];
@@ -422,7 +470,7 @@ Walked walk_address(Chars s, size_t from) {
             crossed = true;
         } else if (last != Last::None && (e = r.side(p))) {
             now = Last::Side;
-        } else if ((e = r.road(p, numbered, last == Last::None ? 6 : 8))) {
+        } else if ((e = r.road(p, numbered, last == Last::None ? 6 : 8, last != Last::None))) {
             now = Last::Road;
             has_road = true;
             road_numbered = road_numbered || numbered;
@@ -434,7 +482,7 @@ Walked walk_address(Chars s, size_t from) {
         } else if (last != Last::None && (e = r.place(p))) {
             now = Last::Place;
             has_place = true;
-        } else if (last != Last::None && last != Last::Division && (e = r.room_number(p))) {
+        } else if (last != Last::None && last != Last::Division && (e = r.room_number(p, p > at))) {
             now = Last::Unit;
             has_unit_number = true;
         } else if (last != Last::None && (e = r.where_in_brackets(p))) {
@@ -443,7 +491,10 @@ Walked walk_address(Chars s, size_t from) {
             now = Last::Place;
             has_place = building_first = true;
         }
-        if (!e || *e <= p) break;
+        if (!e || *e <= p) {
+            p = at;
+            break;
+        }
         // The first part is a division or a road.
         if (last == Last::None && now != Last::Division && now != Last::Road && !building_first) break;
         if (now != Last::Division) only_divisions = false;
