@@ -329,6 +329,17 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"控股子公司青松软件有限公司", {"青松软件有限公司"}},
         {"向消费者协会投诉", {}},
         {"申请变更青松软件有限公司的登记", {"青松软件有限公司"}},
+        // A sentence's words, a column's label and a counter named by what it is before the body word;
+        // a name after such words stays.
+        {"当事人称公司 没有发工资", {}},
+        {"姓名,手机,当前公司,职位", {}},
+        {"只允许公司出口访问", {}},
+        {"附：航空公司出具的证明", {}},
+        {"报案派出所 青松派出所", {"青松派出所"}},
+        {"第三方存管银行：青松银行", {"青松银行"}},
+        {"开户营业部：青松银行白杨支行", {"青松银行白杨支行"}},
+        {"当前公司青松软件有限公司", {"青松软件有限公司"}},
+        {"青松航空公司", {"青松航空公司"}},
     });
 }
 
