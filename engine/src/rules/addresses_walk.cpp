@@ -17,28 +17,33 @@ namespace {
 using Chars = std::u32string_view;
 using std::size_t;
 
-// Division words, longer ones first (街道 before 街 of a road, 自治区 before 区).
-constexpr Chars DIVISION_WORDS[] = {U"特别行政区", U"自治区", U"自治州", U"自治县", U"街道", U"新区", U"地区", U"省",
-                                    U"市",         U"区",     U"县",     U"旗",     U"州",   U"盟",   U"镇",   U"乡"};
+// Division words, longer ones first (街道 before 街 of a road, 自治区 before 区), also as Taiwan and Hong
+// Kong write them (新營區, 彰化縣).
+constexpr Chars DIVISION_WORDS[] = {U"特别行政区", U"自治区", U"自治州", U"自治县", U"街道", U"新区", U"地区",
+                                    U"省",         U"市",     U"区",     U"县",     U"旗",   U"州",   U"盟",
+                                    U"镇",         U"乡",     U"區",     U"縣",     U"鎮",   U"鄉"};
 // Words that end like a division but name none, or name one only by what it is (小区, 市区, 全县).
 constexpr Chars NOT_DIVISIONS[] = {
     U"小区", U"社区", U"园区", U"景区", U"校区", U"城区", U"市区", U"郊区", U"辖区",     U"片区",     U"学区",
     U"病区", U"展区", U"厂区", U"营区", U"山区", U"街区", U"商区", U"灾区", U"牧区",     U"林区",     U"矿区",
     U"本市", U"本区", U"本县", U"全市", U"全区", U"全县", U"全省", U"各省", U"各市",     U"各区",     U"各县",
     U"外省", U"外市", U"城市", U"都市", U"超市", U"上市", U"门市", U"夜市", U"股市",     U"楼市",     U"车市",
-    U"早市", U"集市", U"该市", U"该区", U"该县", U"我市", U"我区", U"我县", U"其他地区", U"偏远地区", U"贫困地区"};
+    U"早市", U"集市", U"该市", U"该区", U"该县", U"我市", U"我区", U"我县", U"其他地区", U"偏远地区", U"贫困地区",
+    U"市區", U"城區", U"郊區", U"山區", U"本區", U"全區", U"該區", U"本縣", U"全縣",     U"該縣"};
 // Words that end a division word's name but make it a place of another sort (东风路社区, 滨江工业区).
-constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",  U"片区", U"病区",
-                                          U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",  U"学区", U"风景区",
-                                          U"度假区", U"服务区", U"生活区", U"住宅区", U"办公区"};
+constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",   U"片区", U"病区",
+                                          U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",   U"学区", U"风景区",
+                                          U"度假区", U"服务区", U"生活区", U"住宅区", U"办公区", U"小區", U"社區",
+                                          U"園區",   U"校區",   U"景區",   U"片區",   U"病區",   U"廠區", U"街區"};
 // Zones named by what they are (开发区, 工业区): no division to start an address with (进入开发区后…);
 // after a city (某某市开发区) or with a name (滨江经济开发区) they are one.
 constexpr Chars UNNAMED_ZONES[] = {U"开发区", U"工业区",     U"保税区",         U"商务区",
                                    U"高新区", U"经济开发区", U"经济技术开发区", U"高新技术开发区"};
 // A division word and the char after it that make another word (市场, 区域, 省份, 市委, 县长 …).
-constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级", U"区域", U"区别",
-                                        U"区分", U"区间", U"区块", U"区委", U"区长", U"区级", U"省份", U"省委", U"省长",
-                                        U"省级", U"县委", U"县长", U"县级", U"镇长", U"乡长", U"州长", U"旗下"};
+constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级",
+                                        U"区域", U"区别", U"区分", U"区间", U"区块", U"区委", U"区长",
+                                        U"区级", U"區域", U"區間", U"省份", U"省委", U"省长", U"省级",
+                                        U"县委", U"县长", U"县级", U"镇长", U"乡长", U"州长", U"旗下"};
 // 一 and a measure word (去一趟海淀区…, 送一下朝阳区…) are the sentence's: no name starts with them.
 constexpr Chars MEASURES_AFTER_ONE = U"趟下次起直些点";
 bool holds_prose(Chars name) {
@@ -80,10 +85,12 @@ constexpr Chars PLACE_WORDS[] = {
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"号库", U"单元", U"档口", U"摊位",
-                                U"号",     U"室",   U"栋",   U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",
-                                U"档",     U"铺",   U"区",   U"期",   U"排",   U"组",   U"社",   U"队",   U"弄",
-                                U"巷",     U"段",   U"口",   U"仓",   U"舍",   U"#",    U"＃"};
+// 门 numbers an entrance as 单元 does (8栋3门501); 號, 樓, 層 and 棟 are the Taiwan and Hong Kong forms.
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"號樓", U"号院", U"号铺", U"号仓", U"号库", U"单元", U"單元",
+                                U"档口",   U"摊位", U"号",   U"號",   U"室",   U"栋",   U"棟",   U"幢",   U"楼",
+                                U"樓",     U"层",   U"層",   U"座",   U"户",   U"房",   U"档",   U"铺",   U"区",
+                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"巷",   U"段",   U"门",
+                                U"口",     U"仓",   U"舍",   U"#",    U"＃"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
@@ -179,7 +186,7 @@ struct Reader {
         auto e = named(p, 1, 6, DIVISION_WORDS);
         if (!e) return std::nullopt;
         // A district or county named X州 (袁州区, 通州区) is read whole, not as a prefecture X州.
-        if (s[*e - 1] == U'州' && *e < s.size() && in_set(s[*e], U"区县")) ++*e;
+        if (s[*e - 1] == U'州' && *e < s.size() && in_set(s[*e], U"区县區縣")) ++*e;
         const Chars name = s.substr(p, *e - p);
         // 城区 right after its city is that city's district of the name (某某市城区 某街道).
         const bool city_district = name == U"城区" && p > 0 && s[p - 1] == U'市';
@@ -206,11 +213,11 @@ struct Reader {
         if (single_blank(p) && digit(s[p + 1])) ++p;
         size_t q = p;
         while (q < s.size() && numeral(s[q])) ++q;
-        if (q > p && digit(s[q - 1]) && single_blank(q) && s[q + 1] == U'号') ++q;
-        if (q == p || q >= s.size() || s[q] != U'号') return std::nullopt;
+        if (q > p && digit(s[q - 1]) && single_blank(q) && in_set(s[q + 1], U"号號")) ++q;
+        if (q == p || q >= s.size() || !in_set(s[q], U"号號")) return std::nullopt;
         ++q;
         // 号楼, 号院 and 号铺 are the unit reader's.
-        if (q < s.size() && in_set(s[q], U"楼铺")) return std::nullopt;
+        if (q < s.size() && in_set(s[q], U"楼铺樓")) return std::nullopt;
         if (q + 1 < s.size() && s[q] == U'附' && numeral(s[q + 1])) {
             size_t r = q + 1;
             while (r < s.size() && numeral(s[r])) ++r;
@@ -240,7 +247,7 @@ struct Reader {
                 break;
             }
         for (size_t j = p + 1; j < *e; ++j) {
-            if (in_set(s[j], U"省区县")) return std::nullopt;
+            if (in_set(s[j], U"省区县區縣")) return std::nullopt;
             if (const size_t n = place_name_at(s, j); n > 0 && j + n != word_start) return std::nullopt;
         }
         // 街道 is a division, 道路 and 路口 are no road's name.
@@ -558,7 +565,7 @@ void walked_addresses(const CharText& t, Spans& out) {
             // road word (于都县 and 向阳路 keep their first char).
             size_t from = i, word = i + 1;
             while (word < s.size() && word < i + 7 && name_at(s, word) &&
-                   !in_set(s[word], U"省市区县旗州盟镇乡路街道巷"))
+                   !in_set(s[word], U"省市区县旗州盟镇乡區縣鎮鄉路街道巷"))
                 ++word;
             if (word < s.size() && word < i + 7 && name_at(s, word)) {
                 const size_t keep = s[word] == U'州' ? 1 : 2;  // 苏州, 杭州
@@ -569,7 +576,7 @@ void walked_addresses(const CharText& t, Spans& out) {
         }
         // A division word deep in a run: up to five chars before it (the run's start is one already
         // when it is nearer).
-        if (in_set(s[i], U"省市区县旗州盟镇乡")) {
+        if (in_set(s[i], U"省市区县旗州盟镇乡區縣鎮鄉")) {
             size_t k = 0;
             while (k < LOOK_BACK && k + 1 <= i && name_at(s, i - k - 1)) ++k;
             if (k == LOOK_BACK && i > k && name_at(s, i - k - 1)) add_start(i - k);

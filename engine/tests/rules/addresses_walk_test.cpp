@@ -145,6 +145,11 @@ TEST(AddressWalk, PartsSetApartByOneBlank) {
          {"九江市濂溪区 前进东路 551 号 濂溪学院东校区 南 6 舍 312"}},
         {"寄到鹰潭市月湖区梅园大道12号江西工艺学院东三舍", {"鹰潭市月湖区梅园大道12号江西工艺学院东三舍"}},
         {"卸货：景德镇市珠山区 昌江大道 北侧 7 号库", {"景德镇市珠山区 昌江大道 北侧 7 号库"}},
+        // An entrance numbered with 门; a district, road and number as Taiwan writes them.
+        {"住在吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302，",
+         {"吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302"}},
+        {"阿公蹛佇 新竹縣 竹北市 光明路 66號 5樓 ，", {"新竹縣 竹北市 光明路 66號 5樓"}},
+        {"地址：台南市東區 勝利路 21號", {"台南市東區 勝利路 21號"}},
         // A number after a blank with a word after the next blank is a count, not a room.
         {"上饶市信州区 五三大道 7 号 金龙小区 1200 元", {"上饶市信州区 五三大道 7 号 金龙小区"}},
         // A school and its school year, a ward's floor and a bed are no estate with its building.
