@@ -93,6 +93,11 @@ TEST(OrgsDescriptions, BeforeANameAndAlone) {
         {U"华夏合作银行", 0, false},  // a name before the role word
         {U"招商银行开户行", 0, false},
         {U"宁波鄞州农村合作银行", 0, false},
+        // A body named by what it is alone; a name before it makes it one.
+        {U"营业厅", 0, true},
+        {U"消费者协会", 0, true},
+        {U"青松移动营业厅", 0, false},
+        {U"白杨区消费者协会", 0, false},
     };
     for (const Case& c : cases) {
         const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
