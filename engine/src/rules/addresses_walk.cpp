@@ -74,13 +74,13 @@ constexpr Chars SIDE_ENDS[] = {U"方向", U"门口", U"侧", U"角", U"面", U"�
 constexpr Chars DIRECTIONS = U"东西南北";
 // Named places, longer ones first where one ends another (农贸市场 before 市场).
 constexpr Chars PLACE_WORDS[] = {
-    U"临街商铺", U"工业园区", U"商业街", U"步行街", U"美食街", U"菜鸟驿站", U"农贸市场", U"底商",   U"门面",
-    U"铺面",     U"批发市场", U"商务区", U"开发区", U"宿舍楼", U"写字楼",   U"科技园",   U"产业园", U"菜市场",
-    U"便利店",   U"水果摊",   U"保安亭", U"小区",   U"花园",   U"大厦",     U"广场",     U"中心",   U"公寓",
-    U"园区",     U"市场",     U"商厦",   U"商场",   U"驿站",   U"宿舍",     U"大院",     U"新村",   U"社区",
-    U"大楼",     U"超市",     U"摊位",   U"档口",   U"商铺",   U"公园",     U"岗亭",     U"大堂",   U"校区",
-    U"新城",     U"村",       U"组",     U"屯",     U"苑",     U"府",       U"城",       U"园",     U"店",
-    U"铺",       U"站",       U"庄",     U"寨"};
+    U"临街商铺", U"家属院", U"家属区", U"家属楼", U"工业园区", U"商业街", U"步行街", U"美食街", U"菜鸟驿站",
+    U"农贸市场", U"底商",   U"门面",   U"铺面",   U"批发市场", U"商务区", U"开发区", U"宿舍楼", U"写字楼",
+    U"科技园",   U"产业园", U"菜市场", U"便利店", U"水果摊",   U"保安亭", U"小区",   U"花园",   U"大厦",
+    U"广场",     U"中心",   U"公寓",   U"园区",   U"市场",     U"商厦",   U"商场",   U"驿站",   U"宿舍",
+    U"大院",     U"新村",   U"社区",   U"大楼",   U"超市",     U"摊位",   U"档口",   U"商铺",   U"公园",
+    U"岗亭",     U"大堂",   U"校区",   U"新城",   U"村",       U"组",     U"屯",     U"苑",     U"府",
+    U"城",       U"园",     U"店",     U"铺",     U"站",       U"庄",     U"寨"};
 // Buildings and markets an address may start with when their floor or number follows (皮具城2楼).
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
@@ -304,6 +304,16 @@ struct Reader {
     // A named place: 0 to 12 name chars and a place word (金银湖小区, 菜鸟驿站, 阿惹水果摊), or 2 to 10
     // name chars right before a building or room number (金港国际7栋) or before a side of two chars or
     // more (民居院内).
+    // An area's bare name set apart by blanks before a named place in it (槜李路 1128 号 湘家荡 锦绣苑 17 幢):
+    // 2 to 4 name chars, one blank and a place with its place word.
+    std::optional<size_t> area_before_place(size_t p) const {
+        for (size_t k = 2; k <= 4 && p + k < s.size(); ++k) {
+            if (!name_at(s, p + k - 1) || holds_prose(s.substr(p, k))) return std::nullopt;
+            if (single_blank(p + k) && named(p + k + 1, 1, 8, PLACE_WORDS)) return p + k;
+        }
+        return std::nullopt;
+    }
+
     std::optional<size_t> place(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
         if (auto e = named(p, 0, 12, PLACE_WORDS, true)) {
@@ -436,7 +446,8 @@ struct Reader {
     std::optional<size_t> where_in_brackets(size_t p) const {
         if (p >= s.size() || !in_set(s[p], U"（(")) return std::nullopt;
         for (size_t q = p + 1; q < s.size() && q <= p + 16; ++q) {
-            if (in_set(s[q], U"（(\n")) return std::nullopt;
+            // A note of clauses (（有电梯，需办出门条）) says more than where.
+            if (in_set(s[q], U"（(\n，,。；;")) return std::nullopt;
             if (!in_set(s[q], U"）)")) continue;
             const Chars inside = s.substr(p + 1, q - p - 1);
             const bool says_where =
@@ -486,7 +497,7 @@ Walked walk_address(Chars s, size_t from) {
             if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(p), s.begin() + static_cast<std::ptrdiff_t>(*e),
                             digit))
                 has_unit_number = true;
-        } else if (last != Last::None && (e = r.place(p))) {
+        } else if (last != Last::None && ((e = r.place(p)) || (p > at && (e = r.area_before_place(p))))) {
             now = Last::Place;
             has_place = true;
         } else if (last != Last::None && last != Last::Division && (e = r.room_number(p, p > at))) {

@@ -71,7 +71,8 @@ TEST(AddressWalk, LandmarksAndSides) {
         // A named place right before a side of it, and a campus's own name in brackets before its gate.
         {"家住光明路9号粮站宿舍院内", {"光明路9号粮站宿舍院内"}},
         {"寄到文昌路12号江城师范学院东校区（新校区）西门", {"文昌路12号江城师范学院东校区（新校区）西门"}},
-        // A parenthesis that says nothing of where stays out.
+        // A parenthesis that says nothing of where stays out, and so does a note of clauses.
+        {"搬出：东湖区八一大道9号院3号楼2门1203（无电梯，需办出门条）", {"东湖区八一大道9号院3号楼2门1203"}},
         {"黄埔区科丰路31号华南新材料创新园G1栋（旧址）", {"黄埔区科丰路31号华南新材料创新园G1栋"}},
     });
 }
@@ -145,6 +146,11 @@ TEST(AddressWalk, PartsSetApartByOneBlank) {
          {"九江市濂溪区 前进东路 551 号 濂溪学院东校区 南 6 舍 312"}},
         {"寄到鹰潭市月湖区梅园大道12号江西工艺学院东三舍", {"鹰潭市月湖区梅园大道12号江西工艺学院东三舍"}},
         {"卸货：景德镇市珠山区 昌江大道 北侧 7 号库", {"景德镇市珠山区 昌江大道 北侧 7 号库"}},
+        // An area's bare name before an estate in it.
+        {"住址：抚州市临川区 荆公路 1128 号 青云峰 翠竹苑 7 幢", {"抚州市临川区 荆公路 1128 号 青云峰 翠竹苑 7 幢"}},
+        {"从 九江市濂溪区 十里大道 九江石化 北郊家属院 14 号楼 走失",
+         {"九江市濂溪区 十里大道 九江石化 北郊家属院 14 号楼"}},
+        {"抚州市临川区 荆公路 1128 号 王小明 家", {"抚州市临川区 荆公路 1128 号"}},
         // An entrance numbered with 门; a district, road and number as Taiwan writes them.
         {"住在吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302，",
          {"吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302"}},
