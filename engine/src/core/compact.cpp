@@ -229,6 +229,14 @@ bool csv_rows(const Chars& c, const Line& l, const Line& m) {
     return n >= 2 && commas(m) == n;
 }
 
+// The clause marks of a line (，。；).
+template <class Chars>
+std::size_t clause_marks(const Chars& c, const Line& l) {
+    std::size_t n = 0;
+    for (std::size_t i = l.begin; i < l.end; ++i) n += c[i] == U'，' || c[i] == U'。' || c[i] == U'；';
+    return n;
+}
+
 template <class Chars>
 bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
     // 1. An empty line, or one ending in white space (a CR of CR-LF text), keeps its break.
@@ -267,7 +275,9 @@ bool keep_break(const Chars& c, const Line& l, const Line& m, bool l_spaced) {
                 !is_white_space(c[i + 1]) && is_cjk(c[i - 1]) == is_cjk(c[i + 1]))
                 ++gaps;
         }
-        if (gaps > 1) return true;
+        // Words set apart in running prose (…，户籍地 某省⏎某市某区 某大街…，) are no word list: a line of
+        //    two clauses or more that the next line goes on in clauses is a paragraph wrapped.
+        if (gaps > 1 && !(clause_marks(c, l) >= 2 && clause_marks(c, m) >= 1)) return true;
     }
     // 5. A numbered item starts a new line. Digits and a space followed by a unit are no item number
     //    but a number with its unit set apart, as PDF text layers write them (…科技园南路⏎18 号海岸大厦).

@@ -110,7 +110,8 @@ std::size_t description_before_name(std::u32string_view name);
 bool person_in_trade_name(std::u32string_view name, std::size_t at);
 // Whether a name is only such a description: a category of firms with an organisation suffix of two
 // chars or more ("维修公司", "科技公司"; not "文化部", a ministry), or the role a body plays for a
-// party or a sum, as a form's label names it ("贷款银行", "工资卡开户行").
+// party or a sum, as a form's label names it ("贷款银行", "工资卡开户行"), or a body named by what it is
+// alone ("营业厅", "消费者协会").
 bool is_description(std::u32string_view name);
 // Whether a name the recogniser reads as an organisation is by its ending a word of another class: the
 // label of a number (订单号, 机构代码), a post (大区总监, 店长), a kind of person (留学生, 乘客) or a

@@ -731,6 +731,8 @@ bool role_head(Chars head, const Vocab& v) {
 
 bool is_description(std::u32string_view name) {
     const Vocab& v = vocab();
+    // A body named by what it is alone (营业厅, 消费者协会, 客服中心).
+    if (contains(v.generic_words, name)) return true;
     const std::u32string* suffix = suffix_of(name, 2);
     if (suffix && name.size() > suffix->size() && contains(v.categories, name.substr(0, name.size() - suffix->size())))
         return true;

@@ -17,28 +17,33 @@ namespace {
 using Chars = std::u32string_view;
 using std::size_t;
 
-// Division words, longer ones first (街道 before 街 of a road, 自治区 before 区).
-constexpr Chars DIVISION_WORDS[] = {U"特别行政区", U"自治区", U"自治州", U"自治县", U"街道", U"新区", U"地区", U"省",
-                                    U"市",         U"区",     U"县",     U"旗",     U"州",   U"盟",   U"镇",   U"乡"};
+// Division words, longer ones first (街道 before 街 of a road, 自治区 before 区), also as Taiwan and Hong
+// Kong write them (新營區, 彰化縣).
+constexpr Chars DIVISION_WORDS[] = {U"特别行政区", U"自治区", U"自治州", U"自治县", U"街道", U"新区", U"地区",
+                                    U"省",         U"市",     U"区",     U"县",     U"旗",   U"州",   U"盟",
+                                    U"镇",         U"乡",     U"區",     U"縣",     U"鎮",   U"鄉"};
 // Words that end like a division but name none, or name one only by what it is (小区, 市区, 全县).
 constexpr Chars NOT_DIVISIONS[] = {
     U"小区", U"社区", U"园区", U"景区", U"校区", U"城区", U"市区", U"郊区", U"辖区",     U"片区",     U"学区",
     U"病区", U"展区", U"厂区", U"营区", U"山区", U"街区", U"商区", U"灾区", U"牧区",     U"林区",     U"矿区",
     U"本市", U"本区", U"本县", U"全市", U"全区", U"全县", U"全省", U"各省", U"各市",     U"各区",     U"各县",
     U"外省", U"外市", U"城市", U"都市", U"超市", U"上市", U"门市", U"夜市", U"股市",     U"楼市",     U"车市",
-    U"早市", U"集市", U"该市", U"该区", U"该县", U"我市", U"我区", U"我县", U"其他地区", U"偏远地区", U"贫困地区"};
+    U"早市", U"集市", U"该市", U"该区", U"该县", U"我市", U"我区", U"我县", U"其他地区", U"偏远地区", U"贫困地区",
+    U"市區", U"城區", U"郊區", U"山區", U"本區", U"全區", U"該區", U"本縣", U"全縣",     U"該縣"};
 // Words that end a division word's name but make it a place of another sort (东风路社区, 滨江工业区).
-constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",  U"片区", U"病区",
-                                          U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",  U"学区", U"风景区",
-                                          U"度假区", U"服务区", U"生活区", U"住宅区", U"办公区"};
+constexpr Chars NOT_DIVISION_ENDINGS[] = {U"小区",   U"社区",   U"园区",   U"校区",   U"景区",   U"片区", U"病区",
+                                          U"展区",   U"厂区",   U"营区",   U"街区",   U"商区",   U"学区", U"风景区",
+                                          U"度假区", U"服务区", U"生活区", U"住宅区", U"办公区", U"小區", U"社區",
+                                          U"園區",   U"校區",   U"景區",   U"片區",   U"病區",   U"廠區", U"街區"};
 // Zones named by what they are (开发区, 工业区): no division to start an address with (进入开发区后…);
 // after a city (某某市开发区) or with a name (滨江经济开发区) they are one.
 constexpr Chars UNNAMED_ZONES[] = {U"开发区", U"工业区",     U"保税区",         U"商务区",
                                    U"高新区", U"经济开发区", U"经济技术开发区", U"高新技术开发区"};
 // A division word and the char after it that make another word (市场, 区域, 省份, 市委, 县长 …).
-constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级", U"区域", U"区别",
-                                        U"区分", U"区间", U"区块", U"区委", U"区长", U"区级", U"省份", U"省委", U"省长",
-                                        U"省级", U"县委", U"县长", U"县级", U"镇长", U"乡长", U"州长", U"旗下"};
+constexpr Chars WORDS_ON_DIVISIONS[] = {U"市场", U"市民", U"市值", U"市委", U"市长", U"市政", U"市级",
+                                        U"区域", U"区别", U"区分", U"区间", U"区块", U"区委", U"区长",
+                                        U"区级", U"區域", U"區間", U"省份", U"省委", U"省长", U"省级",
+                                        U"县委", U"县长", U"县级", U"镇长", U"乡长", U"州长", U"旗下"};
 // 一 and a measure word (去一趟海淀区…, 送一下朝阳区…) are the sentence's: no name starts with them.
 constexpr Chars MEASURES_AFTER_ONE = U"趟下次起直些点";
 bool holds_prose(Chars name) {
@@ -52,6 +57,11 @@ constexpr Chars NOT_ONE_CHAR_NAMES = U"全各本该此每某这那我你他其�
 constexpr Chars ORG_ENDINGS[] = {U"政府", U"幼儿园", U"公园管理处", U"党校", U"车站派出所"};
 // Road words, longer ones first.
 constexpr Chars ROAD_WORDS[] = {U"大道", U"大街", U"胡同", U"路", U"街", U"道", U"巷", U"弄"};
+// Lanes named 里 (莲兴里, 大兴里): roads only after another part, with a name of two chars or more and
+// their number, and only where no road word ends the name (三里屯路).
+constexpr Chars LANE_WORDS[] = {U"里"};
+// Chars before 里 that make it a word of place or distance (这里, 家里, 村里, 公里), not a lane.
+constexpr Chars NOT_BEFORE_LANE = U"这那哪家心公千万百夜手村城店屋院眼嘴梦水山海地田里内外";
 // What ends a crossing, longer ones first.
 constexpr Chars CROSSING_WORDS[] = {U"交叉路口", U"十字路口", U"交叉口", U"交汇处", U"交会处", U"交界处", U"交接处",
                                     U"丁字口",   U"交口",     U"路口",   U"十字",   U"之间",   U"口"};
@@ -64,20 +74,23 @@ constexpr Chars SIDE_ENDS[] = {U"方向", U"门口", U"侧", U"角", U"面", U"�
 constexpr Chars DIRECTIONS = U"东西南北";
 // Named places, longer ones first where one ends another (农贸市场 before 市场).
 constexpr Chars PLACE_WORDS[] = {
-    U"临街商铺", U"工业园区", U"商业街", U"步行街", U"美食街", U"菜鸟驿站", U"农贸市场", U"底商",   U"门面",
-    U"铺面",     U"批发市场", U"商务区", U"开发区", U"宿舍楼", U"写字楼",   U"科技园",   U"产业园", U"菜市场",
-    U"便利店",   U"水果摊",   U"保安亭", U"小区",   U"花园",   U"大厦",     U"广场",     U"中心",   U"公寓",
-    U"园区",     U"市场",     U"商厦",   U"商场",   U"驿站",   U"宿舍",     U"大院",     U"新村",   U"社区",
-    U"大楼",     U"超市",     U"摊位",   U"档口",   U"商铺",   U"公园",     U"岗亭",     U"大堂",   U"校区",
-    U"新城",     U"村",       U"组",     U"屯",     U"苑",     U"府",       U"城",       U"园",     U"店",
-    U"铺",       U"站",       U"庄",     U"寨"};
+    U"临街商铺", U"家属院", U"家属区", U"家属楼", U"工业园区", U"商业街", U"步行街", U"美食街", U"菜鸟驿站",
+    U"农贸市场", U"底商",   U"门面",   U"铺面",   U"批发市场", U"商务区", U"开发区", U"宿舍楼", U"写字楼",
+    U"科技园",   U"产业园", U"菜市场", U"便利店", U"水果摊",   U"保安亭", U"小区",   U"花园",   U"大厦",
+    U"广场",     U"中心",   U"公寓",   U"园区",   U"市场",     U"商厦",   U"商场",   U"驿站",   U"宿舍",
+    U"大院",     U"新村",   U"社区",   U"大楼",   U"超市",     U"摊位",   U"档口",   U"商铺",   U"公园",
+    U"岗亭",     U"大堂",   U"校区",   U"新城",   U"村",       U"组",     U"屯",     U"苑",     U"府",
+    U"城",       U"园",     U"店",     U"铺",     U"站",       U"庄",     U"寨"};
 // Buildings and markets an address may start with when their floor or number follows (皮具城2楼).
 constexpr Chars BUILDING_WORDS[] = {U"写字楼", U"城",   U"大厦", U"广场", U"中心", U"市场", U"商场",
                                     U"公寓",   U"大楼", U"商厦", U"花园", U"小区", U"苑"};
 // Building, unit and room words after a number or a letter, longer ones first.
-constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"号院", U"号铺", U"号仓", U"单元", U"档口", U"摊位", U"号", U"室",
-                                U"栋",     U"幢",   U"楼",   U"层",   U"座",   U"户",   U"房",   U"档",   U"铺", U"区",
-                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"口",   U"仓",   U"#",  U"＃"};
+// 门 numbers an entrance as 单元 does (8栋3门501); 號, 樓, 層 and 棟 are the Taiwan and Hong Kong forms.
+constexpr Chars UNIT_WORDS[] = {U"号摊位", U"号楼", U"號樓", U"号院", U"号铺", U"号仓", U"号库", U"单元", U"單元",
+                                U"档口",   U"摊位", U"号",   U"號",   U"室",   U"栋",   U"棟",   U"幢",   U"楼",
+                                U"樓",     U"层",   U"層",   U"座",   U"户",   U"房",   U"档",   U"铺",   U"区",
+                                U"期",     U"排",   U"组",   U"社",   U"队",   U"弄",   U"巷",   U"段",   U"门",
+                                U"口",     U"仓",   U"舍",   U"#",    U"＃"};
 constexpr Chars NUMERALS = U"0123456789０１２３４５６７８９一二三四五六七八九十百零〇";
 constexpr Chars LETTERS_AND_STEMS = U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz甲乙丙丁负";
 
@@ -172,14 +185,21 @@ struct Reader {
         }
         auto e = named(p, 1, 6, DIVISION_WORDS);
         if (!e) return std::nullopt;
+        // A district or county named X州 (袁州区, 通州区) is read whole, not as a prefecture X州.
+        if (s[*e - 1] == U'州' && *e < s.size() && in_set(s[*e], U"区县區縣")) ++*e;
         const Chars name = s.substr(p, *e - p);
-        if (std::ranges::any_of(NOT_DIVISIONS, [&](Chars w) { return name == w; })) return std::nullopt;
+        // 城区 right after its city is that city's district of the name (某某市城区 某街道).
+        const bool city_district = name == U"城区" && p > 0 && s[p - 1] == U'市';
+        if (!city_district && std::ranges::any_of(NOT_DIVISIONS, [&](Chars w) { return name == w; }))
+            return std::nullopt;
         if (std::ranges::any_of(NOT_DIVISION_ENDINGS, [&](Chars w) { return name.ends_with(w); }) ||
             (first && std::ranges::any_of(UNNAMED_ZONES, [&](Chars w) { return name == w; })))
             return std::nullopt;
         if (*e < s.size() && std::ranges::any_of(WORDS_ON_DIVISIONS, [&](Chars w) { return s.substr(*e - 1, 2) == w; }))
             return std::nullopt;
         if (name.size() == 2 && in_set(name[0], NOT_ONE_CHAR_NAMES)) return std::nullopt;
+        // A floor or a building counted (三楼东区, 2号楼西区) is a part of a building, no division.
+        if (numeral(name[0]) && in_set(name[1], U"楼层号栋幢")) return std::nullopt;
         if (holds_prose(name.substr(0, name.size() - 1))) return std::nullopt;
         // A province or major city name further in starts the division there (为北京市 → 北京市).
         for (size_t j = p + 1; j < *e; ++j)
@@ -187,14 +207,17 @@ struct Reader {
         return e;
     }
 
-    // A house number: numerals and 号, then 附N号, a stem (甲, 之一) or a courtyard (院).
+    // A house number: numerals and 号, then 附N号, a stem (甲, 之一) or a courtyard (院). A blank may
+    // stand before the digits and before 号 (红星街 8 号), as typed text and PDF text layers space them.
     std::optional<size_t> house_number(size_t p) const {
+        if (single_blank(p) && digit(s[p + 1])) ++p;
         size_t q = p;
         while (q < s.size() && numeral(s[q])) ++q;
-        if (q == p || q >= s.size() || s[q] != U'号') return std::nullopt;
+        if (q > p && digit(s[q - 1]) && single_blank(q) && in_set(s[q + 1], U"号號")) ++q;
+        if (q == p || q >= s.size() || !in_set(s[q], U"号號")) return std::nullopt;
         ++q;
         // 号楼, 号院 and 号铺 are the unit reader's.
-        if (q < s.size() && in_set(s[q], U"楼铺")) return std::nullopt;
+        if (q < s.size() && in_set(s[q], U"楼铺樓")) return std::nullopt;
         if (q + 1 < s.size() && s[q] == U'附' && numeral(s[q + 1])) {
             size_t r = q + 1;
             while (r < s.size() && numeral(s[r])) ++r;
@@ -206,10 +229,11 @@ struct Reader {
 
     // A road: 1 to `longest` name chars and a road word, a section (东段), and a house number. `numbered`
     // says whether it has one.
-    std::optional<size_t> road(size_t p, bool& numbered, size_t longest = 8) const {
+    std::optional<size_t> road(size_t p, bool& numbered, size_t longest = 8, bool lanes = false) const {
         numbered = false;
         if (p >= s.size()) return std::nullopt;
         auto e = named(p, 1, longest, ROAD_WORDS);
+        const bool lane = !e && lanes && (e = named(p, 2, longest, LANE_WORDS)) && !in_set(s[*e - 2], NOT_BEFORE_LANE);
         if (!e) return std::nullopt;
         size_t q = *e;
         if (q - p == 2 && in_set(s[p], NOT_ONE_CHAR_NAMES)) return std::nullopt;
@@ -223,7 +247,7 @@ struct Reader {
                 break;
             }
         for (size_t j = p + 1; j < *e; ++j) {
-            if (in_set(s[j], U"省区县")) return std::nullopt;
+            if (in_set(s[j], U"省区县區縣")) return std::nullopt;
             if (const size_t n = place_name_at(s, j); n > 0 && j + n != word_start) return std::nullopt;
         }
         // 街道 is a division, 道路 and 路口 are no road's name.
@@ -233,6 +257,7 @@ struct Reader {
             numbered = true;
             q = *n;
         }
+        if (lane && !numbered) return std::nullopt;
         return q;
     }
 
@@ -279,6 +304,16 @@ struct Reader {
     // A named place: 0 to 12 name chars and a place word (金银湖小区, 菜鸟驿站, 阿惹水果摊), or 2 to 10
     // name chars right before a building or room number (金港国际7栋) or before a side of two chars or
     // more (民居院内).
+    // An area's bare name set apart by blanks before a named place in it (槜李路 1128 号 湘家荡 锦绣苑 17 幢):
+    // 2 to 4 name chars, one blank and a place with its place word.
+    std::optional<size_t> area_before_place(size_t p) const {
+        for (size_t k = 2; k <= 4 && p + k < s.size(); ++k) {
+            if (!name_at(s, p + k - 1) || holds_prose(s.substr(p, k))) return std::nullopt;
+            if (single_blank(p + k) && named(p + k + 1, 1, 8, PLACE_WORDS)) return p + k;
+        }
+        return std::nullopt;
+    }
+
     std::optional<size_t> place(size_t p) const {
         if (p >= s.size() || !name_at(s, p)) return std::nullopt;
         if (auto e = named(p, 0, 12, PLACE_WORDS, true)) {
@@ -289,6 +324,12 @@ struct Reader {
         for (size_t k = 2; k <= 10 && p + k < s.size(); ++k) {
             if (!name_at(s, p + k - 1)) return std::nullopt;
             if (unit(p + k)) return p + k;
+            // An estate's name set apart from its building number (翠湖名邸 5-1-801), which ends there (莲花小学
+            // 2023-2024学年 is a school and its school year).
+            if (single_blank(p + k) && digit(s[p + k + 1]))
+                if (auto u = unit(p + k + 1);
+                    u && (*u == s.size() || !(chars::is_cjk(s[*u]) || chars::is_ascii_alnum(s[*u]))))
+                    return p + k;
             // A name right before a side of it (藏式民居院内, 老粮站对面).
             if (k <= 8 && word_at(s, p + k, SIDE_WORDS) >= 2) return p + k;
         }
@@ -329,9 +370,20 @@ struct Reader {
         }
         // A unit named by its side of the building (东单元, 西单元).
         if (p + 2 < s.size() && in_set(s[p], U"东西南北中") && s.substr(p + 1, 2) == U"单元") return p + 3;
+        // A dormitory counted from its side of the campus (西五舍, 北 8 舍).
+        if (in_set(s[p], DIRECTIONS)) {
+            size_t d = single_blank(p + 1) ? p + 2 : p + 1;
+            const size_t from = d;
+            while (d < s.size() && d - from < 3 && numeral(s[d])) ++d;
+            if (d > from && single_blank(d)) ++d;
+            if (d > from && d < s.size() && s[d] == U'舍') return d + 1;
+        }
         while (q < s.size() && (numeral(s[q]) || in_set(s[q], LETTERS_AND_STEMS) || chars::is_ascii_alnum(s[q]))) ++q;
         if (q == p || q - p > 6) return std::nullopt;
         if (size_t w = word_at(s, q, UNIT_WORDS)) return q + w;
+        // A number set apart from its unit word (17 幢, 2 单元).
+        if (chars::is_ascii_alnum(s[q - 1]) && single_blank(q))
+            if (size_t w = word_at(s, q + 1, UNIT_WORDS)) return q + 1 + w;
         // A floor written with F after its number (12F, 10-1F, B2F).
         if (q - p >= 2 && floor_letter_at(q - 1) && digit(s[q - 2])) return q;
         return std::nullopt;
@@ -372,20 +424,30 @@ struct Reader {
     }
 
     // A bare room number of 2 to 5 digits ending the walk (宿舍楼402): no letter, digit or unit after.
-    std::optional<size_t> room_number(size_t p) const {
+    // After a blank (金都大厦 2609) it also ends its line or clause: a word after another blank makes it
+    // a count or an amount (新村 1200 元).
+    std::optional<size_t> room_number(size_t p, bool after_blank = false) const {
         size_t q = p;
         while (q < s.size() && digit(s[q])) ++q;
         if (q - p < 2 || q - p > 5) return std::nullopt;
         if (q < s.size() && (chars::is_ascii_alnum(s[q]) || chars::is_cjk(s[q]) || in_set(s[q], U"-－.%")))
             return std::nullopt;
+        if (after_blank && single_blank(q) && !in_set(s[q + 1], U"，,。；;、）)")) return std::nullopt;
         return q;
+    }
+
+    // Whether one blank (a space or an ideographic space) stands at p between two chars that are no blank.
+    bool single_blank(size_t p) const {
+        return p > 0 && p + 1 < s.size() && in_set(s[p], U" \u3000") && !chars::is_white_space(s[p - 1]) &&
+               !chars::is_white_space(s[p + 1]);
     }
 
     // A parenthesis that says where (（地铁站C口旁）, （东门对面）): up to 15 chars inside.
     std::optional<size_t> where_in_brackets(size_t p) const {
         if (p >= s.size() || !in_set(s[p], U"（(")) return std::nullopt;
         for (size_t q = p + 1; q < s.size() && q <= p + 16; ++q) {
-            if (in_set(s[q], U"（(\n")) return std::nullopt;
+            // A note of clauses (（有电梯，需办出门条）) says more than where.
+            if (in_set(s[q], U"（(\n，,。；;")) return std::nullopt;
             if (!in_set(s[q], U"）)")) continue;
             const Chars inside = s.substr(p + 1, q - p - 1);
             const bool says_where =
@@ -412,6 +474,10 @@ Walked walk_address(Chars s, size_t from) {
         std::optional<size_t> e;
         Last now = Last::None;
         bool numbered = false;
+        // One blank may part two parts, as forms and chats space an address out (某某市某区 某某街道 某路 8 号):
+        // the part after it is read from there, and the walk ends before the blank when none is.
+        const size_t at = p;
+        if (last != Last::None && r.single_blank(p)) ++p;
         if (only_divisions && (e = r.division(p, last == Last::None))) {
             now = Last::Division;
             const char32_t word = s[*e - 1];
@@ -422,7 +488,7 @@ Walked walk_address(Chars s, size_t from) {
             crossed = true;
         } else if (last != Last::None && (e = r.side(p))) {
             now = Last::Side;
-        } else if ((e = r.road(p, numbered, last == Last::None ? 6 : 8))) {
+        } else if ((e = r.road(p, numbered, last == Last::None ? 6 : 8, last != Last::None))) {
             now = Last::Road;
             has_road = true;
             road_numbered = road_numbered || numbered;
@@ -431,10 +497,10 @@ Walked walk_address(Chars s, size_t from) {
             if (std::any_of(s.begin() + static_cast<std::ptrdiff_t>(p), s.begin() + static_cast<std::ptrdiff_t>(*e),
                             digit))
                 has_unit_number = true;
-        } else if (last != Last::None && (e = r.place(p))) {
+        } else if (last != Last::None && ((e = r.place(p)) || (p > at && (e = r.area_before_place(p))))) {
             now = Last::Place;
             has_place = true;
-        } else if (last != Last::None && last != Last::Division && (e = r.room_number(p))) {
+        } else if (last != Last::None && last != Last::Division && (e = r.room_number(p, p > at))) {
             now = Last::Unit;
             has_unit_number = true;
         } else if (last != Last::None && (e = r.where_in_brackets(p))) {
@@ -443,7 +509,10 @@ Walked walk_address(Chars s, size_t from) {
             now = Last::Place;
             has_place = building_first = true;
         }
-        if (!e || *e <= p) break;
+        if (!e || *e <= p) {
+            p = at;
+            break;
+        }
         // The first part is a division or a road.
         if (last == Last::None && now != Last::Division && now != Last::Road && !building_first) break;
         if (now != Last::Division) only_divisions = false;
@@ -507,7 +576,7 @@ void walked_addresses(const CharText& t, Spans& out) {
             // road word (于都县 and 向阳路 keep their first char).
             size_t from = i, word = i + 1;
             while (word < s.size() && word < i + 7 && name_at(s, word) &&
-                   !in_set(s[word], U"省市区县旗州盟镇乡路街道巷"))
+                   !in_set(s[word], U"省市区县旗州盟镇乡區縣鎮鄉路街道巷"))
                 ++word;
             if (word < s.size() && word < i + 7 && name_at(s, word)) {
                 const size_t keep = s[word] == U'州' ? 1 : 2;  // 苏州, 杭州
@@ -518,7 +587,7 @@ void walked_addresses(const CharText& t, Spans& out) {
         }
         // A division word deep in a run: up to five chars before it (the run's start is one already
         // when it is nearer).
-        if (in_set(s[i], U"省市区县旗州盟镇乡")) {
+        if (in_set(s[i], U"省市区县旗州盟镇乡區縣鎮鄉")) {
             size_t k = 0;
             while (k < LOOK_BACK && k + 1 <= i && name_at(s, i - k - 1)) ++k;
             if (k == LOOK_BACK && i > k && name_at(s, i - k - 1)) add_start(i - k);

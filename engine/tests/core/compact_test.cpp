@@ -105,9 +105,15 @@ TEST(Compact, TableOfTexts) {
         {"Room 2501 室", true, std::nullopt},                  // after a Latin word, not an ideograph
         {"我们在会议上讨论了\n2 项条款", true, std::nullopt},  // digits and a space before a word: an item
         {"共计12\n1、第一项", true, std::nullopt},
-        {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},    // label line
-        {"姓名\t电话\n张三\t138", true, std::nullopt},             // tab: a table row
-        {"a b c d\nefg", true, std::nullopt},                      // two inner gaps: a word list
+        {"我们在会议上讨论了\n姓名：张三", true, std::nullopt},  // label line
+        {"姓名\t电话\n张三\t138", true, std::nullopt},           // tab: a table row
+        {"a b c d\nefg", true, std::nullopt},                    // two inner gaps: a word list
+        // Words set apart in a paragraph of clauses wrapped mid-address: the wrap is joined; rows of
+        // words without clauses, or a next line without one, keep their breaks.
+        {"嫌疑人 王某，男，户籍地 江西省\n九江市濂溪区 十里大道 8 号，现住", true,
+         "嫌疑人 王某，男，户籍地 江西省九江市濂溪区 十里大道8号，现住"},
+        {"张三 男 汉族 江西\n李四 女", true, std::nullopt},
+        {"嫌疑人 王某，男，户籍地 江西\n九江 濂溪", true, std::nullopt},
         {"我们在会议上讨论了\r\n合同的条款", true, std::nullopt},  // CR-LF is never joined
         // A line that already ends in a whole number, or a next line whose digits carry a unit,
         // keeps its break: the digits after it are a number of their own.

@@ -93,6 +93,11 @@ TEST(OrgsDescriptions, BeforeANameAndAlone) {
         {U"华夏合作银行", 0, false},  // a name before the role word
         {U"招商银行开户行", 0, false},
         {U"宁波鄞州农村合作银行", 0, false},
+        // A body named by what it is alone; a name before it makes it one.
+        {U"营业厅", 0, true},
+        {U"消费者协会", 0, true},
+        {U"青松移动营业厅", 0, false},
+        {U"白杨区消费者协会", 0, false},
     };
     for (const Case& c : cases) {
         const std::string name = utf8::encode(c.name.data(), c.name.data() + c.name.size());
@@ -163,6 +168,11 @@ TEST(OrgsSuffixRule, ShopsNeedAPlaceOrQuotes) {
         {"参观图书馆 2026年", {}},
         {"资料已归档", {}},
         {"开了一家店铺", {}},
+        // Farms and building crews stand as shops do.
+        {"抬头 韶关市青松水产养殖场，税号", {"韶关市青松水产养殖场"}},
+        {"施工方：安远县版石镇白杨建筑队（负责人", {"安远县版石镇白杨建筑队"}},
+        {"养殖场排口 废水", {}},
+        {"请了一个装修队", {}},
     });
 }
 
@@ -329,6 +339,17 @@ TEST(OrgsSuffixRule, DropsPhrasesThatAreNoOrganisation) {
         {"控股子公司青松软件有限公司", {"青松软件有限公司"}},
         {"向消费者协会投诉", {}},
         {"申请变更青松软件有限公司的登记", {"青松软件有限公司"}},
+        // A sentence's words, a column's label and a counter named by what it is before the body word;
+        // a name after such words stays.
+        {"当事人称公司 没有发工资", {}},
+        {"姓名,手机,当前公司,职位", {}},
+        {"只允许公司出口访问", {}},
+        {"附：航空公司出具的证明", {}},
+        {"报案派出所 青松派出所", {"青松派出所"}},
+        {"第三方存管银行：青松银行", {"青松银行"}},
+        {"开户营业部：青松银行白杨支行", {"青松银行白杨支行"}},
+        {"当前公司青松软件有限公司", {"青松软件有限公司"}},
+        {"青松航空公司", {"青松航空公司"}},
     });
 }
 

@@ -71,7 +71,8 @@ TEST(AddressWalk, LandmarksAndSides) {
         // A named place right before a side of it, and a campus's own name in brackets before its gate.
         {"家住光明路9号粮站宿舍院内", {"光明路9号粮站宿舍院内"}},
         {"寄到文昌路12号江城师范学院东校区（新校区）西门", {"文昌路12号江城师范学院东校区（新校区）西门"}},
-        // A parenthesis that says nothing of where stays out.
+        // A parenthesis that says nothing of where stays out, and so does a note of clauses.
+        {"搬出：东湖区八一大道9号院3号楼2门1203（无电梯，需办出门条）", {"东湖区八一大道9号院3号楼2门1203"}},
         {"黄埔区科丰路31号华南新材料创新园G1栋（旧址）", {"黄埔区科丰路31号华南新材料创新园G1栋"}},
     });
 }
@@ -118,6 +119,51 @@ TEST(AddressWalk, BlocksCountedAndPlacesNamedInLatinLetters) {
     });
 }
 
+TEST(AddressWalk, PartsSetApartByOneBlank) {
+    check({
+        // Divisions, a street office, a road, its number and the unit parts each set apart.
+        {"现住 宜春市袁州区 秀江街道 明月北路 316 号 翠湖名邸 5-1-801，电话",
+         {"宜春市袁州区 秀江街道 明月北路 316 号 翠湖名邸 5-1-801"}},
+        {"地址：江西省萍乡市安源区 凤凰街道 跃进路 27 号 金城大厦 15 层",
+         {"江西省萍乡市安源区 凤凰街道 跃进路 27 号 金城大厦 15 层"}},
+        {"收货：赣州市章贡区 东阳山路 9 号 恒誉园 17 幢 2 单元 602 室",
+         {"赣州市章贡区 东阳山路 9 号 恒誉园 17 幢 2 单元 602 室"}},
+        // A town and its village with the house number; a road's section; a zone after a city.
+        {"搬到 樟树镇 枫林村 41 号 了", {"樟树镇 枫林村 41 号"}},
+        {"厂址：吉安市吉州区 工业园 长塘大道 二段 66 号 井冈食品产业园",
+         {"吉安市吉州区 工业园 长塘大道 二段 66 号 井冈食品产业园"}},
+        // An ideographic space parts them as well; a room number after a building closes its line.
+        {"通讯地址：南昌市西湖区　桃花街道　洪城路 8 号　华侨大厦 1206",
+         {"南昌市西湖区　桃花街道　洪城路 8 号　华侨大厦 1206"}},
+        // 城区 right after its city is a district; a lane named 里 with its number is a road.
+        {"九江市城区 滨江街道 庐山南路 12 号", {"九江市城区 滨江街道 庐山南路 12 号"}},
+        {"思远区 湖滨街道 前岭里 12 号 602", {"思远区 湖滨街道 前岭里 12 号 602"}},
+        // The walk ends before a blank that no part follows, and two blanks part columns, not parts.
+        {"住 抚州市临川区 赣东大道 88 号 合作社会计 王某", {"抚州市临川区 赣东大道 88 号"}},
+        {"新余市渝水区  城北街道  胜利路 5 号", {"胜利路 5 号"}},
+        // A dormitory counted from its side of the campus, and a store after its number.
+        {"宿舍：九江市濂溪区 前进东路 551 号 濂溪学院东校区 南 6 舍 312",
+         {"九江市濂溪区 前进东路 551 号 濂溪学院东校区 南 6 舍 312"}},
+        {"寄到鹰潭市月湖区梅园大道12号江西工艺学院东三舍", {"鹰潭市月湖区梅园大道12号江西工艺学院东三舍"}},
+        {"卸货：景德镇市珠山区 昌江大道 北侧 7 号库", {"景德镇市珠山区 昌江大道 北侧 7 号库"}},
+        // An area's bare name before an estate in it.
+        {"住址：抚州市临川区 荆公路 1128 号 青云峰 翠竹苑 7 幢", {"抚州市临川区 荆公路 1128 号 青云峰 翠竹苑 7 幢"}},
+        {"从 九江市濂溪区 十里大道 九江石化 北郊家属院 14 号楼 走失",
+         {"九江市濂溪区 十里大道 九江石化 北郊家属院 14 号楼"}},
+        {"抚州市临川区 荆公路 1128 号 王小明 家", {"抚州市临川区 荆公路 1128 号"}},
+        // An entrance numbered with 门; a district, road and number as Taiwan writes them.
+        {"住在吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302，",
+         {"吉林市昌邑区 松江路 17 号 江城春天 6 栋 2 门 302"}},
+        {"阿公蹛佇 新竹縣 竹北市 光明路 66號 5樓 ，", {"新竹縣 竹北市 光明路 66號 5樓"}},
+        {"地址：台南市東區 勝利路 21號", {"台南市東區 勝利路 21號"}},
+        // A number after a blank with a word after the next blank is a count, not a room.
+        {"上饶市信州区 五三大道 7 号 金龙小区 1200 元", {"上饶市信州区 五三大道 7 号 金龙小区"}},
+        // A school and its school year, a ward's floor and a bed are no estate with its building.
+        {"信州区滨江小学 2025-2026学年", {}},
+        {"床位：三楼东区 312-2床", {}},
+    });
+}
+
 TEST(AddressWalk, WhatIsNoAddress) {
     check({
         // Divisions alone name a region, not an address.
@@ -130,6 +176,9 @@ TEST(AddressWalk, WhatIsNoAddress) {
         {"本市场内禁止吸烟", {}},
         {"进入小区后左转", {}},
         {"一路上很顺利", {}},
+        // 里 of a word is no lane, also before a number.
+        {"我们这里 3 号见", {}},
+        {"离家里程 12 号", {}},
     });
 }
 
