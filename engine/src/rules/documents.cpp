@@ -156,6 +156,11 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
             std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
             return;
+        // After a Latin label with no colon, a word in lower case is the sentence's (your ID number on …).
+        const std::u32string_view head(t.chars.data() + whole, s - whole);
+        if (chars::is_ascii_alpha(t.chars[whole]) && head.find_first_of(U":：") == std::u32string_view::npos &&
+            !value.empty() && std::ranges::all_of(value, chars::is_ascii_lower))
+            return;
         // A word of letters with a colon after it is the rest of the label (ID number: …).
         std::size_t after = e;
         while (after < t.size() && t.chars[after] == U' ') ++after;
@@ -185,10 +190,11 @@ void licence_numbers(const CharText& t, Spans& out) {
     each_match(t, r, [&](std::size_t s, std::size_t e) { push(out, s, e, Kind::OtherId); });
 }
 
-// 7. Long digit runs, unless they are part of a longer code or a decimal number.
+// 7. Long digit runs, unless they are part of a longer code or a decimal number; up to the 32 digits of a
+// payment's transaction number (28 digits after 交易单号 set apart by blanks).
 void long_numbers(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex LONG_NUM;
-    const Regex& r = re(LONG_NUM, R"re(\d{13,25})re");
+    const Regex& r = re(LONG_NUM, R"re(\d{13,32})re");
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         if (glued_before(t, s) || glued_after(t, e)) return;
         if ((s > 0 && t.chars[s - 1] == U'.') || (e < t.size() && t.chars[e] == U'.')) return;
