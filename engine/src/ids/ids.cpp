@@ -427,6 +427,8 @@ void detect(const CharText& t, std::vector<Span>& out) {
     labelled_values(t, out);
     malaysian_numbers(t, out);
     vcard_fields(t, out);
+    chat_export_headers(t, out);
+    env_settings(t, out);
     numbers_in_file_names(t, out);
     romanised_case_numbers(t, out);
     english_references(t, out);

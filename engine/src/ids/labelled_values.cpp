@@ -4,6 +4,7 @@
 // user name's Chinese part glued to its digits (林小雨_1990), and every item of a list after one label
 // (微信：abc_123、lily.wu88). A value cut at its first odd character leaves the rest readable.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,6 +290,39 @@ void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw
     rules::push(out, cs, ce, kind);
 }
 
+// A record's own id in an export about people (id: E2612045, "id":"SU-0412-0007"): the person's number in
+// the system that exported it. It holds letters with digits or six digits and more; a small number is
+// the row's key, and an export of no people (goods, settings) has ids of things.
+void record_ids(const CharText& t, std::vector<Span>& out) {
+    const std::string_view s = t.text;
+    static LazyRegex RECORD;
+    const Regex& record =
+        rules::re(RECORD, R"re((?m)(?:^|[\s{,])["']?id["']?[ \t]*[:=][ \t]*["']?([A-Za-z0-9][A-Za-z0-9_\-]{3,39}))re");
+    // Compiled before the text is looked at, as every pattern is in the warm start.
+    if (s.find("id") == std::string_view::npos || s.find("name") == std::string_view::npos) return;
+    const bool people = std::ranges::any_of(
+        std::initializer_list<std::string_view>{"mobile", "phone", "gender", "birth", "email", "id_card", "passport"},
+        [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+    if (!people) return;
+    record.for_each_captures(s, [&](const Captures& c) {
+        const Match g = *c.get(1);
+        // The value ends at its quote, its delimiter or the line's end; longer, it is some other text.
+        if (g.end < s.size() && s.substr(g.end, 1).find_first_of("\"', \t\r\n}") == std::string_view::npos) return;
+        const std::string_view v = s.substr(g.start, g.end - g.start);
+        const auto digits = std::ranges::count_if(v, [](char ch) { return ch >= '0' && ch <= '9'; });
+        const bool letter =
+            std::ranges::any_of(v, [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); });
+        if (digits == 0 || (!letter && digits < 6)) return;
+        // Eight digits that read as a day (20260417) are a date's.
+        if (!letter && v.size() == 8 && (v.starts_with("19") || v.starts_with("20")) && v.substr(4, 2) >= "01" &&
+            v.substr(4, 2) <= "12")
+            return;
+        const std::size_t cs = t.ch(g.start), ce = t.ch(g.end);
+        if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
+        rules::push(out, cs, ce, Kind::OtherId);
+    });
+}
+
 // The values of the keys of JSON, key=value, form, HTML and XML exports and of LaTeX's fields that name an
 // identifier ("member_no": "GM 2291 0043", user_id=u_8812903, data-uid="u_3310", "txn":"4200…",
 // <EngineNo>DKX 418277</EngineNo>, \studentid{2019301122}): the quoted value whole, the bare one to its
@@ -452,6 +486,7 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
     });
     english_registrations(t, out);
     keyed_values(t, out);
+    record_ids(t, out);
     sql_rows(t, out);
 }
 

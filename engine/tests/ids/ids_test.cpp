@@ -318,6 +318,66 @@ TEST(IdsExports, ContactCardFields) {
     EXPECT_EQ(pass_test::run_texts(ids::vcard_fields, "N:Okafor;Chidi;;;", Kind::Person), std::vector<std::string>{});
 }
 
+// The header lines of a group's exported history: the card and the number of each sender, a role before
+// the card left out; a log line with its process number, a header with no message after it and the
+// messenger's system account are none.
+TEST(IdsExports, ChatExportHeaders) {
+    const std::string chat =
+        "消息对象:二〇一八届 校友群\n\n"
+        "2026-03-08 21:14:05 班长-吕思远(1284470913)\n周六聚餐\n\n"
+        "2026-03-08 21:15:40 Tessa（55071234）\n收到\n"
+        "2026-03-08 21:16:02 爱喝茶的猫 (903311467)\n+1\n"
+        "2026-03-08 21:17:00 系统消息(10000)\n有人撤回了一条消息\n"
+        "2026-03-08 21:18:00 worker(42177) started\n"
+        "2026-03-08 21:19:00 Nobody(77231904)\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::QQ, {"1284470913", "55071234", "903311467"}},
+        {Kind::Person, {"吕思远", "Tessa", "爱喝茶的猫"}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::chat_export_headers, kind), chat, kind), values) << kind_name(kind);
+}
+
+// A record's own id in an export about people, in YAML and JSON; a row's small key, a day's digits, a value
+// running on into a file's extension and the ids of an export of goods are none.
+TEST(IdsExports, RecordIdsOfPeople) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"staff:\n  id: K2207311\n  name: 闻  笛\n  mobile: \"13900000000\"\n", {"K2207311"}},
+        {"{\"id\":\"RG-0312-0044\",\"name\":\"Ines Duarte\",\"gender\":\"F\"}\n"
+         "{\"id\": 331907, \"name\":\"B\",\"gender\":\"M\"}",
+         {"RG-0312-0044", "331907"}},
+        {"{\"id\": 1024, \"name\":\"a\", \"phone\":\"\"}\n{\"id\": 20260417, \"name\":\"b\", \"phone\":\"\"}", {}},
+        {"id: K2207311.yaml\nname: x\ngender: F", {}},
+        {"{\"id\":\"SKU-88120\",\"name\":\"Garden Chair\",\"price\":99}", {}},
+    };
+    for (const auto& [text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, Kind::OtherId), text, Kind::OtherId), values) << text;
+}
+
+// The settings of an environment file: a login or an account under a key with a service's prefix, a
+// person's name under a key that names a person; a service's or a firm's name, a setting's word and a key
+// of no identifier are none.
+TEST(IdsExports, EnvironmentFileSettings) {
+    const std::string env =
+        "APP_NAME=\"Lotus Booking\"\n"
+        "DB_USERNAME=hqz_ops\n"
+        "export SMTP_LOGIN=mailer-42   # the relay's\n"
+        "DB_USER_NAME=\"lin.yue\"\n"
+        "MYSQL_USER=root\n"
+        "PAY_SETTLE_ACCOUNT=6402 1188 0931 7720\n"
+        "DB_HOST=10.0.3.7\n"
+        "SHOP_LEGAL_NAME=\"某某百货\"\n"
+        "TEST_PATIENT_NAME=白若溪\n"
+        "OWNER_NAME='Ruth Okafor'\n"
+        "SUPPORT_ACCOUNT=\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Account, {"hqz_ops", "mailer-42", "lin.yue", "6402 1188 0931 7720"}},
+        {Kind::Person, {"白若溪", "Ruth Okafor"}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::env_settings, kind), env, kind), values) << kind_name(kind);
+}
+
 // A long number in the stem of a file's name takes the stem with it; a camera's time stamp, a short
 // number and a name with no file extension are none; a longer word before the number keeps its letters.
 TEST(IdsFileNames, NumbersInTheStem) {
