@@ -457,3 +457,15 @@ TEST(LatinNames, AuthorListsAndFamilyNamesInCapitals) {
         {"Tom IT support, Amy HTML course, Ivy MANAGER", {}},
     });
 }
+
+// Given names of Ireland in their Irish spelling, of Germany and of Africa lead the names they begin, in a
+// numbered list, in Chinese text and in a mail's header.
+TEST(LatinNames, IrishGermanAndAfricanGivenNames) {
+    check({
+        {"  2. Aoife Brennan（口译，爱尔兰籍）", {"Aoife Brennan"}},
+        {"签字人 Moritz Albrecht-Nwosu 已到场", {"Moritz Albrecht-Nwosu"}},
+        {"To: Tadhg Ó Briain <tadhg@example.ie>", {"Tadhg Ó Briain"}},
+        {"③ Wanjiku Mwangi   肯尼亚", {"Wanjiku Mwangi"}},
+        {"  5. Temitope Adewale（司机）", {"Temitope Adewale"}},
+    });
+}
