@@ -34,7 +34,9 @@ constexpr LabelRow ROWS[] = {
      // account (局号0031271　帐号0568423)
      "户口|局号",
      Kind::Account, false, true},
-    {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
+    // A LINE user's id (LINE ID 是 lin_0918) is the account of that messenger.
+    {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号|\\bLINE ID", Kind::Account, true,
+     false},
     {"会员卡号码|会员卡号|会员号码|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号码|会议号|会议ID|腾讯会议",
      Kind::OtherId, false, true},
     {"微信号|微信ID|微信", Kind::WeChat, false, false},
@@ -323,6 +325,24 @@ void record_ids(const CharText& t, std::vector<Span>& out) {
     });
 }
 
+// A WeChat id in brackets after the word of a payment made with it (微信转账(hq_tea1990), 微信支付（wxid…）):
+// the payer's account, read like a labelled value and closed by its bracket.
+void bracketed_wechat_ids(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex PAID;
+    const Regex& paid = rules::re(PAID, R"re(微信(?:转账|支付|付款|收款|红包)?[ \t]*[（(][ \t]*)re");
+    const std::string_view s = t.text;
+    paid.for_each_captures(s, [&](const Captures& c) {
+        const std::size_t at = c.whole().end;
+        const Value v = read_value(s, at, false, false);
+        if (!v.ok || v.end >= s.size()) return;
+        const char32_t close = utf8::decode_at(s, v.end).c;
+        if (close != U')' && close != U'）') return;
+        // A word alone (微信(推荐)) is no one's id: a user's name holds a digit or a mark.
+        if (s.substr(at, v.end - at).find_first_of("0123456789_.-") == std::string_view::npos) return;
+        rules::push(out, t.ch(at), t.ch(v.end), Kind::WeChat);
+    });
+}
+
 // The values of the keys of JSON, key=value, form, HTML and XML exports and of LaTeX's fields that name an
 // identifier ("member_no": "GM 2291 0043", user_id=u_8812903, data-uid="u_3310", "txn":"4200…",
 // <EngineNo>DKX 418277</EngineNo>, \studentid{2019301122}): the quoted value whole, the bare one to its
@@ -486,6 +506,7 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
     });
     english_registrations(t, out);
     keyed_values(t, out);
+    bracketed_wechat_ids(t, out);
     record_ids(t, out);
     sql_rows(t, out);
 }

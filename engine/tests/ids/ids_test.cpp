@@ -201,6 +201,12 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
         {Kind::Account, "账号：tuesday_q admin", {"tuesday_q"}},
+        {Kind::Account, "伊 LINE ID 是 yuting_1207 啦", {"yuting_1207"}},
+        // A WeChat id in brackets after the payment made with it; a word in the brackets is none.
+        {Kind::WeChat, "04-09  微信转账(lq_cha2011)  现结", {"lq_cha2011"}},
+        {Kind::WeChat, "微信支付（wxid_8k2m）", {"wxid_8k2m"}},
+        {Kind::WeChat, "微信(推荐)、微信转账(待确认)", {}},
+        {Kind::Account, "DEADLINE 是 2027 年", {}},
         // No value: an amount, a sentence, a Chinese name alone, a tier without a number.
         {Kind::WeChat, "微信 19.80", {}},
         {Kind::WeChat, "微信支付宝均可", {}},
