@@ -156,6 +156,13 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
             std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
             return;
+        // Letters without a digit before "No." or "Number" are the label's English name (E-TICKET NO. …).
+        if (std::ranges::none_of(value, is_ascii_digit)) {
+            std::size_t k = e;
+            while (k < t.size() && t.chars[k] == U' ') ++k;
+            const std::u32string_view next(t.chars.data() + k, std::min<std::size_t>(6, t.size() - k));
+            if (k > e && (next.starts_with(U"NO") || next.starts_with(U"No") || next.starts_with(U"Number"))) return;
+        }
         // After a Latin label with no colon, a word in lower case is the sentence's (your ID number on …).
         const std::u32string_view head(t.chars.data() + whole, s - whole);
         if (chars::is_ascii_alpha(t.chars[whole]) && head.find_first_of(U":：") == std::u32string_view::npos &&
