@@ -111,13 +111,14 @@ bool after_model_label(const CharText& t, std::size_t s) {
 
 // 4. Values after a reference label ("订单号：AB12345"); the label alone decides, even when it ends
 // another word (the "号码" of "电话号码"). A value is a code, digits written in blank-parted groups
-// ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317").
+// ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317",
+// "辽退字（1998）第 04417 号").
 // A code's Chinese prefix may stand apart from its digits ("杭犬 3301082026-014472").
 void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + spread_labels(docs::CTXID_LABELS) +
-               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?\d{2,10}号?|[\p{Han}]{1,2}[ \t]\d{6}[0-9A-Za-z_\-]{0,24}|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
+               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?(?:第\s?)?\d{2,10}(?:\s?号)?|[\p{Han}]{1,2}[ \t]\d{6}[0-9A-Za-z_\-]{0,24}|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
     // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an

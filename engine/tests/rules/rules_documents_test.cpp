@@ -61,6 +61,8 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         // A word in lower case after a Latin label and no colon is the sentence's; after a colon it is a value.
         {"confirm your resident ID number on the form", {}},
         {"ID: lizhen", {{Kind::OtherId, "lizhen"}}},
+        // A licence number with its issuer and bracketed year, 第 and 号 around its number, blanks between.
+        {"退役证号：辽退字（1998）第 04417 号", {{Kind::OtherId, "辽退字（1998）第 04417 号"}}},
         // Letters before "No." are the label's English name (the number after it is the English label's value).
         {"客票号码 E-TICKET NO.  781-2203316457", {}},
         // A payment's transaction number of 28 digits, its label set apart by blanks: the long run alone.
