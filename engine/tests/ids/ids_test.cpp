@@ -414,6 +414,8 @@ TEST(IdsProvincialCertificates, SeriesYearAndNumber) {
     check({
         {"负责人\t证书号\n周  岩\t滇建安C（2021）0073319", {{Kind::OtherId, "滇建安C（2021）0073319"}}},
         {"健康证：鄂汉健2025-00871", {{Kind::OtherId, "鄂汉健2025-00871"}}},
+        {"资质证号 湘建农匠 2022-0315", {{Kind::OtherId, "湘建农匠 2022-0315"}}},  // a blank before the year
+        {"苏州2021-2025年规划", {}},                                               // two years: a span of time
         {"依据沪建（2021）00312号文", {}},
         {"编码 苏检（2022）1234567AB", {}},
     });
