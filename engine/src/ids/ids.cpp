@@ -437,6 +437,7 @@ void detect(const CharText& t, std::vector<Span>& out) {
     romanised_case_numbers(t, out);
     english_references(t, out);
     container_numbers(t, out);
+    items_listed_after_ids(t, out);
     short_year_dates(t, out);
     ages(t, out);
     labelled_ages(t, out);

@@ -40,6 +40,10 @@ void chat_export_headers(const CharText& t, std::vector<Span>& out);
 // TEST_PATIENT_NAME=钱某某) (env_files.cpp).
 void env_settings(const CharText& t, std::vector<Span>& out);
 
+// The later items of a list after an identifier found by its label, each of the first one's shape and
+// kind (电子客票号：781-2203316457 / 781-2203316458), from the spans `out` holds already (id_lists.cpp).
+void items_listed_after_ids(const CharText& t, std::vector<Span>& out);
+
 // Long numbers in the stems of files' names (p_35010219990512.jpg), the stem whole (file_names.cpp).
 void numbers_in_file_names(const CharText& t, std::vector<Span>& out);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,24 @@ TEST(IdsLists, EveryItemAfterOneLabel) {
         // Cards shorter than a bank's (a door's, a campus card) are numbers of their own.
         {"门禁卡（卡号 0031852207、0031852208）", {{Kind::OtherId, "0031852207"}, {Kind::OtherId, "0031852208"}}},
     });
+}
+
+// The later items of a list after an identifier found by its label take its kind when they have its shape;
+// an item of another shape ends the list.
+TEST(IdsLists, ItemsOfTheFirstOnesShape) {
+    auto kinds = [](Kind kind) {
+        return [kind](const CharText& t, std::vector<Span>& out) {
+            ids::detect(t, out);
+            std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+        };
+    };
+    const std::vector<std::tuple<Kind, std::string, std::vector<std::string>>> cases = {
+        {Kind::Policy, "保单号 PA20260311、PA20260312和PA20260313", {"PA20260311", "PA20260312", "PA20260313"}},
+        {Kind::Policy, "保单号：PA20260311 / PB7731、PA20260312", {"PA20260311"}},
+        {Kind::Policy, "保单号：PA20260311，2026年续保", {"PA20260311"}},
+    };
+    for (const auto& [kind, text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(kinds(kind), text, kind, pass_test::Order::Position), values) << text;
 }
 
 // Hong Kong cards are taken anywhere their check digit agrees, with the bracketed check digit; Macau
