@@ -204,10 +204,10 @@ void known(const CharText& t, Spans& out) {
         std::size_t start = c.whole().start, end = first->end;
         if (auto second = c.get(2)) {
             std::string_view w = group_text(s, c, 2);
-            // A surname in capitals is one of the pinyin surnames (Jason WUMA), not an acronym (Tom IT).
+            // A surname in capitals (Jason WUMA, Rahul MEHTA) is a name's, not an acronym (Tom IT, Amy HTML).
             const bool caps = std::ranges::all_of(w, is_ascii_upper);
-            if (!stop_words().contains(w) && !place_words().contains(w) && (!caps || is_pinyin_surname(w)))
-                end = c.whole().end;
+            const bool surname = !caps || capital_surname(s, second->start, second->end);
+            if (surname && !stop_words().contains(w) && !place_words().contains(w)) end = c.whole().end;
         }
         // A quotation mark around the name ('Tom Bradley') glues nothing; an apostrophe inside a word
         // (O'Brien, Tom's) does.
@@ -418,7 +418,7 @@ void romanised(const CharText& t, Spans& out) {
         if (hk_places.contains(capitalised(a) + " " + capitalised(b) + " " + capitalised(s.substr(i, j - i)))) return;
         if (start > 0 && (is_ascii_alnum(s[start - 1]) || s[start - 1] == '_')) return;
         if (end < s.size() && (is_ascii_alnum(s[end]) || s[end] == '_')) return;
-        push(t, out, start, end, Kind::Person);
+        push(t, out, start, past_hyphened_part(s, end), Kind::Person);
     });
 }
 

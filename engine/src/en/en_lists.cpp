@@ -93,6 +93,8 @@ constexpr std::string_view PINYIN_SYLLABLES_[] = {
     "zong"};
 static_assert(std::size(PINYIN_SYLLABLES_) == 209 && distinct(PINYIN_SYLLABLES_) == 209);
 
+// Compound surnames and the single ones beyond the commonest (the last row: 盖, 葛, 费, 闵, 郎, 奚, 云, 卜, 桂,
+// 贝, 吕 as passports write it, 贺兰).
 constexpr std::string_view MORE_PINYIN_SURNAMES_[] = {
     "Ouyang",  "Situ",   "Shangguan", "Zhuge",    "Sima",     "Huangfu",  "Yuchi",   "Gongsun", "Murong", "Zhangsun",
     "Linghu",  "Helian", "Xianyu",    "Dongfang", "Xiahou",   "Duanmu",   "Nangong", "Yuwen",   "Wanyan", "Cen",
@@ -108,9 +110,10 @@ constexpr std::string_view MORE_PINYIN_SURNAMES_[] = {
     "Zhuo",    "Zong",   "Leng",      "Lyu",      "Ran",      "Mi",       "Di",      "Dou",     "Huo",    "Kou",
     "Liao",    "Nong",   "Pi",        "Rui",      "Wuma",     "Tuoba",    "Huyan",   "Tantai",  "Dugu",   "Wenren",
     "Zhongli", "Chunyu", "Shentu",    "Baili",    "Diwu",     "Shanyu",   "Puyang",  "Ximen",   "Sikong", "Gongxi",
-    "Qiguan",  "Gongye", "Zongzheng", "Zhongsun", "Xuanyuan", "Yuezheng",
+    "Qiguan",  "Gongye", "Zongzheng", "Zhongsun", "Xuanyuan", "Yuezheng", "Gai",     "Ge",      "Fei",    "Min",
+    "Lang",    "Xi",     "Yun",       "Bu",       "Gui",      "Bei",      "Lv",      "Helan",
 };
-static_assert(std::size(MORE_PINYIN_SURNAMES_) == 146 && distinct(MORE_PINYIN_SURNAMES_) == 146);
+static_assert(std::size(MORE_PINYIN_SURNAMES_) == 158 && distinct(MORE_PINYIN_SURNAMES_) == 158);
 
 constexpr std::string_view ALL_PINYIN_SYLLABLES_[] = {
     "a",     "ai",    "an",     "ang",   "ao",    "ba",    "bai",    "ban",    "bang",  "bao",   "bei",   "ben",

@@ -112,6 +112,15 @@ NameWords name_words_at(std::string_view s, std::size_t i);
 // Vietnamese lists.
 bool known_family_name(std::string_view w);
 
+// True when the word in capitals at bytes [start, end) of s, after a known given name, is a family name
+// (Jason WUMA, Rahul MEHTA): a pinyin surname, or four letters or more with a vowel that neither end a
+// name nor name a company or a place (no acronym: Tom IT, Amy HTML, Ivy MANAGER) (latin_names_more.cpp).
+bool capital_surname(std::string_view s, std::size_t start, std::size_t end);
+
+// The end of a name at byte `end` of s with the second part of a given name joined by a hyphen (HAN
+// JI-WOO, Chan Tai-man), one to eight letters; `end` when no such part follows (latin_names_more.cpp).
+std::size_t past_hyphened_part(std::string_view s, std::size_t end);
+
 // The passes of latin_names_more.cpp.
 // A name after a cue written without its colon (Consignee Fatima Al-Rashid, Attn Tina Rao).
 void names_after_bare_cues(const CharText& t, std::vector<Span>& out);

@@ -6,6 +6,7 @@
 
 #include "detect/detectors.h"
 #include "detect/patterns.h"
+#include "en.h"
 #include "latin_names.h"
 #include "quorl/utf8.h"
 
@@ -60,7 +61,37 @@ bool person_name(std::string_view s, std::size_t i, const NameWords& run) {
     return !names_no_person(s, i, run.end);
 }
 
+// Past the marks an author list sets after each name, before the comma (GAI Xinyue¹, Rahul MEHTA²*,
+// Anna Berg¹,³): superscript digits and their commas, asterisks, daggers.
+std::size_t past_affiliation_marks(std::string_view s, std::size_t i) {
+    auto mark = [](char32_t c) { return chars::in_set(c, U"¹²³⁰⁴⁵⁶⁷⁸⁹*†‡"); };
+    while (i < s.size()) {
+        const auto [c, w] = utf8::decode_at(s, i);
+        if (mark(c) || (c == U',' && i > 0 && mark(char_before(s, i)) && mark(char_at(s, i + 1)))) i += w;
+        else break;
+    }
+    return i;
+}
+
 }  // namespace
+
+std::size_t past_hyphened_part(std::string_view s, std::size_t end) {
+    if (end + 1 >= s.size() || s[end] != '-') return end;
+    std::size_t k = end + 1;
+    while (k < s.size() && ((s[k] >= 'A' && s[k] <= 'Z') || (s[k] >= 'a' && s[k] <= 'z'))) ++k;
+    // Letters only, ending the word: a code (LI-2024, WANG-B2) or a longer word is no given name's part.
+    if (k == end + 1 || k - end - 1 > 8 ||
+        (k < s.size() && (latin_letter(char_at(s, k)) || (s[k] >= '0' && s[k] <= '9') || s[k] == '-')))
+        return end;
+    return k;
+}
+
+bool capital_surname(std::string_view s, std::size_t start, std::size_t end) {
+    const std::string_view w = s.substr(start, end - start);
+    if (is_pinyin_surname(w)) return true;
+    if (w.size() < 4 || w.find_first_of("AEIOUY") == std::string_view::npos) return false;
+    return !names_no_person(s, start, end);
+}
 
 void push_latin_name(const CharText& t, std::vector<Span>& out, std::size_t bs, std::size_t be, bool covered) {
     const std::size_t start = t.ch(bs), end = t.ch(be);
@@ -99,7 +130,7 @@ void names_listed_after_names(const CharText& t, Spans& out, std::size_t first_p
         // A found name may end inside a word (Hans Müllerstraße): only a name ending its word leads a list.
         if (latin_letter(char_at(s, end))) continue;
         for (int more = 0; more < 20; ++more) {
-            std::size_t at = end;
+            std::size_t at = past_affiliation_marks(s, end);
             std::size_t sep = 0;
             for (std::string_view p : {", ", "、", "，", "; ", " + ", " & ", " and "})
                 if (s.substr(at).starts_with(p)) sep = p.size();

@@ -194,20 +194,24 @@ void taiwan_registrations(const CharText& t, std::vector<Span>& out) {
 }
 
 // Certificates of a province's offices written with their series and year (黔建安B（2023）0041772,
-// 皖蜀健2026-03117): the province, the office's one to three chars, a letter maybe, the year in brackets
-// and the number, or the year and the number after a dash. A document's number ends in 号 (京政发〔2023〕12号):
-// a pass of its own takes it.
+// 皖蜀健2026-03117, 湘建农匠 2022-0315): the province, the office's one to three chars, a letter maybe, the year
+// in brackets and the number, or the year (a blank before it maybe) and the number after a dash. A document's number
+// ends in 号 (京政发〔2023〕12号): a pass of its own takes it.
 void provincial_certificates(const CharText& t, std::vector<Span>& out) {
     static LazyRegex R;
     const Regex& r = re_with(R, [] {
         // The plates' abbreviations and the other short names offices write (黔, 滇, 蜀, 陇, 秦).
         std::string p = "[黔滇蜀陇秦";
         for (char32_t c : rules::docs::PROVINCE_ABBRS) utf8::append(p, c);
-        return p + R"re(]\p{Han}{1,3}[A-Z]?(?:[（(〔\[](?:19|20)\d{2}[）)〕\]]\d{5,8}|(?:19|20)\d{2}-\d{4,6}))re";
+        return p + R"re(]\p{Han}{1,3}[A-Z]?(?:[（(〔\[](?:19|20)\d{2}[）)〕\]]\d{5,8}|[ \t]?(?:19|20)\d{2}-\d{4,6}))re";
     });
     r.for_each(t.text, [&](const Match& m) {
         const std::size_t s = t.ch(m.start), e = t.ch(m.end);
         if (glued_after(t, e) || (e < t.size() && (t.chars[e] == U'号' || t.chars[e] == U'-'))) return;
+        // Two years joined by a dash are a span of time (苏州2021-2025年), no number.
+        if (e - s >= 9 && t.chars[e - 5] == U'-' && (t.chars[e - 4] == U'1' || t.chars[e - 4] == U'2') &&
+            (t.chars[e - 3] == U'9' || t.chars[e - 3] == U'0') && (e == t.size() || !is_ascii_digit(t.chars[e])))
+            return;
         push(out, s, e, Kind::OtherId);
     });
 }
@@ -427,10 +431,13 @@ void detect(const CharText& t, std::vector<Span>& out) {
     labelled_values(t, out);
     malaysian_numbers(t, out);
     vcard_fields(t, out);
+    chat_export_headers(t, out);
+    env_settings(t, out);
     numbers_in_file_names(t, out);
     romanised_case_numbers(t, out);
     english_references(t, out);
     container_numbers(t, out);
+    items_listed_after_ids(t, out);
     short_year_dates(t, out);
     ages(t, out);
     labelled_ages(t, out);

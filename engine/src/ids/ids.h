@@ -32,6 +32,18 @@ void malaysian_numbers(const CharText& t, std::vector<Span>& out);
 // (N:Nguyen;Thi Lan;;;, ADR:;;12 Hang Bac;Ha Noi;;100000;Vietnam) (vcards.cpp).
 void vcard_fields(const CharText& t, std::vector<Span>& out);
 
+// The sender's group card and number on the header lines of a messenger group's exported history
+// (2026-03-08 21:14:05 班长-吕思远(1284470913)) (chat_exports.cpp).
+void chat_export_headers(const CharText& t, std::vector<Span>& out);
+
+// Logins, accounts and people's names in the settings of an environment file (DB_USERNAME=wu_admin,
+// TEST_PATIENT_NAME=钱某某) (env_files.cpp).
+void env_settings(const CharText& t, std::vector<Span>& out);
+
+// The later items of a list after an identifier found by its label, each of the first one's shape and
+// kind (电子客票号：781-2203316457 / 781-2203316458), from the spans `out` holds already (id_lists.cpp).
+void items_listed_after_ids(const CharText& t, std::vector<Span>& out);
+
 // Long numbers in the stems of files' names (p_35010219990512.jpg), the stem whole (file_names.cpp).
 void numbers_in_file_names(const CharText& t, std::vector<Span>& out);
 

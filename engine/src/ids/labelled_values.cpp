@@ -4,6 +4,7 @@
 // user name's Chinese part glued to its digits (林小雨_1990), and every item of a list after one label
 // (微信：abc_123、lily.wu88). A value cut at its first odd character leaves the rest readable.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,9 @@ constexpr LabelRow ROWS[] = {
      // account (局号0031271　帐号0568423)
      "户口|局号",
      Kind::Account, false, true},
-    {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号", Kind::Account, true, false},
+    // A LINE user's id (LINE ID 是 lin_0918) is the account of that messenger.
+    {"用户名称|用户名|用户ID|登录名|登录账号|账户名|会员账号|游戏账号|账号|帐号|\\bLINE ID", Kind::Account, true,
+     false},
     {"会员卡号码|会员卡号|会员号码|会员号|会员编号|会员ID|积分卡号|车位编号|车位号|会议号码|会议号|会议ID|腾讯会议",
      Kind::OtherId, false, true},
     {"微信号|微信ID|微信", Kind::WeChat, false, false},
@@ -289,6 +292,57 @@ void keyed_value(const CharText& t, std::vector<Span>& out, std::string_view raw
     rules::push(out, cs, ce, kind);
 }
 
+// A record's own id in an export about people (id: E2612045, "id":"SU-0412-0007"): the person's number in
+// the system that exported it. It holds letters with digits or six digits and more; a small number is
+// the row's key, and an export of no people (goods, settings) has ids of things.
+void record_ids(const CharText& t, std::vector<Span>& out) {
+    const std::string_view s = t.text;
+    static LazyRegex RECORD;
+    const Regex& record =
+        rules::re(RECORD, R"re((?m)(?:^|[\s{,])["']?id["']?[ \t]*[:=][ \t]*["']?([A-Za-z0-9][A-Za-z0-9_\-]{3,39}))re");
+    // Compiled before the text is looked at, as every pattern is in the warm start.
+    if (s.find("id") == std::string_view::npos || s.find("name") == std::string_view::npos) return;
+    const bool people = std::ranges::any_of(
+        std::initializer_list<std::string_view>{"mobile", "phone", "gender", "birth", "email", "id_card", "passport"},
+        [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+    if (!people) return;
+    record.for_each_captures(s, [&](const Captures& c) {
+        const Match g = *c.get(1);
+        // The value ends at its quote, its delimiter or the line's end; longer, it is some other text.
+        if (g.end < s.size() && s.substr(g.end, 1).find_first_of("\"', \t\r\n}") == std::string_view::npos) return;
+        const std::string_view v = s.substr(g.start, g.end - g.start);
+        const auto digits = std::ranges::count_if(v, [](char ch) { return ch >= '0' && ch <= '9'; });
+        const bool letter =
+            std::ranges::any_of(v, [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); });
+        if (digits == 0 || (!letter && digits < 6)) return;
+        // Eight digits that read as a day (20260417) are a date's.
+        if (!letter && v.size() == 8 && (v.starts_with("19") || v.starts_with("20")) && v.substr(4, 2) >= "01" &&
+            v.substr(4, 2) <= "12")
+            return;
+        const std::size_t cs = t.ch(g.start), ce = t.ch(g.end);
+        if (std::ranges::any_of(out, [&](const Span& o) { return o.start == cs && o.end == ce; })) return;
+        rules::push(out, cs, ce, Kind::OtherId);
+    });
+}
+
+// A WeChat id in brackets after the word of a payment made with it (微信转账(hq_tea1990), 微信支付（wxid…）):
+// the payer's account, read like a labelled value and closed by its bracket.
+void bracketed_wechat_ids(const CharText& t, std::vector<Span>& out) {
+    static LazyRegex PAID;
+    const Regex& paid = rules::re(PAID, R"re(微信(?:转账|支付|付款|收款|红包)?[ \t]*[（(][ \t]*)re");
+    const std::string_view s = t.text;
+    paid.for_each_captures(s, [&](const Captures& c) {
+        const std::size_t at = c.whole().end;
+        const Value v = read_value(s, at, false, false);
+        if (!v.ok || v.end >= s.size()) return;
+        const char32_t close = utf8::decode_at(s, v.end).c;
+        if (close != U')' && close != U'）') return;
+        // A word alone (微信(推荐)) is no one's id: a user's name holds a digit or a mark.
+        if (s.substr(at, v.end - at).find_first_of("0123456789_.-") == std::string_view::npos) return;
+        rules::push(out, t.ch(at), t.ch(v.end), Kind::WeChat);
+    });
+}
+
 // The values of the keys of JSON, key=value, form, HTML and XML exports and of LaTeX's fields that name an
 // identifier ("member_no": "GM 2291 0043", user_id=u_8812903, data-uid="u_3310", "txn":"4200…",
 // <EngineNo>DKX 418277</EngineNo>, \studentid{2019301122}): the quoted value whole, the bare one to its
@@ -452,6 +506,8 @@ void labelled_values(const CharText& t, std::vector<Span>& out) {
     });
     english_registrations(t, out);
     keyed_values(t, out);
+    bracketed_wechat_ids(t, out);
+    record_ids(t, out);
     sql_rows(t, out);
 }
 

@@ -111,13 +111,14 @@ bool after_model_label(const CharText& t, std::size_t s) {
 
 // 4. Values after a reference label ("订单号：AB12345"); the label alone decides, even when it ends
 // another word (the "号码" of "电话号码"). A value is a code, digits written in blank-parted groups
-// ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317").
+// ("3092 7815 4420 118"), or a licence number with its issuer and bracketed year ("粤经纪（2020）0317",
+// "辽退字（1998）第 04417 号").
 // A code's Chinese prefix may stand apart from its digits ("杭犬 3301082026-014472").
 void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex CTXID;
     const Regex& r = re_with(CTXID, [] {
         return "(?:" + spread_labels(docs::CTXID_LABELS) +
-               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?\d{2,10}号?|[\p{Han}]{1,2}[ \t]\d{6}[0-9A-Za-z_\-]{0,24}|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
+               R"re()(?:[ \t]+[A-Z][A-Za-z]*(?:[ \t]+[A-Za-z.]+){0,2}[ \t]*[:：])?\s?[:：]?\s?(\d{3,6}(?: \d{2,6}){2,7}|[\p{Han}]{1,4}[（(〔\[]\s?(?:19|20)\d{2}\s?[）)〕\]]\s?(?:第\s?)?\d{2,10}(?:\s?号)?|[\p{Han}]{1,2}[ \t]\d{6}[0-9A-Za-z_\-]{0,24}|[\p{Han}]{0,2}[A-Za-z0-9](?:[A-Za-z0-9_\-]|\.[A-Za-z0-9]){4,29}))re";
     });
     // The Chinese chars the value may start with are a prefix of the code ("京A…"), not the verb
     // that links it to its label ("订单号是DD…", "单号为…") nor the end of a longer label that an
@@ -156,6 +157,18 @@ void labelled_references(const CharText& t, const docs::GoodsCells& goods, Spans
         if (!value.empty() && chars::is_ascii_upper(value.front()) &&
             std::all_of(value.begin() + 1, value.end(), chars::is_ascii_lower))
             return;
+        // Letters without a digit before "No." or "Number" are the label's English name (E-TICKET NO. …).
+        if (std::ranges::none_of(value, is_ascii_digit)) {
+            std::size_t k = e;
+            while (k < t.size() && t.chars[k] == U' ') ++k;
+            const std::u32string_view next(t.chars.data() + k, std::min<std::size_t>(6, t.size() - k));
+            if (k > e && (next.starts_with(U"NO") || next.starts_with(U"No") || next.starts_with(U"Number"))) return;
+        }
+        // After a Latin label with no colon, a word in lower case is the sentence's (your ID number on …).
+        const std::u32string_view head(t.chars.data() + whole, s - whole);
+        if (chars::is_ascii_alpha(t.chars[whole]) && head.find_first_of(U":：") == std::u32string_view::npos &&
+            !value.empty() && std::ranges::all_of(value, chars::is_ascii_lower))
+            return;
         // A word of letters with a colon after it is the rest of the label (ID number: …).
         std::size_t after = e;
         while (after < t.size() && t.chars[after] == U' ') ++after;
@@ -185,10 +198,11 @@ void licence_numbers(const CharText& t, Spans& out) {
     each_match(t, r, [&](std::size_t s, std::size_t e) { push(out, s, e, Kind::OtherId); });
 }
 
-// 7. Long digit runs, unless they are part of a longer code or a decimal number.
+// 7. Long digit runs, unless they are part of a longer code or a decimal number; up to the 32 digits of a
+// payment's transaction number (28 digits after 交易单号 set apart by blanks).
 void long_numbers(const CharText& t, const docs::GoodsCells& goods, Spans& out) {
     static LazyRegex LONG_NUM;
-    const Regex& r = re(LONG_NUM, R"re(\d{13,25})re");
+    const Regex& r = re(LONG_NUM, R"re(\d{13,32})re");
     each_match(t, r, [&](std::size_t s, std::size_t e) {
         if (glued_before(t, s) || glued_after(t, e)) return;
         if ((s > 0 && t.chars[s - 1] == U'.') || (e < t.size() && t.chars[e] == U'.')) return;

@@ -442,3 +442,30 @@ TEST(LatinNames, FamilyNameInCapitalsBeforeGivenSyllables) {
 }
 
 }  // namespace
+
+// A title page's author list: pinyin names surname first in capitals, a given name before a family name in
+// capitals, the affiliation marks after each name, and a given name's second part after a hyphen; acronyms
+// and job titles in capitals after a given name are no family names.
+TEST(LatinNames, AuthorListsAndFamilyNamesInCapitals) {
+    check({
+        {"GE Lanxin¹, Priya DESAI²*, HELAN Ruoshui¹,³, FEI Mingyu³",
+         {"GE Lanxin", "Priya DESAI", "HELAN Ruoshui", "FEI Mingyu"}},
+        {"Authors: Daniel KOWALCZYK†, GAI Zhiyuan‡", {"Daniel KOWALCZYK", "GAI Zhiyuan"}},
+        {"护照（KANG MIN-SEO，有效）", {"KANG MIN-SEO"}},
+        {"联系人 Chan Tai-man 已到", {"Chan Tai-man"}},
+        {"柜号 ZHAO Lin-A7 已登记", {"ZHAO Lin"}},  // a code's part after the hyphen is no given name's
+        {"Tom IT support, Amy HTML course, Ivy MANAGER", {}},
+    });
+}
+
+// Given names of Ireland in their Irish spelling, of Germany and of Africa lead the names they begin, in a
+// numbered list, in Chinese text and in a mail's header.
+TEST(LatinNames, IrishGermanAndAfricanGivenNames) {
+    check({
+        {"  2. Aoife Brennan（口译，爱尔兰籍）", {"Aoife Brennan"}},
+        {"签字人 Moritz Albrecht-Nwosu 已到场", {"Moritz Albrecht-Nwosu"}},
+        {"To: Tadhg Ó Briain <tadhg@example.ie>", {"Tadhg Ó Briain"}},
+        {"③ Wanjiku Mwangi   肯尼亚", {"Wanjiku Mwangi"}},
+        {"  5. Temitope Adewale（司机）", {"Temitope Adewale"}},
+    });
+}

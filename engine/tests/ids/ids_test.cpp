@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,24 @@ TEST(IdsLists, EveryItemAfterOneLabel) {
         // Cards shorter than a bank's (a door's, a campus card) are numbers of their own.
         {"门禁卡（卡号 0031852207、0031852208）", {{Kind::OtherId, "0031852207"}, {Kind::OtherId, "0031852208"}}},
     });
+}
+
+// The later items of a list after an identifier found by its label take its kind when they have its shape;
+// an item of another shape ends the list.
+TEST(IdsLists, ItemsOfTheFirstOnesShape) {
+    auto kinds = [](Kind kind) {
+        return [kind](const CharText& t, std::vector<Span>& out) {
+            ids::detect(t, out);
+            std::erase_if(out, [&](const Span& s) { return s.kind != kind; });
+        };
+    };
+    const std::vector<std::tuple<Kind, std::string, std::vector<std::string>>> cases = {
+        {Kind::Policy, "保单号 PA20260311、PA20260312和PA20260313", {"PA20260311", "PA20260312", "PA20260313"}},
+        {Kind::Policy, "保单号：PA20260311 / PB7731、PA20260312", {"PA20260311"}},
+        {Kind::Policy, "保单号：PA20260311，2026年续保", {"PA20260311"}},
+    };
+    for (const auto& [kind, text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(kinds(kind), text, kind, pass_test::Order::Position), values) << text;
 }
 
 // Hong Kong cards are taken anywhere their check digit agrees, with the bracketed check digit; Macau
@@ -201,6 +220,12 @@ TEST(IdsLabelledValues, ReadToTheEndOfTheValue) {
         {Kind::OtherId, "会员号：M2024001 2025-01-01", {"M2024001"}},
         {Kind::OtherId, "会员号：88001234 2024年办理", {"88001234"}},
         {Kind::Account, "账号：tuesday_q admin", {"tuesday_q"}},
+        {Kind::Account, "伊 LINE ID 是 yuting_1207 啦", {"yuting_1207"}},
+        // A WeChat id in brackets after the payment made with it; a word in the brackets is none.
+        {Kind::WeChat, "04-09  微信转账(lq_cha2011)  现结", {"lq_cha2011"}},
+        {Kind::WeChat, "微信支付（wxid_8k2m）", {"wxid_8k2m"}},
+        {Kind::WeChat, "微信(推荐)、微信转账(待确认)", {}},
+        {Kind::Account, "DEADLINE 是 2027 年", {}},
         // No value: an amount, a sentence, a Chinese name alone, a tier without a number.
         {Kind::WeChat, "微信 19.80", {}},
         {Kind::WeChat, "微信支付宝均可", {}},
@@ -318,6 +343,66 @@ TEST(IdsExports, ContactCardFields) {
     EXPECT_EQ(pass_test::run_texts(ids::vcard_fields, "N:Okafor;Chidi;;;", Kind::Person), std::vector<std::string>{});
 }
 
+// The header lines of a group's exported history: the card and the number of each sender, a role before
+// the card left out; a log line with its process number, a header with no message after it and the
+// messenger's system account are none.
+TEST(IdsExports, ChatExportHeaders) {
+    const std::string chat =
+        "消息对象:二〇一八届 校友群\n\n"
+        "2026-03-08 21:14:05 班长-吕思远(1284470913)\n周六聚餐\n\n"
+        "2026-03-08 21:15:40 Tessa（55071234）\n收到\n"
+        "2026-03-08 21:16:02 爱喝茶的猫 (903311467)\n+1\n"
+        "2026-03-08 21:17:00 系统消息(10000)\n有人撤回了一条消息\n"
+        "2026-03-08 21:18:00 worker(42177) started\n"
+        "2026-03-08 21:19:00 Nobody(77231904)\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::QQ, {"1284470913", "55071234", "903311467"}},
+        {Kind::Person, {"吕思远", "Tessa", "爱喝茶的猫"}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::chat_export_headers, kind), chat, kind), values) << kind_name(kind);
+}
+
+// A record's own id in an export about people, in YAML and JSON; a row's small key, a day's digits, a value
+// running on into a file's extension and the ids of an export of goods are none.
+TEST(IdsExports, RecordIdsOfPeople) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"staff:\n  id: K2207311\n  name: 闻  笛\n  mobile: \"13900000000\"\n", {"K2207311"}},
+        {"{\"id\":\"RG-0312-0044\",\"name\":\"Ines Duarte\",\"gender\":\"F\"}\n"
+         "{\"id\": 331907, \"name\":\"B\",\"gender\":\"M\"}",
+         {"RG-0312-0044", "331907"}},
+        {"{\"id\": 1024, \"name\":\"a\", \"phone\":\"\"}\n{\"id\": 20260417, \"name\":\"b\", \"phone\":\"\"}", {}},
+        {"id: K2207311.yaml\nname: x\ngender: F", {}},
+        {"{\"id\":\"SKU-88120\",\"name\":\"Garden Chair\",\"price\":99}", {}},
+    };
+    for (const auto& [text, values] : cases)
+        EXPECT_EQ(pass_test::run_texts(only(ids::labelled_values, Kind::OtherId), text, Kind::OtherId), values) << text;
+}
+
+// The settings of an environment file: a login or an account under a key with a service's prefix, a
+// person's name under a key that names a person; a service's or a firm's name, a setting's word and a key
+// of no identifier are none.
+TEST(IdsExports, EnvironmentFileSettings) {
+    const std::string env =
+        "APP_NAME=\"Lotus Booking\"\n"
+        "DB_USERNAME=hqz_ops\n"
+        "export SMTP_LOGIN=mailer-42   # the relay's\n"
+        "DB_USER_NAME=\"lin.yue\"\n"
+        "MYSQL_USER=root\n"
+        "PAY_SETTLE_ACCOUNT=6402 1188 0931 7720\n"
+        "DB_HOST=10.0.3.7\n"
+        "SHOP_LEGAL_NAME=\"某某百货\"\n"
+        "TEST_PATIENT_NAME=白若溪\n"
+        "OWNER_NAME='Ruth Okafor'\n"
+        "SUPPORT_ACCOUNT=\n";
+    const std::vector<std::pair<Kind, std::vector<std::string>>> wanted = {
+        {Kind::Account, {"hqz_ops", "mailer-42", "lin.yue", "6402 1188 0931 7720"}},
+        {Kind::Person, {"白若溪", "Ruth Okafor"}},
+    };
+    for (const auto& [kind, values] : wanted)
+        EXPECT_EQ(pass_test::run_texts(only(ids::env_settings, kind), env, kind), values) << kind_name(kind);
+}
+
 // A long number in the stem of a file's name takes the stem with it; a camera's time stamp, a short
 // number and a name with no file extension are none; a longer word before the number keeps its letters.
 TEST(IdsFileNames, NumbersInTheStem) {
@@ -348,6 +433,8 @@ TEST(IdsProvincialCertificates, SeriesYearAndNumber) {
     check({
         {"负责人\t证书号\n周  岩\t滇建安C（2021）0073319", {{Kind::OtherId, "滇建安C（2021）0073319"}}},
         {"健康证：鄂汉健2025-00871", {{Kind::OtherId, "鄂汉健2025-00871"}}},
+        {"资质证号 湘建农匠 2022-0315", {{Kind::OtherId, "湘建农匠 2022-0315"}}},  // a blank before the year
+        {"苏州2021-2025年规划", {}},                                               // two years: a span of time
         {"依据沪建（2021）00312号文", {}},
         {"编码 苏检（2022）1234567AB", {}},
     });

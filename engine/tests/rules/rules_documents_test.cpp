@@ -58,6 +58,15 @@ TEST(RulesDocuments, LabelledAndLongNumbers) {
         {"柜员号：2021.04-至今", {{Kind::OtherId, "2021.04"}}},
         {"会议号：123 456 789", {{Kind::OtherId, "123 456 789"}}},
         {"卡号6222020200112233445566", {{Kind::OtherId, "6222020200112233445566"}}},
+        // A word in lower case after a Latin label and no colon is the sentence's; after a colon it is a value.
+        {"confirm your resident ID number on the form", {}},
+        {"ID: lizhen", {{Kind::OtherId, "lizhen"}}},
+        // A licence number with its issuer and bracketed year, 第 and 号 around its number, blanks between.
+        {"退役证号：辽退字（1998）第 04417 号", {{Kind::OtherId, "辽退字（1998）第 04417 号"}}},
+        // Letters before "No." are the label's English name (the number after it is the English label's value).
+        {"客票号码 E-TICKET NO.  781-2203316457", {}},
+        // A payment's transaction number of 28 digits, its label set apart by blanks: the long run alone.
+        {"交易单号   4200003311202607150918273645", {{Kind::OtherId, "4200003311202607150918273645"}}},
         {"版本1.2345678901234", {}},
         {"编号1234567890123x", {{Kind::OtherId, "1234567890123x"}}},  // label only: the long run is glued
         {"顺丰快递：1234567890123", {{Kind::OtherId, "1234567890123"}, {Kind::OtherId, "1234567890123"}}},
