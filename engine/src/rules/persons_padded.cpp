@@ -32,7 +32,12 @@ std::size_t padding_end(const CharText& t, std::size_t i) {
 // written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, a fellow (师兄, 同事), 本人
 // and 委托, 我家, or 父 or 母 before a field's colon.
 bool person_word_ends_at(const CharText& t, std::size_t p) {
-    if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
+    if (person_label_word_ends_at(t, p)) return true;
+    // A bare post of two chars ending in 长, 官 or 师 counts only as a word of the posts' table below: two
+    // chars of a name right before another char (东至 晁长松 宅) read like one (晁长) as well.
+    const bool bare_post =
+        p >= 2 && chars::in_set(t.chars[p - 1], U"长官师") && (p == 2 || !chars::is_cjk(t.chars[p - 3]));
+    if (!bare_post && role_word_ends_at(t, p)) return true;
     static const std::vector<std::u32string> words = [] {
         auto w = decoded_words(persons::TITLES_BEFORE_NAME);
         // A household's own (我家宋  伟: a kinsman the speaker names).
@@ -153,6 +158,8 @@ void pass_padded_names_in_prose(const CharText& t, Spans& out) {
         std::size_t s = i - 1;
         if (i >= 2 && surname_len_at(t, i - 2) == 2) s = i - 2;
         else if (!is_any_surname(c[s])) continue;
+        // The char closes a person's word instead (工作人员 陈冠宇: 员 is no surname there).
+        if (person_label_word_ends_at(t, s + 1) || role_word_ends_at(t, s + 1)) continue;
         const bool after_word = person_word_ends_at(t, label_end_before(t, s));
         if (const std::size_t e = padded_name_end(t, s, i); e > 0 && (after_word || stands_apart_padded(t, s, e))) {
             out.push_back({s, e, Kind::Person, Source::Rule});

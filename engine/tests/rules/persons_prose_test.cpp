@@ -1,0 +1,41 @@
+// Chinese person names in running text and beside a field's label: the person's word before a name set
+// apart by blanks, and the surnames the tables hold for it.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pass_test_support.h"
+#include "quorl/char_text.h"
+#include "rules/passes.h"
+
+namespace {
+
+using namespace quorl;
+
+struct ProseNameCase {
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+void expect_prose_names(const std::vector<ProseNameCase>& cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(pass_test::run_texts(rules::person_names, c.text, Kind::Person, pass_test::Order::Position),
+                  c.expected)
+            << c.text;
+}
+
+// A padded name's surname never is the last char of the person's word before it (人员 ends a word: 员 is no
+// surname there), and two chars of a name before a blank are no post of their own (晏长 is no 校长): either
+// would mask a char or two of the name and leave the rest readable.
+TEST(PersonNamesInProse, NoPaddedNameCutFromAWordOrAName) {
+    expect_prose_names({
+        {"四至：东至 晏长林 宅、南至 村道\n", {}},
+        {"户主与长子 晏长林 户口未分\n", {"晏长林"}},
+        {"接待人员 房冠宇答复会处理。\n", {}},
+        {"校长 邝  睿到场\n", {"邝  睿"}},
+        {"家属宗  敏陪护\n", {"宗  敏"}},
+    });
+}
+
+}  // namespace
