@@ -38,4 +38,18 @@ TEST(PersonNamesInProse, NoPaddedNameCutFromAWordOrAName) {
     });
 }
 
+// Surnames that are also common words (把, 保, 税) start a name where a label and its colon stand before it,
+// closed up or padded to a column's width; the words they start there (保卫科, 税务局) and the same chars in
+// running text are no names. A rare surname (侬) is taken after a label like any other.
+TEST(PersonNamesInProse, WordlikeSurnamesAfterALabel) {
+    expect_prose_names({
+        {"值班主管：把晓雯       交接人：窦建华\n", {"把晓雯", "窦建华"}},
+        {"复核人：保志强    审核人：冶文静\n", {"保志强", "冶文静"}},
+        {"联系人：税  杰      电话：0816-2200 000\n", {"税  杰"}},
+        {"质控员：侬秀兰\n", {"侬秀兰"}},
+        {"保管人：保卫科\n监护人：保姆\n联系人：税务专管员\n", {}},
+        {"请把材料交给保安，税费另计。\n", {}},
+    });
+}
+
 }  // namespace
