@@ -612,6 +612,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_t(t, out);
     pass_forms_in_a_names_place(t, out);
     pass_padded_names_in_prose(t, out);
+    pass_names_set_apart_after_person_words(t, out);
     pass_keyed_values(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);

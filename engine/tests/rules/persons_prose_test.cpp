@@ -52,4 +52,22 @@ TEST(PersonNamesInProse, WordlikeSurnamesAfterALabel) {
     });
 }
 
+// A name closed up and set apart by one blank after a person's word in running text is taken whole where a
+// blank, a bracket, a mark or the line's end closes it: a surname-led name, a transliterated one, a familiar
+// form of a surname. A plain word after such a word, a label there, or a name that runs on into the sentence
+// without a break is none.
+TEST(PersonNamesInProse, NamesSetApartAfterAPersonsWord) {
+    expect_prose_names({
+        {"盲样由质控员 侬晓梅 编码。\n", {"侬晓梅"}},
+        {"来电称接待人员 房冠宇 答复会处理。\n", {"房冠宇"}},
+        {"暂扣凭单由经办关员 卜文昊（关员号 440000）开具\n", {"卜文昊"}},
+        {"联系人为甲方之子 闵俊杰，电话另附。\n", {"闵俊杰"}},
+        {"上门的安装师傅 老鄢 电话另附\n", {"老鄢"}},
+        {"由质检员 阿依古丽 复核\n", {"阿依古丽"}},
+        {"项目经理 负责 协调\n同事 关系 很好\n本人 签字 确认\n律师 事务所 名称\n", {}},
+        {"负责人 单位 名称\n委托 代理 合同\n审核人 日期：2026-01-01\n", {}},
+        {"工作人员 高度重视此事\n", {}},
+    });
+}
+
 }  // namespace
