@@ -70,4 +70,16 @@ TEST(PersonNamesInProse, NamesSetApartAfterAPersonsWord) {
     });
 }
 
+// An adviser, a secretary and the members of a board or a committee name a person as a form's field, after a
+// colon or a blank: the name is taken whole (a compound surname with both given chars), so that a recogniser
+// that takes part of it leaves nothing readable. In running text the same words name nobody.
+TEST(PersonNamesInProse, AdvisersSecretariesAndMembersAsFields) {
+    expect_prose_names({
+        {"顾问：鲜于晓晴   合同号：HT-0001\n", {"鲜于晓晴"}},
+        {"驻村第一书记：蒋海潮（省局选派）\n", {"蒋海潮"}},
+        {"答辩委员会：主席 崔立新（某大学），委员 尉迟芳、 甘玉林\n", {"崔立新", "尉迟芳"}},
+        {"法律顾问 服务费另计\n党委书记 高度重视\n主席 台上就坐\n", {}},
+    });
+}
+
 }  // namespace
