@@ -82,4 +82,15 @@ TEST(PersonNamesInProse, AdvisersSecretariesAndMembersAsFields) {
     });
 }
 
+// English labels of forms and commit messages and the English posts written before a name take a Chinese
+// name after them; the same posts before a plain word do not.
+TEST(PersonNamesInProse, ChineseNamesAfterEnglishLabelsAndPosts) {
+    expect_prose_names({
+        {"Reported-by: 甄立强 (客户财务)\n", {"甄立强"}},
+        {"Approved by: 庞启帆\n", {"庞启帆"}},
+        {"cancellation fee waived by GM 王启远.\n", {"王启远"}},
+        {"CEO 致辞\nPM 项目进度\n", {}},
+    });
+}
+
 }  // namespace
