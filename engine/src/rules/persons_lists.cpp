@@ -203,9 +203,10 @@ const std::u32string_view persons::WORDS_AFTER_LAO_XIAO =
 const std::u32string_view persons::AFTER_ZONG = U"额计价量数和体结共";
 const std::u32string_view persons::AFTER_GONG = U"作程业人厂具资商会期艺地序种位伤龄号";
 const std::vector<std::u32string_view> persons::WORDS_HOLDING_A_SURNAME = {
-    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家",   U"皇家", U"商家",   U"厂家", U"买家", U"卖家", U"店家",
-    U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家",   U"全家", U"中国",   U"全国", U"我国", U"各国", U"两国",
-    U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任", U"班组",
+    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家", U"皇家", U"商家",   U"厂家", U"买家",   U"卖家",
+    U"店家", U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家", U"全家",   U"中国", U"全国",   U"我国",
+    U"各国", U"两国", U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任",
+    U"班组", U"工程", U"课程", U"流程", U"行程", U"保安", U"治安", U"公安",   U"安全",
 };
 
 }  // namespace quorl::rules

@@ -95,4 +95,14 @@ TEST(PersonNamesInProse, ChineseNamesAfterEnglishLabelsAndPosts) {
     });
 }
 
+// A post after a department or a field whose last char is a surname (工程主管, 保安主管, 安全主管) names no
+// person by that surname; a surname and a post standing alone do.
+TEST(PersonNamesInProse, PostsAfterADepartmentWord) {
+    expect_prose_names({
+        {"检查人：工程主管仲建安（电话另附）\n", {"仲建安"}},
+        {"联系保安主管处理，由工程经理负责，课程主任审核，请安全主管到场。\n", {}},
+        {"程经理您好\n", {"程经理"}},
+    });
+}
+
 }  // namespace
