@@ -115,8 +115,8 @@ const std::string_view persons::FIELD_LABELS =
     // office's head (村委会主任：).
     "交班|接班|当班|父|母|主任|"
     // A client's adviser (顾问：), a party's or a village's secretary (驻村第一书记：; 书记 alone opens 书记员) and the
-    // members of a board or a committee (主席 某某（…）, 委员 某某、, 董事：).
-    "顾问|第一书记|支部书记|党委书记|总支书记|主席|委员|董事|理事";
+    // members of a board or a committee (委员 某某、, 董事：).
+    "顾问|第一书记|支部书记|党委书记|总支书记|委员|董事|理事";
 
 const std::string_view persons::TITLES_BEFORE_NAME =
     "总经理|副总经理|总裁|副总裁|董事长|副董事长|总监|技术总监|产品总监|财务总监|经理|商务经理|销售经理|客户经理|项目经理|"

@@ -77,8 +77,8 @@ TEST(PersonNamesInProse, AdvisersSecretariesAndMembersAsFields) {
     expect_prose_names({
         {"顾问：鲜于晓晴   合同号：HT-0001\n", {"鲜于晓晴"}},
         {"驻村第一书记：蒋海潮（省局选派）\n", {"蒋海潮"}},
-        {"答辩委员会：主席 崔立新（某大学），委员 尉迟芳、 甘玉林\n", {"崔立新", "尉迟芳"}},
-        {"法律顾问 服务费另计\n党委书记 高度重视\n主席 台上就坐\n", {}},
+        {"答辩委员会：委员 尉迟芳、 甘玉林\n", {"尉迟芳"}},
+        {"法律顾问 服务费另计\n党委书记 高度重视\n", {}},
         // a court's clerk is 书记员, no secretary before a name that starts with 员
         {"书记员  厍 婷\n", {"厍 婷"}},
     });
