@@ -513,6 +513,20 @@ void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, con
     for (std::size_t k : names)
         for (std::size_t p : index.places(k)) taken.emplace_back(p, p + words[k].size());
     const auto spaced = spaced_places(t, words, names, taken);
+    // The persons found, by their start: an organisation's short name inside one (德明 of 王德明, beside
+    // 南京德明装饰工程有限公司) is that person's given name there, and marking it would leave the surname readable.
+    std::vector<std::pair<std::size_t, std::size_t>> persons;
+    for (const Span& s : settled)
+        if (s.kind == Kind::Person && inside(s, t)) persons.emplace_back(s.start, s.end);
+    std::ranges::sort(persons);
+    const auto in_a_person = [&](std::size_t p, std::size_t e) {
+        auto it = std::ranges::upper_bound(persons, std::pair{p, SIZE_MAX});
+        for (std::size_t looked = 0; it != persons.begin() && looked < 8; ++looked) {
+            --it;
+            if (it->second >= e && it->second - it->first > e - p) return true;
+        }
+        return false;
+    };
 
     std::size_t k = 0;
     std::vector<std::pair<std::size_t, std::size_t>> places;
@@ -536,6 +550,7 @@ void occurrences(const CharText& t, const std::vector<AliasMap::Entry>& map, con
             if (ascii && ((p > 0 && is_ascii_alnum(t.chars[p - 1])) || (e < t.size() && is_ascii_alnum(t.chars[e]))))
                 continue;
             if (kind == Kind::Person && rules::glued_surname(t, p)) continue;
+            if (kind == Kind::Org && in_a_person(p, e)) continue;
             out.push_back(Span{p, e, kind, Source::Dict});
         }
     }

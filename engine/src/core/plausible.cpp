@@ -277,7 +277,8 @@ bool plausible_person(const Candidate& c) {
     // So does a fund of three chars or more (功德金, 保证金).
     if (c.span.source == Source::Ner && c.count() >= 2 &&
         (in_set(c.chars.back(), U"费税款") || (c.count() >= 3 && c.chars.back() == U'金')) &&
-        rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0)
+        (rules::leading_surname(std::u32string_view(c.chars.data(), c.chars.size())) == 0 ||
+         rules::starts_with_name_stop_word(c.chars.data(), c.chars.data() + c.chars.size())))
         return false;
     const bool all_ascii = std::ranges::all_of(c.name, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (all_ascii && english_non_name(c.name, c.span.source)) return false;

@@ -196,8 +196,12 @@ bool holds_spread_chars(const std::vector<char32_t>& c, std::size_t from, std::s
 
 // What may stand between a label and its colon: the label's number (联系人1：) and its English gloss
 // (姓名 Name：).
-// The labels of letters and forms in English before a Chinese name (To: 欧阳琳, Dear 欧阳琳).
-constexpr std::string_view ENGLISH_FIELD_LABELS = "From|To|Cc|CC|Attn|Dear|Hi|Hello|Name|Contact|Signature";
+// The labels of letters, forms and commit messages in English before a Chinese name (To: 欧阳琳, Dear 欧阳琳,
+// Reported-by: 甄国强, Approved by: 王启航), and the posts written before a name in English (by GM 王启航).
+constexpr std::string_view ENGLISH_FIELD_LABELS =
+    "From|To|Cc|CC|Attn|Dear|Hi|Hello|Name|Contact|Signature|Signed by|Approved by|Prepared by|Checked by|"
+    "Reviewed by|Author|Owner|Assignee|Reporter|Reported-by|Co-authored-by|Signed-off-by|Reviewed-by|Tested-by|"
+    "Acked-by|GM|CEO|CFO|CTO|COO|VP|PM";
 
 constexpr std::string_view LABEL_TAIL = "(?:[0-9]{1,2}|[甲乙丙丁])?(?:[ \\t]*[A-Za-z][A-Za-z .'/]{0,24}[ \\t]*[：:])?";
 
@@ -612,6 +616,7 @@ void person_names(const CharText& t, Spans& out) {
     pass_t(t, out);
     pass_forms_in_a_names_place(t, out);
     pass_padded_names_in_prose(t, out);
+    pass_names_set_apart_after_person_words(t, out);
     pass_keyed_values(t, out);
     person_lines(t, out);
     grid::names_in_grids(t, out);

@@ -30,14 +30,14 @@ const std::string_view persons::RARE_COMPOUND_SURNAMES =
 const std::string_view persons::RARE_SURNAMES =
     "肖|冼|麦|邝|庹|亓|綦|仉|卿|苟|芶|揭|粟|雒|禤|檀|栗|谌|凃|涂|俸|郇|隋|矫|泮|琚|睢|蹇|斛|苌|菅|尉|酆|湛|昝|贲|钮|於|麴|"
     "羿|钭|郤|郄|郏|汝|鄢|岳|缑|亢|牟|佴|墨|谯|笪|佟|禚|芦|闭|眭|鹿|漆|苑|朴|茆|甯|郅|邗|丛|尧|弥|隽|佀|俎|翦|邳|芈|淦|"
-    "嬴|蒿|厙|邶|骞|鄞|卯|弋|郈|杞|蒉|疏|拓";
+    "嬴|蒿|厙|邶|骞|鄞|卯|弋|郈|杞|蒉|疏|拓|侬";
 
 const std::string_view persons::WORDLIKE_COMPOUND_SURNAMES =
     "司空|第五|百里|东门|西门|南门|左丘|梁丘|公西|公羊|乐正|单于|濮阳";
 
 const std::string_view persons::WORDLIKE_SURNAMES =
     "母|敬|种|鲜|植|粘|冶|妥|喇|阳|展|操|寸|滑|晋|钦|帅|况|哈|商|楚|兰|战|衣|初|银|官|虎|伦|旷|区|门|海|原|来|由|才|代|达|"
-    "凡|法|爱|福|言|年|伯|干|督|琴|赏|木|普|字|刀|赛|者|线|信|迟|修|楼|员|铁|智|过|开|但|淡|盘|召|繁|折|句|宇|么|秘|冒|甫|豆|校|逢";
+    "凡|法|爱|福|言|年|伯|干|督|琴|赏|木|普|字|刀|赛|者|线|信|迟|修|楼|员|铁|智|过|开|但|淡|盘|召|繁|折|句|宇|么|秘|冒|甫|豆|校|逢|保|把|税";
 
 const std::string_view persons::COMMON_SURNAMES =
     "赵|钱|孙|李|周|吴|郑|王|冯|陈|蒋|沈|韩|杨|朱|秦|许|何|吕|张|孔|曹|严|金|魏|陶|姜|谢|邹|苏|潘|范|彭|鲁|韦|马|方|俞|任|袁|柳|史|唐|费|薛|"
@@ -113,7 +113,10 @@ const std::string_view persons::FIELD_LABELS =
     "收|寄|"
     // A shift handing over (交班：, 接班：, 当班：), the parents of a form (父：, 母：) and a committee's or an
     // office's head (村委会主任：).
-    "交班|接班|当班|父|母|主任";
+    "交班|接班|当班|父|母|主任|"
+    // A client's adviser (顾问：), a party's or a village's secretary (驻村第一书记：; 书记 alone opens 书记员) and the
+    // members of a board or a committee (委员 某某、, 董事：).
+    "顾问|第一书记|支部书记|党委书记|总支书记|委员|董事|理事";
 
 const std::string_view persons::TITLES_BEFORE_NAME =
     "总经理|副总经理|总裁|副总裁|董事长|副董事长|总监|技术总监|产品总监|财务总监|经理|商务经理|销售经理|客户经理|项目经理|"
@@ -180,6 +183,7 @@ const std::string_view NAME_STOP_WORDS =
     "法定|法人|法律|法院|年收|年龄|年度|年限|原件|原籍|来源|由于|达到|海外|门卫|门店|区域|区县|区级|初始|"
     "初次|商品|商务|官方|银行|普通|才能|凡是|爱好|福利|干部|母亲|种类|展开|操作|晋升|战略|衣服|伦理|木材|字号|线上|线下|"
     "本人|待定|暂无|平静|养活|养育|养老|董事|通报|全体|全员|"
+    "保卫|保安|保洁|保姆|保险|保证|保管|保修|保密|保留|保单|保持|税务|税前|税后|税率|税费|税额|税款|把关|把握|"
     // Words of a form's fields and of measures that start with a surname (学生成绩报告单, 高度：, 温度：).
     "成绩|高度|程度|强度|高温|高压|高层|高端|高铁|高价|高低|周长|周期|周年|周围|周转|宽度|长度|时长|时段|单价|"
     "金属|计量|计件|项数|谢谢|何时|何种|何处|何在|何故|何以|何况|何未|何不|何没|何要|何会|何能|何须|何必|"
@@ -199,9 +203,10 @@ const std::u32string_view persons::WORDS_AFTER_LAO_XIAO =
 const std::u32string_view persons::AFTER_ZONG = U"额计价量数和体结共";
 const std::u32string_view persons::AFTER_GONG = U"作程业人厂具资商会期艺地序种位伤龄号";
 const std::vector<std::u32string_view> persons::WORDS_HOLDING_A_SURNAME = {
-    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家",   U"皇家", U"商家",   U"厂家", U"买家", U"卖家", U"店家",
-    U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家",   U"全家", U"中国",   U"全国", U"我国", U"各国", U"两国",
-    U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任", U"班组",
+    U"国家", U"大家", U"专家", U"作家", U"老家", U"人家", U"皇家", U"商家",   U"厂家", U"买家",   U"卖家",
+    U"店家", U"玩家", U"东家", U"农家", U"画家", U"学家", U"业家", U"全家",   U"中国", U"全国",   U"我国",
+    U"各国", U"两国", U"美国", U"外国", U"祖国", U"普通", U"交通", U"温哥华", U"公关", U"班主任", U"主任",
+    U"班组", U"工程", U"课程", U"流程", U"行程", U"保安", U"治安", U"公安",   U"安全",
 };
 
 }  // namespace quorl::rules

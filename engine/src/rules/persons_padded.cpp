@@ -4,6 +4,7 @@
 // surname's side; a person's word right before it (a label, a role, a cue, a kinsman, a post, 本人) shows
 // that a name stands there at all. The given name is the char after the blanks, and the next one too when
 // the word ends after it: a padded name runs on into the sentence without a break (宗  敏陪护: 敏).
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,12 @@ std::size_t padding_end(const CharText& t, std::size_t i) {
 // written before a name (律师, 主任 …), a word of a part (验收员, 委托人), a kinsman, a fellow (师兄, 同事), 本人
 // and 委托, 我家, or 父 or 母 before a field's colon.
 bool person_word_ends_at(const CharText& t, std::size_t p) {
-    if (person_label_word_ends_at(t, p) || role_word_ends_at(t, p)) return true;
+    if (person_label_word_ends_at(t, p)) return true;
+    // A bare post of two chars ending in 长, 官 or 师 counts only as a word of the posts' table below: two
+    // chars of a name right before another char (东至 晁长松 宅) read like one (晁长) as well.
+    const bool bare_post =
+        p >= 2 && chars::in_set(t.chars[p - 1], U"长官师") && (p == 2 || !chars::is_cjk(t.chars[p - 3]));
+    if (!bare_post && role_word_ends_at(t, p)) return true;
     static const std::vector<std::u32string> words = [] {
         auto w = decoded_words(persons::TITLES_BEFORE_NAME);
         // A household's own (我家宋  伟: a kinsman the speaker names).
@@ -143,7 +149,39 @@ bool stands_apart_padded(const CharText& t, std::size_t s, std::size_t e) {
     return cjk == 2 || compound || is_clear_surname(c[s]);
 }
 
+// Whether the chars [v, e), set apart by blanks after a person's word, read as a name: a surname that is no
+// common word (a compound one, a clear one or a rare one) and one or two given chars, a transliterated name
+// (阿依古丽), or a familiar form of a surname (老鄢, 小糜).
+bool reads_as_set_apart_name(const CharText& t, std::size_t v, std::size_t e) {
+    const std::u32string_view name(t.chars.data() + v, e - v);
+    if (name.size() < 2 || starts_with_name_stop_word(name.data(), name.data() + name.size())) return false;
+    if (name.size() == 2 && chars::in_set(name[0], U"老小") && is_any_surname(name[1]) &&
+        !chars::in_set(name[1], AMBIGUOUS_SURNAMES))
+        return true;
+    if (reads_as_transliterated_name(name)) return true;
+    const std::size_t k = leading_surname(name);
+    if (k == 0 || name.size() < k + 1 || name.size() > k + 2) return false;
+    if (k == 1 && !is_clear_surname(name[0]) && !chars::in_set(name[0], rare_surname_chars())) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(k), name.end(), persons::is_given_char);
+}
+
 }  // namespace
+
+void pass_names_set_apart_after_person_words(const CharText& t, Spans& out) {
+    const auto& c = t.chars;
+    for (std::size_t p = 1; p + 2 < c.size(); ++p) {
+        if (!pad_blank(c[p]) || !chars::is_cjk(c[p - 1]) || !chars::is_cjk(c[p + 1])) continue;
+        if (!person_word_ends_at(t, p)) continue;
+        const std::size_t v = p + 1;
+        std::size_t e = v;
+        while (e < c.size() && chars::is_cjk(c[e]) && e - v <= 4) ++e;
+        // The name ends at a blank, a bracket, a mark or the line's end, never at a label's colon.
+        if (e < c.size() && (chars::is_cjk(c[e]) || c[e] == U'：' || c[e] == U':')) continue;
+        if (!reads_as_set_apart_name(t, v, e)) continue;
+        push_person(t, out, v, e);
+        p = e;
+    }
+}
 
 void pass_padded_names_in_prose(const CharText& t, Spans& out) {
     const auto& c = t.chars;
@@ -153,6 +191,8 @@ void pass_padded_names_in_prose(const CharText& t, Spans& out) {
         std::size_t s = i - 1;
         if (i >= 2 && surname_len_at(t, i - 2) == 2) s = i - 2;
         else if (!is_any_surname(c[s])) continue;
+        // The char closes a person's word instead (工作人员 陈冠宇: 员 is no surname there).
+        if (person_label_word_ends_at(t, s + 1) || role_word_ends_at(t, s + 1)) continue;
         const bool after_word = person_word_ends_at(t, label_end_before(t, s));
         if (const std::size_t e = padded_name_end(t, s, i); e > 0 && (after_word || stands_apart_padded(t, s, e))) {
             out.push_back({s, e, Kind::Person, Source::Rule});

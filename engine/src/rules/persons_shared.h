@@ -60,6 +60,9 @@ bool inside_common_word(const CharText& t, std::size_t pos);
 // The pass of persons_padded.cpp: a name padded with blanks in running text after a person's word (家属宗  敏陪护,
 // 乘客本人郑  璇确认, 配阮 氏 梅).
 void pass_padded_names_in_prose(const CharText& t, Spans& out);
+// Also there: a name closed up and set apart by a blank after a person's word in running text (质控员 侬阿妹 编码,
+// 经办关员 卜文轩（关员号…）, 之子 莫俊杰，, 安装师傅 老鄢 电话).
+void pass_names_set_apart_after_person_words(const CharText& t, Spans& out);
 // The steps of persons_widen.cpp, run over the names the passes found (from `first` on): a name cut by the
 // wrap of its line (姓名：殷 秀⏎兰) widened over the break to its last given chars; a name spread char by
 // char whose first part has two chars (俄木 伍 各) widened from either part found alone to the whole.

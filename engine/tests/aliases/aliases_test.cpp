@@ -581,6 +581,17 @@ TEST(AliasesDetect, TradeAndFullNamesOfOrganisations) {
                                          {"青松", Kind::Org, 21}}));
 }
 
+// A trade name inside a person found (青松 of 林青松) is the person's given name there: marking it would leave
+// the surname readable. Where no person was found around it, the trade name is marked.
+TEST(AliasesDetect, ATradeNameInsideAPersonsNameIsLeftToThePerson) {
+    CharText t("北京青松科技有限公司。联系人：林青松。青松的产品");
+    auto found = aliases_of(t, {span_of(t, "北京青松科技有限公司", Kind::Org), span_of(t, "林青松", Kind::Person)});
+    std::vector<std::size_t> starts;
+    for (const auto& [text, kind, start] : found)
+        if (text == "青松") starts.push_back(start);
+    EXPECT_EQ(starts, (std::vector<std::size_t>{2, 19}));
+}
+
 TEST(AliasesDetect, AsciiAliasOnlyAsAWholeWord) {
     CharText t("Qingsong Ltd (\"QS\") and QS, but not QSX or 1QS.");
     auto found = aliases_of(t, {span_of(t, "Qingsong Ltd", Kind::Org)});

@@ -595,8 +595,8 @@ TEST(Engine, RecognisedPersonsArePartedAtSpacesBetweenChineseChars) {
         std::string text, person, expected;
     };
     const std::vector<Case> cases = {
-        {"本报讯（记者 马伟 通讯员 赵娜宁）", "马伟 通", "Person:Ner:马伟;"},
-        {"本报讯（记者 马伟 通讯员 赵娜宁）", "赵娜宁", "Person:Ner:赵娜宁;"},
+        {"本报讯（记者 马伟 通讯员 赵娜宁）", "马伟 通", "Person:Ner:马伟;Person:Rule:赵娜宁;"},
+        {"本报讯（记者 马伟 通讯员 赵娜宁）", "赵娜宁", "Person:Rule:赵娜宁;"},
         {"张 三 的 电 话 是 1 3 8 1 2 3 4 5 6 7 8", "张 三", "Person:Rule:张 三;Phone:Rule:1 3 8 1 2 3 4 5 6 7 8;"},
     };
     for (const auto& c : cases) {
