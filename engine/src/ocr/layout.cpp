@@ -88,12 +88,16 @@ std::pair<std::string, std::vector<std::optional<LineChar>>> layout_mapped(const
                 const bool ends_alnum = !row.text.empty() && is_ascii_alnum(row.text.back());
                 const bool starts_alnum = !trimmed.empty() && is_ascii_alnum(trimmed.front());
                 // A two-character name padded to three characters' width right after its label
-                // (姓名：普  琼) is read as two lines: its given name after a gap of about a character
-                // is the name's, not a cell of its own.
+                // (姓名：普  琼) or after the list mark before a field's next name (盖立新、季  楠) is
+                // read as two lines: its given name after a gap of about a character (a bracket may
+                // follow it: 尹  帆（工号 17）) is the name's, not a cell of its own.
                 const std::size_t n = row.text.size();
-                const bool padded_name = trimmed.size() == 1 && chars::is_cjk(trimmed[0]) && n >= 2 &&
-                                         chars::is_cjk(row.text[n - 1]) &&
-                                         (row.text[n - 2] == U'：' || row.text[n - 2] == U':') && g < 1.6f * t_f;
+                const bool given_alone = !trimmed.empty() && chars::is_cjk(trimmed[0]) &&
+                                         (trimmed.size() == 1 || trimmed[1] == U'（' || trimmed[1] == U'(');
+                const bool after_mark =
+                    n >= 2 && (row.text[n - 2] == U'：' || row.text[n - 2] == U':' || row.text[n - 2] == U'、' ||
+                               row.text[n - 2] == U'，' || row.text[n - 2] == U'；');
+                const bool padded_name = given_alone && after_mark && chars::is_cjk(row.text[n - 1]) && g < 1.6f * t_f;
                 if (g > 0.45f * t_f && !padded_name) {
                     row.text += U'\t', row.map.emplace_back();
                 } else if (g > 0.2f * t_f || ends_alnum || starts_alnum || padded_name) {

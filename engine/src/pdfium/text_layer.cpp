@@ -48,11 +48,16 @@ struct Glyph {
 // run of blanks that sets out a table or a form): it is read as a tab, as the typed text has it, so
 // that the rows of a table stay rows and their cells stay apart. A heading set out letter by letter
 // (房 屋 租 赁) has gaps as wide between single characters: those stay blanks, and so does the gap
-// of a two-character name padded to the width of three right after its label (姓名：普  琼), whose
-// surname stands glued to the label's colon.
+// of a two-character name padded to the width of three right after its label (姓名：普  琼), or after
+// the list mark before a field's next name (承办人：盖立新、季  楠), whose surname stands glued to the
+// colon or the mark; the given name may have a bracket glued after it (尹  帆（工号 17）).
 void read_column_gaps(std::vector<Glyph>& glyphs) {
     const auto word_char = [&](std::size_t i) { return i < glyphs.size() && !chars::is_white_space(glyphs[i].c); };
-    const auto label_end = [&](std::size_t i) { return glyphs[i].c == U'：' || glyphs[i].c == U':'; };
+    const auto name_ends = [&](std::size_t i) { return !word_char(i) || glyphs[i].c == U'（' || glyphs[i].c == U'('; };
+    const auto label_end = [&](std::size_t i) {
+        const char32_t c = glyphs[i].c;
+        return c == U'：' || c == U':' || c == U'、' || c == U'，' || c == U'；';
+    };
     for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
         Glyph& g = glyphs[i];
         const auto& a = glyphs[i - 1].box;
@@ -60,7 +65,7 @@ void read_column_gaps(std::vector<Glyph>& glyphs) {
         if (g.c != U' ' || g.box || g.placed || !a || !b || a->page != b->page) continue;
         if ((i < 2 || !word_char(i - 2)) && !word_char(i + 2)) continue;
         if (i >= 2 && label_end(i - 2) && chars::is_cjk(glyphs[i - 1].c) && chars::is_cjk(glyphs[i + 1].c) &&
-            !word_char(i + 2))
+            name_ends(i + 2))
             continue;
         const float em = std::max(a->rect.y1 - a->rect.y0, b->rect.y1 - b->rect.y0);
         const float gap = b->rect.x0 - a->rect.x1;

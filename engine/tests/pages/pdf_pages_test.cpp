@@ -375,6 +375,16 @@ TEST_F(PdfPagesTest, ValuesReadAsThePagePrintsThem) {
              .bytes(),
          "姓名：覃 珏\t性别：女\n护士：韦 岚\t床号：7\n等级：甲\t乙方",
          {"覃 珏", "韦 岚"}},
+        // The same after the list mark before a field's second name, and with a bracket glued after
+        // the given name.
+        {"a padded name after a list mark or before a bracket",
+         PdfBuilder()
+             .page(row(770, {{72, "承办民警：骆国梁、覃"}, {216, "珏"}, {300, "电话：0771-5512 110"}}) +
+                       row(750, {{72, "经办人：韦"}, {144, "岚（工号 17）"}, {300, "科室：内科"}}),
+                   595, 842)
+             .bytes(),
+         "承办民警：骆国梁、覃 珏\t电话：0771-5512 110\n经办人：韦 岚（工号 17）\t科室：内科",
+         {"骆国梁", "覃 珏", "韦 岚"}},
     };
     Engine engine = Engine::create();
     for (const auto& c : cases) {
