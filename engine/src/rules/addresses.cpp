@@ -351,6 +351,23 @@ void village_groups(const CharText& t, Spans& out) {
         if (p == e || t.chars[p] == U'村') return;
         push(out, p, e, Kind::Address);
     });
+    // A group with a house number but no village named (位于 上屋组 14 号, （三组37号）): the name is a
+    // numeral or two chars, and stands after a lead char or outside Han text (第三组2号, 评审组 2 号: no).
+    static LazyRegex alone_slot;
+    const auto& alone = re(alone_slot, "(?:[一二三四五六七八九十]{1,3}|\\p{Han}{2})(?:组|社)[ \\t]?\\d{1,4}[ \\t]?号");
+    alone.for_each(t.text, [&](Match m) {
+        std::size_t s = t.ch(m.start), e = t.ch(m.end);
+        // Two chars of which the second is a numeral are a lead char and a numbered group (住三组 → 三组).
+        if (t.chars[s + 2] == U'组' || t.chars[s + 2] == U'社')
+            if (in_set(t.chars[s + 1], U"一二三四五六七八九十") && in_set(t.chars[s], addresses::VILLAGE_LEAD_CHARS))
+                ++s;
+        if (t.chars[s] == U'第') return;
+        if (s > 0 && chars::is_cjk(t.chars[s - 1]) && !in_set(t.chars[s - 1], addresses::VILLAGE_LEAD_CHARS)) return;
+        const std::string name = t.slice(s, s + 2);
+        for (auto team : addresses::TEAM_GROUP_WORDS)
+            if (name == team) return;
+        push(out, s, e, Kind::Address);
+    });
 }
 
 void labeled_addresses(const CharText& t, Spans& out) {

@@ -34,6 +34,10 @@ const std::string_view addresses::COURT_GENERIC_STARTS[10] = {
 };
 
 const std::u32string_view addresses::VILLAGE_LEAD_CHARS = U"住居在到于从是位家民户的了和与及向往去来为该本同原现";
+const std::string_view addresses::TEAM_GROUP_WORDS[24] = {
+    "小组", "本组", "该组", "各组", "每组", "分组", "同组", "班组", "机组", "项目", "工作", "专家",
+    "评审", "调查", "检查", "考察", "督导", "巡视", "课题", "领导", "联络", "后勤", "技术", "宣传",
+};
 const std::u32string_view addresses::COMMUNITY_LEAD_CHARS =
     U"住居在到于从是位家民户的了和与及向往去来为该本同原现、对完成";
 

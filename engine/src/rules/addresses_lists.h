@@ -26,6 +26,8 @@ extern const std::string_view COURT_GENERIC_STARTS[10];
 // Village groups and communities: chars after which the place name starts (住, 在, 于 …).
 extern const std::u32string_view VILLAGE_LEAD_CHARS;
 extern const std::u32string_view COMMUNITY_LEAD_CHARS;
+// Two-char names before 组 that name a team or a panel, not a village group (项目组3号, 专家组 2 号).
+extern const std::string_view TEAM_GROUP_WORDS[24];
 // Labelled addresses: values that say there is no address, and the words that make a value a place.
 extern const std::string_view LABEL_EMPTY_VALUES[8];
 extern const std::string_view LABEL_PLACE_WORDS[29];

@@ -47,6 +47,9 @@ TEST(AddressLists, WordsAndCharsAreWellFormed) {
     expect_chars("STOP", std::u32string(stop.begin(), stop.end()), /*han=*/false);  // ends in punctuation
     expect_chars("ESTATE_STOP_CHARS", rules::addresses::ESTATE_STOP_CHARS);
     expect_chars("VILLAGE_LEAD_CHARS", rules::addresses::VILLAGE_LEAD_CHARS);
+    expect_words("TEAM_GROUP_WORDS",
+                 {std::begin(rules::addresses::TEAM_GROUP_WORDS), std::end(rules::addresses::TEAM_GROUP_WORDS)},
+                 {.min_chars = 2, .max_chars = 2});
     // A community may also follow 、对完成 where a village may not.
     expect_chars("COMMUNITY_LEAD_CHARS", rules::addresses::COMMUNITY_LEAD_CHARS, /*han=*/false);
     EXPECT_TRUE(rules::addresses::COMMUNITY_LEAD_CHARS.starts_with(rules::addresses::VILLAGE_LEAD_CHARS));
@@ -205,6 +208,24 @@ TEST(VillageGroups, StartAfterTheLastLeadChar) {
                                      {"在村3组", {}},  // the span would start with 村
                                      {"张庄村十二社5号", {"张庄村十二社5号"}},
                                      {"王庄村1队", {"王庄村1队"}},
+                                 });
+}
+
+TEST(VillageGroups, AGroupWithAHouseNumberNeedsNoVillage) {
+    check(rules::village_groups, {
+                                     {"位于 下垄组 8 号", {"下垄组 8 号"}},
+                                     {"家住（五组21号）", {"五组21号"}},
+                                     {"住四组3号", {"四组3号"}},  // the lead char stays out
+                                     {"现住坳背组12号", {"坳背组12号"}},
+                                     {"十二组105号", {"十二组105号"}},
+                                     // A rank, a team or a panel is no village group.
+                                     {"第三组7号选手", {}},
+                                     {"评审组 2 号", {}},
+                                     {"项目组3号成员", {}},
+                                     {"考生第二小组5号", {}},
+                                     // Inside Han text without a lead char the group may be anything.
+                                     {"参加比赛三组6号", {}},
+                                     {"三组同学", {}},  // no house number
                                  });
 }
 
