@@ -633,6 +633,10 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"审批意见：情况属实，同意。  庞晓东 2025-03-02\n", {"庞晓东"}},
         {"处理意见：同意。 已归档\n", {}},
         {"甲方代表：俞一凡    乙方代表：莫小北\n", {"俞一凡", "莫小北"}},
+        // the person told after a party's or a firm's role and 是
+        {"合同写的乙方代表是 滕晓胜，说是老板", {"滕晓胜"}},
+        {"项目负责人是韦建华，电话另告", {"韦建华"}},
+        {"联系人是否在职请核实", {}},
         {"3. 宓雪 2位\n4. 空调 9台\n", {"宓雪"}},
         {"2. 禹晓东遗失学生证一本\n", {"禹晓东"}},
         // a resident after the floor and a blank, a blank after the name
