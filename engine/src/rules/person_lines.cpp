@@ -508,14 +508,16 @@ void salutations(const CharText& t, Spans& out) {
 }
 
 // A name before its post or kinship in brackets, where a list or a line starts (汲明远（前主管）, 、聂春生
-// （主任）, 紧急联系人 冉秀英（母亲）): the bracket says what the person is to the writer.
+// （主任）, 紧急联系人 冉秀英（母亲）): the bracket says what the person is to the writer. A register's
+// columns write the kinship in one char (刘某某（妻）, 郑某某（父）) and a roll a person's ethnicity there
+// (雷某某（畲族）); the name before the bracket must be whole all the same.
 void names_before_their_roles(const CharText& t, Spans& out) {
     // The bracket is searched for (it is rare), then the name before it is read back.
     static LazyRegex slot;
     const auto& r = re_with(slot, [] {
         return "[（(](?:前|原|现任|现)?(?:" + std::string(persons::TITLES_BEFORE_NAME) + "|" +
                std::string(persons::KIN) + "|" + std::string(persons::ROLES) +
-               "|班主任|负责人|联系人|同事|朋友|室友|同学)[）)]";
+               "|班主任|负责人|联系人|同事|朋友|室友|同学|[妻夫父母子女儿兄弟姐妹孙侄媳婿]|\\p{Han}{1,3}族)[）)]";
     });
     r.for_each(t.text, [&](const Match& m) {
         const std::size_t p = t.ch(m.start);

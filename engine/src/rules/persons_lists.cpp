@@ -150,6 +150,8 @@ const std::string_view persons::JOB_WORDS =
 const std::string_view persons::CUES =
     "转到|转给|转账给|打给|发给|联系|叫|找|reach|contact|cc一下|cc|致|发你了|收件|姓名是|名字是|我是|我叫|家长|车主|司机|房东|租客|业主|同事|室友|"
     "兹证明|兹有|兹委托|兹授权|"
+    // a party's or a firm's person told in a sentence (乙方代表是 韦某, 负责人是韦某)
+    "代表是|负责人是|联系人是|对接人是|经办人是|"
     // a child in a nursery's or a class's papers (系本园幼儿欧阳沐辰的父亲)
     "幼儿|学员|"
     // Words that say who a person turned out to be (后经派出所查实为张某).

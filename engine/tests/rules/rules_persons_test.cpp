@@ -582,6 +582,11 @@ TEST(PersonNames, SpeakersMentionsItemsAndLists) {
         {"汲明远（前主管）  微信 jm_sh\n", {"汲明远"}},
         {"紧急联系人 冉秀英（母亲）\n", {"冉秀英"}},
         {"请交给财务（主管）审核\n", {}},
+        // a register's kinship in one char and a roll's ethnicity; a word before the bracket is no name
+        {"FJ001   温秀珍（妻）13600000217\n", {"温秀珍"}},
+        {" 5   韦金华（畲族）  普通船员\n", {"韦金华"}},
+        {"家属 阮春花（母）、阮小军（子）\n", {"阮春花", "阮小军"}},
+        {"收养人（女）\n报名表（汉族）\n", {}},
         // a list after a label and a form's alignment, parted by 、; a table's header row is none
         {"权利人　　　司马青云、诸葛文慧\n", {"司马青云", "诸葛文慧"}},
         {"申请人签章：欧阳晓岚  栾建华\n", {"欧阳晓岚", "栾建华"}},  // every signer after a signature word
@@ -628,6 +633,10 @@ TEST(PersonNames, NamesTheirLinesVouchFor) {
         {"审批意见：情况属实，同意。  庞晓东 2025-03-02\n", {"庞晓东"}},
         {"处理意见：同意。 已归档\n", {}},
         {"甲方代表：俞一凡    乙方代表：莫小北\n", {"俞一凡", "莫小北"}},
+        // the person told after a party's or a firm's role and 是
+        {"合同写的乙方代表是 滕晓胜，说是老板", {"滕晓胜"}},
+        {"项目负责人是韦建华，电话另告", {"韦建华"}},
+        {"联系人是否在职请核实", {}},
         {"3. 宓雪 2位\n4. 空调 9台\n", {"宓雪"}},
         {"2. 禹晓东遗失学生证一本\n", {"禹晓东"}},
         // a resident after the floor and a blank, a blank after the name
